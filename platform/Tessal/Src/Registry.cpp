@@ -1,0 +1,170 @@
+#include "Tsl/Registry.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Tsl {
+namespace {
+
+struct CRegisteredClass {
+    CreateObjectFunction create;
+    CRegistrationType type;
+    const std::type_info* classType;
+};
+
+struct CModuleRecord {
+    std::string name;
+    ModuleHook unload;
+};
+
+// Process-wide registry. Registration happens while modules load and unload;
+// lookups may come from any thread, so every access takes the lock.
+class CRegistry {
+public:
+    static CRegistry& Instance()
+    {
+        // Never destroyed: modules may unregister after static destruction began.
+        static CRegistry* registry = new CRegistry();
+        return *registry;
+    }
+
+    void Register(const CUnicodeString& name, CreateObjectFunction create, CRegistrationType type,
+                  const std::type_info* classType)
+    {
+        if (!create || name.IsEmpty())
+            TSL_INTERNAL_ERROR();
+        std::lock_guard lock(m_mutex);
+        auto [it, inserted] = m_classes.emplace(name.Std(), CRegisteredClass{create, type, classType});
+        if (!inserted)
+            TSL_INTERNAL_ERROR();
+        if (classType)
+            m_names.emplace(std::type_index(*classType), name.Std());
+    }
+
+    void Unregister(CRegistrationType type)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_classes.begin(); it != m_classes.end();) {
+            if (it->second.type == type) {
+                if (it->second.classType)
+                    m_names.erase(std::type_index(*it->second.classType));
+                it = m_classes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    CreateObjectFunction Find(const CUnicodeString& name)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_classes.find(name.Std());
+        return it == m_classes.end() ? nullptr : it->second.create;
+    }
+
+    CUnicodeString NameOf(const std::type_info& type)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_names.find(std::type_index(type));
+        return it == m_names.end() ? CUnicodeString() : CUnicodeString(it->second);
+    }
+
+    void AddModule(const char* name, ModuleHook unload)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& module : m_modules)
+            if (module.name == name)
+                TSL_INTERNAL_ERROR();
+        m_modules.push_back({name, unload});
+    }
+
+    ModuleHook RemoveModule(const char* name)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_modules.begin(); it != m_modules.end(); ++it) {
+            if (it->name == name) {
+                ModuleHook unload = it->unload;
+                m_modules.erase(it);
+                return unload;
+            }
+        }
+        TSL_INTERNAL_ERROR();
+    }
+
+    bool HasModule(const char* name)
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& module : m_modules)
+            if (module.name == name)
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::u16string, CRegisteredClass> m_classes;
+    std::unordered_map<std::type_index, std::u16string> m_names;
+    std::vector<CModuleRecord> m_modules;
+};
+
+}  // namespace
+
+void RegisterCreateObjectFunction(const CUnicodeString& name, CreateObjectFunction create, CRegistrationType type,
+                                  const std::type_info* classType)
+{
+    CRegistry::Instance().Register(name, create, type, classType);
+}
+
+void UnregisterCreateObjectFunctions(CRegistrationType type)
+{
+    CRegistry::Instance().Unregister(type);
+}
+
+bool IsClassRegistered(const CUnicodeString& name)
+{
+    return CRegistry::Instance().Find(name) != nullptr;
+}
+
+CPtr<IObject> CreateObject(const CUnicodeString& name)
+{
+    CreateObjectFunction create = CRegistry::Instance().Find(name);
+    if (!create)
+        TSL_INTERNAL_ERROR();
+    CPtr<IObject> object = create();
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    return object;
+}
+
+CUnicodeString GetRegisteredName(const IObject& object)
+{
+    return CRegistry::Instance().NameOf(typeid(object));
+}
+
+void RegisterModule(const char* moduleName, ModuleHook load, ModuleHook unload)
+{
+    if (!moduleName)
+        TSL_INTERNAL_ERROR();
+    CRegistry::Instance().AddModule(moduleName, unload);
+    if (load)
+        load();
+}
+
+void UnregisterModule(const char* moduleName)
+{
+    if (!moduleName)
+        TSL_INTERNAL_ERROR();
+    ModuleHook unload = CRegistry::Instance().RemoveModule(moduleName);
+    if (unload)
+        unload();
+}
+
+bool IsModuleRegistered(const char* moduleName)
+{
+    return moduleName && CRegistry::Instance().HasModule(moduleName);
+}
+
+}  // namespace Tsl
