@@ -1,8 +1,9 @@
 // Lexistra: Unicode conversion, 8-bit code pages and language identifiers.
 //
 // Code pages are Windows code page numbers (1250..1258, 874, 932, 936, 949,
-// 950, 437, 850, 20127, 28591..28605, 65001 for UTF-8). Code page 0 means
-// Windows-1252 on every machine, never the locale's.
+// 950, 437, 850, 20127, 28591..28605, 65001 for UTF-8, 1200 and 1201 for
+// UTF-16 little- and big-endian). Code page 0 means Windows-1252 on every
+// machine, never the locale's.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,9 @@ std::string UnicodeToCodePage(std::u16string_view text, int codePage, bool* loss
 bool CanEncode(char16_t character, int codePage);
 
 // The nearest plain character of a character: its base letter without marks
-// (U+00E9 gives 'e'), typographic quotes and dashes as their ASCII forms; the
-// character itself when it has no nearer form.
+// (U+00E9 gives 'e'), typographic quotes and dashes as their ASCII forms, the
+// ellipsis as '.', spaces such as U+00A0 as ' '; the character itself when it
+// has no nearer form.
 char16_t NearestCharacter(char16_t character);
 
 // Windows language identifiers (LANGID), e.g. 0x0409 for English (US).
@@ -39,7 +41,8 @@ LanguageId GetUserDefaultLanguage();
 // The 8-bit (ANSI) code page of a language: 1252 for western languages, 1250
 // central European, 1251 Cyrillic, 1253 Greek, 1254 Turkish, 1255 Hebrew,
 // 1256 Arabic, 1257 Baltic, 1258 Vietnamese, 874 Thai, 932 Japanese, 936
-// simplified Chinese, 949 Korean, 950 traditional Chinese.
+// simplified Chinese, 949 Korean, 950 traditional Chinese; 1252 for languages
+// that have no 8-bit code page and for unknown identifiers.
 int GetLanguageCodePage(LanguageId language);
 
-}  // namespace Lexistra
+} // namespace Lexistra
