@@ -1,0 +1,63 @@
+// The module entry: registers the library with the base library and its
+// creatable classes by name when the library is loaded, and removes them when
+// it is unloaded. Also the process-wide counter of session-unique ids.
+#include <atomic>
+#include <cstdint>
+
+#include "ModuleMain.h"
+#include "Quillon/Types.h"
+#include "Tsl/Registry.h"
+
+namespace Quillon {
+
+namespace {
+
+constexpr const char* ModuleName = "Quillon";
+
+// All bits set, so that the first id handed out is 0.
+std::atomic<std::int64_t> g_lastSessionUniqueId{-1};
+
+struct CQuillonClasses {};
+
+void LoadModule() {}
+
+void UnloadModule() {}
+
+// Registration runs while the library's static objects are built, and
+// removal while they are destroyed.
+class CModuleEntry {
+public:
+    CModuleEntry()
+    {
+        RegisterModuleClasses(GetRegistrationType());
+        Tsl::RegisterModule(ModuleName, &LoadModule, &UnloadModule);
+    }
+    ~CModuleEntry()
+    {
+        Tsl::UnregisterModule(ModuleName);
+        Tsl::UnregisterCreateObjectFunctions(GetRegistrationType());
+    }
+    CModuleEntry(const CModuleEntry&) = delete;
+    CModuleEntry& operator=(const CModuleEntry&) = delete;
+};
+
+const CModuleEntry g_moduleEntry;
+
+}  // namespace
+
+std::int64_t AllocateNewSessionUniqueId() noexcept
+{
+    return g_lastSessionUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Tsl::CRegistrationType GetRegistrationType()
+{
+    return typeid(CQuillonClasses);
+}
+
+void RegisterModuleClasses(Tsl::CRegistrationType type)
+{
+    static_cast<void>(type);
+}
+
+}  // namespace Quillon
