@@ -1,0 +1,17 @@
+#include "CheckFile.h"
+
+#include "QuillonMessages.h"
+
+#include <limits>
+
+namespace Quillon {
+
+std::int32_t CheckFileInt32(std::int64_t value)
+{
+    // It fits when the high half repeats the sign of the low half.
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        GenerateInvalidFileError();
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace Quillon

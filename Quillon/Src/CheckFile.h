@@ -1,0 +1,13 @@
+// Checks of numbers taken from files.
+#pragma once
+
+#include <cstdint>
+
+namespace Quillon {
+
+// A 64-bit number read from a file that is used as a 32-bit one (an object
+// number, an offset inside a window): the number itself when it fits, else
+// ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
+std::int32_t CheckFileInt32(std::int64_t value);
+
+} // namespace Quillon
