@@ -61,6 +61,8 @@ public:
 
 // Counted holder. Every accessor checks for null and reports an internal
 // error instead of dereferencing it; Get() lends the raw pointer unchecked.
+// T is any class with AddRef and Release: the IObject interfaces, and the
+// single-thread objects with plain counts such as the imaging read streams.
 template <class T>
 class CPtr {
 public:
@@ -103,10 +105,10 @@ public:
     void Reset(T* p = nullptr) noexcept
     {
         if (p)
-            static_cast<const IObject*>(p)->AddRef();
+            p->AddRef();
         T* old = std::exchange(m_p, p);
         if (old)
-            static_cast<const IObject*>(old)->Release();
+            old->Release();
     }
 
     // Gives up the reference without releasing it.
@@ -150,12 +152,12 @@ private:
     void AddRefRaw() const noexcept
     {
         if (m_p)
-            static_cast<const IObject*>(m_p)->AddRef();
+            m_p->AddRef();
     }
     void ReleaseRaw() noexcept
     {
         if (m_p)
-            static_cast<const IObject*>(std::exchange(m_p, nullptr))->Release();
+            std::exchange(m_p, nullptr)->Release();
     }
 
     T* m_p = nullptr;

@@ -1,0 +1,37 @@
+// The stream codecs ("Image.StreamsToolkit"): Flate encoding and decoding in
+// the zlib format, and LZW decoding.
+//
+// Each operation makes a new stage over the source, which the stage holds
+// counted and reads on demand, never more than the caller's reads ask for.
+// Damaged Flate data raises ERR_IMAGE_ZIP_CODEC_ERROR, damaged LZW data
+// ERR_IMAGE_LZW_CODEC_ERROR, once every byte decoded before the damage has been
+// delivered. Data that ends before its end marker ends the stage's output
+// without an error. Reset restarts the stage, and the source, from the first
+// byte.
+#pragma once
+
+#include "Image/Export.h"
+#include "Image/LzwParams.h"
+#include "Image/ReadImageStream.h"
+#include "Tsl/Object.h"
+
+namespace Image {
+
+inline constexpr const char16_t* StreamsToolkitClassName = u"Image.StreamsToolkit";
+
+class IMAGE_API IStreamsToolkit : public virtual Tsl::IObject {
+public:
+    // Compresses the source (zlib format).
+    virtual void CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageStream* source) = 0;
+    // Decompresses zlib-format data.
+    virtual void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source) = 0;
+    // Decodes LZW data (codes of 9 to 12 bits, most significant bit first,
+    // clear code 256, end code 257) with the settings given; null settings
+    // are an internal error.
+    virtual void CreateLzwDecoder(CReadImageStreamPtr& stream, CReadImageStream* source, ILzwParams* params) = 0;
+
+protected:
+    ~IStreamsToolkit() override;
+};
+
+} // namespace Image

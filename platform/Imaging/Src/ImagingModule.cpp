@@ -1,0 +1,36 @@
+// Registration of the imaging library's creatable classes while it is loaded.
+
+#include "LzwParams.h"
+#include "StreamsToolkit.h"
+#include "Tsl/Registry.h"
+
+namespace Image {
+namespace {
+
+constexpr const char* ModuleName = "Imaging";
+
+struct CImagingModule {};
+
+void RegisterClasses()
+{
+    Tsl::RegisterClass<CStreamsToolkit>(StreamsToolkitClassName, typeid(CImagingModule));
+    Tsl::RegisterClass<CLzwParams>(LzwParamsClassName, typeid(CImagingModule));
+}
+
+void UnregisterClasses()
+{
+    Tsl::UnregisterCreateObjectFunctions(typeid(CImagingModule));
+}
+
+__attribute__((constructor)) void LoadModule()
+{
+    Tsl::RegisterModule(ModuleName, RegisterClasses, UnregisterClasses);
+}
+
+__attribute__((destructor)) void UnloadModule()
+{
+    Tsl::UnregisterModule(ModuleName);
+}
+
+} // namespace
+} // namespace Image

@@ -1,0 +1,27 @@
+#include "StreamsToolkit.h"
+
+#include "LzwDecoder.h"
+#include "ZipDecoder.h"
+#include "ZipEncoder.h"
+
+namespace Image {
+
+IStreamsToolkit::~IStreamsToolkit() = default;
+
+void CStreamsToolkit::CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageStream* source)
+{
+    stream = new CZipEncoder(source);
+}
+
+void CStreamsToolkit::CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source)
+{
+    stream = new CZipDecoder(source);
+}
+
+void CStreamsToolkit::CreateLzwDecoder(CReadImageStreamPtr& stream, CReadImageStream* source, ILzwParams* params)
+{
+    TSL_CHECK_INTERNAL(params != nullptr);
+    stream = new CLzwDecoder(source, params->GetEarlyChange());
+}
+
+} // namespace Image

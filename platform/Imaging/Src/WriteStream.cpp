@@ -1,0 +1,7 @@
+#include "Image/WriteStream.h"
+
+namespace Image {
+
+IWriteStream::~IWriteStream() = default;
+
+} // namespace Image

@@ -1,0 +1,101 @@
+#include "ZipDecoder.h"
+
+#include "Image/ImageErrors.h"
+#include "Tsl/Exception.h"
+
+#include <algorithm>
+
+namespace Image {
+namespace {
+
+// Compressed bytes asked of the source at a time.
+constexpr int InputBlockSize = 65536;
+
+} // namespace
+
+CZipDecoder::CZipDecoder(CReadImageStream* source) : m_source(source), m_input(new unsigned char[InputBlockSize])
+{
+    TSL_CHECK_INTERNAL(source != nullptr);
+    if (inflateInit(&m_zip) != Z_OK)
+        Tsl::ThrowMemoryException();
+}
+
+CZipDecoder::~CZipDecoder()
+{
+    inflateEnd(&m_zip);
+}
+
+void CZipDecoder::Reset()
+{
+    m_source->Reset();
+    inflateReset(&m_zip);
+    m_zip.next_in = nullptr;
+    m_zip.avail_in = 0;
+    m_sourceEnded = false;
+    m_finished = false;
+    m_damaged = false;
+    m_damage.Empty();
+}
+
+void CZipDecoder::RaiseDamage() const
+{
+    Tsl::GenerateCheck(ERR_IMAGE_ZIP_CODEC_ERROR, m_damage);
+}
+
+int CZipDecoder::Read(void* buffer, int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    if (m_damaged)
+        RaiseDamage();
+    if (count == 0 || m_finished)
+        return 0;
+    TSL_CHECK_INTERNAL(buffer != nullptr);
+
+    m_zip.next_out = static_cast<Bytef*>(buffer);
+    m_zip.avail_out = static_cast<uInt>(count);
+    while (m_zip.avail_out > 0) {
+        if (m_zip.avail_in == 0) {
+            if (!m_sourceEnded) {
+                int got = m_source->Read(m_input.get(), InputBlockSize);
+                if (got <= 0)
+                    m_sourceEnded = true;
+                m_zip.next_in = m_input.get();
+                m_zip.avail_in = static_cast<uInt>(std::max(got, 0));
+            }
+            if (m_zip.avail_in == 0) {
+                // The data ends before its end marker: what was decoded is all.
+                m_finished = true;
+                break;
+            }
+        }
+        int result = inflate(&m_zip, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) {
+            m_finished = true;
+            break;
+        }
+        if (result == Z_MEM_ERROR)
+            Tsl::ThrowMemoryException();
+        if (result != Z_OK && result != Z_BUF_ERROR) {
+            // Z_DATA_ERROR, Z_NEED_DICT or Z_STREAM_ERROR: the data is damaged.
+            m_damaged = true;
+            m_damage = Tsl::CUnicodeString::FromAscii(m_zip.msg ? m_zip.msg : "damaged data");
+            break;
+        }
+    }
+    int produced = count - static_cast<int>(m_zip.avail_out);
+    if (produced == 0 && m_damaged)
+        RaiseDamage();
+    return produced;
+}
+
+int CZipDecoder::Skip(int count)
+{
+    return SkipByReading(*this, count);
+}
+
+Tsl::CUnicodeString CZipDecoder::Name() const
+{
+    return m_source->Name();
+}
+
+} // namespace Image

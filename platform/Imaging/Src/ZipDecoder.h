@@ -1,0 +1,35 @@
+// The Flate decoding stage (zlib format).
+#pragma once
+
+#include "Image/ReadImageStream.h"
+
+#include <memory>
+#include <zlib.h>
+
+namespace Image {
+
+class CZipDecoder final : public CReadImageStream {
+public:
+    explicit CZipDecoder(CReadImageStream* source);
+
+    void Reset() override;
+    int Read(void* buffer, int count) override;
+    int Skip(int count) override;
+    Tsl::CUnicodeString Name() const override;
+
+private:
+    ~CZipDecoder() override;
+    [[noreturn]] void RaiseDamage() const;
+
+    CReadImageStreamPtr m_source;
+    std::unique_ptr<unsigned char[]> m_input;
+    z_stream m_zip{};
+    bool m_sourceEnded = false;
+    bool m_finished = false;
+    // Set when the data proved damaged after some bytes were delivered; the
+    // next Read raises the error.
+    bool m_damaged = false;
+    Tsl::CUnicodeString m_damage;
+};
+
+} // namespace Image
