@@ -240,6 +240,15 @@ TEST_F(ArchiveTest, ArchiveCutAnywhereIsTheArchiveError)
     }
 }
 
+// A pointer, a text literal included, has no stored form.
+template <class T>
+concept Storable = requires(Tsl::CArchive& archive, T value)
+{
+    archive << value;
+};
+static_assert(Storable<std::int64_t> && Storable<Tsl::CString>);
+static_assert(!Storable<const char*> && !Storable<Tsl::IObject*>);
+
 TEST_F(ArchiveTest, StoredFormsAreLittleEndianAndCompact)
 {
     struct {

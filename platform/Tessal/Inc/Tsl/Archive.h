@@ -139,6 +139,9 @@ public:
         value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
         return *this;
     }
+    // Pointers are never stored; without this a text literal would silently
+    // be written as a bool.
+    template <class T> CArchive& operator<<(T*) = delete;
     CArchive& operator<<(bool value);
     CArchive& operator>>(bool& value);
     CArchive& operator<<(float value) { return *this << std::bit_cast<std::uint32_t>(value); }
