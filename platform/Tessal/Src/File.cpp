@@ -3,7 +3,6 @@
 #include "Tsl/Exception.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
