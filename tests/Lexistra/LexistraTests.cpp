@@ -1,3 +1,4 @@
+#include "../Support/EnvironmentTestSupport.h"
 #include "Lexistra/Lexistra.h"
 
 #include <cstdlib>
@@ -7,30 +8,7 @@
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class CEnvironmentVariable {
-public:
-    CEnvironmentVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CEnvironmentVariable()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using EnvironmentTest::CVariable;
 
 TEST(Utf8ToUtf16, DecodesValidTextAndReplacesEachMaximalInvalidPart)
 {
@@ -72,8 +50,8 @@ TEST(Utf16ToUtf8, EncodesPairsAndReplacesUnpairedSurrogates)
 
 TEST(CodePages, CodePageZeroIsWindows1252WhateverTheLocale)
 {
-    CEnvironmentVariable all("LC_ALL", "ru_RU.CP1251");
-    CEnvironmentVariable lang("LANG", "ru_RU.CP1251");
+    CVariable all("LC_ALL", "ru_RU.CP1251");
+    CVariable lang("LANG", "ru_RU.CP1251");
     const std::string bytes = "\x80\x8A\x9F\xE9\xC0";
     const std::u16string text = u"\u20AC\u0160\u0178\u00E9\u00C0";
     EXPECT_EQ(Lexistra::CodePageToUnicode(bytes, 0), text);
@@ -224,9 +202,9 @@ TEST(GetUserDefaultLanguage, FollowsTheLocaleEnvironment)
         {nullptr, nullptr, "!!", 0x0409},
     };
     for (const auto& c : cases) {
-        CEnvironmentVariable all("LC_ALL", c.all);
-        CEnvironmentVariable messages("LC_MESSAGES", c.messages);
-        CEnvironmentVariable lang("LANG", c.lang);
+        CVariable all("LC_ALL", c.all);
+        CVariable messages("LC_MESSAGES", c.messages);
+        CVariable lang("LANG", c.lang);
         EXPECT_EQ(Lexistra::GetUserDefaultLanguage(), c.language) << (c.lang ? c.lang : "(none)");
     }
 }

@@ -1,3 +1,4 @@
+#include "../Support/StringTestSupport.h"
 #include "Tsl/Exception.h"
 #include "Tsl/String.h"
 

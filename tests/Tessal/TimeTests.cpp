@@ -1,13 +1,13 @@
+#include "../Support/EnvironmentTestSupport.h"
+#include "../Support/StringTestSupport.h"
 #include "Tsl/Time.h"
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,28 +27,6 @@ Tsl::SYSTEMTIME_t Record(int year, int month, int day, int hour = 0, int minute 
     record.wMilliseconds = static_cast<std::uint16_t>(ms);
     return record;
 }
-
-// Sets TZ for one test and puts the old value back.
-class CTimeZone {
-public:
-    explicit CTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-    }
-    ~CTimeZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 TEST(CTime, DefaultIsTheZeroTime)
 {
@@ -206,7 +184,7 @@ TEST(CTime, LocalOffsetFollowsTheZoneAndDaylightSavingTime)
         {"NZST-12NZDT,M9.5.0,M4.1.0/3", Tsl::CTime(2023, 1, 15), 780},
     };
     for (const auto& c : cases) {
-        CTimeZone zone(c.zone);
+        EnvironmentTest::CVariable zone("TZ", c.zone);
         EXPECT_EQ(c.time.GetLocalOffset(), c.offset) << c.zone;
     }
 }
