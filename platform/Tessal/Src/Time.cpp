@@ -17,7 +17,6 @@ constexpr int kMonthsPerYear = 12;
 constexpr int kHoursPerDay = 24;
 constexpr int kMinutesPerHour = 60;
 constexpr int kSecondsPerMinute = 60;
-constexpr int kSecondsPerMinuteOffset = 60; // tm_gmtoff counts seconds
 constexpr std::int64_t kMillisecondsPerSecond = CTimeSpan::MillisecondsPerSecond;
 constexpr std::int64_t kMillisecondsPerDay = CTimeSpan::MillisecondsPerDay;
 
