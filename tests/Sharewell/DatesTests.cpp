@@ -1,6 +1,6 @@
 #include "../Support/EnvironmentTestSupport.h"
+#include "../Support/ErrorTestSupport.h"
 #include "../Support/StringTestSupport.h"
-#include "Tsl/Exception.h"
 #include "Varnet/Dates.h"
 
 #include <gtest/gtest.h>
@@ -112,15 +112,8 @@ TEST(ConvertTimeToDocInfoFormat, WritesLocalTimeAndOffset)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Varnet::ConvertTimeToDocInfoFormat(c.time, c.offset), Tsl::CUnicodeString(c.text));
-    for (int offset : {-1440, 1440}) {
-        try {
-            Varnet::ConvertTimeToDocInfoFormat(CTime(2023, 1, 1), offset);
-            ADD_FAILURE() << "no internal error for " << offset;
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr);
-        }
-    }
+    for (int offset : {-1440, 1440})
+        ErrorTest::ExpectInternalError([&] { Varnet::ConvertTimeToDocInfoFormat(CTime(2023, 1, 1), offset); });
 }
 
 TEST(ConvertTimeToDocInfoFormat, UsesTheLocalZoneAtThatInstant)

@@ -1,5 +1,5 @@
+#include "../Support/ErrorTestSupport.h"
 #include "../Support/StringTestSupport.h"
-#include "Tsl/Exception.h"
 #include "Tsl/String.h"
 
 #include <cstdint>
@@ -9,16 +9,7 @@
 
 namespace {
 
-template <class F> void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        FAIL() << "no internal error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr) << "another kind of error";
-    }
-}
+using ErrorTest::ExpectInternalError;
 
 int Sign(int value)
 {

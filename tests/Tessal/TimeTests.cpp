@@ -121,6 +121,8 @@ TEST(CTime, FormatsGmtText)
     EXPECT_EQ(time.FormatGmt(), "2021-06-05 14:03:09");
     EXPECT_EQ(time.UnicodeFormatGmt(), Tsl::CUnicodeString(u"2021-06-05 14:03:09"));
     EXPECT_EQ(Tsl::CTime(7, 3, 4).FormatGmt("%Y"), "0007");
+    // U+0159 is no code, though its low byte is 'Y'.
+    EXPECT_EQ(time.UnicodeFormatGmt(u"%\u0159%Y"), Tsl::CUnicodeString(u"%\u01592021"));
 }
 
 TEST(CTime, ArithmeticCrossesDaysMonthsAndYears)

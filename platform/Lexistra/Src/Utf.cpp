@@ -2,6 +2,7 @@
 #include "Lexistra/Lexistra.h"
 
 #include <cstddef>
+#include <string_view>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -16,64 +17,36 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kMaxUtf8Length = 4;
 
 // Typographic punctuation and letters without a decomposition that have a
-// plain ASCII counterpart.
+// plain ASCII counterpart: each plain character with the characters it stands for.
+struct CPlainForm {
+    char16_t plain;
+    std::u16string_view characters;
+};
+constexpr CPlainForm kPlainForms[] = {
+    {u'\'', u"\u2018\u2019\u201A\u201B\u2032\u2035\u2039\u203A"}, // quotation marks, primes, angle quotes
+    {u'"', u"\u201C\u201D\u201E\u201F\u2033\u2036\u00AB\u00BB"},
+    {u'-', u"\u2010\u2011\u2012\u2013\u2014\u2015\u2043\u2212"}, // hyphens, dashes and the minus sign
+    {u'.', u"\u2026"}, // the ellipsis keeps one dot, as only one character fits
+    {u'D', u"\u0110"}, // letters with a stroke or without their dot
+    {u'd', u"\u0111"},
+    {u'H', u"\u0126"},
+    {u'h', u"\u0127"},
+    {u'i', u"\u0131"},
+    {u'L', u"\u0141"},
+    {u'l', u"\u0142"},
+    {u'O', u"\u00D8"},
+    {u'o', u"\u00F8"},
+    {u'T', u"\u0166"},
+    {u't', u"\u0167"},
+};
+
 char16_t PlainForm(char16_t character)
 {
-    switch (character) {
-    case u'\u2018': // quotation marks, primes and angle quotes
-    case u'\u2019':
-    case u'\u201A':
-    case u'\u201B':
-    case u'\u2032':
-    case u'\u2035':
-    case u'\u2039':
-    case u'\u203A':
-        return u'\'';
-    case u'\u201C':
-    case u'\u201D':
-    case u'\u201E':
-    case u'\u201F':
-    case u'\u2033':
-    case u'\u2036':
-    case u'\u00AB':
-    case u'\u00BB':
-        return u'"';
-    case u'\u2010': // hyphens, dashes and the minus sign
-    case u'\u2011':
-    case u'\u2012':
-    case u'\u2013':
-    case u'\u2014':
-    case u'\u2015':
-    case u'\u2043':
-    case u'\u2212':
-        return u'-';
-    case u'\u2026': // the ellipsis keeps one dot, as only one character fits
-        return u'.';
-    case u'\u0110': // letters with a stroke or without their dot
-        return u'D';
-    case u'\u0111':
-        return u'd';
-    case u'\u0126':
-        return u'H';
-    case u'\u0127':
-        return u'h';
-    case u'\u0131':
-        return u'i';
-    case u'\u0141':
-        return u'L';
-    case u'\u0142':
-        return u'l';
-    case u'\u00D8':
-        return u'O';
-    case u'\u00F8':
-        return u'o';
-    case u'\u0166':
-        return u'T';
-    case u'\u0167':
-        return u't';
-    default:
-        return character;
+    for (const CPlainForm& form : kPlainForms) {
+        if (form.characters.find(character) != std::u16string_view::npos)
+            return form.plain;
     }
+    return character;
 }
 
 // The one character that the compatibility decomposition leaves once its

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Tsl {
 
@@ -94,23 +95,66 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
                                        "July",    "August",   "September", "October", "November", "December"};
 constexpr std::size_t kShortNameLength = 3;
 
-template <class Char> void AppendNumber(std::basic_string<Char>& text, int value, int width)
+std::string Padded(int value, std::size_t width)
 {
     std::string digits = std::to_string(value);
-    for (int i = static_cast<int>(digits.size()); i < width; ++i)
-        text.push_back(Char('0'));
-    text.append(digits.begin(), digits.end());
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
 }
 
-template <class Char> void AppendName(std::basic_string<Char>& text, std::string_view name)
+struct CNumberCode {
+    char code;
+    int CFields::*field;
+    std::size_t width;
+};
+constexpr CNumberCode kNumberCodes[] = {
+    {'Y', &CFields::year, 4},   {'m', &CFields::month, 2},  {'d', &CFields::day, 2},       {'H', &CFields::hour, 2},
+    {'M', &CFields::minute, 2}, {'S', &CFields::second, 2}, {'j', &CFields::dayOfYear, 3},
+};
+constexpr int kCentury = 100;
+constexpr unsigned kAsciiEnd = 0x80;
+
+// The text of one format code; false for a code that has none.
+bool Expand(char code, const CFields& fields, std::string& text)
 {
-    text.append(name.begin(), name.end());
+    for (const CNumberCode& number : kNumberCodes) {
+        if (number.code == code) {
+            text = Padded(fields.*number.field, number.width);
+            return true;
+        }
+    }
+    const std::string_view day = kDayNames[fields.dayOfWeek];
+    const std::string_view month = kMonthNames[fields.month - 1];
+    switch (code) {
+    case 'y':
+        text = Padded(fields.year % kCentury, 2);
+        return true;
+    case 'a':
+        text = day.substr(0, kShortNameLength);
+        return true;
+    case 'A':
+        text = day;
+        return true;
+    case 'b':
+        text = month.substr(0, kShortNameLength);
+        return true;
+    case 'B':
+        text = month;
+        return true;
+    case '%':
+        text = "%";
+        return true;
+    default:
+        return false;
+    }
 }
 
 template <class Char> std::basic_string<Char> Format(const CFields& fields, std::basic_string_view<Char> format)
 {
     std::basic_string<Char> text;
     text.reserve(format.size() * 2);
+    std::string piece;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const Char c = format[i];
         if (c != Char('%') || i + 1 == format.size()) {
@@ -118,52 +162,12 @@ template <class Char> std::basic_string<Char> Format(const CFields& fields, std:
             continue;
         }
         const Char code = format[++i];
-        const std::string_view day = kDayNames[fields.dayOfWeek];
-        const std::string_view month = kMonthNames[fields.month - 1];
-        switch (code) {
-        case Char('Y'):
-            AppendNumber(text, fields.year, 4);
-            break;
-        case Char('y'):
-            AppendNumber(text, fields.year % 100, 2);
-            break;
-        case Char('m'):
-            AppendNumber(text, fields.month, 2);
-            break;
-        case Char('d'):
-            AppendNumber(text, fields.day, 2);
-            break;
-        case Char('H'):
-            AppendNumber(text, fields.hour, 2);
-            break;
-        case Char('M'):
-            AppendNumber(text, fields.minute, 2);
-            break;
-        case Char('S'):
-            AppendNumber(text, fields.second, 2);
-            break;
-        case Char('j'):
-            AppendNumber(text, fields.dayOfYear, 3);
-            break;
-        case Char('a'):
-            AppendName(text, day.substr(0, kShortNameLength));
-            break;
-        case Char('A'):
-            AppendName(text, day);
-            break;
-        case Char('b'):
-            AppendName(text, month.substr(0, kShortNameLength));
-            break;
-        case Char('B'):
-            AppendName(text, month);
-            break;
-        case Char('%'):
-            text.push_back(code);
-            break;
-        default:
+        if (static_cast<std::make_unsigned_t<Char>>(code) < kAsciiEnd &&
+            Expand(static_cast<char>(code), fields, piece)) {
+            text.append(piece.begin(), piece.end());
+        } else {
             text.push_back(c);
             text.push_back(code);
-            break;
         }
     }
     return text;
