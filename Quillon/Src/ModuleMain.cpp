@@ -1,12 +1,15 @@
 // The module entry: registers the library with the base library and its
 // creatable classes by name when the library is loaded, and removes them when
 // it is unloaded. Also the process-wide counter of session-unique ids.
-#include <atomic>
-#include <cstdint>
-
 #include "ModuleMain.h"
+
+#include "PdfValueCreator.h"
+#include "PdfValueImpl.h"
 #include "Quillon/Types.h"
 #include "Tsl/Registry.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace Quillon {
 
@@ -43,7 +46,7 @@ public:
 
 const CModuleEntry g_moduleEntry;
 
-}  // namespace
+} // namespace
 
 std::int64_t AllocateNewSessionUniqueId() noexcept
 {
@@ -57,7 +60,8 @@ Tsl::CRegistrationType GetRegistrationType()
 
 void RegisterModuleClasses(Tsl::CRegistrationType type)
 {
-    static_cast<void>(type);
+    RegisterPdfValueClasses(type);
+    RegisterPublicValueClasses(type);
 }
 
-}  // namespace Quillon
+} // namespace Quillon

@@ -5,11 +5,11 @@
 // number and a generation, and string text is held as Unicode.
 #pragma once
 
-#include <cstdint>
-
 #include "Quillon/Export.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
+
+#include <cstdint>
 
 namespace Quillon {
 
@@ -111,4 +111,4 @@ public:
     virtual void SetValue(bool value) = 0;
 };
 
-}  // namespace Quillon
+} // namespace Quillon
