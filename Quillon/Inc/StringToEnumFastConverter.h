@@ -15,6 +15,7 @@
 
 #include "Tsl/Array.h"
 #include "Tsl/Map.h"
+#include "Tsl/MemoryManager.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
@@ -164,7 +165,10 @@ const CStringToEnumFastConverter<E>& CStringToEnumFastConverter<E>::GetInstance(
     CInstance* head = instances.head.load(std::memory_order_acquire);
     if (const CStringToEnumFastConverter* built = FindBuilt(head, table))
         return *built;
-    // A build that fails (out of memory) leaves the converters built before as they are.
+    // A build that fails (out of memory) leaves the converters built before as
+    // they are. The converter outlives every caller, so none of it may come
+    // from an arena a caller has switched in.
+    Tsl::CMemoryManagerSwitcher heap(Tsl::RuntimeHeap());
     Tsl::CPtrOwner<CStringToEnumFastConverter> converter(new CStringToEnumFastConverter(table));
     CInstance* instance = new CInstance{table, converter.Get(), head};
     converter.Detach();

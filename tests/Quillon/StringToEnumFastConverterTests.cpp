@@ -2,6 +2,7 @@
 // converter per table.
 #include "PdfLexeme.h"
 #include "StringToEnumFastConverter.h"
+#include "Tsl/StackManager.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -129,6 +130,17 @@ TEST(StringToEnum, FirstUseFromManyThreads)
         t.join();
     for (const void* p : seen)
         EXPECT_EQ(p, seen[0]);
+}
+
+TEST(StringToEnum, NeverBuiltInACallersArena)
+{
+    enum TArenaEnum : std::int32_t {};
+    Tsl::CStackManager arena;
+    {
+        Tsl::CMemoryManagerSwitcher switcher(arena);
+        EXPECT_EQ(Value<TArenaEnum>(FitTable, "FitB"), 5);
+    }
+    EXPECT_EQ(arena.AllocatedSize(), 0u);
 }
 
 TEST(StringToEnum, NullTableIsAnInternalError)
