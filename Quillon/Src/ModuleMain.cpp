@@ -3,6 +3,7 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "ModuleMain.h"
 
+#include "Filters/ReadImageStreamCreator.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
@@ -62,6 +63,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
 {
     RegisterPdfValueClasses(type);
     RegisterPublicValueClasses(type);
+    RegisterStreamCreators(type);
 }
 
 } // namespace Quillon

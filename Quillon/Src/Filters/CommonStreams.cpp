@@ -1,0 +1,149 @@
+#include "CommonStreams.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Quillon {
+
+// ---- CFileReadStream
+
+CFileReadStream::CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length)
+    : m_file(file), m_start(start), m_length(0)
+{
+    TSL_CHECK_INTERNAL(start >= 0 && length >= 0);
+    std::int64_t available = file.GetLength() - start;
+    TSL_CHECK_INTERNAL(available >= 0);
+    m_length = std::min(length, available);
+    Rewind();
+}
+
+void CFileReadStream::Reset()
+{
+    Rewind();
+}
+
+void CFileReadStream::Rewind()
+{
+    m_position = 0;
+    m_bufferIndex = m_bufferCount = 0;
+    std::vector<BYTE>().swap(m_buffer);
+    m_file.Seek(m_start, Tsl::SEEK_FROM_START);
+}
+
+void CFileReadStream::Refill()
+{
+    auto want = static_cast<int>(std::min<std::int64_t>(ReadAheadSize, m_length - m_position));
+    m_bufferIndex = m_bufferCount = 0;
+    if (want <= 0)
+        return;
+    if (m_buffer.size() < static_cast<std::size_t>(want)) {
+        std::size_t grown = std::max<std::size_t>(static_cast<std::size_t>(want), m_buffer.size() * 3 / 2);
+        m_buffer.resize(std::min<std::size_t>(grown, ReadAheadSize));
+    }
+    m_bufferCount = static_cast<int>(m_file.Read(m_buffer.data(), want));
+}
+
+int CFileReadStream::Read(void* buffer, int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    auto n = static_cast<int>(std::min<std::int64_t>(count, m_length - m_position));
+    if (n <= 0)
+        return 0;
+    TSL_CHECK_INTERNAL(buffer != nullptr);
+    auto* out = static_cast<BYTE*>(buffer);
+    int buffered = m_bufferCount - m_bufferIndex;
+    if (n <= buffered) {
+        std::memcpy(out, m_buffer.data() + m_bufferIndex, static_cast<std::size_t>(n));
+        m_bufferIndex += n;
+        m_position += n;
+        return n;
+    }
+    // What is buffered, the rest straight from the file, then read ahead.
+    if (buffered > 0)
+        std::memcpy(out, m_buffer.data() + m_bufferIndex, static_cast<std::size_t>(buffered));
+    m_position += buffered;
+    auto delivered = static_cast<int>(m_file.Read(out + buffered, n - buffered));
+    m_position += delivered;
+    Refill();
+    return buffered + delivered;
+}
+
+int CFileReadStream::Skip(int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    auto n = static_cast<int>(std::min<std::int64_t>(count, m_length - m_position));
+    if (n <= 0)
+        return 0;
+    m_position += n;
+    int buffered = m_bufferCount - m_bufferIndex;
+    if (n > buffered) {
+        m_file.Seek(n - buffered, Tsl::SEEK_FROM_CURRENT);
+        Refill();
+    } else {
+        m_bufferIndex += n;
+    }
+    return n;
+}
+
+Tsl::CUnicodeString CFileReadStream::Name() const
+{
+    return m_file.GetFileName();
+}
+
+// ---- CSafeFileReadStream
+
+CSafeFileReadStream::CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length)
+    : CFileReadStream(file, start, length), m_filePosition(start)
+{
+}
+
+void CSafeFileReadStream::Reset()
+{
+    CFileReadStream::Reset();
+    m_filePosition = GetStart();
+}
+
+int CSafeFileReadStream::Read(void* buffer, int count)
+{
+    GetFile().Seek(m_filePosition, Tsl::SEEK_FROM_START);
+    int got = CFileReadStream::Read(buffer, count);
+    m_filePosition = GetFile().GetPosition();
+    return got;
+}
+
+int CSafeFileReadStream::Skip(int count)
+{
+    GetFile().Seek(m_filePosition, Tsl::SEEK_FROM_START);
+    int skipped = CFileReadStream::Skip(count);
+    m_filePosition = GetFile().GetPosition();
+    return skipped;
+}
+
+// ---- CStringReadStream
+
+int CStringReadStream::Read(void* buffer, int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    std::size_t n = std::min(static_cast<std::size_t>(count), m_text.GetLength() - m_position);
+    if (n == 0)
+        return 0;
+    TSL_CHECK_INTERNAL(buffer != nullptr);
+    std::memcpy(buffer, m_text.GetBytes() + m_position, n);
+    m_position += n;
+    return static_cast<int>(n);
+}
+
+int CStringReadStream::Skip(int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    std::size_t n = std::min(static_cast<std::size_t>(count), m_text.GetLength() - m_position);
+    m_position += n;
+    return static_cast<int>(n);
+}
+
+Tsl::CUnicodeString CStringReadStream::Name() const
+{
+    return u"CStringReadStream";
+}
+
+} // namespace Quillon

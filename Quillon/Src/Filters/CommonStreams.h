@@ -1,0 +1,83 @@
+// The read streams that start a chain or feed the lexer: windows on a file and
+// a text held in memory.
+#pragma once
+
+#include "Image/ReadImageStream.h"
+#include "PdfTypes.h"
+#include "Tsl/File.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Quillon {
+
+// A window on a file, read ahead in blocks. The file is not counted and must
+// outlive the window; nothing else may move it between the window's
+// operations, and it must stand at the window's start before the first Read.
+class CFileReadStream : public Image::CReadImageStream {
+public:
+    // A negative start, or a start past the end of the file, is an internal
+    // error; the length is clipped to what the file holds after the start.
+    CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length);
+
+    void Reset() override;
+    int Read(void* buffer, int count) override;
+    int Skip(int count) override;
+    // The file's name.
+    Tsl::CUnicodeString Name() const override;
+
+    std::int64_t GetStart() const noexcept { return m_start; }
+    std::int64_t GetLength() const noexcept { return m_length; }
+
+    // Read-ahead limit.
+    static constexpr int ReadAheadSize = 0x20000;
+
+protected:
+    Tsl::CBaseFile& GetFile() const noexcept { return m_file; }
+
+private:
+    // Back to the first byte with an empty read-ahead buffer.
+    void Rewind();
+    void Refill();
+
+    Tsl::CBaseFile& m_file;
+    std::int64_t m_start;
+    std::int64_t m_length;
+    std::int64_t m_position = 0;
+    std::vector<BYTE> m_buffer;
+    int m_bufferIndex = 0;
+    int m_bufferCount = 0;
+};
+
+// A file window that may share its file with other windows and users: each
+// operation first puts the file back where the window left it.
+class CSafeFileReadStream final : public CFileReadStream {
+public:
+    CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length);
+
+    void Reset() override;
+    int Read(void* buffer, int count) override;
+    int Skip(int count) override;
+
+private:
+    std::int64_t m_filePosition;
+};
+
+// The bytes of a text it keeps.
+class CStringReadStream final : public Image::CReadImageStream {
+public:
+    explicit CStringReadStream(Tsl::CString text) : m_text(std::move(text)) {}
+
+    void Reset() override { m_position = 0; }
+    int Read(void* buffer, int count) override;
+    int Skip(int count) override;
+    // "CStringReadStream"
+    Tsl::CUnicodeString Name() const override;
+
+private:
+    Tsl::CString m_text;
+    std::size_t m_position = 0;
+};
+
+} // namespace Quillon
