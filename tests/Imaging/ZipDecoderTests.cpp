@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Python, ZipDecoderFixtures,
                          ::testing::Values(CZipCase{"Level9", "flate-level9.zlib", 2000},
                                            CZipCase{"Stored", "flate-level0.zlib", 2000},
                                            CZipCase{"Flushed", "flate-flushed.zlib", 2000},
+                                           CZipCase{"BareDeflate", "flate-bare-deflate.bin", 2000},
                                            CZipCase{"Empty", "flate-empty.zlib", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -114,6 +115,16 @@ TEST(ZipDecoder, TruncatedDataEndsTheOutputQuietly)
             EXPECT_GT(outcome.bytes.size(), plain.size() / 3) << keep;
         }
     }
+}
+
+TEST(ZipDecoder, AWrongChecksumAfterSoundDataIsNoDamage)
+{
+    Bytes data = Fixture("flate-level9.zlib");
+    data.back() ^= 0x55;
+    auto stage = MakeZipDecoder(MakeSource(data));
+    CReadOutcome outcome = ReadUntilError(*stage);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.bytes, TextLines(2000));
 }
 
 TEST(ZipDecoder, BytesAfterTheEndOfTheDataAreIgnored)

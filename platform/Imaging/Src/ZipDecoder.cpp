@@ -10,6 +10,15 @@ namespace {
 
 // Compressed bytes asked of the source at a time.
 constexpr int InputBlockSize = 65536;
+constexpr int ZlibHeaderSize = 2;
+constexpr int DeflateMethod = 8;
+constexpr int HeaderCheckDivisor = 31;
+
+// The two bytes that open data in the zlib format.
+bool IsZlibHeader(const unsigned char* head)
+{
+    return (head[0] & 0x0F) == DeflateMethod && (head[0] << 8 | head[1]) % HeaderCheckDivisor == 0;
+}
 
 } // namespace
 
@@ -18,6 +27,34 @@ CZipDecoder::CZipDecoder(CReadImageStream* source) : m_source(source), m_input(n
     TSL_CHECK_INTERNAL(source != nullptr);
     if (inflateInit(&m_zip) != Z_OK)
         Tsl::ThrowMemoryException();
+    StartFormat(MAX_WBITS);
+}
+
+void CZipDecoder::StartFormat(int windowBits)
+{
+    inflateReset2(&m_zip, windowBits);
+    // Writers that get the checksum after the data wrong are common, and the
+    // data itself is sound: the checksum is not checked.
+    inflateValidate(&m_zip, 0);
+}
+
+void CZipDecoder::Start()
+{
+    m_started = true;
+    int count = 0;
+    while (count < ZlibHeaderSize) {
+        int got = m_source->Read(m_head + count, ZlibHeaderSize - count);
+        if (got <= 0) {
+            m_sourceEnded = true;
+            break;
+        }
+        count += got;
+    }
+    // Some writers store bare deflate data without the zlib header.
+    if (count == ZlibHeaderSize && !IsZlibHeader(m_head))
+        StartFormat(-MAX_WBITS);
+    m_zip.next_in = m_head;
+    m_zip.avail_in = static_cast<uInt>(count);
 }
 
 CZipDecoder::~CZipDecoder()
@@ -28,7 +65,8 @@ CZipDecoder::~CZipDecoder()
 void CZipDecoder::Reset()
 {
     m_source->Reset();
-    inflateReset(&m_zip);
+    StartFormat(MAX_WBITS);
+    m_started = false;
     m_zip.next_in = nullptr;
     m_zip.avail_in = 0;
     m_sourceEnded = false;
@@ -50,6 +88,8 @@ int CZipDecoder::Read(void* buffer, int count)
     if (count == 0 || m_finished)
         return 0;
     TSL_CHECK_INTERNAL(buffer != nullptr);
+    if (!m_started)
+        Start();
 
     m_zip.next_out = static_cast<Bytef*>(buffer);
     m_zip.avail_out = static_cast<uInt>(count);

@@ -19,11 +19,18 @@ public:
 
 private:
     ~CZipDecoder() override;
+    // The zlib format (MAX_WBITS) or bare deflate data (-MAX_WBITS).
+    void StartFormat(int windowBits);
+    // Reads the first bytes and chooses the format.
+    void Start();
     [[noreturn]] void RaiseDamage() const;
 
     CReadImageStreamPtr m_source;
     std::unique_ptr<unsigned char[]> m_input;
     z_stream m_zip{};
+    // The first two bytes, read before the rest to tell the format.
+    unsigned char m_head[2] = {};
+    bool m_started = false;
     bool m_sourceEnded = false;
     bool m_finished = false;
     // Set when the data proved damaged after some bytes were delivered; the
