@@ -1,34 +1,21 @@
 // Helpers shared by the container tests.
 #pragma once
 
+#include "../Support/ErrorTestSupport.h"
 #include "Tsl/Exception.h"
 #include "Tsl/MemoryManager.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ContainerTest {
 
-template <class F> void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr) << "another kind of error";
-    }
-}
+using ErrorTest::ExpectInternalError;
 
 template <class F> void ExpectMemoryError(F&& f)
 {
-    try {
-        f();
-        ADD_FAILURE() << "no memory error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CMemoryException*>(e), nullptr) << "another kind of error";
-    }
+    ErrorTest::ExpectError<Tsl::CMemoryException>(std::forward<F>(f));
 }
 
 // A manager over the runtime heap that counts what passes through it.

@@ -1,4 +1,4 @@
-// The hash table under CMap and CHashTable.
+// The hash table under CMap and CHashTable, and their common operations.
 //
 // Open hashing: a table of chains whose size is a prime; an entry lives in
 // the chain of its hash modulo the size, appended at the chain's end. Nodes
@@ -145,6 +145,49 @@ public:
             m_tableSize = prime;
     }
 
+    // Removes the entry at the iterator; gives the entry that followed it.
+    iterator RemoveAt(const_iterator position)
+    {
+        CNode* target = position.CheckedNode();
+        if (position.m_owner != this)
+            TSL_INTERNAL_ERROR();
+        iterator next(this, position.m_bucket, target->next);
+        if (!next.m_node)
+            next.m_node = FirstNodeFrom(position.m_bucket + 1, next.m_bucket);
+        CNode** link = &m_table[position.m_bucket];
+        while (*link != target) {
+            if (!*link)
+                TSL_INTERNAL_ERROR(); // a stale iterator
+            link = &(*link)->next;
+        }
+        Unlink(link);
+        return m_count ? next : end();
+    }
+
+    // Removes every entry and gives the memory back; the table size stays.
+    void RemoveAll() noexcept
+    {
+        // The table is emptied before any entry is destroyed, so that a
+        // destructor that looks at the table finds it consistent.
+        CNode** table = std::exchange(m_table, nullptr);
+        CBlockPool<CNode> pool(std::move(m_pool));
+        m_count = 0;
+        if (!table)
+            return;
+        for (std::uint32_t bucket = 0; bucket < m_tableSize; ++bucket) {
+            for (CNode* node = table[bucket]; node;)
+                std::destroy_at(std::exchange(node, node->next));
+        }
+        m_manager->Free(table);
+    }
+
+    iterator begin() noexcept { return MakeBegin<false>(); }
+    iterator end() noexcept { return iterator(this, 0, nullptr); }
+    const_iterator begin() const noexcept { return MakeBegin<true>(); }
+    const_iterator end() const noexcept { return const_iterator(this, 0, nullptr); }
+
+protected:
+    // The users' own operations are made of these.
     TEntry* Find(const K& key) const
     {
         if (!m_table)
@@ -198,47 +241,6 @@ public:
         }
         return false;
     }
-
-    // Removes the entry at the iterator; gives the entry that followed it.
-    iterator RemoveAt(const_iterator position)
-    {
-        CNode* target = position.CheckedNode();
-        if (position.m_owner != this)
-            TSL_INTERNAL_ERROR();
-        iterator next(this, position.m_bucket, target->next);
-        if (!next.m_node)
-            next.m_node = FirstNodeFrom(position.m_bucket + 1, next.m_bucket);
-        CNode** link = &m_table[position.m_bucket];
-        while (*link != target) {
-            if (!*link)
-                TSL_INTERNAL_ERROR(); // a stale iterator
-            link = &(*link)->next;
-        }
-        Unlink(link);
-        return m_count ? next : end();
-    }
-
-    // Removes every entry and gives the memory back; the table size stays.
-    void RemoveAll() noexcept
-    {
-        // The table is emptied before any entry is destroyed, so that a
-        // destructor that looks at the table finds it consistent.
-        CNode** table = std::exchange(m_table, nullptr);
-        CBlockPool<CNode> pool(std::move(m_pool));
-        m_count = 0;
-        if (!table)
-            return;
-        for (std::uint32_t bucket = 0; bucket < m_tableSize; ++bucket) {
-            for (CNode* node = table[bucket]; node;)
-                std::destroy_at(std::exchange(node, node->next));
-        }
-        m_manager->Free(table);
-    }
-
-    iterator begin() noexcept { return MakeBegin<false>(); }
-    iterator end() noexcept { return iterator(this, 0, nullptr); }
-    const_iterator begin() const noexcept { return MakeBegin<true>(); }
-    const_iterator end() const noexcept { return const_iterator(this, 0, nullptr); }
 
 private:
     template <bool Const> CIterator<Const> MakeBegin() const noexcept

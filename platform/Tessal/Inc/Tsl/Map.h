@@ -19,49 +19,50 @@
 
 namespace Tsl {
 
-template <class K, class V, class Hasher = DefaultHasher<K>> class CMap {
-public:
-    struct CPair {
-        template <class... Args> explicit CPair(const K& k, Args&&... v) : key(k), value(std::forward<Args>(v)...) {}
-        const K key;
-        V value;
-    };
+template <class K, class V> struct CMapPair {
+    template <class... Args> explicit CMapPair(const K& k, Args&&... v) : key(k), value(std::forward<Args>(v)...) {}
+    const K key;
+    V value;
+};
 
-private:
-    struct CKeyOfPair {
-        static const K& Get(const CPair& pair) noexcept { return pair.key; }
-    };
-    using CTable = Detail::CChainedHash<K, CPair, CKeyOfPair, Hasher>;
+namespace Detail {
+template <class K, class V> struct CKeyOfMapPair {
+    static const K& Get(const CMapPair<K, V>& pair) noexcept { return pair.key; }
+};
+} // namespace Detail
 
+// Besides what is here: GetCount, IsEmpty, InitHashTable, GetHashTableSize,
+// RemoveAt(iterator), RemoveAll and iteration, from the table.
+template <class K, class V, class Hasher = DefaultHasher<K>>
+class CMap : public Detail::CChainedHash<K, CMapPair<K, V>, Detail::CKeyOfMapPair<K, V>, Hasher> {
 public:
-    using iterator = typename CTable::iterator;
-    using const_iterator = typename CTable::const_iterator;
+    using CPair = CMapPair<K, V>;
 
     CMap() = default;
-    explicit CMap(std::uint32_t hashTableSize) { InitHashTable(hashTableSize); }
+    explicit CMap(std::uint32_t hashTableSize) { this->InitHashTable(hashTableSize); }
 
     // Stores the value under the key, over the value there was.
     V& SetAt(const K& key, const V& value)
     {
-        auto [pair, added] = m_table.FindOrAdd(key, key, value);
+        auto [pair, added] = this->FindOrAdd(key, key, value);
         if (!added)
             pair->value = value;
         return pair->value;
     }
     V& SetAt(const K& key, V&& value)
     {
-        auto [pair, added] = m_table.FindOrAdd(key, key, std::move(value));
+        auto [pair, added] = this->FindOrAdd(key, key, std::move(value));
         if (!added)
             pair->value = std::move(value);
         return pair->value;
     }
     // The value under the key; a value-initialised one is stored when absent.
-    V& operator[](const K& key) { return m_table.FindOrAdd(key, key).first->value; }
+    V& operator[](const K& key) { return this->FindOrAdd(key, key).first->value; }
 
     // Copies the value under the key; false (and `value` untouched) when absent.
     bool Lookup(const K& key, V& value) const
     {
-        const CPair* pair = m_table.Find(key);
+        const CPair* pair = this->Find(key);
         if (!pair)
             return false;
         value = pair->value;
@@ -70,35 +71,17 @@ public:
     // The value under the key, or null.
     V* Lookup(const K& key)
     {
-        CPair* pair = m_table.Find(key);
+        CPair* pair = this->Find(key);
         return pair ? &pair->value : nullptr;
     }
     const V* Lookup(const K& key) const
     {
-        const CPair* pair = m_table.Find(key);
+        const CPair* pair = this->Find(key);
         return pair ? &pair->value : nullptr;
     }
-    bool Contains(const K& key) const { return m_table.Find(key) != nullptr; }
-
+    bool Contains(const K& key) const { return this->Find(key) != nullptr; }
     // False when the key was absent.
-    bool RemoveKey(const K& key) { return m_table.Remove(key); }
-    // Removes the entry at the iterator and gives the one after it, so that
-    // entries can be removed while iterating.
-    iterator RemoveAt(const_iterator position) { return m_table.RemoveAt(position); }
-    void RemoveAll() noexcept { m_table.RemoveAll(); }
-
-    std::size_t GetCount() const noexcept { return m_table.GetCount(); }
-    bool IsEmpty() const noexcept { return m_table.IsEmpty(); }
-    void InitHashTable(std::uint32_t size) { m_table.InitHashTable(size); }
-    std::uint32_t GetHashTableSize() const noexcept { return m_table.GetHashTableSize(); }
-
-    iterator begin() noexcept { return m_table.begin(); }
-    iterator end() noexcept { return m_table.end(); }
-    const_iterator begin() const noexcept { return m_table.begin(); }
-    const_iterator end() const noexcept { return m_table.end(); }
-
-private:
-    CTable m_table;
+    bool RemoveKey(const K& key) { return this->Remove(key); }
 };
 
 } // namespace Tsl
