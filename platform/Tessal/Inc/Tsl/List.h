@@ -183,16 +183,10 @@ public:
     void SetAt(CPosition position, const T& value) { NodeAt(position)->value = value; }
     void SetAt(CPosition position, T&& value) { NodeAt(position)->value = std::move(value); }
 
-    CPosition InsertBefore(CPosition position, const T& value) { return InsertBeforeNode(position, MakeNode(value)); }
-    CPosition InsertBefore(CPosition position, T&& value)
-    {
-        return InsertBeforeNode(position, MakeNode(std::move(value)));
-    }
-    CPosition InsertAfter(CPosition position, const T& value) { return InsertAfterNode(position, MakeNode(value)); }
-    CPosition InsertAfter(CPosition position, T&& value)
-    {
-        return InsertAfterNode(position, MakeNode(std::move(value)));
-    }
+    CPosition InsertBefore(CPosition position, const T& value) { return InsertBeforeValue(position, value); }
+    CPosition InsertBefore(CPosition position, T&& value) { return InsertBeforeValue(position, std::move(value)); }
+    CPosition InsertAfter(CPosition position, const T& value) { return InsertAfterValue(position, value); }
+    CPosition InsertAfter(CPosition position, T&& value) { return InsertAfterValue(position, std::move(value)); }
 
     // Removes the element; its position becomes invalid.
     void RemoveAt(CPosition position) { DestroyNode(Unlink(NodeAt(position))); }
@@ -268,27 +262,20 @@ private:
         return node;
     }
 
-    // The node is made first, so that a position that is no good leaves no
-    // element behind but also loses none.
-    CPosition InsertBeforeNode(CPosition position, CNode* node)
+    // The node of a position, or null for the null position.
+    CNode* NodeOrNull(CPosition position) const { return position.IsNull() ? nullptr : NodeAt(position); }
+
+    // The position is checked before the node is made, so that a position
+    // that is no good leaves nothing behind.
+    template <class U> CPosition InsertBeforeValue(CPosition position, U&& value)
     {
-        if (position.IsNull())
-            return Position(LinkBefore(m_head, node));
-        if (position.m_list != this) {
-            DestroyNode(node);
-            TSL_INTERNAL_ERROR();
-        }
-        return Position(LinkBefore(position.m_node, node));
+        CNode* next = NodeOrNull(position);
+        return Position(LinkBefore(next ? next : m_head, MakeNode(std::forward<U>(value))));
     }
-    CPosition InsertAfterNode(CPosition position, CNode* node)
+    template <class U> CPosition InsertAfterValue(CPosition position, U&& value)
     {
-        if (position.IsNull())
-            return Position(LinkAfter(m_tail, node));
-        if (position.m_list != this) {
-            DestroyNode(node);
-            TSL_INTERNAL_ERROR();
-        }
-        return Position(LinkAfter(position.m_node, node));
+        CNode* prev = NodeOrNull(position);
+        return Position(LinkAfter(prev ? prev : m_tail, MakeNode(std::forward<U>(value))));
     }
 
     T TakeOut(CNode* node)
