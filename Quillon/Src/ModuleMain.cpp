@@ -4,6 +4,7 @@
 #include "ModuleMain.h"
 
 #include "Filters/ReadImageStreamCreator.h"
+#include "PdfFileEncryptionParams.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
@@ -64,6 +65,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterPdfValueClasses(type);
     RegisterPublicValueClasses(type);
     RegisterStreamCreators(type);
+    RegisterEncryptionClasses(type);
 }
 
 } // namespace Quillon

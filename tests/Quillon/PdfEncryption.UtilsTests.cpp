@@ -1,9 +1,15 @@
 #include "CryptoTestSupport.h"
+#include "PdfDecryptor.h"
 #include "PdfEncryption.Utils.h"
+#include "StreamTestSupport.h"
 #include "Tsl/Registry.h"
 #include "Varnet/IAesEncryption.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +108,215 @@ TEST(ComputeRevision6Hash, SaltAndUserDataHaveFixedSizes)
     ExpectInternalError([&] { Hash(password, Span(salt).first(7), {}); });
     ExpectInternalError([&] { Hash(password, Bytes(9, 1), {}); });
     ExpectInternalError([&] { Hash(password, salt, Span(userData).first(47)); });
+}
+
+using Quillon::CPdfDecryptor;
+using Quillon::TPdfEncryptionRequest;
+using Quillon::TPdfEncryptionSettings;
+
+const Bytes FirstId = FromHex("0123456789abcdeffedcba9876543210");
+
+TPdfEncryptionRequest MakeRequest(std::int32_t method, std::int32_t keyLength, bool encryptMetadata,
+                                  const char16_t* user = u"user", const char16_t* owner = u"owner")
+{
+    TPdfEncryptionRequest request;
+    request.Method = method;
+    request.KeyLength = keyLength;
+    request.EncryptMetadata = encryptMetadata;
+    request.UserPassword = user;
+    request.OwnerPassword = owner;
+    return request;
+}
+
+Bytes FileKeyOf(const TPdfEncryptionSettings& settings)
+{
+    return Bytes(settings.FileKey.begin(), settings.FileKey.end());
+}
+
+struct CSetUpCase {
+    std::int32_t method;
+    std::int32_t keyLength;
+    std::int32_t p;
+    bool encryptMetadata;
+    std::int32_t v;
+    std::int32_t r;
+    std::int32_t fileKeyLength;
+    bool aes;
+};
+
+// Every permission; clearing bit 12 (print in high quality) needs revision 3.
+constexpr std::int32_t AllPermissions = -4;
+constexpr std::int32_t NoHighQualityPrint = AllPermissions & ~0x800;
+
+const CSetUpCase SetUpCases[] = {
+    {Quillon::PdfEncryptionRc4, 5, AllPermissions, true, 1, 2, 5, false},
+    {Quillon::PdfEncryptionRc4, 5, NoHighQualityPrint, true, 1, 3, 5, false},
+    {Quillon::PdfEncryptionRc4, 16, AllPermissions, true, 2, 3, 16, false},
+    {Quillon::PdfEncryptionRc4, 7, AllPermissions, true, 2, 3, 7, false},
+    {Quillon::PdfEncryptionRc4, 16, AllPermissions, false, 4, 4, 16, false},
+    {Quillon::PdfEncryptionAes128, 5, AllPermissions, false, 4, 4, 16, true},
+    {Quillon::PdfEncryptionAes128, 5, NoHighQualityPrint, true, 4, 4, 16, true},
+    {Quillon::PdfEncryptionAes256, 5, AllPermissions, false, 5, 6, 32, true},
+    {Quillon::PdfEncryptionAes256, 5, NoHighQualityPrint, true, 5, 6, 32, true},
+};
+
+TPdfEncryptionSettings SettingsFor(const CSetUpCase& c)
+{
+    TPdfEncryptionRequest request = MakeRequest(c.method, c.keyLength, c.encryptMetadata);
+    request.P = c.p;
+    return Quillon::SetUpStandardSecurityHandler(request, FirstId);
+}
+
+TEST(SetUpStandardSecurityHandler, ChoosesTheHandlerThatTheRequestAsksFor)
+{
+    for (const auto& c : SetUpCases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " key " << c.keyLength << " P " << c.p);
+        const TPdfEncryptionSettings settings = SettingsFor(c);
+        EXPECT_EQ(settings.V, c.v);
+        EXPECT_EQ(settings.R, c.r);
+        EXPECT_EQ(settings.KeyLength, c.fileKeyLength);
+        EXPECT_EQ(settings.FileKey.GetSize(), std::size_t(c.fileKeyLength));
+        EXPECT_EQ(settings.Aes, c.aes);
+        EXPECT_EQ(settings.P, c.p);
+        EXPECT_EQ(settings.EncryptMetadata, c.encryptMetadata);
+        EXPECT_EQ(Bytes(settings.FirstIdString.begin(), settings.FirstIdString.end()), FirstId);
+        const bool r6 = c.r == 6;
+        EXPECT_EQ(settings.O.GetSize(), r6 ? 48u : 32u);
+        EXPECT_EQ(settings.U.GetSize(), r6 ? 48u : 32u);
+        EXPECT_EQ(settings.OE.GetSize(), r6 ? 32u : 0u);
+        EXPECT_EQ(settings.UE.GetSize(), r6 ? 32u : 0u);
+        EXPECT_EQ(settings.Perms.GetSize(), r6 ? 16u : 0u);
+
+        // What is written opens with either password and gives the same key.
+        CPdfDecryptor user(settings, FirstId), owner(settings, FirstId);
+        EXPECT_FALSE(CPdfDecryptor(settings, FirstId).CheckOwnerPassword(u"user"));
+        EXPECT_TRUE(user.CheckUserPassword(u"user"));
+        EXPECT_TRUE(owner.CheckOwnerPassword(u"owner"));
+        TPdfEncryptionSettings opened;
+        user.GetFileKey(opened);
+        EXPECT_EQ(FileKeyOf(opened), FileKeyOf(settings));
+        owner.GetFileKey(opened);
+        EXPECT_EQ(FileKeyOf(opened), FileKeyOf(settings));
+        // Revisions 2 and 3 always encrypt metadata.
+        EXPECT_EQ(opened.EncryptMetadata, c.encryptMetadata || c.r < 4);
+    }
+}
+
+TEST(SetUpStandardSecurityHandler, AnEmptyOwnerPasswordIsTheUserPassword)
+{
+    for (std::int32_t method : {Quillon::PdfEncryptionRc4, Quillon::PdfEncryptionAes256}) {
+        const TPdfEncryptionSettings settings =
+            Quillon::SetUpStandardSecurityHandler(MakeRequest(method, 5, true, u"only", u""), FirstId);
+        EXPECT_TRUE(CPdfDecryptor(settings, FirstId).CheckOwnerPassword(u"only")) << method;
+        EXPECT_FALSE(CPdfDecryptor(settings, FirstId).CheckOwnerPassword(u"")) << method;
+    }
+}
+
+TEST(SetUpStandardSecurityHandler, Revision6DrawsNewKeysAndSaltsEverySave)
+{
+    const TPdfEncryptionSettings first = SettingsFor(SetUpCases[7]);
+    const TPdfEncryptionSettings second = SettingsFor(SetUpCases[7]);
+    EXPECT_FALSE(first.FileKey == second.FileKey);
+    EXPECT_FALSE(first.U == second.U);
+    EXPECT_FALSE(first.O == second.O);
+    EXPECT_FALSE(first.UE == second.UE);
+    EXPECT_FALSE(first.OE == second.OE);
+}
+
+TEST(SetUpStandardSecurityHandler, RequestsItCannotServeAreInternalErrors)
+{
+    for (std::int32_t method : {0, 1, 5}) // no encryption, keep the document's, unknown
+        ExpectInternalError([&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(method, 5, true), FirstId); });
+    // RC4 with a crypt filter takes only 16-byte keys; RC4 keys are at most 16 bytes.
+    ExpectInternalError(
+        [&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(Quillon::PdfEncryptionRc4, 5, false), FirstId); });
+    ExpectInternalError(
+        [&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(Quillon::PdfEncryptionRc4, 17, true), FirstId); });
+}
+
+std::string ToHex(const unsigned char* bytes, std::size_t length)
+{
+    static const char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text += Digits[bytes[i] >> 4];
+        text += Digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::string HexString(const TPdfEncryptionSettings::CBytes& bytes)
+{
+    return "<" + ToHex(bytes.GetData(), bytes.GetSize()) + ">";
+}
+
+// A one-page file without strings or streams whose encryption dictionary
+// comes from the record, so that nothing else needs encrypting.
+std::string EncryptedFile(const TPdfEncryptionSettings& settings)
+{
+    std::string encrypt = "<< /Filter /Standard /V " + std::to_string(settings.V) + " /R " +
+                          std::to_string(settings.R) + " /Length " + std::to_string(settings.KeyLength * 8) + " /P " +
+                          std::to_string(settings.P) + " /O " + HexString(settings.O) + " /U " + HexString(settings.U);
+    if (settings.V >= 4) {
+        const std::string method = settings.V == 5 ? "/AESV3" : settings.Aes ? "/AESV2" : "/V2";
+        encrypt += " /CF << /StdCF << /AuthEvent /DocOpen /CFM " + method + " /Length " +
+                   std::to_string(settings.KeyLength) + " >> >> /StmF /StdCF /StrF /StdCF";
+        if (!settings.EncryptMetadata)
+            encrypt += " /EncryptMetadata false";
+    }
+    if (settings.V == 5)
+        encrypt += " /OE " + HexString(settings.OE) + " /UE " + HexString(settings.UE) + " /Perms " +
+                   HexString(settings.Perms);
+    encrypt += " >>";
+
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", encrypt};
+    std::string file = "%PDF-1.7\n";
+    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < std::size(objects); ++i) {
+        char entry[21];
+        std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", file.size());
+        xref += entry;
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::string id = HexString(settings.FirstIdString);
+    const std::size_t xrefOffset = file.size();
+    file += xref + "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [" + id + id + "] >>\nstartxref\n" +
+            std::to_string(xrefOffset) + "\n%%EOF\n";
+    return file;
+}
+
+std::string Qpdf(const std::string& arguments)
+{
+    const StreamTest::Bytes output = StreamTest::RunCommand("qpdf " + arguments + " 2>&1");
+    return std::string(output.begin(), output.end());
+}
+
+TEST(SetUpStandardSecurityHandler, WrittenHandlersOpenInQpdf)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillon-encryption-" + std::to_string(getpid()) + ".pdf")).string();
+    for (const auto& c : SetUpCases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " key " << c.keyLength << " P " << c.p);
+        const TPdfEncryptionSettings settings = SettingsFor(c);
+        {
+            const std::string file = EncryptedFile(settings);
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fwrite(file.data(), 1, file.size(), out);
+            std::fclose(out);
+        }
+        const std::string key = "Encryption key = " + ToHex(settings.FileKey.GetData(), settings.FileKey.GetSize());
+        const std::string asUser = Qpdf("--show-encryption-key --show-encryption --password=user " + path);
+        EXPECT_NE(asUser.find(key), std::string::npos) << asUser;
+        EXPECT_NE(asUser.find("Supplied password is user password"), std::string::npos) << asUser;
+        const std::string asOwner = Qpdf("--show-encryption-key --show-encryption --password=owner " + path);
+        EXPECT_NE(asOwner.find(key), std::string::npos) << asOwner;
+        EXPECT_NE(asOwner.find("Supplied password is owner password"), std::string::npos) << asOwner;
+        const std::string check = Qpdf("--check --password=user " + path);
+        EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +18,23 @@ inline void SecureWipe(std::vector<unsigned char>& bytes) noexcept
     bytes.resize(bytes.capacity()); // never reallocates
     SecureWipe(bytes.data(), bytes.size());
     bytes.clear();
+}
+
+// The same for text (a password): every code unit of its storage.
+template <class C> void SecureWipe(std::basic_string<C>& text) noexcept
+{
+    text.resize(text.capacity()); // never reallocates
+    SecureWipe(text.data(), text.size() * sizeof(C));
+    text.clear();
+}
+
+// The same for an array with GetCapacity, SetSize, GetData and RemoveAll (the
+// base library's arrays of bytes).
+template <class A> void SecureWipeArray(A& bytes) noexcept
+{
+    bytes.SetSize(bytes.GetCapacity()); // never reallocates
+    SecureWipe(bytes.GetData(), bytes.GetSize() * sizeof(*bytes.GetData()));
+    bytes.RemoveAll();
 }
 
 // Sets the bytes of a plain object (a cipher context, a digest) to zero.
