@@ -48,4 +48,42 @@ TEST(ZipEncoderCreator, OutputDecodesToTheSource)
     EXPECT_EQ(ErrorOf([&] { creator->CreateStream(nullptr); }), "internal");
 }
 
+// Rows of 4 bytes, each written with the PNG predictor Up, then compressed.
+TEST(ZipDecoderCreator, FlateThenThePredictorTheValuesAskFor)
+{
+    const Bytes rows = {1, 2, 3, 4, 5, 5, 5, 5, 9, 8, 7, 6};
+    const Bytes predicted = {2, 1, 2, 3, 4, 2, 4, 3, 2, 1, 2, 4, 3, 2, 1};
+    Tsl::CPtr<Quillon::CZipEncoderCreator> encoder(new Quillon::CZipEncoderCreator());
+    Bytes compressed = ReadAll(*encoder->CreateStream(MakeSource(predicted).Get()));
+
+    auto creator = Tsl::CreateObject<Quillon::IReadImageStreamCreator>(Quillon::ZipDecoderCreatorName);
+    auto* codec = dynamic_cast<Quillon::CCodecDecoderCreator*>(creator.Get());
+    ASSERT_NE(codec, nullptr);
+    // Without parameters: no predictor stage.
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(compressed).Get())), predicted);
+    codec->SetDecodeValues({{12, 1, 8, 4}});
+    for (int sourceChunk : {1, INT_MAX})
+        EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(compressed, sourceChunk).Get()), 1), rows);
+    codec->SetDecodeValues({{7, 1, 8, 4}});
+    EXPECT_EQ(ErrorOf([&] { creator->CreateStream(MakeSource(compressed).Get()); }), InvalidFile);
+    EXPECT_EQ(ErrorOf([&] { creator->CreateStream(nullptr); }), "internal");
+}
+
+TEST(LzwDecoderCreator, HonoursEarlyChange)
+{
+    const std::string file = TestData("Imaging/lzw-early-change.pdf");
+    auto qpdf = [&](int object, const char* option) {
+        return RunCommand("qpdf --show-object=" + std::to_string(object) + " " + option + " '" + file + "'");
+    };
+    const Bytes expected = qpdf(3, "--filtered-stream-data");
+    auto creator = Tsl::CreateObject<Quillon::IReadImageStreamCreator>(Quillon::LzwDecoderCreatorName);
+    auto* codec = dynamic_cast<Quillon::CCodecDecoderCreator*>(creator.Get());
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(qpdf(4, "--raw-stream-data")).Get())), expected);
+    Quillon::TCodecDecodeParams late;
+    late.earlyChange = 0;
+    codec->SetDecodeValues(late);
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(qpdf(3, "--raw-stream-data")).Get())), expected);
+}
+
 } // namespace

@@ -3,7 +3,6 @@
 #include "Ascii85Decoder.h"
 #include "Ascii85Encoder.h"
 #include "AsciiHexDecoder.h"
-#include "Image/StreamsToolkit.h"
 #include "PredictorReader.h"
 #include "QuillonMessages.h"
 #include "RunLengthDecoder.h"
@@ -41,6 +40,34 @@ Image::CReadImageStreamPtr CZipEncoderCreator::CreateStream(Image::CReadImageStr
     return stage;
 }
 
+Image::CReadImageStreamPtr CCodecDecoderCreator::CreateStream(Image::CReadImageStream* source)
+{
+    TSL_CHECK_INTERNAL(source != nullptr);
+    m_source = source;
+    auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
+    Image::CReadImageStreamPtr stage = CreateCodec(*toolkit, source);
+    WrapWithPredictor(m_values.predictor, stage);
+    return stage;
+}
+
+Image::CReadImageStreamPtr CZipDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
+                                                           Image::CReadImageStream* source)
+{
+    Image::CReadImageStreamPtr stage;
+    toolkit.CreateZipDecoder(stage, source);
+    return stage;
+}
+
+Image::CReadImageStreamPtr CLzwDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
+                                                           Image::CReadImageStream* source)
+{
+    auto params = Tsl::CreateObject<Image::ILzwParams>(Image::LzwParamsClassName);
+    params->SetEarlyChange(GetDecodeValues().earlyChange == 0 ? Image::LzwEarlyChangeOff : Image::LzwEarlyChangeOn);
+    Image::CReadImageStreamPtr stage;
+    toolkit.CreateLzwDecoder(stage, source, params.Get());
+    return stage;
+}
+
 void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream)
 {
     const std::int64_t predictor = params.predictor;
@@ -72,6 +99,8 @@ void RegisterStreamCreators(Tsl::CRegistrationType type)
     Tsl::RegisterClass<CAscii85DecoderCreator>(Ascii85DecoderCreatorName, type);
     Tsl::RegisterClass<CAscii85EncoderCreator>(Ascii85EncoderCreatorName, type);
     Tsl::RegisterClass<CRunLengthDecoderCreator>(RunLengthDecoderCreatorName, type);
+    Tsl::RegisterClass<CZipDecoderCreator>(ZipDecoderCreatorName, type);
+    Tsl::RegisterClass<CLzwDecoderCreator>(LzwDecoderCreatorName, type);
 }
 
 } // namespace Quillon

@@ -1,11 +1,13 @@
 // Stream creators: each makes one stage of a decode or encode chain over a
-// source stream. The library's own stages are made by the creators registered
-// by name below; the Flate encoder creator is built directly by the writers.
-// Also the choice of the predictor stage that undoes the prediction of Flate
-// and LZW data.
+// source stream. The decoders, the library's own and the Flate and LZW codecs
+// of the imaging library, and the ASCII85 encoder are made by creators
+// registered by name; the Flate encoder creator is built directly by the
+// writers. Also the choice of the predictor stage that undoes the prediction
+// of Flate and LZW data.
 #pragma once
 
 #include "Image/ReadImageStream.h"
+#include "Image/StreamsToolkit.h"
 #include "Tsl/Object.h"
 #include "Tsl/Registry.h"
 
@@ -58,6 +60,58 @@ inline constexpr const char16_t* Ascii85DecoderCreatorName = u"Quillon.Ascii85De
 inline constexpr const char16_t* Ascii85EncoderCreatorName = u"Quillon.Ascii85EncodeImageStreamCreator";
 inline constexpr const char16_t* RunLengthDecoderCreatorName = u"Quillon.RunLengthImageStreamCreator";
 
+// The decode parameters that choose a predictor stage, with the defaults that
+// stand for absent keys.
+struct TPredictorParams {
+    std::int64_t predictor = 1;
+    std::int64_t colors = 1;
+    std::int64_t bitsPerComponent = 8;
+    std::int64_t columns = 1;
+};
+
+// The values of /DecodeParms that the Flate and LZW stages use.
+struct TCodecDecodeParams {
+    TPredictorParams predictor;
+    // LZW only: 0 widens the codes as late as possible, any other value one
+    // code early.
+    std::int64_t earlyChange = 1;
+};
+
+// The Flate and LZW decoders of the imaging library with the predictor stage
+// their parameters ask for. Each keeps the source of the last stage it made.
+class CCodecDecoderCreator : public IReadImageStreamCreator {
+public:
+    // A null source is an internal error.
+    Image::CReadImageStreamPtr CreateStream(Image::CReadImageStream* source) override;
+
+    void SetDecodeValues(const TCodecDecodeParams& values) { m_values = values; }
+    const TCodecDecodeParams& GetDecodeValues() const noexcept { return m_values; }
+
+protected:
+    // The codec stage over the source.
+    virtual Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit,
+                                                   Image::CReadImageStream* source) = 0;
+
+private:
+    Image::CReadImageStreamPtr m_source;
+    TCodecDecodeParams m_values;
+};
+
+// "Quillon.ZipPdfStreamCreator"
+class CZipDecoderCreator final : public CCodecDecoderCreator {
+protected:
+    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source) override;
+};
+
+// "Quillon.LzwPdfStreamCreator"
+class CLzwDecoderCreator final : public CCodecDecoderCreator {
+protected:
+    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source) override;
+};
+
+inline constexpr const char16_t* ZipDecoderCreatorName = u"Quillon.ZipPdfStreamCreator";
+inline constexpr const char16_t* LzwDecoderCreatorName = u"Quillon.LzwPdfStreamCreator";
+
 // The Flate encoder of the imaging library (zlib format). It keeps the source
 // of the last stage it made.
 class CZipEncoderCreator final : public IReadImageStreamCreator {
@@ -67,15 +121,6 @@ public:
 
 private:
     Image::CReadImageStreamPtr m_source;
-};
-
-// The decode parameters that choose a predictor stage, with the defaults that
-// stand for absent keys.
-struct TPredictorParams {
-    std::int64_t predictor = 1;
-    std::int64_t colors = 1;
-    std::int64_t bitsPerComponent = 8;
-    std::int64_t columns = 1;
 };
 
 // Puts the predictor stage that the parameters ask for on top of the stream:

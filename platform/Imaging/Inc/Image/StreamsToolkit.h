@@ -23,7 +23,8 @@ class IMAGE_API IStreamsToolkit : public virtual Tsl::IObject {
 public:
     // Compresses the source (zlib format).
     virtual void CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageStream* source) = 0;
-    // Decompresses zlib-format data.
+    // Decompresses zlib-format data; bare deflate data without the zlib
+    // header is read too, and the checksum after the data is not checked.
     virtual void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source) = 0;
     // Decodes LZW data (codes of 9 to 12 bits, most significant bit first,
     // clear code 256, end code 257) with the settings given; null settings
