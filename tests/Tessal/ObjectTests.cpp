@@ -3,6 +3,7 @@
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"
 #include "Tsl/Registry.h"
+#include "../Support/ErrorTestSupport.h"
 
 namespace {
 
@@ -27,17 +28,7 @@ int CCounter::s_alive = 0;
 
 struct CRegistryTestTag {};
 
-template <class F>
-void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        FAIL() << "no internal error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr) << "another kind of error";
-    }
-}
+using ErrorTest::ExpectInternalError;
 
 TEST(CPtr, CountsReferencesAndDeletesAtZero)
 {
