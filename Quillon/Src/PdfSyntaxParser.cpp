@@ -87,6 +87,37 @@ bool ScaleUp(double& value, std::int64_t exponent)
     return true;
 }
 
+// Exact powers of ten as doubles: the largest power a double holds exactly.
+constexpr int MaxExactPowerOfTen = 22;
+constexpr double PowersOfTen[MaxExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Integers below this are exact doubles.
+constexpr std::uint64_t MaxExactMantissa = std::uint64_t(1) << 53;
+constexpr std::size_t MaxFastDigits = 15;
+
+// The value of decimal digits with a point and an exponent, when the digits
+// fit an exact double and the scale an exact power of ten: then one division
+// or multiplication gives the correctly rounded value, as a full conversion
+// would, at a fraction of its cost. False when the number needs the full one.
+bool FastDecimal(const char* whole, std::size_t wholeCount, const char* fraction, std::size_t fractionCount,
+                 std::int64_t exponent, double& value)
+{
+    if (wholeCount + fractionCount > MaxFastDigits)
+        return false;
+    std::uint64_t mantissa = 0;
+    for (std::size_t i = 0; i < wholeCount; ++i)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(whole[i] - '0');
+    for (std::size_t i = 0; i < fractionCount; ++i)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(fraction[i] - '0');
+    const std::int64_t scale = exponent - static_cast<std::int64_t>(fractionCount);
+    if (mantissa >= MaxExactMantissa || scale > MaxExactPowerOfTen || scale < -MaxExactPowerOfTen)
+        return false;
+    const double m = static_cast<double>(mantissa);
+    value = scale < 0 ? m / PowersOfTen[-scale] : m * PowersOfTen[scale];
+    return true;
+}
+
 bool ComputeInteger(const char* token, std::size_t length, std::size_t exponentMark, std::int64_t& value)
 {
     const std::size_t start = (token[0] == '+' || token[0] == '-') ? 1 : 0;
@@ -126,7 +157,11 @@ bool ComputeReal(const char* token, std::size_t length, std::size_t exponentMark
     const std::int64_t exponent = ReadExponent(token, length, exponentMark);
 
     double v = 0;
-    if (wellFormed) {
+    if (wellFormed && FastDecimal(token + start, point - start, token + point + (point < digitsEnd ? 1 : 0),
+                                  digitsEnd - point - (point < digitsEnd ? 1 : 0), exponent, v)) {
+        if (exponent > 0 && v > NumberLimitAsDouble)
+            return false;
+    } else if (wellFormed) {
         // Decimal digits: convert them in one correctly rounded step, the
         // exponent included.
         char text[CPdfSyntaxParser::MaxTokenLength + 32];

@@ -4,6 +4,7 @@
 #include "PdfSyntaxParser.h"
 #include "StringToEnumFastConverter.h"
 
+#include <charconv>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -149,6 +150,31 @@ INSTANTIATE_TEST_SUITE_P(Names, LexerTable, ::testing::ValuesIn(NameCases),
 TEST(LexerNames, NoLengthLimit)
 {
     EXPECT_EQ(LexAll("/" + std::string(1000, 'n')), "name:" + std::string(1000, 'n'));
+}
+
+TEST(LexerNumbers, RealsAreCorrectlyRounded)
+{
+    // Decimal texts of every length and point position, against the
+    // standard conversion.
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string digits = std::to_string(seed >> (seed % 40));
+        digits = digits.substr(0, 1 + (seed >> 7) % 18);
+        const std::size_t point = (seed >> 13) % (digits.size() + 1);
+        std::string text = digits.substr(0, point) + "." + digits.substr(point);
+        if (point > 10)
+            continue; // the whole part would pass the limit
+        if ((seed >> 20) % 3 == 0)
+            text += "e-" + std::to_string((seed >> 24) % 30);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(text);
+        const CPdfLexeme* lexeme = lexer->GetNextLexeme();
+        ASSERT_NE(lexeme, nullptr) << text;
+        ASSERT_EQ(lexeme->m_kind, LK_FloatNumber) << text;
+        EXPECT_EQ(lexeme->GetFloat(), expected) << text;
+    }
 }
 
 TEST(LexerTokens, LongestTokenIsOneLexeme)
