@@ -17,15 +17,10 @@ using V = ValueTest::CValues;
 
 std::vector<unsigned char> Store(const CPdfValue* value)
 {
-    Tsl::CMemoryFile file(u"values");
-    {
-        Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
-        archive.WriteObject(value);
-        archive.Close();
-    }
-    return file.DetachData();
+    return ValueTest::StoreObject(value);
 }
 
+// Through the value reader that contents and stored objects use.
 Tsl::CPtr<CPdfValue> Load(std::vector<unsigned char> bytes)
 {
     Tsl::CMemoryFile file(std::move(bytes), u"values");

@@ -188,18 +188,12 @@ TEST_F(PublicValues, NullEntriesAreLeftOutOfInternalDictionaries)
 
 std::vector<unsigned char> Store(IPdfValue* value)
 {
-    Tsl::CMemoryFile file(u"public");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
-    archive.WriteObject(value);
-    archive.Close();
-    return file.DetachData();
+    return ValueTest::StoreObject(value);
 }
 
 Tsl::CPtr<IPdfValue> Load(std::vector<unsigned char> bytes)
 {
-    Tsl::CMemoryFile file(std::move(bytes), u"public");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Load);
-    return archive.ReadObjectOf<IPdfValue>();
+    return ValueTest::LoadObject<IPdfValue>(std::move(bytes));
 }
 
 TEST_F(PublicValues, ArchivesRoundTripAndRefuseDamage)

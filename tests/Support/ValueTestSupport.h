@@ -2,17 +2,21 @@
 // that binds reference targets the way a document's objects manager does.
 #pragma once
 
+#include "ErrorTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfEntities.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
 #include "PdfValueCreator.h"
+#include "Tsl/Archive.h"
 #include "Tsl/Exception.h"
+#include "Tsl/MemoryFile.h"
 
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ValueTest {
 
@@ -38,6 +42,24 @@ template <class F> void ExpectCheckError(F&& f, const Tsl::CError& error)
         ASSERT_NE(check, nullptr) << "another kind of error";
         EXPECT_STREQ(check->GetError().GetId(), error.GetId());
     }
+}
+
+// The archive form of an object (its class name and its own form).
+inline std::vector<unsigned char> StoreObject(const Tsl::IObject* object)
+{
+    Tsl::CMemoryFile file(u"archive");
+    Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
+    archive.WriteObject(object);
+    archive.Close();
+    return file.DetachData();
+}
+
+// An object read back from its archive form, with a check of its class.
+template <class T> Tsl::CPtr<T> LoadObject(std::vector<unsigned char> bytes)
+{
+    Tsl::CMemoryFile file(std::move(bytes), u"archive");
+    Tsl::CArchive archive(file, Tsl::TArchiveMode::Load);
+    return archive.ReadObjectOf<T>();
 }
 
 class CTestObject final : public Quillon::CPdfObject {
