@@ -1,0 +1,48 @@
+# Runs the schema generator at build time. Included by Quillon/CMakeLists.txt,
+# so that the generated sources join the quillon target of the same folder.
+#
+# QUILLON_GENERATED_SOURCES: the generated sources to compile.
+# QUILLON_GENERATED_DIR:     the folder that holds the generated headers.
+option(QUILLON_GENERATE_CLASSES "Generate and build the typed dictionary classes" OFF)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(QUILLON_SCHEMA_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(QUILLON_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/Src/Generated)
+file(GLOB QUILLON_SCHEMA_FILES CONFIGURE_DEPENDS ${QUILLON_SCHEMA_DIR}/*.json)
+file(GLOB QUILLON_GENERATOR CONFIGURE_DEPENDS ${QUILLON_SCHEMA_DIR}/*.py)
+
+set(QUILLON_GENERATOR_ARGS)
+if(QUILLON_GENERATE_CLASSES)
+  list(APPEND QUILLON_GENERATOR_ARGS --classes)
+endif()
+
+# The names of the generated files follow from the schema; reconfigure when it changes.
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${QUILLON_SCHEMA_DIR}/generate.py --schema ${QUILLON_SCHEMA_DIR} --list ${QUILLON_GENERATOR_ARGS}
+  OUTPUT_VARIABLE QUILLON_GENERATED_NAMES
+  OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE QUILLON_GENERATOR_RESULT)
+if(NOT QUILLON_GENERATOR_RESULT EQUAL 0)
+  message(FATAL_ERROR "The dictionary schema does not load: ${QUILLON_GENERATOR_RESULT}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLON_SCHEMA_FILES} ${QUILLON_GENERATOR})
+
+set(QUILLON_GENERATED_FILES ${QUILLON_GENERATED_NAMES})
+list(TRANSFORM QUILLON_GENERATED_FILES PREPEND ${QUILLON_GENERATED_DIR}/)
+set(QUILLON_GENERATED_STAMP ${QUILLON_GENERATED_DIR}/generated.stamp)
+# The files are byproducts, so that a run that leaves a file unchanged does not
+# make its users rebuild.
+add_custom_command(
+  OUTPUT ${QUILLON_GENERATED_STAMP}
+  BYPRODUCTS ${QUILLON_GENERATED_FILES}
+  COMMAND ${Python3_EXECUTABLE} ${QUILLON_SCHEMA_DIR}/generate.py --schema ${QUILLON_SCHEMA_DIR}
+          --out ${QUILLON_GENERATED_DIR} ${QUILLON_GENERATOR_ARGS}
+  COMMAND ${CMAKE_COMMAND} -E touch ${QUILLON_GENERATED_STAMP}
+  DEPENDS ${QUILLON_SCHEMA_FILES} ${QUILLON_GENERATOR}
+  COMMENT "Generating the typed dictionary code from the schema"
+  VERBATIM)
+
+set(QUILLON_GENERATED_SOURCES ${QUILLON_GENERATED_FILES})
+list(FILTER QUILLON_GENERATED_SOURCES INCLUDE REGEX "\\.cpp$")
+list(APPEND QUILLON_GENERATED_SOURCES ${QUILLON_GENERATED_STAMP})

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Checks of the dictionary schema: every count it states holds, every name it
+refers to exists, and the generator accepts it.
+
+Run: SchemaTests.py [--schema DIR] (default: Quillon/Schema of this checkout).
+"""
+
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCHEMA_DIR = os.path.join(HERE, "..", "..", "Quillon", "Schema")
+if "--schema" in sys.argv:
+    at = sys.argv.index("--schema")
+    SCHEMA_DIR = sys.argv[at + 1]
+    del sys.argv[at:at + 2]
+sys.path.insert(0, SCHEMA_DIR)
+
+import generate  # noqa: E402
+
+SCALAR_TYPES = {"bool", "integer", "number", "enum", "text", "ascii", "name", "bytes", "rect", "rgb", "matrix"}
+ARRAY_ELEMENT_TYPES = {"integer", "number", "bool", "text", "ascii", "name", "bytes", "enum"}
+TARGETED_GROUPS = {"subdict", "tree", "dictarray", "typedarray", "arraylist"}
+
+
+class SchemaTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.schema = generate.Schema(SCHEMA_DIR)
+
+    # -- classes --------------------------------------------------------------
+
+    def all_keys(self):
+        for c in self.schema.classes.values():
+            for k in c["keys"]:
+                yield c, k
+                for a in k.get("alternatives", []):
+                    yield c, dict(a, key=k["key"] + "/" + a["alt"])
+
+    def test_operation_counts(self):
+        for name, c in self.schema.classes.items():
+            with self.subTest(cls=name):
+                self.assertEqual(generate.operation_count(self.schema, name), c["operations"])
+        for name, a in self.schema.arrays.items():
+            with self.subTest(array=name):
+                self.assertEqual(len(generate.array_operations(self.schema, a)), a["operations"])
+
+    def test_operation_names_are_unique_per_interface(self):
+        # A name may occur twice only as the plain and const forms of one getter,
+        # or as the Clone of a base and of the interface itself.
+        for name in self.schema.classes:
+            seen = {}
+            for op in generate.interface_operations(self.schema, name):
+                seen.setdefault(op.name, []).append(op.op)
+            for op_name, kinds in seen.items():
+                with self.subTest(cls=name, operation=op_name):
+                    if len(kinds) > 1:
+                        plain = sorted(k.replace("_const", "") for k in kinds)
+                        self.assertTrue(kinds.count("clone") == len(kinds) or (len(kinds) == 2 and plain[0] == plain[1]),
+                                        kinds)
+
+    def test_known_slots(self):
+        ops = [op.name for op in generate.interface_operations(self.schema, "JBIG2DecodeParamDict")]
+        self.assertEqual(ops.index("GetJBIG2Globals") + generate.ITEM_OPERATIONS, 22)
+        ops = [op.name for op in generate.interface_operations(self.schema, "CatalogDict")]
+        self.assertEqual(ops[:4], ["GetVersion", "SetVersion", "HasVersion", "RemoveVersion"])
+        self.assertNotIn("HasPages", ops)
+        self.assertIn("GetOrCreateOpenActionAsActionsDict", ops)
+        ops = [op.name for op in generate.interface_operations(self.schema, "PageObject")]
+        self.assertNotIn("AppendContents", ops)
+        self.assertNotIn("MakeContentsIndirectAt", ops)
+        self.assertIn("MakeAnnotsIndirectAt", ops)
+
+    def test_groups_and_types(self):
+        for c, k in self.all_keys():
+            with self.subTest(cls=c["name"], key=k["key"]):
+                self.assertIn(k["group"], self.schema.style(c["naming"])["groups"])
+                if "since" in k:
+                    self.assertIn(k["since"], generate.VERSIONS)
+                if k["group"] == "scalar":
+                    self.assertIn(k.get("type"), SCALAR_TYPES)
+                if k["group"] == "scalararray":
+                    self.assertIn(k.get("type"), ARRAY_ELEMENT_TYPES)
+                if k.get("type") == "enum":
+                    self.assertIn(k["enum"], self.schema.enums)
+                if k["group"] in TARGETED_GROUPS or k.get("entry") == "dict":
+                    target = k["target"]
+                    self.assertTrue(target in self.schema.classes or target in self.schema.arrays
+                                    or target in self.schema.elsewhere, target)
+
+    def test_required_keys_have_no_default_pair(self):
+        for name in self.schema.classes:
+            for op in generate.interface_operations(self.schema, name):
+                if op.op in ("has", "remove") and op.key:
+                    with self.subTest(cls=name, key=op.key):
+                        self.assertFalse(op.record.get("required", False))
+
+    def test_every_key_has_a_key_name(self):
+        names = set(self.schema.all_key_names())
+        for c, k in self.all_keys():
+            self.assertIn(k["key"].split("/")[0], names)
+        for r in self.schema.fixed_names["classes"]:
+            for key, _ in r["names"]:
+                self.assertIn(key, names)
+        self.assertEqual(len(names), len(set(generate.key_global(n) for n in names)))
+
+    def test_fixed_names_agree(self):
+        for name, c in self.schema.classes.items():
+            with self.subTest(cls=name):
+                self.assertEqual(c.get("fixed_names", []), self.schema.fixed_by_class.get(name, []))
+                for key, _ in c.get("fixed_names", []):
+                    own = [k for k in self.schema.key_table(name) if k[0] == key]
+                    if own:
+                        groups = [k["group"] for k in c["keys"] if k["key"] == key]
+                        self.assertTrue(not groups or groups == ["fixed"], groups)
+
+    def test_fixed_name_table_size(self):
+        by_subsystem = {}
+        for r in self.schema.fixed_names["classes"]:
+            by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
+        # the page-label dictionary carries its own Type beside the fifteen
+        self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 4, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
+                                        21: 14, 22: 11, 23: 23, 24: 29, 25: 10})
+
+    def test_key_tables(self):
+        rows = self.schema.key_table("OutlineItemDict")
+        self.assertEqual([r[0] for r in rows][-3:], ["First", "Last", "Count"])
+        rows = dict((r[0], r[1:]) for r in self.schema.key_table("PageObject"))
+        self.assertEqual(rows["LastModified"], (3, False))
+        self.assertEqual(rows["AF"], (8, False))
+        self.assertEqual(rows["Parent"], (0, True))
+        self.assertEqual(len(self.schema.key_table("CatalogDict")), 32)
+        self.assertEqual(len(self.schema.key_table("PageObject")), 33)
+
+    # -- enumerations ---------------------------------------------------------
+
+    def test_enumeration_totals(self):
+        doc = self.schema.enumerations
+        totals = doc["totals"]
+        tables = [t for e in doc["enumerations"] for t in e["tables"]]
+        external = [t for e in doc["external"] for t in e["tables"]]
+        rows = sum(len(t["rows"]) for t in tables) + sum(t["row_count"] for t in external)
+        added = sum(len(e.get("mended", {}).get("added", [])) for e in doc["enumerations"])
+        dropped = sum(len(e.get("mended", {}).get("dropped", [])) for e in doc["enumerations"])
+        self.assertEqual(len(doc["enumerations"]) + len(doc["external"]), totals["enumerations"])
+        self.assertEqual(len(tables) + len(external), totals["tables"])
+        self.assertEqual(rows - added + dropped, totals["rows"])
+        sizes = [len(t["rows"]) for t in tables] + [t["row_count"] for t in external]
+        self.assertEqual(sizes.count(0), totals["empty_tables"])
+        self.assertEqual(max(sizes), totals["largest_table"])
+        longest = max((r[0] for t in tables for r in t["rows"]), key=len)
+        self.assertEqual(longest, totals["longest_name"])
+        stated_single = sum(1 for e in doc["enumerations"] for s in e["stated_rows"] if s == 1)
+        self.assertEqual(stated_single, totals["single_row_tables"])
+
+    def test_enumeration_rows_match_what_is_stated(self):
+        for e in self.schema.enumerations["enumerations"]:
+            with self.subTest(enumeration=e["name"]):
+                mended = e.get("mended", {})
+                change = len(mended.get("added", [])) - len(mended.get("dropped", []))
+                sizes = [len(t["rows"]) for t in e["tables"]]
+                self.assertEqual(sizes[0] - change, e["stated_rows"][0])
+                self.assertEqual(sizes[1:], e["stated_rows"][1:])
+
+    def test_group_counts(self):
+        groups = {}
+        for e in self.schema.enumerations["enumerations"]:
+            groups[e["group"]] = groups.get(e["group"], 0) + 1
+        for group, count in self.schema.enumerations["group_counts"].items():
+            self.assertEqual(groups[group], count, group)
+
+    def test_table_rules(self):
+        table_names = set()
+        for e in self.schema.enumerations["enumerations"]:
+            for t in e["tables"]:
+                with self.subTest(table=t["name"]):
+                    self.assertNotIn(t["name"], table_names)
+                    table_names.add(t["name"])
+                    names = [r[0] for r in t["rows"]]
+                    self.assertEqual(len(names), len(set(names)))
+                    for n, v in t["rows"]:
+                        self.assertTrue(0 < len(n.encode()) < 64)
+                        self.assertGreaterEqual(v, 0)
+            generate.enum_constants(e)  # identifiers must not clash
+
+    def test_mended_rows(self):
+        enums = self.schema.enums
+        rows = enums["TStructureTreeElementDictS"]["tables"][0]["rows"]
+        self.assertIn(["L", 20], rows)
+        self.assertIn(["List", 20], rows)
+        self.assertLess(rows.index(["List", 20]), rows.index(["L", 20]))  # written back as "L"
+        self.assertNotIn("EnumCount", [r[0] for r in enums["TType0FontDictEncoding"]["tables"][0]["rows"]])
+        # synonyms stay where the tables put them
+        filters = enums["TStreamFilter"]["tables"][0]["rows"]
+        self.assertEqual(filters[0:2], [["AHx", 0], ["ASCIIHexDecode", 0]])
+        named = enums["TNamedActionsDictN"]["tables"][0]["rows"]
+        self.assertEqual(len(named), 30)
+        self.assertEqual(len(set(v for _, v in named)), 28)
+
+    def test_enumerations_referenced_exist_and_are_used(self):
+        used = set()
+        for c, k in self.all_keys():
+            if k.get("enum"):
+                used.add(k["enum"])
+        self.assertTrue(used <= set(self.schema.enums), used - set(self.schema.enums))
+
+    # -- generator ------------------------------------------------------------
+
+    def test_generator_runs(self):
+        files = generate.outputs(self.schema, with_classes=False)
+        self.assertIn("Typified.Enumerations.h", files)
+        text = files["Typified.KeyNames.cpp"]
+        self.assertIn('const Tsl::CString Key_Pages("Pages");', text)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=1)
