@@ -7,8 +7,6 @@ namespace Quillon {
 
 // Damage in a file or in data taken from one.
 extern const Tsl::CError ERR_QUILLON_INVALID_FILE;
-// Stream data that a decoding stage cannot make sense of.
-extern const Tsl::CError ERR_QUILLON_BAD_STREAM;
 
 extern const Tsl::CMessage MSG_QUILLON_GENERAL_ERROR;
 

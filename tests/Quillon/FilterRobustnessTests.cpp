@@ -18,22 +18,22 @@ namespace {
 
 using namespace FilterTest;
 
-Image::CReadImageStream* ZipStage(Image::CReadImageStream* source)
+Image::CReadImageStreamPtr ZipStage(Image::CReadImageStream* source)
 {
     auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
     Image::CReadImageStreamPtr stage;
     toolkit->CreateZipDecoder(stage, source);
-    return stage.Detach();
+    return stage;
 }
 
-Image::CReadImageStream* LzwStage(Image::CReadImageStream* source, int earlyChange)
+Image::CReadImageStreamPtr LzwStage(Image::CReadImageStream* source, int earlyChange)
 {
     auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
     auto params = Tsl::CreateObject<Image::ILzwParams>(Image::LzwParamsClassName);
     params->SetEarlyChange(earlyChange);
     Image::CReadImageStreamPtr stage;
     toolkit->CreateLzwDecoder(stage, source, params.Get());
-    return stage.Detach();
+    return stage;
 }
 
 StageFactory WithPredictor(Quillon::TPredictorParams params)
@@ -41,7 +41,7 @@ StageFactory WithPredictor(Quillon::TPredictorParams params)
     return [params](Image::CReadImageStream* source) {
         Image::CReadImageStreamPtr stream(source);
         Quillon::WrapWithPredictor(params, stream);
-        return stream.Detach();
+        return stream;
     };
 }
 
@@ -116,7 +116,7 @@ TEST(FilterRobustness, RandomInput)
         for (int round = 0; round < 150; ++round) {
             Bytes input = RandomInput(random, stage.alphabet);
             int sourceChunk = round % 3 == 0 ? 1 : INT_MAX;
-            Image::CReadImageStreamPtr decoder(stage.factory(MakeSource(input, sourceChunk).Get()));
+            Image::CReadImageStreamPtr decoder = stage.factory(MakeSource(input, sourceChunk).Get());
             ReadBounded(*decoder, random, std::string(stage.name) + " round " + std::to_string(round));
             decoder->Reset();
             ReadBounded(*decoder, random, std::string(stage.name) + " again, round " + std::to_string(round));
@@ -144,13 +144,13 @@ TEST(FilterRobustness, CutAndChangedData)
         ASSERT_GT(set.data.size(), 1000u);
         for (std::size_t cut = 0; cut < set.data.size(); cut += 1 + cut / 8) {
             Bytes input(set.data.begin(), set.data.begin() + static_cast<std::ptrdiff_t>(cut));
-            Image::CReadImageStreamPtr decoder(set.factory(MakeSource(input).Get()));
+            Image::CReadImageStreamPtr decoder = set.factory(MakeSource(input).Get());
             ReadBounded(*decoder, random, std::string(set.name) + " cut at " + std::to_string(cut));
         }
         for (int round = 0; round < 200; ++round) {
             Bytes input = set.data;
             input[random() % input.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
-            Image::CReadImageStreamPtr decoder(set.factory(MakeSource(input, 1 + round % 5000).Get()));
+            Image::CReadImageStreamPtr decoder = set.factory(MakeSource(input, 1 + round % 5000).Get());
             ReadBounded(*decoder, random, std::string(set.name) + " changed, round " + std::to_string(round));
         }
     }

@@ -12,11 +12,11 @@ namespace FilterTest {
 
 using namespace StreamTest;
 
-using StageFactory = std::function<Image::CReadImageStream*(Image::CReadImageStream* source)>;
+using StageFactory = std::function<Image::CReadImageStreamPtr(Image::CReadImageStream* source)>;
 
 template <class TStage> StageFactory Factory()
 {
-    return [](Image::CReadImageStream* source) { return new TStage(source); };
+    return [](Image::CReadImageStream* source) { return Image::CReadImageStreamPtr(new TStage(source)); };
 }
 
 inline const std::string InvalidFile = Quillon::ERR_QUILLON_INVALID_FILE.GetId();
@@ -36,7 +36,7 @@ inline void RunCases(const StageFactory& factory, const std::vector<CStageCase>&
     for (const CStageCase& c : cases) {
         for (int sourceChunk : {1, INT_MAX}) {
             for (int chunk : {1, 3, 4096}) {
-                Image::CReadImageStreamPtr stage(factory(MakeSource(ToBytes(c.input), sourceChunk).Get()));
+                Image::CReadImageStreamPtr stage = factory(MakeSource(ToBytes(c.input), sourceChunk).Get());
                 CReadOutcome outcome = ReadUntilError(*stage, chunk);
                 EXPECT_EQ(ToText(outcome.bytes), c.output)
                     << "input '" << c.input << "' " << sourceChunk << "/" << chunk;
@@ -54,7 +54,7 @@ inline void RunCases(const StageFactory& factory, const std::vector<CStageCase>&
 inline void ExpectResetRestarts(const StageFactory& factory, const std::string& input, const std::string& output)
 {
     Image::CReadImageStreamPtr source = MakeSource(ToBytes(input), 2);
-    Image::CReadImageStreamPtr stage(factory(source.Get()));
+    Image::CReadImageStreamPtr stage = factory(source.Get());
     Bytes half(output.size() / 2 + 1);
     EXPECT_GT(stage->Read(half.data(), static_cast<int>(half.size())), 0);
     stage->Reset();
