@@ -1,7 +1,7 @@
-// Byte vectors and error checks shared by the cipher and digest tests.
+// Byte vectors shared by the cipher and digest tests, and the check for internal errors.
 #pragma once
 
-#include "Tsl/Exception.h"
+#include "ErrorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string_view>
@@ -25,15 +25,6 @@ inline Bytes FromText(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-template <class F> void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr) << "another kind of error";
-    }
-}
+using ErrorTest::ExpectInternalError;
 
 } // namespace CryptoTest
