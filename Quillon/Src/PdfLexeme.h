@@ -255,38 +255,39 @@ private:
     double m_value;
 };
 
-// A literal or hexadecimal string, escapes and digit pairs decoded.
-class CPdfStringLexeme : public CPdfLexeme {
+// A lexeme whose bytes live in the lexer's arena.
+class CPdfBytesLexeme : public CPdfLexeme {
 public:
-    CPdfStringLexeme(const std::uint8_t* bytes, std::size_t size) noexcept
-        : CPdfLexeme(LK_String), m_bytes(bytes), m_size(size)
-    {
-    }
-    // Appends the bytes to an array that must be empty.
-    void GetBytes(Tsl::CArray<std::uint8_t>& bytes) const override;
     const std::uint8_t* GetData() const noexcept { return m_bytes; }
     std::size_t GetSize() const noexcept { return m_size; }
 
-private:
+protected:
+    CPdfBytesLexeme(TPdfLexemeKind kind, const std::uint8_t* bytes, std::size_t size) noexcept
+        : CPdfLexeme(kind), m_bytes(bytes), m_size(size)
+    {
+    }
+
     const std::uint8_t* m_bytes;
     std::size_t m_size;
 };
 
+// A literal or hexadecimal string, escapes and digit pairs decoded.
+class CPdfStringLexeme : public CPdfBytesLexeme {
+public:
+    CPdfStringLexeme(const std::uint8_t* bytes, std::size_t size) noexcept : CPdfBytesLexeme(LK_String, bytes, size) {}
+    // Appends the bytes to an array that must be empty.
+    void GetBytes(Tsl::CArray<std::uint8_t>& bytes) const override;
+};
+
 // The raw data of an inline image.
-class CPdfByteStreamLexeme : public CPdfLexeme {
+class CPdfByteStreamLexeme : public CPdfBytesLexeme {
 public:
     CPdfByteStreamLexeme(const std::uint8_t* bytes, std::size_t size) noexcept
-        : CPdfLexeme(LK_ByteStream), m_bytes(bytes), m_size(size)
+        : CPdfBytesLexeme(LK_ByteStream, bytes, size)
     {
     }
     // Replaces the array's content with the data.
     void GetBytes(Tsl::CArray<std::uint8_t>& bytes) const override;
-    const std::uint8_t* GetData() const noexcept { return m_bytes; }
-    std::size_t GetSize() const noexcept { return m_size; }
-
-private:
-    const std::uint8_t* m_bytes;
-    std::size_t m_size;
 };
 
 class CPdfRefLexeme : public CPdfLexeme {

@@ -499,6 +499,26 @@ void CPdfSyntaxParser::SkipStreamLineEnd()
     }
 }
 
+template <class IsPlain> bool CPdfSyntaxParser::AppendPlainRun(IsPlain isPlain)
+{
+    for (;;) {
+        const std::uint8_t* begin = m_buffer.Begin();
+        const std::uint8_t* limit = m_buffer.Limit();
+        const std::uint8_t* p = begin;
+        while (p < limit && isPlain(*p))
+            ++p;
+        m_scratch.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
+        if (p < limit) {
+            m_buffer.Consume(static_cast<std::size_t>(p - begin));
+            return true;
+        }
+        // Plain up to the last byte read: step onto it and on.
+        m_buffer.Consume(static_cast<std::size_t>(limit - 1 - begin));
+        if (!m_buffer.Advance())
+            return false;
+    }
+}
+
 CPdfLexeme* CPdfSyntaxParser::ReadName()
 {
     m_scratch.clear();
@@ -506,21 +526,9 @@ CPdfLexeme* CPdfSyntaxParser::ReadName()
         m_scratch.reserve(InitialNameCapacity);
     if (m_buffer.Advance()) {
         for (;;) {
-            // Plain name bytes in place, a run at a time.
-            const std::uint8_t* begin = m_buffer.Begin();
-            const std::uint8_t* limit = m_buffer.Limit();
-            const std::uint8_t* p = begin;
-            while (p < limit && *p != '#' && IsRegular(*p))
-                ++p;
-            m_scratch.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
-            if (p == limit) {
-                m_buffer.Consume(static_cast<std::size_t>(limit - 1 - begin));
-                if (!m_buffer.Advance())
-                    break;
-                continue;
-            }
-            m_buffer.Consume(static_cast<std::size_t>(p - begin));
-            if (*p != '#')
+            if (!AppendPlainRun([](std::uint8_t c) { return c != '#' && IsRegular(c); }))
+                break;
+            if (m_buffer.Current() != '#')
                 break; // white space or a delimiter ends the name
             const int high = ByteAt(1);
             const int low = high >= 0 ? ByteAt(2) : -1;
@@ -551,21 +559,8 @@ CPdfLexeme* CPdfSyntaxParser::ReadLiteralString()
     // The string ends at its closing parenthesis or, cut off, at the end of
     // the data with the bytes read so far.
     for (;;) {
-        const std::uint8_t* begin = m_buffer.Begin();
-        const std::uint8_t* limit = m_buffer.Limit();
-        const std::uint8_t* p = begin;
-        while (p < limit && *p != '(' && *p != ')' && *p != '\\' && *p != CR)
-            ++p;
-        if (p != begin) {
-            m_scratch.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
-            if (p == limit) {
-                m_buffer.Consume(static_cast<std::size_t>(limit - 1 - begin));
-                if (!m_buffer.Advance())
-                    break;
-                continue;
-            }
-            m_buffer.Consume(static_cast<std::size_t>(p - begin));
-        }
+        if (!AppendPlainRun([](std::uint8_t c) { return c != '(' && c != ')' && c != '\\' && c != CR; }))
+            break;
 
         const std::uint8_t c = m_buffer.Current();
         if (c == '(') {

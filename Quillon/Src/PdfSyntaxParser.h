@@ -65,6 +65,10 @@ private:
     // A copy of the bytes in the arena, followed by a zero byte.
     const std::uint8_t* CopyToArena(const std::string& bytes);
 
+    // Appends the bytes from the current one on to the scratch buffer while
+    // they are plain; true when it stopped on a byte that is not (now the
+    // current one), false when the data ended.
+    template <class IsPlain> bool AppendPlainRun(IsPlain isPlain);
     void SkipWhiteSpace();
     void SkipComments();
     // An advance that also passes over a comment it lands on.
