@@ -9,7 +9,6 @@
 namespace Image {
 namespace {
 
-constexpr int InputBlockSize = 65536;
 constexpr int ClearCode = 256;
 constexpr int EndCode = 257;
 constexpr int FirstFreeCode = 258;
@@ -18,10 +17,9 @@ constexpr int MinCodeBits = 9;
 } // namespace
 
 CLzwDecoder::CLzwDecoder(CReadImageStream* source, int earlyChange)
-    : m_source(source), m_earlyChange(earlyChange), m_input(new unsigned char[InputBlockSize]),
+    : CCodecStage(source), m_earlyChange(earlyChange), m_input(new unsigned char[CodecInputBlockSize]),
       m_table(new CEntry[TableSize]), m_pending(new std::uint8_t[TableSize])
 {
-    TSL_CHECK_INTERNAL(source != nullptr);
     TSL_CHECK_INTERNAL(earlyChange == 0 || earlyChange == 1);
     for (int code = 0; code < ClearCode; ++code) {
         auto byte = static_cast<std::uint8_t>(code);
@@ -58,7 +56,7 @@ int CLzwDecoder::NextCode()
         if (m_inputIndex == m_inputCount) {
             if (m_sourceEnded)
                 return -1;
-            int got = m_source->Read(m_input.get(), InputBlockSize);
+            int got = m_source->Read(m_input.get(), CodecInputBlockSize);
             if (got <= 0) {
                 m_sourceEnded = true;
                 return -1;
@@ -150,16 +148,6 @@ int CLzwDecoder::Read(void* buffer, int count)
     if (produced == 0 && m_damaged)
         Tsl::GenerateCheck(ERR_IMAGE_LZW_CODEC_ERROR);
     return produced;
-}
-
-int CLzwDecoder::Skip(int count)
-{
-    return SkipByReading(*this, count);
-}
-
-Tsl::CUnicodeString CLzwDecoder::Name() const
-{
-    return m_source->Name();
 }
 
 } // namespace Image

@@ -3,21 +3,19 @@
 // or not, as the settings say.
 #pragma once
 
-#include "Image/ReadImageStream.h"
+#include "CodecStage.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace Image {
 
-class CLzwDecoder final : public CReadImageStream {
+class CLzwDecoder final : public CCodecStage {
 public:
     CLzwDecoder(CReadImageStream* source, int earlyChange);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
-    int Skip(int count) override;
-    Tsl::CUnicodeString Name() const override;
 
     static constexpr int MaxCodeBits = 12;
     static constexpr int TableSize = 1 << MaxCodeBits;
@@ -38,7 +36,6 @@ private:
     // Writes the string of a code backwards from `end`.
     void WriteString(int code, std::uint8_t* end) const noexcept;
 
-    CReadImageStreamPtr m_source;
     int m_earlyChange;
     std::unique_ptr<unsigned char[]> m_input;
     int m_inputIndex = 0;

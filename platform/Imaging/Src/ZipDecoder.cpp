@@ -8,8 +8,6 @@
 namespace Image {
 namespace {
 
-// Compressed bytes asked of the source at a time.
-constexpr int InputBlockSize = 65536;
 constexpr int ZlibHeaderSize = 2;
 constexpr int DeflateMethod = 8;
 constexpr int HeaderCheckDivisor = 31;
@@ -22,9 +20,9 @@ bool IsZlibHeader(const unsigned char* head)
 
 } // namespace
 
-CZipDecoder::CZipDecoder(CReadImageStream* source) : m_source(source), m_input(new unsigned char[InputBlockSize])
+CZipDecoder::CZipDecoder(CReadImageStream* source)
+    : CCodecStage(source), m_input(new unsigned char[CodecInputBlockSize])
 {
-    TSL_CHECK_INTERNAL(source != nullptr);
     if (inflateInit(&m_zip) != Z_OK)
         Tsl::ThrowMemoryException();
     StartFormat(MAX_WBITS);
@@ -96,7 +94,7 @@ int CZipDecoder::Read(void* buffer, int count)
     while (m_zip.avail_out > 0) {
         if (m_zip.avail_in == 0) {
             if (!m_sourceEnded) {
-                int got = m_source->Read(m_input.get(), InputBlockSize);
+                int got = m_source->Read(m_input.get(), CodecInputBlockSize);
                 if (got <= 0)
                     m_sourceEnded = true;
                 m_zip.next_in = m_input.get();
@@ -126,16 +124,6 @@ int CZipDecoder::Read(void* buffer, int count)
     if (produced == 0 && m_damaged)
         RaiseDamage();
     return produced;
-}
-
-int CZipDecoder::Skip(int count)
-{
-    return SkipByReading(*this, count);
-}
-
-Tsl::CUnicodeString CZipDecoder::Name() const
-{
-    return m_source->Name();
 }
 
 } // namespace Image

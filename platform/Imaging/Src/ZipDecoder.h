@@ -1,21 +1,19 @@
 // The Flate decoding stage (zlib format).
 #pragma once
 
-#include "Image/ReadImageStream.h"
+#include "CodecStage.h"
 
 #include <memory>
 #include <zlib.h>
 
 namespace Image {
 
-class CZipDecoder final : public CReadImageStream {
+class CZipDecoder final : public CCodecStage {
 public:
     explicit CZipDecoder(CReadImageStream* source);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
-    int Skip(int count) override;
-    Tsl::CUnicodeString Name() const override;
 
 private:
     ~CZipDecoder() override;
@@ -25,7 +23,6 @@ private:
     void Start();
     [[noreturn]] void RaiseDamage() const;
 
-    CReadImageStreamPtr m_source;
     std::unique_ptr<unsigned char[]> m_input;
     z_stream m_zip{};
     // The first two bytes, read before the rest to tell the format.

@@ -5,16 +5,9 @@
 #include <algorithm>
 
 namespace Image {
-namespace {
-
-// Plain bytes asked of the source at a time.
-constexpr int InputBlockSize = 65536;
-
-} // namespace
-
-CZipEncoder::CZipEncoder(CReadImageStream* source) : m_source(source), m_input(new unsigned char[InputBlockSize])
+CZipEncoder::CZipEncoder(CReadImageStream* source)
+    : CCodecStage(source), m_input(new unsigned char[CodecInputBlockSize])
 {
-    TSL_CHECK_INTERNAL(source != nullptr);
     if (deflateInit(&m_zip, Z_DEFAULT_COMPRESSION) != Z_OK)
         Tsl::ThrowMemoryException();
 }
@@ -45,7 +38,7 @@ int CZipEncoder::Read(void* buffer, int count)
     m_zip.avail_out = static_cast<uInt>(count);
     while (m_zip.avail_out > 0) {
         if (m_zip.avail_in == 0 && !m_sourceEnded) {
-            int got = m_source->Read(m_input.get(), InputBlockSize);
+            int got = m_source->Read(m_input.get(), CodecInputBlockSize);
             if (got <= 0)
                 m_sourceEnded = true;
             m_zip.next_in = m_input.get();
@@ -61,16 +54,6 @@ int CZipEncoder::Read(void* buffer, int count)
             TSL_INTERNAL_ERROR();
     }
     return count - static_cast<int>(m_zip.avail_out);
-}
-
-int CZipEncoder::Skip(int count)
-{
-    return SkipByReading(*this, count);
-}
-
-Tsl::CUnicodeString CZipEncoder::Name() const
-{
-    return m_source->Name();
 }
 
 } // namespace Image
