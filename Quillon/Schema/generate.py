@@ -429,7 +429,7 @@ def cpp_outputs_for_classes(schema):
         names += ["Typified.%s.h" % name, "Typified.%sImpl.h" % name, "Typified.%sImpl.cpp" % name]
     for name in sorted(set(schema.elsewhere)):
         if name not in schema.classes and name not in schema.arrays:
-            names += ["Typified.%s.h" % name]
+            names += ["Typified.%s.h" % name, "Typified.%sImpl.h" % name]
     return names
 
 
