@@ -60,12 +60,12 @@ public:
     // more once when it is not in the window yet.
     bool IsAvailable(int offset)
     {
-        if (m_pos + offset < m_limit)
+        if (offset < m_limit - m_pos)
             return true;
         if (offset >= m_ringSize || m_end)
             return false;
         Fill();
-        return m_pos + offset < m_limit;
+        return offset < m_limit - m_pos;
     }
     // The byte at `offset`; one that cannot be brought in is an internal error.
     std::uint8_t Peek(int offset)
