@@ -4,9 +4,8 @@
 #include "Typified.KeyNames.h"
 #include "Typified.KeyTables.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace Quillon {
@@ -81,10 +80,18 @@ TEST(TypifiedEnumerations, TablesHaveTheirRows)
         const TStringToEnumTableEntry* table;
         std::size_t rows;
     } cases[] = {
-        {ReaderRequirementDictSTable, 15}, {TransitionDictSTable, 12}, {StructureTreeElementDictSTable, 43},
-        {NamedActionsDictNTable, 30},      {StreamFilterTable, 17},    {StreamFilterAbbreviationTable, 7},
-        {Type0FontDictEncodingTable, 10},  {RequirementDictVTable, 0}, {SoundDictCOTable, 0},
-        {BlendModeTable, 13},              {AnnotationDictSubtypeTable, 29}, {ColourSpaceFamilyTable, 11},
+        {ReaderRequirementDictSTable, 15},
+        {TransitionDictSTable, 12},
+        {StructureTreeElementDictSTable, 43},
+        {NamedActionsDictNTable, 30},
+        {StreamFilterTable, 17},
+        {StreamFilterAbbreviationTable, 7},
+        {Type0FontDictEncodingTable, 10},
+        {RequirementDictVTable, 0},
+        {SoundDictCOTable, 0},
+        {BlendModeTable, 13},
+        {AnnotationDictSubtypeTable, 29},
+        {ColourSpaceFamilyTable, 11},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RowCount(c.table), c.rows) << c.table[0].name;
@@ -152,9 +159,9 @@ TEST(TypifiedKeyTables, OwnKeysComeBeforeTheBaseKeys)
         const char* first;
         const char* last;
     } cases[] = {
-        {"CatalogDict", 32, "Type", "AF"},     {"PageObject", 33, "Type", "DPart"},
+        {"CatalogDict", 32, "Type", "AF"},         {"PageObject", 33, "Type", "DPart"},
         {"OutlineItemDict", 12, "Title", "Count"}, {"OutlineDict", 4, "Type", "Count"},
-        {"CryptParamDict", 2, "Type", "Name"}, {"CCITTFaxDecodeParamDict", 8, "K", "DamagedRowsBeforeError"},
+        {"CryptParamDict", 2, "Type", "Name"},     {"CCITTFaxDecodeParamDict", 8, "K", "DamagedRowsBeforeError"},
     };
     for (const auto& c : cases) {
         const TClassKeyTable* table = FindClassKeyTable(c.className);
