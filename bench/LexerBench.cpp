@@ -33,6 +33,17 @@ const std::string& BenchFile()
     return bytes;
 }
 
+// The file, or null (and the benchmark skipped) when there is none.
+const std::string* FileOrSkip(benchmark::State& state)
+{
+    const std::string& bytes = BenchFile();
+    if (bytes.empty()) {
+        state.SkipWithError("no file to read");
+        return nullptr;
+    }
+    return &bytes;
+}
+
 Tsl::CPtr<CPdfSyntaxParser> MakeLexer(const std::string& bytes)
 {
     return Tsl::CPtr<CPdfSyntaxParser>(new CPdfSyntaxParser(new QuillonTest::CBytesViewStream(bytes), RingSize));
@@ -40,11 +51,10 @@ Tsl::CPtr<CPdfSyntaxParser> MakeLexer(const std::string& bytes)
 
 void LexWholeFile(benchmark::State& state)
 {
-    const std::string& bytes = BenchFile();
-    if (bytes.empty()) {
-        state.SkipWithError("no file to read");
+    const std::string* file = FileOrSkip(state);
+    if (file == nullptr)
         return;
-    }
+    const std::string& bytes = *file;
     std::int64_t lexemes = 0;
     for (auto _ : state) {
         Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(bytes);
@@ -61,11 +71,10 @@ BENCHMARK(LexWholeFile)->Unit(benchmark::kMillisecond);
 // Every value of the file, as a reader that knew every offset would load them.
 void ParseWholeFile(benchmark::State& state)
 {
-    const std::string& bytes = BenchFile();
-    if (bytes.empty()) {
-        state.SkipWithError("no file to read");
+    const std::string* file = FileOrSkip(state);
+    if (file == nullptr)
         return;
-    }
+    const std::string& bytes = *file;
     std::int64_t values = 0;
     for (auto _ : state) {
         Tsl::CPtr<QuillonTest::CTargetsOnlyDocument> document(new QuillonTest::CTargetsOnlyDocument());

@@ -1,6 +1,7 @@
 // The lexeme suppliers: look-ahead over a supplier, and the operand stack
 // that replays its lexemes in push order.
 #include "PdfLexemeStack.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,12 +104,7 @@ TEST(LexemeStack, PopOnEmptyIsAnInternalError)
 {
     Tsl::CPtr<CPdfLexemeStack> stack(new CPdfLexemeStack());
     EXPECT_EQ(stack->GetNextLexeme(), nullptr);
-    try {
-        stack->Pop();
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CInternalException* e) {
-        Tsl::CExceptionHolder holder(e);
-    }
+    ValueTest::ExpectInternalError([&] { stack->Pop(); });
 }
 
 } // namespace

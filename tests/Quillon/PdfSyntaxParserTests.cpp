@@ -3,6 +3,7 @@
 #include "LexemeText.h"
 #include "PdfSyntaxParser.h"
 #include "StringToEnumFastConverter.h"
+#include "ValueTestSupport.h"
 
 #include <charconv>
 #include <chrono>
@@ -12,6 +13,7 @@
 using namespace Quillon;
 using QuillonTest::LexAll;
 using QuillonTest::MakeLexer;
+using ValueTest::ExpectInternalError;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "PdfLexeme.h"
 #include "StringToEnumFastConverter.h"
 #include "Tsl/StackManager.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -145,12 +146,7 @@ TEST(StringToEnum, NeverBuiltInACallersArena)
 
 TEST(StringToEnum, NullTableIsAnInternalError)
 {
-    try {
-        CStringToEnumFastConverter<TFitEnum>::GetInstance(nullptr);
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CInternalException* e) {
-        Tsl::CExceptionHolder holder(e);
-    }
+    ValueTest::ExpectInternalError([] { CStringToEnumFastConverter<TFitEnum>::GetInstance(nullptr); });
     EXPECT_EQ(Value<TFitEnum>(FitTable, "Fit"), 1);
 }
 
