@@ -7,13 +7,14 @@
 namespace Quillon::PdfChars {
 
 enum : std::uint8_t {
-    White = 0x01,     // NUL, TAB, LF, FF, CR, space
-    Delimiter = 0x02, // % ( ) / < > [ ] { }
-    Number = 0x04,    // + - . 0-9 E e
-    Digit = 0x08,     // 0-9
-    Hex = 0x10,       // 0-9 A-F a-f
-    Octal = 0x20,     // 0-7
-    Letter = 0x40,    // A-Z a-z
+    White = 0x01,         // NUL, TAB, LF, FF, CR, space
+    Delimiter = 0x02,     // % ( ) / < > [ ] { }
+    Number = 0x04,        // + - . 0-9 E e
+    Digit = 0x08,         // 0-9
+    Hex = 0x10,           // 0-9 A-F a-f
+    Octal = 0x20,         // 0-7
+    Letter = 0x40,        // A-Z a-z
+    StringSpecial = 0x80, // ( ) \ CR: the bytes a literal string treats apart
 };
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable()
@@ -37,6 +38,8 @@ constexpr std::array<std::uint8_t, 256> MakeClassTable()
         table[c] |= Letter;
     for (int c = 'a'; c <= 'z'; ++c)
         table[c] |= Letter;
+    for (char c : {'(', ')', '\\', '\r'})
+        table[static_cast<std::uint8_t>(c)] |= StringSpecial;
     return table;
 }
 

@@ -138,10 +138,40 @@ bool ComputeInteger(const char* token, std::size_t length, std::size_t exponentM
     return true;
 }
 
+// The common real: decimal digits with one point and no exponent, few enough
+// digits for an exact scaling. False (nothing decided) for any other.
+bool ComputePlainReal(const char* token, std::size_t start, std::size_t end, double& value)
+{
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (std::size_t i = start; i < end; ++i) {
+        const std::uint8_t c = static_cast<std::uint8_t>(token[i]);
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!IsDigit(c) || ++digits > MaxFastDigits)
+            return false;
+        mantissa = mantissa * 10 + (c - '0');
+        fractionDigits += point ? 1 : 0;
+    }
+    const double m = static_cast<double>(mantissa);
+    const double v = m / PowersOfTen[fractionDigits];
+    // Past the limit the full rule decides (it looks at the whole part only).
+    if (v > NumberLimitAsDouble)
+        return false;
+    value = token[0] == '-' ? -v : v;
+    return true;
+}
+
 bool ComputeReal(const char* token, std::size_t length, std::size_t exponentMark, double& value)
 {
     const std::size_t start = (token[0] == '+' || token[0] == '-') ? 1 : 0;
     const std::size_t digitsEnd = exponentMark != 0 ? exponentMark - 1 : length;
+    if (exponentMark == 0 && ComputePlainReal(token, start, digitsEnd, value))
+        return true;
     std::size_t point = digitsEnd;
     bool wellFormed = true;
     for (std::size_t i = start; i < digitsEnd; ++i) {
@@ -559,7 +589,7 @@ CPdfLexeme* CPdfSyntaxParser::ReadLiteralString()
     // The string ends at its closing parenthesis or, cut off, at the end of
     // the data with the bytes read so far.
     for (;;) {
-        if (!AppendPlainRun([](std::uint8_t c) { return c != '(' && c != ')' && c != '\\' && c != CR; }))
+        if (!AppendPlainRun([](std::uint8_t c) { return (ClassTable[c] & StringSpecial) == 0; }))
             break;
 
         const std::uint8_t c = m_buffer.Current();
