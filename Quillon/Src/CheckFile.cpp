@@ -14,4 +14,11 @@ std::int32_t CheckFileInt32(std::int64_t value)
     return static_cast<std::int32_t>(value);
 }
 
+std::uint32_t CheckFileUInt32(std::int64_t value)
+{
+    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max())
+        GenerateInvalidFileError();
+    return static_cast<std::uint32_t>(value);
+}
+
 } // namespace Quillon

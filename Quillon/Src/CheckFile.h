@@ -9,5 +9,7 @@ namespace Quillon {
 // number, an offset inside a window): the number itself when it fits, else
 // ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 std::int32_t CheckFileInt32(std::int64_t value);
+// The same for a count that must fit in 32 unsigned bits.
+std::uint32_t CheckFileUInt32(std::int64_t value);
 
 } // namespace Quillon

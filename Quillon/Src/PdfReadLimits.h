@@ -5,6 +5,8 @@
 // process-wide counters.
 #pragma once
 
+#include <cstdint>
+
 namespace Quillon {
 
 struct CPdfReadLimits {
@@ -12,8 +14,16 @@ struct CPdfReadLimits {
     // file comes near it, and it keeps the recursive parser far from the end
     // of its stack.
     static constexpr int DefaultMaxNestingDepth = 512;
+    // The decoded rows of one cross-reference stream, and the decoded data
+    // of one object stream that a repair looks into. Ten million objects
+    // take about 70 MB of rows; more than this is a decompression bomb.
+    static constexpr std::int64_t DefaultMaxStructureStreamBytes = 256 * 1024 * 1024;
+    // Objects in one object stream: its /N is read before any data.
+    static constexpr std::int64_t DefaultMaxObjectsInObjectStream = 1000000;
 
     int maxNestingDepth = DefaultMaxNestingDepth;
+    std::int64_t maxStructureStreamBytes = DefaultMaxStructureStreamBytes;
+    std::int64_t maxObjectsInObjectStream = DefaultMaxObjectsInObjectStream;
 };
 
 } // namespace Quillon

@@ -7,13 +7,26 @@ namespace Quillon {
 
 // Damage in a file or in data taken from one.
 extern const Tsl::CError ERR_QUILLON_INVALID_FILE;
+// No password opened an encrypted file.
+extern const Tsl::CError ERR_QUILLON_PASSWORD_NOT_FOUND;
+// An encrypted file whose security handler or crypt filters are not supported.
+extern const Tsl::CError ERR_QUILLON_UNKNOWN_ENCRYPTOR;
 
 extern const Tsl::CMessage MSG_QUILLON_GENERAL_ERROR;
+// What a reader found damaged.
+extern const Tsl::CMessage MSG_QUILLON_XREF_NOT_FOUND;
+extern const Tsl::CMessage MSG_QUILLON_PAGES_ROOT_NOT_FOUND;
+extern const Tsl::CMessage MSG_QUILLON_EOF_NOT_FOUND;
+extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF;
+extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF_TRAILER;
+extern const Tsl::CMessage MSG_QUILLON_DUPLICATE_ROOT;
 
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 [[noreturn]] void GenerateInvalidFileError();
+// Raises ERR_QUILLON_INVALID_FILE with the text of the message.
+[[noreturn]] void GenerateInvalidFileError(const Tsl::CMessage& message);
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR
 // when the condition is false.
 void CheckFileIsValidWithMessage(bool condition);
 
-}  // namespace Quillon
+} // namespace Quillon
