@@ -17,16 +17,6 @@ using ValueTest::ExpectInternalError;
 
 namespace {
 
-template <class F> void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CInternalException* e) {
-        Tsl::CExceptionHolder holder(e);
-    }
-}
-
 struct LexCase {
     const char* name;
     std::string input;
