@@ -11,6 +11,10 @@ extern const Tsl::CError ERR_QUILLON_INVALID_FILE;
 extern const Tsl::CError ERR_QUILLON_PASSWORD_NOT_FOUND;
 // An encrypted file whose security handler or crypt filters are not supported.
 extern const Tsl::CError ERR_QUILLON_UNKNOWN_ENCRYPTOR;
+// Data in a form the library does not decode (a filter such as DCTDecode).
+extern const Tsl::CError ERR_QUILLON_FEATURE_NOT_IMPLEMENTED;
+// A /Filter entry that is not a filter name.
+extern const Tsl::CError ERR_QUILLON_INVALID_FILTER_NAME;
 
 extern const Tsl::CMessage MSG_QUILLON_GENERAL_ERROR;
 // What a reader found damaged.
