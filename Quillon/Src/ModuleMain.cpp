@@ -5,6 +5,7 @@
 
 #include "Filters/ReadImageStreamCreator.h"
 #include "PdfFileEncryptionParams.h"
+#include "PdfObjectImpl.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
@@ -63,6 +64,7 @@ Tsl::CRegistrationType GetRegistrationType()
 void RegisterModuleClasses(Tsl::CRegistrationType type)
 {
     RegisterPdfValueClasses(type);
+    RegisterPdfObjectClasses(type);
     RegisterPublicValueClasses(type);
     RegisterStreamCreators(type);
     RegisterEncryptionClasses(type);

@@ -1,7 +1,7 @@
 // The PDF document.
 //
-// Declared here is what the value conversions rely on: a PDF document is a
-// document base.
+// Declared here is what the object model relies on: a PDF document is a
+// document base that answers for itself as a PDF document.
 #pragma once
 
 #include "DocumentImpl.h"
@@ -9,6 +9,9 @@
 namespace Quillon {
 
 class QUILLON_API CPdfDocument : public CDocument {
+public:
+    CPdfDocument* GetPdfDocumentPtr() override { return this; }
+
 protected:
     CPdfDocument() = default;
     ~CPdfDocument() override = default;

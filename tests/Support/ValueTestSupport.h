@@ -1,11 +1,13 @@
-// A small document for the value tests: objects held in memory by a manager
-// that binds reference targets the way a document's objects manager does.
+// A small document for the value tests: objects held in memory by the
+// document's objects manager.
 #pragma once
 
 #include "ErrorTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfEntities.h"
+#include "PdfGeneralObjectMoniker.h"
 #include "PdfObject.h"
+#include "PdfObjectImpl.h"
 #include "PdfObjectsManager.h"
 #include "PdfValueCreator.h"
 #include "Tsl/Archive.h"
@@ -13,7 +15,6 @@
 #include "Tsl/MemoryFile.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,95 +63,75 @@ template <class T> Tsl::CPtr<T> LoadObject(std::vector<unsigned char> bytes)
     return archive.ReadObjectOf<T>();
 }
 
+// An object of a test document; tests may renumber it.
 class CTestObject final : public Quillon::CPdfObject {
 public:
-    CTestObject(std::int32_t number, std::int32_t generation) : m_number(number), m_generation(generation) {}
+    CTestObject(Quillon::CDocument* document, std::int32_t number, std::int32_t generation)
+        : CPdfObject(document, Tsl::CPtr<Quillon::IPdfObjectMoniker>(new CContentAtHand(number, generation)), number,
+                     generation)
+    {
+    }
 
-    std::int32_t GetObjectNumber() const override { return m_number; }
-    std::int32_t GetGeneration() const override { return m_generation; }
-    Tsl::CPtr<Quillon::CPdfValue> GetValue() override { return m_value; }
-    std::int64_t GetReferenceKey() const override { return m_referenceKey; }
-
-    void SetValue(Quillon::CPdfValue* value) { m_value = value; }
-    void SetObjectNumber(std::int32_t number) { m_number = number; }
-    void SetReferenceKey(std::int64_t key) { m_referenceKey = key; }
+    void SetObjectNumber(std::int32_t number) { m_objectNumber = number; }
 
 private:
     ~CTestObject() override = default;
 
-    std::int32_t m_number;
-    std::int32_t m_generation;
-    std::int64_t m_referenceKey = -1;
-    Tsl::CPtr<Quillon::CPdfValue> m_value;
+    // Gives an empty content on first use.
+    class CContentAtHand final : public Quillon::IPdfObjectMoniker {
+    public:
+        CContentAtHand(std::int32_t number, std::int32_t generation) : m_number(number), m_generation(generation) {}
+        std::int32_t GetKind() const override { return Quillon::PdfMonikerFileOffset; }
+        Tsl::CPtr<Quillon::CPdfObjectImpl> Load(Quillon::CDocument* document) override
+        {
+            return Tsl::CPtr<Quillon::CPdfObjectImpl>(
+                new Quillon::CPdfObjectImpl(document, m_number, m_generation, nullptr, nullptr));
+        }
+
+    private:
+        std::int32_t m_number;
+        std::int32_t m_generation;
+    };
 };
 
-class CTestObjectsManager final : public Quillon::CPdfObjectsManager {
+// Registers test objects with a document's objects manager.
+class CTestObjectsManager {
 public:
-    Tsl::CPtr<Quillon::CPdfObject> GetObject(std::int32_t number, std::int32_t generation) override
-    {
-        auto target = m_targetsByNumber.find({number, generation});
-        if (target == m_targetsByNumber.end() || !target->second->IsBound())
-            return nullptr;
-        return GetObjectByUniqueId(target->second->GetBoundObjectId());
-    }
-    Tsl::CPtr<Quillon::CPdfObject> GetObjectByUniqueId(std::int64_t id) override
-    {
-        auto object = m_objects.find(id);
-        return object == m_objects.end() ? nullptr : Tsl::CPtr<Quillon::CPdfObject>(object->second.Get());
-    }
-    Quillon::CPdfRefTarget* GetOrCreateRefTarget(std::int32_t number, std::int32_t generation) override
-    {
-        auto& target = m_targetsByNumber[{number, generation}];
-        if (!target) {
-            target = Quillon::CPdfRefTarget::Create(number, generation);
-            m_targetsById[target->Get()] = target;
-        }
-        return target.Get();
-    }
-    Quillon::CPdfRefTarget* FindRefTarget(std::int64_t id) override
-    {
-        auto target = m_targetsById.find(id);
-        return target == m_targetsById.end() ? nullptr : target->second.Get();
-    }
+    explicit CTestObjectsManager(Quillon::CDocument& document) : m_document(document) {}
 
     // Registers an object: binds the target of its number and generation.
     CTestObject* AddObject(std::int32_t number, Quillon::CPdfValue* value, std::int32_t generation = 0)
     {
-        Tsl::CPtr<CTestObject> object(new CTestObject(number, generation));
+        Tsl::CPtr<CTestObject> object(new CTestObject(&m_document, number, generation));
         object->SetValue(value);
-        Quillon::CPdfRefTarget* target = GetOrCreateRefTarget(number, generation);
-        target->BindToObject(object->Get());
-        object->SetReferenceKey(target->Get());
-        m_objects[object->Get()] = object;
+        m_document.GetObjectsManager().RegisterObject(object.Get());
         return object.Get();
     }
     // Registers a copy that keeps the reference key of an object of another
     // document, as an import does.
     CTestObject* AddImportedObject(std::int32_t number, std::int64_t referenceKey, Quillon::CPdfValue* value)
     {
-        Tsl::CPtr<CTestObject> object(new CTestObject(number, 0));
+        Tsl::CPtr<CTestObject> object(new CTestObject(&m_document, number, 0));
         object->SetValue(value);
         object->SetReferenceKey(referenceKey);
-        Tsl::CPtr<Quillon::CPdfRefTarget> target = Quillon::CPdfRefTarget::CreateBound(object->Get(), referenceKey);
-        m_targetsById[referenceKey] = target;
-        m_objects[object->Get()] = object;
+        m_document.GetObjectsManager().RegisterCopiedObject(object.Get());
         return object.Get();
     }
 
 private:
-    std::map<std::int64_t, Tsl::CPtr<CTestObject>> m_objects;
-    std::map<std::pair<std::int32_t, std::int32_t>, Tsl::CPtr<Quillon::CPdfRefTarget>> m_targetsByNumber;
-    std::map<std::int64_t, Tsl::CPtr<Quillon::CPdfRefTarget>> m_targetsById;
+    Quillon::CDocument& m_document;
 };
 
 class CTestDocument final : public Quillon::CPdfDocument {
 public:
-    CTestDocument() { m_objectsManager = new CTestObjectsManager(); }
-    CTestObjectsManager& Objects() { return static_cast<CTestObjectsManager&>(GetObjectsManager()); }
+    CTestDocument() : m_objects(*this) {}
+    CTestObjectsManager& Objects() { return m_objects; }
     Quillon::CPdfValueCreator& Creator() { return GetValueCreator(); }
 
 private:
     ~CTestDocument() override = default;
+
+    CTestObjectsManager m_objects;
 };
 
 inline Tsl::CPtr<CTestDocument> MakeDocument()
