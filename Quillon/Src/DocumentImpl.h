@@ -10,6 +10,7 @@
 
 #include "PdfObjectsDepository.h"
 #include "PdfValueCreator.h"
+#include "Typified.Enumerations.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
@@ -30,19 +31,6 @@ class IFilePlaceControler;
 class IPdfEncryptor;
 class IPdfObject;
 struct TPdfEncryptionSettings;
-
-// PDF 1.0 to 1.7, then 2.0.
-enum TPdfVersion : std::int32_t {
-    PdfVersion10 = 0,
-    PdfVersion11 = 1,
-    PdfVersion12 = 2,
-    PdfVersion13 = 3,
-    PdfVersion14 = 4,
-    PdfVersion15 = 5,
-    PdfVersion16 = 6,
-    PdfVersion17 = 7,
-    PdfVersion20 = 8,
-};
 
 // What the holder of a document may do with an encrypted file.
 enum TPdfAccessLevel : std::int32_t {
@@ -160,7 +148,7 @@ protected:
 private:
     Tsl::CBaseFile* m_sourceFile = nullptr;
     std::int64_t m_headerOffset = -1;
-    TPdfVersion m_version = PdfVersion10;
+    TPdfVersion m_version = PdfVersion_1_0;
     Tsl::CPtr<AutoTypified::CTypifiedObjectsFactory> m_typifiedFactory;
     Tsl::CPtrOwner<CPdfObjectsManager> m_objectsManager;
     CPdfObjectsDepository m_depository;

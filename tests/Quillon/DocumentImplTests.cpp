@@ -5,6 +5,7 @@
 #include "PdfObjectsManager.h"
 #include "Quillon/Encryption.h"
 #include "TempFilePlaceController.h"
+#include "Typified.Enumerations.h"
 #include "Tsl/HandleTable.h"
 #include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
@@ -23,7 +24,7 @@ constexpr std::int64_t Megabyte = 1048576;
 TEST(Document, NewDocumentState)
 {
     Tsl::CPtr<CDocument> document(new CDocument());
-    EXPECT_EQ(document->GetVersion(), PdfVersion10);
+    EXPECT_EQ(document->GetVersion(), PdfVersion_1_0);
     EXPECT_EQ(document->GetAccessLevel(), PdfAccessFull);
     EXPECT_EQ(document->GetHeaderOffset(), -1);
     EXPECT_EQ(document->GetLastXrefOffset(), -1);
@@ -46,7 +47,7 @@ TEST(Document, NewDocumentState)
 TEST(Document, VersionsAndFileFacts)
 {
     Tsl::CPtr<CDocument> document(new CDocument());
-    for (TPdfVersion version : {PdfVersion14, PdfVersion17, PdfVersion20, PdfVersion10}) {
+    for (TPdfVersion version : {PdfVersion_1_4, PdfVersion_1_7, PdfVersion_2_0, PdfVersion_1_0}) {
         document->SetVersion(version);
         EXPECT_EQ(document->GetVersion(), version);
     }
@@ -170,6 +171,18 @@ TEST(Document, StandardStructureTypesInCodeOrder)
     for (const auto& [code, name] : known)
         EXPECT_EQ(types[code], name) << code;
     EXPECT_EQ(&GetStandardStructureTypes(), &types);
+
+    // A structure type code of the list is the value of its name in the S
+    // key's enumeration, and every value of the enumeration has its name here.
+    for (std::size_t code = 0; code < types.GetSize(); ++code) {
+        const TStringToEnumTableEntry* row = StructureTreeElementDictSTable;
+        while (row->name && types[code] != row->name)
+            ++row;
+        ASSERT_NE(row->name, nullptr) << types[code].c_str();
+        EXPECT_EQ(static_cast<std::size_t>(row->value), code) << row->name;
+    }
+    for (const TStringToEnumTableEntry* row = StructureTreeElementDictSTable; row->name; ++row)
+        EXPECT_LT(static_cast<std::size_t>(row->value), types.GetSize()) << row->name;
 }
 
 } // namespace
