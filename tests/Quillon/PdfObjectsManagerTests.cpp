@@ -219,6 +219,24 @@ TEST_F(ObjectsManager, ReferencesSurviveRegistrationDeletionAndImport)
     EXPECT_EQ(early->GetObjectNumber(m_document.Get()), 5);
 }
 
+TEST_F(ObjectsManager, ACycleOfReferencesResolvesToNull)
+{
+    CPdfObject* a = NewObject(nullptr);
+    CPdfObject* b = NewObject(RefTo(a).Get());
+    CPdfObject* c = NewObject(RefTo(b).Get());
+    a->SetValue(RefTo(c).Get());
+    CPdfObject* self = NewObject(nullptr);
+    self->SetValue(RefTo(self).Get());
+    for (CPdfObject* start : {a, b, c, self}) {
+        Tsl::CPtr<CPdfValue> resolved;
+        RefTo(start)->Resolve(resolved, m_document.Get());
+        EXPECT_FALSE(resolved) << start->GetObjectNumber();
+        RefTo(start)->ResolveReferenceChain(resolved, m_document.Get());
+        EXPECT_FALSE(resolved) << start->GetObjectNumber();
+        EXPECT_EQ(RefTo(start)->GetResolvedType(m_document.Get()), PdfValueNull);
+    }
+}
+
 TEST_F(ObjectsManager, PendingItemsKeepTheNewestEntryPerNumber)
 {
     struct Case {
