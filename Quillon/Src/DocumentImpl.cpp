@@ -40,9 +40,9 @@ CDocument::CDocument()
     : m_objectsManager(new CPdfObjectsManager(this)), m_placeControler(new CTempFilePlaceControlerImpl()),
       m_archiveId(Tsl::RegisterHandle(static_cast<IObject*>(this)))
 {
-    // The typed-object factory joins the document with the typed-object
-    // framework; until then the document has none, and asking for it is an
-    // internal error.
+    // The factory names the document without a count; the document holds
+    // the factory for its whole life.
+    m_typifiedFactory = new AutoTypified::CTypifiedObjectsFactory(this);
 }
 
 CDocument::~CDocument()

@@ -1,0 +1,124 @@
+// Small hand-written typed dictionaries for the tests of the typed-object
+// framework, built the way the generated classes are: an interface on
+// ITypifiedItem, a class on it and on CTypifiedItem, a table of fixed names
+// written by Initialize and Attach.
+#pragma once
+
+#include "Tsl/Registry.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
+#include "TypifiedPdfObjects/TypifiedObjectManager.h"
+#include "TypifiedPdfObjects/TypifiedObjectsFactory.h"
+#include "ValueTestSupport.h"
+
+#include <mutex>
+
+namespace TypifiedTest {
+
+namespace AT = Quillon::AutoTypified;
+
+inline const Tsl::CString TypeKey("Type");
+inline const Tsl::CString SubtypeKey("Subtype");
+inline const Tsl::CString VersionKey("V");
+
+class ITestDict : public virtual AT::ITypifiedItem {};
+
+// A typed dictionary class with the fixed names of its table.
+template <const AT::TFixedName* Names> class CTestDictImpl final : public AT::CTypifiedItemBase<ITestDict> {
+public:
+    static constexpr const AT::TFixedName* FixedNames = Names;
+
+    void Initialize(AT::CTypifiedObjectsFactory* factory, Quillon::CPdfValue* value)
+    {
+        CTypifiedItem::Initialize(factory, value);
+        WriteFixedNames(FixedNames);
+    }
+    void Attach(Quillon::CPdfObject* object) override
+    {
+        CTypifiedItem::Attach(object);
+        WriteFixedNames(FixedNames);
+    }
+    Tsl::CPtr<CTestDictImpl> Clone() const
+    {
+        Tsl::CPtr<CTestDictImpl> copy(new CTestDictImpl());
+        CopyTo(copy.Get());
+        return copy;
+    }
+
+private:
+    ~CTestDictImpl() override = default;
+};
+
+inline constexpr AT::TFixedName NoNames[] = {{nullptr, nullptr}};
+inline constexpr AT::TFixedName PageNames[] = {{&TypeKey, "Page"}, {nullptr, nullptr}};
+inline constexpr AT::TFixedName PagesNames[] = {{&TypeKey, "Pages"}, {nullptr, nullptr}};
+inline constexpr AT::TFixedName AnnotNames[] = {{&TypeKey, "Annot"}, {nullptr, nullptr}};
+inline constexpr AT::TFixedName WidgetNames[] = {{&SubtypeKey, "Widget"}, {&TypeKey, "Annot"}, {nullptr, nullptr}};
+inline constexpr AT::TFixedName LinkNames[] = {{&SubtypeKey, "Link"}, {&TypeKey, "Annot"}, {nullptr, nullptr}};
+inline constexpr AT::TFixedName ParamsNames[] = {
+    {&TypeKey, "TransformParams"}, {&VersionKey, "1.2"}, {nullptr, nullptr}};
+
+using CPlainDict = CTestDictImpl<NoNames>;
+using CPageDict = CTestDictImpl<PageNames>;
+using CPagesDict = CTestDictImpl<PagesNames>;
+using CAnnotDict = CTestDictImpl<AnnotNames>;
+using CWidgetDict = CTestDictImpl<WidgetNames>;
+using CLinkDict = CTestDictImpl<LinkNames>;
+using CParamsDict = CTestDictImpl<ParamsNames>;
+
+struct CTestClasses {};
+
+// The test classes by name, for the factory's creation by registered name.
+inline void RegisterTestClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const Tsl::CRegistrationType type = typeid(CTestClasses);
+        Tsl::RegisterClass<CPlainDict>(u"Typified.TestPlainDict", type);
+        Tsl::RegisterClass<CPageDict>(u"Typified.TestPageDict", type);
+        Tsl::RegisterClass<CWidgetDict>(u"Typified.TestWidgetDict", type);
+    });
+}
+
+// A document of the value tests with its factory and a cell on it.
+struct CTypifiedDocument {
+    CTypifiedDocument() : document(ValueTest::MakeDocument()), values(document->Creator()), cell(Factory()) {}
+
+    AT::CTypifiedObjectsFactory* Factory() const { return document->GetTypifiedFactory(); }
+    ValueTest::CTestObject* AddObject(std::int32_t number, Quillon::CPdfValue* value)
+    {
+        return document->Objects().AddObject(number, value);
+    }
+    template <class T> ValueTest::CTestObject* AddObject(std::int32_t number, const Tsl::CPtr<T>& value)
+    {
+        return AddObject(number, value.Get());
+    }
+    Tsl::CPtr<Quillon::CPdfObjRef> RefTo(const Quillon::CPdfObject* object) const
+    {
+        Tsl::CPtr<Quillon::CPdfObjRef> reference;
+        Quillon::CPdfObjRef::CreateForObject(reference, object);
+        return reference;
+    }
+    template <class T> Tsl::CPtr<T> Wrap(Quillon::CPdfDictionary* dictionary)
+    {
+        return Factory()->CreateTypifiedFromDictionary<T>(Tsl::CPtr<Quillon::CPdfDictionary>(dictionary));
+    }
+    template <class T> Tsl::CPtr<T> WrapObject(Quillon::CPdfObject* object)
+    {
+        return Factory()->CreateTypifiedFromObject<T>(object);
+    }
+
+    Tsl::CPtr<ValueTest::CTestDocument> document;
+    ValueTest::CValues values;
+    AT::CTypifiedObjectManager cell;
+};
+
+// The name under a key of a dictionary, "" when there is none.
+inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)
+{
+    const Quillon::CPdfValue* value = dictionary.Lookup(Tsl::CString(key));
+    if (!value || value->GetType() != Quillon::PdfValueName)
+        return std::string();
+    return value->AsName()->GetName().Std();
+}
+
+} // namespace TypifiedTest
