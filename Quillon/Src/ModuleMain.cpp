@@ -6,6 +6,9 @@
 #include "Filters/ReadImageStreamCreator.h"
 #include "PdfFileEncryptionParams.h"
 #include "PdfObjectImpl.h"
+#include "PdfOutputPrecisionParams.h"
+#include "PdfParsingParams.h"
+#include "PdfSavingParams.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
@@ -68,6 +71,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterPublicValueClasses(type);
     RegisterStreamCreators(type);
     RegisterEncryptionClasses(type);
+    RegisterParsingParamsClass(type);
+    RegisterSavingParamsClass(type);
+    RegisterOutputPrecisionParamsClass(type);
 }
 
 } // namespace Quillon

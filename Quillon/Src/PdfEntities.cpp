@@ -754,6 +754,7 @@ void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator
     Tsl::CPtr<CPdfDictionary> dictionary;
     creator->CreateDictionary(dictionary);
     dictionary->m_keepUncompressed = m_keepUncompressed;
+    dictionary->m_writeAsSignature = m_writeAsSignature;
     const std::int32_t count = GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {

@@ -376,6 +376,12 @@ public:
 
     bool GetKeepUncompressed() const noexcept { return m_keepUncompressed; }
     void SetKeepUncompressed(bool keep) noexcept { m_keepUncompressed = keep; }
+    // A signature dictionary that a host is going to sign: the file writer
+    // leaves gaps for its Contents and ByteRange and reports where they are.
+    // Apart from the keep-uncompressed flag, which only keeps an object out
+    // of object streams. Copied by Clone; not part of equality or the hash.
+    bool GetWriteAsSignature() const noexcept { return m_writeAsSignature; }
+    void SetWriteAsSignature(bool write) noexcept { m_writeAsSignature = write; }
     bool IsHashTable() const;
     CPdfValueCreator* GetCreator() const noexcept { return m_creator; }
 
@@ -388,6 +394,7 @@ private:
     CPdfValueCreator* m_creator;
     IDictImpl* m_body;
     bool m_keepUncompressed = false;
+    bool m_writeAsSignature = false;
 };
 
 class QUILLON_API CPdfObjRef final : public CPdfValue {

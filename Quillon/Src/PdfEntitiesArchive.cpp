@@ -16,6 +16,10 @@ namespace {
 constexpr int ValueArchiveVersion = 0;
 // Arrays and dictionaries read back nest at most this deep on one thread.
 constexpr int MaxArchivedNesting = Tsl::CArchive::MAX_OBJECT_DEPTH;
+// The flag byte of a dictionary; a dictionary with neither flag writes the
+// same byte as a false boolean, with only the first the same as a true one.
+constexpr std::uint8_t KeepUncompressedFlag = 0x01;
+constexpr std::uint8_t WriteAsSignatureFlag = 0x02;
 
 void SerializeVersion(Tsl::CArchive& archive)
 {
@@ -167,7 +171,8 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
         archive.WriteHandle(m_creator ? m_creator->GetArchiveId() : 0);
         archive.WriteSmallValue(static_cast<std::uint32_t>(m_body->IsHashTable() ? HashTableBody : ArrayBody));
         m_body->Serialize(archive);
-        archive << m_keepUncompressed;
+        archive << static_cast<std::uint8_t>((m_keepUncompressed ? KeepUncompressedFlag : 0) |
+                                             (m_writeAsSignature ? WriteAsSignatureFlag : 0));
         return;
     }
     std::uint64_t creatorId = 0;
@@ -179,7 +184,12 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
     m_creator = creator;
     delete std::exchange(m_body, CreateBody(static_cast<std::int32_t>(kind), nullptr));
     m_body->Serialize(archive);
-    archive >> m_keepUncompressed;
+    std::uint8_t flags = 0;
+    archive >> flags;
+    if (flags & ~(KeepUncompressedFlag | WriteAsSignatureFlag))
+        archive.GenerateArchiveError();
+    m_keepUncompressed = (flags & KeepUncompressedFlag) != 0;
+    m_writeAsSignature = (flags & WriteAsSignatureFlag) != 0;
 }
 
 } // namespace Quillon

@@ -232,7 +232,14 @@ void AppendHexString(Tsl::CString& out, const BYTE* bytes, std::size_t length)
 void EncodePdfString(const CByteArray& bytes, CByteArray& out, std::int32_t mode)
 {
     out.RemoveAll();
-    const std::size_t length = bytes.GetSize();
+    EncodePdfString(bytes.GetData(), bytes.GetSize(), out, mode);
+}
+
+void EncodePdfString(const BYTE* bytes, std::size_t length, CByteArray& out, std::int32_t mode)
+{
+    out.SetSize(0);
+    if (length && !bytes)
+        TSL_INTERNAL_ERROR();
     if (mode == PdfStringHex) {
         out.Reserve(2 * length + 2);
         out.Add('<');

@@ -53,6 +53,9 @@ enum TPdfStringEncoding : std::int32_t {
     PdfStringLiteralEscaped = 2,
 };
 void EncodePdfString(const CByteArray& bytes, CByteArray& out, std::int32_t mode);
+// The same over `length` bytes; the output keeps its block, so that a buffer
+// used again and again allocates only to grow.
+void EncodePdfString(const BYTE* bytes, std::size_t length, CByteArray& out, std::int32_t mode);
 
 bool AreFastByteArraysEqual(const CStringBytes& a, const CStringBytes& b);
 void CopyBytesToFastArray(const CByteArray& bytes, CStringBytes& out);

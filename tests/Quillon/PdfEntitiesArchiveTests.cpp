@@ -96,6 +96,23 @@ TEST_F(ValueArchives, DictionaryKeepsItsIdFlagBodyAndOrder)
     EXPECT_TRUE(largeBack->IsEqual(large.Get()));
 }
 
+TEST_F(ValueArchives, DictionaryFlagsRoundTripApart)
+{
+    for (const auto& [keep, signature] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary({{"A", V::Int(1)}});
+        dictionary->SetKeepUncompressed(keep);
+        dictionary->SetWriteAsSignature(signature);
+        Tsl::CPtr<CPdfValue> back = RoundTrip(dictionary.Get());
+        EXPECT_EQ(back->AsDictionary()->GetKeepUncompressed(), keep);
+        EXPECT_EQ(back->AsDictionary()->GetWriteAsSignature(), signature);
+    }
+    // The flag byte is the last byte of the form; other bits are damage.
+    std::vector<unsigned char> bytes = Store(v.Dictionary().Get());
+    bytes.back() = 0x04;
+    ExpectCheckError([&] { Load(bytes); }, Tsl::ERR_BAD_ARCHIVE);
+}
+
 TEST_F(ValueArchives, NestedArraysRecordTheOuterArraysCreator)
 {
     Tsl::CPtr<CPdfValue> back = RoundTrip(v.Array({v.Array({v.Dictionary(), v.Name("N")})}).Get());

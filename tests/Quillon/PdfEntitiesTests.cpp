@@ -77,6 +77,19 @@ TEST_F(PdfValues, KeepUncompressedTakesPartInEqualityAndHash)
     EXPECT_EQ(a->GetHashCode() ^ b->GetHashCode(), 0xF00FF00Fu);
 }
 
+TEST_F(PdfValues, TheSignatureMarkIsCopiedButNotCompared)
+{
+    Tsl::CPtr<CPdfDictionary> a = v.Dictionary({{"A", V::Int(1)}});
+    Tsl::CPtr<CPdfDictionary> b = v.Dictionary({{"A", V::Int(1)}});
+    b->SetWriteAsSignature(true);
+    EXPECT_FALSE(b->GetKeepUncompressed());
+    EXPECT_TRUE(a->IsEqual(b.Get()));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    Tsl::CPtr<CPdfValue> copy = v.Clone(b.Get());
+    EXPECT_TRUE(copy->AsDictionary()->GetWriteAsSignature());
+    EXPECT_FALSE(copy->AsDictionary()->GetKeepUncompressed());
+}
+
 TEST_F(PdfValues, HashCodes)
 {
     const std::pair<Tsl::CPtr<CPdfValue>, std::uint32_t> cases[] = {
