@@ -13,6 +13,7 @@
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
 #include "Tsl/Registry.h"
+#include "TypifiedObjectsGearsImpl.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,6 +72,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterPublicValueClasses(type);
     RegisterStreamCreators(type);
     RegisterEncryptionClasses(type);
+    AutoTypified::RegisterTypifiedObjectsClasses(type);
     RegisterParsingParamsClass(type);
     RegisterSavingParamsClass(type);
     RegisterOutputPrecisionParamsClass(type);

@@ -144,6 +144,9 @@ bool WrapFilterParams(const CTypifiedObjectManager& cell, TStreamFilter filter, 
                       Tsl::CPtr<IFilterParamDict>& parameters)
 {
     parameters = nullptr;
+    if (!CTypifiedObjectManager::IsValueOfKind(value, PdfValueDictionary) &&
+        !CTypifiedObjectManager::IsValueOfKind(value, PdfValueObjRef))
+        return false;
     switch (filter) {
     case StreamFilter_LZWDecode:
     case StreamFilter_FlateDecode:
