@@ -1,5 +1,7 @@
 #include "CommonStreams.h"
 
+#include "PartOfFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,10 +9,10 @@ namespace Quillon {
 
 // ---- CFileReadStream
 
-CFileReadStream::CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length)
-    : m_file(file), m_start(start), m_length(0)
+CFileReadStream::CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead)
+    : m_file(file), m_start(start), m_length(0), m_readAhead(readAhead)
 {
-    TSL_CHECK_INTERNAL(start >= 0 && length >= 0);
+    TSL_CHECK_INTERNAL(start >= 0 && length >= 0 && readAhead >= 1 && readAhead <= ReadAheadSize);
     std::int64_t available = file.GetLength() - start;
     TSL_CHECK_INTERNAL(available >= 0);
     m_length = std::min(length, available);
@@ -32,13 +34,13 @@ void CFileReadStream::Rewind()
 
 void CFileReadStream::Refill()
 {
-    auto want = static_cast<int>(std::min<std::int64_t>(ReadAheadSize, m_length - m_position));
+    auto want = static_cast<int>(std::min<std::int64_t>(m_readAhead, m_length - m_position));
     m_bufferIndex = m_bufferCount = 0;
     if (want <= 0)
         return;
     if (m_buffer.size() < static_cast<std::size_t>(want)) {
         std::size_t grown = std::max<std::size_t>(static_cast<std::size_t>(want), m_buffer.size() * 3 / 2);
-        m_buffer.resize(std::min<std::size_t>(grown, ReadAheadSize));
+        m_buffer.resize(std::min<std::size_t>(grown, static_cast<std::size_t>(m_readAhead)));
     }
     m_bufferCount = static_cast<int>(m_file.Read(m_buffer.data(), want));
 }
@@ -92,8 +94,8 @@ Tsl::CUnicodeString CFileReadStream::Name() const
 
 // ---- CSafeFileReadStream
 
-CSafeFileReadStream::CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length)
-    : CFileReadStream(file, start, length), m_filePosition(start)
+CSafeFileReadStream::CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead)
+    : CFileReadStream(file, start, length, readAhead), m_filePosition(start)
 {
 }
 
@@ -116,6 +118,34 @@ int CSafeFileReadStream::Skip(int count)
     GetFile().Seek(m_filePosition, Tsl::SEEK_FROM_START);
     int skipped = CFileReadStream::Skip(count);
     m_filePosition = GetFile().GetPosition();
+    return skipped;
+}
+
+// ---- CPartOfFileReadStream
+
+CPartOfFileReadStream::CPartOfFileReadStream(CPartOfFile& part)
+    : CFileReadStream(*part.GetFile(), part.GetStart(), part.GetLength()), m_part(part)
+{
+    m_part.SetPosition(0);
+}
+
+void CPartOfFileReadStream::Reset()
+{
+    m_part.SetPosition(0);
+}
+
+int CPartOfFileReadStream::Read(void* buffer, int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    return m_part.Read(buffer, count);
+}
+
+int CPartOfFileReadStream::Skip(int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    const std::int64_t left = std::max<std::int64_t>(m_part.GetLength() - m_part.GetPosition(), 0);
+    const int skipped = static_cast<int>(std::min<std::int64_t>(count, left));
+    m_part.SetPosition(m_part.GetPosition() + skipped);
     return skipped;
 }
 

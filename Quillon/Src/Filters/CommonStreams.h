@@ -12,14 +12,21 @@
 
 namespace Quillon {
 
+class CPartOfFile;
+
 // A window on a file, read ahead in blocks. The file is not counted and must
 // outlive the window; nothing else may move it between the window's
 // operations, and it must stand at the window's start before the first Read.
 class CFileReadStream : public Image::CReadImageStream {
 public:
+    // Read-ahead limit.
+    static constexpr int ReadAheadSize = 0x20000;
+
     // A negative start, or a start past the end of the file, is an internal
     // error; the length is clipped to what the file holds after the start.
-    CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length);
+    // Reads ahead up to `readAhead` bytes (1 to ReadAheadSize): readers of
+    // small objects ask for less than the default.
+    CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
@@ -29,9 +36,6 @@ public:
 
     std::int64_t GetStart() const noexcept { return m_start; }
     std::int64_t GetLength() const noexcept { return m_length; }
-
-    // Read-ahead limit.
-    static constexpr int ReadAheadSize = 0x20000;
 
 protected:
     Tsl::CBaseFile& GetFile() const noexcept { return m_file; }
@@ -45,6 +49,7 @@ private:
     std::int64_t m_start;
     std::int64_t m_length;
     std::int64_t m_position = 0;
+    int m_readAhead;
     std::vector<BYTE> m_buffer;
     int m_bufferIndex = 0;
     int m_bufferCount = 0;
@@ -54,7 +59,7 @@ private:
 // operation first puts the file back where the window left it.
 class CSafeFileReadStream final : public CFileReadStream {
 public:
-    CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length);
+    CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
@@ -62,6 +67,24 @@ public:
 
 private:
     std::int64_t m_filePosition;
+};
+
+// The bytes of a stream body's window (CPartOfFile), read through the window
+// itself: every read positions the file, so the window may share its file
+// with anything else. The window is not owned and must outlive the stream.
+class CPartOfFileReadStream final : public CFileReadStream {
+public:
+    // The window must be placed.
+    explicit CPartOfFileReadStream(CPartOfFile& part);
+
+    // Back to the window's first byte.
+    void Reset() override;
+    int Read(void* buffer, int count) override;
+    // Moves over the bytes without reading them.
+    int Skip(int count) override;
+
+private:
+    CPartOfFile& m_part;
 };
 
 // The bytes of a text it keeps.
