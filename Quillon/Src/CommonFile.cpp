@@ -129,6 +129,16 @@ char* AppendDecimal(char* out, char* end, std::int64_t value)
     return result.ptr;
 }
 
+// "first second", as in object headers, references and subsection lines.
+char* AppendNumberPair(char* out, char* end, std::int64_t first, std::int64_t second)
+{
+    out = AppendDecimal(out, end, first);
+    if (out == end)
+        TSL_INTERNAL_ERROR();
+    *out++ = ' ';
+    return AppendDecimal(out, end, second);
+}
+
 char* AppendText(char* out, char* end, const char* text)
 {
     const std::size_t length = std::strlen(text);
@@ -436,10 +446,7 @@ std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
         TSL_INTERNAL_ERROR();
     char text[NumberTextSize];
     char* const end = text + sizeof text;
-    char* out = AppendDecimal(text, end, number);
-    *out++ = ' ';
-    out = AppendDecimal(out, end, generation);
-    out = AppendText(out, end, " R");
+    char* out = AppendText(AppendNumberPair(text, end, number, generation), end, " R");
     return WriteWordValue(text, static_cast<std::size_t>(out - text));
 }
 
@@ -674,10 +681,7 @@ std::int64_t CCommonFile::WriteObjectHeader(std::int32_t number, std::int32_t ge
     const std::int64_t start = m_position;
     char text[NumberTextSize];
     char* const end = text + sizeof text;
-    char* out = AppendDecimal(text, end, number);
-    *out++ = ' ';
-    out = AppendDecimal(out, end, generation);
-    out = AppendText(out, end, " obj");
+    char* out = AppendText(AppendNumberPair(text, end, number, generation), end, " obj");
     WriteToken(text, static_cast<std::size_t>(out - text), TokenWord);
     Step(AfterObjectHeader);
     m_state = StateAfterObjectHeader;
@@ -746,9 +750,7 @@ void CCommonFile::WriteXrefSubsection(std::int32_t first, std::int32_t count)
 {
     char text[NumberTextSize];
     char* const end = text + sizeof text;
-    char* out = AppendDecimal(text, end, first);
-    *out++ = ' ';
-    out = AppendDecimal(out, end, count);
+    char* out = AppendNumberPair(text, end, first, count);
     WriteToken(text, static_cast<std::size_t>(out - text), TokenWord);
     WriteLineEnd(false);
 }

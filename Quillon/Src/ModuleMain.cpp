@@ -9,6 +9,7 @@
 #include "PdfOutputPrecisionParams.h"
 #include "PdfParsingParams.h"
 #include "PdfSavingParams.h"
+#include "PdfStoredObjectImpl.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
 #include "Quillon/Types.h"
@@ -76,6 +77,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterParsingParamsClass(type);
     RegisterSavingParamsClass(type);
     RegisterOutputPrecisionParamsClass(type);
+    RegisterStoredObjectClass(type);
 }
 
 } // namespace Quillon

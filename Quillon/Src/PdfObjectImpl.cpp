@@ -11,30 +11,29 @@ namespace Quillon {
 
 namespace {
 
-// Stream parts are made, copied, detached from their stored data and adopted
-// after an archive read by the stream data of indirect objects (the class
-// behind IPdfObjectStream). These four operations are where a content asks
-// for that; none of them may be skipped silently, so until that class is part
-// of the build each one stops with an internal error.
-Tsl::CPtr<IPdfObjectStream> MakeStreamPart(CPdfObjectImpl& /*owner*/, Tsl::CBaseFile* /*file*/, std::int64_t /*start*/,
-                                           std::int64_t /*length*/, std::int32_t /*level*/)
+Tsl::CPtr<IPdfObjectStream> MakeStreamPart(CPdfObjectImpl& owner, Tsl::CBaseFile* file, std::int64_t start,
+                                           std::int64_t length, std::int32_t level)
 {
-    TSL_INTERNAL_ERROR();
+    return Tsl::CPtr<IPdfObjectStream>(new CPdfObjectStream(&owner, file, start, length, level));
 }
 
-Tsl::CPtr<IPdfObjectStream> CopyStreamPart(CPdfObjectImpl& /*owner*/, IPdfObjectStream* /*source*/)
+// A stream part of the owner that shares the source's data.
+Tsl::CPtr<IPdfObjectStream> CopyStreamPart(CPdfObjectImpl& owner, IPdfObjectStream* source)
 {
-    TSL_INTERNAL_ERROR();
+    return Tsl::CPtr<IPdfObjectStream>(new CPdfObjectStream(&owner, *Tsl::CheckedCast<CPdfObjectStream>(source)));
 }
 
-void DetachStreamData(IPdfObjectStream* /*stream*/)
+void DetachStreamData(IPdfObjectStream* stream)
 {
-    TSL_INTERNAL_ERROR();
+    Tsl::CheckedCast<CPdfObjectStream>(stream)->DetachBodyPart();
 }
 
-void AdoptStreamPart(IPdfObjectStream* /*stream*/, CPdfObjectImpl& /*owner*/)
+// A stream part answers for the content that holds it: its document, object
+// key and dictionary.
+void AdoptStreamPart(IPdfObjectStream* stream, CPdfObjectImpl& owner)
 {
-    TSL_INTERNAL_ERROR();
+    if (auto* part = dynamic_cast<CPdfObjectStream*>(stream))
+        part->SetOwner(&owner);
 }
 
 constexpr std::int32_t NoObjectNumber = -1;
@@ -97,7 +96,8 @@ IPdfObjectStream* CPdfObjectImpl::GetStream()
 
 void CPdfObjectImpl::SetStream(IPdfObjectStream* stream)
 {
-    m_stream = stream;
+    m_stream = dynamic_cast<CPdfObjectStream*>(stream);
+    AdoptStreamPart(m_stream.Get(), *this);
 }
 
 IPdfObjectStream* CPdfObjectImpl::CreateStream(Tsl::CBaseFile* file, std::int64_t start, std::uint32_t length)
@@ -165,6 +165,10 @@ void CPdfObjectImpl::Swap(CPdfObjectImpl* other)
         return;
     std::swap(m_value, other->m_value);
     std::swap(m_stream, other->m_stream);
+    // The stream parts follow their values: a part keeping the content it
+    // left would answer with the wrong object, or with a content gone.
+    AdoptStreamPart(m_stream.Get(), *this);
+    AdoptStreamPart(other->m_stream.Get(), *other);
 }
 
 void CPdfObjectImpl::MergeDictionary(CPdfObjectImpl* source)
@@ -290,6 +294,7 @@ CFakePdfObject::CFakePdfObject(CDocument* document, std::int32_t objectNumber, s
 void RegisterPdfObjectClasses(Tsl::CRegistrationType type)
 {
     Tsl::RegisterClass<CPdfObjectImpl>(PdfObjectImplClassName, type);
+    Tsl::RegisterClass<CPdfObjectStream>(PdfObjectStreamClassName, type);
 }
 
 } // namespace Quillon

@@ -4,6 +4,7 @@
 #include "PdfGeneralObjectMoniker.h"
 #include "PdfObjectImpl.h"
 #include "Tsl/Exception.h"
+#include "Tsl/HandleTable.h"
 
 namespace Quillon {
 
@@ -18,7 +19,60 @@ constexpr bool UnlinkStoreWhenOpen = true;
 
 } // namespace
 
+// Stream data kept for a stored content, under a handle of its own.
+class CPdfObjectsDepository::CKeptData final : public Tsl::IObject {
+public:
+    CKeptData(CPdfObjectsDepository& depository, Tsl::IObject* data)
+        : m_depository(&depository), m_data(data), m_handle(Tsl::RegisterHandle(this))
+    {
+    }
+
+    std::uint64_t GetHandle() const noexcept { return m_handle; }
+    Tsl::CPtr<Tsl::IObject> Take()
+    {
+        Tsl::CPtr<Tsl::IObject> data = std::move(m_data);
+        // Last: the depository may drop this object's last reference.
+        if (CPdfObjectsDepository* depository = std::exchange(m_depository, nullptr))
+            depository->Forget(m_handle);
+        return data;
+    }
+    void Orphan() noexcept { m_depository = nullptr; }
+
+private:
+    ~CKeptData() override { Tsl::ReleaseHandle(m_handle); }
+
+    CPdfObjectsDepository* m_depository;
+    Tsl::CPtr<Tsl::IObject> m_data;
+    std::uint64_t m_handle;
+};
+
 CPdfObjectsDepository::CPdfObjectsDepository() : m_cache(StoreBufferSize, StoreIndexPageSize, UnlinkStoreWhenOpen) {}
+
+CPdfObjectsDepository::~CPdfObjectsDepository()
+{
+    for (auto& entry : m_keptData)
+        entry.value->Orphan();
+}
+
+std::uint64_t CPdfObjectsDepository::KeepStreamData(Tsl::IObject* data)
+{
+    if (!data)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CKeptData> kept(new CKeptData(*this, data));
+    m_keptData.SetAt(kept->GetHandle(), kept);
+    return kept->GetHandle();
+}
+
+Tsl::CPtr<Tsl::IObject> CPdfObjectsDepository::TakeStreamData(std::uint64_t handle)
+{
+    Tsl::CPtr<CKeptData> kept(dynamic_cast<CKeptData*>(Tsl::LookupHandle(handle)));
+    return kept ? kept->Take() : nullptr;
+}
+
+void CPdfObjectsDepository::Forget(std::uint64_t handle)
+{
+    m_keptData.RemoveKey(handle);
+}
 
 std::int32_t CPdfObjectsDepository::Save(CPdfObjectImpl* content)
 {

@@ -1,6 +1,7 @@
 #include "ErrorTestSupport.h"
 #include "PdfStoredXrefSection.h"
 #include "QuillonMessages.h"
+#include "ValueTestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,15 +20,7 @@ Section MakeSection(CPdfStoredXrefSection::TSectionKind kind = CPdfStoredXrefSec
 
 void ExpectInvalidFile(const std::function<void()>& f)
 {
-    try {
-        f();
-        ADD_FAILURE() << "no error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
-        ASSERT_NE(check, nullptr) << "another kind of error";
-        EXPECT_EQ(check->GetError(), Quillon::ERR_QUILLON_INVALID_FILE);
-    }
+    ValueTest::ExpectCheckError(f, Quillon::ERR_QUILLON_INVALID_FILE);
 }
 
 TEST(CPdfStoredXrefSection, KindsNeedOrRefuseAPreviousSection)
