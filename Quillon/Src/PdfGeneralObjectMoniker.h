@@ -2,6 +2,7 @@
 // to bring the content back on first use.
 #pragma once
 
+#include "Tsl/File.h"
 #include "Tsl/Object.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@ namespace Quillon {
 
 class CDocument;
 class CPdfObjectImpl;
+class CPdfValue;
 
 // The kinds of locator.
 enum TPdfMonikerKind : std::int32_t {
@@ -45,6 +47,70 @@ private:
     ~CPdfSerializedObjectMoniker() override = default;
 
     std::int32_t m_recordId;
+};
+
+// An object at an offset of the document's source file.
+class CPdfObjectMoniker final : public IPdfObjectMoniker {
+public:
+    // The file is not counted and must stay open while objects load from it.
+    // `exact`: the object's header was found at the offset; otherwise Load
+    // looks for it near the offset.
+    CPdfObjectMoniker(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber, std::int32_t generation,
+                      bool exact);
+
+    std::int32_t GetKind() const override { return PdfMonikerFileOffset; }
+    // Reads the object: its header, its value (decrypted when the document
+    // has an object encryptor) and its stream part. A header that cannot be
+    // found gives a fake content; damage raises ERR_QUILLON_INVALID_FILE.
+    Tsl::CPtr<CPdfObjectImpl> Load(CDocument* document) override;
+
+    std::int32_t GetObjectNumber() const noexcept { return m_objectNumber; }
+    std::int32_t GetGeneration() const noexcept { return m_generation; }
+    // Offset just past the value read by the last Load; -1 before.
+    std::int64_t GetValueEnd() const noexcept { return m_valueEnd; }
+
+    // Whether an object header (number, generation, obj) starts exactly at
+    // the offset; the number and generation read there are given back.
+    static bool ReadObjectHeaderAt(Tsl::CBaseFile& file, std::int64_t offset, std::int32_t& objectNumber,
+                                   std::int32_t& generation);
+    // Where the header of the object starts within HeaderSearchSpan bytes
+    // around the offset (half of them before it), or -1.
+    static std::int64_t FindObjectHeaderNear(Tsl::CBaseFile& file, std::int64_t offset, std::int32_t objectNumber,
+                                             std::int32_t generation);
+    // The distance from the offset to the first "endstream" after it, or -1.
+    static std::int64_t ScanForEndstream(Tsl::CBaseFile& file, std::int64_t dataStart);
+
+    static constexpr int HeaderSearchSpan = 512;
+    // Read-ahead and lexer ring of an object at an offset: most are small.
+    static constexpr int ObjectReadAhead = 512;
+    static constexpr int ObjectRingSize = 512;
+    static constexpr int StreamKeywordRingSize = 1024;
+    static constexpr int EndstreamScanChunk = 1048576;
+
+private:
+    ~CPdfObjectMoniker() override = default;
+
+    // Reads the stream part that may follow the value and gives it to the
+    // content; the offset of the last byte of its data, or -1 without one.
+    std::int64_t ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value);
+
+    Tsl::CBaseFile* m_file;
+    std::int64_t m_offset;
+    std::int64_t m_valueEnd = -1;
+    bool m_exact;
+    std::int32_t m_objectNumber;
+    std::int32_t m_generation;
+};
+
+// Counts, for the life of the guard, one load of an object in progress on
+// this thread; a load nested deeper than CPdfReadLimits::MaxNestedObjectLoads
+// raises ERR_QUILLON_INVALID_FILE.
+class CObjectLoadNesting {
+public:
+    CObjectLoadNesting();
+    ~CObjectLoadNesting();
+    CObjectLoadNesting(const CObjectLoadNesting&) = delete;
+    CObjectLoadNesting& operator=(const CObjectLoadNesting&) = delete;
 };
 
 } // namespace Quillon

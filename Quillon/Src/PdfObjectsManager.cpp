@@ -2,8 +2,10 @@
 
 #include "CheckFile.h"
 #include "DocumentImpl.h"
+#include "PdfCompressedObjectMoniker.h"
 #include "PdfDocumentImpl.h"
 #include "PdfEntities.h"
+#include "PdfGeneralObjectMoniker.h"
 #include "PdfObject.h"
 #include "PdfValueCreator.h"
 #include "PdfValueVisitors.h"
@@ -221,6 +223,7 @@ void CPdfObjectsManager::Clear()
     m_targetsById.RemoveAll();
     m_pendingItems.RemoveAll();
     m_xrefStreamNumbers.RemoveAll();
+    m_objectStreamHeaders.Clear();
 }
 
 // Pending items
@@ -352,21 +355,48 @@ Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObject(std::int32_t objectNumber, s
     return nullptr;
 }
 
-// The steps that read the source file: making the locator, reading the header
-// found at the offset and parsing object-stream headers belong to the file
-// readers. Until they are part of the build these two stop with an internal
-// error after their own checks, so that no entry ever passes for read.
-
 CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber)
 {
     if (!file || offset < 0 || objectNumber < 1)
         TSL_INTERNAL_ERROR();
-    TSL_INTERNAL_ERROR();
+    // A header found right at the offset decides the number and generation,
+    // whatever the entry said; otherwise the locator looks around the offset
+    // when the object is read.
+    std::int32_t number = objectNumber;
+    std::int32_t generation = 0;
+    const bool exact = CPdfObjectMoniker::ReadObjectHeaderAt(*file, offset, number, generation);
+    if (!exact) {
+        number = objectNumber;
+        generation = 0;
+    }
+    if (IsRegistered(number, generation))
+        return nullptr;
+    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfObjectMoniker(file, offset, number, generation, exact));
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, generation));
+    RegisterObject(object.Get());
+    return object.Get();
 }
 
-CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t /*streamNumber*/, std::int32_t /*index*/)
+CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, std::int32_t index)
 {
-    TSL_INTERNAL_ERROR();
+    CPdfCompressedObjectsCollection* collection = GetCompressedObjectsCollection(streamNumber);
+    if (!collection)
+        return nullptr;
+    // The header of the object stream decides the number; the generation of
+    // an object in an object stream is 0.
+    const std::int32_t number = collection->GetObjectNumber(index);
+    constexpr std::int32_t CompressedGeneration = 0;
+    if (number < 1 || IsRegistered(number, CompressedGeneration))
+        return nullptr;
+    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfCompressedObjectMoniker(streamNumber, index));
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, CompressedGeneration));
+    RegisterObject(object.Get());
+    return object.Get();
+}
+
+CPdfCompressedObjectsCollection* CPdfObjectsManager::GetCompressedObjectsCollection(std::int32_t streamNumber)
+{
+    return m_objectStreamHeaders.Get(streamNumber);
 }
 
 // Importing

@@ -12,6 +12,7 @@
 // unless a counted pointer is returned.
 #pragma once
 
+#include "PdfCompressedObjectsCollection.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
@@ -95,6 +96,9 @@ public:
     // A registered object stored inside an object stream, or null. Where the
     // object-stream locators come in.
     virtual CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index);
+    // The parsed header of the object stream with that number, made on first
+    // use and kept until Clear; null while there is no such object.
+    CPdfCompressedObjectsCollection* GetCompressedObjectsCollection(std::int32_t streamNumber);
 
     // The target of the pair, made unbound when there is none yet; never null.
     CPdfRefTarget* GetOrCreateRefTarget(std::int32_t objectNumber, std::int32_t generation);
@@ -162,6 +166,7 @@ private:
     // Objects inside object streams being made; an object stream cannot
     // itself lie in an object stream.
     std::int32_t m_compressedPublishDepth = 0;
+    CPdfCompressedObjectsCollections m_objectStreamHeaders{*this};
 };
 
 } // namespace Quillon

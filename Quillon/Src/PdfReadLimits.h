@@ -20,6 +20,15 @@ struct CPdfReadLimits {
     static constexpr std::int64_t DefaultMaxStructureStreamBytes = 256 * 1024 * 1024;
     // Objects in one object stream: its /N is read before any data.
     static constexpr std::int64_t DefaultMaxObjectsInObjectStream = 1000000;
+    // Loads of objects that wait on one another: a stream's /Length or an
+    // object stream held in another object each load one more object while
+    // the first is being read. A file can chain them without end; beyond this
+    // depth the innermost load is taken as damage. Counted per thread, since
+    // it guards the thread's stack.
+    static constexpr int MaxNestedObjectLoads = 64;
+    // Decoded object-stream data held in memory per document while the
+    // objects of the streams are read (the stream read last is always held).
+    static constexpr std::int64_t MaxHeldObjectStreamBytes = 64 * 1024 * 1024;
 
     int maxNestingDepth = DefaultMaxNestingDepth;
     std::int64_t maxStructureStreamBytes = DefaultMaxStructureStreamBytes;
