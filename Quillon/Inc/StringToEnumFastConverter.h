@@ -156,7 +156,9 @@ private:
 template <class E>
 const CStringToEnumFastConverter<E>& CStringToEnumFastConverter<E>::GetInstance(const TStringToEnumTableEntry* table)
 {
-    StringToEnumDetail::CheckTable(table);
+    // The usual path: the converter of this table is built already.
+    if (!table)
+        StringToEnumDetail::CheckTable(table);
     CInstances& instances = Instances();
     if (const CStringToEnumFastConverter* built = FindBuilt(instances.head.load(std::memory_order_acquire), table))
         return *built;

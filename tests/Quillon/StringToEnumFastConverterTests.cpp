@@ -3,9 +3,12 @@
 #include "PdfLexeme.h"
 #include "StringToEnumFastConverter.h"
 #include "Tsl/StackManager.h"
+#include "Typified.Enumerations.h"
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +151,89 @@ TEST(StringToEnum, NullTableIsAnInternalError)
 {
     ValueTest::ExpectInternalError([] { CStringToEnumFastConverter<TFitEnum>::GetInstance(nullptr); });
     EXPECT_EQ(Value<TFitEnum>(FitTable, "Fit"), 1);
+}
+
+// Every name of a table gives the value of its last row, every value the name
+// of its last row, and no other text converts: not a proper prefix of a name,
+// nor a name with one more byte.
+template <class E> void ExpectRoundTrip(const TStringToEnumTableEntry* table, const char* what)
+{
+    const auto& converter = CStringToEnumFastConverter<E>::GetInstance(table);
+    std::map<std::string, std::int32_t> valueOfName;
+    std::map<std::int32_t, std::string> nameOfValue;
+    for (const TStringToEnumTableEntry* row = table; row->name != nullptr; ++row) {
+        valueOfName[row->name] = row->value;
+        nameOfValue[row->value] = row->name;
+    }
+    ASSERT_FALSE(valueOfName.empty()) << what;
+    for (const auto& [name, value] : valueOfName) {
+        EXPECT_EQ(converter.StringToEnum(name.c_str()), value) << what << " " << name;
+        EXPECT_EQ(converter.StringToEnum(Tsl::CString(name)), value) << what << " " << name;
+        for (std::size_t length = 0; length < name.size(); ++length) {
+            const std::string prefix = name.substr(0, length);
+            if (!valueOfName.count(prefix)) {
+                EXPECT_EQ(converter.StringToEnum(prefix.c_str()), -1) << what << " " << prefix;
+            }
+        }
+        const std::string longer = name + "\x01";
+        EXPECT_EQ(converter.StringToEnum(longer.c_str()), -1) << what << " " << name;
+    }
+    for (const auto& [value, name] : nameOfValue)
+        EXPECT_EQ(converter.EnumToString(static_cast<E>(value)).Std(), name) << what << " " << value;
+    EXPECT_TRUE(converter.EnumToString(static_cast<E>(-1)).IsEmpty()) << what;
+    EXPECT_TRUE(converter.EnumToString(static_cast<E>(nameOfValue.rbegin()->first + 1)).IsEmpty()) << what;
+}
+
+TEST(StringToEnum, EveryKeywordAndEnumerationTableRoundTrips)
+{
+    ExpectRoundTrip<TPdfKeyword>(PdfKeywordTable, "keywords");
+    ExpectRoundTrip<TCMapResourceName>(CMapResourceNameTable, "CMap resource names");
+    ExpectRoundTrip<TColourSpaceFamily>(ColourSpaceFamilyTable, "colour-space families");
+    ExpectRoundTrip<TColourSpaceFamily>(ColourSpaceFamilyInlineImageTable, "inline-image colour spaces");
+    ExpectRoundTrip<TColourSpaceFamily>(ColourSpaceFamilyAbbreviationTable, "colour-space abbreviations");
+    ExpectRoundTrip<TDestinationFitType>(DestinationFitTypeTable, "fit types");
+    ExpectRoundTrip<TVisibilityExpressionOperator>(VisibilityExpressionOperatorTable, "visibility operators");
+    ExpectRoundTrip<TStreamFilter>(StreamFilterTable, "filters");
+    ExpectRoundTrip<TStreamFilter>(StreamFilterAbbreviationTable, "filter abbreviations");
+    ExpectRoundTrip<TPaginationArtifactSubtype>(PaginationArtifactSubtypeTable, "pagination artifacts");
+    // The keyword table holds its 100 keywords.
+    std::set<std::int32_t> keywords;
+    for (const TStringToEnumTableEntry* row = PdfKeywordTable; row->name != nullptr; ++row)
+        keywords.insert(row->value);
+    EXPECT_EQ(keywords.size(), 100u);
+}
+
+TEST(StringToEnum, TablesOfOneEnumerationUsedFromManyThreadsAtOnce)
+{
+    // The colour-space family converter is asked with the family table and
+    // with the inline-image tables in turn; no caller's converter may change
+    // or go away under it.
+    constexpr int ThreadCount = 8;
+    constexpr int Rounds = 200;
+    constexpr int TableCount = 3;
+    // Full names only; both; abbreviations only.
+    const TStringToEnumTableEntry* const tables[TableCount] = {
+        ColourSpaceFamilyTable, ColourSpaceFamilyInlineImageTable, ColourSpaceFamilyAbbreviationTable};
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(ThreadCount, 0);
+    for (int t = 0; t < ThreadCount; ++t) {
+        threads.emplace_back([t, &tables, &wrong] {
+            for (int round = 0; round < Rounds; ++round) {
+                const int which = (t + round) % TableCount;
+                const auto& converter = CStringToEnumFastConverter<TColourSpaceFamily>::GetInstance(tables[which]);
+                const auto& families = CStringToEnumFastConverter<TColourSpaceFamily>::GetInstance(tables[0]);
+                const std::int32_t rgb = which != 2 ? ColourSpaceFamily_DeviceRGB : -1;
+                const std::int32_t indexed = which != 0 ? ColourSpaceFamily_Indexed : -1;
+                if (converter.StringToEnum("DeviceRGB") != rgb || converter.StringToEnum("I") != indexed ||
+                    families.EnumToString(ColourSpaceFamily_Indexed) != "Indexed")
+                    ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int count : wrong)
+        EXPECT_EQ(count, 0);
 }
 
 } // namespace
