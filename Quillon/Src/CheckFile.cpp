@@ -21,4 +21,10 @@ std::uint32_t CheckFileUInt32(std::int64_t value)
     return static_cast<std::uint32_t>(value);
 }
 
+void CheckFileIsValid(bool condition)
+{
+    if (!condition)
+        Tsl::GenerateCheck(ERR_QUILLON_INVALID_FILE);
+}
+
 } // namespace Quillon

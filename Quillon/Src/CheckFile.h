@@ -1,4 +1,4 @@
-// Checks of numbers taken from files.
+// Checks of what is taken from files.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +11,10 @@ namespace Quillon {
 std::int32_t CheckFileInt32(std::int64_t value);
 // The same for a count that must fit in 32 unsigned bits.
 std::uint32_t CheckFileUInt32(std::int64_t value);
+
+// Returns when the condition holds; otherwise raises ERR_QUILLON_INVALID_FILE
+// with no message: for structures read from a file that break what the
+// library expects of them.
+void CheckFileIsValid(bool condition);
 
 } // namespace Quillon

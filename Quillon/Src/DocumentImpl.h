@@ -11,6 +11,7 @@
 #include "PdfObjectsDepository.h"
 #include "PdfValueCreator.h"
 #include "Typified.Enumerations.h"
+#include "Quillon/Document.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
@@ -32,51 +33,11 @@ class IPdfEncryptor;
 class IPdfObject;
 struct TPdfEncryptionSettings;
 
-// What the holder of a document may do with an encrypted file.
-enum TPdfAccessLevel : std::int32_t {
-    // Encrypted and not opened yet.
-    PdfAccessNone = 0,
-    // Opened with the user password.
-    PdfAccessUser = 1,
-    // Not encrypted, or opened with the owner password.
-    PdfAccessFull = 2,
-};
-
 // One revision of a file: from its first byte to the last byte of its
 // "%%EOF" marker.
 struct CRevisionSpan {
     std::int64_t start;
     std::int64_t end;
-};
-
-class QUILLON_API IDocument : public virtual Tsl::IObject {
-public:
-    // Every live object by ascending number, as plain pointers the document
-    // keeps alive; the array must be empty.
-    virtual void GetAllObjects(Tsl::CArray<IPdfObject*>& objects) = 0;
-    // The file the document was read from, null for one made in memory.
-    virtual Tsl::CBaseFile* GetSourceFile() const = 0;
-    // Offset of the header in the source file, the base of its offsets.
-    virtual std::int64_t GetHeaderOffset() const = 0;
-    virtual TPdfVersion GetVersion() const = 0;
-    virtual void SetVersion(TPdfVersion version) = 0;
-    virtual AutoTypified::CTypifiedObjectsFactory* GetTypifiedFactory() const = 0;
-    // Both must be indirect objects of the object model.
-    virtual void CopyObjectContent(IPdfObject* target, IPdfObject* source) = 0;
-    virtual void SwapObjectContents(IPdfObject* a, IPdfObject* b) = 0;
-    virtual std::int32_t GetAccessLevel() const = 0;
-    // Owned by the document; null for a file that is not encrypted.
-    virtual TPdfEncryptionSettings* GetEncryptionSettings() const = 0;
-    virtual bool IsLinearized() const = 0;
-    virtual CFdfDocument* GetFdfDocument() = 0;
-    virtual CFdfDocument* GetFdfDocumentPtr() = 0;
-    virtual CPdfDocument* GetPdfDocument() = 0;
-    virtual CPdfDocument* GetPdfDocumentPtr() = 0;
-    // Forgets every object, as before a repair of the file.
-    virtual void ResetObjects() = 0;
-
-protected:
-    ~IDocument() override = default;
 };
 
 class QUILLON_API CDocument : public IDocument {

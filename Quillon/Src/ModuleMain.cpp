@@ -9,6 +9,7 @@
 #include "PdfOutputPrecisionParams.h"
 #include "PdfParsingParams.h"
 #include "PdfSavingParams.h"
+#include "PdfServicesImpl.h"
 #include "PdfStoredObjectImpl.h"
 #include "PdfValueCreator.h"
 #include "PdfValueImpl.h"
@@ -30,6 +31,9 @@ std::atomic<std::int64_t> g_lastSessionUniqueId{-1};
 
 struct CQuillonClasses {};
 
+// The imaging library's extension manager is asked to load its extensions
+// here; the imaging stand-in of this build has no extensions and registers
+// no manager, so there is nothing to call.
 void LoadModule() {}
 
 void UnloadModule() {}
@@ -78,6 +82,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterSavingParamsClass(type);
     RegisterOutputPrecisionParamsClass(type);
     RegisterStoredObjectClass(type);
+    RegisterServicesClass(type);
 }
 
 } // namespace Quillon

@@ -7,10 +7,14 @@
 #include "PdfEntities.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
+#include "PdfServicesImpl.h"
 
 namespace QuillonTest {
 
 class CTargetsOnlyDocument final : public Quillon::CPdfDocument {
+public:
+    CTargetsOnlyDocument() : CPdfDocument(Quillon::CPdfServicesImpl::CreateFontServices().Get()) {}
+
 private:
     ~CTargetsOnlyDocument() override = default;
 };

@@ -9,6 +9,7 @@
 #include "PdfObject.h"
 #include "PdfObjectImpl.h"
 #include "PdfObjectsManager.h"
+#include "PdfServicesImpl.h"
 #include "PdfValueCreator.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Exception.h"
@@ -124,7 +125,7 @@ private:
 
 class CTestDocument final : public Quillon::CPdfDocument {
 public:
-    CTestDocument() : m_objects(*this) {}
+    CTestDocument() : CPdfDocument(Quillon::CPdfServicesImpl::CreateFontServices().Get()), m_objects(*this) {}
     CTestObjectsManager& Objects() { return m_objects; }
     Quillon::CPdfValueCreator& Creator() { return GetValueCreator(); }
 

@@ -1,0 +1,92 @@
+// A PDF document as hosts and the rest of the library see it.
+//
+// The services hand documents out (create, open); a host holds one in a
+// Tsl::CPtr. Getters of objects the document keeps (pages, trailer, storages)
+// answer plain pointers that stay valid while the document keeps the object:
+// a page until the page cache lets it go (a reset, a removal, a reordering),
+// the others for the document's life. A document is used by one thread at a
+// time.
+#pragma once
+
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace HighlevelContent {
+class CColorSpaceStorage;
+class ILogicalStructure;
+} // namespace HighlevelContent
+
+namespace PdfFonts {
+class IPdfFontStorage;
+}
+
+namespace Quillon {
+
+class CDocument;
+class IICCProfileStorage;
+class IPdfObject;
+class IPdfSavingParams;
+
+namespace AutoTypified {
+class IFileTrailerDict;
+class IPageObject;
+class ITypifiedItem;
+} // namespace AutoTypified
+
+class IPdfDocument : public virtual Tsl::IObject {
+public:
+    // The index of the first page whose dictionary is the item's; -1 when
+    // none. The search fetches every page it passes.
+    virtual std::int32_t FindPage(const AutoTypified::ITypifiedItem* page) = 0;
+    // The index of the page whose dictionary is the object's value; -1 when
+    // none.
+    virtual std::int32_t FindPageObject(IPdfObject* object) = 0;
+    // A new last page under the root of the page tree.
+    virtual AutoTypified::IPageObject* CreatePage() = 0;
+    // Element i of the array is the new index of page i.
+    virtual void ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage) = 0;
+    virtual void RemovePage(std::int32_t index) = 0;
+    // The page takes the index; the path tells where it goes in the tree.
+    virtual void InsertPage(Tsl::CPtr<AutoTypified::IPageObject> page, std::int32_t index,
+                            const Tsl::CArray<std::int32_t>& path) = 0;
+    // The indices of the Kids entries from the root down to the page, put in
+    // front of what the array holds.
+    virtual void GetPagePath(AutoTypified::IPageObject* page, Tsl::CArray<std::int32_t>& path) = 0;
+    virtual std::int32_t GetPageCount() = 0;
+    // 0 <= index < GetPageCount().
+    virtual AutoTypified::IPageObject* GetPage(std::int32_t index) = 0;
+    virtual AutoTypified::IFileTrailerDict* GetTrailer() = 0;
+    // What the reader learned of the file's saving options; may be null.
+    virtual IPdfSavingParams* GetSavingParams() = 0;
+    virtual void SetSavingParams(Tsl::CPtr<IPdfSavingParams> params) = 0;
+    // Tries the password on an encrypted document: the owner password opens
+    // it fully, the user password for use. A refused password changes
+    // nothing; the outcome is the document's access level.
+    virtual void Authenticate(const Tsl::CUnicodeString& password) = 0;
+    // Whether the objects reachable from the catalog lie inside the signed
+    // byte ranges (offset, length pairs) or belong to a signature.
+    virtual bool RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>& byteRanges) = 0;
+    // Moves the loaded objects reachable from the page to the temporary
+    // store; they load again on their next use.
+    virtual void PackPageObjects(std::int32_t pageIndex) = 0;
+    virtual const CDocument* GetConstDocument() const = 0;
+    virtual CDocument* GetDocument() = 0;
+    virtual PdfFonts::IPdfFontStorage* GetFontStorage() = 0;
+    virtual HighlevelContent::CColorSpaceStorage* GetColorSpaceStorage() = 0;
+    // The font services the document was made with.
+    virtual Tsl::IObject* GetFontServices() = 0;
+    virtual IICCProfileStorage* GetICCProfilesManager() = 0;
+    virtual HighlevelContent::ILogicalStructure* GetLogicalStructure() = 0;
+    // Non-zero makes the next save an incremental update; answers the value.
+    virtual std::int32_t SetIncrementalSave(std::int32_t value) = 0;
+    virtual std::int32_t GetIncrementalSave() = 0;
+
+protected:
+    ~IPdfDocument() override = default;
+};
+
+} // namespace Quillon

@@ -1,0 +1,171 @@
+#include "PdfServicesImpl.h"
+
+#include "PdfDocumentImpl.h"
+#include "QuillonMessages.h"
+#include "Tsl/MemoryManager.h"
+
+#include <mutex>
+
+namespace Quillon {
+
+namespace {
+
+// The process-wide instance and the lock of its creation. Both are constant
+// initialised, so they exist before any static constructor can ask for the
+// services; the instance is released when the library unloads.
+std::mutex g_instanceLock;
+Tsl::CPtr<CPdfServicesImpl> g_instance;
+
+// The font collection of a document made without one. The font component
+// of the product family is not part of this build; the document and its font
+// storage only keep and hand on the object, so an empty collection serves.
+class CEmptyFontCollection final : public Tsl::IObject {
+private:
+    ~CEmptyFontCollection() override = default;
+};
+
+// What the services cannot do yet in this build.
+[[noreturn]] void GenerateNotImplemented()
+{
+    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+}
+
+} // namespace
+
+Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_instance) {
+        // The instance outlives any arena of the caller.
+        Tsl::CMemoryManagerSwitcher heap(Tsl::RuntimeHeap());
+        g_instance = new CPdfServicesImpl();
+    }
+    return Tsl::CPtr<Tsl::IObject>(static_cast<Tsl::IObject*>(g_instance.Get()));
+}
+
+Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::CreateFontServices()
+{
+    return Tsl::CPtr<Tsl::IObject>(new CEmptyFontCollection());
+}
+
+// Documents
+
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::CreateDocument(Tsl::IObject*)
+{
+    GenerateNotImplemented();
+}
+
+Tsl::CPtr<IFdfDocument> CPdfServicesImpl::CreateFdfDocument()
+{
+    GenerateNotImplemented();
+}
+
+bool CPdfServicesImpl::ProbeDocument(Tsl::CBaseFile*, bool*, bool*, bool*)
+{
+    GenerateNotImplemented();
+}
+
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::OpenDocument(Tsl::CBaseFile*, IPdfParsingParams* parsingParams,
+                                                       IPdfWarningCallback*, Tsl::IObject*, bool*, bool*, bool*)
+{
+    if (!parsingParams)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+Tsl::CPtr<IFdfDocument> CPdfServicesImpl::OpenFdfDocument(Tsl::CBaseFile*, IPdfParsingParams* parsingParams,
+                                                          IPdfWarningCallback*)
+{
+    if (!parsingParams)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile*,
+                                    Tsl::CArray<std::int32_t>*, Tsl::IObject*)
+{
+    if (!document || !savingParams)
+        TSL_INTERNAL_ERROR();
+    Tsl::CheckedCast<CPdfDocument>(document);
+    // The writer is not part of this build yet.
+    GenerateNotImplemented();
+}
+
+void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile*)
+{
+    if (!document || !savingParams)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingParams* savingParams)
+{
+    if (!document || !savingParams)
+        TSL_INTERNAL_ERROR();
+    if (savingParams->GetPdfAMode() == 0 && !savingParams->GetPdfEMode())
+        return;
+    GenerateNotImplemented();
+}
+
+// Operations between documents
+
+bool CPdfServicesImpl::AppendDocument(IPdfDocument* target, IPdfDocument* source, Tsl::IObject*)
+{
+    if (!target)
+        TSL_INTERNAL_ERROR();
+    if (!source)
+        return true;
+    GenerateNotImplemented();
+}
+
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::ExtractPage(IPdfDocument* source, std::int32_t, Tsl::IObject*)
+{
+    if (!source)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+bool CPdfServicesImpl::InsertPage(IPdfDocument* target, std::int32_t, IPdfDocument* source, std::int32_t, Tsl::IObject*)
+{
+    if (!target || !source)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+bool CPdfServicesImpl::ImportPageObjects(IPdfDocument* target, IPdfDocument* source, std::int32_t)
+{
+    if (!target || !source)
+        TSL_INTERNAL_ERROR();
+    GenerateNotImplemented();
+}
+
+// Custom entries of typed dictionaries
+
+void CPdfServicesImpl::ClearDictionary(AutoTypified::ITypifiedItem*)
+{
+    GenerateNotImplemented();
+}
+
+void CPdfServicesImpl::GetCustomKeys(AutoTypified::ITypifiedItem*, Tsl::CArray<Tsl::CString>&)
+{
+    GenerateNotImplemented();
+}
+
+Tsl::CUnicodeString CPdfServicesImpl::GetCustomStringValue(AutoTypified::ITypifiedItem*, const Tsl::CString&)
+{
+    GenerateNotImplemented();
+}
+
+void CPdfServicesImpl::SetCustomStringValue(AutoTypified::ITypifiedItem*, const Tsl::CString&,
+                                            const Tsl::CUnicodeString&)
+{
+    GenerateNotImplemented();
+}
+
+void RegisterServicesClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterCreateObjectFunction(PdfServicesClassName, &CPdfServicesImpl::GetInstance, type,
+                                      &typeid(CPdfServicesImpl));
+}
+
+} // namespace Quillon
