@@ -349,6 +349,25 @@ TEST_F(TypifiedItemAccess, ItemsAsValues)
     EXPECT_FALSE(item->HasKey("Direct"));
 }
 
+TEST_F(TypifiedItemAccess, StreamsUnderKeys)
+{
+    Tsl::CPtr<ITypifiedStream> stream;
+    item->GetOrCreateStream("Data", stream);
+    ASSERT_TRUE(stream);
+    stream->Write("abc", 3);
+    EXPECT_EQ(item->GetValue("Data")->GetType(), PdfValueObjRef);
+    CByteArray bytes;
+    ASSERT_TRUE(item->GetByteString("Data", bytes));
+    EXPECT_EQ(bytes.GetSize(), 3u);
+    Tsl::CPtr<ITypifiedStream> again;
+    ASSERT_TRUE(item->GetStreamValue("Data", again));
+    EXPECT_EQ(again->GetObject().Get(), stream->GetObject().Get());
+    item->SetStream("Copy", stream.Get());
+    EXPECT_TRUE(item->GetValue("Copy")->IsEqual(item->GetValue("Data").Get()));
+    Put("Number", values.Int(1));
+    EXPECT_FALSE(item->GetStreamValue("Number", again));
+}
+
 TEST_F(TypifiedItemAccess, EnumeratedNames)
 {
     Put("Fit", values.Name("FitH"));

@@ -34,7 +34,7 @@ TEST_F(TypifiedItem, DirectBindingSharesTheDictionary)
     EXPECT_EQ(b, 2);
     EXPECT_EQ(first->GetUniqueId(), dictionary->Get());
     EXPECT_FALSE(first->GetObject());
-    EXPECT_FALSE(first->GetStream());
+    EXPECT_FALSE(first->GetStream()); // a direct dictionary has no data
     EXPECT_EQ(first->GetDocument(), document.Get());
     EXPECT_EQ(first->GetObjectsFactory(), Factory());
     EXPECT_EQ(first->GetReserved(), nullptr);
@@ -144,6 +144,8 @@ TEST_F(TypifiedItem, LookupOfValuesThatAreNoDictionary)
     CPdfObject* chained = AddObject(21, RefTo(AddObject(22, v.Dictionary().Get())).Get());
     CPdfObject* empty = AddObject(23, nullptr);
     CPdfObject* dictionary = AddObject(24, v.Dictionary().Get());
+    CPdfObject* stream = AddObject(25, v.Dictionary().Get());
+    stream->CreateEmptyStream();
     Tsl::CPtr<CPdfObjRef> dangling;
     CPdfObjRef::CreateForNumber(dangling, 88, 0, document.Get());
     struct CCase {
@@ -161,6 +163,7 @@ TEST_F(TypifiedItem, LookupOfValuesThatAreNoDictionary)
         {"object holding a reference", RefTo(chained), false, false},
         {"object without value", RefTo(empty), true, false},
         {"object holding a dictionary", RefTo(dictionary), true, false},
+        {"stream object", RefTo(stream), true, false},
     };
     for (const CCase& c : cases) {
         Tsl::CPtr<ITestDict> earlier(Wrap<CPlainDict>(v.Dictionary().Get()).Get());

@@ -82,6 +82,17 @@ TEST_F(TypifiedObjectManager, ByteAndAsciiStrings)
     EXPECT_FALSE(cell.ReadByteString(v.Name("x").Get(), bytes));
 }
 
+TEST_F(TypifiedObjectManager, ByteStringOfAStreamIsItsData)
+{
+    CPdfObject* stream = AddObject(9, values.Dictionary().Get());
+    stream->CreateEmptyStream()->Write("q 1 0 0 1 0 0 cm Q", 18);
+    CByteArray data;
+    ASSERT_TRUE(cell.ReadByteString(RefTo(stream).Get(), data));
+    EXPECT_EQ(std::string(data.GetData(), data.GetData() + data.GetSize()), "q 1 0 0 1 0 0 cm Q");
+    // An object that is neither a string nor a stream gives nothing.
+    EXPECT_FALSE(cell.ReadByteString(RefTo(AddObject(10, values.Int(3))).Get(), data));
+}
+
 TEST_F(TypifiedObjectManager, Dates)
 {
     Tsl::CTime time(Tsl::SYSTEMTIME_t{2024, 2, 0, 29, 13, 45, 30, 0});

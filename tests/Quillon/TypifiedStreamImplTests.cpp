@@ -125,4 +125,30 @@ TEST_F(TypifiedStream, RemovingFilters)
     ExpectInternalError([&] { dct->GetFilterParams(-1); });
 }
 
+TEST_F(TypifiedStream, DataOfTheObjectsStreamPart)
+{
+    Tsl::CPtr<CTypifiedStreamImpl> stream = Over(values.Dictionary());
+    EXPECT_EQ(stream->GetStream(), nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(stream->Read(0, buffer, sizeof buffer), 0); // an empty part is made to read from
+    ASSERT_NE(stream->GetStream(), nullptr);
+    stream->Write("BT ET", 5);
+    EXPECT_EQ(stream->GetPosition(), 5);
+    EXPECT_EQ(stream->GetLength(), 5);
+    EXPECT_EQ(stream->Read(3, buffer, sizeof buffer), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ET");
+    EXPECT_EQ(stream->GetPosition(), 5); // reading does not move it
+    stream->SetLength(2);
+    EXPECT_EQ(stream->GetLength(), 2);
+    EXPECT_EQ(stream->GetOrCreateStream(), stream->GetStream());
+    EXPECT_EQ(stream->GetObject().Get(), static_cast<IPdfObject*>(object));
+
+    // Typed items reach the same data through their object.
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    Tsl::CPtr<ITypifiedStream> again = item->GetStream();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetLength(), 2);
+    ExpectInternalError([&] { Factory()->CreateStream(nullptr); });
+}
+
 } // namespace

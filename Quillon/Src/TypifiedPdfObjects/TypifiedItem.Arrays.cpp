@@ -112,54 +112,49 @@ void CTypifiedItem::InsertArrayElement(const Tsl::CString& key, std::int32_t ind
     array->InsertAt(index, stored.Get());
 }
 
-void CTypifiedItem::InsertNewElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
-{
-    InsertArrayElement(key, index, value);
-}
-
 void CTypifiedItem::InsertBool(const Tsl::CString& key, std::int32_t index, bool value)
 {
-    InsertNewElement(key, index, m_cell->CreateBool(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateBool(value).Get());
 }
 
 void CTypifiedItem::InsertInteger(const Tsl::CString& key, std::int32_t index, std::int64_t value)
 {
-    InsertNewElement(key, index, m_cell->CreateInteger(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateInteger(value).Get());
 }
 
 void CTypifiedItem::InsertNumber(const Tsl::CString& key, std::int32_t index, double value)
 {
-    InsertNewElement(key, index, m_cell->CreateNumber(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateNumber(value).Get());
 }
 
 void CTypifiedItem::InsertName(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value)
 {
-    InsertNewElement(key, index, m_cell->CreateName(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateName(value).Get());
 }
 
 void CTypifiedItem::InsertTextString(const Tsl::CString& key, std::int32_t index, const Tsl::CUnicodeString& value)
 {
-    InsertNewElement(key, index, m_cell->CreateTextString(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateTextString(value).Get());
 }
 
 void CTypifiedItem::InsertAsciiString(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value)
 {
-    InsertNewElement(key, index, m_cell->CreateAsciiString(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateAsciiString(value).Get());
 }
 
 void CTypifiedItem::InsertByteString(const Tsl::CString& key, std::int32_t index, const CByteArray& value)
 {
-    InsertNewElement(key, index, m_cell->CreateByteString(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateByteString(value).Get());
 }
 
 void CTypifiedItem::InsertObject(const Tsl::CString& key, std::int32_t index, IPdfObject* value)
 {
-    InsertNewElement(key, index, m_cell->CreateObjectReference(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateObjectReference(value).Get());
 }
 
 void CTypifiedItem::InsertStream(const Tsl::CString& key, std::int32_t index, ITypifiedStream* value)
 {
-    InsertNewElement(key, index, m_cell->CreateStreamReference(value).Get());
+    InsertArrayElement(key, index, m_cell->CreateStreamReference(value).Get());
 }
 
 void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITypifiedItem* item)

@@ -285,7 +285,6 @@ private:
     CPdfDictionary& GetDictionaryForUpdate() const;
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
-    void InsertNewElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
     template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;
     bool ReadQuadrilateral(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value,
                            bool arrayOrder) const;
