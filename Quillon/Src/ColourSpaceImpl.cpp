@@ -193,18 +193,21 @@ TColourSpaceFamily CColourSpaceImpl::GetFamily()
     return Families().StringToEnum(first->AsName()->GetName());
 }
 
-CPdfArray* CColourSpaceImpl::GetParameterArray() const
+template <class I>
+Tsl::CPtr<I> CColourSpaceImpl::WrapParameter(bool (*wrap)(const CTypifiedObjectManager&, CPdfValue*,
+                                                          Tsl::CPtr<I>&)) const
 {
     GetHeldValue();
-    return m_array && m_array->GetSize() > ParameterIndex ? m_array.Get() : nullptr;
+    Tsl::CPtr<I> parameters;
+    // Element 1 as the class asked for, whatever the family says.
+    if (m_array && m_array->GetSize() > ParameterIndex)
+        wrap(CTypifiedObjectManager(&GetFactory()), m_array->GetAt(ParameterIndex), parameters);
+    return parameters;
 }
 
 Tsl::CPtr<ICalGrayColourSpaceDict> CColourSpaceImpl::GetCalGray()
 {
-    Tsl::CPtr<ICalGrayColourSpaceDict> parameters;
-    if (CPdfArray* array = GetParameterArray())
-        WrapCalGray(CTypifiedObjectManager(&GetFactory()), array->GetAt(ParameterIndex), parameters);
-    return parameters;
+    return WrapParameter<ICalGrayColourSpaceDict>(&WrapCalGray);
 }
 
 void CColourSpaceImpl::SetCalGray(ICalGrayColourSpaceDict* parameters)
@@ -214,10 +217,7 @@ void CColourSpaceImpl::SetCalGray(ICalGrayColourSpaceDict* parameters)
 
 Tsl::CPtr<ICalRGBColourSpaceDict> CColourSpaceImpl::GetCalRGB()
 {
-    Tsl::CPtr<ICalRGBColourSpaceDict> parameters;
-    if (CPdfArray* array = GetParameterArray())
-        WrapCalRGB(CTypifiedObjectManager(&GetFactory()), array->GetAt(ParameterIndex), parameters);
-    return parameters;
+    return WrapParameter<ICalRGBColourSpaceDict>(&WrapCalRGB);
 }
 
 void CColourSpaceImpl::SetCalRGB(ICalRGBColourSpaceDict* parameters)
@@ -227,10 +227,7 @@ void CColourSpaceImpl::SetCalRGB(ICalRGBColourSpaceDict* parameters)
 
 Tsl::CPtr<ILabColourSpaceDict> CColourSpaceImpl::GetLab()
 {
-    Tsl::CPtr<ILabColourSpaceDict> parameters;
-    if (CPdfArray* array = GetParameterArray())
-        WrapLab(CTypifiedObjectManager(&GetFactory()), array->GetAt(ParameterIndex), parameters);
-    return parameters;
+    return WrapParameter<ILabColourSpaceDict>(&WrapLab);
 }
 
 void CColourSpaceImpl::SetLab(ILabColourSpaceDict* parameters)
@@ -240,10 +237,7 @@ void CColourSpaceImpl::SetLab(ILabColourSpaceDict* parameters)
 
 Tsl::CPtr<IICCProfileStreamDict> CColourSpaceImpl::GetICCBased()
 {
-    Tsl::CPtr<IICCProfileStreamDict> profile;
-    if (CPdfArray* array = GetParameterArray())
-        WrapICCProfileStream(CTypifiedObjectManager(&GetFactory()), array->GetAt(ParameterIndex), profile);
-    return profile;
+    return WrapParameter<IICCProfileStreamDict>(&WrapICCProfileStream);
 }
 
 Tsl::CPtr<IICCProfileStreamDict> CColourSpaceImpl::CreateICCBased(bool indirect)

@@ -20,6 +20,7 @@
 namespace Quillon::AutoTypified {
 
 class CTypifiedObjectsFactory;
+class CTypifiedObjectManager;
 class CTypifiedItem;
 
 class QUILLON_API CColourSpaceImpl final : public IColourSpace {
@@ -84,7 +85,10 @@ public:
 private:
     ~CColourSpaceImpl() override;
     CTypifiedObjectsFactory& GetFactory() const;
-    CPdfArray* GetParameterArray() const;
+    // Element 1 of the array wrapped by one of the gears; null when there is
+    // none.
+    template <class I>
+    Tsl::CPtr<I> WrapParameter(bool (*wrap)(const CTypifiedObjectManager&, CPdfValue*, Tsl::CPtr<I>&)) const;
     void ReplaceInParent(CPdfValue* old, CPdfValue* replacement);
     void TakeArrayForm();
     void RewriteArray(TColourSpaceFamily family, const Tsl::CPtr<CPdfValue>* parameters, std::int32_t count);

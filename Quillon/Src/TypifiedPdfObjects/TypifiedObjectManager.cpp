@@ -523,36 +523,40 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateStreamReference(ITypifiedStre
     return CreateObjectReference(object.Get());
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedObjectManager::ColourSpaceToValue(IColourSpace* colourSpace) const
+namespace {
+
+// The value object a typed value holds, adopted into the cell's document.
+template <class Impl, class I, class Held>
+Tsl::CPtr<CPdfValue> AdoptHeldValue(const CTypifiedObjectManager& cell, I* typed, Held held)
 {
-    CColourSpaceImpl* own = Tsl::CheckedCast<CColourSpaceImpl>(colourSpace);
+    Impl* own = Tsl::CheckedCast<Impl>(typed);
     if (!own)
         TSL_INTERNAL_ERROR();
-    return AdoptValue(own->GetHeldValue(), own->GetDocument());
+    return cell.AdoptValue(held(*own), own->GetDocument());
+}
+
+} // namespace
+
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::ColourSpaceToValue(IColourSpace* colourSpace) const
+{
+    return AdoptHeldValue<CColourSpaceImpl>(*this, colourSpace, [](CColourSpaceImpl& c) { return c.GetHeldValue(); });
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::DashPatternToValue(IDashPattern* pattern) const
 {
-    CDashPatternImpl* own = Tsl::CheckedCast<CDashPatternImpl>(pattern);
-    if (!own)
-        TSL_INTERNAL_ERROR();
-    return AdoptValue(own->GetArray(), own->GetDocument());
+    return AdoptHeldValue<CDashPatternImpl>(*this, pattern, [](CDashPatternImpl& d) { return d.GetArray(); });
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::DestinationToValue(ITypifiedDestination* destination) const
 {
-    CTypifiedDestinationImpl* own = Tsl::CheckedCast<CTypifiedDestinationImpl>(destination);
-    if (!own)
-        TSL_INTERNAL_ERROR();
-    return AdoptValue(own->GetValue(), own->GetDocument());
+    return AdoptHeldValue<CTypifiedDestinationImpl>(*this, destination,
+                                                    [](CTypifiedDestinationImpl& d) { return d.GetValue(); });
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::VisibilityExpressionToValue(IVisibilityExpression* expression) const
 {
-    CVisibilityExpressionImpl* own = Tsl::CheckedCast<CVisibilityExpressionImpl>(expression);
-    if (!own)
-        TSL_INTERNAL_ERROR();
-    return AdoptValue(own->GetArray(), own->GetDocument());
+    return AdoptHeldValue<CVisibilityExpressionImpl>(*this, expression,
+                                                     [](CVisibilityExpressionImpl& e) { return e.GetArray(); });
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::AdoptValue(CPdfValue* value, CDocument* document) const
