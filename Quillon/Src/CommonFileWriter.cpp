@@ -108,19 +108,30 @@ void CCommonFileWriter::CArchiveWriteStream::Rewind(std::int64_t position, bool 
 
 // The writer --------------------------------------------------------------------------------------
 
-CCommonFileWriter::CCommonFileWriter(CDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* output,
-                                     CPdfDocument* scratchDocument)
-    : m_document(document), m_savingParams(savingParams), m_archiveWriteStream(new CArchiveWriteStream(output)),
-      m_storedDocument(scratchDocument)
+namespace {
+
+Tsl::IObject* GetFontServicesOf(CDocument* document)
 {
-    if (!document || !savingParams)
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    CPdfDocument* pdf = document->GetPdfDocument();
+    return pdf ? pdf->GetFontServices() : nullptr;
+}
+
+} // namespace
+
+CCommonFileWriter::CCommonFileWriter(CDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* output)
+    : m_document(document), m_savingParams(savingParams), m_archiveWriteStream(new CArchiveWriteStream(output)),
+      m_storedDocument(GetFontServicesOf(document))
+{
+    if (!savingParams)
         TSL_INTERNAL_ERROR();
     // An empty document cannot be saved.
     CPdfObjectsManager& objects = document->GetObjectsManager();
     if (objects.GetObjectCount() < 1)
         TSL_INTERNAL_ERROR();
     m_valueCreator.SetDocument(document);
-    scratchDocument->GetObjectsManager().SetFirstFreeNumber(objects.GetMaxObjectNumber() + 1);
+    m_storedDocument.GetScratchDocument().GetObjectsManager().SetFirstFreeNumber(objects.GetMaxObjectNumber() + 1);
 }
 
 CCommonFileWriter::~CCommonFileWriter() = default;

@@ -99,11 +99,10 @@ public:
     CCommonFile& GetSerializer() const;
 
 protected:
-    // The document must hold at least one object. The scratch document is a
-    // new empty PDF document in which the writer makes its own objects; they
-    // are numbered above every number of the document.
-    CCommonFileWriter(CDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* output,
-                      CPdfDocument* scratchDocument);
+    // The document must hold at least one object. The writer makes its own
+    // objects in a scratch document with the document's font services,
+    // numbered above every number of the document.
+    CCommonFileWriter(CDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* output);
     void SetSerializer(CCommonFile* serializer) { m_serializer = serializer; }
 
 private:

@@ -3,6 +3,7 @@
 #include "PdfDocumentImpl.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
+#include "PdfServicesImpl.h"
 #include "PdfStoredObject.h"
 #include "PdfStoredPackage.h"
 #include "PdfStoredXrefSection.h"
@@ -28,10 +29,11 @@ void SetUpUsedObjectsFinder(CPdfUsedObjectsFinder& finder)
 
 } // namespace
 
-CPdfStoredDocument::CPdfStoredDocument(CPdfDocument* scratchDocument) : m_scratchDocument(scratchDocument)
+CPdfStoredDocument::CPdfStoredDocument(Tsl::IObject* fontServices)
 {
-    if (!scratchDocument)
-        TSL_INTERNAL_ERROR();
+    // Only the writer's objects live here: no catalog and no page tree.
+    const Tsl::CPtr<Tsl::IObject> libraryFonts = fontServices ? nullptr : CPdfServicesImpl::CreateFontServices();
+    m_scratchDocument = new CPdfDocument(fontServices ? fontServices : libraryFonts.Get());
 }
 
 CPdfStoredDocument::~CPdfStoredDocument() = default;

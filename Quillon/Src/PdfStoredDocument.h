@@ -19,7 +19,8 @@
 
 namespace Tsl {
 class CMemoryFile;
-}
+class IObject;
+} // namespace Tsl
 
 namespace Quillon {
 
@@ -40,9 +41,10 @@ public:
     static constexpr int CacheIndexPageSize = 1024;
     static constexpr std::int64_t NoOffset = -1;
 
-    // The scratch document is an empty PDF document of the caller's making
-    // (the services make it with the font services of the saved document).
-    explicit CPdfStoredDocument(CPdfDocument* scratchDocument);
+    // Makes the scratch document: an empty PDF document with the font
+    // services of the document being saved, or with the library's own when
+    // none are given (an FDF document).
+    explicit CPdfStoredDocument(Tsl::IObject* fontServices);
     ~CPdfStoredDocument() override;
     CPdfStoredDocument(const CPdfStoredDocument&) = delete;
     CPdfStoredDocument& operator=(const CPdfStoredDocument&) = delete;

@@ -4,6 +4,7 @@
 #include "PdfOutputPrecisionParams.h"
 #include "PdfSavingParams.h"
 #include "StreamTestSupport.h"
+#include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
 #include "WriterTestSupport.h"
 
@@ -329,6 +330,19 @@ TEST_F(Serializer, StreamDataIsCopiedInChunks)
     file.WriteDictionaryAndStream(m_values.Dictionary()->AsDictionary(), stream);
     EXPECT_EQ(stream.GetReads(), (std::vector<std::int32_t>{4096, 4096, 1808}));
     EXPECT_NE(Text().find("stream\n" + data + "\nendstream"), std::string::npos);
+}
+
+TEST_F(Serializer, StreamDataOfAnObject)
+{
+    Tsl::CMemoryFile file(std::vector<unsigned char>{'q', ' ', 'Q'});
+    Quillon::CPdfObject* object = m_document->Objects().AddObject(1, m_values.Dictionary().Get());
+    Quillon::IPdfObjectStream* stream = object->CreateStream(&file, 0, 3);
+    CCommonFile& serializer = Make(1);
+    serializer.ResumeBetweenObjects();
+    serializer.WriteObjectHeader(1, 0);
+    serializer.WriteDictionaryAndStream(object->GetValue()->AsDictionary(), *stream);
+    serializer.WriteObjectFooter();
+    EXPECT_EQ(Text(), "1 0 obj\n<<>>\nstream\nq Q\nendstream\nendobj");
 }
 
 TEST_F(Serializer, StatesAreChecked)

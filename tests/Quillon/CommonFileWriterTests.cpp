@@ -26,11 +26,11 @@ class CTestWriter final : public CCommonFileWriter {
 public:
     using CHook = std::function<void(CTestWriter&, CPdfStoredObject&)>;
 
-    CTestWriter(CDocument* document, IPdfSavingParams* params, Tsl::CBaseFile* output, CPdfDocument* scratch)
-        : CCommonFileWriter(document, params, output, scratch)
+    CTestWriter(CDocument* document, IPdfSavingParams* params, Tsl::CBaseFile* output)
+        : CCommonFileWriter(document, params, output)
     {
-        SetSerializer(
-            new CPdfFile(document, params, &GetStoredDocument(), &GetOutputStream(), nullptr, false, scratch));
+        SetSerializer(new CPdfFile(document, params, &GetStoredDocument(), &GetOutputStream(), nullptr, false,
+                                   &GetStoredDocument().GetScratchDocument()));
     }
 
     void Save() override
@@ -76,8 +76,7 @@ protected:
     CTestWriter& MakeWriter()
     {
         m_output = std::make_unique<Tsl::CMemoryFile>();
-        m_scratch = ValueTest::MakeDocument();
-        m_writer = std::make_unique<CTestWriter>(m_document.Get(), m_params.Get(), m_output.get(), m_scratch.Get());
+        m_writer = std::make_unique<CTestWriter>(m_document.Get(), m_params.Get(), m_output.get());
         return *m_writer;
     }
     // Queues the document's objects 1 to 3 in order.
@@ -103,7 +102,6 @@ protected:
                                             "3 0 obj\n33\nendobj";
 
     Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
-    Tsl::CPtr<ValueTest::CTestDocument> m_scratch;
     CValues m_values{m_document->Creator()};
     Tsl::CPtr<IPdfSavingParams> m_params = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
     Tsl::CPtr<CPdfStoredXrefSection> m_section{new CPdfStoredXrefSection(CPdfStoredXrefSection::KindFull, nullptr)};
@@ -194,15 +192,14 @@ TEST_F(Writer, TheWritersObjectsAreNumberedAboveTheDocuments)
     // The scratch document's first free number is 41; the objects manager
     // hands out numbers above the first free one.
     EXPECT_GT(object->GetNewNumber(), 40);
-    EXPECT_EQ(m_scratch->GetObjectsManager().GetFirstFreeNumber(), 41);
+    EXPECT_EQ(writer.GetStoredDocument().GetScratchDocument().GetObjectsManager().GetFirstFreeNumber(), 41);
 }
 
 TEST_F(Writer, AnEmptyDocumentCannotBeSaved)
 {
     Tsl::CPtr<ValueTest::CTestDocument> empty = ValueTest::MakeDocument();
-    Tsl::CPtr<ValueTest::CTestDocument> scratch = ValueTest::MakeDocument();
     Tsl::CMemoryFile output;
-    ErrorTest::ExpectInternalError([&] { CTestWriter writer(empty.Get(), m_params.Get(), &output, scratch.Get()); });
+    ErrorTest::ExpectInternalError([&] { CTestWriter writer(empty.Get(), m_params.Get(), &output); });
 }
 
 TEST_F(Writer, HeaderVersions)

@@ -28,9 +28,8 @@ protected:
     }
 
     Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
-    Tsl::CPtr<ValueTest::CTestDocument> m_scratch = ValueTest::MakeDocument();
     CValues m_values{m_document->Creator()};
-    CPdfStoredDocument m_stored{m_scratch.Get()};
+    CPdfStoredDocument m_stored{nullptr};
 };
 
 TEST_F(StoredDocument, NumbersChangeOnlyWhereTheTableSaysSo)
@@ -76,7 +75,7 @@ TEST_F(StoredDocument, TheWritersObjectsAreMadeInTheScratchDocument)
     Tsl::CPtr<CPdfDictionary> encrypt;
     Tsl::CPtr<CPdfStoredObject> object = m_stored.CreateDictionaryObject(encrypt);
     CPdfStoredObjectImpl& body = *object->GetImpl();
-    EXPECT_EQ(body.GetSource()->GetDocument(), m_scratch.Get());
+    EXPECT_EQ(body.GetSource()->GetDocument(), static_cast<CDocument*>(&m_stored.GetScratchDocument()));
     EXPECT_EQ(body.GetValue(), encrypt.Get());
     EXPECT_EQ(encrypt->GetCount(), 0);
     EXPECT_EQ(body.GetXrefSection(), nullptr);

@@ -6,6 +6,8 @@
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,9 +39,9 @@ protected:
     }
 
     Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
-    Tsl::CPtr<ValueTest::CTestDocument> m_scratch = ValueTest::MakeDocument();
     CValues m_values{m_document->Creator()};
-    CPdfStoredDocument m_stored{m_scratch.Get()};
+    CPdfStoredDocument m_stored{nullptr};
+    CPdfDocument& m_scratch = m_stored.GetScratchDocument();
     CPdfObject* m_source = nullptr;
 };
 
@@ -73,7 +75,7 @@ TEST_F(StoredObjects, WritableValuesAreCopiesOfTheSourcesValue)
     copy->SetAt("Rotate", CValues::Int(180).Get());
     EXPECT_EQ(object->GetValue(), copy);
     EXPECT_EQ(original->AsDictionary()->Lookup("Rotate")->AsInt()->GetValue(), 90);
-    EXPECT_EQ(copy->GetCreator(), &m_scratch->GetValueCreator());
+    EXPECT_EQ(copy->GetCreator(), &m_scratch.GetValueCreator());
 }
 
 TEST_F(StoredObjects, OffsetsReachTheSectionOnce)
@@ -142,10 +144,11 @@ TEST_F(StoredObjects, ScratchObjectsAreTheWritersOwn)
     EXPECT_EQ(body.GetWritableValue(), dictionary.Get());
     EXPECT_EQ(body.GetGeneration(), 0);
     EXPECT_EQ(section->GetEntryCount(), 1);
-    EXPECT_EQ(body.GetSource()->GetDocument(), m_scratch.Get());
+    EXPECT_EQ(body.GetSource()->GetDocument(), static_cast<CDocument*>(&m_scratch));
 
     // Only dictionaries become scratch objects.
-    CPdfObject* integer = m_scratch->Objects().AddObject(40, CValues::Int(1).Get());
+    CPdfObject* integer = m_scratch.GetObjectsManager().CreateNewObject();
+    integer->SetValue(CValues::Int(1).Get());
     ErrorTest::ExpectInternalError(
         [&] { Tsl::CPtr<CPdfStoredObject> failed(new CPdfStoredObject(&m_stored, nullptr, integer)); });
 }
@@ -204,6 +207,74 @@ TEST_F(StoredObjects, AParkedBodyComesBackWithItsFieldsValuesAndLinks)
     // Parked and loaded once more, under a new record.
     object->Unload();
     EXPECT_EQ(object->GetImpl()->GetOffset(), 1000);
+}
+
+std::string ReadAll(IPdfObjectStream& stream)
+{
+    std::string text(static_cast<std::size_t>(stream.GetLength()), '\0');
+    EXPECT_EQ(stream.Read(0, text.data(), static_cast<std::int32_t>(text.size())),
+              static_cast<std::int32_t>(text.size()));
+    return text;
+}
+
+TEST_F(StoredObjects, MetadataStreamsAreNeverCompressedAndStayClearWithoutEncryptMetadata)
+{
+    struct CCase {
+        const char* subtype;
+        bool encrypted;
+        bool encryptMetadata;
+        bool compress;
+        bool encrypt;
+    };
+    const CCase cases[] = {
+        {"XML", true, false, false, false}, {"XML", true, true, false, true},   {"XML", false, false, false, true},
+        {nullptr, true, false, true, true}, {"Other", true, false, true, true},
+    };
+    std::int32_t number = 20;
+    for (const CCase& c : cases) {
+        Tsl::CPtr<CPdfDictionary> dictionary = m_values.Dictionary({{"Type", m_values.Name("Metadata")}});
+        if (c.subtype)
+            dictionary->SetAt("Subtype", m_values.Name(c.subtype).Get());
+        CPdfObject* metadata = m_document->Objects().AddObject(number++, dictionary.Get());
+        metadata->CreateEmptyStream();
+        Tsl::CPtr<CPdfStoredObject> object(new CPdfStoredObject(metadata, &m_stored, nullptr));
+        object->GetImpl()->ApplyMetadataRules(c.encrypted, c.encryptMetadata);
+        EXPECT_EQ(object->GetImpl()->GetCompress(), c.compress) << number;
+        EXPECT_EQ(object->GetImpl()->GetEncrypt(), c.encrypt) << number;
+    }
+}
+
+TEST_F(StoredObjects, TransformedDataGoesToAStreamOfItsOwn)
+{
+    Tsl::CMemoryFile source(std::vector<unsigned char>{'s', 'r', 'c'});
+    m_source->CreateStream(&source, 0, 3);
+    Tsl::CPtr<CPdfStoredObject> object = MakeOrdinary(nullptr);
+    CPdfStoredObjectImpl& body = *object->GetImpl();
+    EXPECT_EQ(ReadAll(*body.GetStream()), "src");
+
+    IPdfObjectStream* data = body.GetDataStream();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(body.GetStream(), data);
+    EXPECT_EQ(body.GetDataStream(), data);
+    data->Write("encoded", 7);
+    EXPECT_EQ(ReadAll(*body.GetStream()), "encoded");
+    body.DropDataStream();
+    EXPECT_EQ(ReadAll(*body.GetStream()), "src");
+}
+
+TEST_F(StoredObjects, TheWritersObjectsTakeTheirStreamDataFromAFile)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    Tsl::CPtr<CPdfStoredObject> object = m_stored.CreateWriterObject(nullptr, dictionary);
+    CPdfStoredObjectImpl& body = *object->GetImpl();
+    ErrorTest::ExpectInternalError([&] { body.RemoveStream(); });
+    Tsl::CMemoryFile file(std::vector<unsigned char>{'1', ' ', '0', ' ', '2'});
+    body.SetStreamData(&file);
+    EXPECT_EQ(ReadAll(*body.GetStream()), "1 0 2");
+    body.RemoveStream();
+    EXPECT_EQ(body.GetStream(), nullptr);
+    // Ordinary objects are not the writer's to change.
+    ErrorTest::ExpectInternalError([&] { MakeOrdinary(nullptr)->GetImpl()->SetStreamData(&file); });
 }
 
 TEST_F(StoredObjects, ObjectsWithoutStreamsKeepTheirFlagsUnderTheMetadataRules)
