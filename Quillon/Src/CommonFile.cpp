@@ -214,13 +214,14 @@ CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, CPdfValu
         TSL_INTERNAL_ERROR();
 }
 
-CCommonFile::CCommonFile(CDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
+CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
                          Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
-                         CDocument* scratchDocument)
-    : m_document(document), m_scratchDocument(scratchDocument), m_savingParams(savingParams),
+                         IDocument* scratchDocument)
+    : m_document(Tsl::CheckedCast<CDocument>(document)),
+      m_scratchDocument(Tsl::CheckedCast<CDocument>(scratchDocument)), m_savingParams(savingParams),
       m_renumbering(renumbering), m_output(output), m_objectStreamMode(objectStreamMode), m_encryptor(encryptor)
 {
-    if (!document || !scratchDocument || !savingParams || !output)
+    if (!m_document || !m_scratchDocument || !savingParams || !output)
         TSL_INTERNAL_ERROR();
     m_layoutStyle = savingParams->GetLayoutLevel();
     m_lineLength = std::min(savingParams->GetLineLength(), MaxLineLength);
@@ -228,7 +229,7 @@ CCommonFile::CCommonFile(CDocument* document, IPdfSavingParams* savingParams, IR
         Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName));
     m_outputPrecision->SetMode(savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive
                                                                     : CPdfOutputPrecisionParams::ModeFixed);
-    m_valueCreator.SetDocument(document);
+    m_valueCreator.SetDocument(m_document);
     if (m_lineLength < IPdfSavingParams::MinLineLength)
         TSL_INTERNAL_ERROR();
     switch (savingParams->GetLineEnd()) {
@@ -590,7 +591,7 @@ std::int64_t CCommonFile::WriteDictionary(CPdfDictionary& dictionary)
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
         dictionary.GetKeyAt(key, position);
-        m_records.Emplace(key, dictionary.GetValueAt(position));
+        m_records.Emplace(std::move(key), dictionary.GetValueAt(position));
     }
     return WriteRecords(first);
 }

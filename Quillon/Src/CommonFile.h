@@ -31,6 +31,7 @@ namespace Quillon {
 
 class CDocument;
 class CPdfOutputPrecisionParams;
+class IDocument;
 class IPdfSavingParams;
 
 class QUILLON_API CCommonFile : public Image::IWriteStream {
@@ -109,14 +110,15 @@ public:
         std::int32_t depth;
     };
 
-    // The documents must be given. `renumbering` may be null (numbers stay as
+    // The documents must be given, as documents of the object model.
+    // `renumbering` may be null (numbers stay as
     // they are), as may `encryptor` (strings are not encrypted). References
     // the document does not know are looked up in the scratch document, where
     // the writer makes its own objects. Sets the process-wide number
     // precision from the saving parameters.
-    CCommonFile(CDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
+    CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
                 Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
-                CDocument* scratchDocument);
+                IDocument* scratchDocument);
 
     // Raw bytes, counted and taken as a word.
     void Write(const void* buffer, std::int64_t count) override;
