@@ -3,7 +3,7 @@
 #
 # QUILLON_GENERATED_SOURCES: the generated sources to compile.
 # QUILLON_GENERATED_DIR:     the folder that holds the generated headers.
-option(QUILLON_GENERATE_CLASSES "Generate and build the typed dictionary classes" OFF)
+option(QUILLON_GENERATE_CLASSES "Generate and build the typed dictionary classes" ON)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 

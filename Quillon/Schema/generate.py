@@ -422,7 +422,7 @@ def emit_listing(schema):
 
 
 def cpp_outputs_for_classes(schema):
-    names = ["Typified.Common.h", "Typified.Registration.cpp"]
+    names = ["Typified.Common.h", "Typified.Registration.h", "Typified.Registration.cpp"]
     for name in schema.class_order():
         names += ["Typified.%s.h" % name, "Typified.%sImpl.h" % name, "Typified.%sImpl.cpp" % name]
     for name in schema.arrays:

@@ -7,6 +7,8 @@ needs of them beyond those are listed in README.md ("What the classes need of
 the typed item").
 """
 
+import re
+
 import generate as g
 
 NS_OPEN = "namespace Quillon::AutoTypified {\n\n"
@@ -193,11 +195,13 @@ class Emitter:
                     "set": "SetDate(%s, time);" % key, "set_text": "SetTextString(%s, text);" % key}[o]
         wrap = "%s result;\n    %s.TryGetTypified<%s>(%%s, result);\n    return result;" % (ptr(tgt) if tgt else "", mgr, impl(tgt) if tgt else "")
         if group == "subdict" or (group == "tree" and o in ("get_or_create", "get_const")):
-            wrong = "return result;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);\n    return result;" % key
+            wrong = None if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);\n    return result;" % key
             return {"create": wrap % ("CreateDictionary(%s, indirect).Get()" % key),
                     "get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
                     "get": wrap % ("GetValue(%s).Get()" % key),
-                    "get_or_create": "%s result;\n    if (!%s.TryGetTypified<%s>(GetOrCreateValue(%s, indirect).Get(), result))\n        %s" % (ptr(tgt), mgr, impl(tgt), key, wrong),
+                    "get_or_create": ("%s result;\n    %s.TryGetTypified<%s>(GetOrCreateValue(%s, indirect).Get(), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key))
+                    if wrong is None else
+                    "%s result;\n    if (!%s.TryGetTypified<%s>(GetOrCreateValue(%s, indirect).Get(), result))\n        %s" % (ptr(tgt), mgr, impl(tgt), key, wrong),
                     "set": ("SetItem(%s, item);" % key) if group == "subdict" else "if (!item)\n        TSL_INTERNAL_ERROR();\n    SetItem(%s, item);" % key}[o]
         if group == "tree":
             return {"get": wrap % ("GetDictionaryValue(%s)" % key),
@@ -238,16 +242,16 @@ class Emitter:
         if group == "typedarray":
             d = {"get": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayForUpdate(%s), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
                  "get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
-                 "set": "SetValue(%s, Tsl::CheckedCast<%s>(array)->GetArray());" % (key, impl(tgt))}
+                 "set": "SetValue(%s, ArrayOfWrapper<%s>(array));" % (key, impl(tgt))}
             d.update(common)
             return d[o]
         if group == "arraylist":
             new = ("Tsl::CPtr<CPdfValue> value = %s.CreateEmptyArray();\n    %%s\n    %s result;\n    %s.TryGetTypifiedArray<%s>(value.Get(), result);\n    return result;") % (mgr, ptr(tgt), mgr, impl(tgt))
             d = {"append_new": new % ("AppendArrayElement(%s, value);" % key),
-                 "append": "AppendArrayElement(%s, Tsl::CheckedCast<%s>(item)->GetArray());" % (key, impl(tgt)),
+                 "append": "AppendArrayElement(%s, ArrayOfWrapper<%s>(item));" % (key, impl(tgt)),
                  "get_at": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayElement(%s, index).Get(), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
                  "insert_new_at": new % ("InsertArrayElement(%s, index, value);" % key),
-                 "insert_at": "InsertArrayElement(%s, index, Tsl::CheckedCast<%s>(item)->GetArray());" % (key, impl(tgt))}
+                 "insert_at": "InsertArrayElement(%s, index, ArrayOfWrapper<%s>(item));" % (key, impl(tgt))}
             d.update(common)
             return d[o]
         if group == "scalararray":
@@ -416,6 +420,22 @@ def all_operations_to_implement(schema, name):
     return g.interface_operations(schema, name)
 
 
+FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "GetReserved", "GetUniqueId", "GetDocument",
+             "Assign", "IsEqual", "Serialize", "GetHashCode", "Clone"}
+# The typed item's access by key: a call whose first argument is a key name.
+CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
+
+
+def hidden_item_operations(schema, name, bodies):
+    """The typed item's operations that the bodies call and that an operation
+    of the class itself names (a key "Name" gives GetName and SetName)."""
+    own = {op.name for op in all_operations_to_implement(schema, name)}
+    called = set()
+    for body in bodies:
+        called.update(CALL.findall(body.split("\n{\n", 1)[1]))
+    return sorted((called & own) - FORWARDED)
+
+
 def emit_class(schema, name):
     cls = schema.classes[name]
     em = Emitter(schema, name)
@@ -432,6 +452,7 @@ def emit_class(schema, name):
         body = em.body(op)
         defs.append("%s %s::%s(%s)%s\n{\n    %s\n}\n\n" % (ret, impl(name), n, params, " const" if const else "", body))
     assert seen_clone
+    hidden = hidden_item_operations(schema, name, defs)
     h = [g.HEADER_NOTE, "#pragma once\n\n", '#include "Typified.Common.h"\n#include "Typified.%s.h"\n\n' % name, NS_OPEN]
     h.append("class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)))
     h.append("    %s();\n    static Tsl::CPtr<Tsl::IObject> CreateObject();\n" % impl(name))
@@ -442,6 +463,10 @@ def emit_class(schema, name):
         h.append("    void Attach(CPdfObject* object) override;\n")
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n\n")
     h.append("    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n")
+    if hidden:
+        h.append("    // Operations of the typed item that an accessor of the same name would hide.\n")
+        h += ["    using CTypifiedItem::%s;\n" % n for n in hidden]
+        h.append("\n")
     h += decls
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
@@ -474,28 +499,91 @@ ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination
 
 
 def emit_array(schema, arr):
-    """A whole-array class: its interface and its class, declared; the element
-    operations are left to the framework's typed-array helpers."""
+    """A whole-array class: its interface, and its class over the shared
+    array part (`CTypifiedArray`), each operation one call into it."""
     name = arr["name"]
     ops = g.array_operations(schema, arr)
-    decls = []
-    for op in ops:
-        decls.append("    // %s\n" % op.name)
-    h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n\n", NS_OPEN]
+    targets = sorted({el["target"] for el in arr.get("elements", []) if el.get("target")} |
+                     ({arr["value_target"]} if arr.get("value_target") else set()))
+    forward = "".join("class %s;\n" % iface(t) for t in targets) + ("\n" if targets else "")
+    h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n\n", NS_OPEN, forward]
     h.append("class %s : public virtual Tsl::IObject {\npublic:\n" % iface(name))
     for op in ops:
         h.append(array_declaration(op, arr, pure=True))
     h.append("};\n\n" + NS_CLOSE)
-    hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n\n" % name, NS_OPEN]
-    hi.append("class %s final : public %s {\npublic:\n    %s(CPdfArray* array, CTypifiedObjectsFactory* factory);\n"
-              "    CPdfArray* GetArray() const noexcept { return m_array.Get(); }\n\n" % (impl(name), iface(name), impl(name)))
+    hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n#include \"TypifiedPdfObjects/TypifiedArray.h\"\n\n" % name, NS_OPEN]
+    hi.append("class %s final : public %s, public CTypifiedArray {\npublic:\n    %s(CPdfArray* array, CTypifiedObjectsFactory* factory);\n\n"
+              % (impl(name), iface(name), impl(name)))
     for op in ops:
         hi.append(array_declaration(op, arr, pure=False))
-    hi.append("\nprivate:\n    Tsl::CPtr<CPdfArray> m_array;\n    CTypifiedObjectManager m_manager;\n};\n\n" + NS_CLOSE)
-    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name, NS_OPEN,
-         "%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : m_array(array), m_manager(factory)\n{\n    if (!array)\n        TSL_INTERNAL_ERROR();\n}\n\n" % (impl(name), impl(name)),
-         NS_CLOSE]
+    hi.append("};\n\n" + NS_CLOSE)
+    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
+    for t in targets:
+        c.append('#include "Typified.%sImpl.h"\n' % t)
+    c.append("\n" + NS_OPEN)
+    kinds = [el["kind_name"] for el in arr.get("elements", [])]
+    if kinds:
+        c.append("namespace {\n// The type names that select the element kinds, in kind order.\nconst char* const ElementKindNames[] = {%s, nullptr};\n} // namespace\n\n"
+                 % ", ".join(g.cpp_string(k) for k in kinds))
+    c.append("%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : CTypifiedArray(array, factory)\n{\n}\n\n" % (impl(name), impl(name)))
+    for op in ops:
+        decl = array_declaration(op, arr, pure=False).strip()
+        decl = decl[len("virtual "):-len(" override;")]
+        ret, rest = split_return(decl)
+        c.append("%s %s::%s\n{\n    %s\n}\n\n" % (ret, impl(name), rest, array_body(op, arr, name)))
+    c.append(NS_CLOSE)
     return "".join(h), "".join(hi), "".join(c)
+
+
+def split_return(decl):
+    """("Tsl::CPtr<IX>", "GetXAt(std::int32_t index) const") of a declaration."""
+    paren = decl.index("(")
+    head = decl[:paren]
+    cut = head.rindex(" ")
+    return decl[:cut], decl[cut + 1:]
+
+
+ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destination": "DestinationValue(destination)",
+               "object": "ObjectValue(object)"}
+ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
+              "object": "ObjectAt(index)"}
+ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
+             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);"}
+
+
+def array_body(op, arr, name):
+    o = op.op
+    if arr.get("shape") == "pairs":
+        v = arr["value_target"]
+        return {"count": "return PairCount();", "key_at": "return PairKeyAt(index);",
+                "set_key_at": "SetPairKeyAt(index, key);",
+                "value_at": "return WrapPairValueAt<%s, %s>(index);" % (impl(v), iface(v)),
+                "value_at_const": "return const_cast<%s*>(this)->%s(index);" % (impl(name), op.name),
+                "insert_at": "if (!value)\n        TSL_INTERNAL_ERROR();\n    InsertPairAt(index, key, GetObjectManager().GetValueOfTypified(value).Get());",
+                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyDictionary().Get());",
+                "remove_at": "RemovePairAt(index);"}[o]
+    el = op.extra.get("element")
+    if el is None:
+        return {"remove_at": "RemoveElementAt(index);", "count": "return Count();",
+                "kind": "return KindAt(index, Key_%s, ElementKindNames);" % g.ident(arr.get("type_key", "Type"))}[o]
+    value = el["value"]
+    place = {"append": "TPlace::Append, 0", "insert_at": "TPlace::Insert, index", "set_at": "TPlace::Replace, index"}
+    if o in place:
+        if value == "dict":
+            return "StoreItem(%s, item);" % place[o]
+        return "Store(%s, %s);" % (place[o], ARRAY_STORE[value])
+    if o == "get_at":
+        if value == "dict":
+            return "return WrapAt<%s, %s>(index);" % (impl(el["target"]), iface(el["target"]))
+        return "return %s;" % ARRAY_READ[value]
+    if o == "get_at_const":
+        return "return const_cast<%s*>(this)->%s(index%s);" % (impl(name), op.name, ", bytes" if value == "bytes" else "")
+    if o == "insert_new_at":
+        if value == "dict":
+            return "return InsertNewItem<%s, %s>(index, %s);" % (impl(el["target"]), iface(el["target"]),
+                                                             "true" if el.get("new") == "indirect" else "false")
+        return ARRAY_NEW[value]
+    raise g.SchemaError("no body for array operation %s" % o)
 
 
 def array_declaration(op, arr, pure):
@@ -565,23 +653,25 @@ COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item
 
 #include "Typified.Enumerations.h"
 #include "Typified.KeyNames.h"
+#include "TypifiedPdfObjects/TypifiedArray.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 #include "TypifiedPdfObjects/TypifiedObjectManager.h"
 #include "TypifiedPdfObjects/TypifiedObjectsFactory.h"
 #include "Tsl/Object.h"
 #include "Tsl/Once.h"
 
-#define QUILLON_TYPIFIED_ITEM_FORWARDERS                                                          \\
-    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }       \\
-    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }      \\
-    Tsl::CPtr<const IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); } \\
-    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }            \\
-    ITypifiedObjectsFactory* GetObjectsFactory() override { return CTypifiedItem::GetObjectsFactory(); } \\
-    void* GetReserved() override { return nullptr; }                                              \\
-    std::int64_t GetUniqueId() override { return CTypifiedItem::GetUniqueId(); }                 \\
-    CDocument* GetDocument() override { return CTypifiedItem::GetDocument(); }                   \\
-    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }                 \\
-    bool IsEqual(ITypifiedItem* other) override { return CTypifiedItem::IsEqual(other); }
+#define QUILLON_TYPIFIED_ITEM_FORWARDERS                                                                 \\
+    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }              \\
+    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }             \\
+    Tsl::CPtr<IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); }             \\
+    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }                   \\
+    ITypifiedObjectsFactory* GetObjectsFactory() const override { return CTypifiedItem::GetObjectsFactory(); } \\
+    Tsl::IObject* GetReserved() const override { return nullptr; }                                      \\
+    std::int64_t GetUniqueId() const override { return CTypifiedItem::GetUniqueId(); }                  \\
+    CDocument* GetDocument() const override { return CTypifiedItem::GetDocument(); }                    \\
+    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }                        \\
+    bool IsEqual(const ITypifiedItem* other) const override { return CTypifiedItem::IsEqual(other); }   \\
+    void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
 """
 
 
@@ -599,7 +689,7 @@ def emit_classes(schema):
     for name in sorted(schema.elsewhere):
         if name not in schema.classes and name not in schema.arrays:
             files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name] = emit_stub(schema, name)
-    reg = [g.HEADER_NOTE, '#include "Tsl/Registry.h"\n']
+    reg = [g.HEADER_NOTE, '#include "Typified.Registration.h"\n']
     for name in order:
         reg.append('#include "Typified.%sImpl.h"\n' % name)
     reg.append("\n" + NS_OPEN + "// Registers every generated class by its name, \"Typified.\" and its dictionary kind.\n"
@@ -608,4 +698,7 @@ def emit_classes(schema):
         reg.append("    Tsl::RegisterCreateObjectFunction(%s::GetRegisteredName(), &%s::CreateObject, type, &typeid(%s));\n" % (impl(name), impl(name), impl(name)))
     reg.append("}\n\n" + NS_CLOSE)
     files["Typified.Registration.cpp"] = "".join(reg)
+    files["Typified.Registration.h"] = (g.HEADER_NOTE + "#pragma once\n\n#include \"Tsl/Registry.h\"\n\n" + NS_OPEN +
+                                        "// Registers every generated class by its name, \"Typified.\" and its dictionary kind.\n"
+                                        "void RegisterTypifiedClasses(Tsl::CRegistrationType type);\n\n" + NS_CLOSE)
     return files

@@ -8,6 +8,11 @@
 #include "Typified.Enumerations.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 
+#if __has_include("Typified.Registration.h")
+#include "Typified.Registration.h"
+#define QUILLON_HAS_TYPIFIED_CLASSES 1
+#endif
+
 #if __has_include("Typified.PageObjectImpl.h")
 #include "Typified.PageObjectImpl.h"
 #define QUILLON_HAS_CPAGEOBJECT 1
@@ -177,6 +182,9 @@ bool WrapFilterParams(const CTypifiedObjectManager& cell, TStreamFilter filter, 
 void RegisterTypifiedObjectsClasses(Tsl::CRegistrationType type)
 {
     Tsl::RegisterClass<CColourSpaceImpl>(u"Quillon.ColourSpaceImplClass", type);
+#if defined(QUILLON_HAS_TYPIFIED_CLASSES)
+    RegisterTypifiedClasses(type);
+#endif
 }
 
 } // namespace Quillon::AutoTypified

@@ -213,6 +213,26 @@ class SchemaTests(unittest.TestCase):
         text = files["Typified.KeyNames.cpp"]
         self.assertIn('const Tsl::CString Key_Pages("Pages");', text)
 
+    def test_generated_interfaces_declare_the_stated_operations(self):
+        # What the compiler sees: the pure operations each generated root
+        # interface declares, beside the ten of the typed item.
+        files = generate.outputs(self.schema, with_classes=True)
+        stated = {"CatalogDict": 247, "PageObject": 218, "ViewerPreferencesDict": 93,
+                  "DocumentInformationDict": 60, "FileTrailerDict": 49}
+        for name, c in self.schema.classes.items():
+            if c.get("base"):
+                continue
+            with self.subTest(name=name):
+                header = files["Typified.%s.h" % name]
+                declared = header.count(") = 0;") + header.count(") const = 0;")
+                self.assertEqual(declared + generate.ITEM_OPERATIONS, c["operations"])
+                if name in stated:
+                    self.assertEqual(declared + generate.ITEM_OPERATIONS, stated[name])
+        for name, a in self.schema.arrays.items():
+            with self.subTest(name=name):
+                header = files["Typified.%s.h" % name]
+                self.assertEqual(header.count(") = 0;") + header.count(") const = 0;"), a["operations"])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=1)

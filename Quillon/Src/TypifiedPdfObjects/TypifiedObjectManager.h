@@ -165,6 +165,10 @@ public:
     // its own bound value when it belongs to this document, else a reference
     // to its imported object or an imported copy of its dictionary.
     template <class I> Tsl::CPtr<CPdfValue> GetValueOfTypified(I* item) const;
+    // A new whole-array wrapper of class T (constructed from the array and
+    // the factory) over an array, or over the array a reference names; any
+    // other value gives false and leaves the result as it was.
+    template <class T, class I> bool TryGetTypifiedArray(CPdfValue* value, Tsl::CPtr<I>& result) const;
     Tsl::CPtr<CPdfValue> GetValueOfItem(const CTypifiedItem* item) const;
     // New values behind new map and array entries (the owner is not used):
     // an empty dictionary, or a reference to a new object holding one. The

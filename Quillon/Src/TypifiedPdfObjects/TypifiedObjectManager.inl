@@ -46,6 +46,18 @@ template <class T, class I> bool CTypifiedObjectManager::TryGetTypified(CPdfValu
     return false;
 }
 
+template <class T, class I>
+bool CTypifiedObjectManager::TryGetTypifiedArray(CPdfValue* value, Tsl::CPtr<I>& result) const
+{
+    if (!value)
+        return false;
+    CPdfArray* array = value->GetResolvedArray(GetDocument());
+    if (!array)
+        return false;
+    result = Tsl::CPtr<I>(new T(array, &GetCheckedFactory()));
+    return true;
+}
+
 template <class I> Tsl::CPtr<CPdfValue> CTypifiedObjectManager::GetValueOfTypified(I* item) const
 {
     if (!item)

@@ -1,0 +1,211 @@
+#include "TypifiedArray.h"
+
+#include "TypifiedItem.h"
+#include "TypifiedObjectsFactory.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Quillon::AutoTypified {
+
+CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factory) : m_array(array), m_manager(factory)
+{
+    if (!array || !factory)
+        TSL_INTERNAL_ERROR();
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::ArrayToStore(const CTypifiedArray* wrapper) const
+{
+    if (!wrapper)
+        TSL_INTERNAL_ERROR();
+    // A wrapper of this document hands over its very array, so that both
+    // keys then share it; an array of another document would keep references
+    // into that document, so it comes over as an import.
+    return m_manager.AdoptValue(wrapper->GetArray(), wrapper->m_manager.GetDocument());
+}
+
+void CTypifiedArray::CheckIndex(std::int32_t index) const
+{
+    if (index < 0 || index >= Count())
+        TSL_INTERNAL_ERROR();
+}
+
+CPdfValue* CTypifiedArray::ElementAt(std::int32_t index) const
+{
+    CheckIndex(index);
+    return m_array->GetAt(index);
+}
+
+void CTypifiedArray::RemoveElementAt(std::int32_t index)
+{
+    CheckIndex(index);
+    m_array->RemoveAt(index);
+}
+
+std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const
+{
+    const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
+    if (name.IsEmpty())
+        return -1;
+    for (std::int32_t kind = 0; kindNames[kind]; ++kind) {
+        if (name == Tsl::CString(kindNames[kind]))
+            return kind;
+    }
+    return -1;
+}
+
+void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    switch (place) {
+    case TPlace::Append:
+        m_array->Add(stored.Get());
+        break;
+    case TPlace::Insert:
+        m_array->InsertAt(index, stored.Get());
+        break;
+    case TPlace::Replace:
+        m_array->SetAt(index, stored.Get());
+        break;
+    }
+}
+
+bool CTypifiedArray::BytesAt(std::int32_t index, CByteArray& bytes) const
+{
+    CByteArray read;
+    if (!m_manager.ReadByteString(ElementAt(index), read))
+        return false;
+    bytes = std::move(read);
+    return true;
+}
+
+Tsl::CUnicodeString CTypifiedArray::TextAt(std::int32_t index) const
+{
+    Tsl::CUnicodeString text;
+    CTypifiedObjectManager::ReadTextString(ElementAt(index), text);
+    return text;
+}
+
+Tsl::CPtr<ITypifiedDestination> CTypifiedArray::DestinationAt(std::int32_t index) const
+{
+    Tsl::CPtr<ITypifiedDestination> destination;
+    m_manager.ReadDestination(ElementAt(index), destination);
+    return destination;
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedArray::ObjectAt(std::int32_t index) const
+{
+    return m_manager.ReadObject(ElementAt(index));
+}
+
+void CTypifiedArray::InsertNewBytes(std::int32_t index, CByteArray& bytes)
+{
+    bytes.RemoveAll();
+    Store(TPlace::Insert, index, BytesValue(bytes));
+}
+
+Tsl::CUnicodeString CTypifiedArray::InsertNewText(std::int32_t index)
+{
+    Store(TPlace::Insert, index, TextValue(Tsl::CUnicodeString()));
+    return Tsl::CUnicodeString();
+}
+
+Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_t index)
+{
+    Tsl::CPtr<CPdfValue> value = m_manager.CreateEmptyArray();
+    Store(TPlace::Insert, index, value);
+    Tsl::CPtr<ITypifiedDestination> destination;
+    m_manager.ReadDestination(value.Get(), destination);
+    return destination;
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedArray::InsertNewObject(std::int32_t index)
+{
+    Tsl::CPtr<CPdfValue> reference = m_manager.CreateIndirectDictionary();
+    Store(TPlace::Insert, index, reference);
+    return m_manager.ReadObject(reference.Get());
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::BytesValue(const CByteArray& bytes) const
+{
+    return m_manager.CreateByteString(bytes);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::TextValue(const Tsl::CUnicodeString& text) const
+{
+    return m_manager.CreateTextString(text);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::DestinationValue(ITypifiedDestination* destination) const
+{
+    if (!destination)
+        TSL_INTERNAL_ERROR();
+    return m_manager.DestinationToValue(destination);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::ObjectValue(IPdfObject* object) const
+{
+    return m_manager.CreateObjectReference(object);
+}
+
+void CTypifiedArray::CheckPair(std::int32_t pair, bool insert) const
+{
+    if (pair < 0 || pair > PairCount() || (!insert && pair == PairCount()))
+        TSL_INTERNAL_ERROR();
+}
+
+std::int32_t CTypifiedArray::PairKeyAt(std::int32_t pair) const
+{
+    CheckPair(pair, false);
+    CPdfValue* key = m_array->GetAt(2 * pair);
+    std::int64_t whole = 0;
+    double number = 0.0;
+    if (CTypifiedObjectManager::ReadInteger(key, whole)) {
+        // A key beyond the 32-bit range names no page and no structure
+        // parent: it reads as a key of another kind.
+        if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
+            return -1;
+        return static_cast<std::int32_t>(whole);
+    }
+    if (CTypifiedObjectManager::IsValueOfKind(key, PdfValueFloat) && CTypifiedObjectManager::ReadNumber(key, number)) {
+        const double rounded = std::round(number);
+        if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+              rounded <= std::numeric_limits<std::int32_t>::max()))
+            return -1;
+        return static_cast<std::int32_t>(rounded);
+    }
+    return -1;
+}
+
+void CTypifiedArray::SetPairKeyAt(std::int32_t pair, std::int32_t key)
+{
+    CheckPair(pair, false);
+    m_array->SetAt(2 * pair, m_manager.CreateInteger(key).Get());
+}
+
+CPdfValue* CTypifiedArray::PairValueAt(std::int32_t pair) const
+{
+    CheckPair(pair, false);
+    return m_array->GetAt(2 * pair + 1);
+}
+
+void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value)
+{
+    CheckPair(pair, true);
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    m_array->InsertAt(2 * pair, m_manager.CreateInteger(key).Get());
+    m_array->InsertAt(2 * pair + 1, stored.Get());
+}
+
+void CTypifiedArray::RemovePairAt(std::int32_t pair)
+{
+    CheckPair(pair, false);
+    m_array->RemoveAt(2 * pair + 1);
+    m_array->RemoveAt(2 * pair);
+}
+
+} // namespace Quillon::AutoTypified
