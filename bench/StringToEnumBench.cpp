@@ -44,16 +44,18 @@ void TrieLookup(benchmark::State& state, const TStringToEnumTableEntry* table, c
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// Hashes the lexer's text without copying it into a string.
+struct CTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
 // The map is given the text as the lexer has it, a zero-terminated buffer:
 // the lookup hashes a string_view of it (no copy), as a fair rival would.
 template <std::size_t N>
 void MapLookup(benchmark::State& state, const TStringToEnumTableEntry* table, const char* const (&tokens)[N])
 {
-    struct CHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::int32_t, CHash, std::equal_to<>> map;
+    std::unordered_map<std::string, std::int32_t, CTextHash, std::equal_to<>> map;
     for (const auto& [name, value] : MapOf(table))
         map.emplace(name, value);
     std::size_t next = 0;
