@@ -1,3 +1,4 @@
+#include "EncodeTestSupport.h"
 #include "Filters/PdfCompositeFilter.h"
 #include "Filters/ReadImageStreamCreator.h"
 #include "PartOfFile.h"
@@ -13,6 +14,10 @@
 namespace {
 
 using namespace Quillon;
+using EncodeTest::Flate;
+using EncodeTest::PngUp;
+using EncodeTest::Sample;
+using EncodeTest::StoredThenDamaged;
 using StreamTest::Bytes;
 using StreamTest::ErrorOf;
 using StreamTest::MakeSource;
@@ -27,12 +32,6 @@ using Value = Tsl::CPtr<CPdfValue>;
 std::string Encode(IReadImageStreamCreator& creator, const std::string& data)
 {
     return ToText(ReadAll(*creator.CreateStream(MakeSource(ToBytes(data)).Get())));
-}
-
-std::string Flate(const std::string& data)
-{
-    Tsl::CPtr<CZipEncoderCreator> creator(new CZipEncoderCreator());
-    return Encode(*creator, data);
 }
 
 std::string A85(const std::string& data)
@@ -62,47 +61,6 @@ std::string RunLength(const std::string& data)
         text += data.substr(at, run);
     }
     return text + '\x80';
-}
-
-// Rows of `columns` bytes, each written with the PNG predictor Up.
-std::string PngUp(const std::string& data, std::size_t columns)
-{
-    std::string text;
-    std::string previous(columns, '\0');
-    for (std::size_t at = 0; at < data.size(); at += columns) {
-        text += '\x02';
-        for (std::size_t i = 0; i < columns; ++i)
-            text += static_cast<char>(data[at + i] - previous[i]);
-        previous = data.substr(at, columns);
-    }
-    return text;
-}
-
-// Zlib data of stored blocks holding the bytes, followed by a block of the
-// reserved type, which no decoder accepts.
-std::string StoredThenDamaged(const std::string& data)
-{
-    constexpr std::size_t MaxStored = 65535;
-    std::string text = "\x78\x01";
-    for (std::size_t at = 0; at < data.size(); at += MaxStored) {
-        const std::size_t length = std::min(MaxStored, data.size() - at);
-        text += '\0';
-        text += static_cast<char>(length & 0xFF);
-        text += static_cast<char>(length >> 8);
-        text += static_cast<char>(~length & 0xFF);
-        text += static_cast<char>((~length >> 8) & 0xFF);
-        text += data.substr(at, length);
-    }
-    return text + "\x07garbage";
-}
-
-std::string Sample(std::size_t length)
-{
-    std::string text;
-    for (std::size_t i = 0; text.size() < length; ++i)
-        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
-    text.resize(length);
-    return text;
 }
 
 class PdfCompositeFilterTest : public ::testing::Test {

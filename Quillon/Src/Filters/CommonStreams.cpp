@@ -1,6 +1,7 @@
 #include "CommonStreams.h"
 
 #include "PartOfFile.h"
+#include "PdfObjectStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,6 +148,31 @@ int CPartOfFileReadStream::Skip(int count)
     const int skipped = static_cast<int>(std::min<std::int64_t>(count, left));
     m_part.SetPosition(m_part.GetPosition() + skipped);
     return skipped;
+}
+
+// ---- CPdfStreamReadStream
+
+int CPdfStreamReadStream::Read(void* buffer, int count)
+{
+    TSL_CHECK_INTERNAL(buffer != nullptr && count >= 0);
+    const int got = m_data.Read(m_position, buffer, count);
+    m_position += got;
+    return got;
+}
+
+int CPdfStreamReadStream::Skip(int count)
+{
+    TSL_CHECK_INTERNAL(count >= 0);
+    const std::int64_t position = std::min(m_position + count, std::max<std::int64_t>(m_data.GetLength(), 0));
+    const std::int64_t skipped = position - m_position;
+    TSL_CHECK_INTERNAL(skipped >= 0);
+    m_position = position;
+    return static_cast<int>(skipped);
+}
+
+Tsl::CUnicodeString CPdfStreamReadStream::Name() const
+{
+    return u"IPdfObjectStream";
 }
 
 // ---- CStringReadStream

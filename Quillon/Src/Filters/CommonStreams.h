@@ -13,6 +13,7 @@
 namespace Quillon {
 
 class CPartOfFile;
+class IPdfObjectStream;
 
 // A window on a file, read ahead in blocks. The file is not counted and must
 // outlive the window; nothing else may move it between the window's
@@ -85,6 +86,25 @@ public:
 
 private:
     CPartOfFile& m_part;
+};
+
+// The data of a stream part at the level it has now, read through the stream
+// part, which keeps its own positions. The stream part is not counted and must
+// outlive the stream.
+class CPdfStreamReadStream final : public Image::CReadImageStream {
+public:
+    explicit CPdfStreamReadStream(IPdfObjectStream& data) : m_data(data) {}
+
+    void Reset() override { m_position = 0; }
+    // A null buffer or a negative count is an internal error.
+    int Read(void* buffer, int count) override;
+    int Skip(int count) override;
+    // "IPdfObjectStream"
+    Tsl::CUnicodeString Name() const override;
+
+private:
+    IPdfObjectStream& m_data;
+    std::int64_t m_position = 0;
 };
 
 // The bytes of a text it keeps.

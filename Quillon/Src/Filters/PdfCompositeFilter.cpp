@@ -129,6 +129,11 @@ CPdfCompositeFilter::CPdfCompositeFilter(CDocument* document, CPartOfFile& part,
 {
 }
 
+CPdfCompositeFilter::CPdfCompositeFilter(CDocument* document, IPdfObjectStream& data, IPdfEncryptor* encryptor)
+    : CPdfCompositeFilter(document, new CPdfStreamReadStream(data), encryptor)
+{
+}
+
 CPdfCompositeFilter::CPdfCompositeFilter(CDocument* document, Image::CReadImageStream* base, IPdfEncryptor* encryptor)
     : m_document(document), m_current(base), m_encryptor(encryptor)
 {
@@ -251,7 +256,9 @@ template <class TSink> void CPdfCompositeFilter::CopyWithSalvage(TSink& sink)
     } catch (Tsl::CCheckException* exception) {
         if (!IsZipCodecError(exception))
             throw;
-        exception->Delete();
+        // The damage is reported; what decoded before it is kept.
+        Tsl::CExceptionHolder holder(exception);
+        Tsl::Warning(exception);
     }
     // The stages above the damaged data may hold bytes back that they had
     // decoded when the error came up through them. Read again from the start:

@@ -27,6 +27,7 @@ namespace Quillon {
 class CDocument;
 class CPartOfFile;
 class IPdfEncryptor;
+class IPdfObjectStream;
 
 class CPdfCompositeFilter : public virtual Tsl::IObject {
 public:
@@ -35,6 +36,9 @@ public:
     // given, is the one the Crypt steps use, set to the stream's object by the
     // caller. Neither is counted: both outlive the chain.
     CPdfCompositeFilter(CDocument* document, CPartOfFile& part, IPdfEncryptor* encryptor);
+    // A chain over a stream part's data at its current level, as the writers
+    // build it to encode data in memory.
+    CPdfCompositeFilter(CDocument* document, IPdfObjectStream& data, IPdfEncryptor* encryptor);
     // A chain over any stream of bytes (null is an internal error).
     CPdfCompositeFilter(CDocument* document, Image::CReadImageStream* base, IPdfEncryptor* encryptor);
 
@@ -64,7 +68,8 @@ public:
     void CopyTo(CPartOfFile& target, int chunk);
     // Copies the whole output in chunks of CopyChunkSize. When damaged Flate
     // data stops the copy, the target keeps every byte decoded before the
-    // damage, once, and the damage is not reported; other errors pass on.
+    // damage, once, and the damage goes to the warning trace; other errors
+    // pass on.
     void CopyToPart(CPartOfFile& target);
     // CopyToPart into a new window at the file's current position; the bytes
     // stay in the file.
