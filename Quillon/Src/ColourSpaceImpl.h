@@ -71,7 +71,7 @@ public:
     // error.
     bool IsEqual(IColourSpace* other) override;
     std::uint32_t GetHashCode() override;
-    CDocument* GetDocument() const;
+    virtual CDocument* GetDocument() const;
 
     // Version 0, the array, the name and the factory as a process-local
     // handle. The parent is not stored: a colour space read back stands

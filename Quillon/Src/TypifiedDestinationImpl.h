@@ -38,7 +38,7 @@ public:
     // Type -1 keeps the first element alone; a type outside -1..7 is an
     // internal error.
     void SetView(const CDestinationView& view) override;
-    CDocument* GetDocument();
+    virtual CDocument* GetDocument();
 
     CPdfValue* GetValue() const noexcept { return m_value.Get(); }
 

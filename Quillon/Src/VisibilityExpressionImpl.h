@@ -43,7 +43,7 @@ public:
     // own nested expressions) is inserted as a copy.
     void InsertExpression(std::int32_t index, IVisibilityExpression* expression) override;
     void InsertGroup(std::int32_t index, IOptionalContentGroupDict* group) override;
-    CDocument* GetDocument();
+    virtual CDocument* GetDocument();
 
     CPdfArray* GetArray() const noexcept { return m_array.Get(); }
 
