@@ -179,7 +179,7 @@ class Emitter:
                 table = g.enum_table(self.schema, k["enum"])
                 dflt = default_literal(k, "-1")
                 return {"get": "Tsl::CString name;\n    return GetName(%s, name) ? EnumFromName<%s>(%s, name) : static_cast<%s>(%s);" % (key, k["enum"], table, k["enum"], dflt),
-                        "set": "SetName(%s, EnumToName(%s, value));" % (key, table),
+                        "set": "SetEnum(%s, %s, value);" % (key, table),
                         "get_name": "Tsl::CString name;\n    GetName(%s, name);\n    return name;" % key,
                         "set_name": "SetName(%s, name);" % key}[o]
             if t == "bytes":
@@ -261,7 +261,7 @@ class Emitter:
             if t == "enum":
                 table = g.enum_table(self.schema, k["enum"])
                 get_at = "Tsl::CString name;\n    return GetNameAt(%s, index, name) ? EnumFromName<%s>(%s, name) : static_cast<%s>(-1);" % (key, k["enum"], table, k["enum"])
-                ins = "InsertName(%s, index, EnumToName(%s, value));" % (key, table)
+                ins = "InsertEnum(%s, index, %s, value);" % (key, table)
             elif t == "bytes":
                 get_at = "return GetByteStringAt(%s, index, bytes);" % key
                 ins = "InsertByteString(%s, index, value);" % key

@@ -6,6 +6,7 @@
 
 #include "ColourSpaceImpl.h"
 #include "Typified.Enumerations.h"
+#include "TypifiedPdfObjects/PageObjectHelper.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 
 #if __has_include("Typified.Registration.h")
@@ -184,6 +185,7 @@ void RegisterTypifiedObjectsClasses(Tsl::CRegistrationType type)
     Tsl::RegisterClass<CColourSpaceImpl>(u"Quillon.ColourSpaceImplClass", type);
 #if defined(QUILLON_HAS_TYPIFIED_CLASSES)
     RegisterTypifiedClasses(type);
+    RegisterPageObjectHelperClass(type);
 #endif
 }
 
