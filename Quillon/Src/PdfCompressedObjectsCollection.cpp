@@ -186,8 +186,9 @@ void CPdfCompressedObjectsCollection::ReadObject(Tsl::CPtr<CPdfValue>& value, st
     {
         Image::CReadImageStreamPtr stream(
             new CHeldBytesReadStream(m_data.GetData() + start, m_data.GetSize() - static_cast<std::size_t>(start)));
-        CPdfSyntaxParser lexer(stream.Get(), ObjectStreamRingSize);
-        CPdfLexemesBufferedSupplier supplier(&lexer);
+        // The lexeme supplier keeps a counted reference to its lexer.
+        Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(stream.Get(), ObjectStreamRingSize));
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
         CGeneralObjectsParser parser(m_streamObject->GetDocument(), &supplier);
         parser.ReadObject(value);
     }

@@ -204,30 +204,6 @@ CPdfObjectMoniker::CPdfObjectMoniker(Tsl::CBaseFile* file, std::int64_t offset, 
     TSL_CHECK_INTERNAL(file != nullptr && offset >= 0);
 }
 
-bool CPdfObjectMoniker::ReadObjectHeaderAt(Tsl::CBaseFile& file, std::int64_t offset, std::int32_t& objectNumber,
-                                           std::int32_t& generation)
-{
-    if (offset < 0 || offset >= FileLength(file))
-        return false;
-    Image::CReadImageStreamPtr stream(
-        new CSafeFileReadStream(file, offset, FileLength(file) - offset, ObjectReadAhead));
-    CPdfSyntaxParser lexer(stream.Get(), ObjectRingSize);
-    std::int64_t number = 0;
-    std::int64_t generationRead = 0;
-    // A header starts with the number itself, not with white space.
-    std::uint8_t first = 0;
-    if (ReadAt(file, offset, &first, 1) != 1 || !IsDigit(first))
-        return false;
-    if (!IntegerOf(lexer.GetNextLexeme(), number) || !IntegerOf(lexer.GetNextLexeme(), generationRead) ||
-        !IsKeyword(lexer.GetNextLexeme(), KW_obj))
-        return false;
-    if (number < 1 || number > INT32_MAX || generationRead < 0 || generationRead > INT32_MAX)
-        return false;
-    objectNumber = static_cast<std::int32_t>(number);
-    generation = static_cast<std::int32_t>(generationRead);
-    return true;
-}
-
 std::int64_t CPdfObjectMoniker::FindObjectHeaderNear(Tsl::CBaseFile& file, std::int64_t offset,
                                                      std::int32_t objectNumber, std::int32_t generation)
 {
@@ -298,7 +274,9 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
 
     Image::CReadImageStreamPtr stream(
         new CSafeFileReadStream(*m_file, position, FileLength(*m_file) - position, ObjectReadAhead));
-    CPdfSyntaxParser lexer(stream.Get(), ObjectRingSize);
+    // The lexeme supplier keeps a counted reference to its lexer.
+    Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
+    CPdfSyntaxParser& lexer = *lexerHolder;
     std::int64_t number = 0;
     std::int64_t generation = 0;
     CheckFileIsValidWithMessage(IntegerOf(lexer.GetNextLexeme(), number) &&
@@ -309,7 +287,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
 
     Tsl::CPtr<CPdfValue> value;
     {
-        CPdfLexemesBufferedSupplier supplier(&lexer);
+        CPdfLexemesBufferedSupplier supplier(lexerHolder.Get());
         if (IsKeyword(supplier.Peek(1), KW_endobj)) {
             Tsl::CPtr<CPdfDictionary> dictionary;
             document->GetValueCreator().CreateDictionary(dictionary);

@@ -69,10 +69,6 @@ public:
     // Offset just past the value read by the last Load; -1 before.
     std::int64_t GetValueEnd() const noexcept { return m_valueEnd; }
 
-    // Whether an object header (number, generation, obj) starts exactly at
-    // the offset; the number and generation read there are given back.
-    static bool ReadObjectHeaderAt(Tsl::CBaseFile& file, std::int64_t offset, std::int32_t& objectNumber,
-                                   std::int32_t& generation);
     // Where the header of the object starts within HeaderSearchSpan bytes
     // around the offset (half of them before it), or -1.
     static std::int64_t FindObjectHeaderNear(Tsl::CBaseFile& file, std::int64_t offset, std::int32_t objectNumber,

@@ -1,6 +1,7 @@
 #include "PdfObjectsManager.h"
 
 #include "CheckFile.h"
+#include "CommonFileReader.h"
 #include "DocumentImpl.h"
 #include "PdfCompressedObjectMoniker.h"
 #include "PdfDocumentImpl.h"
@@ -364,7 +365,7 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
     // when the object is read.
     std::int32_t number = objectNumber;
     std::int32_t generation = 0;
-    const bool exact = CPdfObjectMoniker::ReadObjectHeaderAt(*file, offset, number, generation);
+    const bool exact = CCommonFileReader::ParseObjectHeaderBackward(*file, offset, objectNumber, number, generation);
     if (!exact) {
         number = objectNumber;
         generation = 0;
