@@ -317,15 +317,15 @@ class Emitter:
             tgt = k["target"]
             read = "%s result;\n    %s.TryGetTypified<%s>(%%s, result);\n    return result;" % (ptr(tgt), mgr, impl(tgt))
             new = "%s.CreateNewDirectValue<%s>(this)" % (mgr, impl(tgt))
-            store = "map->SetAt(name, item ? %s.GetValueOfTypified<%s>(item).Get() : nullptr);" % (mgr, iface(tgt))
+            store = "if (!item) {\n        map->RemoveKey(name);\n        return;\n    }\n    SetMapEntry(*map, name, %s.GetValueOfTypified<%s>(item).Get());" % (mgr, iface(tgt))
         elif entry == "destination":
             read = "Tsl::CPtr<ITypifiedDestination> result;\n    %s.ReadDestination(%%s, result);\n    return result;" % mgr
             new = "%s.CreateEmptyArray()" % mgr
-            store = "if (!destination)\n        TSL_INTERNAL_ERROR();\n    map->SetAt(name, %s.DestinationToValue(destination).Get());" % mgr
+            store = "if (!destination)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, %s.DestinationToValue(destination).Get());" % mgr
         elif entry == "object":
             read = "return %s.ReadObject(%%s);" % mgr
             new = "MakeReference(%s.CreateEmptyDictionary(nullptr).Get())" % mgr
-            store = "if (!object)\n        TSL_INTERNAL_ERROR();\n    map->SetAt(name, %s.CreateObjectReference(object).Get());" % mgr
+            store = "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, %s.CreateObjectReference(object).Get());" % mgr
         else:  # text entries of the dictionary itself
             read = "Tsl::CUnicodeString text;\n    %s.ReadTextString(%%s, text);\n    return text;" % mgr
             new = "%s.CreateTextString(Tsl::CUnicodeString())" % mgr

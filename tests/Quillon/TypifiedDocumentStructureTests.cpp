@@ -10,6 +10,9 @@
 #include "Typified.NameTreeArrayImpl.h"
 #include "Typified.NameTreeNodeImpl.h"
 #include "Typified.NumberTreeNodeImpl.h"
+#include "Typified.OutlineDictImpl.h"
+#include "Typified.OutlineItemDictImpl.h"
+#include "Typified.OutlineParentDictImpl.h"
 #include "Typified.PageLabelDictImpl.h"
 #include "Typified.PageLabelNumberTreeNodeImpl.h"
 #include "Typified.PageObjectImpl.h"
@@ -233,6 +236,33 @@ TEST_F(DocumentStructure, PageLabelsAreNumberTreesOfLabelDictionaries)
     EXPECT_EQ(nums->GetCount(), 3);
     EXPECT_EQ(nums->GetKeyAt(2), 10);
     ExpectInternalError([&] { nums->GetKeyAt(3); });
+}
+
+TEST_F(DocumentStructure, OutlinesDownCastToTheirOwnKindOnly)
+{
+    Tsl::CPtr<CPdfDictionary> rootDictionary = Dict({{"First", Dangling(60)}});
+    Tsl::CPtr<COutlineDictImpl> root = Wrap<COutlineDictImpl>(rootDictionary.Get());
+    EXPECT_EQ(NameAt(*rootDictionary, "Type"), "Outlines");
+    EXPECT_EQ(root->GetCount(), 0);
+    EXPECT_FALSE(root->GetFirst());
+    EXPECT_EQ(root->AsOutlineDict().Get(), static_cast<IOutlineDict*>(root.Get()));
+    ExpectInternalError([&] { root->AsOutlineItemDict(); });
+
+    Tsl::CPtr<COutlineItemDictImpl> item =
+        Wrap<COutlineItemDictImpl>(Dict({{"Parent", Ref(61, rootDictionary)}}).Get());
+    EXPECT_TRUE(item->GetTitle().IsEmpty());
+    EXPECT_EQ(item->AsOutlineItemDict().Get(), static_cast<IOutlineItemDict*>(item.Get()));
+    ExpectInternalError([&] { item->AsOutlineDict(); });
+    Tsl::CPtr<IOutlineParentDict> parent = item->GetParent();
+    ASSERT_TRUE(parent);
+    Tsl::CPtr<IOutlineDict> again = parent->AsOutlineDict();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.Get(), static_cast<IOutlineDict*>(root.Get())); // a new wrapper over the same dictionary
+    EXPECT_EQ(again->GetUniqueId(), static_cast<const CObjectUniqueId&>(*rootDictionary).Get());
+
+    Tsl::CPtr<IOutlineParentDict> copy;
+    static_cast<IOutlineParentDict*>(item.Get())->Clone(copy);
+    EXPECT_NE(dynamic_cast<COutlineItemDictImpl*>(copy.Get()), nullptr);
 }
 
 TEST_F(DocumentStructure, DocumentInformationDatesTrappingAndOwnKeys)
