@@ -2,12 +2,15 @@
 
 #include "CommonStreams.h"
 #include "CryptDecoder.h"
+#include "DocumentImpl.h"
 #include "Image/ImageErrors.h"
 #include "PartOfFile.h"
 #include "QuillonMessages.h"
 #include "Tsl/Registry.h"
 #include "Typified.Enumerations.h"
 #include "Typified.KeyNames.h"
+#include "Typified.LZWFlateDecodeParamDictImpl.h"
+#include "TypifiedPdfObjects/TypifiedObjectsFactory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,6 +109,18 @@ TCodecDecodeParams ReadCodecDecodeParams(CPdfDictionary& params, CDocument* docu
 {
     TCodecDecodeParams values;
     TPredictorParams& predictor = values.predictor;
+    if (document) {
+        // Through the document's typed decode-parameter dictionary.
+        const Tsl::CPtr<CLZWFlateDecodeParamDictImpl> typed =
+            document->GetTypifiedFactory()->CreateTypifiedFromDictionary<CLZWFlateDecodeParamDictImpl>(
+                Tsl::CPtr<CPdfDictionary>(&params));
+        predictor.predictor = typed->GetPredictor();
+        predictor.colors = typed->GetColors();
+        predictor.bitsPerComponent = typed->GetBitsPerComponent();
+        predictor.columns = typed->GetColumns();
+        values.earlyChange = typed->GetEarlyChange();
+        return values;
+    }
     predictor.predictor = IntegerOf(params, Key_Predictor, predictor.predictor, document);
     predictor.colors = IntegerOf(params, Key_Colors, predictor.colors, document);
     predictor.bitsPerComponent = IntegerOf(params, Key_BitsPerComponent, predictor.bitsPerComponent, document);

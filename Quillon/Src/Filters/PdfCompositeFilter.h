@@ -100,7 +100,9 @@ private:
 bool IsZipCodecError(const Tsl::CCheckException* exception);
 
 // The values of a /DecodeParms dictionary that the Flate and LZW stages use,
-// each the key's integer (references resolved) or its default.
+// each the key's integer (references resolved) or its default: read through
+// the document's typed decode-parameter dictionary, or by key without a
+// document.
 TCodecDecodeParams ReadCodecDecodeParams(CPdfDictionary& params, CDocument* document);
 
 // Whether a Crypt entry with these parameters (null when it has none) leaves
