@@ -3,10 +3,12 @@
 // trees and page labels, the wrong kinds a file may hold, dates, identifiers
 // and the joined content of a page.
 #include "QuillonMessages.h"
+#include "Typified.CCITTFaxDecodeParamDictImpl.h"
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.DocumentInformationDictImpl.h"
 #include "Typified.FileTrailerDictImpl.h"
 #include "Typified.KeyTables.h"
+#include "Typified.LZWFlateDecodeParamDictImpl.h"
 #include "Typified.NameTreeArrayImpl.h"
 #include "Typified.NameTreeNodeImpl.h"
 #include "Typified.NumberTreeNodeImpl.h"
@@ -320,6 +322,46 @@ TEST_F(DocumentStructure, TrailerIdentifiers)
     EXPECT_TRUE(single->GetIDAt(0, bytes));
     EXPECT_EQ(Text(bytes), "only");
     EXPECT_FALSE(single->GetRoot());
+}
+
+TEST_F(DocumentStructure, DecodeParametersReadTheirDefaults)
+{
+    Tsl::CPtr<CLZWFlateDecodeParamDictImpl> flate = Wrap<CLZWFlateDecodeParamDictImpl>(Dict().Get());
+    Tsl::CPtr<CCCITTFaxDecodeParamDictImpl> fax = Wrap<CCCITTFaxDecodeParamDictImpl>(Dict().Get());
+    const struct {
+        const char* key;
+        std::int64_t read;
+        std::int64_t expected;
+    } cases[] = {
+        {"Predictor", flate->GetPredictor(), 1},
+        {"Colors", flate->GetColors(), 1},
+        {"BitsPerComponent", flate->GetBitsPerComponent(), 8},
+        {"Columns", flate->GetColumns(), 1},
+        {"EarlyChange", flate->GetEarlyChange(), 1},
+        {"K", fax->GetK(), 0},
+        {"Columns", fax->GetColumns(), 1728},
+        {"Rows", fax->GetRows(), 0},
+        {"EndOfBlock", fax->GetEndOfBlock(), 1},
+        {"BlackIs1", fax->GetBlackIs1(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read, c.expected) << c.key;
+    EXPECT_FALSE(flate->HasPredictor());
+
+    // A value of another kind reads as the default, and stays.
+    Tsl::CPtr<CLZWFlateDecodeParamDictImpl> odd =
+        Wrap<CLZWFlateDecodeParamDictImpl>(Dict({{"Columns", ValueTest::CValues::Real(1728.0)}}).Get());
+    EXPECT_EQ(odd->GetColumns(), 1);
+    EXPECT_TRUE(odd->HasColumns());
+    Tsl::CPtr<CCCITTFaxDecodeParamDictImpl> zero =
+        Wrap<CCCITTFaxDecodeParamDictImpl>(Dict({{"EndOfBlock", ValueTest::CValues::Int(0)}}).Get());
+    EXPECT_TRUE(zero->GetEndOfBlock());
+    flate->SetPredictor(12);
+    EXPECT_EQ(flate->GetPredictor(), 12);
+    flate->RemovePredictor();
+    EXPECT_EQ(flate->GetPredictor(), 1);
+    EXPECT_EQ(flate->AsLZWFlateDecodeParam().Get(), static_cast<ILZWFlateDecodeParamDict*>(flate.Get()));
+    ExpectInternalError([&] { flate->AsCCITTFaxDecodeParam(); });
 }
 
 TEST_F(DocumentStructure, PageContentIsJoinedWithSpaces)
