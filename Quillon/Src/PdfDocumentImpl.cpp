@@ -1,12 +1,28 @@
 #include "PdfDocumentImpl.h"
 
+#include "PageTreeTools.h"
 #include "PdfDecryptor.h"
 #include "PdfEncryption.Utils.h"
 #include "PdfObjEncryptor.h"
+#include "PdfObject.h"
+#include "PdfObjectsManager.h"
+#include "PdfValueVisitors.h"
 #include "Quillon/Encryption.h"
 #include "QuillonMessages.h"
+#include "Tsl/HashTable.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDictImpl.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageTreeNodeDictImpl.h"
+#include "Typified.ResourceDict.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
 
 namespace Quillon {
+
+using AutoTypified::ICatalogDict;
+using AutoTypified::IFileTrailerDict;
+using AutoTypified::IPageObject;
+using AutoTypified::IPageTreeNodeDict;
 
 namespace {
 
@@ -16,23 +32,80 @@ namespace {
     Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
 }
 
+// The initial table size of the sets of ids.
+constexpr std::uint32_t InitialSetSize = 31;
+
+// The entries of the interactive form that hold signatures.
+const Tsl::CString FieldsKey("Fields");
+const Tsl::CString FieldTypeKey("FT");
+const Tsl::CString SignatureFieldType("Sig");
+const Tsl::CString PagesTypeName("Pages");
+
+// The object a Parent entry of the object's dictionary names; null when the
+// entry is absent, no reference, or names no object.
+Tsl::CPtr<CPdfObject> ParentObjectOf(CPdfObject& object)
+{
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return nullptr;
+    CPdfValue* parent = value->AsDictionary()->Lookup(AutoTypified::Key_Parent);
+    Tsl::CPtr<CPdfObject> result;
+    if (parent && parent->GetType() == PdfValueObjRef)
+        parent->AsObjRef()->GetObject(result, object.GetDocument());
+    return result;
+}
+
+bool IsPagesObject(CPdfObject& object)
+{
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return false;
+    CPdfName* type = value->AsDictionary()->LookupName(AutoTypified::Key_Type);
+    return type && type->GetName() == PagesTypeName;
+}
+
 } // namespace
 
 CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServices)
 {
     if (!fontServices)
         TSL_INTERNAL_ERROR();
+    ResetTrailer();
 }
 
 CPdfDocument::~CPdfDocument()
 {
     m_fontServices = nullptr;
+    m_trailer = nullptr;
+    for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
+        m_pageCache[index].page = nullptr;
+    m_pageCache.RemoveAll();
+    m_pagesRoot = nullptr;
     m_savingParams = nullptr;
+}
+
+void CPdfDocument::ResetTrailer()
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    GetValueCreator().CreateDictionary(dictionary);
+    m_trailer = GetTypifiedFactory()->CreateTypifiedFromDictionary<AutoTypified::CFileTrailerDictImpl>(dictionary);
+}
+
+void CPdfDocument::InitializeNewDocument()
+{
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetOrCreateRoot(true);
+    catalog->GetOrCreatePages(true);
 }
 
 void CPdfDocument::ResetObjects()
 {
+    m_pagesRoot = nullptr;
+    for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
+        m_pageCache[index].page = nullptr;
+    m_pageCache.RemoveAll();
     m_pageCount = UncountedPages;
+    m_pageTreeRepaired = false;
+    ResetTrailer();
     CDocument::ResetObjects();
 }
 
@@ -41,21 +114,225 @@ void CPdfDocument::Unsupported(std::int32_t)
     TSL_INTERNAL_ERROR();
 }
 
-// Pages
+IFileTrailerDict* CPdfDocument::GetTrailer()
+{
+    return m_trailer.Get();
+}
+
+// The page tree
+
+IPageTreeNodeDict* CPdfDocument::GetPagesRoot()
+{
+    IPageTreeNodeDict* root = FindPagesRoot();
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    return root;
+}
+
+IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
+{
+    if (m_pagesRoot)
+        return m_pagesRoot.Get();
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    if (!catalog)
+        TSL_INTERNAL_ERROR();
+    m_pagesRoot = catalog->GetPages();
+    if (m_pagesRoot)
+        return m_pagesRoot.Get();
+
+    Tsl::CPtr<CPdfObject> candidate = FindPagesRootByScan();
+    if (!candidate)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    m_pagesRoot = GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageTreeNodeDictImpl>(candidate.Get());
+    catalog->SetPages(m_pagesRoot.Get());
+    return m_pagesRoot.Get();
+}
+
+Tsl::CPtr<CPdfObject> CPdfDocument::FindPagesRootByScan()
+{
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
+    GetObjectsManager().GetAllObjects(objects);
+    // A Pages object without a Parent is the root of its own tree: taken
+    // when no object has a Pages ancestor.
+    Tsl::CPtr<CPdfObject> parentless;
+    for (const Tsl::CPtr<IPdfObject>& listed : objects) {
+        CPdfObject* object = Tsl::CheckedCast<CPdfObject>(listed.Get());
+        if (!IsPagesObject(*object))
+            continue;
+        // The topmost ancestor by Parent; a loop ends the climb at the last
+        // object reached before it comes round again.
+        Tsl::CHashTable<std::int64_t> seen;
+        seen.InitHashTable(InitialSetSize);
+        seen.Add(object->GetUniqueId());
+        Tsl::CPtr<CPdfObject> candidate;
+        for (Tsl::CPtr<CPdfObject> step = ParentObjectOf(*object); step; step = ParentObjectOf(*step)) {
+            if (!seen.Add(step->GetUniqueId()))
+                break;
+            candidate = step;
+        }
+        if (candidate)
+            return candidate;
+        if (!parentless && !ParentObjectOf(*object))
+            parentless = object;
+    }
+    return parentless;
+}
+
+std::int32_t CPdfDocument::GetPageCount()
+{
+    if (m_pageCount != UncountedPages)
+        return m_pageCount;
+    IPageTreeNodeDict* root = FindPagesRoot();
+    // A tree read from a file is brought into shape once, so that every
+    // Count tells the pages its kids really hold; later the root's Count,
+    // which the page-list edits keep, is enough.
+    if (!m_pageTreeRepaired) {
+        m_pageCount = RepairPageTree(*this, root);
+        m_pageTreeRepaired = true;
+    } else {
+        m_pageCount = static_cast<std::int32_t>(root->GetCount());
+        if (m_pageCount < 0)
+            m_pageCount = 0;
+    }
+    return m_pageCount;
+}
+
+// The page cache
+
+IPageObject* CPdfDocument::GetPage(std::int32_t index)
+{
+    return GetCachedPage(index).page.Get();
+}
+
+CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
+{
+    if (index < 0 || index >= GetPageCount())
+        TSL_INTERNAL_ERROR();
+    if (m_pageCache.GetSize() <= static_cast<std::size_t>(index))
+        m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
+    if (!m_pageCache[index].page)
+        FetchPage(index);
+    return m_pageCache[index];
+}
+
+void CPdfDocument::FetchPage(std::int32_t index)
+{
+    Tsl::CPtr<IPageObject> page = GetOrCreatePageInTree(FindPagesRoot(), index);
+    if (!page) {
+        // The tree was changed behind the counts: bring it into shape again.
+        // The pages fetched before may stand at other places now.
+        ResetPageCache();
+        m_pageTreeRepaired = false;
+        if (index >= GetPageCount())
+            GenerateInvalidFileError();
+        m_pageCache.SetSize(std::max(m_pageCache.GetSize(), static_cast<std::size_t>(index) + 1));
+        page = GetOrCreatePageInTree(FindPagesRoot(), index);
+        if (!page)
+            GenerateInvalidFileError();
+    }
+    TPageCacheEntry& target = m_pageCache[index];
+    target.page = page;
+    InheritPageAttributes(*page);
+    target.id = page->GetUniqueId();
+}
+
+void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index)
+{
+    if (index < 0 || index > GetPageCount())
+        TSL_INTERNAL_ERROR();
+    if (m_pageCache.GetSize() < static_cast<std::size_t>(index))
+        m_pageCache.SetSize(static_cast<std::size_t>(index));
+    m_pageCache.InsertAt(static_cast<std::size_t>(index), entry);
+}
+
+void CPdfDocument::ResetPageCache()
+{
+    for (TPageCacheEntry& entry : m_pageCache) {
+        entry.page = nullptr;
+        entry.id = NoPageId;
+    }
+    m_pageCount = UncountedPages;
+}
+
+std::int32_t CPdfDocument::FindPageById(std::int64_t id)
+{
+    for (std::int32_t index = 0; index < GetPageCount(); ++index) {
+        const TPageCacheEntry& entry = GetCachedPage(index);
+        if (entry.page && entry.id == id)
+            return index;
+    }
+    return -1;
+}
 
 std::int32_t CPdfDocument::FindPage(const AutoTypified::ITypifiedItem* page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    return FindPageById(page->GetUniqueId());
 }
 
 std::int32_t CPdfDocument::FindPageObject(IPdfObject* object)
 {
     if (!object)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    Tsl::CPtr<CPdfValue> value = Tsl::CheckedCast<CPdfObject>(object)->GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return -1;
+    return FindPageById(value->AsDictionary()->CObjectUniqueId::Get());
 }
+
+void CPdfDocument::InheritPageAttributes(IPageObject& page)
+{
+    // Each walk climbs the Parent chain from the page's parent until a node
+    // holds the key; the set of the nodes reached stops it at a loop.
+    enum class TEnd { Found, Chain, Repeat };
+    auto climb = [&page](auto&& hasKey, Tsl::CPtr<IPageTreeNodeDict>& found) {
+        Tsl::CHashTable<std::int64_t> reached;
+        reached.InitHashTable(InitialSetSize);
+        Tsl::CPtr<IPageTreeNodeDict> node = page.GetParent();
+        while (node) {
+            if (hasKey(*node)) {
+                found = node;
+                return TEnd::Found;
+            }
+            node = node->GetParent();
+            if (node && !reached.Add(node->GetUniqueId()))
+                return TEnd::Repeat;
+        }
+        return TEnd::Chain;
+    };
+    Tsl::CPtr<IPageTreeNodeDict> found;
+
+    if (!page.HasMediaBox()) {
+        const TEnd end = climb([](IPageTreeNodeDict& node) { return node.HasMediaBox(); }, found);
+        page.SetMediaBox(end == TEnd::Found ? found->GetMediaBox() : CPdfRect());
+    }
+    if (!page.HasCropBox()) {
+        switch (climb([](IPageTreeNodeDict& node) { return node.HasCropBox(); }, found)) {
+        case TEnd::Found:
+            page.SetCropBox(found->GetCropBox());
+            break;
+        case TEnd::Chain:
+            page.SetCropBox(page.GetMediaBox());
+            break;
+        case TEnd::Repeat:
+            page.SetCropBox(CPdfRect());
+            break;
+        }
+    }
+    if (!page.GetResources()) {
+        const TEnd end = climb([](IPageTreeNodeDict& node) { return !node.GetResources().IsNull(); }, found);
+        if (end == TEnd::Found) {
+            Tsl::CPtr<AutoTypified::IResourceDict> copy;
+            found->GetResources()->Clone(copy);
+            page.SetResources(copy.Get());
+        } else {
+            page.GetOrCreateResources(true);
+        }
+    }
+}
+
+// Page-list edits
 
 AutoTypified::IPageObject* CPdfDocument::CreatePage()
 {
@@ -78,21 +355,6 @@ void CPdfDocument::InsertPage(Tsl::CPtr<AutoTypified::IPageObject>, std::int32_t
 }
 
 void CPdfDocument::GetPagePath(AutoTypified::IPageObject*, Tsl::CArray<std::int32_t>&)
-{
-    GenerateNotImplemented();
-}
-
-std::int32_t CPdfDocument::GetPageCount()
-{
-    GenerateNotImplemented();
-}
-
-AutoTypified::IPageObject* CPdfDocument::GetPage(std::int32_t)
-{
-    GenerateNotImplemented();
-}
-
-AutoTypified::IFileTrailerDict* CPdfDocument::GetTrailer()
 {
     GenerateNotImplemented();
 }
@@ -125,14 +387,86 @@ void CPdfDocument::Authenticate(const Tsl::CUnicodeString& password)
     SetObjectEncryptor(encryptor.Get());
 }
 
-bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>&)
+// Document visitors
+
+void CPdfDocument::CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures)
 {
-    GenerateNotImplemented();
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    CPdfDictionary* catalogDictionary =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+    if (!catalogDictionary)
+        return;
+    CPdfDictionary* form = nullptr;
+    if (CPdfValue* value = catalogDictionary->GetResolvedValue(AutoTypified::Key_AcroForm, this))
+        form = value->GetType() == PdfValueDictionary ? value->AsDictionary() : nullptr;
+    CPdfValue* fields = form ? form->GetResolvedValue(FieldsKey, this) : nullptr;
+    if (!fields || fields->GetType() != PdfValueArray)
+        return;
+
+    // The field tree depth first, fields in order and each field before its
+    // kids; a field reached a second time is not visited again, so that a
+    // loop of Kids ends.
+    Tsl::CHashTable<std::int64_t> visited;
+    visited.InitHashTable(InitialSetSize);
+    Tsl::CArray<Tsl::CPtr<CPdfValue>> pending;
+    auto pushReversed = [&pending](CPdfArray& array) {
+        for (std::int32_t index = array.GetSize(); index-- > 0;)
+            pending.Add(Tsl::CPtr<CPdfValue>(array.GetAt(index)));
+    };
+    pushReversed(*fields->AsArray());
+    while (!pending.IsEmpty()) {
+        Tsl::CPtr<CPdfValue> value = pending[pending.GetSize() - 1];
+        pending.RemoveAt(pending.GetSize() - 1);
+        Tsl::CPtr<CPdfValue> resolved;
+        value->Resolve(resolved, this);
+        if (!resolved || resolved->GetType() != PdfValueDictionary)
+            continue;
+        CPdfDictionary* field = resolved->AsDictionary();
+        if (!visited.Add(field->CObjectUniqueId::Get()))
+            continue;
+        CPdfName* fieldType = field->LookupName(FieldTypeKey);
+        CPdfValue* signature = field->Lookup(AutoTypified::Key_V);
+        if (fieldType && fieldType->GetName() == SignatureFieldType && signature) {
+            Tsl::CPtr<CPdfObject> object;
+            if (signature->GetType() == PdfValueObjRef)
+                signature->AsObjRef()->GetObject(object, this);
+            signatures.Add(Tsl::CPtr<IPdfObject>(object.Get()));
+        }
+        if (CPdfValue* kids = field->GetResolvedValue(AutoTypified::Key_Kids, this)) {
+            if (kids->GetType() == PdfValueArray)
+                pushReversed(*kids->AsArray());
+        }
+    }
 }
 
-void CPdfDocument::PackPageObjects(std::int32_t)
+bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>& byteRanges)
 {
-    GenerateNotImplemented();
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> signatures;
+    CollectSignatureDictionaries(signatures);
+    CPdfDigitalSignatureValidator validator(this, byteRanges, signatures);
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    Tsl::CPtr<CPdfObject> catalogObject =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetBoundObject() : nullptr;
+    if (!catalogObject)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, catalogObject.Get());
+    validator.Walk(reference.Get());
+    return validator.GetValidFlag() != 0;
+}
+
+void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
+{
+    IPageObject* page = GetPage(pageIndex);
+    Tsl::CPtr<CPdfObject> pageObject =
+        page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
+    if (!pageObject)
+        TSL_INTERNAL_ERROR();
+    Tsl::CArray<IPdfObject*> objects;
+    CPdfObjectsPackerVisitor packer(this, &objects);
+    packer.Walk(pageObject->GetValue().Get());
+    for (IPdfObject* object : objects)
+        object->Unload();
 }
 
 // Services of content

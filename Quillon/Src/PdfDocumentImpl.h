@@ -15,6 +15,10 @@
 #include "DocumentImpl.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfDocument.h"
+#include "Tsl/Array.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
 
 #include <cstdint>
 
@@ -63,8 +67,32 @@ public:
     // before the reader rebuilds a damaged file's object table.
     void ResetObjects() override;
 
+    // One entry of the page cache: a page fetched from the tree, or nothing
+    // yet (null page, id -1).
+    struct TPageCacheEntry {
+        Tsl::CPtr<AutoTypified::IPageObject> page;
+        std::int64_t id = NoPageId;
+    };
+    static constexpr std::int64_t NoPageId = -1;
+
+    // A new document: a catalog and an empty page-tree root, both indirect.
+    void InitializeNewDocument();
+    // The root of the page tree, found (and repaired when the catalog names
+    // none) on first use; a document without one raises
+    // ERR_QUILLON_INVALID_FILE with MSG_QUILLON_PAGES_ROOT_NOT_FOUND.
+    AutoTypified::IPageTreeNodeDict* GetPagesRoot();
+
+    // The cache entry of the page at the index, filled from the tree on
+    // first use (0 <= index < GetPageCount()).
+    TPageCacheEntry& GetCachedPage(std::int32_t index);
+    // For the page-list edits: 0 <= index <= GetPageCount().
+    void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
+    // Empties every entry (keeping the size) and forgets the count.
+    void ResetPageCache();
     // The count is -1 until the pages are counted again.
     void InvalidatePageCount() noexcept { m_pageCount = UncountedPages; }
+    // The number of entries of the cache, filled or not.
+    std::int32_t GetPageCacheSize() const noexcept { return static_cast<std::int32_t>(m_pageCache.GetSize()); }
 
 protected:
     ~CPdfDocument() override;
@@ -72,10 +100,33 @@ protected:
 private:
     static constexpr std::int32_t UncountedPages = -1;
 
+    // A new empty trailer dictionary.
+    void ResetTrailer();
+    AutoTypified::IPageTreeNodeDict* FindPagesRoot();
+    // The topmost Pages node above a Pages object of the document, for a
+    // catalog that names none (a Pages object without Parent when no other
+    // is found); null when there is none.
+    Tsl::CPtr<CPdfObject> FindPagesRootByScan();
+    // Takes the page at the index from the tree into its entry.
+    void FetchPage(std::int32_t index);
+    // Writes into the page the MediaBox, CropBox and Resources it lacks, as
+    // its ancestors give them.
+    void InheritPageAttributes(AutoTypified::IPageObject& page);
+    // The indirect objects of the signature values of the form's fields.
+    void CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures);
+    // The index of the first page whose id is the id; -1 when none.
+    std::int32_t FindPageById(std::int64_t id);
+
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
+    Tsl::CArray<TPageCacheEntry> m_pageCache;
     std::int32_t m_pageCount = UncountedPages;
+    Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;
     Tsl::CPtr<Tsl::IObject> m_fontServices;
     std::int32_t m_incrementalSave = 0;
+    // Whether the page tree was brought into shape (its Counts made true)
+    // since the objects were last reset: the count then follows the root.
+    bool m_pageTreeRepaired = false;
 };
 
 } // namespace Quillon

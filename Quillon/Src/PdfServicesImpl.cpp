@@ -50,9 +50,12 @@ Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::CreateFontServices()
 
 // Documents
 
-Tsl::CPtr<IPdfDocument> CPdfServicesImpl::CreateDocument(Tsl::IObject*)
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::CreateDocument(Tsl::IObject* fontServices)
 {
-    GenerateNotImplemented();
+    Tsl::CPtr<Tsl::IObject> services = fontServices ? Tsl::CPtr<Tsl::IObject>(fontServices) : CreateFontServices();
+    Tsl::CPtr<CPdfDocument> document(new CPdfDocument(services.Get()));
+    document->InitializeNewDocument();
+    return Tsl::CPtr<IPdfDocument>(document.Get());
 }
 
 Tsl::CPtr<IFdfDocument> CPdfServicesImpl::CreateFdfDocument()

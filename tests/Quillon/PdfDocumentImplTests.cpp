@@ -1,10 +1,15 @@
 #include "CryptoTestSupport.h"
 #include "ErrorTestSupport.h"
+#include "PageTreeTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfServicesImpl.h"
 #include "Quillon/Encryption.h"
+#include "QuillonMessages.h"
+#include "Typified.ResourceDict.h"
+#include "TypifiedTestSupport.h"
 #include "ValueTestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +52,22 @@ TPdfEncryptionSettings Rc4Settings(const char* id, const char* o, const char* u,
 Tsl::CUnicodeString Text(const char* ascii)
 {
     return Tsl::CUnicodeString::FromAscii(ascii);
+}
+
+template <class F> void ExpectCheckError(const Tsl::CError& expected, F&& f, const Tsl::CMessage* message = nullptr)
+{
+    try {
+        f();
+        ADD_FAILURE() << "no error";
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
+        ASSERT_NE(check, nullptr) << e->GetDescription().ToUtf8();
+        EXPECT_EQ(check->GetError(), expected);
+        if (message) {
+            EXPECT_EQ(check->GetParam(0), message->GetText());
+        }
+    }
 }
 
 class PdfDocumentAuthentication : public testing::Test {
@@ -139,6 +160,168 @@ TEST(CPdfDocument, KeepsWhatItIsGiven)
     EXPECT_EQ(document->GetAccessLevel(), Quillon::PdfAccessFull);
     ErrorTest::ExpectInternalError([&] { document->Unsupported(0); });
     ErrorTest::ExpectInternalError([&] { Tsl::CPtr<CPdfDocument> none(new CDocument(nullptr)); });
+}
+
+} // namespace
+
+namespace {
+
+using namespace PageTreeTest;
+using Quillon::AutoTypified::IPageObject;
+
+std::string Box(const Quillon::CPdfRect& box)
+{
+    char text[128];
+    std::snprintf(text, sizeof(text), "%g %g %g %g", box.Left, box.Bottom, box.Right, box.Top);
+    return text;
+}
+
+// Ten pages under two nodes of five.
+std::map<std::int32_t, std::string> TenPages()
+{
+    std::map<std::int32_t, std::string> objects{{1, Catalog()},
+                                                {2, Node({3, 4}, 10, "/MediaBox [0 0 612 792]")},
+                                                {3, Node({5, 6, 7, 8, 9}, 5, "/Parent 2 0 R")},
+                                                {4, Node({10, 11, 12, 13, 14}, 5, "/Parent 2 0 R")}};
+    for (std::int32_t page = 5; page <= 14; ++page)
+        objects[page] = Page(page < 10 ? 3 : 4);
+    return objects;
+}
+
+TEST(CPdfDocumentPages, TheCacheFillsOneIndexAtATime)
+{
+    CPageTreeDocument document(TenPages());
+    // A page fetched from the tree takes its inherited MediaBox at once.
+    auto fetched = [&document](std::int32_t number) {
+        return document.Dictionary(number)->HasKey(Quillon::AutoTypified::Key_MediaBox);
+    };
+    EXPECT_EQ(document->GetPageCount(), 10);
+    EXPECT_EQ(document.NumberOf(document->GetPage(5)), 10);
+    EXPECT_EQ(document->GetPageCacheSize(), 6);
+    for (std::int32_t number = 5; number <= 14; ++number)
+        EXPECT_EQ(fetched(number), number == 10) << number;
+    EXPECT_EQ(document.NumberOf(document->GetPage(2)), 7);
+    EXPECT_EQ(document->GetPageCacheSize(), 6);
+    EXPECT_TRUE(fetched(7));
+    EXPECT_FALSE(fetched(6));
+}
+
+TEST(CPdfDocumentPages, PagesAreFoundByTheirDictionaries)
+{
+    CPageTreeDocument document(TenPages());
+    EXPECT_EQ(document->FindPageObject(document.Object(7)), 2);
+    EXPECT_EQ(document->FindPageObject(document.Object(3)), -1);
+    EXPECT_EQ(document->FindPage(document->GetPage(9)), 9);
+    // The search fetched every page it passed.
+    EXPECT_EQ(document->GetPageCacheSize(), 10);
+    ErrorTest::ExpectInternalError([&] { document->GetPage(10); });
+    ErrorTest::ExpectInternalError([&] { document->GetPage(-1); });
+    ErrorTest::ExpectInternalError([&] { document->FindPage(nullptr); });
+    ErrorTest::ExpectInternalError([&] { document->FindPageObject(nullptr); });
+}
+
+TEST(CPdfDocumentPages, PagesTakeWhatTheirAncestorsGive)
+{
+    CPageTreeDocument document({{1, Catalog()},
+                                {2, Node({3, 6, 7}, 4, "/MediaBox [0 0 612 792] /Resources 20 0 R")},
+                                {3, Node({4, 5}, 2, "/Parent 2 0 R /CropBox [1 1 10 10]")},
+                                {4, Page(3)},
+                                {5, Page(3, "/MediaBox [0 0 5 5] /Resources << /Font << >> >>")},
+                                {6, Page(2)},
+                                {7, "<< /Type /Page /Parent 8 0 R >>"},
+                                {20, "<< /ProcSet [/PDF] >>"}});
+    ASSERT_EQ(document->GetPageCount(), 4);
+    IPageObject* inherits = document->GetPage(0);
+    EXPECT_EQ(Box(inherits->GetMediaBox()), "0 0 612 792");
+    EXPECT_EQ(Box(inherits->GetCropBox()), "1 1 10 10");
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = inherits->GetResources();
+    ASSERT_TRUE(resources);
+    // A copy of the indirect resources, in an object of its own.
+    EXPECT_GT(document.NumberOf(resources.Get()), 20);
+
+    IPageObject* own = document->GetPage(1);
+    EXPECT_EQ(Box(own->GetMediaBox()), "0 0 5 5");
+    EXPECT_EQ(document.NumberOf(own->GetResources().Get()), -1);
+
+    // No CropBox above: the page's own MediaBox.
+    EXPECT_EQ(Box(document->GetPage(2)->GetCropBox()), "0 0 612 792");
+    // A Parent that names no object is set to the node the page hangs in.
+    EXPECT_EQ(Box(document->GetPage(3)->GetMediaBox()), "0 0 612 792");
+}
+
+TEST(CPdfDocumentPages, ALoopOfParentsEndsTheInheritance)
+{
+    // The root and its Parent name each other.
+    CPageTreeDocument document({{1, "<< /Type /Catalog /Pages 3 0 R >>"},
+                                {3, "<< /Type /Pages /Parent 4 0 R /Kids [5 0 R] /Count 1 >>"},
+                                {4, "<< /Type /Pages /Parent 3 0 R /Kids [] /Count 0 >>"},
+                                {5, "<< /Type /Page /Parent 3 0 R >>"}});
+    IPageObject* page = document->GetPage(0);
+    EXPECT_EQ(Box(page->GetMediaBox()), "0 0 0 0");
+    EXPECT_EQ(Box(page->GetCropBox()), "0 0 0 0");
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page->GetResources();
+    ASSERT_TRUE(resources);
+    EXPECT_GT(document.NumberOf(resources.Get()), 5);
+}
+
+TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
+{
+    CPageTreeDocument document({{1, Catalog()}, {2, Node({3}, 1000000000)}, {3, Page(2)}});
+    const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
+    EXPECT_EQ(document->GetPageCount(), 1);
+    EXPECT_EQ(document.NumberOf(document->GetPage(0)), 3);
+    // Only the page's new resource dictionary was made.
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects + 1);
+}
+
+TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)
+{
+    CPageTreeDocument repaired({{1, "<< /Type /Catalog >>"},
+                                {2, Node({3}, 2)},
+                                {3, Node({4, 5}, 2, "/Parent 2 0 R")},
+                                {4, Page(3)},
+                                {5, Page(3)}});
+    EXPECT_EQ(repaired->GetPageCount(), 2);
+    EXPECT_EQ(repaired.NumberOf(repaired->GetPagesRoot()), 2);
+    EXPECT_EQ(TypifiedTest::NameAt(*repaired.Dictionary(1), "Type"), "Catalog");
+    EXPECT_NE(repaired.Dictionary(1)->Lookup(Quillon::AutoTypified::Key_Pages), nullptr);
+
+    // A lone node without Parent is taken too.
+    CPageTreeDocument lone({{1, "<< /Type /Catalog >>"}, {7, Node({8}, 1)}, {8, Page(7)}});
+    EXPECT_EQ(lone->GetPageCount(), 1);
+
+    CPageTreeDocument none({{1, "<< /Type /Catalog >>"}, {4, "<< /Type /Page >>"}});
+    ExpectCheckError(
+        Quillon::ERR_QUILLON_INVALID_FILE, [&] { none->GetPageCount(); }, &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    // Nothing is kept of the failed search.
+    ExpectCheckError(
+        Quillon::ERR_QUILLON_INVALID_FILE, [&] { none->GetPagesRoot(); }, &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+}
+
+TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)
+{
+    CPageTreeDocument document(TenPages());
+    document->GetPage(3);
+    Quillon::AutoTypified::IFileTrailerDict* trailer = document->GetTrailer();
+    document->ResetObjects();
+    EXPECT_EQ(document->GetPageCacheSize(), 0);
+    EXPECT_NE(document->GetTrailer(), trailer);
+    EXPECT_FALSE(document->GetTrailer()->GetRoot());
+    EXPECT_EQ(
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document->GetTrailer())->GetDictionary()->GetCount(), 0);
+}
+
+TEST(CPdfDocumentPages, PackingMovesAPagesObjectsToTheStore)
+{
+    CPageTreeDocument document(TenPages());
+    IPageObject* page = document->GetPage(0);
+    Tsl::CPtr<Quillon::IPdfObject> pageObject = page->GetObject();
+    document->PackPageObjects(0);
+    EXPECT_TRUE(pageObject->IsSerialized());
+    EXPECT_TRUE(document.Object(2)->IsSerialized());
+    // Everything reads back.
+    EXPECT_EQ(Box(document->GetPage(0)->GetMediaBox()), "0 0 612 792");
+    EXPECT_FALSE(pageObject->IsSerialized());
 }
 
 } // namespace

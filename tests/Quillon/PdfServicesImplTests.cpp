@@ -5,6 +5,9 @@
 #include "QuillonMessages.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageTreeNodeDict.h"
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,31 @@ TEST(CPdfServicesImpl, ASaveWithoutTheWriterFailsRatherThanSucceeds)
     ExpectCheckError(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED,
                      [&] { Services()->SaveDocument(document.Get(), saving.Get(), file.Get(), &byteRanges, nullptr); });
     EXPECT_EQ(file->GetLength(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CPdfServicesImpl, ANewDocumentHasACatalogAndAnEmptyPageTree)
+{
+    Tsl::CPtr<Quillon::IPdfDocument> document = Services()->CreateDocument(nullptr);
+    ASSERT_TRUE(document);
+    EXPECT_NE(document->GetFontServices(), nullptr);
+    Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = document->GetTrailer()->GetRoot();
+    ASSERT_TRUE(catalog);
+    EXPECT_TRUE(catalog->GetObject());
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> root = catalog->GetPages();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->GetObject());
+    EXPECT_EQ(root->GetKidsCount(), 0);
+    EXPECT_EQ(document->GetPageCount(), 0);
+    Tsl::CPtr<Quillon::IPdfObject> object = root->GetObject();
+    EXPECT_EQ(document->FindPageObject(object.Get()), -1);
+
+    // The host's font services are the document's.
+    Tsl::CPtr<Tsl::IObject> fontServices = Quillon::CPdfServicesImpl::CreateFontServices();
+    EXPECT_EQ(Services()->CreateDocument(fontServices.Get())->GetFontServices(), fontServices.Get());
 }
 
 } // namespace

@@ -1,0 +1,378 @@
+#include "PageTreeTools.h"
+
+#include "DocumentImpl.h"
+#include "PdfEntities.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Quillon {
+
+using AutoTypified::IPageObject;
+using AutoTypified::IPageTreeItemArray;
+using AutoTypified::IPageTreeNodeDict;
+
+namespace {
+
+// Kinds of a Kids element, as the typed Kids array reports them.
+constexpr std::int32_t KidIsNeither = -1;
+constexpr std::int32_t KidIsNode = 0;
+constexpr std::int32_t KidIsPage = 1;
+
+// A node is split when its Kids hold this many entries, by moving a run of
+// this many kids into a new node.
+constexpr std::int32_t SplitThreshold = 21;
+constexpr std::int32_t RunLength = 10;
+
+// The size class of a page.
+constexpr std::int32_t PageSizeClass = 0;
+// The size class of a node kid that has none (Count 0 or less).
+constexpr std::int32_t NoSizeClass = -1;
+
+const Tsl::CString PagesTypeName("Pages");
+const Tsl::CString PageTypeName("Page");
+// The initial table size of the walks' sets of node ids.
+constexpr std::uint32_t InitialSetSize = 31;
+
+std::int32_t SizeClassOfCount(std::int64_t count)
+{
+    if (count < 1)
+        return NoSizeClass;
+    return static_cast<std::int32_t>(std::round(std::log(static_cast<double>(count)) / std::log(10.0)));
+}
+
+// Gives the kid the node as its Parent unless it has it already.
+template <class T> void RepairParent(T& kid, IPageTreeNodeDict& node, std::int64_t nodeId)
+{
+    Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
+    if (!parent || parent->GetUniqueId() != nodeId)
+        kid.SetParent(&node);
+}
+
+// The dictionary a typed item stands for.
+CPdfDictionary* DictionaryOf(IPageTreeNodeDict* node)
+{
+    return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node)->GetDictionary();
+}
+
+} // namespace
+
+Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32_t position)
+{
+    if (!node || position < 0 || position >= node->GetCount())
+        TSL_INTERNAL_ERROR();
+
+    // The way down is a loop rather than a recursion, so that a deep tree
+    // costs no stack; the set of the nodes entered stops a loop of Kids.
+    Tsl::CPtr<IPageTreeNodeDict> current(node);
+    Tsl::CHashTable<std::int64_t> entered;
+    entered.InitHashTable(InitialSetSize);
+    std::int64_t remaining = position;
+    for (;;) {
+        SplitPageTreeNode(current.Get());
+        const std::int64_t nodeId = current->GetUniqueId();
+        if (!entered.Add(nodeId))
+            return nullptr;
+        Tsl::CPtr<IPageTreeItemArray> kids = current->GetKids();
+        if (!kids)
+            return nullptr;
+        Tsl::CPtr<IPageTreeNodeDict> child;
+        const std::int32_t size = kids->GetCount();
+        for (std::int32_t index = 0; index < size && !child; ++index) {
+            switch (kids->GetElementKind(index)) {
+            case KidIsNeither: {
+                kids->RemoveAt(index);
+                Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(index);
+                if (!page)
+                    TSL_INTERNAL_ERROR();
+                page->SetParent(current.Get());
+                if (remaining == 0)
+                    return page;
+                --remaining;
+                break;
+            }
+            case KidIsNode: {
+                Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index);
+                if (!kid)
+                    return nullptr;
+                RepairParent(*kid, *current, nodeId);
+                const std::int64_t count = kid->GetCount();
+                if (count < 0)
+                    return nullptr;
+                if (count <= remaining)
+                    remaining -= count;
+                else
+                    child = kid;
+                break;
+            }
+            case KidIsPage: {
+                Tsl::CPtr<IPageObject> page = kids->GetPageObjectAt(index);
+                if (!page)
+                    return nullptr;
+                RepairParent(*page, *current, nodeId);
+                if (remaining == 0)
+                    return page;
+                --remaining;
+                break;
+            }
+            default:
+                TSL_INTERNAL_ERROR();
+            }
+        }
+        // Kids exhausted before the position: the Counts claim pages that
+        // are not there.
+        if (!child)
+            return nullptr;
+        current = child;
+    }
+}
+
+void SplitPageTreeNode(IPageTreeNodeDict* node)
+{
+    if (!node)
+        TSL_INTERNAL_ERROR();
+    if (node->GetKidsCount() < SplitThreshold)
+        return;
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    if (FindPageTreeKidsRun(node, start, length))
+        GroupPageTreeKids(node, start, length);
+}
+
+bool FindPageTreeKidsRun(IPageTreeNodeDict* node, std::int32_t& start, std::int32_t& length)
+{
+    if (!node)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
+    if (!kids)
+        TSL_INTERNAL_ERROR();
+    start = 0;
+    length = 0;
+    std::int32_t previousClass = PageSizeClass;
+    const std::int32_t size = kids->GetCount();
+    for (std::int32_t index = 0;; ++index) {
+        if (length >= RunLength)
+            return true;
+        if (index >= size)
+            break;
+        std::int32_t sizeClass = PageSizeClass;
+        switch (kids->GetElementKind(index)) {
+        case KidIsNeither:
+            start = length = 0;
+            return false;
+        case KidIsNode: {
+            Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index);
+            sizeClass = kid ? SizeClassOfCount(kid->GetCount()) : NoSizeClass;
+            if (sizeClass == NoSizeClass) {
+                start = length = 0;
+                return false;
+            }
+            break;
+        }
+        case KidIsPage:
+            break;
+        default:
+            TSL_INTERNAL_ERROR();
+        }
+        if (length == 0 || sizeClass != previousClass) {
+            start = index;
+            length = 1;
+            previousClass = sizeClass;
+        } else {
+            ++length;
+        }
+    }
+    start = length = 0;
+    return false;
+}
+
+void GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t count)
+{
+    if (!node || start < 0 || count < 1)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
+    if (!kids || static_cast<std::int64_t>(start) + count > kids->GetCount())
+        TSL_INTERNAL_ERROR();
+
+    Tsl::CPtr<IPageTreeNodeDict> group = kids->InsertNewPageTreeNodeDictAt(start);
+    if (!group)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageTreeItemArray> groupKids = group->GetKids();
+    if (!groupKids)
+        TSL_INTERNAL_ERROR();
+    // Each removal brings the next kid of the run to the same index.
+    const std::int32_t next = start + 1;
+    std::int64_t total = 0;
+    for (std::int32_t moved = 0; moved < count; ++moved) {
+        switch (kids->GetElementKind(next)) {
+        case KidIsNode: {
+            Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(next);
+            if (!kid)
+                TSL_INTERNAL_ERROR();
+            groupKids->AppendPageTreeNodeDict(kid.Get());
+            kids->RemoveAt(next);
+            kid->SetParent(group.Get());
+            total += kid->GetCount();
+            break;
+        }
+        case KidIsPage: {
+            Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(next);
+            if (!kid)
+                TSL_INTERNAL_ERROR();
+            groupKids->AppendPageObject(kid.Get());
+            kids->RemoveAt(next);
+            kid->SetParent(group.Get());
+            ++total;
+            break;
+        }
+        default:
+            TSL_INTERNAL_ERROR();
+        }
+    }
+    group->SetParent(node);
+    group->SetCount(total);
+}
+
+namespace {
+
+// One node of the repair walk, with what was counted below it so far.
+struct TRepairFrame {
+    Tsl::CPtr<CPdfDictionary> node;
+    Tsl::CPtr<CPdfArray> kids;
+    std::int32_t next = 0;
+    std::int64_t pages = 0;
+};
+
+class CPageTreeRepair {
+public:
+    explicit CPageTreeRepair(CDocument& document) : m_document(document) { m_nodes.InitHashTable(InitialSetSize); }
+
+    std::int64_t Run(CPdfDictionary* root)
+    {
+        m_nodes.Add(root->CObjectUniqueId::Get());
+        Enter(root);
+        std::int64_t pages = 0;
+        while (!m_stack.IsEmpty()) {
+            TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
+            if (frame.next < frame.kids->GetSize()) {
+                VisitKid(frame);
+                continue;
+            }
+            pages = frame.pages;
+            SetCount(*frame.node, pages);
+            m_stack.RemoveAt(m_stack.GetSize() - 1);
+            if (!m_stack.IsEmpty())
+                m_stack[m_stack.GetSize() - 1].pages += pages;
+        }
+        return pages;
+    }
+
+private:
+    enum class TKid { Page, Node, Neither };
+
+    void Enter(CPdfDictionary* node)
+    {
+        TRepairFrame frame;
+        frame.node = node;
+        frame.kids = KidsOf(*node);
+        m_stack.Add(std::move(frame));
+    }
+
+    // The node's Kids array, made empty when it is missing or no array.
+    Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
+    {
+        if (CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document)) {
+            if (kids->GetType() == PdfValueArray)
+                return Tsl::CPtr<CPdfArray>(kids->AsArray());
+        }
+        Tsl::CPtr<CPdfArray> empty;
+        m_document.GetValueCreator().CreateArray(empty);
+        node.SetAt(AutoTypified::Key_Kids, empty.Get());
+        return empty;
+    }
+
+    void VisitKid(TRepairFrame& frame)
+    {
+        const std::int32_t index = frame.next++;
+        Tsl::CPtr<CPdfValue> kid;
+        frame.kids->GetAt(index)->Resolve(kid, &m_document);
+        if (!kid || kid->GetType() != PdfValueDictionary) {
+            // It becomes a blank page when the page at its place is fetched.
+            ++frame.pages;
+            return;
+        }
+        CPdfDictionary* dictionary = kid->AsDictionary();
+        switch (Classify(*dictionary)) {
+        case TKid::Page:
+        case TKid::Neither:
+            ++frame.pages;
+            return;
+        case TKid::Node:
+            break;
+        }
+        if (!m_nodes.Add(dictionary->CObjectUniqueId::Get())) {
+            // A node met again: drop it here, so that every node has one
+            // place in the tree and no walk goes round a loop.
+            frame.kids->RemoveAt(index);
+            --frame.next;
+            return;
+        }
+        Enter(dictionary);
+    }
+
+    // What the kid's Type says; a kid without a Type is a node when it has
+    // Kids, else a page, and is given the Type (other software reads such
+    // kids the same way).
+    TKid Classify(CPdfDictionary& kid)
+    {
+        CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
+        if (type && type->GetType() == PdfValueName) {
+            const Tsl::CString& name = type->AsName()->GetName();
+            if (name == PagesTypeName)
+                return TKid::Node;
+            if (name == PageTypeName)
+                return TKid::Page;
+            return TKid::Neither;
+        }
+        const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
+        Tsl::CPtr<CPdfName> name;
+        m_document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
+        kid.SetAt(AutoTypified::Key_Type, name.Get());
+        return isNode ? TKid::Node : TKid::Page;
+    }
+
+    void SetCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        const CPdfInt* count = node.LookupInteger(AutoTypified::Key_Count);
+        if (count && count->GetValue() == pages)
+            return;
+        node.SetAt(AutoTypified::Key_Count, CPdfInt::Create(pages).Get());
+    }
+
+    CDocument& m_document;
+    Tsl::CArray<TRepairFrame> m_stack;
+    Tsl::CHashTable<std::int64_t> m_nodes;
+};
+
+} // namespace
+
+std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return 0;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    const std::int64_t pages = CPageTreeRepair(document).Run(dictionary);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace Quillon
