@@ -40,12 +40,18 @@ constexpr std::int32_t LastVersionOne = 7;
 constexpr std::int32_t VersionTwo = 8;
 
 // Hands the library the password of the command line once, then gives up;
-// damage the reader repairs is accepted.
-class CPasswordCallback final : public Quillon::IPdfWarningCallback {
+// damage the reader repairs is accepted; the error of a read that fails is
+// kept for the report.
+class CHostCallback final : public Quillon::IPdfWarningCallback {
 public:
-    explicit CPasswordCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
+    explicit CHostCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
 
-    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
+    {
+        if (error)
+            m_error.emplace(*error);
+        return 0;
+    }
     std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
     std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
     {
@@ -56,10 +62,13 @@ public:
         return 0;
     }
 
+    const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
+
 private:
-    ~CPasswordCallback() override = default;
+    ~CHostCallback() override = default;
 
     std::optional<std::string> m_password;
+    std::optional<Tsl::CCheckException> m_error;
 };
 
 std::string VersionText(std::int32_t version)
@@ -100,13 +109,15 @@ int PrintInfo(const char* path, std::optional<std::string> password)
     Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    Tsl::CPtr<Quillon::IPdfWarningCallback> callback(new CPasswordCallback(std::move(password)));
+    Tsl::CPtr<CHostCallback> callback(new CHostCallback(std::move(password)));
 
     // The document reads its objects from the file on first use, so the
     // file stays open while the document lives.
     Tsl::CPtr<Quillon::IPdfDocument> document =
         services->OpenDocument(file.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
     if (!document) {
+        if (callback->GetError())
+            return ReportError(*callback->GetError());
         std::fputs("error: the file could not be read\n", stderr);
         return ExitFailed;
     }
