@@ -71,6 +71,13 @@ Tsl::CBaseFile* CDocument::GetTempFile() const
     return m_placeControler->GetFile();
 }
 
+IPdfEncryptor* CDocument::GetStringEncryptor() const noexcept
+{
+    if (m_encryptionSettings && !m_encryptionSettings->EncryptStrings)
+        return nullptr;
+    return m_objectEncryptor.Get();
+}
+
 TPdfEncryptionSettings* CDocument::GetEncryptionSettings() const
 {
     return m_encryptionSettings.Get();

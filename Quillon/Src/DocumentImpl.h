@@ -81,6 +81,9 @@ public:
     void SetAccessLevel(std::int32_t accessLevel) noexcept { m_accessLevel = accessLevel; }
     // While set, strings and streams read from the file are decrypted.
     IPdfEncryptor* GetObjectEncryptor() const noexcept { return m_objectEncryptor.Get(); }
+    // The cipher of the strings of objects read from the file: the object
+    // encryptor, unless the security handler leaves strings as they are.
+    IPdfEncryptor* GetStringEncryptor() const noexcept;
     void SetObjectEncryptor(IPdfEncryptor* encryptor);
 
     // What the file reader learned about the source file.

@@ -43,6 +43,8 @@ TPdfEncryptionSettings& TPdfEncryptionSettings::operator=(const TPdfEncryptionSe
         FirstIdString = other.FirstIdString;
         OE = other.OE;
         UE = other.UE;
+        EncryptStreams = other.EncryptStreams;
+        EncryptStrings = other.EncryptStrings;
     }
     return *this;
 }

@@ -298,8 +298,8 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
             CGeneralObjectsParser parser(document, &supplier);
             parser.ReadObject(value);
             m_valueEnd = position + lexer.GetPosition();
-            if (value && document->GetObjectEncryptor())
-                value->Decrypt(document->GetObjectEncryptor(), m_objectNumber, m_generation);
+            if (value && document->GetStringEncryptor())
+                value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
         }
     }
     Tsl::CPtr<CPdfObjectImpl> content(

@@ -121,6 +121,10 @@ bool IsEncryptedByDocument(CPdfObjectImpl& owner)
         return false;
     CPdfDictionary* dictionary = DictionaryOf(owner);
     const TPdfEncryptionSettings* settings = document.GetEncryptionSettings();
+    // A security handler whose streams follow the identity leaves them as
+    // they are; its strings may still be encrypted.
+    if (settings && !settings->EncryptStreams)
+        return false;
     if (settings && !settings->EncryptMetadata && IsMetadataStream(dictionary, document))
         return false;
     Tsl::CPtr<CPdfDictionary> cryptParams;

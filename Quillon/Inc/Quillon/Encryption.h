@@ -59,6 +59,10 @@ struct QUILLON_API TPdfEncryptionSettings {
     CBytes FirstIdString; // the first string of the file's ID
     CBytes OE;            // 32 bytes
     CBytes UE;            // 32 bytes
+    // A crypt filter of the identity leaves the streams (StmF) or the
+    // strings (StrF) of a file as they are; the other kind stays encrypted.
+    bool EncryptStreams = true;
+    bool EncryptStrings = true;
 
     TPdfEncryptionSettings() = default;
     TPdfEncryptionSettings(const TPdfEncryptionSettings&) = default;
