@@ -114,9 +114,14 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalog(bool afterRepair)
     if (root.IsNull()) {
         root = FindRootByTrailerSearch();
         // After a repair the trailer found may be older than the catalog in
-        // force, or name an object that is gone: only a catalog counts.
-        if (afterRepair && !IsCatalog(root.Get()))
-            root = FindCatalogByType();
+        // force, or name an object that is gone: a catalog by its type goes
+        // first, and what the trailer names serves when no object says it
+        // is one.
+        if (afterRepair && !IsCatalog(root.Get())) {
+            Tsl::CPtr<CPdfObject> byType = FindCatalogByType();
+            if (!byType.IsNull() || !IsDictionaryObject(root.Get()))
+                root = byType;
+        }
     }
     if (root.IsNull())
         GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
@@ -142,6 +147,23 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalogByType()
         }
     }
     return nullptr;
+}
+
+bool CCommonFileReader::IsDictionaryObject(CPdfObject* object)
+{
+    if (object == nullptr)
+        return false;
+    try {
+        const Tsl::CPtr<CPdfValue> value = object->GetValue();
+        return !value.IsNull() && value->GetType() == PdfValueDictionary && !object->IsFake();
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        if (!IsFileDamage(*e)) {
+            holder.release();
+            throw;
+        }
+        return false;
+    }
 }
 
 bool CCommonFileReader::IsCatalog(CPdfObject* object)

@@ -258,8 +258,10 @@ protected:
     std::int32_t GetSectionCounter() const noexcept { return m_sectionCounter; }
     // Empties the tables read and the items (for ResetReadState).
     void ForgetTablesAndItems();
-    // Removes every item of the number and generation.
+    // Removes every item of the number and generation, and every item of
+    // the number inside an object stream.
     void RemoveItems(std::int32_t number, std::int32_t generation);
+    IPdfWarningCallback* GetCallback() const noexcept { return m_callback.Get(); }
     const CXrefItem& GetItemAt(std::size_t index) const { return m_items[index]; }
 
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
@@ -300,6 +302,8 @@ private:
     void FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
     Tsl::CPtr<CPdfTrailer> FindTrailerKeywordBackward(std::int64_t limit, std::int64_t& position);
     bool IsCatalog(CPdfObject* object);
+    // Whether the object lies in the file with a dictionary as its value.
+    bool IsDictionaryObject(CPdfObject* object);
     // The header entries (object number, offset after First) of a decoded
     // object stream.
     bool ParseObjectStreamHeader(const TPdfFileObject& stream, const std::vector<BYTE>& data,

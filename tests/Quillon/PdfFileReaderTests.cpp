@@ -1,0 +1,450 @@
+// The PDF file reader: the saving parameters it records, the security
+// handler read and opened with the host's passwords, the trailer's catalog,
+// identifier and document information, and the page tree's root, on files
+// written here and on encrypted files of qpdf's test suite.
+#include "FileReaderTestSupport.h"
+#include "PdfDocumentImpl.h"
+#include "PdfEncryption.Utils.h"
+#include "PdfFileReader.h"
+#include "PdfObjEncryptor.h"
+#include "PdfObject.h"
+#include "PdfServicesImpl.h"
+#include "PdfTextBuilder.h"
+#include "Quillon/Encryption.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.DocumentInformationDict.h"
+#include "Typified.FileTrailerDict.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Quillon;
+using QuillonTest::CPdfTextBuilder;
+
+namespace {
+
+const std::filesystem::path QpdfSuite = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus/qpdf/qpdf/qtest/qpdf";
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class CTestPdfDocument final : public CPdfDocument {
+public:
+    CTestPdfDocument() : CPdfDocument(CPdfServicesImpl::CreateFontServices().Get()) {}
+
+private:
+    ~CTestPdfDocument() override = default;
+};
+
+// A read of a PDF file in memory by the PDF reader.
+struct COpening {
+    explicit COpening(std::string text, std::vector<std::string> passwords = {}, bool allowRepair = true)
+        : bytes(std::move(text)), file(bytes.data(), static_cast<std::int64_t>(bytes.size())),
+          document(Tsl::MakeObject<CTestPdfDocument>()),
+          params(Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName)),
+          callback(Tsl::MakeObject<QuillonTest::CRecordingCallback>())
+    {
+        callback->passwords = std::move(passwords);
+        params->SetAllowRepair(allowRepair);
+        CPdfFileReader reader(&file, params.Get(), document.Get(), callback.Get());
+        ok = reader.Read();
+        encryptedFlag = reader.GetEncryptedFlag();
+    }
+
+    std::string Error() const { return callback->errors.empty() ? "" : callback->errors.front(); }
+    AutoTypified::IFileTrailerDict& Trailer() const { return *document->GetTrailer(); }
+    std::int32_t RootNumber() const
+    {
+        const Tsl::CPtr<AutoTypified::ICatalogDict> root = Trailer().GetRoot();
+        return root.IsNull() ? -1 : root->GetObject()->GetObjectNumber();
+    }
+    // The direct value of an object of the document.
+    Tsl::CPtr<CPdfValue> Value(std::int32_t number) const
+    {
+        Tsl::CPtr<CPdfObject> object = document->GetObjectsManager().GetObject(number, 0);
+        return object.IsNull() ? nullptr : object->GetValue();
+    }
+
+    std::string bytes;
+    Tsl::CMemoryFile file;
+    Tsl::CPtr<CTestPdfDocument> document;
+    Tsl::CPtr<IPdfParsingParams> params;
+    Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
+    bool ok = false;
+    bool encryptedFlag = false;
+};
+
+CPdfTextBuilder SmallDocument(const std::string& catalogEntries = "/Pages 2 0 R")
+{
+    CPdfTextBuilder b("1.4");
+    b.Object(1, "<< /Type /Catalog " + catalogEntries + " >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+        .Object(4, "<< /Title (A title) /Producer (the test) >>");
+    return b;
+}
+
+TEST(CPdfFileReader, ReadsTheTrailerIntoTheTypedTrailerAndRecordsTheSavingOptions)
+{
+    CPdfTextBuilder b = SmallDocument();
+    b.Table("/Size 5 /Root 1 0 R /Info 4 0 R /ID [<0102> <0304>]").StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.RootNumber(), 1);
+    ASSERT_EQ(opening.Trailer().GetIDCount(), 2);
+    Tsl::CArray<unsigned char> id;
+    ASSERT_TRUE(opening.Trailer().GetIDAt(1, id));
+    EXPECT_EQ(std::string(id.begin(), id.end()), "\x03\x04");
+    ASSERT_FALSE(opening.Trailer().GetInfo().IsNull());
+    EXPECT_EQ(opening.Trailer().GetInfo()->GetObject()->GetObjectNumber(), 4);
+
+    IPdfSavingParams* saving = opening.document->GetSavingParams();
+    ASSERT_NE(saving, nullptr);
+    EXPECT_FALSE(saving->GetCompressStreams());
+    EXPECT_FALSE(saving->GetUseObjectStreams());
+    EXPECT_FALSE(saving->GetUseXrefStream());
+    EXPECT_FALSE(saving->GetLinearize());
+    EXPECT_EQ(opening.document->GetEncryptionSettings(), nullptr);
+    EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessFull);
+}
+
+TEST(CPdfFileReader, AFileWithACrossReferenceStreamKeepsItForItsSaves)
+{
+    CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.ObjectStream(3, {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}});
+    b.XrefStream(4, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2, 'c', 3, 0}, {3}, {4}});
+    b.StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_TRUE(opening.document->GetSavingParams()->GetUseXrefStream());
+    EXPECT_EQ(opening.RootNumber(), 1);
+    // The object inside the object stream loads from it.
+    ASSERT_FALSE(opening.Value(2).IsNull());
+    EXPECT_EQ(opening.Value(2)->GetType(), PdfValueDictionary);
+}
+
+TEST(CPdfFileReader, APageTreeRootThatIsNotInTheFileIsDamage)
+{
+    struct TCase {
+        const char* name;
+        std::string catalog;
+    } cases[] = {
+        {"no Pages", ""},
+        {"Pages a direct dictionary", "/Pages << /Type /Pages /Kids [] /Count 0 >>"},
+        {"Pages an object that is not in the file", "/Pages 9 0 R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfTextBuilder b = SmallDocument(c.catalog);
+        b.Table("/Size 5 /Root 1 0 R").StartXref();
+        COpening strict(b.Text(), {}, false);
+        EXPECT_FALSE(strict.ok);
+        EXPECT_EQ(strict.Error(), "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_PAGES_ROOT_NOT_FOUND");
+        // The repair does not check the page tree again.
+        COpening repaired(b.Text());
+        EXPECT_TRUE(repaired.ok) << repaired.Error();
+        EXPECT_EQ(repaired.RootNumber(), 1);
+    }
+}
+
+TEST(CPdfFileReader, ATableWhoseOffsetsMissTheObjectsIsRepaired)
+{
+    // The table was written before 400 bytes of comment moved every object
+    // out of the reach of the search around an offset.
+    const CPdfTextBuilder original = SmallDocument();
+    CPdfTextBuilder withTable = original;
+    withTable.Table("/Size 5 /Root 1 0 R");
+    const std::string shift = "%" + std::string(400, '-') + "\n";
+    const std::string text = "%PDF-1.4\n" + shift + withTable.Text().substr(9) + "startxref\n" +
+                             std::to_string(withTable.XrefOffset(0) + static_cast<std::int64_t>(shift.size())) +
+                             "\n%%EOF\n";
+    COpening strict(text, {}, false);
+    EXPECT_FALSE(strict.ok);
+    EXPECT_EQ(strict.Error(), "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_XREF_NOT_FOUND");
+    COpening repaired(text);
+    ASSERT_TRUE(repaired.ok) << repaired.Error();
+    EXPECT_EQ(repaired.RootNumber(), 1);
+    EXPECT_EQ(repaired.document->GetPageCount(), 1);
+}
+
+TEST(CPdfFileReader, AnOlderTrailerWithAnotherRootIsAWarning)
+{
+    CPdfTextBuilder b = SmallDocument();
+    b.Object(5, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Table("/Size 6 /Root 5 0 R");
+    const std::int64_t first = b.XrefOffset(0);
+    b.Table("/Size 6 /Root 1 0 R /Prev " + std::to_string(first), {{1}});
+    b.StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.RootNumber(), 1);
+    EXPECT_EQ(opening.callback->warnings, std::vector<std::string>{"MSG_QUILLON_DUPLICATE_ROOT"});
+}
+
+TEST(CPdfFileReader, AfterARepairTheCatalogOfTheTrailersIsTakenOrElseTheFirstByType)
+{
+    // Two catalogs; the trailer names the second.
+    CPdfTextBuilder b = SmallDocument();
+    b.Object(5, "<< /Type /Catalog /Pages 2 0 R /Second true >>");
+    b.Raw("trailer\n<< /Size 6 /Root 5 0 R >>\n%%EOF\n");
+    COpening named(b.Text());
+    ASSERT_TRUE(named.ok) << named.Error();
+    EXPECT_EQ(named.RootNumber(), 5);
+
+    CPdfTextBuilder c = SmallDocument();
+    c.Object(5, "<< /Type /Catalog /Pages 2 0 R /Second true >>");
+    c.Raw("trailer\n<< /Size 6 /Root 4 0 R >>\n%%EOF\n");
+    COpening byType(c.Text());
+    ASSERT_TRUE(byType.ok) << byType.Error();
+    EXPECT_EQ(byType.RootNumber(), 1);
+}
+
+TEST(CPdfFileReader, AnIdentifierThatIsNotAllStringsIsNotCopied)
+{
+    CPdfTextBuilder b = SmallDocument();
+    b.Table("/Size 5 /Root 1 0 R /ID [<01> 12]").StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.Trailer().GetIDCount(), 0);
+}
+
+// ---- Encrypted files of qpdf's test suite
+
+struct TEncryptedCase {
+    const char* file;
+    std::vector<std::string> passwords;
+    std::int32_t accessLevel;
+    std::int32_t r;
+    std::int32_t keyLength;
+    bool aes;
+};
+
+TEST(CPdfFileReader, OpensEncryptedFilesWithTheEmptyPasswordOrTheHostsPasswords)
+{
+    const TEncryptedCase cases[] = {
+        {"enc-R2,V1.pdf", {}, PdfAccessFull, 2, 5, false},
+        {"enc-R2,V1,U=view,O=master.pdf", {"wrong", "view"}, PdfAccessUser, 2, 5, false},
+        {"enc-R2,V1,U=view,O=master.pdf", {"master"}, PdfAccessFull, 2, 5, false},
+        {"enc-R3,V2,U=view,O=master.pdf", {"view"}, PdfAccessUser, 3, 16, false},
+        {"V4-aes.pdf", {}, PdfAccessFull, 4, 16, true},
+        {"V4.pdf", {}, PdfAccessFull, 4, 16, false},
+        // A U of the 16 bytes that revision 4 compares.
+        {"short-O-U.pdf", {"19723102477"}, PdfAccessFull, 4, 16, true},
+        // Length misspelt: the 128-bit key the file was written with.
+        {"bad-encryption-length.pdf", {}, PdfAccessUser, 3, 16, false},
+        {"enc-XI-R6,V5,U=view,O=master.pdf", {"view"}, PdfAccessUser, 6, 32, true},
+    };
+    for (const TEncryptedCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        COpening opening(ReadFile(QpdfSuite / c.file), c.passwords);
+        ASSERT_TRUE(opening.ok) << opening.Error();
+        // Set by classic trailers only; Acrobat's files have streams.
+        EXPECT_EQ(opening.encryptedFlag, c.r < 6);
+        EXPECT_EQ(opening.document->GetAccessLevel(), c.accessLevel);
+        const TPdfEncryptionSettings* settings = opening.document->GetEncryptionSettings();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->R, c.r);
+        EXPECT_EQ(settings->KeyLength, c.keyLength);
+        EXPECT_EQ(settings->Aes, c.aes);
+        EXPECT_EQ(opening.callback->passwordRequests, static_cast<int>(c.passwords.size()));
+        // Saving keeps the encryption of the file.
+        ASSERT_FALSE(opening.document->GetSavingParams()->GetFileEncryptionParams().IsNull());
+        // Strings are decrypted as objects load: the document information
+        // of qpdf's files names their producer.
+        EXPECT_FALSE(opening.document->GetObjectEncryptor() == nullptr);
+    }
+}
+
+TEST(CPdfFileReader, AFileNoPasswordOpensIsNotRepaired)
+{
+    COpening opening(ReadFile(QpdfSuite / "enc-R2,V1,U=view,O=master.pdf"), {"wrong", "also wrong"});
+    EXPECT_FALSE(opening.ok);
+    EXPECT_EQ(opening.Error(), "1 ERR_QUILLON_PASSWORD_NOT_FOUND");
+    EXPECT_EQ(opening.callback->passwordRequests, 2);
+}
+
+// ---- Encryption dictionaries written here
+
+// A file whose Encrypt names the dictionary, in an object of its own or
+// inside an object stream; its ID keys the handler.
+std::string EncryptedFile(const std::string& encryption, bool inObjectStream = false)
+{
+    CPdfTextBuilder b("1.6");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    if (inObjectStream) {
+        b.ObjectStream(6, {{5, encryption}});
+        b.XrefStream(7, "/Root 1 0 R /Encrypt 5 0 R /ID [<0011> <0011>]",
+                     {{0, 'f', 0, 65535}, {1}, {2}, {5, 'c', 6, 0}, {6}, {7}});
+    } else {
+        b.Object(5, encryption);
+        b.Table("/Size 6 /Root 1 0 R /Encrypt 5 0 R /ID [<0011> <0011>]");
+    }
+    b.StartXref();
+    return b.Text();
+}
+
+const std::string O32 = "<" + std::string(64, 'A') + ">";
+const std::string U32 = "<" + std::string(64, 'B') + ">";
+
+TEST(CPdfFileReader, EncryptionDictionariesOfUnknownOrDamagedHandlers)
+{
+    struct TCase {
+        const char* name;
+        std::string dictionary;
+        std::string error;
+    } cases[] = {
+        {"another handler", "<< /Filter /Adobe.PubSec /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 + " >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"a crypt filter of an unknown method",
+         "<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+             " /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"a revision above 6", "<< /Filter /Standard /V 2 /R 7 /P -4 /O " + O32 + " /U " + U32 + " >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"RC4 for streams, AES for strings",
+         "<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+             " /CF << /A << /CFM /V2 >> /B << /CFM /AESV2 >> >> /StmF /A /StrF /B >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"no P", "<< /Filter /Standard /V 2 /R 3 /O " + O32 + " /U " + U32 + " >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"U shorter than revision 3 needs", "<< /Filter /Standard /V 2 /R 3 /P -4 /O " + O32 + " /U <0102> >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"U and O shorter than revision 6 needs",
+         "<< /Filter /Standard /V 5 /R 6 /P -4 /O " + O32 + " /U " + U32 + " /OE " + O32 + " /UE " + U32 +
+             " /CF << /StdCF << /CFM /AESV3 >> >> /StmF /StdCF /StrF /StdCF >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"revision 6 with RC4",
+         "<< /Filter /Standard /V 5 /R 6 /P -4 /O " + O32 + " /U " + U32 +
+             " /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF /StrF /StdCF >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"a key of 8 bits", "<< /Filter /Standard /V 2 /R 3 /Length 8 /P -4 /O " + O32 + " /U " + U32 + " >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"no O", "<< /Filter /Standard /V 2 /R 3 /P -4 /U " + U32 + " >>",
+         "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
+        {"wrong U: no password opens it", "<< /Filter /Standard /V 2 /R 3 /P -4 /O " + O32 + " /U " + U32 + " >>",
+         "1 ERR_QUILLON_PASSWORD_NOT_FOUND"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        COpening opening(EncryptedFile(c.dictionary));
+        EXPECT_FALSE(opening.ok);
+        EXPECT_EQ(opening.Error(), c.error);
+    }
+}
+
+TEST(CPdfFileReader, IdentityCryptFiltersForBothKindsLeaveTheFileUnencrypted)
+{
+    COpening opening(EncryptedFile("<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+                                   " /StmF /Identity /StrF /Identity >>"));
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.document->GetEncryptionSettings(), nullptr);
+    EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessFull);
+}
+
+// The security handler of qpdf's enc-R3,V2.pdf (empty user password) as a
+// crypt filter handler of revision 4, which keys RC4 the same way.
+std::string Rc4Handler(const char* stmF, const char* strF)
+{
+    return std::string("<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 ") +
+           "/O <43c9dc2870a984994bc1265a57c7f8ada724fa891e652bb0654f50170f72f5ee> " +
+           "/U <dd4127120511e7891fb250f2b1475bb00122456a91bae5134273a6db134c87c4> " +
+           "/CF << /StdCF << /CFM /V2 >> >> /StmF /" + stmF + " /StrF /" + strF + " >>";
+}
+
+TEST(CPdfFileReader, StringsAndStreamsFollowTheirOwnCryptFilters)
+{
+    // Learn the file key of the handler first.
+    CPdfTextBuilder probe("1.6");
+    probe.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    probe.Object(5, Rc4Handler("StdCF", "StdCF"));
+    probe.Table("/Size 6 /Root 1 0 R /Encrypt 5 0 R /ID [<7196c3e355c17c9f53ba9a0dca70cdd0> <00>]").StartXref();
+    COpening keyed(probe.Text());
+    ASSERT_TRUE(keyed.ok) << keyed.Error();
+    const TPdfEncryptionSettings& key = *keyed.document->GetEncryptionSettings();
+
+    // Object 3 holds an encrypted string, object 4 a stream left as it is.
+    Tsl::CPtr<CPdfObjEncryptor> cipher(new CPdfObjEncryptor(AsSpan(key.FileKey), false, key.R));
+    cipher->SetObject(3, 0);
+    CByteArray secret;
+    const std::string plain = "secret";
+    secret.Append(reinterpret_cast<const BYTE*>(plain.data()), plain.size());
+    cipher->Encrypt(secret);
+    std::string hex = "<";
+    for (const BYTE byte : secret) {
+        char digits[3];
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        hex += digits;
+    }
+    hex += ">";
+
+    CPdfTextBuilder b("1.6");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.Object(3, "<< /Secret " + hex + " >>");
+    b.Stream(4, "", "plain stream data");
+    b.Object(5, Rc4Handler("Identity", "StdCF"));
+    b.Table("/Size 6 /Root 1 0 R /Encrypt 5 0 R /ID [<7196c3e355c17c9f53ba9a0dca70cdd0> <00>]").StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    const TPdfEncryptionSettings* settings = opening.document->GetEncryptionSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->EncryptStreams);
+    EXPECT_TRUE(settings->EncryptStrings);
+    const Tsl::CPtr<CPdfValue> value = opening.Value(3);
+    ASSERT_FALSE(value.IsNull());
+    CByteArray bytes;
+    value->AsDictionary()->Lookup("Secret")->AsString()->GetBytes(bytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), plain);
+}
+
+TEST(CPdfFileReader, AnEncryptionDictionaryInsideAnObjectStreamIsReadThroughIt)
+{
+    const std::string handler = "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 "
+                                "/O <43c9dc2870a984994bc1265a57c7f8ada724fa891e652bb0654f50170f72f5ee> "
+                                "/U <dd4127120511e7891fb250f2b1475bb00122456a91bae5134273a6db134c87c4> >>";
+    CPdfTextBuilder b("1.6");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.ObjectStream(6, {{5, handler}});
+    b.XrefStream(7, "/Root 1 0 R /Encrypt 5 0 R /ID [<7196c3e355c17c9f53ba9a0dca70cdd0> <00>]",
+                 {{0, 'f', 0, 65535}, {1}, {2}, {5, 'c', 6, 0}, {6}, {7}});
+    b.StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    ASSERT_NE(opening.document->GetEncryptionSettings(), nullptr);
+    EXPECT_EQ(opening.document->GetEncryptionSettings()->R, 3);
+    EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessUser);
+    // The dictionary is no object of the document.
+    EXPECT_TRUE(opening.Value(5).IsNull());
+}
+
+TEST(CPdfFileReader, AnEncryptedFileWithoutIdentifierKeysWithAnEmptyOne)
+{
+    CPdfTextBuilder b("1.6");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.Object(5, "<< /Filter /Standard /V 2 /R 3 /P -4 /O " + O32 + " /U " + U32 + " >>");
+    b.Table("/Size 6 /Root 1 0 R /Encrypt 5 0 R").StartXref();
+    COpening opening(b.Text());
+    EXPECT_FALSE(opening.ok);
+    EXPECT_EQ(opening.Error(), "1 ERR_QUILLON_PASSWORD_NOT_FOUND");
+    // The identifier of two empty strings was set before the password check.
+    EXPECT_EQ(opening.Trailer().GetIDCount(), 2);
+
+    CPdfTextBuilder c("1.6");
+    c.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    c.Object(5, "<< /Filter /Standard /V 2 /R 3 /P -4 /O " + O32 + " /U " + U32 + " >>");
+    c.Table("/Size 6 /Root 1 0 R /Encrypt 5 0 R /ID [12 13]").StartXref();
+    COpening damaged(c.Text(), {}, false);
+    EXPECT_EQ(damaged.Error(), "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR");
+}
+
+} // namespace
