@@ -14,16 +14,6 @@ CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factor
         TSL_INTERNAL_ERROR();
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedArray::ArrayToStore(const CTypifiedArray* wrapper) const
-{
-    if (!wrapper)
-        TSL_INTERNAL_ERROR();
-    // A wrapper of this document hands over its very array, so that both
-    // keys then share it; an array of another document would keep references
-    // into that document, so it comes over as an import.
-    return m_manager.AdoptValue(wrapper->GetArray(), wrapper->m_manager.GetDocument());
-}
-
 void CTypifiedArray::CheckIndex(std::int32_t index) const
 {
     if (index < 0 || index >= Count())

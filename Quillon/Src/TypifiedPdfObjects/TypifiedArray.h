@@ -31,10 +31,6 @@ public:
     CPdfArray* GetArray() const noexcept { return m_array.Get(); }
     const CTypifiedObjectManager& GetObjectManager() const noexcept { return m_manager; }
 
-    // The PDF array of a wrapper handed in by a caller: a null wrapper is an
-    // internal error. An array of another document is imported first.
-    Tsl::CPtr<CPdfValue> ArrayToStore(const CTypifiedArray* wrapper) const;
-
     std::int32_t Count() const noexcept { return m_array->GetSize(); }
     // The element as stored, for 0 <= index < Count().
     CPdfValue* ElementAt(std::int32_t index) const;
