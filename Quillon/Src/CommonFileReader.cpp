@@ -168,15 +168,20 @@ bool CCommonFileReader::ReadQuick()
 
 void CCommonFileReader::CheckDocument()
 {
-    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
-    m_document->GetObjectsManager().GetAllObjects(objects);
-    for (std::size_t i = 1; i < objects.GetSize(); ++i) {
-        if (objects[i]->GetObjectNumber() < objects[i - 1]->GetObjectNumber())
-            TSL_INTERNAL_ERROR();
-    }
-    const std::size_t first = objects.GetSize() > CheckedObjectCount ? objects.GetSize() - CheckedObjectCount : 0;
-    for (std::size_t i = first; i < objects.GetSize(); ++i) {
-        if (Tsl::CheckedCast<CPdfObject>(objects[i].Get())->IsFake())
+    // The objects of the five highest numbers, made from their items alone:
+    // the rest of the table stays unpublished, so that opening a file of a
+    // million objects makes five of them.
+    CPdfObjectsManager& manager = m_document->GetObjectsManager();
+    std::size_t checked = 0;
+    for (std::size_t i = m_items.GetSize(); i-- > 0 && checked < CheckedObjectCount;) {
+        const CXrefItem& item = m_items[i];
+        const Tsl::CPtr<CPdfObject> object = manager.GetObject(item.number, item.compressed ? 0 : item.generation);
+        // An item that makes no object (a cross-reference stream's) is
+        // passed over.
+        if (object.IsNull())
+            continue;
+        ++checked;
+        if (object->IsFake())
             GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
     }
 }
