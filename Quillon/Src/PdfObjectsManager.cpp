@@ -11,6 +11,10 @@
 #include "PdfValueCreator.h"
 #include "PdfValueVisitors.h"
 #include "QuillonMessages.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
 
 #include <algorithm>
 #include <limits>
@@ -433,8 +437,17 @@ void CPdfObjectsManager::ImportObjectWithDependencies(CDocument* source, std::in
     // trailer of a PDF document.
     if (!source || !source->GetPdfDocument() || pageIndex < 0)
         TSL_INTERNAL_ERROR();
-    static_cast<void>(wholeCatalog);
-    TSL_INTERNAL_ERROR();
+    CPdfDocument* pdf = source->GetPdfDocument();
+    AutoTypified::IPageObject* page = pdf->GetPage(pageIndex);
+    Tsl::CPtr<CPdfObject> pageObject =
+        page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
+    if (!pageObject)
+        TSL_INTERNAL_ERROR();
+    AutoTypified::IFileTrailerDict* trailer = pdf->GetTrailer();
+    Tsl::CPtr<AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
+    CPdfDictionary* catalogDictionary =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+    ImportPageWithDependencies(source, pageObject.Get(), catalogDictionary, wholeCatalog);
 }
 
 void CPdfObjectsManager::ImportPageWithDependencies(CDocument* source, CPdfObject* page, CPdfDictionary* catalog,

@@ -1,7 +1,10 @@
 #include "PdfValueVisitors.h"
 
+#include "PdfDocumentImpl.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
+#include "Typified.FileTrailerDict.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
 
 namespace Quillon {
 
@@ -15,14 +18,20 @@ const Tsl::CString ByteRangeKey("ByteRange");
 // invalidating its signatures: annotations and signatures.
 const char* const TypesFreeToChange[] = {"Annot", "Sig"};
 
-// The trailer of a PDF document is its typed file trailer, that of an FDF
-// document its FDF trailer; both belong to the document classes, which bring
-// them. A document that is neither has no trailer to walk.
+// The trailer of a PDF document is its typed file trailer. FDF documents come
+// with the FDF reader and writer; a document that is neither has no trailer
+// to walk.
 CPdfDictionary* GetTrailerDictionary(CDocument* document)
 {
     if (!document)
         TSL_INTERNAL_ERROR();
-    TSL_INTERNAL_ERROR();
+    CPdfDocument* pdf = document->GetPdfDocument();
+    if (!pdf)
+        TSL_INTERNAL_ERROR();
+    AutoTypified::IFileTrailerDict* trailer = pdf->GetTrailer();
+    if (!trailer)
+        TSL_INTERNAL_ERROR();
+    return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(trailer)->GetDictionary();
 }
 
 CPdfObject* FindObject(CPdfObjRef* reference, CDocument* document, Tsl::CPtr<CPdfObject>& holder)

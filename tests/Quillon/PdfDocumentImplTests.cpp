@@ -3,6 +3,7 @@
 #include "PageTreeTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfServicesImpl.h"
+#include "PdfStoredDocument.h"
 #include "Quillon/Encryption.h"
 #include "QuillonMessages.h"
 #include "Typified.ResourceDict.h"
@@ -322,6 +323,45 @@ TEST(CPdfDocumentPages, PackingMovesAPagesObjectsToTheStore)
     // Everything reads back.
     EXPECT_EQ(Box(document->GetPage(0)->GetMediaBox()), "0 0 612 792");
     EXPECT_FALSE(pageObject->IsSerialized());
+}
+
+} // namespace
+
+namespace {
+
+using namespace PageTreeTest;
+
+// Walks that start from the document itself: its typed trailer leads to the
+// catalog, and a page is found by its index.
+TEST(CPdfDocumentWalks, TheTrailerWalkReachesEveryObjectOfTheTree)
+{
+    CPageTreeDocument document({{1, Catalog()}, {2, Node({3, 4}, 2)}, {3, Page(2)}, {4, Page(2)}, {9, "<< >>"}});
+    Tsl::CHashTable<std::int64_t> ids;
+    Quillon::FindUsedObjects(document.Get(), ids);
+    for (std::int32_t number = 1; number <= 4; ++number)
+        EXPECT_TRUE(ids.Contains(document.Object(number)->GetUniqueId())) << number;
+    EXPECT_FALSE(ids.Contains(document.Object(9)->GetUniqueId()));
+}
+
+TEST(CPdfDocumentWalks, APageImportsByItsIndexWithWhatItUses)
+{
+    CPageTreeDocument source({{1, Catalog()},
+                              {2, Node({3, 4}, 2)},
+                              {3, Page(2, "/Contents 5 0 R")},
+                              {4, Page(2, "/Contents 6 0 R")},
+                              {5, "<< /Length 0 >>"},
+                              {6, "<< /Length 0 >>"}});
+    Tsl::CPtr<Quillon::CDocument> target(ValueTest::MakeDocument());
+    target->GetObjectsManager().ImportObjectWithDependencies(source.Get(), 1, false);
+    auto imported = [&](std::int32_t number) {
+        return target->GetObjectsManager().GetObjectByUniqueId(source.Object(number)->GetUniqueId()) != nullptr;
+    };
+    EXPECT_TRUE(imported(4));
+    EXPECT_TRUE(imported(6));
+    EXPECT_FALSE(imported(3));
+    EXPECT_FALSE(imported(5));
+    ErrorTest::ExpectInternalError(
+        [&] { target->GetObjectsManager().ImportObjectWithDependencies(source.Get(), 2, false); });
 }
 
 } // namespace
