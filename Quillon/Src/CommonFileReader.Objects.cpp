@@ -6,9 +6,12 @@
 #include "CheckFile.h"
 #include "DocumentImpl.h"
 #include "Filters/CommonStreams.h"
+#include "Filters/CryptDecoder.h"
 #include "Filters/ReadImageStreamCreator.h"
 #include "GeneralObjectsParser.h"
+#include "PdfEncryptor.h"
 #include "PdfSyntaxParser.h"
+#include "Quillon/Encryption.h"
 #include "QuillonMessages.h"
 #include "Tsl/MemoryFile.h"
 #include "Varnet/Scan.h"
@@ -166,7 +169,8 @@ bool CCommonFileReader::ReadFileObject(std::int64_t position, std::int32_t expec
     return true;
 }
 
-void CCommonFileReader::DecodeStreamData(const TPdfFileObject& object, std::int64_t wanted, std::vector<BYTE>& data)
+void CCommonFileReader::DecodeStreamData(const TPdfFileObject& object, std::int64_t wanted, std::vector<BYTE>& data,
+                                         bool decrypt)
 {
     if (!object.HasStream())
         TSL_INTERNAL_ERROR();
@@ -176,6 +180,12 @@ void CCommonFileReader::DecodeStreamData(const TPdfFileObject& object, std::int6
         return;
     Image::CReadImageStreamPtr current(new CSafeFileReadStream(*m_file, object.dataStart, object.dataLength));
     Tsl::CArray<Tsl::CPtr<IReadImageStreamCreator>> creators;
+    const TPdfEncryptionSettings* settings = m_document->GetEncryptionSettings();
+    IPdfEncryptor* encryptor = m_document->GetObjectEncryptor();
+    if (decrypt && encryptor != nullptr && (settings == nullptr || settings->EncryptStreams)) {
+        encryptor->SetObject(object.number, object.generation);
+        current = new CCryptDecoder(current.Get(), *encryptor);
+    }
 
     const CPdfDictionary* dictionary = object.GetDictionary();
     const CPdfValue* filter = dictionary == nullptr ? nullptr : dictionary->Lookup("Filter");

@@ -273,15 +273,35 @@ void CCommonFileReader::Reconstruct()
     if (candidate < 0)
         CollectTrailers(gapStart, m_fileLength, trailers);
 
-    // The objects inside the object streams found.
+    // The objects inside the object streams found; those of an encrypted
+    // file can be read only once a password gave the key.
+    std::vector<TRepairEntry> unread;
     const std::size_t directCount = entries.size();
     for (std::size_t i = 0; i < directCount; ++i) {
         // A copy: the entries grow while the stream is read.
         const TRepairEntry stream = entries[i];
-        if (stream.objectStream)
-            AddObjectStreamItems(stream, entries);
+        if (stream.objectStream && !AddObjectStreamItems(stream, entries, false))
+            unread.push_back(stream);
     }
+    SelectRepairedItems(entries);
 
+    FindRepairTrailer(trailers);
+    TEncryptReference reference;
+    NoteEncrypt(FindTrailerBackward("Encrypt", m_fileLength).Get(), reference);
+    if (!reference.IsSet())
+        return;
+    ReadEncryption(reference);
+    if (unread.empty() || m_document->GetObjectEncryptor() == nullptr)
+        return;
+    for (const TRepairEntry& stream : unread)
+        AddObjectStreamItems(stream, entries, true);
+    // The encryption dictionary is no object of the document.
+    std::erase_if(entries, [&](const TRepairEntry& entry) { return entry.number == reference.objectNumber; });
+    SelectRepairedItems(entries);
+}
+
+void CCommonFileReader::SelectRepairedItems(std::vector<TRepairEntry>& entries)
+{
     // The last definition of each number; objects of an object stream whose
     // number a later object took are lost with it.
     std::stable_sort(entries.begin(), entries.end(), [](const TRepairEntry& a, const TRepairEntry& b) {
@@ -302,6 +322,7 @@ void CCommonFileReader::Reconstruct()
         return found != winners.end() && (*found)->number == entry.streamNumber && (*found)->objectStream &&
                (*found)->position == entry.position;
     };
+    m_items.RemoveAll();
     for (const TRepairEntry* winner : winners) {
         CXrefItem item;
         item.number = winner->number;
@@ -318,12 +339,6 @@ void CCommonFileReader::Reconstruct()
         }
         m_items.Add(item);
     }
-
-    FindRepairTrailer(trailers);
-    TEncryptReference reference;
-    NoteEncrypt(FindTrailerBackward("Encrypt", m_fileLength).Get(), reference);
-    if (reference.IsSet())
-        ReadEncryption(reference);
 }
 
 void CCommonFileReader::ClassifyRepairedObject(TRepairEntry& entry, std::int64_t end,
@@ -361,21 +376,22 @@ void CCommonFileReader::ClassifyRepairedObject(TRepairEntry& entry, std::int64_t
     entry.xrefStream = IsNameValue(type, "XRef");
 }
 
-void CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries)
+bool CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries,
+                                             bool decrypt)
 {
     // A damaged stream, or one whose data is encrypted, gives no objects;
     // the rest of the repair goes on.
     try {
         TPdfFileObject object;
         if (!ReadFileObject(stream.position, stream.number, object))
-            return;
+            return false;
         std::vector<BYTE> data;
-        DecodeStreamData(object, m_limits.maxStructureStreamBytes, data);
+        DecodeStreamData(object, m_limits.maxStructureStreamBytes, data, decrypt);
         Tsl::CArray<std::int32_t> numbers;
         Tsl::CArray<std::int64_t> offsets;
         std::int64_t first = 0;
         if (!ParseObjectStreamHeader(object, data, numbers, offsets, first))
-            return;
+            return false;
         for (std::size_t i = 0; i < numbers.GetSize(); ++i) {
             if (numbers[i] < 1)
                 continue;
@@ -386,12 +402,14 @@ void CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::ve
             entry.streamNumber = stream.number;
             entries.push_back(entry);
         }
+        return true;
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
         if (!IsFileDamage(*e)) {
             holder.release();
             throw;
         }
+        return false;
     }
 }
 

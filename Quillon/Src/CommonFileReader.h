@@ -230,7 +230,10 @@ protected:
     // The stream data of such an object through its filters, at most
     // `wanted` bytes (and never more than the limit of structure streams);
     // fewer only when the data ends.
-    void DecodeStreamData(const TPdfFileObject& object, std::int64_t wanted, std::vector<BYTE>& data);
+    // With `decrypt`, data the document's security handler encrypted is
+    // decrypted first.
+    void DecodeStreamData(const TPdfFileObject& object, std::int64_t wanted, std::vector<BYTE>& data,
+                          bool decrypt = false);
     // The value of the object at `index` inside the object stream at the
     // position; null when the stream does not hold it.
     Tsl::CPtr<CPdfValue> ReadObjectStreamValue(std::int64_t streamPosition, std::int32_t streamNumber,
@@ -292,7 +295,11 @@ private:
     void ClassifyRepairedObject(TRepairEntry& entry, std::int64_t end, Tsl::CPtr<CPdfDictionary>& dictionary);
     // Whether the keyword at the position follows the end of a dictionary.
     bool FollowsDictionary(std::int64_t position);
-    void AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries);
+    // The objects of an object stream, read with the document's key when
+    // asked; false when the stream gave none.
+    bool AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries, bool decrypt);
+    // The items of the repair, one per number: its last definition.
+    void SelectRepairedItems(std::vector<TRepairEntry>& entries);
     // One value for the repair, which passes over values too damaged to read.
     bool ReadRepairedValue(CGeneralObjectsParser& parser, Tsl::CPtr<CPdfValue>& value);
     // The trailer dictionaries between the objects the repair found.

@@ -59,6 +59,8 @@ struct COpening {
         CPdfFileReader reader(&file, params.Get(), document.Get(), callback.Get());
         ok = reader.Read();
         encryptedFlag = reader.GetEncryptedFlag();
+        for (const CXrefItem& item : reader.GetItems())
+            compressedItems += item.compressed ? 1 : 0;
     }
 
     std::string Error() const { return callback->errors.empty() ? "" : callback->errors.front(); }
@@ -82,6 +84,7 @@ struct COpening {
     Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
     bool ok = false;
     bool encryptedFlag = false;
+    int compressedItems = 0;
 };
 
 CPdfTextBuilder SmallDocument(const std::string& catalogEntries = "/Pages 2 0 R")
@@ -264,6 +267,23 @@ TEST(CPdfFileReader, OpensEncryptedFilesWithTheEmptyPasswordOrTheHostsPasswords)
         // of qpdf's files names their producer.
         EXPECT_FALSE(opening.document->GetObjectEncryptor() == nullptr);
     }
+}
+
+TEST(CPdfFileReader, TheRepairReadsTheEncryptedObjectStreamsOnceThePasswordGaveTheKey)
+{
+    std::string text = ReadFile(QpdfSuite / "enc-XI-R6,V5,U=view,O=master.pdf");
+    COpening intact(text, {"view"});
+    ASSERT_TRUE(intact.ok) << intact.Error();
+    ASSERT_GT(intact.compressedItems, 0);
+    // The last startxref names the header: the cross-reference streams are
+    // lost and the file is scanned.
+    const std::size_t keyword = text.rfind("startxref");
+    text = text.substr(0, keyword) + "startxref\n1\n%%EOF\n";
+    COpening repaired(text, {"view"});
+    ASSERT_TRUE(repaired.ok) << repaired.Error();
+    EXPECT_EQ(repaired.compressedItems, intact.compressedItems);
+    EXPECT_EQ(repaired.document->GetPageCount(), intact.document->GetPageCount());
+    EXPECT_EQ(repaired.RootNumber(), intact.RootNumber());
 }
 
 TEST(CPdfFileReader, AFileNoPasswordOpensIsNotRepaired)
