@@ -31,11 +31,6 @@ const char* const EndStreamKeyword = "endstream";
 // Decoded data is read in blocks of this size.
 constexpr int DecodeBlockBytes = 0x10000;
 
-bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword)
-{
-    return lexeme != nullptr && lexeme->Is(LK_Command) && lexeme->GetCommand() == keyword;
-}
-
 // A 64-bit integer lexeme that fits the range, as a 32-bit number.
 bool TakeNumber(const CPdfLexeme* lexeme, std::int64_t lowest, std::int32_t& value)
 {

@@ -5,6 +5,7 @@
 #include "CheckFile.h"
 #include "DocumentImpl.h"
 #include "GeneralObjectsParser.h"
+#include "PdfCharacterClasses.h"
 #include "PdfSyntaxParser.h"
 #include "QuillonMessages.h"
 #include "Varnet/Scan.h"
@@ -41,26 +42,6 @@ constexpr int TrailerRingSize = 1024;
 const char* const ObjectStreamType = "/ObjStm";
 const char* const XrefStreamType = "/XRef";
 
-bool IsDecimalDigit(BYTE c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsLineWhiteSpace(BYTE c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsPdfWhiteSpace(BYTE c) noexcept
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool IsNameValue(const CPdfValue* value, const char* name)
-{
-    return value != nullptr && value->GetType() == PdfValueName && value->AsName()->IsName(name);
-}
-
 } // namespace
 
 struct CCommonFileReader::TRepairEntry {
@@ -91,7 +72,7 @@ bool CCommonFileReader::ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int
     auto readDigits = [&](std::int64_t& at, std::int64_t& value) {
         const std::int64_t start = at;
         value = 0;
-        while (at < got && IsDecimalDigit(bytes[at])) {
+        while (at < got && PdfChars::IsDigit(bytes[at])) {
             value = value * 10 + (bytes[at] - '0');
             if (value > std::numeric_limits<std::int32_t>::max())
                 return false;
@@ -103,7 +84,7 @@ bool CCommonFileReader::ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int
     std::int64_t headerNumber = 0;
     if (!readDigits(at, headerNumber))
         return false;
-    if (IsDecimalDigit(bytes[0]) && (expectedNumber == -1 || headerNumber != expectedNumber))
+    if (PdfChars::IsDigit(bytes[0]) && (expectedNumber == -1 || headerNumber != expectedNumber))
         return false;
     // Object 0 heads the free list: no header names it.
     if (headerNumber < 1)
@@ -183,9 +164,9 @@ std::int64_t CCommonFileReader::FindNextObjectHeader(std::int64_t position, std:
             --at;
     };
     skip(IsLineWhiteSpace);
-    skip(IsDecimalDigit);
+    skip(PdfChars::IsDigit);
     skip(IsLineWhiteSpace);
-    skip(IsDecimalDigit);
+    skip(PdfChars::IsDigit);
     // Runs longer than the window hold no header the scan could accept.
     if (at < 0)
         return hit;
@@ -217,7 +198,7 @@ bool CCommonFileReader::FollowsDictionary(std::int64_t position)
     BYTE before[DictionaryEndLookBytes];
     const std::int64_t start = std::max<std::int64_t>(0, position - DictionaryEndLookBytes);
     std::int64_t at = ReadAt(start, before, position - start);
-    while (at > 0 && IsPdfWhiteSpace(before[at - 1]))
+    while (at > 0 && PdfChars::IsWhite(before[at - 1]))
         --at;
     return at > 0 && before[at - 1] == '>';
 }
@@ -356,20 +337,12 @@ void CCommonFileReader::ClassifyRepairedObject(TRepairEntry& entry, std::int64_t
     const bool xrefStream = Varnet::ScanTo(bytes, length, XrefStreamType) >= 0;
     if (!objectStream && !xrefStream)
         return;
+    // An object too damaged to parse is taken as it is; loading it will tell.
     TPdfFileObject object;
-    try {
-        if (!ReadFileObject(entry.position, entry.number, object) || object.GetDictionary() == nullptr)
-            return;
-    } catch (Tsl::CCheckException* e) {
-        // An object too damaged to parse is taken as it is; loading it will
-        // tell.
-        Tsl::CExceptionHolder holder(e);
-        if (!IsFileDamage(*e)) {
-            holder.release();
-            throw;
-        }
+    bool read = false;
+    if (!PassingOverDamage([&] { read = ReadFileObject(entry.position, entry.number, object); }) || !read ||
+        object.GetDictionary() == nullptr)
         return;
-    }
     dictionary = object.GetDictionary();
     const CPdfValue* type = dictionary->Lookup("Type");
     entry.objectStream = IsNameValue(type, "ObjStm") && object.HasStream();
@@ -381,17 +354,18 @@ bool CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::ve
 {
     // A damaged stream, or one whose data is encrypted, gives no objects;
     // the rest of the repair goes on.
-    try {
+    bool added = false;
+    PassingOverDamage([&] {
         TPdfFileObject object;
         if (!ReadFileObject(stream.position, stream.number, object))
-            return false;
+            return;
         std::vector<BYTE> data;
         DecodeStreamData(object, m_limits.maxStructureStreamBytes, data, decrypt);
         Tsl::CArray<std::int32_t> numbers;
         Tsl::CArray<std::int64_t> offsets;
         std::int64_t first = 0;
         if (!ParseObjectStreamHeader(object, data, numbers, offsets, first))
-            return false;
+            return;
         for (std::size_t i = 0; i < numbers.GetSize(); ++i) {
             if (numbers[i] < 1)
                 continue;
@@ -402,15 +376,9 @@ bool CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::ve
             entry.streamNumber = stream.number;
             entries.push_back(entry);
         }
-        return true;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        if (!IsFileDamage(*e)) {
-            holder.release();
-            throw;
-        }
-        return false;
-    }
+        added = true;
+    });
+    return added;
 }
 
 void CCommonFileReader::CollectTrailers(std::int64_t from, std::int64_t to,
@@ -419,31 +387,15 @@ void CCommonFileReader::CollectTrailers(std::int64_t from, std::int64_t to,
     for (std::int64_t hit = FindKeywordForward(from, TrailerKeyword, to); hit >= 0;
          hit = FindKeywordForward(hit + TrailerKeywordLength, TrailerKeyword, to)) {
         Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(hit, TrailerRingSize, -1, SmallReadAhead);
-        const CPdfLexeme* keyword = lexer->GetNextLexeme();
-        if (keyword == nullptr || !keyword->Is(LK_Command) || keyword->GetCommand() != KW_trailer)
+        if (!IsKeyword(lexer->GetNextLexeme(), KW_trailer))
             continue;
         CPdfLexemesBufferedSupplier supplier(lexer.Get());
         CGeneralObjectsParser parser(m_document, &supplier, m_limits);
         Tsl::CPtr<CPdfValue> value;
-        if (!ReadRepairedValue(parser, value))
+        if (!PassingOverDamage([&] { parser.ReadObject(value); }))
             continue;
         if (!value.IsNull() && value->GetType() == PdfValueDictionary)
             trailers.Add(Tsl::CPtr<CPdfDictionary>(value->AsDictionary()));
-    }
-}
-
-bool CCommonFileReader::ReadRepairedValue(CGeneralObjectsParser& parser, Tsl::CPtr<CPdfValue>& value)
-{
-    try {
-        parser.ReadObject(value);
-        return true;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        if (!IsFileDamage(*e)) {
-            holder.release();
-            throw;
-        }
-        return false;
     }
 }
 
@@ -453,16 +405,8 @@ void CCommonFileReader::FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictio
         return;
     if (trailers.IsEmpty()) {
         // A file cut inside an object: its trailer may still be in its tail.
-        try {
-            std::int64_t position = -1;
-            m_backwardTrailer = FindTrailerKeywordBackward(m_fileLength, position);
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
-            if (!IsFileDamage(*e)) {
-                holder.release();
-                throw;
-            }
-        }
+        std::int64_t position = -1;
+        PassingOverDamage([&] { m_backwardTrailer = FindTrailerKeywordBackward(m_fileLength, position); });
         m_backwardTrailerSearched = true;
         return;
     }

@@ -21,11 +21,6 @@ const char* const TrailerKeyword = "trailer";
 // The standard security handler names crypt filters of these methods.
 constexpr std::int32_t FirstCryptFilterVersion = 4;
 
-bool IsNameValue(const CPdfValue* value, const char* name)
-{
-    return value != nullptr && value->GetType() == PdfValueName && value->AsName()->IsName(name);
-}
-
 } // namespace
 
 Tsl::CPtr<CPdfValue> CCommonFileReader::FindTrailerBackward(const Tsl::CString& key, std::int64_t limit)
@@ -60,8 +55,7 @@ Tsl::CPtr<CPdfTrailer> CCommonFileReader::FindTrailerKeywordBackward(std::int64_
         GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
     position = start + found;
     Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, TrailerRingSize, -1, SmallReadAhead);
-    const CPdfLexeme* keyword = lexer->GetNextLexeme();
-    if (keyword == nullptr || !keyword->Is(LK_Command) || keyword->GetCommand() != KW_trailer)
+    if (!IsKeyword(lexer->GetNextLexeme(), KW_trailer))
         return nullptr;
     return ReadTrailer(lexer.Get());
 }
@@ -134,36 +128,23 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalogByType()
     m_document->GetObjectsManager().GetAllObjects(objects);
     for (const Tsl::CPtr<IPdfObject>& object : objects) {
         CPdfObject* candidate = Tsl::CheckedCast<CPdfObject>(object.Get());
-        try {
-            if (IsCatalog(candidate))
-                return candidate;
-        } catch (Tsl::CCheckException* e) {
-            // An object the repair found but that does not load is no catalog.
-            Tsl::CExceptionHolder holder(e);
-            if (!IsFileDamage(*e)) {
-                holder.release();
-                throw;
-            }
-        }
+        // An object the repair found but that does not load is no catalog.
+        bool catalog = false;
+        PassingOverDamage([&] { catalog = IsCatalog(candidate); });
+        if (catalog)
+            return candidate;
     }
     return nullptr;
 }
 
 bool CCommonFileReader::IsDictionaryObject(CPdfObject* object)
 {
-    if (object == nullptr)
-        return false;
-    try {
-        const Tsl::CPtr<CPdfValue> value = object->GetValue();
-        return !value.IsNull() && value->GetType() == PdfValueDictionary && !object->IsFake();
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        if (!IsFileDamage(*e)) {
-            holder.release();
-            throw;
-        }
-        return false;
-    }
+    bool dictionary = false;
+    PassingOverDamage([&] {
+        const Tsl::CPtr<CPdfValue> value = object == nullptr ? nullptr : object->GetValue();
+        dictionary = !value.IsNull() && value->GetType() == PdfValueDictionary && !object->IsFake();
+    });
+    return dictionary;
 }
 
 bool CCommonFileReader::IsCatalog(CPdfObject* object)

@@ -6,6 +6,7 @@
 #include "CheckFile.h"
 #include "DocumentImpl.h"
 #include "GeneralObjectsParser.h"
+#include "PdfCharacterClasses.h"
 #include "PdfSyntaxParser.h"
 #include "Quillon/DocumentParams.h"
 #include "QuillonMessages.h"
@@ -35,11 +36,6 @@ constexpr std::int64_t XrefRowCompressed = 2;
 // The trailer keys a cross-reference stream's dictionary stands in for.
 const char* const StreamTrailerKeys[] = {"ID", "Root", "Size", "Encrypt", "Prev", "Info"};
 
-bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword)
-{
-    return lexeme != nullptr && lexeme->Is(LK_Command) && lexeme->GetCommand() == keyword;
-}
-
 // A keyword, or a word that is none: both can stand for a row's type.
 bool IsWord(const CPdfLexeme* lexeme)
 {
@@ -49,16 +45,6 @@ bool IsWord(const CPdfLexeme* lexeme)
 bool IsInteger(const CPdfLexeme* lexeme)
 {
     return lexeme != nullptr && lexeme->Is(LK_IntegerNumber);
-}
-
-bool IsPdfWhiteSpace(BYTE c) noexcept
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-bool IsNameValue(const CPdfValue* value, const char* name)
-{
-    return value != nullptr && value->GetType() == PdfValueName && value->AsName()->IsName(name);
 }
 
 // The integer of a value, or a file error for another kind.
@@ -198,7 +184,7 @@ bool CCommonFileReader::FindXrefNear(std::int64_t& position)
         if (hit < 0)
             return false;
         const std::int64_t index = from + hit;
-        if (index > 0 && IsPdfWhiteSpace(buffer[index - 1])) {
+        if (index > 0 && PdfChars::IsWhite(buffer[index - 1])) {
             position = start + index;
             return true;
         }

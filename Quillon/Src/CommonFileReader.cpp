@@ -6,6 +6,7 @@
 #include "DocumentImpl.h"
 #include "Filters/CommonStreams.h"
 #include "GeneralObjectsParser.h"
+#include "PdfCharacterClasses.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
 #include "PdfSyntaxParser.h"
@@ -42,22 +43,17 @@ const char* const StartRefKeyword = "startref";
 const char* const XrefKeyword = "xref";
 constexpr std::int64_t XrefKeywordLength = 4;
 
-bool IsDecimalDigit(int c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
+} // namespace
 
-bool IsLineWhiteSpace(BYTE c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword)
+bool CCommonFileReader::IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword) noexcept
 {
     return lexeme != nullptr && lexeme->Is(LK_Command) && lexeme->GetCommand() == keyword;
 }
 
-} // namespace
+bool CCommonFileReader::IsNameValue(const CPdfValue* value, const char* name)
+{
+    return value != nullptr && value->GetType() == PdfValueName && value->AsName()->IsName(name);
+}
 
 CPdfDictionary* TPdfFileObject::GetDictionary() const
 {
@@ -267,7 +263,7 @@ void CCommonFileReader::ReadHeader()
     // The major digit right after the prefix, the minor digit two places on.
     const std::int64_t majorAt = marker + found + static_cast<std::int64_t>(prefix.GetLength());
     const std::int64_t minorAt = majorAt + 2;
-    if (minorAt >= got || !IsDecimalDigit(buffer[majorAt]) || !IsDecimalDigit(buffer[minorAt]))
+    if (minorAt >= got || !PdfChars::IsDigit(buffer[majorAt]) || !PdfChars::IsDigit(buffer[minorAt]))
         GenerateInvalidFileError();
     m_versionMajor = buffer[majorAt] - '0';
     m_versionMinor = buffer[minorAt] - '0';

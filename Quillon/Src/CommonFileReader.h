@@ -20,6 +20,7 @@
 
 #include "DocumentImpl.h"
 #include "PdfEntities.h"
+#include "PdfLexeme.h"
 #include "PdfReadLimits.h"
 #include "PdfTypes.h"
 #include "PdfValueCreator.h"
@@ -35,7 +36,6 @@
 namespace Quillon {
 
 class CDocument;
-class CGeneralObjectsParser;
 class CPdfSyntaxParser;
 class IPdfParsingParams;
 class IPdfSavingParams;
@@ -243,6 +243,14 @@ protected:
     // rather than a wrong password, an unsupported handler or a failure of
     // the file itself.
     static bool IsFileDamage(const Tsl::CCheckException& error);
+    // Runs the call; false when it raised damage of the file, which is
+    // disposed of. Other errors pass.
+    template <class F> static bool PassingOverDamage(F&& call);
+    static bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword) noexcept;
+    static bool IsNameValue(const CPdfValue* value, const char* name);
+    // Space, tab, carriage return and line feed: what separates the parts of
+    // object headers and of the lines at the end of a file.
+    static bool IsLineWhiteSpace(BYTE c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     // Reads up to `count` bytes at the position; the count read.
     std::int64_t ReadAt(std::int64_t position, void* buffer, std::int64_t count);
     // A lexer over a window from the position, to the end of the file unless
@@ -300,8 +308,6 @@ private:
     bool AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries, bool decrypt);
     // The items of the repair, one per number: its last definition.
     void SelectRepairedItems(std::vector<TRepairEntry>& entries);
-    // One value for the repair, which passes over values too damaged to read.
-    bool ReadRepairedValue(CGeneralObjectsParser& parser, Tsl::CPtr<CPdfValue>& value);
     // The trailer dictionaries between the objects the repair found.
     void CollectTrailers(std::int64_t from, std::int64_t to, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
     // The repair's trailer, made of every trailer and cross-reference stream
@@ -353,5 +359,20 @@ private:
     std::int32_t m_hybridTableOrder = -1;
     CPdfReadLimits m_limits;
 };
+
+template <class F> bool CCommonFileReader::PassingOverDamage(F&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        if (!IsFileDamage(*e)) {
+            holder.release();
+            throw;
+        }
+        return false;
+    }
+}
 
 } // namespace Quillon

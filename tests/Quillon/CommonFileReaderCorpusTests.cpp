@@ -2,14 +2,11 @@
 // and every file qpdf opens gives a table in which the trailer's catalog has
 // a location. The derived part of the reader is the recording one: the
 // encryption dictionary is named but not read.
+#include "CorpusManifest.h"
 #include "FileReaderTestSupport.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,55 +14,8 @@ using namespace Quillon;
 
 namespace {
 
-const std::filesystem::path CorpusDir = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus";
 // Far above what a file of the corpus takes under the sanitizers.
 constexpr double MaxSecondsPerFile = 10.0;
-
-struct TCorpusFile {
-    std::filesystem::path path;
-    std::string name; // folder and path as the manifest gives it
-    bool qpdfOpens;
-};
-
-std::vector<TCorpusFile> CorpusFiles()
-{
-    std::vector<TCorpusFile> files;
-    for (const auto& folder : std::filesystem::directory_iterator(CorpusDir)) {
-        std::ifstream manifest(folder.path() / "manifest.tsv");
-        std::string line;
-        std::getline(manifest, line); // the header
-        while (std::getline(manifest, line)) {
-            std::istringstream fields(line);
-            std::string path, size, check;
-            std::getline(fields, path, '\t');
-            std::getline(fields, size, '\t');
-            std::getline(fields, check, '\t');
-            // qpdf opened the file when its check ran to the end, with or
-            // without warnings; its page count is "-" after any warning.
-            files.push_back(
-                {folder.path() / path, folder.path().filename().string() + "/" + path, check == "0" || check == "3"});
-        }
-    }
-    return files;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Files qpdf opens that this reader does not, each with the reason.
-const char* const NoHeader = "no %PDF header in the first kilobyte: the header check's file error, which no repair "
-                             "follows (qpdf reads files without a header)";
-const std::map<std::string, std::string> KnownDisagreements = {
-    {"qpdf/qpdf/qtest/qpdf/bad-direct-root.pdf", NoHeader},
-    {"qpdf/qpdf/qtest/qpdf/fuzz-16214.pdf", NoHeader},
-    {"qpdf/qpdf/qtest/qpdf/inspect.pdf", NoHeader},
-    {"qpdf/qpdf/qtest/qpdf/issue-143.pdf", NoHeader},
-};
 
 // Whether the catalog the trailer names has a location record.
 bool HasCatalogItem(QuillonTest::CRecordingReader& reader, CDocument* document)
@@ -83,15 +33,15 @@ bool HasCatalogItem(QuillonTest::CRecordingReader& reader, CDocument* document)
 
 TEST(CCommonFileReaderCorpus, EveryFileQpdfOpensGivesATableWithItsCatalog)
 {
-    const std::vector<TCorpusFile> files = CorpusFiles();
+    const std::vector<QuillonTest::TCorpusFile> files = QuillonTest::CorpusFiles();
     ASSERT_GT(files.size(), 700u);
     int read = 0;
     int repaired = 0;
     std::vector<std::string> disagreements;
-    for (const TCorpusFile& file : files) {
+    for (const QuillonTest::TCorpusFile& file : files) {
         SCOPED_TRACE(file.name);
         const auto start = std::chrono::steady_clock::now();
-        QuillonTest::CReading reading(ReadFile(file.path));
+        QuillonTest::CReading reading(QuillonTest::ReadWholeFile(file.path));
         const bool ok = reading.reader.Read();
         bool catalog = false;
         if (ok) {
@@ -105,7 +55,7 @@ TEST(CCommonFileReaderCorpus, EveryFileQpdfOpensGivesATableWithItsCatalog)
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, MaxSecondsPerFile);
-        if (file.qpdfOpens && !(ok && catalog) && !KnownDisagreements.contains(file.name)) {
+        if (file.QpdfOpens() && !(ok && catalog) && !QuillonTest::ReaderKnownDisagreements().contains(file.name)) {
             std::string errors;
             for (const std::string& error : reading.callback->errors)
                 errors += " " + error;

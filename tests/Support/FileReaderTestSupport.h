@@ -16,6 +16,7 @@
 #include "Tsl/Registry.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,21 @@ struct CReading {
     Tsl::CPtr<CRecordingCallback> callback;
     CRecordingReader reader;
 };
+
+// Files of the shared corpus that qpdf opens and this reader does not, each
+// with the reason.
+inline const std::map<std::string, std::string>& ReaderKnownDisagreements()
+{
+    static const std::string noHeader = "no %PDF header in the first kilobyte: the header check's file error, "
+                                        "which no repair follows (qpdf reads files without a header)";
+    static const std::map<std::string, std::string> files = {
+        {"qpdf/qpdf/qtest/qpdf/bad-direct-root.pdf", noHeader},
+        {"qpdf/qpdf/qtest/qpdf/fuzz-16214.pdf", noHeader},
+        {"qpdf/qpdf/qtest/qpdf/inspect.pdf", noHeader},
+        {"qpdf/qpdf/qtest/qpdf/issue-143.pdf", noHeader},
+    };
+    return files;
+}
 
 // A location record as text: "number.generation@offset" for an object at a
 // file offset, "number@stream#index" for one inside an object stream.

@@ -1,0 +1,73 @@
+// The files of the shared corpus with what qpdf said of each, from the
+// manifest of every folder.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace QuillonTest {
+
+inline const std::filesystem::path& CorpusDir()
+{
+    static const std::filesystem::path dir = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus";
+    return dir;
+}
+
+struct TCorpusFile {
+    std::filesystem::path path;
+    std::string name;     // folder and path as the manifest gives it
+    std::string check;    // qpdf's check status: 0 clean, 3 warnings, 2 errors
+    std::string pages;    // qpdf's page count, "-" after any warning
+    std::string security; // "no" or "R2" .. "R6"
+    std::string password; // "-", "<empty>", "?" or the password
+
+    // qpdf's check ran to its end, with or without warnings.
+    bool QpdfOpens() const { return check == "0" || check == "3"; }
+    // The password to give when asked, empty for none.
+    std::string GivenPassword() const
+    {
+        return password == "-" || password == "<empty>" || password == "?" ? std::string() : password;
+    }
+};
+
+// Every file of every manifest, by name.
+inline std::vector<TCorpusFile> CorpusFiles()
+{
+    std::vector<TCorpusFile> files;
+    for (const auto& folder : std::filesystem::directory_iterator(CorpusDir())) {
+        std::ifstream manifest(folder.path() / "manifest.tsv");
+        std::string line;
+        std::getline(manifest, line); // the header
+        while (std::getline(manifest, line)) {
+            std::istringstream fields(line);
+            TCorpusFile file;
+            std::string path;
+            std::string bytes;
+            std::getline(fields, path, '\t');
+            std::getline(fields, bytes, '\t');
+            std::getline(fields, file.check, '\t');
+            std::getline(fields, file.pages, '\t');
+            std::getline(fields, file.security, '\t');
+            std::getline(fields, file.password, '\t');
+            file.path = folder.path() / path;
+            file.name = folder.path().filename().string() + "/" + path;
+            files.push_back(file);
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return files;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace QuillonTest
