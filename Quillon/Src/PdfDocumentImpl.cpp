@@ -17,6 +17,8 @@
 #include "Typified.ResourceDict.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 
+#include <limits>
+
 namespace Quillon {
 
 using AutoTypified::ICatalogDict;
@@ -40,6 +42,7 @@ const Tsl::CString FieldsKey("Fields");
 const Tsl::CString FieldTypeKey("FT");
 const Tsl::CString SignatureFieldType("Sig");
 const Tsl::CString PagesTypeName("Pages");
+const Tsl::CString CatalogTypeName("Catalog");
 
 // The object a Parent entry of the object's dictionary names; null when the
 // entry is absent, no reference, or names no object.
@@ -119,6 +122,29 @@ IFileTrailerDict* CPdfDocument::GetTrailer()
     return m_trailer.Get();
 }
 
+Tsl::CPtr<ICatalogDict> CPdfDocument::GetCatalog()
+{
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    if (catalog)
+        return catalog;
+    // The reader makes sure the trailer names a catalog, but a file may give
+    // it another Type, which the typed catalog refuses to read. What the
+    // trailer names is the catalog all the same.
+    CPdfDictionary* trailer = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_trailer.Get())->GetDictionary();
+    if (!trailer || !trailer->HasKey(AutoTypified::Key_Root))
+        TSL_INTERNAL_ERROR();
+    CPdfValue* root = trailer->GetResolvedValue(AutoTypified::Key_Root, this);
+    if (!root || root->GetType() != PdfValueDictionary)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    Tsl::CPtr<CPdfName> type;
+    GetValueCreator().CreateNameFromString(type, CatalogTypeName);
+    root->AsDictionary()->SetAt(AutoTypified::Key_Type, type.Get());
+    catalog = m_trailer->GetRoot();
+    if (!catalog)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    return catalog;
+}
+
 // The page tree
 
 IPageTreeNodeDict* CPdfDocument::GetPagesRoot()
@@ -133,9 +159,7 @@ IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
 {
     if (m_pagesRoot)
         return m_pagesRoot.Get();
-    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
-    if (!catalog)
-        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
     m_pagesRoot = catalog->GetPages();
     if (m_pagesRoot)
         return m_pagesRoot.Get();
@@ -183,18 +207,23 @@ std::int32_t CPdfDocument::GetPageCount()
     if (m_pageCount != UncountedPages)
         return m_pageCount;
     IPageTreeNodeDict* root = FindPagesRoot();
-    // A tree read from a file is brought into shape once, so that every
-    // Count tells the pages its kids really hold; later the root's Count,
-    // which the page-list edits keep, is enough.
-    if (!m_pageTreeRepaired) {
-        m_pageCount = RepairPageTree(*this, root);
-        m_pageTreeRepaired = true;
-    } else {
-        m_pageCount = static_cast<std::int32_t>(root->GetCount());
-        if (m_pageCount < 0)
-            m_pageCount = 0;
-    }
+    // The root's Count is taken as it stands, so that counting the pages of
+    // a large file reads no page. A Count no tree can hold makes the tree be
+    // counted page by page, as does the first walk down the tree that finds
+    // the Counts wrong (FindCachedPage).
+    const std::int64_t count = root->GetCount();
+    if (count >= 0 && count <= std::numeric_limits<std::int32_t>::max())
+        m_pageCount = static_cast<std::int32_t>(count);
+    else
+        RepairPageTree();
     return m_pageCount;
+}
+
+void CPdfDocument::RepairPageTree()
+{
+    ResetPageCache();
+    m_pageCount = Quillon::RepairPageTree(*this, FindPagesRoot());
+    m_pageTreeRepaired = true;
 }
 
 // The page cache
@@ -208,32 +237,36 @@ CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
 {
     if (index < 0 || index >= GetPageCount())
         TSL_INTERNAL_ERROR();
-    if (m_pageCache.GetSize() <= static_cast<std::size_t>(index))
-        m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
-    if (!m_pageCache[index].page)
-        FetchPage(index);
-    return m_pageCache[index];
+    TPageCacheEntry* entry = FindCachedPage(index);
+    if (!entry)
+        GenerateInvalidFileError();
+    return *entry;
 }
 
-void CPdfDocument::FetchPage(std::int32_t index)
+CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
 {
+    // The cache grows only to pages the tree turned out to hold, never to
+    // what a Count claims.
+    if (m_pageCache.GetSize() > static_cast<std::size_t>(index) && m_pageCache[index].page)
+        return &m_pageCache[index];
     Tsl::CPtr<IPageObject> page = GetOrCreatePageInTree(FindPagesRoot(), index);
-    if (!page) {
-        // The tree was changed behind the counts: bring it into shape again.
-        // The pages fetched before may stand at other places now.
-        ResetPageCache();
-        m_pageTreeRepaired = false;
-        if (index >= GetPageCount())
-            GenerateInvalidFileError();
-        m_pageCache.SetSize(std::max(m_pageCache.GetSize(), static_cast<std::size_t>(index) + 1));
-        page = GetOrCreatePageInTree(FindPagesRoot(), index);
-        if (!page)
-            GenerateInvalidFileError();
+    if (!page && !m_pageTreeRepaired) {
+        // The Counts claim pages the kids do not hold, or the Kids loop:
+        // bring the tree into shape once and look again. The pages fetched
+        // before may stand at other places now, so the cache starts anew.
+        RepairPageTree();
+        if (index < m_pageCount)
+            page = GetOrCreatePageInTree(FindPagesRoot(), index);
     }
-    TPageCacheEntry& target = m_pageCache[index];
-    target.page = page;
+    if (!page)
+        return nullptr;
+    if (m_pageCache.GetSize() <= static_cast<std::size_t>(index))
+        m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
+    TPageCacheEntry& entry = m_pageCache[index];
+    entry.page = page;
     InheritPageAttributes(*page);
-    target.id = page->GetUniqueId();
+    entry.id = page->GetUniqueId();
+    return &entry;
 }
 
 void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index)
@@ -256,9 +289,11 @@ void CPdfDocument::ResetPageCache()
 
 std::int32_t CPdfDocument::FindPageById(std::int64_t id)
 {
+    // The count is read again at every step: a repair of the tree on the
+    // way may leave fewer pages than the root's Count claimed.
     for (std::int32_t index = 0; index < GetPageCount(); ++index) {
-        const TPageCacheEntry& entry = GetCachedPage(index);
-        if (entry.page && entry.id == id)
+        const TPageCacheEntry* entry = FindCachedPage(index);
+        if (entry && entry->id == id)
             return index;
     }
     return -1;
@@ -391,7 +426,7 @@ void CPdfDocument::Authenticate(const Tsl::CUnicodeString& password)
 
 void CPdfDocument::CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures)
 {
-    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
     CPdfDictionary* catalogDictionary =
         catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
     if (!catalogDictionary)
@@ -444,7 +479,7 @@ bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>&
     Tsl::CArray<Tsl::CPtr<IPdfObject>> signatures;
     CollectSignatureDictionaries(signatures);
     CPdfDigitalSignatureValidator validator(this, byteRanges, signatures);
-    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
     Tsl::CPtr<CPdfObject> catalogObject =
         catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetBoundObject() : nullptr;
     if (!catalogObject)

@@ -16,6 +16,7 @@
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
+#include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
@@ -83,7 +84,9 @@ public:
     AutoTypified::IPageTreeNodeDict* GetPagesRoot();
 
     // The cache entry of the page at the index, filled from the tree on
-    // first use (0 <= index < GetPageCount()).
+    // first use (0 <= index < GetPageCount()). A page that a Count claims
+    // but the tree does not hold is ERR_QUILLON_INVALID_FILE; the count is
+    // then what the tree holds.
     TPageCacheEntry& GetCachedPage(std::int32_t index);
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
@@ -102,13 +105,20 @@ private:
 
     // A new empty trailer dictionary.
     void ResetTrailer();
+    // The trailer's typed catalog; a catalog of another Type is given the
+    // Type Catalog. A trailer without Root is an internal error.
+    Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();
     AutoTypified::IPageTreeNodeDict* FindPagesRoot();
     // The topmost Pages node above a Pages object of the document, for a
     // catalog that names none (a Pages object without Parent when no other
     // is found); null when there is none.
     Tsl::CPtr<CPdfObject> FindPagesRootByScan();
-    // Takes the page at the index from the tree into its entry.
-    void FetchPage(std::int32_t index);
+    // The cache entry of the page at the index (below the page count),
+    // taken from the tree when it is empty; null when the tree turns out
+    // not to hold that page.
+    TPageCacheEntry* FindCachedPage(std::int32_t index);
+    // Makes every Count of the tree true and counts the pages it holds.
+    void RepairPageTree();
     // Writes into the page the MediaBox, CropBox and Resources it lacks, as
     // its ancestors give them.
     void InheritPageAttributes(AutoTypified::IPageObject& page);
@@ -125,7 +135,7 @@ private:
     Tsl::CPtr<Tsl::IObject> m_fontServices;
     std::int32_t m_incrementalSave = 0;
     // Whether the page tree was brought into shape (its Counts made true)
-    // since the objects were last reset: the count then follows the root.
+    // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;
 };
 

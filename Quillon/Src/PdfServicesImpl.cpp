@@ -1,6 +1,7 @@
 #include "PdfServicesImpl.h"
 
 #include "PdfDocumentImpl.h"
+#include "PdfFileReader.h"
 #include "QuillonMessages.h"
 #include "Tsl/MemoryManager.h"
 
@@ -23,6 +24,17 @@ class CEmptyFontCollection final : public Tsl::IObject {
 private:
     ~CEmptyFontCollection() override = default;
 };
+
+// The three flags a read leaves on the reader, into the outputs given.
+void CopyReaderFlags(const CCommonFileReader& reader, bool* encryptedTable, bool* compressedKey, bool* thirdFlag)
+{
+    if (encryptedTable)
+        *encryptedTable = reader.GetEncryptedFlag();
+    if (compressedKey)
+        *compressedKey = reader.GetCompressedKeyFlag();
+    if (thirdFlag)
+        *thirdFlag = reader.GetThirdProbeFlag();
+}
 
 // What the services cannot do yet in this build.
 [[noreturn]] void GenerateNotImplemented()
@@ -63,17 +75,33 @@ Tsl::CPtr<IFdfDocument> CPdfServicesImpl::CreateFdfDocument()
     GenerateNotImplemented();
 }
 
-bool CPdfServicesImpl::ProbeDocument(Tsl::CBaseFile*, bool*, bool*, bool*)
+bool CPdfServicesImpl::ProbeDocument(Tsl::CBaseFile* file, bool* encryptedTable, bool* compressedKey, bool* thirdFlag)
 {
-    GenerateNotImplemented();
+    // Nothing of the probe survives it: the document, the parameters and
+    // the font services are its own.
+    Tsl::CPtr<CPdfDocument> document(new CPdfDocument(CreateFontServices().Get()));
+    Tsl::CPtr<IPdfParsingParams> parsingParams = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    CPdfFileReader reader(file, parsingParams.Get(), document.Get(), nullptr);
+    const bool probed = reader.ReadQuick();
+    if (probed)
+        CopyReaderFlags(reader, encryptedTable, compressedKey, thirdFlag);
+    return probed;
 }
 
-Tsl::CPtr<IPdfDocument> CPdfServicesImpl::OpenDocument(Tsl::CBaseFile*, IPdfParsingParams* parsingParams,
-                                                       IPdfWarningCallback*, Tsl::IObject*, bool*, bool*, bool*)
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::OpenDocument(Tsl::CBaseFile* file, IPdfParsingParams* parsingParams,
+                                                       IPdfWarningCallback* callback, Tsl::IObject* fontServices,
+                                                       bool* encryptedTable, bool* compressedKey, bool* thirdFlag)
 {
     if (!parsingParams)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    Tsl::CPtr<Tsl::IObject> services = fontServices ? Tsl::CPtr<Tsl::IObject>(fontServices) : CreateFontServices();
+    // The reader fills the document; a new document's catalog is not made.
+    Tsl::CPtr<CPdfDocument> document(new CPdfDocument(services.Get()));
+    CPdfFileReader reader(file, parsingParams, document.Get(), callback);
+    if (!reader.Read())
+        return nullptr;
+    CopyReaderFlags(reader, encryptedTable, compressedKey, thirdFlag);
+    return Tsl::CPtr<IPdfDocument>(document.Get());
 }
 
 Tsl::CPtr<IFdfDocument> CPdfServicesImpl::OpenFdfDocument(Tsl::CBaseFile*, IPdfParsingParams* parsingParams,

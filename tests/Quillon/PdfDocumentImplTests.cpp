@@ -169,6 +169,7 @@ namespace {
 
 using namespace PageTreeTest;
 using Quillon::AutoTypified::IPageObject;
+using Quillon::AutoTypified::Key_Count;
 
 std::string Box(const Quillon::CPdfRect& box)
 {
@@ -267,12 +268,45 @@ TEST(CPdfDocumentPages, ALoopOfParentsEndsTheInheritance)
 
 TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
 {
-    CPageTreeDocument document({{1, Catalog()}, {2, Node({3}, 1000000000)}, {3, Page(2)}});
+    CPageTreeDocument document({{1, Catalog()}, {2, Node({3}, 1000000000)}, {3, Page(2)}, {4, Page(2)}});
     const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
-    EXPECT_EQ(document->GetPageCount(), 1);
+    // The root's Count is taken as it stands until the tree proves it wrong.
+    EXPECT_EQ(document->GetPageCount(), 1000000000);
     EXPECT_EQ(document.NumberOf(document->GetPage(0)), 3);
-    // Only the page's new resource dictionary was made.
+    ExpectCheckError(Quillon::ERR_QUILLON_INVALID_FILE, [&] { document->GetPage(1); });
+    EXPECT_EQ(document->GetPageCount(), 1);
+    EXPECT_EQ(document.IntegerAt(2, Key_Count), 1);
+    // Only the page's new resource dictionary was made, and the cache holds
+    // what the tree holds.
     EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects + 1);
+    EXPECT_LE(document->GetPageCacheSize(), 1);
+    EXPECT_EQ(document->FindPageObject(document.Object(3)), 0);
+    EXPECT_EQ(document->FindPageObject(document.Object(4)), -1);
+
+    // Asking at once for the last page the Count claims makes no cache of
+    // that size; a search over such a count ends at what the tree holds.
+    CPageTreeDocument far({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
+    ExpectCheckError(Quillon::ERR_QUILLON_INVALID_FILE, [&] { far->GetPage(1999999999); });
+    EXPECT_LE(far->GetPageCacheSize(), 1);
+    CPageTreeDocument searched({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
+    EXPECT_EQ(searched->FindPageObject(searched.Object(4)), -1);
+    EXPECT_EQ(searched->GetPageCount(), 1);
+
+    // A Count no tree can hold is not taken at all.
+    CPageTreeDocument negative({{1, Catalog()}, {2, Node({3, 4}, -5)}, {3, Page(2)}, {4, Page(2)}});
+    EXPECT_EQ(negative->GetPageCount(), 2);
+}
+
+TEST(CPdfDocumentPages, InnerCountsThatAreWrongAreMendedOnTheWayDown)
+{
+    // The inner node claims 100 pages and holds one.
+    CPageTreeDocument document(
+        {{1, Catalog()}, {2, Node({4, 3}, 101)}, {3, Page(2)}, {4, Node({5}, 100, "/Parent 2 0 R")}, {5, Page(4)}});
+    EXPECT_EQ(document->GetPageCount(), 101);
+    EXPECT_EQ(document.NumberOf(document->GetPage(0)), 5);
+    EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
+    EXPECT_EQ(document->GetPageCount(), 2);
+    EXPECT_EQ(document.IntegerAt(4, Key_Count), 1);
 }
 
 TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)

@@ -1,0 +1,216 @@
+// Every file of the shared corpus through the host's entry: quillon-info for
+// what a user sees (version, page count, security handler), and the services
+// in this process for every page of every file that opens. Nothing crashes,
+// hangs or reports an internal error; every file qpdf opens opens with qpdf's
+// page count, and every other file opens by repair or fails as a damaged
+// file.
+#include "ProcessTestSupport.h"
+#include "Quillon/Document.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/File.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path CorpusDir = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus";
+constexpr double MaxSecondsPerFile = 10.0;
+constexpr unsigned MaxWorkers = 8;
+
+struct TCorpusFile {
+    std::filesystem::path path;
+    std::string name;     // folder and path as the manifest gives it
+    std::string pages;    // qpdf's page count, "-" where qpdf could not open it
+    std::string security; // "no" or "R2" .. "R6"
+    std::string password; // "-", "<empty>", "?" or the password
+};
+
+std::vector<TCorpusFile> CorpusFiles()
+{
+    std::vector<TCorpusFile> files;
+    for (const auto& folder : std::filesystem::directory_iterator(CorpusDir)) {
+        std::ifstream manifest(folder.path() / "manifest.tsv");
+        std::string line;
+        std::getline(manifest, line); // the header
+        while (std::getline(manifest, line)) {
+            std::istringstream fields(line);
+            std::string path, bytes, check, pages, security, password;
+            std::getline(fields, path, '\t');
+            std::getline(fields, bytes, '\t');
+            std::getline(fields, check, '\t');
+            std::getline(fields, pages, '\t');
+            std::getline(fields, security, '\t');
+            std::getline(fields, password, '\t');
+            files.push_back(
+                {folder.path() / path, folder.path().filename().string() + "/" + path, pages, security, password});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return files;
+}
+
+bool HasPassword(const TCorpusFile& file)
+{
+    return file.password != "-" && file.password != "<empty>" && file.password != "?";
+}
+
+// Files qpdf reports as encrypted that open here as not encrypted: the rule
+// of the reader that a handler whose crypt filter for streams is Identity
+// leaves the document unencrypted.
+const char* const IdentityStreams = "StmF /Identity: only embedded files are encrypted; read as not encrypted";
+const std::map<std::string, std::string> KnownSecurityDisagreements = {
+    {"qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf", IdentityStreams},
+    {"qpdf/qpdf/qtest/qpdf/nontrivial-crypt-filter.pdf", IdentityStreams},
+    {"qpdf/qpdf/qtest/qpdf/unfilterable-with-crypt.pdf", IdentityStreams},
+};
+
+std::string LineValue(const std::string& out, const std::string& key)
+{
+    const std::string prefix = key + ": ";
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(prefix.size());
+    }
+    return "";
+}
+
+// What is wrong with one run of quillon-info on the file; empty when nothing.
+std::string Judge(const TCorpusFile& file, const ProcessTest::TRun& run)
+{
+    if (run.timedOut)
+        return "no answer within the time limit";
+    if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error") != std::string::npos)
+        return "sanitizer report: " + run.err.substr(0, 400);
+    if (run.err.find("internal error") != std::string::npos)
+        return "internal error: " + run.err;
+    if (run.exitCode < 0 || run.exitCode > 2)
+        return "exit status " + std::to_string(run.exitCode) + ": " + run.err;
+    if (run.seconds >= MaxSecondsPerFile)
+        return "took " + std::to_string(run.seconds) + " s";
+    if (file.pages == "-") {
+        // Opened by repair, or refused as damaged; a password nobody knows
+        // opens nothing.
+        if (run.exitCode == 0 || run.err.find("ERR_QUILLON_INVALID_FILE") != std::string::npos)
+            return "";
+        if (file.password == "?" && run.exitCode == 2)
+            return "";
+        return "neither opened nor refused as damaged: " + run.err;
+    }
+    if (run.exitCode != 0)
+        return "qpdf opens it: " + run.err;
+    if (LineValue(run.out, "pages") != file.pages)
+        return "pages " + LineValue(run.out, "pages") + ", qpdf " + file.pages;
+    const std::string security = LineValue(run.out, "encryption");
+    if (!KnownSecurityDisagreements.contains(file.name) && (security == "none" ? "no" : security) != file.security)
+        return "encryption " + security + ", qpdf " + file.security;
+    return "";
+}
+
+TEST(CPdfServicesImplCorpus, QuillonInfoOpensWhatQpdfOpensWithItsPageCount)
+{
+    const std::vector<TCorpusFile> files = CorpusFiles();
+    ASSERT_GT(files.size(), 700u);
+    std::vector<std::string> verdicts(files.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, MaxWorkers);
+    for (unsigned worker = 0; worker < count; ++worker) {
+        workers.emplace_back([&] {
+            for (std::size_t index = next++; index < files.size(); index = next++) {
+                const TCorpusFile& file = files[index];
+                std::vector<std::string> arguments{QUILLON_INFO_PATH, file.path.string()};
+                if (HasPassword(file)) {
+                    arguments.push_back("--password");
+                    arguments.push_back(file.password);
+                }
+                verdicts[index] = Judge(file, ProcessTest::Run(arguments, 2 * MaxSecondsPerFile));
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    std::string list;
+    std::size_t failures = 0;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (!verdicts[index].empty()) {
+            ++failures;
+            list += "\n  " + files[index].name + ": " + verdicts[index];
+        }
+    }
+    EXPECT_EQ(failures, 0u) << list;
+}
+
+// Records the error of a failed read and gives the manifest's password.
+class CCorpusCallback final : public Quillon::IPdfWarningCallback {
+public:
+    explicit CCorpusCallback(std::string password) : m_password(std::move(password)) {}
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
+    {
+        if (m_password.empty())
+            return Quillon::PdfPasswordGiveUp;
+        password = Tsl::CUnicodeString::FromUtf8(m_password);
+        m_password.clear();
+        return 0;
+    }
+
+private:
+    ~CCorpusCallback() override = default;
+    std::string m_password;
+};
+
+TEST(CPdfServicesImplCorpus, EveryPageOfEveryFileThatOpensCanBeHad)
+{
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    std::size_t opened = 0;
+    std::size_t pages = 0;
+    std::string damaged;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        SCOPED_TRACE(file.name);
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<Quillon::IPdfWarningCallback> callback(
+            new CCorpusCallback(HasPassword(file) ? file.password : std::string()));
+        try {
+            Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
+                input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+            if (!document)
+                continue;
+            ++opened;
+            EXPECT_GE(document->GetPageCount(), 0);
+            // A page the root's Count claims but the tree does not hold is
+            // a file error, and the count is then what the tree holds.
+            for (std::int32_t index = 0; index < document->GetPageCount(); ++index) {
+                EXPECT_NE(document->GetPage(index), nullptr) << index;
+                ++pages;
+            }
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            // Damage found while pages are read is a file error, never more.
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
+            damaged += " " + file.name;
+        }
+    }
+    EXPECT_GT(opened, 600u);
+    std::printf("corpus: %zu files opened, %zu pages fetched; file errors on the way:%s\n", opened, pages,
+                damaged.c_str());
+}
+
+} // namespace
