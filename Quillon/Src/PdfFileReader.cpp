@@ -3,6 +3,7 @@
 #include "PdfFileReader.h"
 
 #include "CheckFile.h"
+#include "PdfCrypto/SecureWipe.h"
 #include "PdfDocumentImpl.h"
 #include "PdfEncryption.Utils.h"
 #include "PdfObject.h"
@@ -98,7 +99,10 @@ CPdfFileReader::CPdfFileReader(Tsl::CBaseFile* file, IPdfParsingParams* parsingP
 {
 }
 
-CPdfFileReader::~CPdfFileReader() = default;
+CPdfFileReader::~CPdfFileReader()
+{
+    PdfCrypto::SecureWipe(m_openingPassword.Std());
+}
 
 CPdfDocument& CPdfFileReader::GetPdfDocument() const
 {
@@ -278,12 +282,21 @@ void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* dictionary)
         }
     };
     authenticate(Tsl::CUnicodeString());
+    if (document.GetAccessLevel() == PdfAccessNone && !m_openingPassword.IsEmpty())
+        authenticate(m_openingPassword);
     IPdfWarningCallback* callback = GetCallback();
     while (document.GetAccessLevel() == PdfAccessNone) {
         Tsl::CUnicodeString password;
-        if (callback == nullptr || callback->RequestPassword(password) == PdfPasswordGiveUp)
+        if (callback == nullptr || callback->RequestPassword(password) == PdfPasswordGiveUp) {
+            PdfCrypto::SecureWipe(password.Std());
             Tsl::GenerateCheck(ERR_QUILLON_PASSWORD_NOT_FOUND);
+        }
         authenticate(password);
+        if (document.GetAccessLevel() != PdfAccessNone) {
+            PdfCrypto::SecureWipe(m_openingPassword.Std());
+            m_openingPassword = password;
+        }
+        PdfCrypto::SecureWipe(password.Std());
     }
 }
 

@@ -48,6 +48,9 @@ private:
     // The catalog found for the typed trailer, for the final check, which
     // must not depend on whether the typed catalog accepts its dictionary.
     Tsl::CPtr<CPdfObject> m_catalog;
+    // The host's password that opened the file, tried again before the host
+    // is asked when a repair reads the security handler anew.
+    Tsl::CUnicodeString m_openingPassword;
 };
 
 } // namespace Quillon

@@ -286,6 +286,30 @@ TEST(CPdfFileReader, TheRepairReadsTheEncryptedObjectStreamsOnceThePasswordGaveT
     EXPECT_EQ(repaired.RootNumber(), intact.RootNumber());
 }
 
+TEST(CPdfFileReader, ARepairAfterThePasswordCheckDoesNotAskTheHostAgain)
+{
+    // qpdf's enc-R3,V2,U=view,O=master.pdf handler; the table names object 4
+    // in the middle of a comment, out of reach of the search around it.
+    CPdfTextBuilder b("1.4");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.Object(3, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -3104 "
+                "/O <1d1ff7011663408661b4e24dcc3db7f376f0fb37e02315869a2bc769442d356a> "
+                "/U <b1b69d3ca429a6fa7a6f27d64de7cd5391f1dd59d88e5b6e5e0a7954217a8f78> >>");
+    b.Object(4, "<< /Last true >>");
+    const std::int64_t comment = b.Position();
+    b.Raw("%" + std::string(1000, '-') + "\n");
+    b.Table("/Size 5 /Root 1 0 R /Encrypt 3 0 R /ID [<66d36a30a97e0f16f39955c6221e0c2a> <00>]",
+            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'n', comment + 500}});
+    b.StartXref();
+    COpening opening(b.Text(), {"view"});
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessUser);
+    EXPECT_EQ(opening.callback->passwordRequests, 1);
+    // The repair found object 4 where it is.
+    ASSERT_FALSE(opening.Value(4).IsNull());
+    EXPECT_TRUE(opening.Value(4)->AsDictionary()->HasKey("Last"));
+}
+
 TEST(CPdfFileReader, AFileNoPasswordOpensIsNotRepaired)
 {
     COpening opening(ReadFile(QpdfSuite / "enc-R2,V1,U=view,O=master.pdf"), {"wrong", "also wrong"});
