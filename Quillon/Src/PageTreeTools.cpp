@@ -177,6 +177,11 @@ bool FindPageTreeKidsRun(IPageTreeNodeDict* node, std::int32_t& start, std::int3
             break;
         }
         case KidIsPage:
+            // Only kids that can be moved make a run.
+            if (!kids->GetPageObjectAt(index)) {
+                start = length = 0;
+                return false;
+            }
             break;
         default:
             TSL_INTERNAL_ERROR();

@@ -493,13 +493,16 @@ bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>&
 void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
 {
     IPageObject* page = GetPage(pageIndex);
-    Tsl::CPtr<CPdfObject> pageObject =
-        page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
-    if (!pageObject)
+    if (!page)
         TSL_INTERNAL_ERROR();
+    // A file may write a page straight into its parent's Kids: its own
+    // dictionary is walked then.
+    Tsl::CPtr<CPdfDictionary> dictionary = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetDictionaryPtr();
+    if (!dictionary)
+        return;
     Tsl::CArray<IPdfObject*> objects;
     CPdfObjectsPackerVisitor packer(this, &objects);
-    packer.Walk(pageObject->GetValue().Get());
+    packer.Walk(dictionary.Get());
     for (IPdfObject* object : objects)
         object->Unload();
 }

@@ -4,8 +4,12 @@
 #include "PdfDocumentImpl.h"
 #include "PdfServicesImpl.h"
 #include "PdfStoredDocument.h"
+#include "Quillon/DocumentParams.h"
 #include "Quillon/Encryption.h"
+#include "Quillon/PdfServices.h"
 #include "QuillonMessages.h"
+#include "Tsl/File.h"
+#include "Tsl/Registry.h"
 #include "Typified.ResourceDict.h"
 #include "TypifiedTestSupport.h"
 #include "ValueTestSupport.h"
@@ -346,6 +350,20 @@ TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)
         Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document->GetTrailer())->GetDictionary()->GetCount(), 0);
 }
 
+TEST(CPdfDocumentPages, APageWrittenIntoItsParentsKidsIsFetchedAndPacked)
+{
+    CPageTreeDocument document({{1, Catalog()},
+                                {2, "<< /Type /Pages /Count 2 /Kids [<< /Type /Page /Contents 4 0 R >> 3 0 R] >>"},
+                                {3, Page(2)},
+                                {4, "<< /Length 0 >>"}});
+    ASSERT_EQ(document->GetPageCount(), 2);
+    IPageObject* direct = document->GetPage(0);
+    EXPECT_EQ(document.NumberOf(direct), -1);
+    document->PackPageObjects(0);
+    EXPECT_TRUE(document.Object(4)->IsSerialized());
+    EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
+}
+
 TEST(CPdfDocumentPages, PackingMovesAPagesObjectsToTheStore)
 {
     CPageTreeDocument document(TenPages());
@@ -396,6 +414,58 @@ TEST(CPdfDocumentWalks, APageImportsByItsIndexWithWhatItUses)
     EXPECT_FALSE(imported(5));
     ErrorTest::ExpectInternalError(
         [&] { target->GetObjectsManager().ImportObjectWithDependencies(source.Get(), 2, false); });
+}
+
+} // namespace
+
+namespace {
+
+Tsl::CPtr<Quillon::IPdfDocument> OpenCorpusFile(const char* path, Tsl::CPtr<Tsl::CFile>& file)
+{
+    file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(std::string(QUILLON_SHARED_DIR) + "/corpus/" + path),
+                          Tsl::CFile::OPEN_READ);
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> params =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    return services->OpenDocument(file.Get(), params.Get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Tsl::CArray<std::int32_t> Ranges(std::initializer_list<std::int32_t> values)
+{
+    Tsl::CArray<std::int32_t> ranges;
+    for (std::int32_t value : values)
+        ranges.Add(value);
+    return ranges;
+}
+
+TEST(CPdfDocumentSignatures, ObjectsInsideTheSignedRangesPass)
+{
+    struct CCase {
+        const char* file;
+        std::initializer_list<std::int32_t> ranges;
+        bool valid;
+    };
+    const CCase cases[] = {
+        // Signed by Acrobat: the ranges leave out only the signature's value.
+        {"qpdf/qpdf/qtest/qpdf/digitally-signed.pdf", {0, 59599, 64087, 4759}, true},
+        // Ranges that cover nearly nothing: the objects still pass, as they
+        // lie in the revision that holds the signature the form's field
+        // names (which only a signature found through the form can tell).
+        {"qpdf/qpdf/qtest/qpdf/digitally-signed.pdf", {0, 100}, true},
+        // No interactive form: the catalog's whole graph is walked.
+        {"sample-files/001-trivial/minimal-document.pdf", {0, 16978}, true},
+        {"sample-files/001-trivial/minimal-document.pdf", {0, 100}, false},
+    };
+    for (const CCase& test : cases) {
+        SCOPED_TRACE(test.file);
+        Tsl::CPtr<Tsl::CFile> file;
+        Tsl::CPtr<Quillon::IPdfDocument> document = OpenCorpusFile(test.file, file);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->RunDigitalSignatureValidator(Ranges(test.ranges)), test.valid);
+    }
+    Tsl::CPtr<Tsl::CFile> file;
+    Tsl::CPtr<Quillon::IPdfDocument> document = OpenCorpusFile(cases[0].file, file);
+    ErrorTest::ExpectInternalError([&] { document->RunDigitalSignatureValidator(Ranges({0, 100, 200})); });
 }
 
 } // namespace
