@@ -80,11 +80,16 @@ CPdfDocument::~CPdfDocument()
 {
     m_fontServices = nullptr;
     m_trailer = nullptr;
+    ReleasePageCache();
+    m_pagesRoot = nullptr;
+    m_savingParams = nullptr;
+}
+
+void CPdfDocument::ReleasePageCache()
+{
     for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
         m_pageCache[index].page = nullptr;
     m_pageCache.RemoveAll();
-    m_pagesRoot = nullptr;
-    m_savingParams = nullptr;
 }
 
 void CPdfDocument::ResetTrailer()
@@ -103,9 +108,7 @@ void CPdfDocument::InitializeNewDocument()
 void CPdfDocument::ResetObjects()
 {
     m_pagesRoot = nullptr;
-    for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
-        m_pageCache[index].page = nullptr;
-    m_pageCache.RemoveAll();
+    ReleasePageCache();
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
     ResetTrailer();

@@ -105,6 +105,8 @@ private:
 
     // A new empty trailer dictionary.
     void ResetTrailer();
+    // Drops every entry of the page cache, the last first.
+    void ReleasePageCache();
     // The trailer's typed catalog; a catalog of another Type is given the
     // Type Catalog. A trailer without Root is an internal error.
     Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();

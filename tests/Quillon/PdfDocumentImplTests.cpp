@@ -59,22 +59,6 @@ Tsl::CUnicodeString Text(const char* ascii)
     return Tsl::CUnicodeString::FromAscii(ascii);
 }
 
-template <class F> void ExpectCheckError(const Tsl::CError& expected, F&& f, const Tsl::CMessage* message = nullptr)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
-        ASSERT_NE(check, nullptr) << e->GetDescription().ToUtf8();
-        EXPECT_EQ(check->GetError(), expected);
-        if (message) {
-            EXPECT_EQ(check->GetParam(0), message->GetText());
-        }
-    }
-}
-
 class PdfDocumentAuthentication : public testing::Test {
 protected:
     void Install(const TPdfEncryptionSettings& settings) { m_document->SetEncryptionSettings(settings); }
@@ -277,7 +261,7 @@ TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
     // The root's Count is taken as it stands until the tree proves it wrong.
     EXPECT_EQ(document->GetPageCount(), 1000000000);
     EXPECT_EQ(document.NumberOf(document->GetPage(0)), 3);
-    ExpectCheckError(Quillon::ERR_QUILLON_INVALID_FILE, [&] { document->GetPage(1); });
+    ValueTest::ExpectCheckError([&] { document->GetPage(1); }, Quillon::ERR_QUILLON_INVALID_FILE);
     EXPECT_EQ(document->GetPageCount(), 1);
     EXPECT_EQ(document.IntegerAt(2, Key_Count), 1);
     // Only the page's new resource dictionary was made, and the cache holds
@@ -290,7 +274,7 @@ TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
     // Asking at once for the last page the Count claims makes no cache of
     // that size; a search over such a count ends at what the tree holds.
     CPageTreeDocument far({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
-    ExpectCheckError(Quillon::ERR_QUILLON_INVALID_FILE, [&] { far->GetPage(1999999999); });
+    ValueTest::ExpectCheckError([&] { far->GetPage(1999999999); }, Quillon::ERR_QUILLON_INVALID_FILE);
     EXPECT_LE(far->GetPageCacheSize(), 1);
     CPageTreeDocument searched({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
     EXPECT_EQ(searched->FindPageObject(searched.Object(4)), -1);
@@ -330,11 +314,11 @@ TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)
     EXPECT_EQ(lone->GetPageCount(), 1);
 
     CPageTreeDocument none({{1, "<< /Type /Catalog >>"}, {4, "<< /Type /Page >>"}});
-    ExpectCheckError(
-        Quillon::ERR_QUILLON_INVALID_FILE, [&] { none->GetPageCount(); }, &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    ValueTest::ExpectCheckError([&] { none->GetPageCount(); }, Quillon::ERR_QUILLON_INVALID_FILE,
+                                &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
     // Nothing is kept of the failed search.
-    ExpectCheckError(
-        Quillon::ERR_QUILLON_INVALID_FILE, [&] { none->GetPagesRoot(); }, &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    ValueTest::ExpectCheckError([&] { none->GetPagesRoot(); }, Quillon::ERR_QUILLON_INVALID_FILE,
+                                &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
 }
 
 TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)

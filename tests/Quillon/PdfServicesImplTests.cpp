@@ -28,19 +28,6 @@ Tsl::CPtr<IPdfServices> Services()
     return Tsl::CreateObject<IPdfServices>(Quillon::PdfServicesClassName);
 }
 
-template <class F> void ExpectCheckError(const Tsl::CError& expected, F&& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
-        ASSERT_NE(check, nullptr) << Tsl::CUnicodeString(e->GetDescription()).ToUtf8();
-        EXPECT_EQ(check->GetError(), expected);
-    }
-}
-
 TEST(CPdfServicesImpl, IsOneObjectPerProcess)
 {
     Tsl::CPtr<IPdfServices> first = Services();
@@ -97,8 +84,9 @@ TEST(CPdfServicesImpl, ASaveWithoutTheWriterFailsRatherThanSucceeds)
     Tsl::CPtr<Quillon::IPdfSavingParams> saving =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
     Tsl::CArray<std::int32_t> byteRanges;
-    ExpectCheckError(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED,
-                     [&] { Services()->SaveDocument(document.Get(), saving.Get(), file.Get(), &byteRanges, nullptr); });
+    ValueTest::ExpectCheckError(
+        [&] { Services()->SaveDocument(document.Get(), saving.Get(), file.Get(), &byteRanges, nullptr); },
+        Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
     EXPECT_EQ(file->GetLength(), 0);
 }
 

@@ -33,7 +33,9 @@ template <class F> void ExpectInternalError(F&& f)
     }
 }
 
-template <class F> void ExpectCheckError(F&& f, const Tsl::CError& error)
+// With a message, the error's first text must be the message's.
+template <class F>
+void ExpectCheckError(F&& f, const Tsl::CError& error, const Tsl::CMessage* message = nullptr)
 {
     try {
         f();
@@ -43,6 +45,9 @@ template <class F> void ExpectCheckError(F&& f, const Tsl::CError& error)
         auto* check = dynamic_cast<Tsl::CCheckException*>(e);
         ASSERT_NE(check, nullptr) << "another kind of error";
         EXPECT_STREQ(check->GetError().GetId(), error.GetId());
+        if (message) {
+            EXPECT_EQ(check->GetParam(0), message->GetText());
+        }
     }
 }
 
