@@ -221,3 +221,44 @@ TEST_F(PageTreeTools, ADeepTreeCostsNoStack)
 }
 
 } // namespace
+
+namespace {
+
+// Trees of random damage: kids that name anything, Counts of any value,
+// Types of either kind or none, Parents anywhere. Whatever the tree holds,
+// counting and fetching every page ends, and fails only as a file error.
+TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
+{
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    constexpr int Documents = 300;
+    constexpr std::uint32_t Objects = 16;
+    const char* const types[] = {"/Type /Pages", "/Type /Page", "", "/Type /Font"};
+    const char* const counts[] = {"0", "1", "3", "-2", "100", "4000000000", "2147483647"};
+    for (int round = 0; round < Documents; ++round) {
+        SCOPED_TRACE(round);
+        std::map<std::int32_t, std::string> objects{{1, Catalog()}};
+        for (std::uint32_t number = 2; number < 2 + Objects; ++number) {
+            std::string kids;
+            for (std::uint32_t kid = next(5); kid > 0; --kid)
+                kids += next(8) == 0 ? "null " : std::to_string(2 + next(Objects + 2)) + " 0 R ";
+            objects[number] = "<< " + std::string(number == 2 ? types[0] : types[next(4)]) + " /Kids [" + kids +
+                              "] /Count " + counts[next(7)] + " /Parent " + std::to_string(2 + next(Objects)) +
+                              " 0 R >>";
+        }
+        CPageTreeDocument document(objects);
+        try {
+            for (std::int32_t index = 0; index < document->GetPageCount() && index < 64; ++index)
+                EXPECT_NE(document->GetPage(index), nullptr);
+            document->FindPageObject(document.Object(3));
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
+        }
+    }
+}
+
+} // namespace
