@@ -4,6 +4,7 @@
 // hangs or reports an internal error; every file qpdf opens opens with qpdf's
 // page count, and every other file opens by repair or fails as a damaged
 // file.
+#include "CorpusManifest.h"
 #include "ProcessTestSupport.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
@@ -14,57 +15,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-const std::filesystem::path CorpusDir = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus";
+using QuillonTest::CorpusFiles;
+using QuillonTest::TCorpusFile;
+
 constexpr double MaxSecondsPerFile = 10.0;
 constexpr unsigned MaxWorkers = 8;
-
-struct TCorpusFile {
-    std::filesystem::path path;
-    std::string name;     // folder and path as the manifest gives it
-    std::string pages;    // qpdf's page count, "-" where qpdf could not open it
-    std::string security; // "no" or "R2" .. "R6"
-    std::string password; // "-", "<empty>", "?" or the password
-};
-
-std::vector<TCorpusFile> CorpusFiles()
-{
-    std::vector<TCorpusFile> files;
-    for (const auto& folder : std::filesystem::directory_iterator(CorpusDir)) {
-        std::ifstream manifest(folder.path() / "manifest.tsv");
-        std::string line;
-        std::getline(manifest, line); // the header
-        while (std::getline(manifest, line)) {
-            std::istringstream fields(line);
-            std::string path, bytes, check, pages, security, password;
-            std::getline(fields, path, '\t');
-            std::getline(fields, bytes, '\t');
-            std::getline(fields, check, '\t');
-            std::getline(fields, pages, '\t');
-            std::getline(fields, security, '\t');
-            std::getline(fields, password, '\t');
-            files.push_back(
-                {folder.path() / path, folder.path().filename().string() + "/" + path, pages, security, password});
-        }
-    }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    return files;
-}
-
-bool HasPassword(const TCorpusFile& file)
-{
-    return file.password != "-" && file.password != "<empty>" && file.password != "?";
-}
 
 // Files qpdf reports as encrypted that open here as not encrypted: the rule
 // of the reader that a handler whose crypt filter for streams is Identity
@@ -133,9 +96,9 @@ TEST(CPdfServicesImplCorpus, QuillonInfoOpensWhatQpdfOpensWithItsPageCount)
             for (std::size_t index = next++; index < files.size(); index = next++) {
                 const TCorpusFile& file = files[index];
                 std::vector<std::string> arguments{QUILLON_INFO_PATH, file.path.string()};
-                if (HasPassword(file)) {
+                if (!file.GivenPassword().empty()) {
                     arguments.push_back("--password");
-                    arguments.push_back(file.password);
+                    arguments.push_back(file.GivenPassword());
                 }
                 verdicts[index] = Judge(file, ProcessTest::Run(arguments, 2 * MaxSecondsPerFile));
             }
@@ -186,8 +149,7 @@ TEST(CPdfServicesImplCorpus, EveryPageOfEveryFileThatOpensCanBeHad)
         SCOPED_TRACE(file.name);
         Tsl::CPtr<Tsl::CFile> input(
             new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<Quillon::IPdfWarningCallback> callback(
-            new CCorpusCallback(HasPassword(file) ? file.password : std::string()));
+        Tsl::CPtr<Quillon::IPdfWarningCallback> callback(new CCorpusCallback(file.GivenPassword()));
         try {
             Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
                 input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
