@@ -186,14 +186,15 @@ Tsl::CPtr<CPdfObject> CPdfDocument::FindPagesRootByScan()
         CPdfObject* object = Tsl::CheckedCast<CPdfObject>(listed.Get());
         if (!IsPagesObject(*object))
             continue;
-        // The topmost ancestor by Parent; a loop ends the climb at the last
-        // object reached before it comes round again.
+        // The topmost Pages ancestor by Parent; a loop ends the climb at the
+        // last object reached before it comes round again, and so does a
+        // Parent that names something other than a Pages node.
         Tsl::CHashTable<std::int64_t> seen;
         seen.InitHashTable(InitialSetSize);
         seen.Add(object->GetUniqueId());
         Tsl::CPtr<CPdfObject> candidate;
         for (Tsl::CPtr<CPdfObject> step = ParentObjectOf(*object); step; step = ParentObjectOf(*step)) {
-            if (!seen.Add(step->GetUniqueId()))
+            if (!IsPagesObject(*step) || !seen.Add(step->GetUniqueId()))
                 break;
             candidate = step;
         }

@@ -309,6 +309,20 @@ TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)
     EXPECT_EQ(TypifiedTest::NameAt(*repaired.Dictionary(1), "Type"), "Catalog");
     EXPECT_NE(repaired.Dictionary(1)->Lookup(Quillon::AutoTypified::Key_Pages), nullptr);
 
+    // The climb stops below a Parent that is no Pages node, and at a loop.
+    CPageTreeDocument odd({{1, "<< /Type /Catalog >>"},
+                           {2, Node({3}, 1, "/Parent 1 0 R")},
+                           {3, Node({4}, 1, "/Parent 2 0 R")},
+                           {4, Page(3)},
+                           {5, Node({}, 0, "/Parent 6 0 R")},
+                           {6, Node({}, 0, "/Parent 5 0 R")}});
+    EXPECT_EQ(odd.NumberOf(odd->GetPagesRoot()), 2);
+    CPageTreeDocument loop({{1, "<< /Type /Catalog >>"},
+                            {5, Node({7}, 1, "/Parent 6 0 R")},
+                            {6, Node({5}, 1, "/Parent 5 0 R")},
+                            {7, Page(5)}});
+    EXPECT_EQ(loop.NumberOf(loop->GetPagesRoot()), 6);
+
     // A lone node without Parent is taken too.
     CPageTreeDocument lone({{1, "<< /Type /Catalog >>"}, {7, Node({8}, 1)}, {8, Page(7)}});
     EXPECT_EQ(lone->GetPageCount(), 1);
