@@ -117,7 +117,10 @@ void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* sa
 {
     if (!document || !savingParams)
         TSL_INTERNAL_ERROR();
-    Tsl::CheckedCast<CPdfDocument>(document);
+    CPdfDocument* pdfDocument = Tsl::CheckedCast<CPdfDocument>(document);
+    // Fonts made for new text are written by the document's font storage,
+    // which this build does not have: no document holds such fonts yet.
+    EnsureOutputIntent(pdfDocument, savingParams);
     // The writer is not part of this build yet.
     GenerateNotImplemented();
 }
@@ -135,6 +138,8 @@ void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingPara
         TSL_INTERNAL_ERROR();
     if (savingParams->GetPdfAMode() == 0 && !savingParams->GetPdfEMode())
         return;
+    // The output intent takes its profile from the document's ICC profiles,
+    // which this build does not have: the catalog is left as it is.
     GenerateNotImplemented();
 }
 
