@@ -1,9 +1,9 @@
 // Byte scans over a buffer.
 #pragma once
 
-#include <cstdint>
-
 #include "Tsl/String.h"
+
+#include <cstdint>
 
 namespace Varnet {
 
@@ -14,4 +14,4 @@ std::int32_t ScanTo(const unsigned char* bytes, std::int64_t length, const Tsl::
 // the offset found as the new length finds the next earlier occurrence.
 std::int32_t ScanBackTo(const unsigned char* bytes, std::int64_t length, const Tsl::CString& pattern);
 
-}  // namespace Varnet
+} // namespace Varnet
