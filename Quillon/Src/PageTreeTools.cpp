@@ -48,9 +48,20 @@ std::int32_t SizeClassOfCount(std::int64_t count)
     return static_cast<std::int32_t>(std::round(std::log(static_cast<double>(count)) / std::log(10.0)));
 }
 
+// Whether the node lives in an object of its own. A Parent names its node
+// by reference; a node written straight into its parent's Kids (or into the
+// catalog) has none, and storing it would store a copy of the whole subtree
+// under it, again for every kid.
+bool CanBeNamed(const IPageTreeNodeDict& node)
+{
+    return !node.GetObject().IsNull();
+}
+
 // Gives the kid the node as its Parent unless it has it already.
 template <class T> void RepairParent(T& kid, IPageTreeNodeDict& node, std::int64_t nodeId)
 {
+    if (!CanBeNamed(node))
+        return;
     Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
     if (!parent || parent->GetUniqueId() != nodeId)
         kid.SetParent(&node);
@@ -92,7 +103,8 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
                 Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(index);
                 if (!page)
                     TSL_INTERNAL_ERROR();
-                page->SetParent(current.Get());
+                if (CanBeNamed(*current))
+                    page->SetParent(current.Get());
                 if (remaining == 0)
                     return page;
                 --remaining;
@@ -241,7 +253,8 @@ void GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t
             TSL_INTERNAL_ERROR();
         }
     }
-    group->SetParent(node);
+    if (CanBeNamed(*node))
+        group->SetParent(node);
     group->SetCount(total);
 }
 

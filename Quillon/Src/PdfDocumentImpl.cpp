@@ -507,8 +507,12 @@ void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
     Tsl::CArray<IPdfObject*> objects;
     CPdfObjectsPackerVisitor packer(this, &objects);
     packer.Walk(dictionary.Get());
-    for (IPdfObject* object : objects)
-        object->Unload();
+    // An object that a reference names but the file does not hold has no
+    // content to move.
+    for (IPdfObject* object : objects) {
+        if (!Tsl::CheckedCast<CPdfObject>(object)->IsFake())
+            object->Unload();
+    }
 }
 
 // Services of content

@@ -115,6 +115,22 @@ TEST_F(PageTreeTools, KidsThatAreNeitherBecomeBlankPagesAndParentsAreSet)
     EXPECT_EQ(TypifiedTest::NameAt(*Document().Dictionary(4), "Type"), "Font");
 }
 
+TEST_F(PageTreeTools, NodesWithoutObjectsAreNeverStoredAsParents)
+{
+    // A node written straight into the root's Kids cannot be named by its
+    // pages; a Parent would have to hold a copy of it, Kids and all.
+    Open({{1, Catalog()},
+          {2, "<< /Type /Pages /Count 3 /Kids [<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >> 5 0 R] >>"},
+          {3, "<< /Type /Page >>"},
+          {4, "<< /Type /Page >>"},
+          {5, "<< /Type /Page >>"}});
+    for (std::int32_t position = 0; position < 3; ++position)
+        EXPECT_EQ(PageAt(position), 3 + position);
+    EXPECT_FALSE(Document().Dictionary(3)->HasKey(Quillon::AutoTypified::Key_Parent));
+    EXPECT_FALSE(Document().Dictionary(4)->HasKey(Quillon::AutoTypified::Key_Parent));
+    EXPECT_EQ(Document().Dictionary(5)->Lookup(Quillon::AutoTypified::Key_Parent)->GetType(), Quillon::PdfValueObjRef);
+}
+
 TEST_F(PageTreeTools, CountsThatClaimMoreThanTheKidsHoldMakeNoPages)
 {
     Open({{1, Catalog()}, {2, Node({3, 4, 5}, 5)}, {3, Page(2)}, {4, Page(2)}, {5, Page(2)}});
