@@ -1,12 +1,10 @@
 #include "Guid.h"
 
-#include "Tsl/Exception.h"
+#include "Tsl/Random.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <sys/random.h>
 
 namespace Quillon {
 
@@ -20,27 +18,13 @@ constexpr std::uint16_t RandomVersion = 0x4000;
 constexpr std::uint8_t VariantMask = 0x3F;
 constexpr std::uint8_t StandardVariant = 0x80;
 
-void FillRandom(std::uint8_t* buffer, std::size_t count)
-{
-    std::size_t filled = 0;
-    while (filled < count) {
-        ssize_t got = getrandom(buffer + filled, count - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            Tsl::GenerateCheckLastError();
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-}
-
 } // namespace
 
 Tsl::GUID CreateNewGuid()
 {
     static_assert(sizeof(Tsl::GUID) == GuidBytes);
     std::uint8_t bytes[GuidBytes] = {};
-    FillRandom(bytes, GuidBytes);
+    Tsl::GetSystemRandomBytes(bytes, GuidBytes);
 
     Tsl::GUID guid;
     std::memcpy(&guid.Data1, bytes, sizeof guid.Data1);

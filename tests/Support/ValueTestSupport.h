@@ -22,16 +22,7 @@
 
 namespace ValueTest {
 
-template <class F> void ExpectInternalError(F&& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no internal error";
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        EXPECT_NE(dynamic_cast<Tsl::CInternalException*>(e), nullptr) << "another kind of error";
-    }
-}
+using ErrorTest::ExpectInternalError;
 
 // With a message, the error's first text must be the message's.
 template <class F>

@@ -1,13 +1,13 @@
 #include "Tsl/TempFile.h"
 
 #include "Tsl/Exception.h"
+#include "Tsl/Random.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/random.h>
 #include <unistd.h>
 
 namespace Tsl::TempFile {
@@ -22,17 +22,7 @@ constexpr int RANDOM_HEX_DIGITS = 16;
 std::uint64_t RandomBits()
 {
     std::uint64_t value = 0;
-    auto* bytes = reinterpret_cast<unsigned char*>(&value);
-    std::size_t done = 0;
-    while (done < sizeof value) {
-        ssize_t got = ::getrandom(bytes + done, sizeof value - done, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            GenerateCheckLastError();
-        }
-        done += static_cast<std::size_t>(got);
-    }
+    GetSystemRandomBytes(&value, sizeof value);
     return value;
 }
 
