@@ -1,0 +1,224 @@
+// quillon-bench MODE FILE [OUTPUT] [--password PW]
+//
+// One unit of work of the library on a PDF file, for timing by a script
+// from outside (one process a run, start-up included):
+//
+//     open    open the file and count its pages
+//     load    open, then load every object of the file
+//     decode  load every object, then decode the data of every stream
+//     save    open, then write the whole document to OUTPUT with the saving
+//             parameters as a new object makes them (compressed streams,
+//             object streams, a cross-reference stream)
+//
+// Opening and saving go through the public interface only, as a host does.
+// Loading and decoding also use the library's own headers: the host-facing
+// headers hand objects out but not their contents. Decoding reads each
+// stream's data through its filter chain into a scratch buffer and keeps
+// nothing; streams under filters the library does not decode (images
+// compressed as JPEG, JPEG 2000, CCITT or JBIG2) are counted apart.
+//
+// A line of counts goes to standard output. Exit status 0 on success, 1 with
+// "error: " and a description on standard error otherwise.
+#include "DocumentImpl.h"
+#include "Filters/PdfCompositeFilter.h"
+#include "PdfObject.h"
+#include "PdfObjectImpl.h"
+#include "PdfObjectStream.h"
+#include "Quillon/Document.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/Exception.h"
+#include "Tsl/File.h"
+#include "Tsl/Object.h"
+#include "Tsl/Registry.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+
+// Bytes read from a filter chain at a time.
+constexpr int ReadChunk = 1 << 17;
+
+enum class TMode { Open, Load, Decode, Save };
+
+// Accepts the damage the reader repairs, hands the password over once, and
+// keeps the error of a read that fails.
+class CBenchCallback final : public Quillon::IPdfWarningCallback {
+public:
+    explicit CBenchCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
+
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
+    {
+        if (error)
+            m_error = error->GetDescription().ToUtf8();
+        return 0;
+    }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
+    {
+        ++m_warnings;
+        return 0;
+    }
+    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
+    {
+        if (!m_password)
+            return Quillon::PdfPasswordGiveUp;
+        password = Tsl::CUnicodeString::FromUtf8(*m_password);
+        m_password.reset();
+        return 0;
+    }
+
+    const std::string& GetError() const noexcept { return m_error; }
+    std::int64_t GetWarningCount() const noexcept { return m_warnings; }
+
+private:
+    ~CBenchCallback() override = default;
+
+    std::optional<std::string> m_password;
+    std::string m_error;
+    std::int64_t m_warnings = 0;
+};
+
+struct TCounts {
+    std::int64_t objects = 0;
+    std::int64_t streams = 0;
+    std::int64_t decoded = 0;
+    std::int64_t decodedBytes = 0;
+    // Under a filter the library does not decode, or damaged data.
+    std::int64_t undecoded = 0;
+};
+
+// Reads the stream's data through its whole filter chain, discarding it.
+void DecodeStream(Quillon::CPdfObject& object, TCounts& counts, std::uint8_t* scratch)
+{
+    auto* stream = dynamic_cast<Quillon::CPdfObjectStream*>(object.GetStream());
+    if (!stream)
+        return;
+    ++counts.streams;
+    Quillon::CPdfObjectStreamBody* body = stream->GetBody();
+    if (!body || !body->GetPart().IsPlaced() || body->GetLength() <= 0)
+        return;
+    try {
+        Tsl::CPtr<Quillon::CPdfCompositeFilter> chain =
+            body->BuildLevelChain(*object.GetImpl(), Quillon::PdfStreamDecoded);
+        Image::CReadImageStream* data = chain->GetCurrentStream();
+        for (int got; (got = data->Read(scratch, ReadChunk)) > 0;)
+            counts.decodedBytes += got;
+        ++counts.decoded;
+    } catch (Tsl::CCheckException* exception) {
+        Tsl::CExceptionHolder holder(exception);
+        ++counts.undecoded;
+    }
+}
+
+void LoadObjects(Quillon::IDocument& document, bool decode, TCounts& counts)
+{
+    Tsl::CArray<Quillon::IPdfObject*> objects;
+    document.GetAllObjects(objects);
+    std::unique_ptr<std::uint8_t[]> scratch(decode ? new std::uint8_t[ReadChunk] : nullptr);
+    for (Quillon::IPdfObject* handle : objects) {
+        auto& object = *Tsl::CheckedCast<Quillon::CPdfObject>(handle);
+        object.GetValue();
+        ++counts.objects;
+        if (decode)
+            DecodeStream(object, counts, scratch.get());
+    }
+}
+
+int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
+{
+    Tsl::CPtr<Tsl::CFile> file(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ));
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    Tsl::CPtr<CBenchCallback> callback(new CBenchCallback(std::move(password)));
+
+    Tsl::CPtr<Quillon::IPdfDocument> document =
+        services->OpenDocument(file.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+    if (!document) {
+        std::fprintf(stderr, "error: %s\n",
+                     callback->GetError().empty() ? "the file could not be read" : callback->GetError().c_str());
+        return ExitFailed;
+    }
+    const std::int32_t pages = document->GetPageCount();
+    std::printf("pages: %d", pages);
+
+    if (mode == TMode::Load || mode == TMode::Decode) {
+        TCounts counts;
+        LoadObjects(*Tsl::CheckedCast<Quillon::IDocument>(document.Get()), mode == TMode::Decode, counts);
+        std::printf(" objects: %lld", static_cast<long long>(counts.objects));
+        if (mode == TMode::Decode)
+            std::printf(" streams: %lld decoded: %lld bytes: %lld undecoded: %lld",
+                        static_cast<long long>(counts.streams), static_cast<long long>(counts.decoded),
+                        static_cast<long long>(counts.decodedBytes), static_cast<long long>(counts.undecoded));
+    } else if (mode == TMode::Save) {
+        Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
+            Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+        Tsl::CPtr<Tsl::CFile> target(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(output), Tsl::CFile::OPEN_NEW));
+        services->SaveDocument(document.Get(), savingParams.Get(), target.Get(), nullptr, nullptr);
+        target->Close();
+    }
+    std::printf(" warnings: %lld\n", static_cast<long long>(callback->GetWarningCount()));
+    return ExitDone;
+}
+
+int Usage()
+{
+    std::fputs("usage: quillon-bench open|load|decode FILE [--password PW]\n"
+               "       quillon-bench save FILE OUTPUT [--password PW]\n",
+               stderr);
+    return ExitFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    TMode mode;
+    if (std::strcmp(argv[1], "open") == 0)
+        mode = TMode::Open;
+    else if (std::strcmp(argv[1], "load") == 0)
+        mode = TMode::Load;
+    else if (std::strcmp(argv[1], "decode") == 0)
+        mode = TMode::Decode;
+    else if (std::strcmp(argv[1], "save") == 0)
+        mode = TMode::Save;
+    else
+        return Usage();
+
+    const char* path = argv[2];
+    const char* output = nullptr;
+    std::optional<std::string> password;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return Usage();
+            password = argv[i];
+        } else if (mode == TMode::Save && !output) {
+            output = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (mode == TMode::Save && !output)
+        return Usage();
+
+    try {
+        return Run(mode, path, output, std::move(password));
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        std::fprintf(stderr, "error: %s\n", e->GetDescription().ToUtf8().c_str());
+        return ExitFailed;
+    }
+}
