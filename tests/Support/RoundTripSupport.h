@@ -1,0 +1,335 @@
+// Files of the corpus opened through the services, saved again, and judged by
+// the outside tools: qpdf's check, its page count and what it says of the
+// password, and pdftotext's text page by page.
+#pragma once
+
+#include "CorpusManifest.h"
+#include "ProcessTestSupport.h"
+#include "Quillon/Document.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/Exception.h"
+#include "Tsl/File.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace RoundTrip {
+
+// Far above what one outside tool takes on a file of the corpus.
+constexpr double ToolSeconds = 60.0;
+constexpr unsigned MaxWorkers = 8;
+
+// The program's path through PATH; empty when it is not installed.
+inline std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+    }
+    return "";
+}
+
+inline const std::string& Qpdf()
+{
+    static const std::string path = FindProgram("qpdf");
+    return path;
+}
+
+inline const std::string& PdfToText()
+{
+    static const std::string path = FindProgram("pdftotext");
+    return path;
+}
+
+// Runs fn(index) for every index below count on up to `workers` threads.
+inline void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& fn,
+                              unsigned workers = MaxWorkers)
+{
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    const unsigned threadCount = std::clamp(std::min(std::thread::hardware_concurrency(), workers), 1u, MaxWorkers);
+    for (unsigned worker = 0; worker < threadCount; ++worker) {
+        threads.emplace_back([&] {
+            for (std::size_t index = next++; index < count; index = next++)
+                fn(index);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// The lines of a text that start with the prefix.
+inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// The rest of the first line that starts with the prefix; empty when none.
+inline std::string LineValue(const std::string& text, const std::string& prefix)
+{
+    const std::vector<std::string> lines = LinesStartingWith(text, prefix);
+    return lines.empty() ? std::string() : lines.front().substr(prefix.size());
+}
+
+// What qpdf says a password opens: "owner", "user" or "" (nothing).
+inline std::string QpdfPasswordLevel(const std::string& out)
+{
+    if (out.find("Supplied password is owner password") != std::string::npos)
+        return "owner";
+    if (out.find("Supplied password is user password") != std::string::npos)
+        return "user";
+    return "";
+}
+
+// One run of qpdf --check with the password, which also prints the file key
+// and the page count.
+struct TQpdfCheck {
+    int exitCode = -1; // 0 clean, 3 with warnings, 2 errors
+    std::string level; // as QpdfPasswordLevel
+    std::string key;   // the file key in hexadecimal, empty when not encrypted or not opened
+    long pages = -1;   // -1 when the count was not printed
+    std::string out;
+    std::string err;
+
+    bool Passes() const { return exitCode == 0 || exitCode == 3; }
+    // The warnings and errors, one per line, without the file's name.
+    std::string Problems(const std::string& fileName) const
+    {
+        std::string text;
+        for (const std::string& source : {err, out}) {
+            for (std::string line : LinesStartingWith(source, "WARNING: "))
+                text += (text.empty() ? "" : "\n") + line;
+        }
+        for (const std::string& line : LinesStartingWith(err, "qpdf: "))
+            text += (text.empty() ? "" : "\n") + line;
+        for (std::size_t at = text.find(fileName); !fileName.empty() && at != std::string::npos;
+             at = text.find(fileName))
+            text.replace(at, fileName.size(), "FILE");
+        return text;
+    }
+};
+
+inline TQpdfCheck QpdfCheck(const std::filesystem::path& file, const std::string& password)
+{
+    TQpdfCheck check;
+    const ProcessTest::TRun run = ProcessTest::Run(
+        {Qpdf(), "--check", "--show-encryption-key", "--show-npages", "--password=" + password, file.string()},
+        ToolSeconds);
+    check.exitCode = run.exitCode;
+    check.out = run.out;
+    check.err = run.err;
+    check.level = QpdfPasswordLevel(run.out);
+    check.key = LineValue(run.out, "Encryption key = ");
+    // The page count is the last line of a check that ran to its end.
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    const std::string last = out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string::npos)
+        check.pages = std::stol(last);
+    return check;
+}
+
+// pdftotext's text, one element per page; `ok` is false when it failed.
+struct TPageTexts {
+    bool ok = false;
+    std::vector<std::string> pages;
+    std::string err;
+};
+
+inline TPageTexts PageTexts(const std::filesystem::path& file, const std::string& password)
+{
+    TPageTexts texts;
+    std::vector<std::string> arguments{PdfToText(), "-q", "-enc", "UTF-8"};
+    if (!password.empty()) {
+        arguments.push_back("-upw");
+        arguments.push_back(password);
+    }
+    arguments.push_back(file.string());
+    arguments.push_back("-");
+    const ProcessTest::TRun run = ProcessTest::Run(arguments, ToolSeconds);
+    texts.ok = run.exitCode == 0;
+    texts.err = run.err;
+    // Every page ends with a form feed.
+    std::size_t start = 0;
+    for (std::size_t end = run.out.find('\f'); end != std::string::npos; end = run.out.find('\f', start)) {
+        texts.pages.push_back(run.out.substr(start, end - start));
+        start = end + 1;
+    }
+    return texts;
+}
+
+// The number (from 1) of the first page whose text differs, 0 when none.
+inline std::size_t FirstDifferingPage(const TPageTexts& a, const TPageTexts& b)
+{
+    const std::size_t common = std::min(a.pages.size(), b.pages.size());
+    for (std::size_t index = 0; index < common; ++index) {
+        if (a.pages[index] != b.pages[index])
+            return index + 1;
+    }
+    return a.pages.size() == b.pages.size() ? 0 : common + 1;
+}
+
+// Gives one password when the reader asks, and gives up after it; keeps the
+// error of a read that failed.
+class CPasswordCallback final : public Quillon::IPdfWarningCallback {
+public:
+    explicit CPasswordCallback(std::string password) : m_password(std::move(password)) {}
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
+    {
+        m_error = error ? error->GetError().GetId() : "no error given";
+        return 0;
+    }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
+    {
+        if (m_asked)
+            return Quillon::PdfPasswordGiveUp;
+        m_asked = true;
+        password = Tsl::CUnicodeString::FromUtf8(m_password);
+        return 0;
+    }
+    bool WasAsked() const { return m_asked; }
+    const std::string& GetError() const { return m_error; }
+
+private:
+    ~CPasswordCallback() override = default;
+    std::string m_password;
+    bool m_asked = false;
+    std::string m_error;
+};
+
+inline Quillon::IPdfServices& Services()
+{
+    static const Tsl::CPtr<Quillon::IPdfServices> services =
+        Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    return *services;
+}
+
+// The identifier of a check error, or the description of another error.
+inline std::string ErrorText(Tsl::CException* e)
+{
+    if (auto* check = dynamic_cast<Tsl::CCheckException*>(e))
+        return check->GetError().GetId();
+    return "not a check error: " + e->GetDescription().ToUtf8();
+}
+
+// A document read through the services, or the error that stopped the read.
+struct TOpened {
+    Tsl::CPtr<Quillon::IPdfDocument> document;
+    std::string error;  // the check error's identifier; empty when it opened
+    bool asked = false; // the reader asked for the password
+
+    Quillon::IDocument& Document() const { return *Tsl::CheckedCast<Quillon::IDocument>(document.Get()); }
+};
+
+inline TOpened Open(const std::filesystem::path& path, const std::string& password)
+{
+    TOpened opened;
+    Tsl::CPtr<Quillon::IPdfParsingParams> params =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    Tsl::CPtr<CPasswordCallback> callback(new CPasswordCallback(password));
+    try {
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path.string()), Tsl::CFile::OPEN_READ));
+        opened.document =
+            Services().OpenDocument(input.Get(), params.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+        if (!opened.document)
+            opened.error = callback->GetError().empty() ? "no document" : callback->GetError();
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        opened.error = ErrorText(e);
+    }
+    opened.asked = callback->WasAsked();
+    return opened;
+}
+
+// The page count through the library, with every page fetched; -1 when a
+// page cannot be had.
+inline long LibraryPageCount(Quillon::IPdfDocument& document)
+{
+    try {
+        const std::int32_t count = document.GetPageCount();
+        for (std::int32_t index = 0; index < count; ++index) {
+            if (document.GetPage(index) == nullptr)
+                return -1;
+        }
+        return count;
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return -1;
+    }
+}
+
+inline Tsl::CPtr<Quillon::IPdfSavingParams> NewSavingParams()
+{
+    return Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+}
+
+// Writes the document to the path; the check error's identifier, or empty
+// when the file was written.
+inline std::string Save(Quillon::IPdfDocument& document, Quillon::IPdfSavingParams& params,
+                        const std::filesystem::path& path)
+{
+    try {
+        Tsl::CPtr<Tsl::CFile> output(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path.string()), Tsl::CFile::OPEN_NEW));
+        Services().SaveDocument(&document, &params, output.Get(), nullptr, nullptr);
+        output->Close();
+        return "";
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return ErrorText(e);
+    }
+}
+
+inline const std::string NotImplemented = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED";
+
+// A fresh folder for one test's files, removed with everything in it.
+class CTempDir {
+public:
+    explicit CTempDir(const std::string& name)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("quillon-" + name + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~CTempDir()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    bool IsValid() const { return !m_path.empty(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace RoundTrip
