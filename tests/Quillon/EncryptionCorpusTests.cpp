@@ -48,7 +48,7 @@ struct TQpdfView {
 
 TQpdfView AskQpdf(const TCorpusFile& file, const std::string& password)
 {
-    const ProcessTest::TRun run = ProcessTest::Run(
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
         {RoundTrip::Qpdf(), "--show-encryption", "--show-encryption-key", "--password=" + password, file.path.string()},
         RoundTrip::ToolSeconds);
     TQpdfView view;

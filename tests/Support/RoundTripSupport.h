@@ -4,7 +4,6 @@
 #pragma once
 
 #include "CorpusManifest.h"
-#include "ProcessTestSupport.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
@@ -15,14 +14,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace RoundTrip {
 
@@ -54,6 +62,63 @@ inline const std::string& PdfToText()
 {
     static const std::string path = FindProgram("pdftotext");
     return path;
+}
+
+// What one run of a tool wrote and how it ended.
+struct TToolRun {
+    int exitCode = -1; // -1 when it did not exit by itself
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program (arguments[0]) without a shell; a run that outlasts the
+// limit is killed. The child is spawned rather than forked: a fork copies the
+// page tables of this process, which under the sanitizers map gigabytes, and
+// several threads that fork at once spend most of their time in the kernel.
+// What it writes goes to files beside the others of this process.
+inline TToolRun RunTool(const std::vector<std::string>& arguments, double limitSeconds)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = (std::filesystem::temp_directory_path() /
+                              ("quillon-tool-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
+                                 .string();
+    const std::string outPath = stem + ".out";
+    const std::string errPath = stem + ".err";
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    TToolRun run;
+    if (spawned != 0)
+        return run;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd exited{pidfd, POLLIN, 0};
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(limitSeconds));
+    if (pidfd >= 0 && poll(&exited, 1, static_cast<int>(limit.count())) == 0) {
+        run.timedOut = true;
+        kill(child, SIGKILL);
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.out = QuillonTest::ReadWholeFile(outPath);
+    run.err = QuillonTest::ReadWholeFile(errPath);
+    std::error_code ignored;
+    std::filesystem::remove(outPath, ignored);
+    std::filesystem::remove(errPath, ignored);
+    return run;
 }
 
 // Runs fn(index) for every index below count on up to `workers` threads.
@@ -134,9 +199,9 @@ struct TQpdfCheck {
 inline TQpdfCheck QpdfCheck(const std::filesystem::path& file, const std::string& password)
 {
     TQpdfCheck check;
-    const ProcessTest::TRun run = ProcessTest::Run(
-        {Qpdf(), "--check", "--show-encryption-key", "--show-npages", "--password=" + password, file.string()},
-        ToolSeconds);
+    const TToolRun run =
+        RunTool({Qpdf(), "--check", "--show-encryption-key", "--show-npages", "--password=" + password, file.string()},
+                ToolSeconds);
     check.exitCode = run.exitCode;
     check.out = run.out;
     check.err = run.err;
@@ -152,11 +217,14 @@ inline TQpdfCheck QpdfCheck(const std::filesystem::path& file, const std::string
     return check;
 }
 
-// pdftotext's text, one element per page; `ok` is false when it failed.
+// pdftotext's text, one element per page. It hangs on a few files of the
+// corpus: such a file's text is not had.
+constexpr double TextSeconds = 10.0;
+
 struct TPageTexts {
-    bool ok = false;
+    bool ok = false; // pdftotext read the whole file without an error
+    bool timedOut = false;
     std::vector<std::string> pages;
-    std::string err;
 };
 
 inline TPageTexts PageTexts(const std::filesystem::path& file, const std::string& password)
@@ -169,9 +237,9 @@ inline TPageTexts PageTexts(const std::filesystem::path& file, const std::string
     }
     arguments.push_back(file.string());
     arguments.push_back("-");
-    const ProcessTest::TRun run = ProcessTest::Run(arguments, ToolSeconds);
+    const TToolRun run = RunTool(arguments, TextSeconds);
     texts.ok = run.exitCode == 0;
-    texts.err = run.err;
+    texts.timedOut = run.timedOut;
     // Every page ends with a form feed.
     std::size_t start = 0;
     for (std::size_t end = run.out.find('\f'); end != std::string::npos; end = run.out.find('\f', start)) {
@@ -237,7 +305,10 @@ inline std::string ErrorText(Tsl::CException* e)
 }
 
 // A document read through the services, or the error that stopped the read.
+// The document reads its objects from the file as they are needed: the file
+// is kept as long as the document.
 struct TOpened {
+    Tsl::CPtr<Tsl::CFile> file;
     Tsl::CPtr<Quillon::IPdfDocument> document;
     std::string error;  // the check error's identifier; empty when it opened
     bool asked = false; // the reader asked for the password
@@ -252,10 +323,9 @@ inline TOpened Open(const std::filesystem::path& path, const std::string& passwo
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
     Tsl::CPtr<CPasswordCallback> callback(new CPasswordCallback(password));
     try {
-        Tsl::CPtr<Tsl::CFile> input(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path.string()), Tsl::CFile::OPEN_READ));
-        opened.document =
-            Services().OpenDocument(input.Get(), params.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+        opened.file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path.string()), Tsl::CFile::OPEN_READ);
+        opened.document = Services().OpenDocument(opened.file.Get(), params.Get(), callback.Get(), nullptr, nullptr,
+                                                  nullptr, nullptr);
         if (!opened.document)
             opened.error = callback->GetError().empty() ? "no document" : callback->GetError();
     } catch (Tsl::CException* e) {

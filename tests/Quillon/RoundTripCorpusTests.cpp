@@ -1,0 +1,325 @@
+// Every file of the corpus that opens here, saved again through the services
+// and judged by tools nobody here wrote: the output passes qpdf's check, has
+// the original's page count for qpdf and for this library, and pdftotext reads
+// the same text from each of its pages. A sample of files is also saved with
+// each encryption method, and each password opens the output at its level in
+// qpdf and here.
+#include "CorpusManifest.h"
+#include "RoundTripSupport.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonTest::TCorpusFile;
+namespace fs = std::filesystem;
+
+// Files saved as a probe of whether this build has the writer.
+const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
+
+// Failures judged to be right, each with the reason.
+const std::map<std::string, std::string> KnownFailures = {};
+
+TCorpusFile FindCorpusFile(const std::string& name)
+{
+    for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
+        if (file.name == name)
+            return file;
+    }
+    ADD_FAILURE() << "not in the corpus: " << name;
+    return {};
+}
+
+// Whether the save reaches the writer; a build without it skips the tests.
+bool WriterIsThere(const fs::path& folder)
+{
+    const TCorpusFile probe = FindCorpusFile(ProbeFile);
+    RoundTrip::TOpened opened = RoundTrip::Open(probe.path, "");
+    if (!opened.error.empty())
+        return true; // the test says what is wrong
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    return RoundTrip::Save(*opened.document, *params, folder / "probe.pdf") != RoundTrip::NotImplemented;
+}
+
+// One way of saving.
+struct TMode {
+    const char* name;
+    bool xrefStream;
+    bool objectStreams;
+};
+
+const TMode Modes[] = {
+    {"default", true, true},
+    {"classic", false, false},
+};
+
+// What is wrong with one save of a file; empty when nothing.
+struct TSaveVerdict {
+    std::string failure;
+    std::string warnings; // of qpdf's check of the output
+};
+
+// The text is compared when pdftotext read the original without an error.
+TSaveVerdict CheckSave(const TCorpusFile& file, long pages, const RoundTrip::TPageTexts& text, const TMode& mode,
+                       const fs::path& output)
+{
+    TSaveVerdict verdict;
+    RoundTrip::TOpened original = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!original.error.empty()) {
+        verdict.failure = "opens no more: " + original.error;
+        return verdict;
+    }
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    params->SetUseXrefStream(mode.xrefStream);
+    params->SetUseObjectStreams(mode.objectStreams);
+    if (const std::string error = RoundTrip::Save(*original.document, *params, output); !error.empty()) {
+        verdict.failure = "save: " + error;
+        return verdict;
+    }
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+    verdict.warnings = check.Problems(output.string());
+    if (!check.Passes()) {
+        verdict.failure = "qpdf --check exit " + std::to_string(check.exitCode) + ": " + verdict.warnings;
+        return verdict;
+    }
+    if (check.out.find("File is not encrypted") == std::string::npos)
+        verdict.failure += " written encrypted;";
+    if (check.pages != pages)
+        verdict.failure += " qpdf pages " + std::to_string(check.pages) + ", original " + std::to_string(pages) + ";";
+    RoundTrip::TOpened reread = RoundTrip::Open(output, "");
+    const long rereadPages = reread.error.empty() ? RoundTrip::LibraryPageCount(*reread.document) : -1;
+    if (rereadPages != pages)
+        verdict.failure += " pages here " + (reread.error.empty() ? std::to_string(rereadPages) : reread.error) +
+                           ", original " + std::to_string(pages) + ";";
+    if (!text.ok)
+        return verdict;
+    const RoundTrip::TPageTexts outputText = RoundTrip::PageTexts(output, "");
+    if (const std::size_t page = RoundTrip::FirstDifferingPage(text, outputText); page != 0)
+        verdict.failure += " text differs from page " + std::to_string(page) + ";";
+    return verdict;
+}
+
+// A message of qpdf with its numbers left out, so that messages of one kind
+// are counted together.
+std::string Kind(const std::string& message)
+{
+    std::string kind;
+    for (const char c : message) {
+        if (c < '0' || c > '9')
+            kind += c;
+        else if (kind.empty() || kind.back() != '#')
+            kind += '#';
+    }
+    return kind;
+}
+
+class RoundTripCorpus : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+        ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
+        ASSERT_TRUE(m_folder.IsValid());
+        if (!WriterIsThere(m_folder.Path()))
+            GTEST_SKIP() << "this build saves no documents yet";
+    }
+
+    RoundTrip::CTempDir m_folder{"round-trip"};
+};
+
+TEST_F(RoundTripCorpus, EveryFileThatOpensSavesToAFileQpdfChecksWithItsPagesAndText)
+{
+    const std::vector<TCorpusFile> files = QuillonTest::CorpusFiles();
+    ASSERT_GT(files.size(), 700u);
+    constexpr std::size_t ModeCount = std::size(Modes);
+    std::vector<std::array<TSaveVerdict, ModeCount>> verdicts(files.size());
+    std::vector<bool> saved(files.size());
+    std::vector<bool> withText(files.size());
+    RoundTrip::ForEachInParallel(files.size(), [&](std::size_t index) {
+        const TCorpusFile& file = files[index];
+        long pages = -1;
+        {
+            RoundTrip::TOpened original = RoundTrip::Open(file.path, file.GivenPassword());
+            if (!original.error.empty())
+                return;
+            pages = RoundTrip::LibraryPageCount(*original.document);
+        }
+        // What cannot be had page by page is not in the services' reach.
+        if (pages < 0)
+            return;
+        saved[index] = true;
+        const RoundTrip::TPageTexts text = RoundTrip::PageTexts(file.path, file.GivenPassword());
+        withText[index] = text.ok;
+        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
+            const fs::path output = m_folder.Path() / (std::to_string(index) + "-" + Modes[mode].name + ".pdf");
+            verdicts[index][mode] = CheckSave(file, pages, text, Modes[mode], output);
+            std::error_code ignored;
+            fs::remove(output, ignored);
+        }
+    });
+
+    std::size_t count = 0;
+    std::string withoutText;
+    std::size_t failures = 0;
+    std::string list;
+    std::map<std::string, int> warnings;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        count += saved[index] ? 1 : 0;
+        if (saved[index] && !withText[index])
+            withoutText += " " + files[index].name;
+        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
+            const TSaveVerdict& verdict = verdicts[index][mode];
+            std::istringstream lines(verdict.warnings);
+            for (std::string line; std::getline(lines, line);)
+                ++warnings[Kind(line)];
+            if (verdict.failure.empty() || KnownFailures.contains(files[index].name))
+                continue;
+            ++failures;
+            list += "\n  " + files[index].name + " (" + Modes[mode].name + "): " + verdict.failure;
+        }
+    }
+    EXPECT_GT(count, 600u);
+    EXPECT_EQ(failures, 0u) << list;
+    std::printf("round trip: %zu files saved in %zu ways; text not compared (pdftotext fails on the original):%s\n"
+                "qpdf's warnings on the outputs:\n",
+                count, ModeCount, withoutText.c_str());
+    for (const auto& [warning, times] : warnings)
+        std::printf("  %d x %s\n", times, warning.c_str());
+}
+
+// Encryption of a save: the files, the methods and the passwords.
+const char* const EncryptionSample[] = {
+    "pdf20/Simple PDF 2.0 file.pdf",
+    "pdf20/PDF 2.0 UTF-8 string and annotation.pdf",
+    "qpdf/qpdf/qtest/qpdf/big-ostream.pdf",
+    "qpdf/qpdf/qtest/qpdf/c-object-streams.pdf",
+    "qpdf/qpdf/qtest/qpdf/hybrid-xref.pdf",
+    "qpdf/qpdf/qtest/qpdf/enc-R3,V2,U=view,O=master.pdf",
+    "qpdf/qpdf/qtest/qpdf/V4-aes.pdf",
+    "qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=view,O=master.pdf",
+    "sample-files/001-trivial/minimal-document.pdf",
+    "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
+    "sample-files/005-libreoffice-writer-password/libreoffice-writer-password.pdf",
+    "sample-files/015-arabic/habibi.pdf",
+    "sample-files/025-attachment/with-attachment.pdf",
+};
+
+struct TMethod {
+    const char* name;
+    Quillon::TPdfEncryptionMethod method;
+    std::int32_t keyLength; // bytes
+};
+
+const TMethod Methods[] = {
+    {"rc4-40", Quillon::PdfEncryptionRc4, 5},
+    {"rc4-128", Quillon::PdfEncryptionRc4, 16},
+    {"aes-128", Quillon::PdfEncryptionAes128, 16},
+    {"aes-256", Quillon::PdfEncryptionAes256, 32},
+};
+
+const char UserPassword[] = "quill-user";
+const char OwnerPassword[] = "quill-owner";
+const char WrongPassword[] = "quill-wrong";
+// Printing and changes forbidden, copying and notes allowed.
+constexpr std::int32_t Permissions = -16;
+
+// What is wrong with one encrypted save; empty when nothing.
+std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, const fs::path& output)
+{
+    RoundTrip::TOpened original = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!original.error.empty())
+        return "does not open: " + original.error;
+    const long pages = RoundTrip::LibraryPageCount(*original.document);
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    Quillon::TPdfEncryptionRequest request;
+    request.Method = method.method;
+    request.KeyLength = method.keyLength;
+    request.UserPassword = Tsl::CUnicodeString::FromUtf8(UserPassword);
+    request.OwnerPassword = Tsl::CUnicodeString::FromUtf8(OwnerPassword);
+    request.P = Permissions;
+    params->SetEncryption(request);
+    if (!params->IsVersionSufficient())
+        params->SetVersion(params->GetMinimumVersion());
+    if (const std::string error = RoundTrip::Save(*original.document, *params, output); !error.empty())
+        return "save: " + error;
+
+    std::string wrong;
+    const std::string name = output.string();
+    struct TPassword {
+        const char* password;
+        const char* qpdfLevel;
+        std::int32_t level;
+    };
+    const TPassword passwords[] = {
+        {UserPassword, "user", Quillon::PdfAccessUser},
+        {OwnerPassword, "owner", Quillon::PdfAccessFull},
+    };
+    std::string key;
+    for (const TPassword& password : passwords) {
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, password.password);
+        const std::string tag = std::string(" ") + password.qpdfLevel + " password: ";
+        if (!check.Passes()) {
+            wrong += tag + "qpdf --check exit " + std::to_string(check.exitCode) + ": " + check.Problems(name) + ";";
+            continue;
+        }
+        if (check.level != password.qpdfLevel)
+            wrong += tag + "qpdf level \"" + check.level + "\";";
+        if (check.key.size() != 2 * static_cast<std::size_t>(method.keyLength))
+            wrong += tag + "qpdf key " + check.key + ";";
+        if (RoundTrip::LineValue(check.out, "P = ") != std::to_string(Permissions))
+            wrong += tag + "qpdf P " + RoundTrip::LineValue(check.out, "P = ") + ";";
+        if (check.pages != pages)
+            wrong += tag + "qpdf pages " + std::to_string(check.pages) + ";";
+        key = check.key;
+
+        RoundTrip::TOpened reread = RoundTrip::Open(output, password.password);
+        if (!reread.error.empty()) {
+            wrong += tag + "here " + reread.error + ";";
+            continue;
+        }
+        if (reread.Document().GetAccessLevel() != password.level)
+            wrong += tag + "level here " + std::to_string(reread.Document().GetAccessLevel()) + ";";
+        if (RoundTrip::LibraryPageCount(*reread.document) != pages)
+            wrong += tag + "pages here " + std::to_string(RoundTrip::LibraryPageCount(*reread.document)) + ";";
+    }
+    if (RoundTrip::QpdfCheck(output, WrongPassword).exitCode != 2)
+        wrong += " a wrong password opens it in qpdf;";
+    if (const std::string error = RoundTrip::Open(output, WrongPassword).error;
+        error != "ERR_QUILLON_PASSWORD_NOT_FOUND")
+        wrong += " a wrong password here: " + (error.empty() ? "opens" : error) + ";";
+    // Decrypted with the key, the text is the original's.
+    const RoundTrip::TPageTexts before = RoundTrip::PageTexts(file.path, file.GivenPassword());
+    const RoundTrip::TPageTexts after = RoundTrip::PageTexts(output, UserPassword);
+    if (const std::size_t page = RoundTrip::FirstDifferingPage(before, after); page != 0)
+        wrong += " text differs from page " + std::to_string(page) + ";";
+    return wrong;
+}
+
+TEST_F(RoundTripCorpus, EncryptedSavesOpenWithEachPasswordAtItsLevel)
+{
+    std::vector<std::pair<TCorpusFile, const TMethod*>> cases;
+    for (const char* name : EncryptionSample) {
+        for (const TMethod& method : Methods)
+            cases.emplace_back(FindCorpusFile(name), &method);
+    }
+    std::vector<std::string> verdicts(cases.size());
+    RoundTrip::ForEachInParallel(cases.size(), [&](std::size_t index) {
+        const auto& [file, method] = cases[index];
+        const fs::path output = m_folder.Path() / (std::to_string(index) + "-" + method->name + ".pdf");
+        verdicts[index] = CheckEncryptedSave(file, *method, output);
+    });
+    std::string list;
+    std::size_t failures = 0;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        if (verdicts[index].empty())
+            continue;
+        ++failures;
+        list += "\n  " + cases[index].first.name + " (" + cases[index].second->name + "):" + verdicts[index];
+    }
+    EXPECT_EQ(failures, 0u) << list;
+}
+
+} // namespace
