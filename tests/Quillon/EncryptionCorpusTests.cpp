@@ -85,17 +85,6 @@ std::string LevelName(std::int32_t level)
     }
 }
 
-std::string Hex(const Quillon::TPdfEncryptionSettings::CBytes& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0xf];
-    }
-    return text;
-}
-
 // What happens here to one password: the reader tries the empty password
 // first and asks for this one only when that fails; the password is then
 // also tried on the open document, which may raise its level.
@@ -122,7 +111,7 @@ TLibraryView AskLibrary(const TCorpusFile& file, const std::string& password)
             Tsl::CExceptionHolder holder(e);
             view.error = RoundTrip::ErrorText(e);
         }
-        view.key = Hex(settings->FileKey);
+        view.key = RoundTrip::Hex(settings->FileKey);
         view.revision = std::to_string(settings->R);
     }
     view.level = LevelName(document.GetAccessLevel());

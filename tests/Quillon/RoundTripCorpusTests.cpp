@@ -211,13 +211,18 @@ struct TMethod {
     const char* name;
     Quillon::TPdfEncryptionMethod method;
     std::int32_t keyLength; // bytes
+    // With RC4 the handler without crypt filters (revision 2 or 3), else the
+    // one of crypt filters (revision 4), which leaves the metadata as it is.
+    bool encryptMetadata;
+    const char* revision; // as qpdf gives it
 };
 
 const TMethod Methods[] = {
-    {"rc4-40", Quillon::PdfEncryptionRc4, 5},
-    {"rc4-128", Quillon::PdfEncryptionRc4, 16},
-    {"aes-128", Quillon::PdfEncryptionAes128, 16},
-    {"aes-256", Quillon::PdfEncryptionAes256, 32},
+    {"rc4-40", Quillon::PdfEncryptionRc4, 5, true, "2"},
+    {"rc4-128", Quillon::PdfEncryptionRc4, 16, true, "3"},
+    {"rc4-128-crypt-filters", Quillon::PdfEncryptionRc4, 16, false, "4"},
+    {"aes-128", Quillon::PdfEncryptionAes128, 16, false, "4"},
+    {"aes-256", Quillon::PdfEncryptionAes256, 32, false, "6"},
 };
 
 const char UserPassword[] = "quill-user";
@@ -240,6 +245,7 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
     request.UserPassword = Tsl::CUnicodeString::FromUtf8(UserPassword);
     request.OwnerPassword = Tsl::CUnicodeString::FromUtf8(OwnerPassword);
     request.P = Permissions;
+    request.EncryptMetadata = method.encryptMetadata;
     params->SetEncryption(request);
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
@@ -257,7 +263,6 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
         {UserPassword, "user", Quillon::PdfAccessUser},
         {OwnerPassword, "owner", Quillon::PdfAccessFull},
     };
-    std::string key;
     for (const TPassword& password : passwords) {
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, password.password);
         const std::string tag = std::string(" ") + password.qpdfLevel + " password: ";
@@ -269,11 +274,12 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
             wrong += tag + "qpdf level \"" + check.level + "\";";
         if (check.key.size() != 2 * static_cast<std::size_t>(method.keyLength))
             wrong += tag + "qpdf key " + check.key + ";";
+        if (RoundTrip::LineValue(check.out, "R = ") != method.revision)
+            wrong += tag + "qpdf R " + RoundTrip::LineValue(check.out, "R = ") + ";";
         if (RoundTrip::LineValue(check.out, "P = ") != std::to_string(Permissions))
             wrong += tag + "qpdf P " + RoundTrip::LineValue(check.out, "P = ") + ";";
         if (check.pages != pages)
             wrong += tag + "qpdf pages " + std::to_string(check.pages) + ";";
-        key = check.key;
 
         RoundTrip::TOpened reread = RoundTrip::Open(output, password.password);
         if (!reread.error.empty()) {
@@ -282,6 +288,9 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
         }
         if (reread.Document().GetAccessLevel() != password.level)
             wrong += tag + "level here " + std::to_string(reread.Document().GetAccessLevel()) + ";";
+        const Quillon::TPdfEncryptionSettings* settings = reread.Document().GetEncryptionSettings();
+        if (!settings || RoundTrip::Hex(settings->FileKey) != check.key)
+            wrong += tag + "key here " + (settings ? RoundTrip::Hex(settings->FileKey) : "none") + ";";
         if (RoundTrip::LibraryPageCount(*reread.document) != pages)
             wrong += tag + "pages here " + std::to_string(RoundTrip::LibraryPageCount(*reread.document)) + ";";
     }

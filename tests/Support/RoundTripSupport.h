@@ -304,6 +304,18 @@ inline std::string ErrorText(Tsl::CException* e)
     return "not a check error: " + e->GetDescription().ToUtf8();
 }
 
+// Bytes in lower-case hexadecimal, as qpdf prints keys.
+inline std::string Hex(const Quillon::TPdfEncryptionSettings::CBytes& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xf];
+    }
+    return text;
+}
+
 // A document read through the services, or the error that stopped the read.
 // The document reads its objects from the file as they are needed: the file
 // is kept as long as the document.
