@@ -426,6 +426,11 @@ FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "Get
 CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
 
 
+# The interface's hash is not const; the typed item's const one stays callable
+# on a const class beside it.
+HASH_OF_CONST_ITEM = "    using CTypifiedItem::GetHashCode;\n"
+
+
 def hidden_item_operations(schema, name, bodies):
     """The typed item's operations that the bodies call and that an operation
     of the class itself names (a key "Name" gives GetName and SetName)."""
@@ -467,6 +472,7 @@ def emit_class(schema, name):
         h.append("    // Operations of the typed item that an accessor of the same name would hide.\n")
         h += ["    using CTypifiedItem::%s;\n" % n for n in hidden]
         h.append("\n")
+    h.append(HASH_OF_CONST_ITEM)
     h += decls
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
@@ -642,6 +648,7 @@ def emit_stub(schema, name):
               "    void Attach(CPdfObject* object) override\n    {\n        CTypifiedItem::Attach(object);\n        WriteFixedNames(FixedNames);\n    }\n",
               "    QUILLON_TYPIFIED_ITEM_FORWARDERS\n",
               "    void Clone(Tsl::CPtr<%s>& clone) override\n    {\n        Tsl::CPtr<%s> copy(new %s());\n        CopyTo(copy.Get());\n        clone = copy;\n    }\n" % (iface(name), impl(name), impl(name)),
+              HASH_OF_CONST_ITEM,
               "    std::uint32_t GetHashCode() override { return CTypifiedItem::GetHashCode(); }\n};\n\n", NS_CLOSE]
     return iface_h, "".join(impl_h)
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int32_t RectangleElementCount = 4;
 constexpr std::int32_t MinimumExpressionLength = 2;
-constexpr std::int32_t DashPatternLength = 2;
 // A text of code page 0 (Windows-1252); PDF dates are ASCII.
 constexpr int PdfDateCodePage = 0;
 
