@@ -1,11 +1,10 @@
 // Fuzz target of the PDF file reader: the input is opened as a file, with the
 // repair allowed, and every object the document then has is loaded. A read
 // may fail with a check error; anything else stops the run.
-#include "PdfDocumentImpl.h"
+#include "FuzzDocument.h"
 #include "PdfFileReader.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
-#include "PdfServicesImpl.h"
 #include "Quillon/DocumentParams.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
@@ -17,13 +16,7 @@ namespace {
 
 using namespace Quillon;
 
-class CFuzzDocument final : public CPdfDocument {
-public:
-    CFuzzDocument() : CPdfDocument(CPdfServicesImpl::CreateFontServices().Get()) {}
-
-private:
-    ~CFuzzDocument() override = default;
-};
+using FuzzSupport::CFuzzDocument;
 
 // Loads every object; a damaged one is a check error of its own.
 void LoadAll(CDocument& document)
