@@ -7,8 +7,12 @@
 #include "CorpusManifest.h"
 #include "RoundTripSupport.h"
 
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,64 +60,81 @@ const TMode Modes[] = {
     {"classic", false, false},
 };
 
+// What the original gives: the page count here, qpdf's check and pdftotext's
+// text.
+struct TOriginal {
+    long pages = -1;
+    RoundTrip::TQpdfCheck check;
+    RoundTrip::TPageTexts text;
+};
+
 // What is wrong with one save of a file; empty when nothing.
 struct TSaveVerdict {
     std::string failure;
-    std::string warnings; // of qpdf's check of the output
+    std::string problems; // qpdf's warnings and errors on the output
+    // qpdf's check fails on the output only with errors it also finds in the
+    // original: damage the save keeps, such as stream data no filter decodes.
+    bool keptDamage = false;
 };
 
+// The kinds of qpdf's errors in a check: the messages without their numbers
+// and the file's name.
+std::set<std::string> ErrorKinds(const RoundTrip::TQpdfCheck& check, const fs::path& file)
+{
+    std::set<std::string> kinds;
+    std::istringstream lines(check.Problems(file.string()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ERROR: ", 0) == 0)
+            kinds.insert(RoundTrip::WithoutNumbers(line));
+    }
+    return kinds;
+}
+
 // The text is compared when pdftotext read the original without an error.
-TSaveVerdict CheckSave(const TCorpusFile& file, long pages, const RoundTrip::TPageTexts& text, const TMode& mode,
-                       const fs::path& output)
+TSaveVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMode& mode, const fs::path& output)
 {
     TSaveVerdict verdict;
-    RoundTrip::TOpened original = RoundTrip::Open(file.path, file.GivenPassword());
-    if (!original.error.empty()) {
-        verdict.failure = "opens no more: " + original.error;
+    RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty()) {
+        verdict.failure = "opens no more: " + opened.error;
         return verdict;
     }
     Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
     params->SetUseXrefStream(mode.xrefStream);
     params->SetUseObjectStreams(mode.objectStreams);
-    if (const std::string error = RoundTrip::Save(*original.document, *params, output); !error.empty()) {
+    if (const std::string error = RoundTrip::Save(*opened.document, *params, output); !error.empty()) {
         verdict.failure = "save: " + error;
         return verdict;
     }
     const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
-    verdict.warnings = check.Problems(output.string());
+    verdict.problems = check.Problems(output.string());
     if (!check.Passes()) {
-        verdict.failure = "qpdf --check exit " + std::to_string(check.exitCode) + ": " + verdict.warnings;
+        const std::set<std::string> kinds = ErrorKinds(check, output);
+        const std::set<std::string> originalKinds = ErrorKinds(original.check, file.path);
+        verdict.keptDamage = !original.check.Passes() && !kinds.empty() &&
+                             std::includes(originalKinds.begin(), originalKinds.end(), kinds.begin(), kinds.end());
+        verdict.failure = "qpdf --check exit " + std::to_string(check.exitCode) + ": " + verdict.problems;
         return verdict;
     }
     if (check.out.find("File is not encrypted") == std::string::npos)
         verdict.failure += " written encrypted;";
-    if (check.pages != pages)
-        verdict.failure += " qpdf pages " + std::to_string(check.pages) + ", original " + std::to_string(pages) + ";";
+    // qpdf counts the pages of the output as it does the original's, and so
+    // does this library.
+    const long qpdfPages = original.check.pages >= 0 ? original.check.pages : original.pages;
+    if (check.pages != qpdfPages)
+        verdict.failure +=
+            " qpdf pages " + std::to_string(check.pages) + ", of the original " + std::to_string(qpdfPages) + ";";
     RoundTrip::TOpened reread = RoundTrip::Open(output, "");
     const long rereadPages = reread.error.empty() ? RoundTrip::LibraryPageCount(*reread.document) : -1;
-    if (rereadPages != pages)
+    if (rereadPages != original.pages)
         verdict.failure += " pages here " + (reread.error.empty() ? std::to_string(rereadPages) : reread.error) +
-                           ", original " + std::to_string(pages) + ";";
-    if (!text.ok)
+                           ", of the original " + std::to_string(original.pages) + ";";
+    if (!original.text.ok)
         return verdict;
     const RoundTrip::TPageTexts outputText = RoundTrip::PageTexts(output, "");
-    if (const std::size_t page = RoundTrip::FirstDifferingPage(text, outputText); page != 0)
-        verdict.failure += " text differs from page " + std::to_string(page) + ";";
+    if (const std::string difference = RoundTrip::TextDifference(original.text, outputText); !difference.empty())
+        verdict.failure += " " + difference + ";";
     return verdict;
-}
-
-// A message of qpdf with its numbers left out, so that messages of one kind
-// are counted together.
-std::string Kind(const std::string& message)
-{
-    std::string kind;
-    for (const char c : message) {
-        if (c < '0' || c > '9')
-            kind += c;
-        else if (kind.empty() || kind.back() != '#')
-            kind += '#';
-    }
-    return kind;
 }
 
 class RoundTripCorpus : public testing::Test {
@@ -136,26 +157,24 @@ TEST_F(RoundTripCorpus, EveryFileThatOpensSavesToAFileQpdfChecksWithItsPagesAndT
     ASSERT_GT(files.size(), 700u);
     constexpr std::size_t ModeCount = std::size(Modes);
     std::vector<std::array<TSaveVerdict, ModeCount>> verdicts(files.size());
-    std::vector<bool> saved(files.size());
-    std::vector<bool> withText(files.size());
+    std::vector<TOriginal> originals(files.size());
     RoundTrip::ForEachInParallel(files.size(), [&](std::size_t index) {
         const TCorpusFile& file = files[index];
-        long pages = -1;
+        TOriginal& original = originals[index];
         {
-            RoundTrip::TOpened original = RoundTrip::Open(file.path, file.GivenPassword());
-            if (!original.error.empty())
+            RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+            if (!opened.error.empty())
                 return;
-            pages = RoundTrip::LibraryPageCount(*original.document);
+            original.pages = RoundTrip::LibraryPageCount(*opened.document);
         }
         // What cannot be had page by page is not in the services' reach.
-        if (pages < 0)
+        if (original.pages < 0)
             return;
-        saved[index] = true;
-        const RoundTrip::TPageTexts text = RoundTrip::PageTexts(file.path, file.GivenPassword());
-        withText[index] = text.ok;
+        original.check = RoundTrip::QpdfCheck(file.path, file.GivenPassword());
+        original.text = RoundTrip::PageTexts(file.path, file.GivenPassword());
         for (std::size_t mode = 0; mode < ModeCount; ++mode) {
             const fs::path output = m_folder.Path() / (std::to_string(index) + "-" + Modes[mode].name + ".pdf");
-            verdicts[index][mode] = CheckSave(file, pages, text, Modes[mode], output);
+            verdicts[index][mode] = CheckSave(file, original, Modes[mode], output);
             std::error_code ignored;
             fs::remove(output, ignored);
         }
@@ -163,31 +182,37 @@ TEST_F(RoundTripCorpus, EveryFileThatOpensSavesToAFileQpdfChecksWithItsPagesAndT
 
     std::size_t count = 0;
     std::string withoutText;
+    std::string keptDamage;
     std::size_t failures = 0;
     std::string list;
-    std::map<std::string, int> warnings;
+    std::map<std::string, int> problems;
     for (std::size_t index = 0; index < files.size(); ++index) {
-        count += saved[index] ? 1 : 0;
-        if (saved[index] && !withText[index])
-            withoutText += " " + files[index].name;
+        if (originals[index].pages < 0)
+            continue;
+        ++count;
+        if (!originals[index].text.ok)
+            withoutText += "\n  " + files[index].name;
         for (std::size_t mode = 0; mode < ModeCount; ++mode) {
             const TSaveVerdict& verdict = verdicts[index][mode];
-            std::istringstream lines(verdict.warnings);
+            std::istringstream lines(verdict.problems);
             for (std::string line; std::getline(lines, line);)
-                ++warnings[Kind(line)];
-            if (verdict.failure.empty() || KnownFailures.contains(files[index].name))
+                ++problems[RoundTrip::WithoutNumbers(line)];
+            const std::string where = files[index].name + " (" + Modes[mode].name + ")";
+            if (verdict.keptDamage)
+                keptDamage += "\n  " + where;
+            if (verdict.failure.empty() || verdict.keptDamage || KnownFailures.contains(files[index].name))
                 continue;
             ++failures;
-            list += "\n  " + files[index].name + " (" + Modes[mode].name + "): " + verdict.failure;
+            list += "\n  " + where + ": " + verdict.failure;
         }
     }
     EXPECT_GT(count, 600u);
     EXPECT_EQ(failures, 0u) << list;
-    std::printf("round trip: %zu files saved in %zu ways; text not compared (pdftotext fails on the original):%s\n"
-                "qpdf's warnings on the outputs:\n",
-                count, ModeCount, withoutText.c_str());
-    for (const auto& [warning, times] : warnings)
-        std::printf("  %d x %s\n", times, warning.c_str());
+    std::printf("round trip: %zu files saved in %zu ways\ntext not compared (pdftotext fails on the original):%s\n"
+                "qpdf fails on the output as on the original:%s\nqpdf's problems with the outputs:\n",
+                count, ModeCount, withoutText.c_str(), keptDamage.c_str());
+    for (const auto& [problem, times] : problems)
+        std::printf("  %d x %s\n", times, problem.c_str());
 }
 
 // Encryption of a save: the files, the methods and the passwords.
@@ -302,8 +327,8 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
     // Decrypted with the key, the text is the original's.
     const RoundTrip::TPageTexts before = RoundTrip::PageTexts(file.path, file.GivenPassword());
     const RoundTrip::TPageTexts after = RoundTrip::PageTexts(output, UserPassword);
-    if (const std::size_t page = RoundTrip::FirstDifferingPage(before, after); page != 0)
-        wrong += " text differs from page " + std::to_string(page) + ";";
+    if (const std::string difference = RoundTrip::TextDifference(before, after); !difference.empty())
+        wrong += " " + difference + ";";
     return wrong;
 }
 

@@ -158,6 +158,20 @@ inline std::string LineValue(const std::string& text, const std::string& prefix)
     return lines.empty() ? std::string() : lines.front().substr(prefix.size());
 }
 
+// A message with its numbers left out, so that messages of one kind are
+// counted together.
+inline std::string WithoutNumbers(const std::string& message)
+{
+    std::string kind;
+    for (const char c : message) {
+        if (c < '0' || c > '9')
+            kind += c;
+        else if (kind.empty() || kind.back() != '#')
+            kind += '#';
+    }
+    return kind;
+}
+
 // What qpdf says a password opens: "owner", "user" or "" (nothing).
 inline std::string QpdfPasswordLevel(const std::string& out)
 {
@@ -184,8 +198,10 @@ struct TQpdfCheck {
     {
         std::string text;
         for (const std::string& source : {err, out}) {
-            for (std::string line : LinesStartingWith(source, "WARNING: "))
-                text += (text.empty() ? "" : "\n") + line;
+            for (const char* kind : {"ERROR: ", "WARNING: "}) {
+                for (const std::string& line : LinesStartingWith(source, kind))
+                    text += (text.empty() ? "" : "\n") + line;
+            }
         }
         for (const std::string& line : LinesStartingWith(err, "qpdf: "))
             text += (text.empty() ? "" : "\n") + line;
@@ -258,6 +274,29 @@ inline std::size_t FirstDifferingPage(const TPageTexts& a, const TPageTexts& b)
             return index + 1;
     }
     return a.pages.size() == b.pages.size() ? 0 : common + 1;
+}
+
+// Where the text of two runs first differs: the page, and a few characters
+// of each from there on. Empty when the texts are the same.
+inline std::string TextDifference(const TPageTexts& expected, const TPageTexts& got)
+{
+    constexpr std::size_t ShownBytes = 40;
+    const std::size_t page = FirstDifferingPage(expected, got);
+    if (page == 0)
+        return "";
+    std::string text = "text differs from page " + std::to_string(page);
+    if (page > expected.pages.size() || page > got.pages.size())
+        return text + " (" + std::to_string(expected.pages.size()) + " pages of text, now " +
+               std::to_string(got.pages.size()) + ")";
+    const std::string& a = expected.pages[page - 1];
+    const std::string& b = got.pages[page - 1];
+    const std::size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    auto shown = [&](const std::string& s) {
+        std::string part = s.substr(std::min(at, s.size()), ShownBytes);
+        std::replace(part.begin(), part.end(), '\n', ' ');
+        return "\"" + part + "\"";
+    };
+    return text + " at byte " + std::to_string(at) + ": " + shown(a) + ", now " + shown(b);
 }
 
 // Gives one password when the reader asks, and gives up after it; keeps the
