@@ -3,16 +3,15 @@
 // (as many as a host would walk through), then the first page's objects are
 // packed away and the page is read again. A read or a page may fail with a
 // check error; anything else stops the run.
+#include "FuzzSupport.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
-#include "Tsl/Exception.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -27,25 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfParsingParams> params =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    try {
+    FuzzSupport::RunGuarded([&] {
         Tsl::CPtr<Quillon::IPdfDocument> document =
             services->OpenDocument(file.Get(), params.Get(), nullptr, nullptr, nullptr, nullptr, nullptr);
         if (!document)
-            return 0;
+            return;
         for (std::int32_t index = 0; index < std::min(document->GetPageCount(), MaxPages); ++index)
             document->GetPage(index);
         if (document->GetPageCount() > 0) {
             document->PackPageObjects(0);
             document->GetPage(0);
         }
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-    } catch (Tsl::CException* e) {
-        // An internal error or an exhausted memory: what file content must
-        // never cause.
-        Tsl::CExceptionHolder holder(e);
-        std::fprintf(stderr, "%s\n", e->GetDescription().ToUtf8().c_str());
-        __builtin_trap();
-    }
+    });
     return 0;
 }

@@ -13,12 +13,10 @@
 //   endian), the crypt filter's method (1 byte), then O, U, OE, UE, Perms,
 //   the two ID strings and the password, each a length byte and its bytes;
 //   what is left is the data.
-#include "FuzzDocument.h"
+#include "FuzzSupport.h"
 #include "PdfFileReader.h"
 #include "PdfObjEncryptor.h"
-#include "PdfObject.h"
 #include "PdfObjectStream.h"
-#include "PdfObjectsManager.h"
 #include "PdfTextBuilder.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfWarningCallback.h"
@@ -251,20 +249,13 @@ using FuzzSupport::CFuzzDocument;
 // Loads every object, which decrypts its strings, and decodes every stream.
 void DecryptAll(CDocument& document)
 {
-    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
-    document.GetObjectsManager().GetAllObjects(objects);
-    for (const Tsl::CPtr<IPdfObject>& object : objects) {
-        try {
-            Tsl::CheckedCast<CPdfObject>(object.Get())->GetValue();
-            if (IPdfObjectStream* stream = object->GetStream()) {
-                CByteArray data;
-                Tsl::CheckedCast<CPdfObjectStream>(stream)->ReadDecodedData(data, MaxDecodedBytes);
-                stream->ConvertToLevel(PdfStreamEncoded);
-            }
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
+    FuzzSupport::ForEachObject(document, [](CPdfObject& object) {
+        if (IPdfObjectStream* stream = object.GetStream()) {
+            CByteArray data;
+            Tsl::CheckedCast<CPdfObjectStream>(stream)->ReadDecodedData(data, MaxDecodedBytes);
+            stream->ConvertToLevel(PdfStreamEncoded);
         }
-    }
+    });
 }
 
 // The cipher the password gave, run both ways over the data.
@@ -294,25 +285,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tsl::CPtr<CFuzzDocument> document(new CFuzzDocument());
     Tsl::CPtr<IPdfParsingParams> params = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
     Tsl::CPtr<IPdfWarningCallback> callback(new CPasswordCallback(c.password));
-    try {
+    FuzzSupport::RunGuarded([&] {
         bool read = false;
         {
             CPdfFileReader reader(&file, params.Get(), document.Get(), callback.Get());
             read = reader.Read();
         }
         if (!read)
-            return 0;
+            return;
         DecryptAll(*document);
         const TPdfEncryptionSettings* settings = document->GetEncryptionSettings();
         if (settings != nullptr && document->GetAccessLevel() != PdfAccessNone && !settings->FileKey.IsEmpty())
             CheckCipherRoundTrip(*settings, c.data);
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-    } catch (Tsl::CException* e) {
-        // An internal error or an exhausted memory: what file content must
-        // never cause.
-        Tsl::CExceptionHolder holder(e);
-        __builtin_trap();
-    }
+    });
     return 0;
 }
