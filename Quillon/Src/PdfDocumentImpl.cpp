@@ -17,6 +17,7 @@
 #include "Typified.ResourceDict.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Quillon {
@@ -111,6 +112,7 @@ void CPdfDocument::ResetObjects()
     ReleasePageCache();
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
+    m_countBeforeRepair = 0;
     ResetTrailer();
     CDocument::ResetObjects();
 }
@@ -214,9 +216,12 @@ std::int32_t CPdfDocument::GetPageCount()
     // The root's Count is taken as it stands, so that counting the pages of
     // a large file reads no page. A Count no tree can hold makes the tree be
     // counted page by page, as does the first walk down the tree that finds
-    // the Counts wrong (FindCachedPage).
+    // the Counts wrong (FindCachedPage); so does a Count that is missing or
+    // no integer, which would otherwise leave every page of the tree unseen.
+    const auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root);
     const std::int64_t count = root->GetCount();
-    if (count >= 0 && count <= std::numeric_limits<std::int32_t>::max())
+    if (item.GetValueKind(AutoTypified::Key_Count) == PdfValueInt && count >= 0 &&
+        count <= std::numeric_limits<std::int32_t>::max())
         m_pageCount = static_cast<std::int32_t>(count);
     else
         RepairPageTree();
@@ -225,6 +230,7 @@ std::int32_t CPdfDocument::GetPageCount()
 
 void CPdfDocument::RepairPageTree()
 {
+    m_countBeforeRepair = std::max(m_countBeforeRepair, m_pageCount);
     ResetPageCache();
     m_pageCount = Quillon::RepairPageTree(*this, FindPagesRoot());
     m_pageTreeRepaired = true;
@@ -239,8 +245,15 @@ IPageObject* CPdfDocument::GetPage(std::int32_t index)
 
 CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
 {
-    if (index < 0 || index >= GetPageCount())
+    if (index < 0)
         TSL_INTERNAL_ERROR();
+    if (index >= GetPageCount()) {
+        // A host that walks to the count it was given before a repair of
+        // the tree found fewer pages meets pages that only the file claims.
+        if (index < m_countBeforeRepair)
+            GenerateInvalidFileError();
+        TSL_INTERNAL_ERROR();
+    }
     TPageCacheEntry* entry = FindCachedPage(index);
     if (!entry)
         GenerateInvalidFileError();

@@ -86,7 +86,8 @@ public:
     // The cache entry of the page at the index, filled from the tree on
     // first use (0 <= index < GetPageCount()). A page that a Count claims
     // but the tree does not hold is ERR_QUILLON_INVALID_FILE; the count is
-    // then what the tree holds.
+    // then what the tree holds, and the indexes up to the count given
+    // before stay file errors.
     TPageCacheEntry& GetCachedPage(std::int32_t index);
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
@@ -139,6 +140,8 @@ private:
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;
+    // The page count given out before the repair found the tree holds fewer.
+    std::int32_t m_countBeforeRepair = 0;
 };
 
 } // namespace Quillon
