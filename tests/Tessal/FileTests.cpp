@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -169,6 +170,39 @@ TEST(File, WorksOnAfterItsNameIsDeleted)
     EXPECT_EQ(file.GetFileName(), name);
     file.Close();
     EXPECT_FALSE(file.IsOpen());
+}
+
+// An attached descriptor: a file's starts where the descriptor stands, and
+// its reads and writes never move the descriptor under it; a pipe's go
+// through the descriptor as a stream.
+TEST(File, AttachedDescriptorsKeepTheirPlace)
+{
+    CScratchFile scratch;
+    scratch.file.Write("0123456789", 10);
+    const int descriptor = ::dup(scratch.file.GetDescriptor());
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::lseek(descriptor, 4, SEEK_SET), 4);
+    Tsl::CFile attached;
+    attached.Attach(descriptor, u"attached");
+    EXPECT_EQ(attached.GetPosition(), 4);
+    char back[3] = {};
+    EXPECT_EQ(attached.Read(back, 3), 3);
+    EXPECT_EQ(std::string(back, 3), "456");
+    EXPECT_EQ(attached.Seek(-2, Tsl::SEEK_FROM_END), 8);
+    attached.Write("xy", 2);
+    EXPECT_EQ(attached.GetPosition(), 10);
+    EXPECT_EQ(::lseek(descriptor, 0, SEEK_CUR), 4);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Tsl::CFile reader, writer;
+    reader.Attach(ends[0], u"pipe");
+    writer.Attach(ends[1], u"pipe");
+    writer.Write("abc", 3);
+    writer.Close();
+    EXPECT_EQ(reader.Read(back, 3), 3);
+    EXPECT_EQ(std::string(back, 3), "abc");
+    EXPECT_EQ(reader.Read(back, 3), 0);
 }
 
 TEST(TempFile, IsNewPrivateAndNamedFromItsParts)

@@ -79,6 +79,7 @@ void CFile::Open(const CUnicodeString& name, unsigned flags)
         GenerateFileError(name, errno);
     m_descriptor = descriptor;
     m_name = name;
+    m_position = 0;
 }
 
 void CFile::Attach(int descriptor, const CUnicodeString& name)
@@ -88,6 +89,10 @@ void CFile::Attach(int descriptor, const CUnicodeString& name)
     Abort();
     m_descriptor = descriptor;
     m_name = name;
+    // A descriptor that cannot seek (a pipe) is read and written at the
+    // system's position.
+    off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+    m_position = position < 0 ? UNKNOWN_POSITION : position;
 }
 
 int CFile::CheckedDescriptor() const
@@ -116,16 +121,21 @@ std::int64_t CFile::Read(void* buffer, std::int64_t count)
     std::int64_t done = 0;
     while (done < count) {
         std::int64_t chunk = count - done < MAX_TRANSFER ? count - done : MAX_TRANSFER;
-        ssize_t got = ::read(descriptor, bytes + done, static_cast<std::size_t>(chunk));
+        ssize_t got = m_position == UNKNOWN_POSITION
+                          ? ::read(descriptor, bytes + done, static_cast<std::size_t>(chunk))
+                          : ::pread(descriptor, bytes + done, static_cast<std::size_t>(chunk),
+                                    static_cast<off_t>(m_position + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            Advance(done);
             GenerateError(errno);
         }
         if (got == 0)
             break;
         done += got;
     }
+    Advance(done);
     return done;
 }
 
@@ -138,21 +148,37 @@ void CFile::Write(const void* buffer, std::int64_t count)
     std::int64_t done = 0;
     while (done < count) {
         std::int64_t chunk = count - done < MAX_TRANSFER ? count - done : MAX_TRANSFER;
-        ssize_t put = ::write(descriptor, bytes + done, static_cast<std::size_t>(chunk));
+        ssize_t put = m_position == UNKNOWN_POSITION
+                          ? ::write(descriptor, bytes + done, static_cast<std::size_t>(chunk))
+                          : ::pwrite(descriptor, bytes + done, static_cast<std::size_t>(chunk),
+                                     static_cast<off_t>(m_position + done));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
+            Advance(done);
             GenerateError(errno);
         }
-        if (put == 0)
+        if (put == 0) {
+            Advance(done);
             GenerateError(EIO);
+        }
         done += put;
     }
+    Advance(done);
+}
+
+void CFile::Advance(std::int64_t count) noexcept
+{
+    if (m_position != UNKNOWN_POSITION)
+        m_position += count;
 }
 
 std::int64_t CFile::GetPosition() const
 {
-    off_t position = ::lseek(CheckedDescriptor(), 0, SEEK_CUR);
+    int descriptor = CheckedDescriptor();
+    if (m_position != UNKNOWN_POSITION)
+        return m_position;
+    off_t position = ::lseek(descriptor, 0, SEEK_CUR);
     if (position < 0)
         GenerateError(errno);
     return position;
@@ -174,10 +200,24 @@ std::int64_t CFile::Seek(std::int64_t offset, int origin)
     default:
         TSL_INTERNAL_ERROR();
     }
-    // The system refuses a negative result with EINVAL and leaves the position.
-    off_t position = ::lseek(CheckedDescriptor(), static_cast<off_t>(offset), whence);
+    int descriptor = CheckedDescriptor();
+    if (m_position == UNKNOWN_POSITION) {
+        // The system refuses a negative result with EINVAL and leaves the
+        // position.
+        off_t position = ::lseek(descriptor, static_cast<off_t>(offset), whence);
+        if (position < 0)
+            GenerateError(errno);
+        return position;
+    }
+    // As the system would: a result before the start, or past the largest
+    // offset, is refused and the position stays.
+    std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m_position : GetLength();
+    std::int64_t position = 0;
+    if (__builtin_add_overflow(base, offset, &position))
+        GenerateError(EOVERFLOW);
     if (position < 0)
-        GenerateError(errno);
+        GenerateError(EINVAL);
+    m_position = position;
     return position;
 }
 

@@ -50,8 +50,11 @@ public:
 [[noreturn]] TSL_API void GenerateFileError(const CUnicodeString& fileName, int errorCode);
 
 // A file over a POSIX descriptor. Reads and writes go straight to the
-// descriptor; there is no buffer of its own, so Flush has nothing to do.
-// Operations on a file that is not open are internal errors.
+// descriptor; there is no buffer of its own, so Flush has nothing to do. The
+// file keeps its position itself and reads and writes at it (pread, pwrite),
+// so that a seek costs no system call; a descriptor that cannot seek is read
+// and written at the system's position. Operations on a file that is not open
+// are internal errors.
 class TSL_API CFile : public CBaseFile {
 public:
     // Open flags; they combine.
@@ -73,7 +76,8 @@ public:
     // Opens the file; a file created here gets the mode 0666 less the umask,
     // 0600 with OPEN_EXCLUSIVE. A file that is open already is closed first.
     void Open(const CUnicodeString& name, unsigned flags);
-    // Takes over an open descriptor, which the file then owns and closes.
+    // Takes over an open descriptor, which the file then owns and closes; the
+    // position starts where the descriptor's stands.
     void Attach(int descriptor, const CUnicodeString& name);
     bool IsOpen() const noexcept { return m_descriptor >= 0; }
     int GetDescriptor() const noexcept { return m_descriptor; }
@@ -91,11 +95,17 @@ public:
     bool IsEndOfFile() const override;
 
 private:
+    static constexpr std::int64_t UNKNOWN_POSITION = -1;
+
     int CheckedDescriptor() const;
     [[noreturn]] void GenerateError(int errorCode) const;
+    // Moves the position past bytes read or written.
+    void Advance(std::int64_t count) noexcept;
 
     int m_descriptor = -1;
     CUnicodeString m_name;
+    // UNKNOWN_POSITION for a descriptor that cannot seek.
+    std::int64_t m_position = UNKNOWN_POSITION;
 };
 
 } // namespace Tsl
