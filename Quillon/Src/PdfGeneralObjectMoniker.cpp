@@ -25,7 +25,7 @@ constexpr char ObjKeyword[] = "obj";
 constexpr char EndstreamKeyword[] = "endstream";
 constexpr std::int64_t EndstreamLength = sizeof EndstreamKeyword - 1;
 // A stream part needs more than this after the value ("stream", an end of
-// line, "endstream"), and its keyword starts within as many bytes.
+// line, "endstream").
 constexpr std::int64_t MinStreamTail = 16;
 // The bytes after the data of a stream that hold its "endstream", and how
 // many of them must be there.
@@ -152,9 +152,9 @@ std::int64_t GetStreamLength(CPdfValue* value, CDocument& document)
     return -1;
 }
 
-bool IsLengthConfirmed(Tsl::CBaseFile& file, std::int64_t dataStart, std::int64_t length)
+bool IsLengthConfirmed(Tsl::CBaseFile& file, std::int64_t fileLength, std::int64_t dataStart, std::int64_t length)
 {
-    if (length <= 0 || length > FileLength(file) - dataStart - 1)
+    if (length <= 0 || length > fileLength - dataStart - 1)
         return false;
     char probe[EndstreamProbeSize];
     const std::int64_t got = ReadAt(file, dataStart + length, probe, sizeof probe);
@@ -164,7 +164,7 @@ bool IsLengthConfirmed(Tsl::CBaseFile& file, std::int64_t dataStart, std::int64_
 }
 
 // The length of data whose /Length is wrong or missing.
-std::int64_t FindStreamEnd(Tsl::CBaseFile& file, CPdfValue* value, std::int64_t dataStart)
+std::int64_t FindStreamEnd(Tsl::CBaseFile& file, std::int64_t fileLength, CPdfValue* value, std::int64_t dataStart)
 {
     if (!value || value->GetType() != PdfValueDictionary)
         return -1;
@@ -172,7 +172,8 @@ std::int64_t FindStreamEnd(Tsl::CBaseFile& file, CPdfValue* value, std::int64_t 
     // syntax; other data ends with its last token before "endstream".
     if (value->AsDictionary()->HasKey(FilterKey))
         return CPdfObjectMoniker::ScanForEndstream(file, dataStart);
-    Image::CReadImageStreamPtr stream(new CSafeFileReadStream(file, dataStart, FileLength(file) - dataStart));
+    Image::CReadImageStreamPtr stream(
+        new CSafeFileReadStream(file, dataStart, fileLength - dataStart, CFileReadStream::ReadAheadSize, fileLength));
     CPdfSyntaxParser lexer(stream.Get(), CPdfObjectMoniker::StreamKeywordRingSize);
     std::int64_t end = 0;
     for (CPdfLexeme* lexeme; (lexeme = lexer.GetNextLexeme()) != nullptr;) {
@@ -270,10 +271,13 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         m_exact ? m_offset : FindObjectHeaderNear(*m_file, m_offset, m_objectNumber, m_generation);
     if (position < 0)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
-    CheckFileIsValidWithMessage(position < FileLength(*m_file));
+    // The length of the file is asked once a load: the system call costs
+    // more than the reading of most objects.
+    const std::int64_t fileLength = FileLength(*m_file);
+    CheckFileIsValidWithMessage(position < fileLength);
 
     Image::CReadImageStreamPtr stream(
-        new CSafeFileReadStream(*m_file, position, FileLength(*m_file) - position, ObjectReadAhead));
+        new CSafeFileReadStream(*m_file, position, fileLength - position, ObjectReadAhead, fileLength));
     // The lexeme supplier keeps a counted reference to its lexer.
     Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
     CPdfSyntaxParser& lexer = *lexerHolder;
@@ -286,6 +290,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     m_generation = CheckFileInt32(generation);
 
     Tsl::CPtr<CPdfValue> value;
+    std::int64_t dataStart = -1;
     {
         CPdfLexemesBufferedSupplier supplier(lexerHolder.Get());
         if (IsKeyword(supplier.Peek(1), KW_endobj)) {
@@ -298,6 +303,12 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
             CGeneralObjectsParser parser(document, &supplier);
             parser.ReadObject(value);
             m_valueEnd = position + lexer.GetPosition();
+            // The keyword of a stream part is the lexeme after the value, and
+            // the lexer that read the value stops just past the line end
+            // that follows it, where the data starts.
+            if (fileLength - m_valueEnd > MinStreamTail && !supplier.HasLookAhead() &&
+                IsKeyword(supplier.Next(), KW_stream))
+                dataStart = position + lexer.GetPosition();
             if (value && document->GetStringEncryptor())
                 value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
         }
@@ -305,34 +316,21 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     Tsl::CPtr<CPdfObjectImpl> content(
         new CPdfObjectImpl(document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
     std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
-    const std::int64_t dataEnd = ReadStreamPart(*document, *content, value.Get());
+    const std::int64_t dataEnd =
+        dataStart < 0 ? -1 : ReadStreamPart(*document, *content, value.Get(), fileLength, dataStart);
     if (dataEnd >= 0)
         spanEnd = dataEnd;
     content->SetFileSpan(position, spanEnd);
     return content;
 }
 
-std::int64_t CPdfObjectMoniker::ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value)
+std::int64_t CPdfObjectMoniker::ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value,
+                                               std::int64_t fileLength, std::int64_t dataStart)
 {
     Tsl::CBaseFile& file = *m_file;
-    const std::int64_t fileLength = FileLength(file);
-    if (m_valueEnd < 0 || fileLength - m_valueEnd <= MinStreamTail)
-        return -1;
-    char tail[MinStreamTail];
-    const std::int64_t got = ReadAt(file, m_valueEnd, tail, MinStreamTail);
-    if (std::find(tail, tail + got, 's') == tail + got)
-        return -1;
-
-    Image::CReadImageStreamPtr stream(
-        new CSafeFileReadStream(file, m_valueEnd, fileLength - m_valueEnd, StreamKeywordRingSize));
-    CPdfSyntaxParser lexer(stream.Get(), StreamKeywordRingSize);
-    if (!IsKeyword(lexer.GetNextLexeme(), KW_stream))
-        return -1;
-    const std::int64_t dataStart = m_valueEnd + lexer.GetPosition();
-
     std::int64_t length = GetStreamLength(value, document);
-    if (!IsLengthConfirmed(file, dataStart, length))
-        length = FindStreamEnd(file, value, dataStart);
+    if (!IsLengthConfirmed(file, fileLength, dataStart, length))
+        length = FindStreamEnd(file, fileLength, value, dataStart);
     if (length < 0)
         return -1;
 

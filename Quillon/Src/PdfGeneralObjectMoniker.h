@@ -86,9 +86,11 @@ public:
 private:
     ~CPdfObjectMoniker() override = default;
 
-    // Reads the stream part that may follow the value and gives it to the
-    // content; the offset of the last byte of its data, or -1 without one.
-    std::int64_t ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value);
+    // Reads the stream part whose data starts at the offset and gives it to
+    // the content; the offset of the last byte of its data, or -1 when its
+    // length cannot be had. The file's length is the one the load began with.
+    std::int64_t ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value, std::int64_t fileLength,
+                                std::int64_t dataStart);
 
     Tsl::CBaseFile* m_file;
     std::int64_t m_offset;

@@ -83,6 +83,8 @@ public:
 
     CPdfLexeme* GetCurrent() const noexcept { return m_current; }
     IPdfLexemesSupplier* GetSupplier() const noexcept { return m_supplier.Get(); }
+    // Whether lexemes were read ahead and not consumed yet.
+    bool HasLookAhead() const noexcept { return !m_lookAhead.IsEmpty(); }
 
 private:
     Tsl::CPtr<IPdfLexemesSupplier> m_supplier;

@@ -120,6 +120,32 @@ TEST(PdfObjectMoniker, StreamDataEndsWhereItsLengthOrItsEndstreamSays)
     }
 }
 
+// The stream part is found by the lexeme that follows the value, wherever
+// the keyword stands after white space and comments.
+TEST(PdfObjectMoniker, TheKeywordAfterTheValueStartsTheStreamPart)
+{
+    struct CCase {
+        const char* label;
+        std::string between;
+        std::string after;
+        const char* expected;
+    };
+    const std::vector<CCase> cases = {
+        {"line feed", "\n", "stream\nabc\nendstream", "abc"},
+        {"carriage return and line feed", " ", "stream\r\nabc\nendstream", "abc"},
+        {"far after the value", std::string(40, ' ') + "\n", "stream\nabc\nendstream", "abc"},
+        {"after a comment", "\n% so the stream follows\n", "stream\nabc\nendstream", "abc"},
+        {"endobj", "\n", "endobj\n% a stream of words to pass the tail\n", "(none)"},
+        {"another word", "\n", "streams\nabc\nendstream", "(none)"},
+    };
+    for (const CCase& c : cases) {
+        CPdfTextBuilder pdf;
+        pdf.Raw("1 0 obj\n<< /Length 3 >>" + c.between + c.after + "\n");
+        CFileDocument file(pdf, {AtOffset(1, 9)});
+        EXPECT_EQ(Data(*file.Object(1)), c.expected) << c.label;
+    }
+}
+
 TEST(PdfObjectMoniker, AValueNearTheEndOfTheFileHasNoStream)
 {
     CPdfTextBuilder pdf;

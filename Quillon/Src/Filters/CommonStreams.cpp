@@ -10,11 +10,12 @@ namespace Quillon {
 
 // ---- CFileReadStream
 
-CFileReadStream::CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead)
+CFileReadStream::CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead,
+                                 std::int64_t fileLength)
     : m_file(file), m_start(start), m_length(0), m_readAhead(readAhead)
 {
     TSL_CHECK_INTERNAL(start >= 0 && length >= 0 && readAhead >= 1 && readAhead <= ReadAheadSize);
-    std::int64_t available = file.GetLength() - start;
+    std::int64_t available = (fileLength == AskFileLength ? file.GetLength() : fileLength) - start;
     TSL_CHECK_INTERNAL(available >= 0);
     m_length = std::min(length, available);
     Rewind();
@@ -46,6 +47,11 @@ void CFileReadStream::Refill()
     m_bufferCount = static_cast<int>(m_file.Read(m_buffer.data(), want));
 }
 
+bool CFileReadStream::IsBuffered(int count) const noexcept
+{
+    return std::min<std::int64_t>(count, m_length - m_position) <= m_bufferCount - m_bufferIndex;
+}
+
 int CFileReadStream::Read(void* buffer, int count)
 {
     TSL_CHECK_INTERNAL(count >= 0);
@@ -54,21 +60,29 @@ int CFileReadStream::Read(void* buffer, int count)
         return 0;
     TSL_CHECK_INTERNAL(buffer != nullptr);
     auto* out = static_cast<BYTE*>(buffer);
-    int buffered = m_bufferCount - m_bufferIndex;
-    if (n <= buffered) {
-        std::memcpy(out, m_buffer.data() + m_bufferIndex, static_cast<std::size_t>(n));
-        m_bufferIndex += n;
-        m_position += n;
-        return n;
-    }
-    // What is buffered, the rest straight from the file, then read ahead.
-    if (buffered > 0)
+    int buffered = std::min(m_bufferCount - m_bufferIndex, n);
+    if (buffered > 0) {
         std::memcpy(out, m_buffer.data() + m_bufferIndex, static_cast<std::size_t>(buffered));
-    m_position += buffered;
-    auto delivered = static_cast<int>(m_file.Read(out + buffered, n - buffered));
-    m_position += delivered;
+        m_bufferIndex += buffered;
+        m_position += buffered;
+        if (buffered == n)
+            return n;
+    }
+    // One read of the file for the rest: straight into the caller's buffer
+    // when it takes a whole read-ahead, else into the read-ahead buffer.
+    const int rest = n - buffered;
+    if (rest >= m_readAhead) {
+        m_bufferIndex = m_bufferCount = 0;
+        auto delivered = static_cast<int>(m_file.Read(out + buffered, rest));
+        m_position += delivered;
+        return buffered + delivered;
+    }
     Refill();
-    return buffered + delivered;
+    const int taken = std::min(rest, m_bufferCount);
+    std::memcpy(out + buffered, m_buffer.data(), static_cast<std::size_t>(taken));
+    m_bufferIndex = taken;
+    m_position += taken;
+    return buffered + taken;
 }
 
 int CFileReadStream::Skip(int count)
@@ -81,7 +95,7 @@ int CFileReadStream::Skip(int count)
     int buffered = m_bufferCount - m_bufferIndex;
     if (n > buffered) {
         m_file.Seek(n - buffered, Tsl::SEEK_FROM_CURRENT);
-        Refill();
+        m_bufferIndex = m_bufferCount = 0;
     } else {
         m_bufferIndex += n;
     }
@@ -95,31 +109,24 @@ Tsl::CUnicodeString CFileReadStream::Name() const
 
 // ---- CSafeFileReadStream
 
-CSafeFileReadStream::CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead)
-    : CFileReadStream(file, start, length, readAhead), m_filePosition(start)
+CSafeFileReadStream::CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead,
+                                         std::int64_t fileLength)
+    : CFileReadStream(file, start, length, readAhead, fileLength)
 {
-}
-
-void CSafeFileReadStream::Reset()
-{
-    CFileReadStream::Reset();
-    m_filePosition = GetStart();
 }
 
 int CSafeFileReadStream::Read(void* buffer, int count)
 {
-    GetFile().Seek(m_filePosition, Tsl::SEEK_FROM_START);
-    int got = CFileReadStream::Read(buffer, count);
-    m_filePosition = GetFile().GetPosition();
-    return got;
+    if (!IsBuffered(count))
+        GetFile().Seek(GetFilePosition(), Tsl::SEEK_FROM_START);
+    return CFileReadStream::Read(buffer, count);
 }
 
 int CSafeFileReadStream::Skip(int count)
 {
-    GetFile().Seek(m_filePosition, Tsl::SEEK_FROM_START);
-    int skipped = CFileReadStream::Skip(count);
-    m_filePosition = GetFile().GetPosition();
-    return skipped;
+    if (!IsBuffered(count))
+        GetFile().Seek(GetFilePosition(), Tsl::SEEK_FROM_START);
+    return CFileReadStream::Skip(count);
 }
 
 // ---- CPartOfFileReadStream

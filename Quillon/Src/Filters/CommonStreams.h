@@ -23,11 +23,16 @@ public:
     // Read-ahead limit.
     static constexpr int ReadAheadSize = 0x20000;
 
+    // The file's length is asked of the file.
+    static constexpr std::int64_t AskFileLength = -1;
+
     // A negative start, or a start past the end of the file, is an internal
     // error; the length is clipped to what the file holds after the start.
     // Reads ahead up to `readAhead` bytes (1 to ReadAheadSize): readers of
-    // small objects ask for less than the default.
-    CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize);
+    // small objects ask for less than the default. A caller that has just
+    // learned the file's length passes it, which saves asking the system.
+    CFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize,
+                    std::int64_t fileLength = AskFileLength);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
@@ -40,6 +45,12 @@ public:
 
 protected:
     Tsl::CBaseFile& GetFile() const noexcept { return m_file; }
+    // Where the file stands after the window's last operation: past the
+    // bytes delivered and those read ahead.
+    std::int64_t GetFilePosition() const noexcept { return m_start + m_position + (m_bufferCount - m_bufferIndex); }
+    // Whether a Read of `count` bytes takes them all from the read-ahead
+    // buffer (or has none to give), without touching the file.
+    bool IsBuffered(int count) const noexcept;
 
 private:
     // Back to the first byte with an empty read-ahead buffer.
@@ -57,17 +68,14 @@ private:
 };
 
 // A file window that may share its file with other windows and users: each
-// operation first puts the file back where the window left it.
+// operation that needs the file first puts it back where the window left it.
 class CSafeFileReadStream final : public CFileReadStream {
 public:
-    CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize);
+    CSafeFileReadStream(Tsl::CBaseFile& file, std::int64_t start, std::int64_t length, int readAhead = ReadAheadSize,
+                        std::int64_t fileLength = AskFileLength);
 
-    void Reset() override;
     int Read(void* buffer, int count) override;
     int Skip(int count) override;
-
-private:
-    std::int64_t m_filePosition;
 };
 
 // The bytes of a stream body's window (CPartOfFile), read through the window
