@@ -442,16 +442,16 @@ void CCommonFileReader::AddXrefTable(CPdfXrefTable* table)
             // Object 0 heads the free list and is never an object.
             if (number < 1 || number > std::numeric_limits<std::int32_t>::max())
                 continue;
-            const Tsl::CPtr<CPdfXrefItem> entry = entries.GetAt(k);
-            if (entry->IsFree()) {
+            const CPdfXrefItems::TEntry& entry = entries.GetEntry(k);
+            if (entry.free) {
                 m_freeEntries.Add(TFreeEntry{static_cast<std::int32_t>(number), order});
                 continue;
             }
             CXrefItem item;
             item.number = static_cast<std::int32_t>(number);
-            item.generation = entry->GetGeneration();
-            item.offset = entry->GetOffset();
-            item.compressed = entry->IsCompressed();
+            item.generation = entry.generation;
+            item.offset = entry.offset;
+            item.compressed = entry.compressed;
             item.order = order;
             // An object stream is named by a 32-bit object number.
             if (item.compressed)

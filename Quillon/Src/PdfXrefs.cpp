@@ -9,6 +9,21 @@ CPdfXrefItem::~CPdfXrefItem() = default;
 CZippedPdfXrefItem::~CZippedPdfXrefItem() = default;
 CPdfXrefItems::~CPdfXrefItems() = default;
 
+void CPdfXrefItems::Add(CPdfXrefItem* item)
+{
+    if (item == nullptr)
+        TSL_INTERNAL_ERROR();
+    m_entries.Add(TEntry{item->GetOffset(), item->GetGeneration(), item->IsFree(), item->IsCompressed()});
+}
+
+Tsl::CPtr<CPdfXrefItem> CPdfXrefItems::GetAt(std::size_t index) const
+{
+    const TEntry& entry = m_entries[index];
+    if (entry.compressed)
+        return Tsl::MakeObject<CZippedPdfXrefItem>(entry.offset, entry.generation);
+    return Tsl::MakeObject<CPdfXrefItem>(entry.offset, entry.generation, entry.free);
+}
+
 CPdfXrefSection::CPdfXrefSection(std::int32_t firstObjectNumber, std::int32_t count, CPdfXrefItems* items,
                                  std::int32_t order)
     : m_firstObjectNumber(firstObjectNumber), m_count(count), m_order(order), m_items(items)
@@ -32,18 +47,16 @@ void CPdfXrefSection::PublishItems(CXrefItemArray& records) const
     std::int64_t number = m_firstObjectNumber;
     const std::size_t size = m_items->GetSize();
     for (std::size_t i = 0; i < size; ++i, ++number) {
-        const Tsl::CPtr<CPdfXrefItem> item = m_items->GetAt(i);
-        if (item.IsNull())
-            TSL_INTERNAL_ERROR();
-        if (item->IsFree())
+        const CPdfXrefItems::TEntry& item = m_items->GetEntry(i);
+        if (item.free)
             continue;
         if (number > std::numeric_limits<std::int32_t>::max())
             break;
         CXrefItem record;
         record.number = static_cast<std::int32_t>(number);
-        record.generation = item->GetGeneration();
-        record.offset = item->GetOffset();
-        record.compressed = item->IsCompressed();
+        record.generation = item.generation;
+        record.offset = item.offset;
+        record.compressed = item.compressed;
         record.published = false;
         record.order = m_order;
         records.Add(record);
@@ -62,7 +75,9 @@ void CPdfXrefSections::AddSection(std::int32_t firstObjectNumber, std::int32_t c
 
 void CPdfXrefSections::AddItem(std::int64_t offset, std::int32_t generation, bool free)
 {
-    m_current->AddItem(Tsl::MakeObject<CPdfXrefItem>(offset, generation, free).Get());
+    if (m_current.IsNull())
+        TSL_INTERNAL_ERROR();
+    m_current->GetItems().Add(offset, generation, free);
 }
 
 void CPdfXrefSections::Add(CPdfXrefSection* section)

@@ -60,20 +60,37 @@ protected:
     ~CZippedPdfXrefItem() override;
 };
 
-// The entries of one subsection, in file order.
+// The entries of one subsection, in file order. They are held as plain
+// records, since a table of a million objects has a million of them; GetAt
+// makes an item of one.
 class CPdfXrefItems : public virtual Tsl::IObject {
 public:
+    struct TEntry {
+        // For a compressed entry: the number of the object stream.
+        std::int64_t offset;
+        // For a compressed entry: the index within the object stream.
+        std::int32_t generation;
+        bool free;
+        bool compressed;
+    };
+
     CPdfXrefItems() = default;
 
-    void Add(CPdfXrefItem* item) { m_items.Add(Tsl::CPtr<CPdfXrefItem>(item)); }
-    Tsl::CPtr<CPdfXrefItem> GetAt(std::size_t index) const { return m_items[index]; }
-    std::size_t GetSize() const noexcept { return m_items.GetSize(); }
+    // Keeps what the item says (null is an internal error).
+    void Add(CPdfXrefItem* item);
+    void Add(std::int64_t offset, std::int32_t generation, bool free)
+    {
+        m_entries.Add(TEntry{offset, generation, free, false});
+    }
+    Tsl::CPtr<CPdfXrefItem> GetAt(std::size_t index) const;
+    const TEntry& GetEntry(std::size_t index) const { return m_entries[index]; }
+    std::size_t GetSize() const noexcept { return m_entries.GetSize(); }
 
 protected:
     ~CPdfXrefItems() override;
 
 private:
-    Tsl::CArray<Tsl::CPtr<CPdfXrefItem>> m_items;
+    Tsl::CArray<TEntry> m_entries;
 };
 
 // One subsection: item i describes object number first + i. The declared
