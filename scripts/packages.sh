@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev nettle-dev libicu-dev pkg-config python3
-  qpdf poppler-utils mupdf-tools
+  qpdf poppler-utils mupdf-tools time
 )
 
 missing=()

@@ -1,0 +1,185 @@
+#!/bin/sh
+# Open, load, decode and save through bench/quillon-bench beside the same work
+# done by qpdf and mutool, on a generated file of 10,000 pages and on the
+# largest files of the corpus:
+#
+#   open    quillon-bench open           qpdf --show-npages
+#   load    quillon-bench load           qpdf --check
+#   decode  quillon-bench decode         qpdf --check
+#   save    quillon-bench save           qpdf IN OUT --object-streams=generate
+#                                        mutool clean IN OUT
+#
+# Every command runs as its own process under GNU time (-v) several times;
+# the table gives the median wall time and the median peak resident memory,
+# and the ratios ours / theirs. Below the table, the targets of the large
+# file: open no slower than qpdf, load and decode within half of qpdf --check,
+# save within half of qpdf's rewrite and twice mutool clean, and less memory
+# than qpdf everywhere.
+#
+# The large file is 10,000 pages of text and images: pages of corpus files
+# joined by qpdf into one unit, and copies of that unit joined again (each
+# copy brings objects of its own). It is made once and kept in the build
+# folder, with a copy that qpdf rewrote with object streams.
+#
+# Usage: bench/vs_qpdf.sh [build folder of the bench preset] [runs] [corpus files]
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/perf}
+runs=${2:-3}
+largest=${3:-5}
+corpus=$here/../shared/corpus
+cache=$build/vs_qpdf
+pages=10000
+
+missing=
+[ -x /usr/bin/time ] && /usr/bin/time -v true >/dev/null 2>&1 || missing="$missing time"
+command -v qpdf >/dev/null || missing="$missing qpdf"
+command -v mutool >/dev/null || missing="$missing mupdf-tools"
+if [ -n "$missing" ]; then
+    echo "missing Debian packages:$missing (scripts/packages.sh installs them)" >&2
+    exit 1
+fi
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake --preset bench -B "$build" >/dev/null
+fi
+cmake --build "$build" -j6 --target quillon-bench >/dev/null
+bench=$build/bench/quillon-bench
+
+mkdir -p "$cache/work"
+big=$cache/pages-$pages.pdf
+bigObjstm=$cache/pages-$pages-objstm.pdf
+if [ ! -f "$big" ]; then
+    s=$corpus/sample-files
+    q=$corpus/qpdf/qpdf/qtest/qpdf
+    # 252 pages: pdflatex text with figures, office and web producers,
+    # outlines, forms, annotations, right-to-left text, grey, CMYK and LZW
+    # images.
+    qpdf --empty --pages \
+        "$s/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf" \
+        "$q/deterministic-id-in.pdf" "$q/overlay-copy-annotations.pdf" "$q/merge-implicit-ranges.pdf" \
+        "$s/004-pdflatex-4-pages/pdflatex-4-pages.pdf" "$s/003-pdflatex-image/pdflatex-image.pdf" \
+        "$s/007-imagemagick-images/imagemagick-images.pdf" "$s/011-google-doc-document/google-doc-document.pdf" \
+        "$s/014-outlines/mistitled_outlines_example.pdf" "$s/015-arabic/habibi-rotated.pdf" \
+        "$s/019-grayscale-image/grayscale-image.pdf" "$s/023-cmyk-image/cmyk-image.pdf" \
+        "$s/026-latex-multicolumn/multicolumn.pdf" \
+        -- "$cache/work/unit.pdf"
+    unitPages=$(qpdf --show-npages "$cache/work/unit.pdf")
+    # qpdf copies the objects of each source file once: every copy of the
+    # unit goes in under a name of its own.
+    set --
+    copy=0
+    left=$pages
+    while [ "$left" -gt 0 ]; do
+        copy=$((copy + 1))
+        ln -sf unit.pdf "$cache/work/unit-$copy.pdf"
+        if [ "$left" -ge "$unitPages" ]; then
+            set -- "$@" "$cache/work/unit-$copy.pdf"
+            left=$((left - unitPages))
+        else
+            set -- "$@" "$cache/work/unit-$copy.pdf" "1-$left"
+            left=0
+        fi
+    done
+    qpdf --empty --pages "$@" -- "$cache/work/joined.pdf"
+    rm -f "$cache"/work/unit*.pdf
+    mv "$cache/work/joined.pdf" "$big"
+fi
+if [ ! -f "$bigObjstm" ]; then
+    qpdf "$big" "$cache/work/objstm.pdf" --object-streams=generate
+    mv "$cache/work/objstm.pdf" "$bigObjstm"
+fi
+
+# The largest files of the corpus that qpdf reads, without a password.
+for folder in "$corpus"/*/; do
+    awk -F '\t' -v folder="$folder" 'NR > 1 && $3 != 2 && $4 != "-" && $5 == "no" {print $2 "\t" folder $1}' \
+        "$folder/manifest.tsv"
+done | sort -rn | head -"$largest" | cut -f2 > "$cache/work/largest"
+
+python3 - "$bench" "$runs" "$cache/work" "$big" "$cache/work/largest" "$big" "$bigObjstm" <<'PY'
+import os, re, statistics, subprocess, sys, time
+bench, runs, work, target_file = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+files = sys.argv[6:] + open(sys.argv[5]).read().splitlines()
+out = os.path.join(work, "out.pdf")
+# qpdf exits with 3 when it read the file with warnings.
+accepted = {0, 3}
+
+def measure(command):
+    """Median wall seconds and median peak RSS in MB of the runs, or the error."""
+    walls, peaks = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        done = subprocess.run(["/usr/bin/time", "-v"] + command, capture_output=True)
+        walls.append(time.perf_counter() - start)
+        if done.returncode not in accepted:
+            lines = [l for l in done.stderr.decode(errors="replace").splitlines()
+                     if l.strip() and not l.startswith("\t")]
+            return None, None, (lines[0] if lines else "exit %d" % done.returncode)[:60]
+        rss = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+        peaks.append(int(rss.group(1)) / 1024)
+    return statistics.median(walls), statistics.median(peaks), done.stdout.decode(errors="replace")
+
+def figure(seconds):
+    return "%.3f" % seconds if seconds < 1 else "%.2f" % seconds
+
+rows = []
+targets = []
+print("| file | size MB | pages | work | quillon s | quillon MB | peer | peer s | peer MB | time ratio | memory ratio |")
+print("|---|---:|---:|---|---:|---:|---|---:|---:|---:|---:|")
+for path in files:
+    name = os.path.basename(path)
+    size = os.path.getsize(path) / 1e6
+    npages = subprocess.run(["qpdf", "--show-npages", path], capture_output=True).stdout.decode().strip()
+    work_list = [
+        ("open", ["open", path], [("qpdf --show-npages", ["qpdf", "--show-npages", path])]),
+        ("load", ["load", path], [("qpdf --check", ["qpdf", "--check", path])]),
+        ("decode", ["decode", path], [("qpdf --check", ["qpdf", "--check", path])]),
+        ("save", ["save", path, out], [("qpdf --object-streams=generate",
+                                        ["qpdf", path, out, "--object-streams=generate"]),
+                                       ("mutool clean", ["mutool", "clean", path, out])]),
+    ]
+    peer_cache = {}
+    for work_name, ours_args, peers in work_list:
+        ours_s, ours_mb, ours_out = measure([bench] + ours_args)
+        if ours_s is not None and work_name == "open":
+            ours_pages = re.search(r"pages: (\d+)", ours_out).group(1)
+            if ours_pages != npages:
+                print("| %s | | | page count %s here, %s by qpdf | | | | | | | |" % (name, ours_pages, npages))
+        if ours_s is not None and work_name == "save":
+            check = subprocess.run(["qpdf", "--check", out], capture_output=True)
+            if check.returncode not in accepted:
+                ours_out = "written file fails qpdf --check"
+                ours_s = None
+        for peer_name, peer_command in peers:
+            key = tuple(peer_command)
+            if key not in peer_cache:
+                peer_cache[key] = measure(peer_command)
+            peer_s, peer_mb, _ = peer_cache[key]
+            if ours_s is None:
+                cells = ("n/a: " + ours_out.strip(), "", figure(peer_s), "%.0f" % peer_mb, "", "")
+            else:
+                cells = (figure(ours_s), "%.0f" % ours_mb, figure(peer_s), "%.0f" % peer_mb,
+                         "%.2f" % (ours_s / peer_s), "%.2f" % (ours_mb / peer_mb))
+            print("| %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s |"
+                  % (name[:40], size, npages, work_name, cells[0], cells[1], peer_name, *cells[2:]))
+            sys.stdout.flush()
+            if path == target_file:
+                targets.append((work_name, peer_name, ours_s, ours_mb, peer_s, peer_mb))
+
+# What the large file must meet: the most of the peer's time each work may take.
+limits = {("open", "qpdf --show-npages"): 1.0, ("load", "qpdf --check"): 0.5, ("decode", "qpdf --check"): 0.5,
+          ("save", "qpdf --object-streams=generate"): 0.5, ("save", "mutool clean"): 2.0}
+print()
+print("Targets on %s:" % os.path.basename(target_file))
+for work_name, peer_name, ours_s, ours_mb, peer_s, peer_mb in targets:
+    limit = limits[(work_name, peer_name)]
+    if ours_s is None:
+        print("- %s: not measured" % work_name)
+        continue
+    time_met = ours_s <= limit * peer_s
+    line = "- %s within %.1f x %s: %s (%.2f)" % (work_name, limit, peer_name, "met" if time_met else "MISSED",
+                                                 ours_s / peer_s)
+    if not peer_name.startswith("mutool"):
+        line += "; memory below it: %s (%.2f)" % ("met" if ours_mb < peer_mb else "MISSED", ours_mb / peer_mb)
+    print(line)
+PY
