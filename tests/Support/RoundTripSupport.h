@@ -233,6 +233,15 @@ inline TQpdfCheck QpdfCheck(const std::filesystem::path& file, const std::string
     return check;
 }
 
+// qpdf's own rewrite of a file, without encryption; whether it wrote one.
+inline bool QpdfRewrite(const std::filesystem::path& file, const std::string& password,
+                        const std::filesystem::path& output)
+{
+    const TToolRun run =
+        RunTool({Qpdf(), "--decrypt", "--password=" + password, file.string(), output.string()}, ToolSeconds);
+    return run.exitCode == 0 || run.exitCode == 3;
+}
+
 // pdftotext's text, one element per page. It hangs on a few files of the
 // corpus: such a file's text is not had.
 constexpr double TextSeconds = 10.0;
