@@ -433,6 +433,9 @@ std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
 {
     Tsl::CPtr<CPdfObject> object;
     reference.GetObject(object, m_document);
+    // An object of the document that the file does not hold.
+    if (object && m_writtenObjects && !m_writtenObjects->Contains(object->GetUniqueId()))
+        return WriteWordValue("null", 4);
     // A target the document does not know may be one of the writer's own objects.
     if (!object && reference.GetObjectNumber(m_document) == -1)
         reference.GetObject(object, m_scratchDocument);

@@ -22,6 +22,7 @@
 #include "PdfWriterInterfaces.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
 #include "Tsl/Map.h"
 #include "Tsl/String.h"
 
@@ -170,6 +171,12 @@ public:
     std::int64_t GetPosition() const noexcept { return m_position; }
     TState GetState() const noexcept { return m_state; }
 
+    // While a set is given, references to objects of the document whose
+    // unique ids it does not hold are written as null: objects that the
+    // file being written leaves out. Objects of the scratch document are
+    // always written.
+    void SetWrittenObjects(const Tsl::CHashTable<std::int64_t>* ids) noexcept { m_writtenObjects = ids; }
+
     // Arrays open with "[ " instead of "[".
     bool GetArraySpacing() const noexcept { return m_arraySpacing; }
     void SetArraySpacing(bool spacing) noexcept { m_arraySpacing = spacing; }
@@ -266,6 +273,7 @@ private:
     bool m_objectStreamMode;
     std::int64_t m_position = 0;
     IStringEncryptor* m_encryptor;
+    const Tsl::CHashTable<std::int64_t>* m_writtenObjects = nullptr;
     std::int32_t m_layoutStyle;
     TState m_state = StateNothingWritten;
     TToken m_lastToken = TokenLineEnd;

@@ -106,6 +106,15 @@ void CCommonFileWriter::CArchiveWriteStream::Rewind(std::int64_t position, bool 
     m_bufferStart = m_file->Seek(position, Tsl::SEEK_FROM_START);
 }
 
+void CCommonFileWriter::CArchiveWriteStream::TruncateAtPosition()
+{
+    Flush();
+    if (m_fileLength > m_bufferStart) {
+        m_file->SetLength(m_bufferStart);
+        m_fileLength = m_bufferStart;
+    }
+}
+
 // The writer --------------------------------------------------------------------------------------
 
 namespace {
@@ -131,7 +140,9 @@ CCommonFileWriter::CCommonFileWriter(CDocument* document, IPdfSavingParams* savi
     if (objects.GetObjectCount() < 1)
         TSL_INTERNAL_ERROR();
     m_valueCreator.SetDocument(document);
-    m_storedDocument.GetScratchDocument().GetObjectsManager().SetFirstFreeNumber(objects.GetMaxObjectNumber() + 1);
+    // The manager hands out numbers above the one it is given: the writer's
+    // first object is numbered right after the document's highest number.
+    m_storedDocument.GetScratchDocument().GetObjectsManager().SetFirstFreeNumber(objects.GetMaxObjectNumber());
 }
 
 CCommonFileWriter::~CCommonFileWriter() = default;

@@ -51,6 +51,9 @@ public:
         // Moves back to an earlier position, forgetting what was written after
         // it: with `truncate`, the file ends there (the position was the end).
         void Rewind(std::int64_t position, bool truncate);
+        // Writes the buffer and cuts off what the file holds beyond the
+        // position, so that a file written over ends where the writer ended.
+        void TruncateAtPosition();
 
     private:
         ~CArchiveWriteStream() override;

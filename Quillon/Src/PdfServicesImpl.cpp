@@ -2,9 +2,11 @@
 
 #include "PdfDocumentImpl.h"
 #include "PdfFileReader.h"
+#include "PdfFileWriterAuto.h"
 #include "QuillonMessages.h"
 #include "Tsl/MemoryManager.h"
 
+#include <limits>
 #include <mutex>
 
 namespace Quillon {
@@ -112,8 +114,8 @@ Tsl::CPtr<IFdfDocument> CPdfServicesImpl::OpenFdfDocument(Tsl::CBaseFile*, IPdfP
     GenerateNotImplemented();
 }
 
-void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile*,
-                                    Tsl::CArray<std::int32_t>*, Tsl::IObject*)
+void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* file,
+                                    Tsl::CArray<std::int32_t>* byteRanges, Tsl::IObject* object)
 {
     if (!document || !savingParams)
         TSL_INTERNAL_ERROR();
@@ -121,8 +123,18 @@ void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* sa
     // Fonts made for new text are written by the document's font storage,
     // which this build does not have: no document holds such fonts yet.
     EnsureOutputIntent(pdfDocument, savingParams);
-    // The writer is not part of this build yet.
-    GenerateNotImplemented();
+    CPdfFileWriterAuto writer(pdfDocument, savingParams, file, object);
+    writer.Save();
+    if (!byteRanges)
+        return;
+    // The places of a signature's gaps, for the host that signs the file.
+    const Tsl::CArray<std::int64_t>& positions = writer.GetSerializer().GetSignaturePositions();
+    byteRanges->RemoveAll();
+    for (const std::int64_t position : positions) {
+        if (position < 0 || position > std::numeric_limits<std::int32_t>::max())
+            GenerateNotImplemented();
+        byteRanges->Add(static_cast<std::int32_t>(position));
+    }
 }
 
 void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile*)

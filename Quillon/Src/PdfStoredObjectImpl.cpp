@@ -319,12 +319,18 @@ void CPdfStoredObjectImpl::ApplyMetadataRules(bool outputEncrypted, bool encrypt
 
 // Parking -----------------------------------------------------------------------------------------
 
+void UnloadIfInMemory(CPdfObject& object)
+{
+    if (object.IsLoaded() && !object.IsPinned() && !object.IsFake())
+        object.Unload();
+}
+
 void CPdfStoredObjectImpl::ReleaseContent()
 {
     if (m_links.source)
-        m_links.source->Unload();
+        UnloadIfInMemory(*m_links.source);
     if (m_links.writtenObject && m_links.writtenObject != m_links.source)
-        m_links.writtenObject->Unload();
+        UnloadIfInMemory(*m_links.writtenObject);
 }
 
 CPdfStoredObjectImpl::CLinks CPdfStoredObjectImpl::DetachLinks()

@@ -170,6 +170,11 @@ private:
     bool m_compress = true;
 };
 
+// Moves the object's content to the temporary object store when it is in
+// memory; an object not read yet, a pinned one and one that stands for an
+// object missing from its file stay as they are.
+QUILLON_API void UnloadIfInMemory(CPdfObject& object);
+
 void RegisterStoredObjectClass(Tsl::CRegistrationType type);
 
 } // namespace Quillon

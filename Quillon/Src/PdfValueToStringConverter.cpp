@@ -134,9 +134,6 @@ void CPdfValueToStringConverter::WriteArray(CPdfArray& array)
 
 void CPdfValueToStringConverter::WriteDictionary(CPdfDictionary& dictionary)
 {
-    // Such a dictionary belongs to an object that the writer treats apart.
-    if (dictionary.GetKeepUncompressed())
-        TSL_INTERNAL_ERROR();
     CPathEntry entry(m_path, &dictionary);
     m_text += "<<";
     ++m_level;

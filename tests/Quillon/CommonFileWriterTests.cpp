@@ -189,10 +189,8 @@ TEST_F(Writer, TheWritersObjectsAreNumberedAboveTheDocuments)
     CTestWriter& writer = MakeWriter();
     Tsl::CPtr<CPdfDictionary> dictionary;
     Tsl::CPtr<CPdfStoredObject> object = writer.GetStoredDocument().CreateDictionaryObject(dictionary);
-    // The scratch document's first free number is 41; the objects manager
-    // hands out numbers above the first free one.
-    EXPECT_GT(object->GetNewNumber(), 40);
-    EXPECT_EQ(writer.GetStoredDocument().GetScratchDocument().GetObjectsManager().GetFirstFreeNumber(), 41);
+    // No number is left free between the document's and the writer's.
+    EXPECT_EQ(object->GetNewNumber(), 41);
 }
 
 TEST_F(Writer, AnEmptyDocumentCannotBeSaved)

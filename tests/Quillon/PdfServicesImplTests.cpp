@@ -77,19 +77,6 @@ TEST(CPdfServicesImpl, AppendingNothingSucceedsAtOnce)
     EXPECT_TRUE(Services()->AppendDocument(document.Get(), nullptr, nullptr));
 }
 
-TEST(CPdfServicesImpl, ASaveWithoutTheWriterFailsRatherThanSucceeds)
-{
-    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
-    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
-    Tsl::CPtr<Quillon::IPdfSavingParams> saving =
-        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
-    Tsl::CArray<std::int32_t> byteRanges;
-    ValueTest::ExpectCheckError(
-        [&] { Services()->SaveDocument(document.Get(), saving.Get(), file.Get(), &byteRanges, nullptr); },
-        Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-    EXPECT_EQ(file->GetLength(), 0);
-}
-
 } // namespace
 
 namespace {

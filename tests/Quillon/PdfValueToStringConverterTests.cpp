@@ -80,9 +80,10 @@ TEST_F(ValueTextConverter, ReferencesAreReplacedByWhatTheyName)
 
 TEST_F(ValueTextConverter, RefusesWhatItCannotWrite)
 {
-    Tsl::CPtr<CPdfDictionary> pinned = v.Dictionary();
-    pinned->SetKeepUncompressed(true);
-    ExpectInternalError([&] { Convert(pinned.Get(), Converter::LayoutOneLine); });
+    // The mark that keeps an object out of object streams says nothing of its text.
+    Tsl::CPtr<CPdfDictionary> uncompressed = v.Dictionary({{"A", V::Int(1)}});
+    uncompressed->SetKeepUncompressed(true);
+    EXPECT_EQ(Convert(uncompressed.Get(), Converter::LayoutOneLine), "<</A 1>>");
     ExpectInternalError([&] { Converter(Converter::LayoutOneLine, nullptr, false, 2); });
     Converter noDocument(Converter::LayoutOneLine, nullptr, false, Converter::LineBreakLf);
     Tsl::CString text;

@@ -1,0 +1,121 @@
+// What the example hosts share: opening a file through the services with the
+// password of the command line, and reporting errors the same way.
+//
+// Exit status 0 on success; 1 with "error: " and the message identifier on
+// standard error when the work fails; 2 when the file is encrypted and no
+// password opens it.
+#pragma once
+
+#include "Quillon/Document.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/Exception.h"
+#include "Tsl/File.h"
+#include "Tsl/Object.h"
+#include "Tsl/Registry.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace ExampleHost {
+
+constexpr int ExitSucceeded = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitNoPassword = 2;
+
+// Hands the library the password of the command line once, then gives up;
+// damage the reader repairs is accepted; the error of a read that fails is
+// kept for the report.
+class CHostCallback final : public Quillon::IPdfWarningCallback {
+public:
+    explicit CHostCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
+
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
+    {
+        if (error)
+            m_error.emplace(*error);
+        return 0;
+    }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
+    {
+        if (!m_password)
+            return Quillon::PdfPasswordGiveUp;
+        password = Tsl::CUnicodeString::FromUtf8(*m_password);
+        m_password.reset();
+        return 0;
+    }
+
+    const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
+
+private:
+    ~CHostCallback() override = default;
+
+    std::optional<std::string> m_password;
+    std::optional<Tsl::CCheckException> m_error;
+};
+
+// "error: ID (texts)" on standard error; the exit status of the error.
+inline int ReportError(const Tsl::CCheckException& error)
+{
+    std::string text = error.GetError().GetId();
+    std::string params;
+    for (int i = 0; i < 3; ++i) {
+        const Tsl::CUnicodeString& param = error.GetParam(i);
+        if (param.IsEmpty())
+            continue;
+        params += params.empty() ? "" : " ";
+        params += param.ToUtf8();
+    }
+    if (!params.empty())
+        text += " (" + params + ")";
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+    return std::strcmp(error.GetError().GetId(), "ERR_QUILLON_PASSWORD_NOT_FOUND") == 0 ? ExitNoPassword : ExitFailed;
+}
+
+// Reports an error that reached the host's main; disposes of it.
+inline int ReportException(Tsl::CException* e)
+{
+    Tsl::CExceptionHolder holder(e);
+    if (const auto* check = dynamic_cast<const Tsl::CCheckException*>(e))
+        return ReportError(*check);
+    std::fprintf(stderr, "error: %s\n", e->GetDescription().ToUtf8().c_str());
+    return ExitFailed;
+}
+
+// A file opened through the services. The document reads its objects from
+// the file on first use, so the file stays open while the document lives.
+struct TOpenedFile {
+    Tsl::CPtr<Tsl::CFile> file;
+    Tsl::CPtr<Quillon::IPdfServices> services;
+    Tsl::CPtr<Quillon::IPdfDocument> document;
+    int exitCode = ExitSucceeded; // what to exit with when there is no document
+};
+
+inline TOpenedFile OpenFile(const char* path, std::optional<std::string> password)
+{
+    TOpenedFile opened;
+    opened.file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ);
+    opened.services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    Tsl::CPtr<CHostCallback> callback(new CHostCallback(std::move(password)));
+    opened.document = opened.services->OpenDocument(opened.file.Get(), parsingParams.Get(), callback.Get(), nullptr,
+                                                    nullptr, nullptr, nullptr);
+    if (!opened.document) {
+        if (callback->GetError()) {
+            opened.exitCode = ReportError(*callback->GetError());
+        } else {
+            std::fputs("error: the file could not be read\n", stderr);
+            opened.exitCode = ExitFailed;
+        }
+    }
+    return opened;
+}
+
+} // namespace ExampleHost
