@@ -366,6 +366,11 @@ bool CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::ve
         std::int64_t first = 0;
         if (!ParseObjectStreamHeader(object, data, numbers, offsets, first))
             return;
+        // Each object found costs a record, which a few bytes of a
+        // compressed stream can claim: past the limit of rows the stream
+        // counts as damaged.
+        CheckFileIsValidWithMessage(static_cast<std::int64_t>(entries.size() + numbers.GetSize()) <=
+                                    m_limits.maxXrefRows);
         for (std::size_t i = 0; i < numbers.GetSize(); ++i) {
             if (numbers[i] < 1)
                 continue;

@@ -218,6 +218,7 @@ void CCommonFileReader::RemoveItems(std::int32_t number, std::int32_t generation
 void CCommonFileReader::ForgetTablesAndItems()
 {
     m_tablesRead.RemoveAll();
+    m_xrefRows = 0;
     m_items.RemoveAll();
     m_freeEntries.RemoveAll();
     m_revisions.RemoveAll();

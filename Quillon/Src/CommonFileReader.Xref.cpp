@@ -64,7 +64,9 @@ struct TXrefStreamLayout {
     std::int64_t rowCount = 0;
 };
 
-void ReadXrefStreamLayout(const CPdfDictionary& dictionary, const CPdfReadLimits& limits, TXrefStreamLayout& layout)
+// The layout of a stream read after `rowsBefore` rows of other sections.
+void ReadXrefStreamLayout(const CPdfDictionary& dictionary, const CPdfReadLimits& limits, std::int64_t rowsBefore,
+                          TXrefStreamLayout& layout)
 {
     const CPdfValue* w = dictionary.Lookup("W");
     if (w == nullptr || w->GetType() != PdfValueArray || w->AsArray()->GetSize() != XrefStreamFieldCount)
@@ -96,7 +98,8 @@ void ReadXrefStreamLayout(const CPdfDictionary& dictionary, const CPdfReadLimits
             layout.counts.Add(CheckFileUInt32(RequireInteger(pairs->GetAt(i + 1))));
         }
     }
-    const std::int64_t maxRows = limits.maxStructureStreamBytes / layout.rowSize;
+    const std::int64_t maxRows =
+        std::min(limits.maxStructureStreamBytes / layout.rowSize, limits.maxXrefRows - rowsBefore);
     for (const std::uint32_t count : layout.counts) {
         layout.rowCount += count;
         CheckFileIsValidWithMessage(layout.rowCount <= maxRows);
@@ -109,6 +112,7 @@ void CCommonFileReader::ReadXrefChain(std::int64_t offset)
 {
     m_items.RemoveAll();
     m_freeEntries.RemoveAll();
+    m_xrefRows = 0;
     TEncryptReference kept;
     while (offset != -1) {
         TEncryptReference reference;
@@ -317,7 +321,7 @@ void CCommonFileReader::ReadXrefStream(const TPdfFileObject& object, std::int64_
     if (dictionary == nullptr || !IsNameValue(dictionary->Lookup("Type"), "XRef") || !object.HasStream())
         GenerateInvalidFileError();
     TXrefStreamLayout layout;
-    ReadXrefStreamLayout(*dictionary, m_limits, layout);
+    ReadXrefStreamLayout(*dictionary, m_limits, m_xrefRows, layout);
     // Only the rows are decoded; what follows them is never looked at.
     std::vector<BYTE> data;
     DecodeStreamData(object, layout.rowCount * layout.rowSize, data);
@@ -333,7 +337,7 @@ void CCommonFileReader::ReadXrefStreamRows(const CPdfDictionary& dictionary, con
                                            std::int64_t& offset)
 {
     TXrefStreamLayout layout;
-    ReadXrefStreamLayout(dictionary, m_limits, layout);
+    ReadXrefStreamLayout(dictionary, m_limits, m_xrefRows, layout);
     Tsl::CPtr<CPdfXrefSections> sections = Tsl::MakeObject<CPdfXrefSections>(m_sectionCounter);
     const auto rowSize = static_cast<std::size_t>(layout.rowSize);
     std::size_t at = 0;
@@ -437,6 +441,7 @@ void CCommonFileReader::AddXrefTable(CPdfXrefTable* table)
     for (std::size_t s = 0; s < sections.GetSectionCount(); ++s) {
         const CPdfXrefSection& subsection = sections.GetSectionAt(s);
         const CPdfXrefItems& entries = subsection.GetItems();
+        m_xrefRows += static_cast<std::int64_t>(entries.GetSize());
         std::int64_t number = subsection.GetFirstObjectNumber();
         for (std::size_t k = 0; k < entries.GetSize(); ++k, ++number) {
             // Object 0 heads the free list and is never an object.

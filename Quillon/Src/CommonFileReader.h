@@ -357,6 +357,8 @@ private:
     std::size_t m_scanLength = 0;
     // While the stream of a hybrid file is read: the order of its table.
     std::int32_t m_hybridTableOrder = -1;
+    // The rows of the sections read so far, against the limit of rows.
+    std::int64_t m_xrefRows = 0;
     CPdfReadLimits m_limits;
 };
 

@@ -20,6 +20,12 @@ struct CPdfReadLimits {
     static constexpr std::int64_t DefaultMaxStructureStreamBytes = 256 * 1024 * 1024;
     // Objects in one object stream: its /N is read before any data.
     static constexpr std::int64_t DefaultMaxObjectsInObjectStream = 1000000;
+    // Rows of cross-reference data of one file, all sections together, and
+    // the objects a repair takes from object streams. Each costs the reader
+    // a record, while a compressed stream needs less than a byte of the file
+    // for one: without a bound a file of a few kilobytes claims billions.
+    // Readers of the format have long stopped at 2^23 - 1 objects.
+    static constexpr std::int64_t DefaultMaxXrefRows = std::int64_t{1} << 23;
     // Loads of objects that wait on one another: a stream's /Length or an
     // object stream held in another object each load one more object while
     // the first is being read. A file can chain them without end; beyond this
@@ -33,6 +39,7 @@ struct CPdfReadLimits {
     int maxNestingDepth = DefaultMaxNestingDepth;
     std::int64_t maxStructureStreamBytes = DefaultMaxStructureStreamBytes;
     std::int64_t maxObjectsInObjectStream = DefaultMaxObjectsInObjectStream;
+    std::int64_t maxXrefRows = DefaultMaxXrefRows;
 };
 
 } // namespace Quillon

@@ -5,8 +5,10 @@
 // must end in time, with the file opened or ERR_QUILLON_INVALID_FILE, and its
 // peak memory must stay within a small bound.
 #include "DocumentImpl.h"
+#include "FileReaderTestSupport.h"
 #include "Filters/PdfCompositeFilter.h"
 #include "Filters/ReadImageStreamCreator.h"
+#include "PdfFileReader.h"
 #include "PdfObject.h"
 #include "PdfObjectImpl.h"
 #include "PdfObjectStream.h"
@@ -18,6 +20,7 @@
 #include "Quillon/PdfServices.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "ResourceTestSupport.h"
+#include "TargetsOnlyDocument.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,6 +252,18 @@ std::string XrefStreamClaiming(const std::string& entries)
     return pdf.StartXref(at).Text();
 }
 
+// A cross-reference stream of free rows of one byte, all in its data, then
+// a classic table that the repair would not need.
+std::string XrefStreamOfRows(std::int64_t rows)
+{
+    CPdfTextBuilder pdf;
+    OnePage(pdf);
+    const std::int64_t at = pdf.Position();
+    pdf.Stream(5, "/Type /XRef /Root 1 0 R /Filter /FlateDecode /W [1 0 0] /Size " + std::to_string(rows),
+               FlateRun(rows));
+    return pdf.StartXref(at).Text();
+}
+
 // An object stream holding page 3 whose header claims much more.
 std::string ObjectStreamClaiming(const std::string& n, const std::string& first)
 {
@@ -326,6 +342,8 @@ TEST(BoundedResources, ClaimsBeyondTheFileTakeNoMoreThanTheFile)
         {"xref stream W of 8-byte fields", XrefStreamClaiming("/W [8 8 8] /Size 5"), Opened},
         {"xref stream W wider than 64 bits", XrefStreamClaiming("/W [1 4 99999] /Size 5"), Opened},
         {"xref stream Index of 2^32 - 1 rows", XrefStreamClaiming("/W [1 4 2] /Size 5 /Index [0 4294967295]"), Opened},
+        {"xref stream of 2^23 + 1 rows that its data holds",
+         XrefStreamOfRows(Quillon::CPdfReadLimits::DefaultMaxXrefRows + 1), Opened},
         {"xref stream Index ranges that overlap and wrap",
          XrefStreamClaiming("/W [1 4 2] /Size 5 /Index [2147483000 2147483647 0 2147483647 -5 100]"), Opened},
         {"object stream N of a million", ObjectStreamClaiming("1000000", "4"), Opened},
@@ -559,6 +577,79 @@ TEST(BoundedResources, ObjectStreamsAreHeldUpToTheirLimit)
     constexpr std::int64_t HeldBudget = Limit * 5 / 2;
     ExpectBoundedRead(ObjectStreamBomb(Limit / 4), Opened + " 1 ", HeldBudget / 4);
     ExpectBoundedRead(ObjectStreamBomb(Limit + MB), Opened, HeldBudget);
+}
+
+// ---- the limit of cross-reference rows, tightened for a reader
+
+// Reads the file with the PDF reader under a limit of rows: "read <objects
+// from object streams>", or the identifier of the error that ended it.
+std::string ReadWithRowLimit(const std::string& text, std::int64_t rows, bool allowRepair)
+{
+    Tsl::CMemoryFile file(reinterpret_cast<const std::uint8_t*>(text.data()), std::int64_t(text.size()));
+    Tsl::CPtr<QuillonTest::CTargetsOnlyDocument> document(new QuillonTest::CTargetsOnlyDocument());
+    Tsl::CPtr<Quillon::IPdfParsingParams> params =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    params->SetAllowRepair(allowRepair);
+    Tsl::CPtr<QuillonTest::CRecordingCallback> callback(new QuillonTest::CRecordingCallback());
+    Quillon::CPdfFileReader reader(&file, params.Get(), document.Get(), callback.Get());
+    reader.GetReadLimits().maxXrefRows = rows;
+    if (!reader.Read()) {
+        // The callback's text of an error: its kind, its identifier, its text.
+        std::istringstream error(callback->errors.empty() ? "" : callback->errors.front());
+        std::string kind;
+        std::string id;
+        error >> kind >> id;
+        return id;
+    }
+    int compressed = 0;
+    for (const Quillon::CXrefItem& item : reader.GetItems())
+        compressed += item.compressed ? 1 : 0;
+    return "read " + std::to_string(compressed);
+}
+
+// Two cross-reference streams of the same rows, the newer naming the older
+// as its Prev.
+std::string TwoXrefStreams(std::int32_t rows)
+{
+    CPdfTextBuilder pdf;
+    OnePage(pdf);
+    std::vector<TXrefRow> table{{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}};
+    for (std::int32_t number = 5; number < rows; ++number)
+        table.push_back({number, 'f', 0, 0});
+    pdf.XrefStream(rows, "/Root 1 0 R", table);
+    pdf.XrefStream(rows + 1, "/Root 1 0 R /Prev " + std::to_string(pdf.XrefOffset(0)), table);
+    return pdf.StartXref().Text();
+}
+
+// Object streams of `objects` objects each, numbered from 100 on, in a file
+// without cross-reference data: only a repair finds them.
+std::string ObjectStreamsToRepair(int streams, int objects)
+{
+    CPdfTextBuilder pdf;
+    OnePage(pdf);
+    for (int i = 0; i < streams; ++i) {
+        std::string header;
+        std::string bodies;
+        for (int k = 0; k < objects; ++k) {
+            header += std::to_string(100 + i * objects + k) + " " + std::to_string(bodies.size()) + " ";
+            bodies += "null ";
+        }
+        pdf.Stream(10 + i, "/Type /ObjStm /N " + std::to_string(objects) + " /First " + std::to_string(header.size()),
+                   header + bodies);
+    }
+    return pdf.Raw("trailer\n<< /Root 1 0 R >>\n").Text();
+}
+
+TEST(BoundedResources, RowsOfEverySectionCountAgainstOneLimit)
+{
+    const std::string streams = TwoXrefStreams(600);
+    EXPECT_EQ(ReadWithRowLimit(streams, 1200, false), "read 0");
+    EXPECT_EQ(ReadWithRowLimit(streams, 1000, false), InvalidFile);
+    // The repair takes objects from object streams up to the limit; a
+    // stream that would pass it counts as damaged.
+    const std::string objects = ObjectStreamsToRepair(3, 400);
+    EXPECT_EQ(ReadWithRowLimit(objects, 2000, true), "read 1200");
+    EXPECT_EQ(ReadWithRowLimit(objects, 1000, true), "read 800");
 }
 
 } // namespace
