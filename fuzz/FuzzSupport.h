@@ -1,18 +1,18 @@
 // What the fuzz targets share: the guard of one input's run, the document
-// they read files into (a PDF document with the library's font services,
-// which a target reads through a PDF file reader of its own) and the walk
+// they read files into through a PDF file reader of their own, and the walk
 // over its objects.
 #pragma once
 
-#include "PdfDocumentImpl.h"
 #include "PdfObject.h"
 #include "PdfObjectsManager.h"
-#include "PdfServicesImpl.h"
+#include "TargetsOnlyDocument.h"
 #include "Tsl/Exception.h"
 
 #include <cstdio>
 
 namespace FuzzSupport {
+
+using CFuzzDocument = QuillonTest::CTargetsOnlyDocument;
 
 // Runs the work of one input. A check error ends it, as file content may;
 // any other error (an internal error, exhausted memory) is what file content
@@ -29,14 +29,6 @@ template <class F> void RunGuarded(F&& work)
         __builtin_trap();
     }
 }
-
-class CFuzzDocument final : public Quillon::CPdfDocument {
-public:
-    CFuzzDocument() : CPdfDocument(Quillon::CPdfServicesImpl::CreateFontServices().Get()) {}
-
-private:
-    ~CFuzzDocument() override = default;
-};
 
 // Loads every object of the document and hands it to the work; a damaged
 // object is a check error of its own.
