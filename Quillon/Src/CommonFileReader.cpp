@@ -80,6 +80,7 @@ bool CCommonFileReader::Read()
         m_file->Seek(0, Tsl::SEEK_FROM_START);
         ReadHeader();
         m_document->SetSourceFile(m_file);
+        m_document->SetSourceLength(m_fileLength);
         m_document->SetHeaderOffset(m_headerOffset);
         m_document->SetVersion(m_version);
         m_linearized = IsLinearized();

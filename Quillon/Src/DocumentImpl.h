@@ -87,7 +87,16 @@ public:
     void SetObjectEncryptor(IPdfEncryptor* encryptor);
 
     // What the file reader learned about the source file.
-    void SetSourceFile(Tsl::CBaseFile* file) noexcept { m_sourceFile = file; }
+    void SetSourceFile(Tsl::CBaseFile* file) noexcept
+    {
+        m_sourceFile = file;
+        m_sourceLength = -1;
+    }
+    // The source file's length as the reader found it, -1 when not known.
+    // Every object the reader found lies within it, so that loading one need
+    // not ask the file.
+    std::int64_t GetSourceLength() const noexcept { return m_sourceLength; }
+    void SetSourceLength(std::int64_t length) noexcept { m_sourceLength = length; }
     void SetHeaderOffset(std::int64_t offset) noexcept { m_headerOffset = offset; }
     std::int64_t GetLastXrefOffset() const noexcept { return m_lastXrefOffset; }
     void SetLastXrefOffset(std::int64_t offset) noexcept { m_lastXrefOffset = offset; }
@@ -111,6 +120,7 @@ protected:
 
 private:
     Tsl::CBaseFile* m_sourceFile = nullptr;
+    std::int64_t m_sourceLength = -1;
     std::int64_t m_headerOffset = -1;
     TPdfVersion m_version = PdfVersion_1_0;
     Tsl::CPtr<AutoTypified::CTypifiedObjectsFactory> m_typifiedFactory;

@@ -271,9 +271,11 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         m_exact ? m_offset : FindObjectHeaderNear(*m_file, m_offset, m_objectNumber, m_generation);
     if (position < 0)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
-    // The length of the file is asked once a load: the system call costs
-    // more than the reading of most objects.
-    const std::int64_t fileLength = FileLength(*m_file);
+    // The length of the file is asked once a load at most, since the system
+    // call costs more than the reading of most objects: an object the reader
+    // found lies within the length it found.
+    const std::int64_t known = m_file == document->GetSourceFile() ? document->GetSourceLength() : -1;
+    const std::int64_t fileLength = known > position ? known : FileLength(*m_file);
     CheckFileIsValidWithMessage(position < fileLength);
 
     Image::CReadImageStreamPtr stream(

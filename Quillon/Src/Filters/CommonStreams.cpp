@@ -131,8 +131,12 @@ int CSafeFileReadStream::Skip(int count)
 
 // ---- CPartOfFileReadStream
 
+// Every read goes through the window, which keeps to its own bytes: the
+// file's length is not needed and not asked.
 CPartOfFileReadStream::CPartOfFileReadStream(CPartOfFile& part)
-    : CFileReadStream(*part.GetFile(), part.GetStart(), part.GetLength()), m_part(part)
+    : CFileReadStream(*part.GetFile(), part.GetStart(), part.GetLength(), ReadAheadSize,
+                      part.GetStart() + part.GetLength()),
+      m_part(part)
 {
     m_part.SetPosition(0);
 }
