@@ -90,7 +90,7 @@ bool FillEncryption(const TOptions& options, Quillon::TPdfEncryptionRequest& req
     return true;
 }
 
-int Copy(const TOptions& options)
+int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
 {
     const std::filesystem::path outputPath(options.output);
     std::error_code error;
@@ -108,13 +108,6 @@ int Copy(const TOptions& options)
     params->SetCompressStreams(options.compress);
     params->SetUseObjectStreams(options.objectStreams && !options.classicXref);
     params->SetUseXrefStream(!options.classicXref);
-    Quillon::TPdfEncryptionRequest request;
-    if (options.method) {
-        if (!FillEncryption(options, request))
-            return Usage();
-    } else if (options.keepEncryption) {
-        request.Method = Quillon::PdfEncryptionKeep;
-    }
     params->SetEncryption(request);
     // The lowest version the options need, or the default when it is higher.
     if (!params->IsVersionSufficient())
@@ -201,9 +194,14 @@ int main(int argc, char** argv)
     }
     if (!options.input || !options.output || (options.method && options.keepEncryption))
         return Usage();
+    Quillon::TPdfEncryptionRequest request;
+    if (options.method && !FillEncryption(options, request))
+        return Usage();
+    if (options.keepEncryption)
+        request.Method = Quillon::PdfEncryptionKeep;
 
     try {
-        return Copy(options);
+        return Copy(options, request);
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e);
     }
