@@ -5,6 +5,7 @@
 // must end in time, with the file opened or ERR_QUILLON_INVALID_FILE, and its
 // peak memory must stay within a small bound.
 #include "DocumentImpl.h"
+#include "EncodeTestSupport.h"
 #include "FileReaderTestSupport.h"
 #include "Filters/PdfCompositeFilter.h"
 #include "Filters/ReadImageStreamCreator.h"
@@ -236,8 +237,9 @@ std::string HugeTrailerSize(const std::string& size)
 }
 
 // A cross-reference stream of the given entries over rows (W [1 4 2]) of
-// objects 0 to 4: fewer rows than it claims.
-std::string XrefStreamClaiming(const std::string& entries)
+// objects 0 to 4: fewer rows than it claims. Predicted, its rows are Flate
+// data under the PNG predictor Up.
+std::string XrefStreamClaiming(const std::string& entries, bool predicted = false)
 {
     CPdfTextBuilder pdf;
     OnePage(pdf);
@@ -248,12 +250,16 @@ std::string XrefStreamClaiming(const std::string& entries)
         CPdfTextBuilder::AppendBigEndian(rows, 0, 2);
     }
     const std::int64_t at = pdf.Position();
-    pdf.Stream(5, "/Type /XRef /Root 1 0 R " + entries, rows);
+    pdf.Stream(5, "/Type /XRef /Root 1 0 R " + entries, predicted ? FlateRun(0, 0, EncodeTest::PngUp(rows, 7)) : rows);
     return pdf.StartXref(at).Text();
 }
 
-// A cross-reference stream of free rows of one byte, all in its data, then
-// a classic table that the repair would not need.
+std::string XrefPredictor(const std::string& columns)
+{
+    return "/W [1 4 2] /Size 5 /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " + columns + " >>";
+}
+
+// A cross-reference stream of free rows of one byte, all in its data.
 std::string XrefStreamOfRows(std::int64_t rows)
 {
     CPdfTextBuilder pdf;
@@ -344,6 +350,9 @@ TEST(BoundedResources, ClaimsBeyondTheFileTakeNoMoreThanTheFile)
         {"xref stream Index of 2^32 - 1 rows", XrefStreamClaiming("/W [1 4 2] /Size 5 /Index [0 4294967295]"), Opened},
         {"xref stream of 2^23 + 1 rows that its data holds",
          XrefStreamOfRows(Quillon::CPdfReadLimits::DefaultMaxXrefRows + 1), Opened},
+        {"xref stream rows predicted as they are", XrefStreamClaiming(XrefPredictor("7"), true), Opened + " 1 13"},
+        {"xref stream predictor Columns of 2^31 - 1", XrefStreamClaiming(XrefPredictor("2147483647"), true), Opened},
+        {"xref stream predictor Columns of 2^32 + 7", XrefStreamClaiming(XrefPredictor("4294967303"), true), Opened},
         {"xref stream Index ranges that overlap and wrap",
          XrefStreamClaiming("/W [1 4 2] /Size 5 /Index [2147483000 2147483647 0 2147483647 -5 100]"), Opened},
         {"object stream N of a million", ObjectStreamClaiming("1000000", "4"), Opened},
