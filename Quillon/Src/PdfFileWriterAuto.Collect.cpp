@@ -27,6 +27,7 @@ const Tsl::CString KeyFilter("Filter");
 const Tsl::CString KeyDecodeParms("DecodeParms");
 const Tsl::CString KeyLength("Length");
 const Tsl::CString NameFlateDecode("FlateDecode");
+constexpr char NameCrypt[] = "Crypt";
 
 // Stream data the writer keeps in memory is read into an array, whose size
 // is a 32-bit count of the stream part.
@@ -136,6 +137,74 @@ private:
     bool m_on;
 };
 
+Tsl::CPtr<CPdfValue> ResolvedEntry(const CPdfDictionary& dictionary, const Tsl::CString& key, CDocument* document)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    if (CPdfValue* value = dictionary.Lookup(key))
+        value->Resolve(resolved, document);
+    return resolved;
+}
+
+bool IsCryptEntry(CPdfValue* entry, CDocument* document)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    if (entry)
+        entry->Resolve(resolved, document);
+    return IsName(resolved.Get(), NameCrypt);
+}
+
+bool HasCryptEntry(const CPdfDictionary& dictionary, CDocument* document)
+{
+    const Tsl::CPtr<CPdfValue> filter = ResolvedEntry(dictionary, KeyFilter, document);
+    if (!filter || filter->GetType() != PdfValueArray)
+        return IsCryptEntry(filter.Get(), document);
+    for (std::int32_t i = 0; i < filter->AsArray()->GetSize(); ++i) {
+        if (IsCryptEntry(filter->AsArray()->GetAt(i), document))
+            return true;
+    }
+    return false;
+}
+
+// Takes the Crypt entries out of the filters of a stream dictionary, each
+// with its entry of a DecodeParms array. They name crypt filters of the
+// source file's security handler, while the data written is in the clear or
+// under the written file's handler for streams, which such an entry would
+// override.
+void RemoveCryptEntries(CPdfDictionary& dictionary, CDocument* document, CPdfValueCreator& creator)
+{
+    const Tsl::CPtr<CPdfValue> filter = ResolvedEntry(dictionary, KeyFilter, document);
+    if (!filter || filter->GetType() != PdfValueArray) {
+        dictionary.RemoveKey(KeyFilter);
+        dictionary.RemoveKey(KeyDecodeParms);
+        return;
+    }
+    const Tsl::CPtr<CPdfValue> parms = ResolvedEntry(dictionary, KeyDecodeParms, document);
+    CPdfArray* parmsArray = parms && parms->GetType() == PdfValueArray ? parms->AsArray() : nullptr;
+    const CPdfArray& filters = *filter->AsArray();
+    // A parameter array of another length belongs to no entry in particular.
+    if (parmsArray && parmsArray->GetSize() != filters.GetSize())
+        parmsArray = nullptr;
+    Tsl::CPtr<CPdfArray> keptFilters;
+    Tsl::CPtr<CPdfArray> keptParms;
+    creator.CreateArray(keptFilters);
+    creator.CreateArray(keptParms);
+    for (std::int32_t i = 0; i < filters.GetSize(); ++i) {
+        if (IsCryptEntry(filters.GetAt(i), document))
+            continue;
+        keptFilters->Add(filters.GetAt(i));
+        if (parmsArray)
+            keptParms->Add(parmsArray->GetAt(i));
+    }
+    if (keptFilters->GetSize() == 0) {
+        dictionary.RemoveKey(KeyFilter);
+        dictionary.RemoveKey(KeyDecodeParms);
+        return;
+    }
+    dictionary.SetAt(KeyFilter, keptFilters.Get());
+    if (parmsArray)
+        dictionary.SetAt(KeyDecodeParms, keptParms.Get());
+}
+
 // The object of the catalog's Metadata entry, or null.
 Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& trailer)
 {
@@ -163,25 +232,37 @@ void CPdfFileWriterAuto::CollectAllObjects()
     const Tsl::CPtr<CPdfObject> metadata = FindDocumentMetadata(document, trailer);
     const bool encrypting = IsEncrypting();
 
-    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
-    document->GetObjectsManager().GetAllObjects(objects);
-    std::int32_t lastNumber = 0;
-    for (const Tsl::CPtr<IPdfObject>& entry : objects) {
-        CPdfObject* object = Tsl::CheckedCast<CPdfObject>(entry.Get());
+    // The reached objects in the order of their numbers. Only they are
+    // looked at: objects nothing reaches stay unread, and damage among them
+    // does not stop the save.
+    CPdfObjectsManager& manager = document->GetObjectsManager();
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> objects;
+    objects.Reserve(m_writtenIds.GetCount());
+    for (const std::int64_t id : m_writtenIds) {
+        Tsl::CPtr<CPdfObject> object = manager.GetObjectByUniqueId(id);
         if (!object)
             TSL_INTERNAL_ERROR();
+        objects.Add(std::move(object));
+    }
+    // Of two objects under one number the one of the higher generation is
+    // written.
+    std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) {
+        if (a->GetObjectNumber() != b->GetObjectNumber())
+            return a->GetObjectNumber() < b->GetObjectNumber();
+        return a->GetGeneration() > b->GetGeneration();
+    });
+    std::int32_t lastNumber = 0;
+    for (const Tsl::CPtr<CPdfObject>& held : objects) {
+        CPdfObject* object = held.Get();
         const std::int64_t id = object->GetUniqueId();
-        if (!m_writtenIds.Contains(id)) {
-            if (m_lowMemory)
-                UnloadIfInMemory(*object);
-            continue;
-        }
         const std::int32_t number = object->GetObjectNumber();
         // A placeholder without a value, and a second object under a number
         // already written, have no place in the file: references to them are
         // written as null.
         if (number == lastNumber || !object->GetValue()) {
             m_writtenIds.Remove(id);
+            if (m_lowMemory)
+                UnloadIfInMemory(*object);
             continue;
         }
         if (object->GetGeneration() > MaxGeneration)
@@ -352,6 +433,9 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
     const bool decrypt = owner && stream->GetLevel() == PdfStreamStored && document->GetObjectEncryptor();
     const bool compress = m_compressStreams && body.GetCompress() && !dictionary.HasKey(KeyFilter);
     const bool encrypt = m_encryptor && m_encryptor->GetObjectNumber() != CEncryptor::NoObject;
+    // Crypt entries belong to the source file's handler: an encrypted source
+    // gives its data decrypted, and an encrypted output applies its own.
+    const bool dropCrypt = (document->GetObjectEncryptor() || m_encryptor) && HasCryptEntry(dictionary, document);
 
     CByteArray converted;
     const bool convert = length > 0 && (decrypt || compress || encrypt);
@@ -396,7 +480,7 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
         oldLength && oldLength->GetType() == PdfValueInt && oldLength->AsInt()->GetValue() == written;
     CPdfDictionary* toWrite = &dictionary;
     Tsl::CPtr<CPdfDictionary> copy;
-    if (!lengthRight || (convert && compress)) {
+    if (!lengthRight || (convert && compress) || dropCrypt) {
         GetValueCreator().CreateDictionary(copy);
         Tsl::CString key;
         for (std::int32_t position = 0; position < dictionary.GetCount(); ++position) {
@@ -409,6 +493,8 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
             copy->SetAt(KeyFilter, flate.Get());
             copy->RemoveKey(KeyDecodeParms);
         }
+        if (dropCrypt)
+            RemoveCryptEntries(*copy, document, GetValueCreator());
         copy->SetAt(KeyLength, CPdfInt::Create(written).Get());
         toWrite = copy.Get();
     }

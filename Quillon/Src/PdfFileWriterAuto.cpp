@@ -62,8 +62,8 @@ void TakeDigest(CMd5& md5, CByteArray& id)
     std::uint8_t digest[CMd5::DigestSize];
     md5.GetDigest(digest);
     md5.Wipe();
-    id.RemoveAll();
-    id.Append(digest, sizeof digest);
+    id.SetSize(sizeof digest);
+    std::memcpy(id.GetData(), digest, sizeof digest);
 }
 
 // The string element of an identifier array, resolved; null when it is none.

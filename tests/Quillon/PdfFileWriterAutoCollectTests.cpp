@@ -3,6 +3,7 @@
 // are compressed, encrypted and given their Length.
 #include "PdfFileWriterAuto.h"
 #include "PdfObjEncryptor.h"
+#include "PdfTextBuilder.h"
 #include "QuillonMessages.h"
 #include "SaveTestSupport.h"
 
@@ -98,6 +99,23 @@ TEST(PdfFileWriterAutoCollect, ObjectsReachedOnlyThroughPgStmOrStmOwnAreLeftOutA
         EXPECT_EQ(element->AsDictionary()->Lookup(Tsl::CString("Pg"))->GetType(), PdfValueNull);
         SaveTest::ExpectQpdfClean(file);
     }
+}
+
+TEST(PdfFileWriterAutoCollect, DamageAmongObjectsNothingReachesDoesNotStopTheSave)
+{
+    QuillonTest::CPdfTextBuilder text("1.5");
+    text.Object(1, "<< /Type /Catalog /Pages 2 0 R /Four 4 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+        .ObjectStream(5, {{4, "(four)"}})
+        // Object 6 claims a place the object stream does not have.
+        .XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'c', 5, 0}, {5}, {6, 'c', 5, 3}, {7}})
+        .StartXref();
+    const SaveTest::TReadBack source = SaveTest::ReadBack(text.Text());
+    ASSERT_TRUE(source.document);
+    const std::string file = SaveTest::Save(&source.Pdf(), ReadableParams().Get());
+    EXPECT_NE(file.find("(four)"), std::string::npos);
+    SaveTest::ExpectQpdfClean(file);
 }
 
 TEST(PdfFileWriterAutoCollect, WhatGoesIntoObjectStreamsAndWhatStaysOut)
@@ -293,6 +311,54 @@ TEST(PdfFileWriterAutoCollect, StreamsOfAnEncryptedSourceAreWrittenDecrypted)
     const std::string file = SaveTest::Save(document.Get(), ReadableParams(false, false).Get());
     EXPECT_EQ(SaveTest::StreamData(ObjectText(file, 4)), "secret words");
     EXPECT_EQ(SaveTest::StreamData(ObjectText(file, 5)), "an image the writer leaves as it is");
+}
+
+// The stream data qpdf reads from the bytes, its filters undone.
+std::string QpdfStreamData(const std::string& bytes, std::int32_t number, const std::string& password = "")
+{
+    const SaveTest::CTempPdf file(bytes);
+    return RoundTrip::RunTool({RoundTrip::Qpdf(), "--password=" + password, "--show-object=" + std::to_string(number),
+                               "--filtered-stream-data", file.Path().string()},
+                              RoundTrip::ToolSeconds)
+        .out;
+}
+
+TEST(PdfFileWriterAutoCollect, CryptEntriesOfTheFiltersAreNotWrittenOverDataTheyNoLongerDescribe)
+{
+    // Decrypted from a source whose stream names its crypt filter: the
+    // entry and its parameters go, the other filters stay.
+    {
+        std::map<std::int32_t, std::string> objects = OnePageWith("/Data 4 0 R");
+        objects[4] = "<< /Filter [/Crypt /ASCIIHexDecode] /DecodeParms [<< /Name /StdCF >> null] >>";
+        CPageTreeDocument document(objects);
+        CEncryptedSource source(document);
+        source.GiveStoredStream(4, "414243>");
+        const std::string file = SaveTest::Save(document.Get(), ReadableParams(false, false).Get());
+        const std::string written = ObjectText(file, 4);
+        EXPECT_EQ(written.find("Crypt"), std::string::npos) << written;
+        EXPECT_NE(written.find("/ASCIIHexDecode"), std::string::npos) << written;
+        EXPECT_EQ(SaveTest::StreamData(written), "414243>");
+        EXPECT_EQ(QpdfStreamData(file, 4), "ABC");
+    }
+    // Encrypted under the written file's handler for streams, which an
+    // Identity entry, named or by default, would keep readers from undoing.
+    for (const char* identity : {"/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]", "/Filter /Crypt"}) {
+        SCOPED_TRACE(identity);
+        std::map<std::int32_t, std::string> objects = OnePageWith("/Data 4 0 R");
+        objects[4] = std::string("<< ") + identity + " >>";
+        CPageTreeDocument document(objects);
+        SaveTest::GiveStream(ObjectOf(document, 4), "identity data");
+        const std::string file = SaveTest::Save(document.Get(), Aes128Params().Get());
+        EXPECT_EQ(ObjectText(file, 4).find("Crypt"), std::string::npos);
+        EXPECT_EQ(QpdfStreamData(file, 4, "user"), "identity data");
+        const SaveTest::TReadBack read = SaveTest::ReadBack(file, "user");
+        ASSERT_TRUE(read.document);
+        Tsl::CPtr<CPdfObject> object = read.Pdf().GetObjectsManager().GetObject(4, 0);
+        ASSERT_TRUE(object && object->GetStream() && object->GetStream()->ConvertToLevel(PdfStreamDecoded));
+        std::string data(static_cast<std::size_t>(object->GetStream()->GetLength()), '\0');
+        EXPECT_EQ(object->GetStream()->Read(0, data.data(), static_cast<std::int32_t>(data.size())), 13);
+        EXPECT_EQ(data, "identity data");
+    }
 }
 
 TEST(PdfFileWriterAutoCollect, AStreamWhoseDataCannotBeReadFailsTheSave)
