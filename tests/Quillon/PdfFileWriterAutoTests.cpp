@@ -159,6 +159,28 @@ TEST(PdfFileWriterAuto, ADocumentNoPasswordOpenedCannotBeSaved)
         ERR_QUILLON_PASSWORD_NOT_FOUND);
 }
 
+TEST(PdfFileWriterAuto, ASignatureDictionaryStaysOutOfObjectStreamsAndItsGapsAreReported)
+{
+    std::map<std::int32_t, std::string> objects = OnePage;
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R /Sig 4 0 R >>";
+    objects[4] = "<< /Type /Sig /Filter /Adobe.PPKLite /Contents <0000000000000000> /ByteRange [0 0 0 0] >>";
+    CPageTreeDocument document(objects);
+    document.Dictionary(4)->SetWriteAsSignature(true);
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    Tsl::CArray<std::int32_t> gaps;
+    RoundTrip::Services().SaveDocument(document.Get(), ReadableParams().Get(), file.Get(), &gaps, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(file->GetData()),
+                            static_cast<std::size_t>(file->GetLength()));
+    ASSERT_NE(SaveTest::ObjectText(bytes, 4), "");
+    ASSERT_EQ(gaps.GetSize(), 4u);
+    // The hexadecimal digits of Contents, and the room inside ByteRange's brackets.
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(gaps[0]), 16), "0000000000000000");
+    EXPECT_EQ(bytes[static_cast<std::size_t>(gaps[1])], '>');
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(gaps[2]), static_cast<std::size_t>(gaps[3] - gaps[2])),
+              std::string(static_cast<std::size_t>(gaps[3] - gaps[2]), ' '));
+    EXPECT_EQ(bytes[static_cast<std::size_t>(gaps[2]) - 1], '[');
+}
+
 // File identifiers ---------------------------------------------------------------------------------
 
 TEST(PdfFileWriterAuto, AnUnencryptedSaveGivesADocumentWithoutAnIdTwoEqualStringsAndKeepsAnotherId)

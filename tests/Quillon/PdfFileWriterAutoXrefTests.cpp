@@ -14,16 +14,8 @@ namespace {
 using namespace Quillon;
 using PageTreeTest::CPageTreeDocument;
 using SaveTest::ObjectText;
+using SaveTest::OnePageWith;
 using SaveTest::ReadableParams;
-
-std::map<std::int32_t, std::string> OnePageWith(const std::string& catalogEntries)
-{
-    return {
-        {1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>"},
-        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
-    };
-}
 
 // The objects of the file's object streams, in file order: per stream its
 // object number, N, First and data.

@@ -178,6 +178,17 @@ inline std::int64_t NumberAfter(const std::string& file, const std::string& key)
     return number;
 }
 
+// The objects of a document of one page: the catalog (1) with more entries,
+// the page tree's root (2) and the page (3).
+inline std::map<std::int32_t, std::string> OnePageWith(const std::string& catalogEntries)
+{
+    return {
+        {1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+    };
+}
+
 // Gives an object of the document a stream with the data, at level 0.
 inline void GiveStream(Quillon::CPdfObject* object, const std::string& data)
 {
