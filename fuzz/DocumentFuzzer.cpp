@@ -16,7 +16,11 @@
 namespace {
 
 // Enough pages to pass through every shape of tree a small input can build.
-constexpr std::int32_t MaxPages = 4096;
+// Each page is looked up from the root, so a walk through all of them costs
+// pages times depth: a chain of a few hundred nodes over a few thousand kids
+// that are no pages (each one a blank page when fetched) takes seconds, of
+// which the fuzzer would see nothing new.
+constexpr std::int32_t MaxPages = 16;
 
 } // namespace
 

@@ -7,18 +7,29 @@
 #include "FuzzSupport.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "QuillonMessages.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.KeyNames.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 // Enough pages to pass through every shape of tree a small input can build.
-constexpr std::int32_t MaxPages = 4096;
+// Each page is looked up from the root, so a walk through all of them costs
+// pages times depth: a chain of a few hundred nodes over a few thousand kids
+// that are no pages (each one a blank page when fetched) takes seconds, of
+// which the fuzzer would see nothing new.
+constexpr std::int32_t MaxPages = 16;
 
 Tsl::CPtr<Quillon::IPdfParsingParams> ParsingParams(bool allowRepair)
 {
@@ -28,11 +39,30 @@ Tsl::CPtr<Quillon::IPdfParsingParams> ParsingParams(bool allowRepair)
     return params;
 }
 
-// The document of the file, or null when it does not open.
-Tsl::CPtr<Quillon::IPdfDocument> Open(Quillon::IPdfServices& services, Tsl::CMemoryFile& file, bool allowRepair)
+// Hears the message of the error that ended a read.
+class CErrorCallback final : public Quillon::IPdfWarningCallback {
+public:
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
+    {
+        message = error->GetParam(0).ToUtf8();
+        return 0;
+    }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return Quillon::PdfPasswordGiveUp; }
+
+    std::string message;
+
+private:
+    ~CErrorCallback() override = default;
+};
+
+// The document of the file, or null when it does not open; the message of
+// the error that ended the read goes to the callback.
+Tsl::CPtr<Quillon::IPdfDocument> Open(Quillon::IPdfServices& services, Tsl::CMemoryFile& file, bool allowRepair,
+                                      CErrorCallback* callback = nullptr)
 {
     try {
-        return services.OpenDocument(&file, ParsingParams(allowRepair).Get(), nullptr, nullptr, nullptr, nullptr,
+        return services.OpenDocument(&file, ParsingParams(allowRepair).Get(), callback, nullptr, nullptr, nullptr,
                                      nullptr);
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
@@ -40,14 +70,32 @@ Tsl::CPtr<Quillon::IPdfDocument> Open(Quillon::IPdfServices& services, Tsl::CMem
     }
 }
 
-// The saved file must open, as the input did; a page of a tree the input's
-// damage left wrong may still fail as a file error.
-void Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved, bool allowRepair)
+// Whether the document's catalog names its page-tree root by reference.
+bool NamesPagesRoot(Quillon::IPdfDocument& document)
+{
+    const Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = document.GetTrailer()->GetRoot();
+    const auto* item = dynamic_cast<const Quillon::AutoTypified::CTypifiedItem*>(catalog.Get());
+    const Tsl::CPtr<Quillon::CPdfValue> pages =
+        item == nullptr ? nullptr : item->GetValue(Quillon::AutoTypified::Key_Pages);
+    return !pages.IsNull() && pages->GetType() == Quillon::PdfValueObjRef;
+}
+
+// The saved file must open, as the input did. A file of a classic table
+// whose catalog does not name its page-tree root fails the reader's check of
+// it and opens through the repair: the save keeps what the catalog holds,
+// and a cross-reference stream (of the input, say) is read without that
+// check. A page of a tree the input's damage left wrong may still fail as a
+// file error.
+void Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved, bool allowRepair, bool pagesNamed)
 {
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile(saved.GetData(), saved.GetLength()));
-    Tsl::CPtr<Quillon::IPdfDocument> document = Open(services, *file, allowRepair);
+    Tsl::CPtr<CErrorCallback> callback(new CErrorCallback());
+    Tsl::CPtr<Quillon::IPdfDocument> document = Open(services, *file, allowRepair, callback.Get());
+    if (!document && !pagesNamed && callback->message == Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND.GetId())
+        document = Open(services, *file, true);
     if (!document) {
-        std::fprintf(stderr, "the saved file does not open%s\n", allowRepair ? "" : " without a repair");
+        std::fprintf(stderr, "the saved file does not open%s: %s\n", allowRepair ? "" : " without a repair",
+                     callback->message.c_str());
         __builtin_trap();
     }
     for (std::int32_t index = 0; index < std::min(document->GetPageCount(), MaxPages); ++index) {
@@ -72,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             document = Open(*services, *file, true);
         if (!document)
             return;
+        const bool pagesNamed = NamesPagesRoot(*document);
         for (const bool classic : {false, true}) {
             Tsl::CPtr<Quillon::IPdfSavingParams> params =
                 Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
@@ -88,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Tsl::CExceptionHolder holder(e);
             }
             if (written)
-                Reopen(*services, *saved, needsRepair);
+                Reopen(*services, *saved, needsRepair, pagesNamed);
         }
     });
     return 0;
