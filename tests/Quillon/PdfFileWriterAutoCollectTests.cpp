@@ -2,7 +2,9 @@
 // their own numbers, which of them go into object streams, and how streams
 // are compressed, encrypted and given their Length.
 #include "PdfFileWriterAuto.h"
+#include "PdfGeneralObjectMoniker.h"
 #include "PdfObjEncryptor.h"
+#include "PdfObjectImpl.h"
 #include "PdfTextBuilder.h"
 #include "QuillonMessages.h"
 #include "SaveTestSupport.h"
@@ -449,6 +451,46 @@ TEST(PdfFileWriterAutoCollect, ALowMemorySaveWritesWhatAnyOtherSaveWrites)
         }
         EXPECT_EQ(files[0], files[1]) << objectStreams;
         SaveTest::ExpectQpdfClean(files[1]);
+    }
+}
+
+// An object whose content says the file announced it but does not hold it.
+class CFakeObject final : public CPdfObject {
+public:
+    CFakeObject(CDocument* document, std::int32_t number)
+        : CPdfObject(document, Tsl::CPtr<IPdfObjectMoniker>(new CFakeContent(number)), number, 0)
+    {
+    }
+
+private:
+    ~CFakeObject() override = default;
+
+    class CFakeContent final : public IPdfObjectMoniker {
+    public:
+        explicit CFakeContent(std::int32_t number) : m_number(number) {}
+        std::int32_t GetKind() const override { return PdfMonikerFileOffset; }
+        Tsl::CPtr<CPdfObjectImpl> Load(CDocument* document) override
+        {
+            return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_number, 0));
+        }
+
+    private:
+        std::int32_t m_number;
+    };
+};
+
+TEST(PdfFileWriterAutoCollect, ALowMemorySaveKeepsAnObjectTheFileDoesNotHoldInMemory)
+{
+    for (const bool objectStreams : {false, true}) {
+        CPageTreeDocument document(OnePageWith("/Four 4 0 R"));
+        Tsl::CPtr<CFakeObject> fake(new CFakeObject(document.Get(), 4));
+        document->GetObjectsManager().RegisterObject(fake.Get());
+        Tsl::CPtr<IPdfSavingParams> params = ReadableParams(objectStreams, objectStreams);
+        params->SetUnloadWrittenObjects(true);
+        const std::string file = SaveTest::Save(document.Get(), params.Get());
+        EXPECT_NE(file.find("/Four 4 0 R"), std::string::npos);
+        EXPECT_TRUE(fake->IsLoaded());
+        SaveTest::ExpectQpdfClean(file);
     }
 }
 
