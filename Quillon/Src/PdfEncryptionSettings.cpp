@@ -45,6 +45,8 @@ TPdfEncryptionSettings& TPdfEncryptionSettings::operator=(const TPdfEncryptionSe
         UE = other.UE;
         EncryptStreams = other.EncryptStreams;
         EncryptStrings = other.EncryptStrings;
+        EncryptEmbeddedFiles = other.EncryptEmbeddedFiles;
+        CryptFilterNames = other.CryptFilterNames;
     }
     return *this;
 }

@@ -91,6 +91,34 @@ void CheckPasswordValues(TPdfEncryptionSettings& settings)
     settings.OE.SetSize(WrappedKeyBytes);
 }
 
+// The names of the crypt filters of CF whose method is the handler's, for
+// the streams that name their own filter. Entries that are no crypt filter
+// dictionary, or of another method, are left out: a stream naming one of
+// them is refused when it is read.
+void ReadCryptFilterNames(const CPdfDictionary& dictionary, TPdfCipherKind method, TPdfEncryptionSettings& settings)
+{
+    const CPdfValue* filters = dictionary.Lookup("CF");
+    if (filters == nullptr || filters->GetType() != PdfValueDictionary)
+        return;
+    const CPdfDictionary& table = *filters->AsDictionary();
+    for (std::int32_t position = 0; position < table.GetCount(); ++position) {
+        const CPdfValue* filter = table.GetValueAt(position);
+        if (filter == nullptr || filter->GetType() != PdfValueDictionary)
+            continue;
+        const CPdfValue* cfm = filter->AsDictionary()->Lookup("CFM");
+        if (cfm == nullptr || cfm->GetType() != PdfValueName)
+            continue;
+        const TPdfCipherKind kind = cfm->AsName()->IsName("V2")                                 ? PdfCipherRc4
+                                    : cfm->AsName()->IsName("AESV2") || cfm->AsName()->IsName("AESV3") ? PdfCipherAes
+                                                                                                       : PdfCipherUnknown;
+        if (kind != method)
+            continue;
+        Tsl::CString name;
+        table.GetKeyAt(name, position);
+        settings.CryptFilterNames.Add(name);
+    }
+}
+
 } // namespace
 
 CPdfFileReader::CPdfFileReader(Tsl::CBaseFile* file, IPdfParsingParams* parsingParams, IPdfDocument* document,
@@ -200,20 +228,28 @@ void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* dictionary)
     settings.P = static_cast<std::int32_t>(RequireKind(*dictionary, "P", PdfValueInt)->AsInt()->GetValue());
     settings.R = CheckFileInt32(RequireKind(*dictionary, "R", PdfValueInt)->AsInt()->GetValue());
 
-    // Streams and strings each follow their crypt filter; only when both are
-    // the identity is the file not encrypted at all.
+    // Streams, strings and embedded files each follow their crypt filter;
+    // only when all three are the identity is the file not encrypted at all.
+    // The handler has one method: the filters that encrypt must share it.
     const TPdfCipherKind streams = ReadCryptFilters(dictionary);
     const TPdfCipherKind strings = ReadStringCryptFilter(dictionary);
-    if (streams == PdfCipherIdentity && strings == PdfCipherIdentity)
+    const TPdfCipherKind files = dictionary->Lookup("EFF") == nullptr ? streams : ReadCryptFilter(dictionary, "EFF");
+    TPdfCipherKind method = PdfCipherIdentity;
+    for (const TPdfCipherKind kind : {streams, strings, files}) {
+        if (kind == PdfCipherUnknown || (kind != PdfCipherIdentity && method != PdfCipherIdentity && kind != method))
+            GenerateUnknownEncryptor();
+        if (kind != PdfCipherIdentity)
+            method = kind;
+    }
+    if (method == PdfCipherIdentity)
         return;
-    if (streams == PdfCipherUnknown || strings == PdfCipherUnknown ||
-        (streams != PdfCipherIdentity && strings != PdfCipherIdentity && streams != strings))
-        GenerateUnknownEncryptor();
     if (settings.R < FirstRevision || settings.R > LastRevision)
         GenerateUnknownEncryptor();
-    settings.Aes = (streams == PdfCipherIdentity ? strings : streams) == PdfCipherAes;
+    settings.Aes = method == PdfCipherAes;
     settings.EncryptStreams = streams != PdfCipherIdentity;
     settings.EncryptStrings = strings != PdfCipherIdentity;
+    settings.EncryptEmbeddedFiles = files != PdfCipherIdentity;
+    ReadCryptFilterNames(*dictionary, method, settings);
 
     const CPdfValue* encryptMetadata = dictionary->Lookup("EncryptMetadata");
     if (encryptMetadata != nullptr && encryptMetadata->GetType() == PdfValueBool)

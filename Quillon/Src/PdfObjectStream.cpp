@@ -26,6 +26,10 @@ constexpr char ExternalDecodeParmsKey[] = "FDecodeParms";
 constexpr char LengthKey[] = "Length";
 constexpr char TypeKey[] = "Type";
 constexpr char MetadataType[] = "Metadata";
+constexpr char EmbeddedFileType[] = "EmbeddedFile";
+constexpr char CryptFilterNameKey[] = "Name";
+// Crypt filters, and with them CF, came with V 4 of the security handler.
+constexpr std::int32_t FirstCryptFilterVersion = 4;
 
 // Bytes moved at a time when data is copied between windows.
 constexpr int CopyChunkSize = CPdfCompositeFilter::CopyChunkSize;
@@ -111,9 +115,32 @@ bool FindCryptEntry(CPdfDictionary* dictionary, CDocument& document, Tsl::CPtr<C
     return false;
 }
 
+bool IsEmbeddedFileStream(CPdfDictionary* dictionary, CDocument& document)
+{
+    if (!dictionary)
+        return false;
+    const Tsl::CPtr<CPdfValue> type = ResolvedEntry(*dictionary, TypeKey, document);
+    return type && type->GetType() == PdfValueName && type->AsName()->IsName(EmbeddedFileType);
+}
+
+// A crypt filter that a Crypt entry names must be one of the handler's own
+// method, which the file key serves; handlers without crypt filters have no
+// other.
+void CheckNamedCryptFilter(const TPdfEncryptionSettings* settings, CPdfDictionary& params, CDocument& document)
+{
+    if (!settings || settings->V < FirstCryptFilterVersion)
+        return;
+    const Tsl::CPtr<CPdfValue> name = ResolvedEntry(params, CryptFilterNameKey, document);
+    const Tsl::CArray<Tsl::CString>& names = settings->CryptFilterNames;
+    if (std::find(names.begin(), names.end(), name->AsName()->GetName()) == names.end())
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+}
+
 // Whether the document's security handler applies to the stream: not to a
-// metadata stream of a document that leaves metadata in the clear, and not
-// to a stream whose Crypt filter is Identity.
+// metadata stream of a document that leaves metadata in the clear, whatever
+// its filters say. A Crypt entry among the filters names the stream's own
+// crypt filter; without one, embedded files follow the handler's filter for
+// them and other streams its filter for streams.
 bool IsEncryptedByDocument(CPdfObjectImpl& owner)
 {
     CDocument& document = DocumentOf(owner);
@@ -121,16 +148,20 @@ bool IsEncryptedByDocument(CPdfObjectImpl& owner)
         return false;
     CPdfDictionary* dictionary = DictionaryOf(owner);
     const TPdfEncryptionSettings* settings = document.GetEncryptionSettings();
-    // A security handler whose streams follow the identity leaves them as
-    // they are; its strings may still be encrypted.
-    if (settings && !settings->EncryptStreams)
-        return false;
     if (settings && !settings->EncryptMetadata && IsMetadataStream(dictionary, document))
         return false;
     Tsl::CPtr<CPdfDictionary> cryptParams;
-    if (FindCryptEntry(dictionary, document, cryptParams) && IsIdentityCryptFilter(cryptParams.Get(), &document))
-        return false;
-    return true;
+    if (FindCryptEntry(dictionary, document, cryptParams)) {
+        if (IsIdentityCryptFilter(cryptParams.Get(), &document))
+            return false;
+        CheckNamedCryptFilter(settings, *cryptParams, document);
+        return true;
+    }
+    if (!settings)
+        return true;
+    if (IsEmbeddedFileStream(dictionary, document))
+        return settings->EncryptEmbeddedFiles;
+    return settings->EncryptStreams;
 }
 
 void CopyWindow(CPartOfFile& source, CPartOfFile& target)

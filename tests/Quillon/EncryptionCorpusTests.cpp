@@ -4,11 +4,17 @@
 // and a password qpdf refuses opens nothing, unless the empty password opens
 // the file by itself.
 #include "CorpusManifest.h"
+#include "PdfDocumentImpl.h"
+#include "PdfObject.h"
+#include "PdfObjectStream.h"
+#include "PdfObjectsManager.h"
 #include "RoundTripSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +25,19 @@ using QuillonTest::TCorpusFile;
 // Opens nothing in any file of the corpus.
 const char WrongPassword[] = "not the password";
 
-// Files whose reading here differs from qpdf's. Both crypt filters of
-// streams and strings are the identity: only embedded files are encrypted
-// (the EFF filter), and the reader takes the file as one without encryption,
-// which opens with no password at all.
-const char* const IdentityFilters[] = {
-    "qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf",
-    "qpdf/qpdf/qtest/qpdf/nontrivial-crypt-filter.pdf",
-    "qpdf/qpdf/qtest/qpdf/unfilterable-with-crypt.pdf",
+// Files whose handler leaves streams and strings in the clear (StmF and StrF
+// Identity) and encrypts only embedded files, through the Crypt filter each
+// names (or EFF), with the password that opens them: the manifest cannot
+// say it for two of them.
+struct TEmbeddedFilesHandler {
+    const char* name;
+    const char* password;
+};
+const TEmbeddedFilesHandler EmbeddedFilesHandlers[] = {
+    {"qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf", "attachment"},
+    {"qpdf/qpdf/qtest/qpdf/nontrivial-crypt-filter.pdf", "asdfqwer"},
+    // Its first attachment names a filter nobody knows (/ZlateDecode).
+    {"qpdf/qpdf/qtest/qpdf/unfilterable-with-crypt.pdf", "attachment"},
 };
 // O and U are empty strings, which no password checks: the handler is
 // damaged, and the file an invalid one (qpdf: every password is incorrect).
@@ -63,6 +74,10 @@ TQpdfView AskQpdf(const TCorpusFile& file, const std::string& password)
 std::vector<std::string> Candidates(const TCorpusFile& file)
 {
     std::set<std::string> passwords{"", WrongPassword, file.GivenPassword()};
+    for (const TEmbeddedFilesHandler& handler : EmbeddedFilesHandlers) {
+        if (file.name == handler.name)
+            passwords.insert(handler.password);
+    }
     const std::string name = file.path.stem().string();
     for (const char* key : {"U=", "O="}) {
         for (std::size_t at = name.find(key); at != std::string::npos; at = name.find(key, at + 1)) {
@@ -166,12 +181,6 @@ TEST(EncryptionCorpus, FileKeyAndAccessLevelAreQpdfsForEveryPassword)
             const TQpdfView qpdf = password.empty() ? qpdfEmpty : AskQpdf(file, password);
             const TLibraryView library = AskLibrary(file, password);
             accepted[index] += qpdf.key.empty() ? 0 : 1;
-            if (Lists(IdentityFilters, file.name)) {
-                // Read as a file without encryption, whatever the password.
-                if (!library.error.empty() || !library.key.empty() || library.level != "owner")
-                    verdicts[index] += " \"" + password + "\": not read as unencrypted;";
-                continue;
-            }
             if (Lists(DamagedHandlers, file.name)) {
                 if (!qpdf.key.empty() || library.error != "ERR_QUILLON_INVALID_FILE")
                     verdicts[index] += " \"" + password + "\": not refused as damaged;";
@@ -196,6 +205,129 @@ TEST(EncryptionCorpus, FileKeyAndAccessLevelAreQpdfsForEveryPassword)
     // The manifest's passwords and the owner passwords of qpdf's test files.
     EXPECT_GT(passwords, 40);
     std::printf("encrypted files: %zu, passwords qpdf accepts: %d\n", files.size(), passwords);
+}
+
+// The attachments qpdf lists in a file: name, object number, generation.
+struct TAttachment {
+    std::string name;
+    std::int32_t number = 0;
+    std::int32_t generation = 0;
+};
+
+std::vector<TAttachment> QpdfAttachments(const std::filesystem::path& file, const std::string& password)
+{
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--password=" + password, "--list-attachments", file.string()}, RoundTrip::ToolSeconds);
+    std::vector<TAttachment> attachments;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos)
+            continue;
+        TAttachment attachment;
+        attachment.name = line.substr(0, arrow);
+        if (std::sscanf(line.c_str() + arrow + 4, "%d,%d", &attachment.number, &attachment.generation) == 2)
+            attachments.push_back(attachment);
+    }
+    return attachments;
+}
+
+// The attachment's data as qpdf shows it: decrypted and decoded, or only
+// decrypted when a filter cannot be undone. Empty with the error when qpdf
+// shows nothing.
+std::string QpdfAttachment(const std::filesystem::path& file, const std::string& password, const std::string& name)
+{
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--password=" + password, "--show-attachment=" + name, file.string()},
+        RoundTrip::ToolSeconds);
+    return run.exitCode == 0 || run.exitCode == 3 ? run.out : "qpdf failed: " + run.err;
+}
+
+// The stream's data here, taken the same way: decoded, or at the level of
+// the filters when they cannot be undone.
+std::string LibraryAttachment(Quillon::IDocument& document, const TAttachment& attachment)
+{
+    Quillon::CPdfDocument* pdf = document.GetPdfDocument();
+    if (pdf == nullptr)
+        return "not a PDF document";
+    const Tsl::CPtr<Quillon::CPdfObject> object =
+        pdf->GetObjectsManager().GetObject(attachment.number, attachment.generation);
+    auto* stream = object.IsNull() ? nullptr : dynamic_cast<Quillon::CPdfObjectStream*>(object->GetStream());
+    if (stream == nullptr)
+        return "no stream";
+    if (!stream->ConvertToLevel(Quillon::PdfStreamDecoded) && !stream->ConvertToLevel(Quillon::PdfStreamEncoded))
+        return "cannot be decrypted";
+    std::string data(static_cast<std::size_t>(stream->GetLength()), '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const std::int32_t read = stream->Read(static_cast<std::int64_t>(got), data.data() + got,
+                                               static_cast<std::int32_t>(data.size() - got));
+        if (read <= 0)
+            return "short read";
+        got += static_cast<std::size_t>(read);
+    }
+    return data;
+}
+
+TEST(EncryptionCorpus, EmbeddedFilesOfAHandlerForThemAloneAreDecryptedAndSavedAsQpdfShowsThem)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    RoundTrip::CTempDir folder("embedded-files");
+    ASSERT_TRUE(folder.IsValid());
+    int compared = 0;
+    for (const TEmbeddedFilesHandler& handler : EmbeddedFilesHandlers) {
+        SCOPED_TRACE(handler.name);
+        const std::filesystem::path path = QuillonTest::CorpusDir() / handler.name;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const std::vector<TAttachment> attachments = QpdfAttachments(path, handler.password);
+        ASSERT_FALSE(attachments.empty());
+
+        // Streams and strings in the clear make no file of this kind open
+        // without its password.
+        EXPECT_EQ(RoundTrip::Open(path, "").error, "ERR_QUILLON_PASSWORD_NOT_FOUND");
+        RoundTrip::TOpened opened = RoundTrip::Open(path, handler.password);
+        ASSERT_EQ(opened.error, "");
+        std::vector<std::string> expected;
+        for (const TAttachment& attachment : attachments) {
+            SCOPED_TRACE(attachment.name);
+            expected.push_back(QpdfAttachment(path, handler.password, attachment.name));
+            ASSERT_GT(expected.back().size(), 0u);
+            EXPECT_EQ(LibraryAttachment(opened.Document(), attachment), expected.back());
+            ++compared;
+        }
+
+        // Saved without encryption, the attachments are the data; saved
+        // with the file's own, they open with its password.
+        const std::filesystem::path plain = folder.Path() / "plain.pdf";
+        const std::filesystem::path kept = folder.Path() / "kept.pdf";
+        RoundTrip::TOpened forPlain = RoundTrip::Open(path, handler.password);
+        RoundTrip::TOpened forKept = RoundTrip::Open(path, handler.password);
+        ASSERT_EQ(forPlain.error, "");
+        ASSERT_EQ(forKept.error, "");
+        ASSERT_EQ(RoundTrip::Save(*forPlain.document, *RoundTrip::NewSavingParams(), plain), "");
+        Tsl::CPtr<Quillon::IPdfSavingParams> keep = RoundTrip::NewSavingParams();
+        Quillon::TPdfEncryptionRequest request;
+        request.Method = Quillon::PdfEncryptionKeep;
+        keep->SetEncryption(request);
+        ASSERT_EQ(RoundTrip::Save(*forKept.document, *keep, kept), "");
+        const RoundTrip::TQpdfCheck plainCheck = RoundTrip::QpdfCheck(plain, "");
+        EXPECT_TRUE(plainCheck.Passes()) << plainCheck.Problems(plain.string());
+        EXPECT_EQ(RoundTrip::RunTool({RoundTrip::Qpdf(), "--is-encrypted", plain.string()}, RoundTrip::ToolSeconds)
+                      .exitCode,
+                  2);
+        const RoundTrip::TQpdfCheck keptCheck = RoundTrip::QpdfCheck(kept, handler.password);
+        EXPECT_TRUE(keptCheck.Passes()) << keptCheck.Problems(kept.string());
+        EXPECT_EQ(keptCheck.key, RoundTrip::QpdfCheck(path, handler.password).key);
+        EXPECT_EQ(RoundTrip::RunTool({RoundTrip::Qpdf(), "--requires-password", kept.string()}, RoundTrip::ToolSeconds)
+                      .exitCode,
+                  0);
+        for (std::size_t i = 0; i < attachments.size(); ++i) {
+            SCOPED_TRACE(attachments[i].name);
+            EXPECT_EQ(QpdfAttachment(plain, "", attachments[i].name), expected[i]);
+            EXPECT_EQ(QpdfAttachment(kept, handler.password, attachments[i].name), expected[i]);
+        }
+    }
+    EXPECT_EQ(compared, 5);
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "PdfDocumentImpl.h"
 #include "PdfEncryption.Utils.h"
 #include "PdfFileReader.h"
+#include "PdfFileWriterAuto.h"
 #include "PdfObjEncryptor.h"
 #include "PdfObject.h"
+#include "PdfObjectStream.h"
 #include "PdfServicesImpl.h"
 #include "PdfTextBuilder.h"
 #include "Quillon/Encryption.h"
@@ -15,6 +17,7 @@
 #include "Typified.DocumentInformationDict.h"
 #include "Typified.FileTrailerDict.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +363,14 @@ TEST(CPdfFileReader, EncryptionDictionariesOfUnknownOrDamagedHandlers)
          "<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
              " /CF << /A << /CFM /V2 >> /B << /CFM /AESV2 >> >> /StmF /A /StrF /B >>",
          "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"RC4 for streams, AES for embedded files",
+         "<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+             " /CF << /A << /CFM /V2 >> /B << /CFM /AESV2 >> >> /StmF /A /StrF /Identity /EFF /B >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
+        {"embedded files alone, of an unknown method",
+         "<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+             " /CF << /StdCF << /CFM /None >> >> /StmF /Identity /StrF /Identity /EFF /StdCF >>",
+         "2 ERR_QUILLON_UNKNOWN_ENCRYPTOR 3"},
         {"no P", "<< /Filter /Standard /V 2 /R 3 /O " + O32 + " /U " + U32 + " >>",
          "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_GENERAL_ERROR"},
         {"U shorter than revision 3 needs", "<< /Filter /Standard /V 2 /R 3 /P -4 /O " + O32 + " /U <0102> >>",
@@ -387,23 +398,54 @@ TEST(CPdfFileReader, EncryptionDictionariesOfUnknownOrDamagedHandlers)
     }
 }
 
-TEST(CPdfFileReader, IdentityCryptFiltersForBothKindsLeaveTheFileUnencrypted)
+TEST(CPdfFileReader, IdentityCryptFiltersForEveryKindLeaveTheFileUnencrypted)
 {
-    COpening opening(EncryptedFile("<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
-                                   " /StmF /Identity /StrF /Identity >>"));
-    ASSERT_TRUE(opening.ok) << opening.Error();
-    EXPECT_EQ(opening.document->GetEncryptionSettings(), nullptr);
-    EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessFull);
+    // Embedded files follow the streams' filter unless EFF names their own.
+    for (const char* files : {"", "/EFF /Identity"}) {
+        SCOPED_TRACE(files);
+        COpening opening(EncryptedFile("<< /Filter /Standard /V 4 /R 4 /P -4 /O " + O32 + " /U " + U32 +
+                                       " /StmF /Identity /StrF /Identity " + files + " >>"));
+        ASSERT_TRUE(opening.ok) << opening.Error();
+        EXPECT_EQ(opening.document->GetEncryptionSettings(), nullptr);
+        EXPECT_EQ(opening.document->GetAccessLevel(), PdfAccessFull);
+    }
 }
 
 // The security handler of qpdf's enc-R3,V2.pdf (empty user password) as a
 // crypt filter handler of revision 4, which keys RC4 the same way.
-std::string Rc4Handler(const char* stmF, const char* strF)
+std::string Rc4Handler(const char* stmF, const char* strF, const std::string& more = "")
 {
     return std::string("<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 ") +
            "/O <43c9dc2870a984994bc1265a57c7f8ada724fa891e652bb0654f50170f72f5ee> " +
            "/U <dd4127120511e7891fb250f2b1475bb00122456a91bae5134273a6db134c87c4> " +
-           "/CF << /StdCF << /CFM /V2 >> >> /StmF /" + stmF + " /StrF /" + strF + " >>";
+           "/CF << /StdCF << /CFM /V2 >> /Other << /CFM /AESV2 >> >> /StmF /" + stmF + " /StrF /" + strF + " " +
+           more + " >>";
+}
+
+const char Rc4HandlerId[] = "/ID [<7196c3e355c17c9f53ba9a0dca70cdd0> <00>]";
+
+// The bytes encrypted for the object with the handler's file key.
+std::string EncryptedFor(const TPdfEncryptionSettings& key, std::int32_t number, const std::string& plain)
+{
+    Tsl::CPtr<CPdfObjEncryptor> cipher(new CPdfObjEncryptor(AsSpan(key.FileKey), false, key.R));
+    cipher->SetObject(number, 0);
+    CByteArray bytes;
+    bytes.Append(reinterpret_cast<const BYTE*>(plain.data()), plain.size());
+    cipher->Encrypt(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The stream's data decoded, or "not decoded" when the conversion fails.
+std::string DecodedData(const COpening& opening, std::int32_t number)
+{
+    Tsl::CPtr<CPdfObject> object = opening.document->GetObjectsManager().GetObject(number, 0);
+    IPdfObjectStream* stream = object.IsNull() ? nullptr : object->GetStream();
+    if (stream == nullptr || !stream->ConvertToLevel(PdfStreamDecoded))
+        return "not decoded";
+    std::string data(static_cast<std::size_t>(stream->GetLength()), '\0');
+    const std::int32_t got = stream->Read(0, data.data(), static_cast<std::int32_t>(data.size()));
+    data.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return data;
 }
 
 TEST(CPdfFileReader, StringsAndStreamsFollowTheirOwnCryptFilters)
@@ -449,6 +491,62 @@ TEST(CPdfFileReader, StringsAndStreamsFollowTheirOwnCryptFilters)
     CByteArray bytes;
     value->AsDictionary()->Lookup("Secret")->AsString()->GetBytes(bytes);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), plain);
+}
+
+TEST(CPdfFileReader, AHandlerForEmbeddedFilesAloneDecryptsThemAndNothingElse)
+{
+    CPdfTextBuilder probe("1.6");
+    probe.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    probe.Object(9, Rc4Handler("StdCF", "StdCF"));
+    probe.Table(std::string("/Size 10 /Root 1 0 R /Encrypt 9 0 R ") + Rc4HandlerId).StartXref();
+    COpening keyed(probe.Text());
+    ASSERT_TRUE(keyed.ok) << keyed.Error();
+    const TPdfEncryptionSettings& key = *keyed.document->GetEncryptionSettings();
+
+    CPdfTextBuilder b("1.6");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Held [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R 8 0 R] >>");
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.Object(3, "<< /Plain (in the clear) >>");
+    b.Stream(4, "", "an ordinary stream");
+    b.Stream(5, "/Type /EmbeddedFile", EncryptedFor(key, 5, "an embedded file"));
+    // The stream's own crypt filter, whatever kind of stream it is.
+    b.Stream(6, "/Filter [/Crypt] /DecodeParms [<< /Name /StdCF >>]", EncryptedFor(key, 6, "named StdCF"));
+    b.Stream(7, "/Type /EmbeddedFile /Filter /Crypt", "Identity by default");
+    // A crypt filter of another method than the handler's, and one that CF
+    // does not have, cannot be undone with the file key.
+    b.Stream(8, "/Filter /Crypt /DecodeParms << /Name /Other >>", "of another method");
+    b.Stream(10, "/Filter /Crypt /DecodeParms << /Name /Missing >>", "not in CF");
+    b.Object(9, Rc4Handler("Identity", "Identity", "/EFF /StdCF"));
+    b.Table(std::string("/Size 11 /Root 1 0 R /Encrypt 9 0 R ") + Rc4HandlerId).StartXref();
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    const TPdfEncryptionSettings* settings = opening.document->GetEncryptionSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->EncryptStreams);
+    EXPECT_FALSE(settings->EncryptStrings);
+    EXPECT_TRUE(settings->EncryptEmbeddedFiles);
+    EXPECT_EQ(std::string(settings->FileKey.begin(), settings->FileKey.end()),
+              std::string(key.FileKey.begin(), key.FileKey.end()));
+    ASSERT_EQ(settings->CryptFilterNames.GetSize(), 1u);
+    EXPECT_EQ(settings->CryptFilterNames[0], Tsl::CString("StdCF"));
+
+    CByteArray plain;
+    opening.Value(3)->AsDictionary()->Lookup("Plain")->AsString()->GetBytes(plain);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), "in the clear");
+    EXPECT_EQ(DecodedData(opening, 4), "an ordinary stream");
+    EXPECT_EQ(DecodedData(opening, 5), "an embedded file");
+    EXPECT_EQ(DecodedData(opening, 6), "named StdCF");
+    EXPECT_EQ(DecodedData(opening, 7), "Identity by default");
+    EXPECT_EQ(DecodedData(opening, 8), "not decoded");
+    EXPECT_EQ(DecodedData(opening, 10), "not decoded");
+    // Nor is the stream written as if its bytes were its data.
+    Tsl::CPtr<Tsl::CMemoryFile> output(new Tsl::CMemoryFile());
+    EXPECT_EQ(QuillonTest::CheckErrorOf([&] {
+                  Tsl::CPtr<IPdfSavingParams> params = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
+                  CPdfFileWriterAuto writer(opening.document.Get(), params.Get(), output.Get());
+                  writer.Save();
+              }),
+              "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
 }
 
 TEST(CPdfFileReader, AnEncryptionDictionaryInsideAnObjectStreamIsReadThroughIt)

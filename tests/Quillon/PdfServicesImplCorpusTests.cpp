@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,16 +27,6 @@ using QuillonTest::TCorpusFile;
 
 constexpr double MaxSecondsPerFile = 10.0;
 constexpr unsigned MaxWorkers = 8;
-
-// Files qpdf reports as encrypted that open here as not encrypted: the rule
-// of the reader that a handler whose crypt filter for streams is Identity
-// leaves the document unencrypted.
-const char* const IdentityStreams = "StmF /Identity: only embedded files are encrypted; read as not encrypted";
-const std::map<std::string, std::string> KnownSecurityDisagreements = {
-    {"qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=attachment,encrypted-attachments.pdf", IdentityStreams},
-    {"qpdf/qpdf/qtest/qpdf/nontrivial-crypt-filter.pdf", IdentityStreams},
-    {"qpdf/qpdf/qtest/qpdf/unfilterable-with-crypt.pdf", IdentityStreams},
-};
 
 std::string LineValue(const std::string& out, const std::string& key)
 {
@@ -78,7 +67,7 @@ std::string Judge(const TCorpusFile& file, const ProcessTest::TRun& run)
     if (LineValue(run.out, "pages") != file.pages)
         return "pages " + LineValue(run.out, "pages") + ", qpdf " + file.pages;
     const std::string security = LineValue(run.out, "encryption");
-    if (!KnownSecurityDisagreements.contains(file.name) && (security == "none" ? "no" : security) != file.security)
+    if ((security == "none" ? "no" : security) != file.security)
         return "encryption " + security + ", qpdf " + file.security;
     return "";
 }

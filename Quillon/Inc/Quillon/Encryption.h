@@ -63,6 +63,14 @@ struct QUILLON_API TPdfEncryptionSettings {
     // strings (StrF) of a file as they are; the other kind stays encrypted.
     bool EncryptStreams = true;
     bool EncryptStrings = true;
+    // The crypt filter of embedded file streams (EFF, StmF's when absent):
+    // a handler may leave streams and strings in the clear and encrypt only
+    // the files it carries.
+    bool EncryptEmbeddedFiles = true;
+    // The crypt filters of the handler's CF that use its method, by name. A
+    // stream whose Crypt filter names one of them is decrypted with the
+    // file key; one that names another (but Identity) cannot be read.
+    Tsl::CArray<Tsl::CString> CryptFilterNames;
 
     TPdfEncryptionSettings() = default;
     TPdfEncryptionSettings(const TPdfEncryptionSettings&) = default;
