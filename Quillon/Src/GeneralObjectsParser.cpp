@@ -33,6 +33,20 @@ private:
     CGeneralObjectsParser& m_parser;
 };
 
+class CGeneralObjectsParser::CEntriesGuard {
+public:
+    explicit CEntriesGuard(CGeneralObjectsParser& parser) : m_parser(parser), m_first(parser.m_entries.size()) {}
+    ~CEntriesGuard() { m_parser.m_entries.resize(m_first); }
+    CEntriesGuard(const CEntriesGuard&) = delete;
+    CEntriesGuard& operator=(const CEntriesGuard&) = delete;
+
+    std::size_t GetFirst() const noexcept { return m_first; }
+
+private:
+    CGeneralObjectsParser& m_parser;
+    std::size_t m_first;
+};
+
 CGeneralObjectsParser::CGeneralObjectsParser(CDocument* document, CPdfLexemesBufferedSupplier* supplier,
                                              const CPdfReadLimits& limits)
     : m_document(document), m_supplier(supplier), m_maxNestingDepth(limits.maxNestingDepth)
@@ -192,6 +206,7 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         m_current = m_supplier->Next();
         return;
     }
+    CEntriesGuard entries(*this);
     Tsl::CPtr<CPdfValue> keyValue;
     Tsl::CPtr<CPdfValue> value;
     while (m_current != nullptr && m_current->m_kind != LK_DictionaryEnd) {
@@ -215,8 +230,13 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         m_current = m_supplier->Peek(1);
         // A value position that gives no value (a keyword) drops its key.
         if (value)
-            dictionary->SetAt(key, value.Get());
+            m_entries.emplace_back(std::move(key), value);
     }
+    const std::size_t count = m_entries.size() - entries.GetFirst();
+    if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+        dictionary->Reserve(static_cast<std::int32_t>(count));
+    for (std::size_t i = entries.GetFirst(); i < m_entries.size(); ++i)
+        dictionary->SetAt(m_entries[i].first, m_entries[i].second.Get());
     m_current = m_supplier->Next();
 }
 

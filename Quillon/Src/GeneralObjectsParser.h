@@ -19,6 +19,11 @@
 #include "PdfLexemeStack.h"
 #include "PdfReadLimits.h"
 #include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace Quillon {
 
@@ -56,12 +61,18 @@ private:
     CPdfLexeme& Current() const;
     // Counts one level of nesting for the life of the guard.
     class CNestingGuard;
+    // Drops the entries a dictionary left when it ends, however it ends.
+    class CEntriesGuard;
 
     CDocument* m_document;
     CPdfLexemesBufferedSupplier* m_supplier;
     CPdfLexeme* m_current = nullptr;
     int m_maxNestingDepth;
     int m_depth = 0;
+    // The entries of the dictionaries being read, the innermost last: a
+    // dictionary takes its entries when it closes, into storage of the size
+    // they need (storage grown entry by entry takes room for eight at least).
+    std::vector<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>> m_entries;
 };
 
 } // namespace Quillon

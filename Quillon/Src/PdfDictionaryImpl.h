@@ -47,6 +47,8 @@ public:
     std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_entries.GetSize()); }
     void GetKeyAt(Tsl::CString& key, std::int32_t position) const override;
     void Serialize(Tsl::CArchive& archive) override;
+    // Room for `count` entries in all.
+    void Reserve(std::size_t count) { m_entries.Reserve(count); }
 
 private:
     struct CEntry {

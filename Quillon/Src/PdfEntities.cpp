@@ -798,6 +798,12 @@ std::uint32_t CPdfDictionary::GetHashCode() const
     return m_keepUncompressed ? h ^ KeepUncompressedHash : h;
 }
 
+void CPdfDictionary::Reserve(std::int32_t count)
+{
+    if (count > 0 && !m_body->IsHashTable())
+        static_cast<CArrayDictImpl*>(m_body)->Reserve(static_cast<std::size_t>(count));
+}
+
 void CPdfDictionary::SetAt(const Tsl::CString& key, CPdfValue* value)
 {
     m_body->SetAt(key, value);

@@ -347,6 +347,11 @@ public:
     // order; `old` is not changed. Another kind is an internal error.
     static IDictImpl* CreateBody(std::int32_t kind, IDictImpl* old);
 
+    // Room for `count` entries in all in the storage of a small dictionary,
+    // so that entries stored one by one take no more than they need; a
+    // dictionary kept in a hash table is left as it is.
+    void Reserve(std::int32_t count);
+
     void Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation) override;
     void Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation) override;
     TPdfValueType GetType() const override { return PdfValueDictionary; }
