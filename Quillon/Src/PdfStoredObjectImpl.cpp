@@ -310,11 +310,14 @@ void CPdfStoredObjectImpl::ApplyMetadataRules(bool outputEncrypted, bool encrypt
     if (value->GetType() != PdfValueDictionary)
         return;
     const CPdfDictionary& dictionary = *value->AsDictionary();
-    if (!IsNameValue(dictionary.Lookup(KeyType), "Metadata") || !IsNameValue(dictionary.Lookup(KeySubtype), "XML"))
+    if (!IsNameValue(dictionary.Lookup(KeyType), "Metadata"))
         return;
-    m_compress = false;
+    // Readers leave every metadata stream of such a file as it is, whatever
+    // its Subtype.
     if (outputEncrypted && !encryptMetadata)
         m_encrypt = false;
+    if (IsNameValue(dictionary.Lookup(KeySubtype), "XML"))
+        m_compress = false;
 }
 
 // Parking -----------------------------------------------------------------------------------------

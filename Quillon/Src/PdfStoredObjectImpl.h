@@ -125,8 +125,9 @@ public:
     bool GetCompress() const noexcept { return m_compress; }
     void SetCompress(bool compress) noexcept { m_compress = compress; }
 
-    // An XMP metadata stream is never compressed by the writer, and stays in
-    // the clear when the output is encrypted without EncryptMetadata.
+    // An XMP metadata stream is never compressed by the writer, and every
+    // metadata stream stays in the clear when the output is encrypted
+    // without EncryptMetadata.
     void ApplyMetadataRules(bool outputEncrypted, bool encryptMetadata);
 
     // After the record is saved: unloads the source and the written object.

@@ -355,6 +355,20 @@ TEST(PdfFileWriterAutoCollect, CryptEntriesOfTheFiltersAreNotWrittenOverDataThey
     }
 }
 
+TEST(PdfFileWriterAutoCollect, MetadataOfAnySubtypeStaysInTheClearWithoutEncryptMetadata)
+{
+    // Readers take every stream of Type Metadata in such a file as clear.
+    std::map<std::int32_t, std::string> objects = OnePageWith("/Other 4 0 R /Plain 5 0 R");
+    objects[4] = "<< /Type /Metadata >>";
+    objects[5] = "<< /Type /Metadata /Subtype /Other >>";
+    CPageTreeDocument document(objects);
+    SaveTest::GiveStream(ObjectOf(document, 4), "metadata without a subtype");
+    SaveTest::GiveStream(ObjectOf(document, 5), "metadata of another subtype");
+    const std::string file = SaveTest::Save(document.Get(), Aes128Params().Get());
+    EXPECT_EQ(QpdfStreamData(file, 4, "user"), "metadata without a subtype");
+    EXPECT_EQ(QpdfStreamData(file, 5, "user"), "metadata of another subtype");
+}
+
 TEST(PdfFileWriterAutoCollect, AStreamWhoseDataCannotBeReadFailsTheSave)
 {
     constexpr std::int64_t UnknownLength = 4294967295;

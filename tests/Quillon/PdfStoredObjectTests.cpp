@@ -228,7 +228,7 @@ TEST_F(StoredObjects, MetadataStreamsAreNeverCompressedAndStayClearWithoutEncryp
     };
     const CCase cases[] = {
         {"XML", true, false, false, false}, {"XML", true, true, false, true},   {"XML", false, false, false, true},
-        {nullptr, true, false, true, true}, {"Other", true, false, true, true},
+        {nullptr, true, false, true, false}, {"Other", true, false, true, false}, {"Other", true, true, true, true},
     };
     std::int32_t number = 20;
     for (const CCase& c : cases) {
