@@ -151,8 +151,11 @@ std::int64_t CCommonFileReader::FindNextObjectHeader(std::int64_t position)
 std::int64_t CCommonFileReader::FindNextObjectHeader(std::int64_t position, std::int64_t& hit)
 {
     hit = FindKeywordForward(position, ObjKeyword);
-    if (hit < 0)
-        return -1;
+    return hit < 0 ? -1 : HeaderStartBefore(hit);
+}
+
+std::int64_t CCommonFileReader::HeaderStartBefore(std::int64_t hit)
+{
     const std::int64_t k = std::min<std::int64_t>(hit, HeaderWindowBytes);
     BYTE bytes[HeaderWindowBytes];
     if (ReadAt(hit - k, bytes, k) != k)
@@ -173,23 +176,52 @@ std::int64_t CCommonFileReader::FindNextObjectHeader(std::int64_t position, std:
     return hit - k + at + 1;
 }
 
+std::int64_t CCommonFileReader::FindHeaderOnLine(std::int64_t position, std::int64_t limit)
+{
+    for (std::int64_t hit = FindKeywordForward(position, ObjKeyword, limit); hit >= 0;
+         hit = FindKeywordForward(hit + ObjKeywordLength, ObjKeyword, limit)) {
+        const std::int64_t start = HeaderStartBefore(hit);
+        std::int32_t number = 0;
+        std::int32_t generation = 0;
+        if (start < position || !ParseObjectHeaderBackward(*m_file, start, -1, number, generation))
+            continue;
+        // Only spaces and tabs between the line end and the number.
+        BYTE before[HeaderWindowBytes];
+        const std::int64_t from = std::max<std::int64_t>(0, start - HeaderWindowBytes);
+        std::int64_t at = ReadAt(from, before, start - from);
+        while (at > 0 && (before[at - 1] == ' ' || before[at - 1] == '\t'))
+            --at;
+        if (at > 0 && (before[at - 1] == '\n' || before[at - 1] == '\r'))
+            return start;
+    }
+    return -1;
+}
+
 std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
 {
+    // An object whose "endobj" is missing ends where the next object's header
+    // starts a line; otherwise the repair would take the next object's
+    // "endobj" for its own and lose that object.
     const std::int64_t end = FindKeywordForward(position, EndObjKeyword);
-    if (end < 0)
-        return -1;
+    const std::int64_t next = FindHeaderOnLine(position, end < 0 ? m_fileLength : end);
+    const std::int64_t textEnd = next >= 0 ? next : end;
     // Stream data may hold the text "endobj" (a content stream about PDF, an
     // uncompressed embedded file): an object whose dictionary is followed by
     // the keyword stream before that "endobj" ends after its "endstream".
-    std::int64_t stream = FindKeywordForward(position, StreamKeyword, end);
+    std::int64_t stream = textEnd < 0 ? -1 : FindKeywordForward(position, StreamKeyword, textEnd);
     while (stream >= 0 && !FollowsDictionary(stream))
-        stream = FindKeywordForward(stream + StreamKeywordLength, StreamKeyword, end);
+        stream = FindKeywordForward(stream + StreamKeywordLength, StreamKeyword, textEnd);
     if (stream < 0)
-        return end + EndObjKeywordLength;
+        return next >= 0 ? next : end < 0 ? -1 : end + EndObjKeywordLength;
     const std::int64_t endStream = FindKeywordForward(stream + StreamKeywordLength, EndStreamKeyword);
     if (endStream < 0)
         return -1;
-    const std::int64_t endAfterStream = FindKeywordForward(endStream + EndStreamKeywordLength, EndObjKeyword);
+    const std::int64_t afterStream = endStream + EndStreamKeywordLength;
+    const std::int64_t endAfterStream = FindKeywordForward(afterStream, EndObjKeyword);
+    const std::int64_t nextAfterStream =
+        FindHeaderOnLine(afterStream, endAfterStream < 0 ? m_fileLength : endAfterStream);
+    if (nextAfterStream >= 0)
+        return nextAfterStream;
     return endAfterStream < 0 ? -1 : endAfterStream + EndObjKeywordLength;
 }
 

@@ -197,6 +197,8 @@ protected:
     std::int64_t FindKeywordForward(std::int64_t position, const Tsl::CString& pattern, std::int64_t limit);
     // The start of the next header, and where its "obj" lies.
     std::int64_t FindNextObjectHeader(std::int64_t position, std::int64_t& hit);
+    // Where the object whose header ends at the position ends: after its
+    // "endobj", or at the header of the next object when that comes first.
     std::int64_t FindObjectEnd(std::int64_t position);
 
     // Lookups in what was read.
@@ -301,6 +303,12 @@ private:
     // The repair's look into an object: whether it is an object stream or a
     // cross-reference stream; the other objects are not parsed.
     void ClassifyRepairedObject(TRepairEntry& entry, std::int64_t end, Tsl::CPtr<CPdfDictionary>& dictionary);
+    // The start of the header candidate whose "obj" lies at the hit: the
+    // hit itself when no number and generation stand before it.
+    std::int64_t HeaderStartBefore(std::int64_t hit);
+    // The first object header at or after the position and before the limit
+    // that starts a line; -1 when there is none.
+    std::int64_t FindHeaderOnLine(std::int64_t position, std::int64_t limit);
     // Whether the keyword at the position follows the end of a dictionary.
     bool FollowsDictionary(std::int64_t position);
     // The objects of an object stream, read with the document's key when

@@ -27,14 +27,7 @@ const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
 // Files whose round trip fails for a fault of the reader, not of the save:
 // what the reader made of the original is written faithfully. Each is to
 // leave this table with its fix; an entry whose file passes fails the test.
-const char MissingEndobj[] = "an object without endobj: the repair takes it up to the next object's endobj and "
-                             "skips that object's header, so the page (3 0 R) is lost and written as null";
 const std::map<std::string, std::string> KnownReaderFaults = {
-    {"qpdf/qpdf/qtest/qpdf/bad11.pdf", MissingEndobj},
-    {"qpdf/qpdf/qtest/qpdf/bad3.pdf", MissingEndobj},
-    {"qpdf/qpdf/qtest/qpdf/bad4.pdf", MissingEndobj},
-    {"qpdf/qpdf/qtest/qpdf/bad5.pdf", MissingEndobj},
-    {"qpdf/qpdf/qtest/qpdf/bad7.pdf", MissingEndobj},
     {"qpdf/qpdf/qtest/qpdf/bad34.pdf", "the table's offset of 3 0 R holds the header of 4 0 obj: read as a missing "
                                        "object instead of repairing the table, so the page is written as null"},
     {"qpdf/qpdf/qtest/qpdf/override-compressed-object.pdf",

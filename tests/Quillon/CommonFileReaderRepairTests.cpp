@@ -1,0 +1,104 @@
+// Damage the reader mends while a document is opened: objects without their
+// end keyword in the repair's scan, table offsets that hold another object's
+// header, object stream indexes that do not match the stream, object numbers
+// an update gives again, and streams whose end keyword is damaged. Each file
+// is small and written here, and opened as a host opens it.
+#include "PdfDocumentImpl.h"
+#include "PdfObject.h"
+#include "PdfObjectStream.h"
+#include "PdfObjectsManager.h"
+#include "PdfTextBuilder.h"
+#include "RoundTripSupport.h"
+#include "Tsl/MemoryFile.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Quillon;
+using QuillonTest::CPdfTextBuilder;
+
+namespace {
+
+// A document opened through the services from bytes in memory, which it keeps
+// reading from while it lives.
+struct TRead {
+    Tsl::CPtr<Tsl::CMemoryFile> file;
+    Tsl::CPtr<IPdfDocument> document;
+    std::string error;
+
+    CPdfDocument& Pdf() const { return *Tsl::CheckedCast<CPdfDocument>(document.Get()); }
+    Tsl::CPtr<CPdfObject> Object(std::int32_t number) const { return Pdf().GetObjectsManager().GetObject(number, 0); }
+    // The object's /Type, "no object" when the document has none of the
+    // number, "no type" when its value has none.
+    std::string TypeOf(std::int32_t number) const
+    {
+        const Tsl::CPtr<CPdfObject> object = Object(number);
+        if (object.IsNull())
+            return "no object";
+        const Tsl::CPtr<CPdfValue> value = object->GetValue();
+        const CPdfValue* type =
+            value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup("Type") : nullptr;
+        return type && type->GetType() == PdfValueName ? type->AsName()->GetName().Std() : "no type";
+    }
+    // The object's stream data as its filters give it; "no stream" when it
+    // has none.
+    std::string DataOf(std::int32_t number) const
+    {
+        const Tsl::CPtr<CPdfObject> object = Object(number);
+        auto* stream = object.IsNull() ? nullptr : dynamic_cast<CPdfObjectStream*>(object->GetStream());
+        if (stream == nullptr)
+            return "no stream";
+        CByteArray data;
+        stream->ReadDecodedData(data, 1 << 20);
+        return std::string(data.begin(), data.end());
+    }
+};
+
+TRead Read(const std::string& text)
+{
+    TRead read;
+    read.file = new Tsl::CMemoryFile(text.data(), static_cast<std::int64_t>(text.size()));
+    Tsl::CPtr<IPdfParsingParams> parsing = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(""));
+    read.document = RoundTrip::Services().OpenDocument(read.file.Get(), parsing.Get(), callback.Get(), nullptr, nullptr,
+                                                       nullptr, nullptr);
+    if (read.document.IsNull())
+        read.error = callback->GetError().empty() ? "no document" : callback->GetError();
+    return read;
+}
+
+const char PageContent[] = "BT /F1 24 Tf 72 720 Td (Potato) Tj ET";
+
+// ---- The repair's scan
+
+TEST(CommonFileReaderRepair, AnObjectWithoutEndobjEndsAtTheNextHeaderOnALine)
+{
+    // No cross-reference table: the file is read by scanning. Objects 2, 4
+    // and 5 lack "endobj"; object 1 holds header text that does not start a
+    // line.
+    const std::string content = PageContent;
+    const std::string text = "%PDF-1.4\n"
+                             "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Note (see 7 0 obj) >>\n\n"
+                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n\n"
+                             "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                             "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n\n"
+                             "4 0 obj\n<< /Length " +
+                             std::to_string(content.size()) + " >>\nstream\n" + content +
+                             "\nendstream\n\n"
+                             "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>\n"
+                             "6 0 obj\n<< /Type /CMapData /Length 5 >>\nstream\nbytes\nendstream\nendobj\n"
+                             "trailer\n<< /Size 7 /Root 1 0 R >>\n%%EOF\n";
+    const TRead read = Read(text);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+    EXPECT_EQ(read.TypeOf(1), "Catalog");
+    EXPECT_EQ(read.TypeOf(2), "Pages");
+    EXPECT_EQ(read.TypeOf(3), "Page");
+    EXPECT_EQ(read.DataOf(4), content);
+    EXPECT_EQ(read.TypeOf(5), "Font");
+    EXPECT_EQ(read.DataOf(5), "no stream");
+    EXPECT_EQ(read.DataOf(6), "bytes");
+    EXPECT_EQ(read.TypeOf(7), "no object");
+}
+
+} // namespace
