@@ -173,14 +173,28 @@ void CCommonFileReader::CheckDocument()
     for (std::size_t i = m_items.GetSize(); i-- > 0 && checked < CheckedObjectCount;) {
         const CXrefItem& item = m_items[i];
         const Tsl::CPtr<CPdfObject> object = manager.GetObject(item.number, item.compressed ? 0 : item.generation);
-        // An item that makes no object (a cross-reference stream's) is
-        // passed over.
-        if (object.IsNull())
+        if (object.IsNull()) {
+            // An offset that holds the header of another object: the table
+            // does not fit the file, and the object it names is lost unless
+            // the file is scanned.
+            if (!item.compressed && HoldsAnotherObject(item))
+                GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
+            // Any other item that makes no object is passed over.
             continue;
+        }
         ++checked;
         if (object->IsFake())
             GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
     }
+}
+
+bool CCommonFileReader::HoldsAnotherObject(const CXrefItem& item)
+{
+    const std::int64_t position = ToPosition(item.offset);
+    std::int32_t number = 0;
+    std::int32_t generation = 0;
+    return position >= 0 && ParseObjectHeaderBackward(*m_file, position, item.number, number, generation) &&
+           number != item.number;
 }
 
 void CCommonFileReader::PublishXrefItems()

@@ -309,6 +309,9 @@ private:
     // The first object header at or after the position and before the limit
     // that starts a line; -1 when there is none.
     std::int64_t FindHeaderOnLine(std::int64_t position, std::int64_t limit);
+    // Whether the offset of an item that is not compressed holds the header
+    // of an object of another number.
+    bool HoldsAnotherObject(const CXrefItem& item);
     // Whether the keyword at the position follows the end of a dictionary.
     bool FollowsDictionary(std::int64_t position);
     // The objects of an object stream, read with the document's key when

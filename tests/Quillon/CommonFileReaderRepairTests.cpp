@@ -101,4 +101,24 @@ TEST(CommonFileReaderRepair, AnObjectWithoutEndobjEndsAtTheNextHeaderOnALine)
     EXPECT_EQ(read.TypeOf(7), "no object");
 }
 
+// ---- Tables that do not fit the file
+
+TEST(CommonFileReaderRepair, AnOffsetHoldingTheHeaderOfAnotherObjectIsRepaired)
+{
+    // The table gives object 3 the offset of object 4, as when two objects
+    // changed places after the table was written.
+    const std::string content = PageContent;
+    CPdfTextBuilder b("1.4");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Stream(4, "", content)
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.Table("/Size 5 /Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3, 'n', b.OffsetOf(4)}, {4}}).StartXref();
+    const TRead read = Read(b.Text());
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+    EXPECT_EQ(read.TypeOf(3), "Page");
+    EXPECT_EQ(read.DataOf(4), content);
+}
+
 } // namespace

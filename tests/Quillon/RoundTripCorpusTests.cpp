@@ -28,8 +28,6 @@ const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
 // what the reader made of the original is written faithfully. Each is to
 // leave this table with its fix; an entry whose file passes fails the test.
 const std::map<std::string, std::string> KnownReaderFaults = {
-    {"qpdf/qpdf/qtest/qpdf/bad34.pdf", "the table's offset of 3 0 R holds the header of 4 0 obj: read as a missing "
-                                       "object instead of repairing the table, so the page is written as null"},
     {"qpdf/qpdf/qtest/qpdf/override-compressed-object.pdf",
      "the update's cross-reference stream puts 8 0 R at index 1 of an object stream that holds it at index 0: the "
      "object cannot be made and the save fails (qpdf finds it by its number in the stream)"},
