@@ -170,6 +170,20 @@ std::int32_t CPdfCompressedObjectsCollection::GetCount()
     return static_cast<std::int32_t>(m_entries.GetSize());
 }
 
+std::int32_t CPdfCompressedObjectsCollection::FindIndex(std::int32_t objectNumber)
+{
+    ParseIfNeeded();
+    // Made on the first search: a table whose indexes are all off would
+    // otherwise walk the whole header for each of its entries.
+    if (!m_indexesByNumberMade) {
+        m_indexesByNumberMade = true;
+        for (std::size_t i = m_entries.GetSize(); i-- > 0;)
+            m_indexesByNumber.SetAt(m_entries[i].objectNumber, static_cast<std::int32_t>(i));
+    }
+    const std::int32_t* found = m_indexesByNumber.Lookup(objectNumber);
+    return found ? *found : -1;
+}
+
 std::int32_t CPdfCompressedObjectsCollection::GetObjectNumber(std::int32_t index)
 {
     return m_entries[CheckedIndex(index)].objectNumber;

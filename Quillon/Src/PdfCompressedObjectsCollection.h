@@ -38,6 +38,9 @@ public:
     void ReadObject(Tsl::CPtr<CPdfValue>& value, std::int32_t index);
     // The number of objects the header lists.
     std::int32_t GetCount();
+    // The first index at which the header lists the object of the number;
+    // -1 when it lists none.
+    std::int32_t FindIndex(std::int32_t objectNumber);
 
     // Gives up the decoded data held in memory; it is decoded again when
     // needed.
@@ -65,6 +68,9 @@ private:
     std::int64_t m_first = -1;
     bool m_parsed = false;
     Tsl::CArray<CEntry> m_entries;
+    // The first index of each number, made when an index is searched for.
+    Tsl::CMap<std::int32_t, std::int32_t> m_indexesByNumber;
+    bool m_indexesByNumberMade = false;
     std::size_t m_unreadCount = 0;
     bool m_dataHeld = false;
     CByteArray m_data;

@@ -307,7 +307,7 @@ CPdfObject* CPdfObjectsManager::PublishPendingItem(std::int64_t index)
     if (item.compressed) {
         const std::int32_t streamNumber = CheckFileInt32(item.offset);
         CDepthGuard guard(m_compressedPublishDepth);
-        return AddCompressedObject(streamNumber, item.generation);
+        return AddCompressedObject(streamNumber, item.generation, item.number);
     }
     const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
     if (item.offset <= 0 || item.offset > std::numeric_limits<std::int64_t>::max() - headerOffset)
@@ -382,13 +382,23 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
     return object.Get();
 }
 
-CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, std::int32_t index)
+CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, std::int32_t index,
+                                                    std::int32_t objectNumber)
 {
     CPdfCompressedObjectsCollection* collection = GetCompressedObjectsCollection(streamNumber);
     if (!collection)
         return nullptr;
-    // The header of the object stream decides the number; the generation of
-    // an object in an object stream is 0.
+    // An update that rewrote an object stream may leave its entries with the
+    // indexes of the old one: where the index holds another object, or none,
+    // the object of the entry's number is looked for among the stream's.
+    if (objectNumber >= 1 &&
+        !(index >= 0 && index < collection->GetCount() && collection->GetObjectNumber(index) == objectNumber)) {
+        const std::int32_t found = collection->FindIndex(objectNumber);
+        if (found >= 0)
+            index = found;
+    }
+    // Otherwise the header of the object stream decides the number; the
+    // generation of an object in an object stream is 0.
     const std::int32_t number = collection->GetObjectNumber(index);
     constexpr std::int32_t CompressedGeneration = 0;
     if (number < 1 || IsRegistered(number, CompressedGeneration))

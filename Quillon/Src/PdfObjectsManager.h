@@ -93,9 +93,11 @@ public:
     // null when the pair read at the offset is registered already. Where the
     // object locators of source files come in.
     virtual CPdfObject* AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber);
-    // A registered object stored inside an object stream, or null. Where the
-    // object-stream locators come in.
-    virtual CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index);
+    // A registered object stored inside an object stream, or null. The
+    // object at the index is taken, unless the stream's header holds the
+    // object of the number given (when it is 1 or more) at another index.
+    // Where the object-stream locators come in.
+    virtual CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index, std::int32_t objectNumber);
     // The parsed header of the object stream with that number, made on first
     // use and kept until Clear; null while there is no such object.
     CPdfCompressedObjectsCollection* GetCompressedObjectsCollection(std::int32_t streamNumber);

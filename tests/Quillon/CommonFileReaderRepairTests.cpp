@@ -121,4 +121,28 @@ TEST(CommonFileReaderRepair, AnOffsetHoldingTheHeaderOfAnotherObjectIsRepaired)
     EXPECT_EQ(read.DataOf(4), content);
 }
 
+// ---- Object streams
+
+TEST(CommonFileReaderRepair, AnObjectStreamEntryWhoseIndexDoesNotMatchFindsTheObjectByItsNumber)
+{
+    struct TCase {
+        const char* name;
+        std::int32_t index; // of object 3, which the stream holds at 1
+    } cases[] = {{"an index past the stream's header", 2}, {"the index of another object", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfTextBuilder b("1.5");
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.ObjectStream(4, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                           {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}});
+        b.XrefStream(5, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2, 'c', 4, 0}, {3, 'c', 4, c.index}, {4}, {5}});
+        b.StartXref();
+        const TRead read = Read(b.Text());
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+        EXPECT_EQ(read.TypeOf(2), "Pages");
+        EXPECT_EQ(read.TypeOf(3), "Page");
+    }
+}
+
 } // namespace

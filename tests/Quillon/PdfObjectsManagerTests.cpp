@@ -81,7 +81,7 @@ public:
             return nullptr;
         return Register(found, 0);
     }
-    CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index) override
+    CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index, std::int32_t) override
     {
         streamCalls.push_back({streamNumber, index});
         // The object stream must be an object for its header to be read.

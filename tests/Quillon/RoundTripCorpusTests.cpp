@@ -28,9 +28,6 @@ const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
 // what the reader made of the original is written faithfully. Each is to
 // leave this table with its fix; an entry whose file passes fails the test.
 const std::map<std::string, std::string> KnownReaderFaults = {
-    {"qpdf/qpdf/qtest/qpdf/override-compressed-object.pdf",
-     "the update's cross-reference stream puts 8 0 R at index 1 of an object stream that holds it at index 0: the "
-     "object cannot be made and the save fails (qpdf finds it by its number in the stream)"},
     {"qpdf/qpdf/qtest/qpdf/reuse-xref-stream.pdf",
      "an update gives the number of the first cross-reference stream (9) to a font: the reader keeps the number "
      "as that stream's and the font is written as null"},
