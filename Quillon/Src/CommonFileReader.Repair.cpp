@@ -244,6 +244,7 @@ void CCommonFileReader::Reconstruct()
     // the repair does not take such objects, and a later update may have
     // given the number to an object of the document.
     m_xrefStreamNumbers.RemoveAll();
+    m_xrefStreamPlaces.RemoveAll();
 
     std::vector<TRepairEntry> entries;
     // Every trailer and cross-reference stream dictionary, in file order.

@@ -128,6 +128,7 @@ void CCommonFileReader::ReadXrefChain(std::int64_t offset)
 void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference& reference)
 {
     ++m_sectionCounter;
+    const std::int32_t order = m_sectionCounter;
     std::int64_t position = ToPosition(offset);
     if (position >= 0 && position < m_fileLength) {
         // A section read before ends the chain: the guard against Prev loops.
@@ -150,6 +151,7 @@ void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference&
             m_positionsRead.Add(position);
             m_xrefStreamNumbers.Add(object.number);
             ReadXrefStream(object, offset, reference);
+            NoteXrefStreamPlace(object.number, RevisionOf(order), position - m_headerOffset);
             return;
         }
     } else {
@@ -468,6 +470,13 @@ void CCommonFileReader::AddXrefTable(CPdfXrefTable* table)
     }
 }
 
+void CCommonFileReader::NoteXrefStreamPlace(std::int32_t number, std::int32_t revision, std::int64_t offset)
+{
+    const TXrefStreamPlace* known = m_xrefStreamPlaces.Lookup(number);
+    if (known == nullptr || revision < known->revision)
+        m_xrefStreamPlaces.SetAt(number, TXrefStreamPlace{revision, offset});
+}
+
 std::int32_t CCommonFileReader::RevisionOf(std::int32_t order) const
 {
     const auto index = static_cast<std::size_t>(order);
@@ -512,6 +521,15 @@ void CCommonFileReader::SelectNewestItems()
     }
     m_items = std::move(selected);
     m_freeEntries.RemoveAll();
+    // An update may give the number of an older cross-reference stream to
+    // an object of its own: its entry wins, and the number is no longer the
+    // stream's. An entry that names the stream itself leaves it a stream.
+    for (const CXrefItem& item : m_items) {
+        const TXrefStreamPlace* stream = m_xrefStreamPlaces.Lookup(item.number);
+        if (stream != nullptr && RevisionOf(item.order) < stream->revision &&
+            (item.compressed || item.offset != stream->offset))
+            m_xrefStreamNumbers.Remove(item.number);
+    }
 }
 
 } // namespace Quillon

@@ -29,6 +29,7 @@
 #include "Tsl/Array.h"
 #include "Tsl/File.h"
 #include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
 
 #include <cstdint>
 #include <vector>
@@ -285,6 +286,12 @@ private:
         std::int32_t number;
         std::int32_t order;
     };
+    // The newest revision whose cross-reference stream had a number, and the
+    // stream's offset.
+    struct TXrefStreamPlace {
+        std::int32_t revision;
+        std::int64_t offset;
+    };
     // Where the repair found an object header, and which object streams and
     // cross-reference streams it met.
     struct TRepairEntry;
@@ -297,6 +304,8 @@ private:
     // The revision a section belongs to: its own order, or for the stream
     // of a hybrid file the order of the table that named it.
     std::int32_t RevisionOf(std::int32_t order) const;
+    // Records where a cross-reference stream of the number lies.
+    void NoteXrefStreamPlace(std::int32_t number, std::int32_t revision, std::int64_t offset);
     // Keeps, per object number, the entry of the newest revision, unless
     // that revision marks the number free.
     void SelectNewestItems();
@@ -352,6 +361,7 @@ private:
     bool m_compressedKey = false;
     bool m_thirdProbeFlag = false;
     Tsl::CHashTable<std::int32_t> m_xrefStreamNumbers;
+    Tsl::CMap<std::int32_t, TXrefStreamPlace> m_xrefStreamPlaces;
     Tsl::CHashTable<std::int64_t> m_positionsRead;
     Tsl::CPtr<CPdfTrailer> m_backwardTrailer;
     bool m_backwardTrailerSearched = false;

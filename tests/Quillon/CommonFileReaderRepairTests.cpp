@@ -145,4 +145,31 @@ TEST(CommonFileReaderRepair, AnObjectStreamEntryWhoseIndexDoesNotMatchFindsTheOb
     }
 }
 
+// ---- Updates
+
+TEST(CommonFileReaderRepair, AnUpdateMayGiveTheNumberOfAnOlderCrossReferenceStreamToAnObject)
+{
+    CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.XrefStream(4, "/Root 1 0 R");
+    const std::int64_t first = b.XrefOffset(0);
+    b.StartXref();
+    // The update gives number 4 to the page's font.
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> >>")
+        .Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    CPdfTextBuilder named = b;
+    b.XrefStream(5, "/Root 1 0 R /Prev " + std::to_string(first), {{3}, {4}, {5}}).StartXref();
+    const TRead read = Read(b.Text());
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(read.TypeOf(4), "Font");
+    // A newer section whose entry names the old stream itself leaves it a
+    // stream of the file's structure.
+    named.XrefStream(5, "/Root 1 0 R /Prev " + std::to_string(first), {{3}, {4, 'n', first}, {5}}).StartXref();
+    const TRead stream = Read(named.Text());
+    ASSERT_EQ(stream.error, "");
+    EXPECT_EQ(stream.TypeOf(4), "no object");
+}
+
 } // namespace

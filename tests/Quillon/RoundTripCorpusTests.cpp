@@ -28,9 +28,6 @@ const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
 // what the reader made of the original is written faithfully. Each is to
 // leave this table with its fix; an entry whose file passes fails the test.
 const std::map<std::string, std::string> KnownReaderFaults = {
-    {"qpdf/qpdf/qtest/qpdf/reuse-xref-stream.pdf",
-     "an update gives the number of the first cross-reference stream (9) to a font: the reader keeps the number "
-     "as that stream's and the font is written as null"},
     {"qpdf/qpdf/qtest/qpdf/xref-compressed-in-compressed.pdf",
      "26 0 R has the right Length but a damaged endstream: the reader searches on to the next endstream and "
      "takes the bytes of 27 0 R and 28 0 R into the stream (page 14 shows two texts)"},
