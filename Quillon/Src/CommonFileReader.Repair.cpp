@@ -197,12 +197,26 @@ std::int64_t CCommonFileReader::FindHeaderOnLine(std::int64_t position, std::int
     return -1;
 }
 
+std::int64_t CCommonFileReader::FindEndObj(std::int64_t position)
+{
+    // Objects that end at the next header leave the scan before the
+    // "endobj" found: each search from within the bytes already searched
+    // takes the answer found then, so that a file of headers without
+    // "endobj" is searched once, not once a header.
+    if (m_endObjSearch.from < 0 || position < m_endObjSearch.from ||
+        (m_endObjSearch.found >= 0 && position > m_endObjSearch.found)) {
+        m_endObjSearch.from = position;
+        m_endObjSearch.found = FindKeywordForward(position, EndObjKeyword);
+    }
+    return m_endObjSearch.found;
+}
+
 std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
 {
     // An object whose "endobj" is missing ends where the next object's header
     // starts a line; otherwise the repair would take the next object's
     // "endobj" for its own and lose that object.
-    const std::int64_t end = FindKeywordForward(position, EndObjKeyword);
+    const std::int64_t end = FindEndObj(position);
     const std::int64_t next = FindHeaderOnLine(position, end < 0 ? m_fileLength : end);
     const std::int64_t textEnd = next >= 0 ? next : end;
     // Stream data may hold the text "endobj" (a content stream about PDF, an
@@ -217,7 +231,7 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
     if (endStream < 0)
         return -1;
     const std::int64_t afterStream = endStream + EndStreamKeywordLength;
-    const std::int64_t endAfterStream = FindKeywordForward(afterStream, EndObjKeyword);
+    const std::int64_t endAfterStream = FindEndObj(afterStream);
     const std::int64_t nextAfterStream =
         FindHeaderOnLine(afterStream, endAfterStream < 0 ? m_fileLength : endAfterStream);
     if (nextAfterStream >= 0)

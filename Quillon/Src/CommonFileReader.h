@@ -318,6 +318,8 @@ private:
     // The first object header at or after the position and before the limit
     // that starts a line; -1 when there is none.
     std::int64_t FindHeaderOnLine(std::int64_t position, std::int64_t limit);
+    // The first "endobj" at or after the position, or -1.
+    std::int64_t FindEndObj(std::int64_t position);
     // Whether the offset of an item that is not compressed holds the header
     // of an object of another number.
     bool HoldsAnotherObject(const CXrefItem& item);
@@ -372,6 +374,11 @@ private:
     bool m_linearized = false;
     std::int64_t m_xrefOffset = -1;
     bool m_readXrefStream = false;
+    // The last search for "endobj": where it started and what it found.
+    struct TKeywordSearch {
+        std::int64_t from = -1;
+        std::int64_t found = -1;
+    } m_endObjSearch;
     // The chunk of the file that the forward searches look at.
     std::vector<BYTE> m_scanBuffer;
     std::int64_t m_scanStart = 0;

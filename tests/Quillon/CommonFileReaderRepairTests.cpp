@@ -3,6 +3,7 @@
 // header, object stream indexes that do not match the stream, object numbers
 // an update gives again, and streams whose end keyword is damaged. Each file
 // is small and written here, and opened as a host opens it.
+#include "FileReaderTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfObject.h"
 #include "PdfObjectStream.h"
@@ -11,6 +12,7 @@
 #include "RoundTripSupport.h"
 #include "Tsl/MemoryFile.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -99,6 +101,23 @@ TEST(CommonFileReaderRepair, AnObjectWithoutEndobjEndsAtTheNextHeaderOnALine)
     EXPECT_EQ(read.DataOf(5), "no stream");
     EXPECT_EQ(read.DataOf(6), "bytes");
     EXPECT_EQ(read.TypeOf(7), "no object");
+}
+
+TEST(CommonFileReaderRepair, AFileOfHeadersWithoutEndobjIsScannedOnce)
+{
+    // Each object ends at the next header; searching the rest of the file
+    // for its "endobj" again at each of them would take hours.
+    constexpr int Count = 50000;
+    std::string text = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\n2 0 obj\n<< /Type /Pages /Kids [] "
+                       "/Count 0 >>\n";
+    for (int number = 3; number < Count; ++number)
+        text += std::to_string(number) + " 0 obj\n<< /N " + std::to_string(number) + " >>\n";
+    text += "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const auto start = std::chrono::steady_clock::now();
+    QuillonTest::CReading reading(text);
+    ASSERT_TRUE(reading.reader.Read());
+    EXPECT_EQ(reading.reader.GetItems().GetSize(), static_cast<std::size_t>(Count - 1));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 // ---- Tables that do not fit the file
