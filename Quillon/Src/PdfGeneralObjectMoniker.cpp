@@ -1,6 +1,7 @@
 #include "PdfGeneralObjectMoniker.h"
 
 #include "CheckFile.h"
+#include "CommonFileReader.h"
 #include "DocumentImpl.h"
 #include "Filters/CommonStreams.h"
 #include "GeneralObjectsParser.h"
@@ -35,6 +36,15 @@ constexpr int MinEndstreamProbe = 9;
 constexpr std::int64_t EndstreamOverlap = 8;
 // Digits of an object number or generation in a header.
 constexpr int MaxHeaderDigits = 10;
+// After data whose stated length is not followed by "endstream": how far the
+// "endobj" of the object may lie (room for a line end, a damaged keyword and
+// another line end), and the bytes looked at for what follows it.
+constexpr std::int64_t EndobjReach = 32;
+constexpr std::int64_t ObjectEndProbeSize = 96;
+constexpr char EndobjKeyword[] = "endobj";
+constexpr std::int64_t EndobjLength = sizeof EndobjKeyword - 1;
+// What may follow the last object of a section.
+const char* const SectionKeywords[] = {"xref", "trailer", "startxref"};
 
 thread_local int t_loadNesting = 0;
 
@@ -161,6 +171,52 @@ bool IsLengthConfirmed(Tsl::CBaseFile& file, std::int64_t fileLength, std::int64
     if (got < MinEndstreamProbe)
         return false;
     return std::search(probe, probe + got, EndstreamKeyword, EndstreamKeyword + EndstreamLength) != probe + got;
+}
+
+// Whether the stream's Length is an integer written in its dictionary.
+bool IsDirectLength(const CPdfValue* value)
+{
+    const CPdfValue* length =
+        value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup(LengthKey) : nullptr;
+    return length && length->GetType() == PdfValueInt;
+}
+
+// Whether the object ends at `end`: the next object's header follows, or a
+// keyword of the cross-reference section, or, within a few bytes and without
+// an "endstream" before it, the object's "endobj" followed by one of those or
+// by the end of the file.
+bool EndsObjectAt(Tsl::CBaseFile& file, std::int64_t fileLength, std::int64_t end)
+{
+    if (end <= 0 || end >= fileLength)
+        return false;
+    char probe[ObjectEndProbeSize];
+    const std::int64_t got = ReadAt(file, end, probe, std::min<std::int64_t>(sizeof probe, fileLength - end));
+    auto nextStarts = [&](std::int64_t at) {
+        while (at < got && IsHeaderWhiteSpace(static_cast<std::uint8_t>(probe[at])))
+            ++at;
+        if (end + at == fileLength)
+            return true;
+        std::int32_t number = 0;
+        std::int32_t generation = 0;
+        if (at == got)
+            return false;
+        if (CCommonFileReader::ParseObjectHeaderBackward(file, end + at, -1, number, generation))
+            return true;
+        for (const char* keyword : SectionKeywords) {
+            const auto length = static_cast<std::int64_t>(std::strlen(keyword));
+            if (got - at >= length && std::memcmp(probe + at, keyword, static_cast<std::size_t>(length)) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (nextStarts(0))
+        return true;
+    const char* const begin = probe;
+    const char* const reach = begin + std::min(got, EndobjReach + EndobjLength);
+    const char* const endobj = std::search(begin, reach, EndobjKeyword, EndobjKeyword + EndobjLength);
+    if (endobj == reach || std::search(begin, endobj, EndstreamKeyword, EndstreamKeyword + EndstreamLength) != endobj)
+        return false;
+    return nextStarts(endobj - begin + EndobjLength);
 }
 
 // The length of data whose /Length is wrong or missing.
@@ -330,9 +386,19 @@ std::int64_t CPdfObjectMoniker::ReadStreamPart(CDocument& document, CPdfObjectIm
                                                std::int64_t fileLength, std::int64_t dataStart)
 {
     Tsl::CBaseFile& file = *m_file;
-    std::int64_t length = GetStreamLength(value, document);
-    if (!IsLengthConfirmed(file, fileLength, dataStart, length))
+    const std::int64_t stated = GetStreamLength(value, document);
+    std::int64_t length = stated;
+    if (!IsLengthConfirmed(file, fileLength, dataStart, stated)) {
         length = FindStreamEnd(file, fileLength, value, dataStart);
+        // A damaged or missing "endstream" after data of the stated length
+        // would make the search take the objects that follow into the
+        // stream, up to the next "endstream" of the file: where the object
+        // ends right after the data, a Length written in the dictionary is
+        // believed. One that reaches past the first "endstream" is not.
+        if (stated >= 0 && (length < 0 || length > stated) && IsDirectLength(value) &&
+            EndsObjectAt(file, fileLength, dataStart + stated))
+            length = stated;
+    }
     if (length < 0)
         return -1;
 

@@ -191,4 +191,58 @@ TEST(CommonFileReaderRepair, AnUpdateMayGiveTheNumberOfAnOlderCrossReferenceStre
     EXPECT_EQ(stream.TypeOf(4), "no object");
 }
 
+// ---- Stream data
+
+TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWrongOneIsStillMended)
+{
+    const std::string content = PageContent;
+    const std::string hex = "4254202F4631203234205466203732203732302054642028506F7461746F2920546A204554>";
+    const std::string length = std::to_string(content.size());
+    const std::string next = "5 0 obj\n<< /Length 16 >>\nstream\nBT (Salad) Tj ET\nendstream\nendobj\n";
+    struct TCase {
+        const char* name;
+        std::string object; // the text of object 4
+        bool last;          // object 4 is the last before the table
+    } cases[] = {
+        {"a damaged endstream", "<< /Length " + length + " >>\nstream\n" + content + "\nendstre#m\nendobj\n", false},
+        {"neither endstream nor endobj", "<< /Length " + length + " >>\nstream\n" + content + "\n", false},
+        {"a damaged endstream before the table",
+         "<< /Length " + length + " >>\nstream\n" + content + "\nendstre#m\nendobj\n", true},
+        {"encoded data before a damaged endstream",
+         "<< /Length " + std::to_string(hex.size()) + " /Filter /ASCIIHexDecode >>\nstream\n" + hex +
+             "\nendstre#m\nendobj\n",
+         false},
+        {"a Length that falls short of endstream", "<< /Length 10 >>\nstream\n" + content + "\nendstream\nendobj\n",
+         false},
+        {"a Length that reaches past endstream to endobj",
+         "<< /Length " + std::to_string(content.size() + std::string("\nendstream\n").size()) + " >>\nstream\n" +
+             content + "\nendstream\nendobj\n",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfTextBuilder b("1.4");
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+        std::int64_t fifth = -1;
+        if (c.last) {
+            fifth = b.Position();
+            b.Raw(next);
+        }
+        const std::int64_t fourth = b.Position();
+        b.Raw("4 0 obj\n" + c.object);
+        if (!c.last) {
+            fifth = b.Position();
+            b.Raw(next);
+        }
+        b.Table("/Size 6 /Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'n', fourth}, {5, 'n', fifth}})
+            .StartXref();
+        const TRead read = Read(b.Text());
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(read.DataOf(4), content);
+        EXPECT_EQ(read.DataOf(5), "BT (Salad) Tj ET");
+    }
+}
+
 } // namespace

@@ -27,11 +27,7 @@ const char ProbeFile[] = "sample-files/001-trivial/minimal-document.pdf";
 // Files whose round trip fails for a fault of the reader, not of the save:
 // what the reader made of the original is written faithfully. Each is to
 // leave this table with its fix; an entry whose file passes fails the test.
-const std::map<std::string, std::string> KnownReaderFaults = {
-    {"qpdf/qpdf/qtest/qpdf/xref-compressed-in-compressed.pdf",
-     "26 0 R has the right Length but a damaged endstream: the reader searches on to the next endstream and "
-     "takes the bytes of 27 0 R and 28 0 R into the stream (page 14 shows two texts)"},
-};
+const std::map<std::string, std::string> KnownReaderFaults = {};
 
 TCorpusFile FindCorpusFile(const std::string& name)
 {
