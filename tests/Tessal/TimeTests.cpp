@@ -154,11 +154,19 @@ TEST(CTimeSpan, CountsWholeUnitsTowardZero)
 
 TEST(CTime, CurrentTimeIsTheWallClockToTheMillisecond)
 {
-    const Tsl::CTime before = Tsl::CTime::FromMilliseconds(kUnixEpoch + 1000 * std::int64_t{std::time(nullptr)});
+    // The bounds come from the same fine clock: std::time reads the kernel's
+    // coarse clock, which may lag a few milliseconds into the next second.
+    const auto wallClock = [] {
+        return Tsl::CTime::FromMilliseconds(
+            kUnixEpoch + std::chrono::floor<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count());
+    };
+    const Tsl::CTime before = wallClock();
     const Tsl::CTime now = Tsl::CTime::GetCurrentTime();
-    const Tsl::CTime after = Tsl::CTime::FromMilliseconds(kUnixEpoch + 1000 * (std::int64_t{std::time(nullptr)} + 1));
+    const Tsl::CTime after = wallClock();
     EXPECT_LE(before, now);
-    EXPECT_LT(now, after);
+    EXPECT_LE(now, after);
 }
 
 TEST(CTime, TickCountIsMonotonicMilliseconds)
