@@ -363,9 +363,13 @@ void CPdfFileReader::ReadTrailerInfo(bool afterRepair)
     if (info != nullptr) {
         Tsl::CPtr<CPdfObject> object;
         info->GetObject(object, &document);
+        // The information dictionary is the file's metadata only: one that
+        // does not load is left out, not the whole file.
         if (!object.IsNull())
-            trailer->SetInfo(
-                factory->CreateTypifiedFromObject<AutoTypified::CDocumentInformationDictImpl>(object.Get()).Get());
+            PassingOverDamage([&] {
+                trailer->SetInfo(
+                    factory->CreateTypifiedFromObject<AutoTypified::CDocumentInformationDictImpl>(object.Get()).Get());
+            });
     }
 }
 

@@ -225,6 +225,19 @@ TEST(CPdfFileReader, AnIdentifierThatIsNotAllStringsIsNotCopied)
     EXPECT_EQ(opening.Trailer().GetIDCount(), 0);
 }
 
+TEST(CPdfFileReader, AnInformationDictionaryThatDoesNotLoadIsLeftOut)
+{
+    // Without cross-reference data the repair looks for object headers; the
+    // text of a string that holds "endobj" and then a header takes the place
+    // of the information dictionary, and does not load.
+    CPdfTextBuilder b = SmallDocument();
+    b.Object(5, "(endobj 4 0 obj\\n<< /Title (a copy) >>)").Raw("trailer\n<< /Root 1 0 R /Info 4 0 R >>\n");
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    EXPECT_EQ(opening.RootNumber(), 1);
+    EXPECT_TRUE(opening.Trailer().GetInfo().IsNull());
+}
+
 // ---- Encrypted files of qpdf's test suite
 
 struct TEncryptedCase {
