@@ -100,6 +100,12 @@ bool CCommonFileReader::ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int
         ++at;
     if (got - at < ObjKeywordLength || bytes[at] != 'o' || bytes[at + 1] != 'b' || bytes[at + 2] != 'j')
         return false;
+    // The keyword ends there, as the load that reads the header sees it:
+    // "obj" run on into other bytes (the text of a file quoted in a string,
+    // say) is no header.
+    const std::int64_t after = at + ObjKeywordLength;
+    if (after < got && PdfChars::IsRegular(bytes[after]))
+        return false;
     number = static_cast<std::int32_t>(headerNumber);
     generation = static_cast<std::int32_t>(headerGeneration);
     return true;

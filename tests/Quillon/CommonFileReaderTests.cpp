@@ -612,7 +612,8 @@ TEST(CCommonFileReader, ParseObjectHeaderBackward)
         std::int32_t generation;
     } cases[] = {
         {"\n12 0 obj", -1, true, 12, 0},          {" 12\r\n3\tobj<<", -1, true, 12, 3},
-        {"\n12 0 objx", -1, true, 12, 0},         {"112 0 obj", -1, false, 0, 0},
+        {"\n12 0 objx", -1, false, 0, 0},         {"112 0 obj", -1, false, 0, 0},
+        {"\n12 0 obj%", -1, true, 12, 0},         {"\n12 0 obj\\n", -1, false, 0, 0},
         {"112 0 obj", 12, true, 12, 0},           {"112 0 obj", 13, false, 0, 0},
         {"\n0 0 obj", -1, false, 0, 0},           {"\n12 obj", -1, false, 0, 0},
         {"\n12 0 ob", -1, false, 0, 0},           {"\n12 0", -1, false, 0, 0},

@@ -227,15 +227,30 @@ TEST(CPdfFileReader, AnIdentifierThatIsNotAllStringsIsNotCopied)
 
 TEST(CPdfFileReader, AnInformationDictionaryThatDoesNotLoadIsLeftOut)
 {
-    // Without cross-reference data the repair looks for object headers; the
-    // text of a string that holds "endobj" and then a header takes the place
-    // of the information dictionary, and does not load.
     CPdfTextBuilder b = SmallDocument();
-    b.Object(5, "(endobj 4 0 obj\\n<< /Title (a copy) >>)").Raw("trailer\n<< /Root 1 0 R /Info 4 0 R >>\n");
+    b.Object(5, std::string(1000, '[') + std::string(1000, ']'));
+    b.Table("/Size 6 /Root 1 0 R /Info 5 0 R").StartXref();
     COpening opening(b.Text());
     ASSERT_TRUE(opening.ok) << opening.Error();
     EXPECT_EQ(opening.RootNumber(), 1);
     EXPECT_TRUE(opening.Trailer().GetInfo().IsNull());
+}
+
+TEST(CPdfFileReader, TheRepairTakesNoHeaderThatRunsOnIntoOtherBytes)
+{
+    // Without cross-reference data the repair looks for object headers. A
+    // string that quotes a file, "endobj" and a header in it, with an
+    // escaped line end after "obj", holds no object.
+    CPdfTextBuilder b = SmallDocument();
+    b.Object(5, "(endobj 4 0 obj\\n<< /Title (a copy) >>)").Raw("trailer\n<< /Root 1 0 R /Info 4 0 R >>\n");
+    COpening opening(b.Text());
+    ASSERT_TRUE(opening.ok) << opening.Error();
+    ASSERT_FALSE(opening.Trailer().GetInfo().IsNull());
+    EXPECT_EQ(opening.Trailer().GetInfo()->GetObject()->GetObjectNumber(), 4);
+    Tsl::CPtr<CPdfValue> info = opening.Value(4);
+    ASSERT_FALSE(info.IsNull());
+    ASSERT_EQ(info->GetType(), PdfValueDictionary);
+    EXPECT_NE(info->AsDictionary()->Lookup("Producer"), nullptr);
 }
 
 // ---- Encrypted files of qpdf's test suite
@@ -431,8 +446,8 @@ std::string Rc4Handler(const char* stmF, const char* strF, const std::string& mo
     return std::string("<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 ") +
            "/O <43c9dc2870a984994bc1265a57c7f8ada724fa891e652bb0654f50170f72f5ee> " +
            "/U <dd4127120511e7891fb250f2b1475bb00122456a91bae5134273a6db134c87c4> " +
-           "/CF << /StdCF << /CFM /V2 >> /Other << /CFM /AESV2 >> >> /StmF /" + stmF + " /StrF /" + strF + " " +
-           more + " >>";
+           "/CF << /StdCF << /CFM /V2 >> /Other << /CFM /AESV2 >> >> /StmF /" + stmF + " /StrF /" + strF + " " + more +
+           " >>";
 }
 
 const char Rc4HandlerId[] = "/ID [<7196c3e355c17c9f53ba9a0dca70cdd0> <00>]";
