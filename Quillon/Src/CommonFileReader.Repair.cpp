@@ -33,6 +33,8 @@ const char* const StreamKeyword = "stream";
 constexpr std::int64_t StreamKeywordLength = 6;
 const char* const EndStreamKeyword = "endstream";
 constexpr std::int64_t EndStreamKeywordLength = 9;
+// The longest keyword the look through an object's text compares.
+constexpr std::int64_t KeywordLookBytes = 6;
 // "stream" starts stream data when only whitespace separates it from the
 // end of the dictionary.
 constexpr std::int64_t DictionaryEndLookBytes = 16;
@@ -55,6 +57,13 @@ struct CCommonFileReader::TRepairEntry {
     std::int32_t streamNumber = -1;
     bool objectStream = false;
     bool xrefStream = false;
+};
+
+struct CCommonFileReader::TObjectTextEnd {
+    // Where the keyword that ends the object's text starts.
+    std::int64_t at = -1;
+    // Whether that keyword is "stream" rather than "endobj".
+    bool stream = false;
 };
 
 bool CCommonFileReader::ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int64_t position,
@@ -124,28 +133,36 @@ std::int64_t CCommonFileReader::FindKeywordForward(std::int64_t position, const 
     if (position < 0 || patternLength == 0)
         return -1;
     while (position + patternLength <= limit) {
-        // The chunk in hand serves every search that starts inside it; a
-        // keyword across its end is found in the next chunk, which starts
-        // early enough to hold it whole.
-        std::int64_t chunkEnd = m_scanStart + static_cast<std::int64_t>(m_scanLength);
-        if (position < m_scanStart || position + patternLength > chunkEnd) {
-            m_scanBuffer.resize(static_cast<std::size_t>(ScanChunkBytes));
-            m_scanStart = position;
-            m_scanLength = static_cast<std::size_t>(ReadAt(position, m_scanBuffer.data(), ScanChunkBytes));
-            chunkEnd = m_scanStart + static_cast<std::int64_t>(m_scanLength);
-            if (position + patternLength > chunkEnd)
-                return -1;
-        }
-        const std::int64_t from = position - m_scanStart;
-        const std::int64_t searched = std::min(chunkEnd, limit) - position;
-        const std::int32_t hit = Varnet::ScanTo(m_scanBuffer.data() + from, searched, pattern);
+        const BYTE* bytes = nullptr;
+        const std::int64_t available = ScanBytesAt(position, patternLength, bytes);
+        if (available < patternLength)
+            return -1;
+        const std::int64_t searched = std::min(position + available, limit) - position;
+        const std::int32_t hit = Varnet::ScanTo(bytes, searched, pattern);
         if (hit >= 0)
             return position + hit;
-        if (chunkEnd >= limit)
+        if (position + available >= limit)
             return -1;
-        position = chunkEnd - (patternLength - 1);
+        // A keyword across the chunk's end is found in the next chunk, which
+        // starts early enough to hold it whole.
+        position += available - (patternLength - 1);
     }
     return -1;
+}
+
+std::int64_t CCommonFileReader::ScanBytesAt(std::int64_t position, std::int64_t wanted, const BYTE*& bytes)
+{
+    // The chunk in hand serves every look that starts inside it and ends
+    // before its end.
+    std::int64_t chunkEnd = m_scanStart + static_cast<std::int64_t>(m_scanLength);
+    if (position < m_scanStart || position + wanted > chunkEnd) {
+        m_scanBuffer.resize(static_cast<std::size_t>(ScanChunkBytes));
+        m_scanStart = position;
+        m_scanLength = static_cast<std::size_t>(ReadAt(position, m_scanBuffer.data(), ScanChunkBytes));
+        chunkEnd = m_scanStart + static_cast<std::int64_t>(m_scanLength);
+    }
+    bytes = m_scanBuffer.data() + (position - m_scanStart);
+    return chunkEnd - position;
 }
 
 std::int64_t CCommonFileReader::FindNextObjectHeader(std::int64_t position)
@@ -209,12 +226,89 @@ std::int64_t CCommonFileReader::FindEndObj(std::int64_t position)
     // "endobj" found: each search from within the bytes already searched
     // takes the answer found then, so that a file of headers without
     // "endobj" is searched once, not once a header.
-    if (m_endObjSearch.from < 0 || position < m_endObjSearch.from ||
-        (m_endObjSearch.found >= 0 && position > m_endObjSearch.found)) {
-        m_endObjSearch.from = position;
-        m_endObjSearch.found = FindKeywordForward(position, EndObjKeyword);
+    return m_endObjSearch.From(position, [&] { return FindKeywordForward(position, EndObjKeyword); });
+}
+
+std::int64_t CCommonFileReader::FindHeaderOnLine(std::int64_t position)
+{
+    // As with "endobj": a search from within the bytes already searched
+    // takes the answer found then.
+    return m_headerOnLineSearch.From(position, [&] { return FindHeaderOnLine(position, m_fileLength); });
+}
+
+bool CCommonFileReader::ScanObjectText(std::int64_t position, std::int64_t endObj, TObjectTextEnd& textEnd)
+{
+    enum class TState { Text, Comment, LiteralString, HexString };
+    TState state = TState::Text;
+    std::int32_t depth = 0;
+    // First up to the "endobj" found; when that lies in a string or a
+    // comment, on to the next header that starts a line.
+    std::int64_t bound = endObj + 1;
+    bool extended = false;
+    std::int64_t at = position;
+    for (;;) {
+        while (at < bound) {
+            const BYTE* bytes = nullptr;
+            const std::int64_t available = ScanBytesAt(at, KeywordLookBytes, bytes);
+            if (available <= 0)
+                return false;
+            // A keyword across the chunk's end is looked at in the next one.
+            const std::int64_t usable =
+                at + available >= m_fileLength ? available : std::max<std::int64_t>(1, available - KeywordLookBytes);
+            const auto holds = [&](std::int64_t i, const char* keyword, std::int64_t length) {
+                return available - i >= length && std::equal(keyword, keyword + length, bytes + i);
+            };
+            std::int64_t i = 0;
+            for (; i < usable && at + i < bound; ++i) {
+                const BYTE c = bytes[i];
+                switch (state) {
+                case TState::Text:
+                    if (c == '%') {
+                        state = TState::Comment;
+                    } else if (c == '(') {
+                        state = TState::LiteralString;
+                        depth = 0;
+                    } else if (c == '<') {
+                        if (i + 1 < available && bytes[i + 1] == '<')
+                            ++i;
+                        else
+                            state = TState::HexString;
+                    } else if (holds(i, EndObjKeyword, EndObjKeywordLength)) {
+                        textEnd = {at + i, false};
+                        return true;
+                    } else if (holds(i, StreamKeyword, StreamKeywordLength) && FollowsDictionary(at + i)) {
+                        textEnd = {at + i, true};
+                        return true;
+                    }
+                    break;
+                case TState::Comment:
+                    if (c == '\r' || c == '\n')
+                        state = TState::Text;
+                    break;
+                case TState::HexString:
+                    if (c == '>')
+                        state = TState::Text;
+                    break;
+                case TState::LiteralString:
+                    if (c == '\\')
+                        ++i; // the escaped byte stands for itself here
+                    else if (c == '(')
+                        ++depth;
+                    else if (c == ')' && depth > 0)
+                        --depth;
+                    else if (c == ')')
+                        state = TState::Text;
+                    break;
+                }
+            }
+            at += i;
+        }
+        if (extended)
+            return false;
+        extended = true;
+        const std::int64_t header = FindHeaderOnLine(endObj);
+        bound = header < 0 ? m_fileLength : header;
     }
-    return m_endObjSearch.found;
 }
 
 std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
@@ -224,6 +318,22 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
     // "endobj" for its own and lose that object.
     const std::int64_t end = FindEndObj(position);
     const std::int64_t next = FindHeaderOnLine(position, end < 0 ? m_fileLength : end);
+    // The text of an object may hold "endobj" in a string (an information
+    // dictionary quoting a file, say): the object ends at the first one
+    // outside strings and comments, as the load that parses it sees it. A
+    // string that does not close before the next header leaves the first
+    // "endobj" in force, as it does for the objects up to that header, so
+    // that no byte is looked at twice.
+    if (end >= 0 && next < 0 && position >= m_firstEndObjUntil) {
+        TObjectTextEnd textEnd;
+        if (ScanObjectText(position, end, textEnd)) {
+            if (!textEnd.stream)
+                return textEnd.at + EndObjKeywordLength;
+            return FindStreamObjectEnd(textEnd.at);
+        }
+        const std::int64_t header = FindHeaderOnLine(end);
+        m_firstEndObjUntil = header < 0 ? m_fileLength : header;
+    }
     const std::int64_t textEnd = next >= 0 ? next : end;
     // Stream data may hold the text "endobj" (a content stream about PDF, an
     // uncompressed embedded file): an object whose dictionary is followed by
@@ -233,6 +343,11 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
         stream = FindKeywordForward(stream + StreamKeywordLength, StreamKeyword, textEnd);
     if (stream < 0)
         return next >= 0 ? next : end < 0 ? -1 : end + EndObjKeywordLength;
+    return FindStreamObjectEnd(stream);
+}
+
+std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t stream)
+{
     const std::int64_t endStream = FindKeywordForward(stream + StreamKeywordLength, EndStreamKeyword);
     if (endStream < 0)
         return -1;

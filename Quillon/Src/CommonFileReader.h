@@ -295,6 +295,7 @@ private:
     // Where the repair found an object header, and which object streams and
     // cross-reference streams it met.
     struct TRepairEntry;
+    struct TObjectTextEnd;
 
     // From the end of the file to the final check.
     void ReadStructure();
@@ -318,8 +319,22 @@ private:
     // The first object header at or after the position and before the limit
     // that starts a line; -1 when there is none.
     std::int64_t FindHeaderOnLine(std::int64_t position, std::int64_t limit);
+    // The same to the end of the file, from the answer of the search before
+    // when it holds.
+    std::int64_t FindHeaderOnLine(std::int64_t position);
     // The first "endobj" at or after the position, or -1.
     std::int64_t FindEndObj(std::int64_t position);
+    // Where the text of the object after the position ends when its strings
+    // and comments are passed over: the first "endobj", or "stream" after its
+    // dictionary, outside them. False when the "endobj" found lies in a
+    // string or comment that does not close before the next header.
+    bool ScanObjectText(std::int64_t position, std::int64_t endObj, TObjectTextEnd& textEnd);
+    // The end of a stream object whose keyword stream lies at the position.
+    std::int64_t FindStreamObjectEnd(std::int64_t stream);
+    // The bytes from the position on in the chunk the forward searches look
+    // at, read anew unless the chunk in hand holds the wanted count: how many
+    // there are, fewer only at the end of the file.
+    std::int64_t ScanBytesAt(std::int64_t position, std::int64_t wanted, const BYTE*& bytes);
     // Whether the offset of an item that is not compressed holds the header
     // of an object of another number.
     bool HoldsAnotherObject(const CXrefItem& item);
@@ -378,7 +393,22 @@ private:
     struct TKeywordSearch {
         std::int64_t from = -1;
         std::int64_t found = -1;
+        // The answer of a search from the position: the one found before
+        // when the position lies within the bytes searched then.
+        template <class TSearch> std::int64_t From(std::int64_t position, TSearch&& search)
+        {
+            if (from < 0 || position < from || (found >= 0 && position > found)) {
+                from = position;
+                found = search();
+            }
+            return found;
+        }
     } m_endObjSearch;
+    // The last search for a header that starts a line, to the end of the file.
+    TKeywordSearch m_headerOnLineSearch;
+    // Objects before this offset end at their first "endobj": a string of an
+    // object before them did not close before it.
+    std::int64_t m_firstEndObjUntil = -1;
     // The chunk of the file that the forward searches look at.
     std::vector<BYTE> m_scanBuffer;
     std::int64_t m_scanStart = 0;

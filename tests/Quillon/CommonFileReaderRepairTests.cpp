@@ -1,8 +1,9 @@
 // Damage the reader mends while a document is opened: objects without their
-// end keyword in the repair's scan, table offsets that hold another object's
-// header, object stream indexes that do not match the stream, object numbers
-// an update gives again, and streams whose end keyword is damaged. Each file
-// is small and written here, and opened as a host opens it.
+// end keyword in the repair's scan or with it inside a string, table offsets
+// that hold another object's header, object stream indexes that do not match
+// the stream, object numbers an update gives again, and streams whose end
+// keyword is damaged. Each file is small and written here, and opened as a
+// host opens it.
 #include "FileReaderTestSupport.h"
 #include "PdfDocumentImpl.h"
 #include "PdfObject.h"
@@ -71,6 +72,18 @@ TRead Read(const std::string& text)
 
 const char PageContent[] = "BT /F1 24 Tf 72 720 Td (Potato) Tj ET";
 
+// The file is read by the repair's scan, finding the count of objects, in
+// seconds where a scan that looks at bytes again for each object would take
+// hours.
+void ExpectRepairedInTime(const std::string& text, std::int64_t objects)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QuillonTest::CReading reading(text);
+    ASSERT_TRUE(reading.reader.Read());
+    EXPECT_EQ(reading.reader.GetItems().GetSize(), static_cast<std::size_t>(objects));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
 // ---- The repair's scan
 
 TEST(CommonFileReaderRepair, AnObjectWithoutEndobjEndsAtTheNextHeaderOnALine)
@@ -113,11 +126,83 @@ TEST(CommonFileReaderRepair, AFileOfHeadersWithoutEndobjIsScannedOnce)
     for (int number = 3; number < Count; ++number)
         text += std::to_string(number) + " 0 obj\n<< /N " + std::to_string(number) + " >>\n";
     text += "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
-    const auto start = std::chrono::steady_clock::now();
-    QuillonTest::CReading reading(text);
-    ASSERT_TRUE(reading.reader.Read());
-    EXPECT_EQ(reading.reader.GetItems().GetSize(), static_cast<std::size_t>(Count - 1));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    ExpectRepairedInTime(text, Count - 1);
+}
+
+TEST(CommonFileReaderRepair, EndobjInAStringOrCommentDoesNotEndTheObject)
+{
+    // No table: the file is read by scanning. Object 2's text holds
+    // "endobj" and a trailer in a string (as when an information dictionary
+    // quotes another file); taken for the end of the object, the rest of the
+    // string was read as the file's trailer and its /Encrypt or /Root won.
+    const std::string pages = "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n";
+    struct TCase {
+        const char* name;
+        std::string info;  // the text of object 4, the information dictionary
+        std::string title; // its /Title as read
+    } cases[] = {
+        {"an /Encrypt of a trailer in a string", "<< /Title (a endobj\ntrailer << /Encrypt 9 0 R >> b) >>",
+         "a endobj\ntrailer << /Encrypt 9 0 R >> b"},
+        {"a /Root of a trailer in a string", "<< /Title (endobj trailer << /Root 4 0 R >>) >>",
+         "endobj trailer << /Root 4 0 R >>"},
+        {"nested and escaped parentheses", "<< /Title (x (endobj) \\) endobj \\\\) /N (endobj) >>",
+         "x (endobj) ) endobj \\"},
+        {"a comment", "<< /Title (t) % endobj trailer << /Root 4 0 R >>\n>>", "t"},
+        {"a hex string before", "<< /Id <414243> /Title (endobj) >>", "endobj"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" + pages +
+                                 "4 0 obj\n" + c.info + "\nendobj\ntrailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R >>\n"
+                                 "%%EOF\n";
+        const TRead read = Read(text);
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+        EXPECT_EQ(read.TypeOf(1), "Catalog");
+        const Tsl::CPtr<CPdfValue> info = read.Object(4)->GetValue();
+        ASSERT_EQ(info->GetType(), PdfValueDictionary);
+        const CPdfValue* title = info->AsDictionary()->Lookup("Title");
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->GetType(), PdfValueString);
+        CByteArray bytes;
+        title->AsString()->GetBytes(bytes);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.title);
+    }
+}
+
+TEST(CommonFileReaderRepair, AStringThatDoesNotCloseEndsItsObjectAtTheFirstEndobj)
+{
+    // Object 1's string never closes: the load reads it to the end of the
+    // file, but the repair still ends the object at its "endobj" and finds
+    // the objects and the trailer after it, as it always did.
+    const std::string text = "%PDF-1.4\n5 0 obj\n<< /Title (unclosed >>\nendobj\n"
+                             "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                             "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                             "trailer\n<< /Size 6 /Root 1 0 R >>\n%%EOF\n";
+    const TRead read = Read(text);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+    EXPECT_EQ(read.TypeOf(3), "Page");
+}
+
+TEST(CommonFileReaderRepair, StringsHoldingEndobjAreScannedOnce)
+{
+    // One line of objects whose strings hold "endobj" and never close, then
+    // one of objects whose strings do close: no header starts a line, so
+    // looking for the end of each string to the next header from each object
+    // again would take hours.
+    constexpr int Count = 40000;
+    std::string text = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                       "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    for (int number = 3; number < Count; ++number)
+        text += std::to_string(number) + " 0 obj (endobj ";
+    text += "\n";
+    for (int number = Count; number < 2 * Count; ++number)
+        text += std::to_string(number) + " 0 obj (endobj) endobj ";
+    text += "\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    ExpectRepairedInTime(text, 2 * Count - 1);
 }
 
 // ---- Tables that do not fit the file
