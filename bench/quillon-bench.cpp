@@ -17,9 +17,11 @@
 // nothing; streams under filters the library does not decode (images
 // compressed as JPEG, JPEG 2000, CCITT or JBIG2) are counted apart.
 //
-// A line of counts goes to standard output. Exit status 0 on success, 1 with
-// "error: " and a description on standard error otherwise.
+// A line of counts goes to standard output. Exit status 0 on success;
+// otherwise as the example hosts exit, with "error: " and the message
+// identifier on standard error.
 #include "DocumentImpl.h"
+#include "ExampleHost.h"
 #include "Filters/PdfCompositeFilter.h"
 #include "PdfObject.h"
 #include "PdfObjectImpl.h"
@@ -43,50 +45,12 @@
 
 namespace {
 
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 1;
+using ExampleHost::ExitFailed;
 
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
 enum class TMode { Open, Load, Decode, Save };
-
-// Accepts the damage the reader repairs, hands the password over once, and
-// keeps the error of a read that fails.
-class CBenchCallback final : public Quillon::IPdfWarningCallback {
-public:
-    explicit CBenchCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
-
-    std::int32_t HandleError(std::int32_t, Tsl::CCheckException* error) override
-    {
-        if (error)
-            m_error = error->GetDescription().ToUtf8();
-        return 0;
-    }
-    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
-    {
-        ++m_warnings;
-        return 0;
-    }
-    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
-    {
-        if (!m_password)
-            return Quillon::PdfPasswordGiveUp;
-        password = Tsl::CUnicodeString::FromUtf8(*m_password);
-        m_password.reset();
-        return 0;
-    }
-
-    const std::string& GetError() const noexcept { return m_error; }
-    std::int64_t GetWarningCount() const noexcept { return m_warnings; }
-
-private:
-    ~CBenchCallback() override = default;
-
-    std::optional<std::string> m_password;
-    std::string m_error;
-    std::int64_t m_warnings = 0;
-};
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -136,25 +100,17 @@ void LoadObjects(Quillon::IDocument& document, bool decode, TCounts& counts)
 
 int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
 {
-    Tsl::CPtr<Tsl::CFile> file(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ));
-    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
-    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    Tsl::CPtr<CBenchCallback> callback(new CBenchCallback(std::move(password)));
-
-    Tsl::CPtr<Quillon::IPdfDocument> document =
-        services->OpenDocument(file.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
-    if (!document) {
-        std::fprintf(stderr, "error: %s\n",
-                     callback->GetError().empty() ? "the file could not be read" : callback->GetError().c_str());
-        return ExitFailed;
-    }
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    Quillon::IPdfServices* services = opened.services.Get();
+    Quillon::IPdfDocument* document = opened.document.Get();
     const std::int32_t pages = document->GetPageCount();
     std::printf("pages: %d", pages);
 
     if (mode == TMode::Load || mode == TMode::Decode) {
         TCounts counts;
-        LoadObjects(*Tsl::CheckedCast<Quillon::IDocument>(document.Get()), mode == TMode::Decode, counts);
+        LoadObjects(*Tsl::CheckedCast<Quillon::IDocument>(document), mode == TMode::Decode, counts);
         std::printf(" objects: %lld", static_cast<long long>(counts.objects));
         if (mode == TMode::Decode)
             std::printf(" streams: %lld decoded: %lld bytes: %lld undecoded: %lld",
@@ -164,11 +120,11 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
         Tsl::CPtr<Tsl::CFile> target(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(output), Tsl::CFile::OPEN_NEW));
-        services->SaveDocument(document.Get(), savingParams.Get(), target.Get(), nullptr, nullptr);
+        services->SaveDocument(document, savingParams.Get(), target.Get(), nullptr, nullptr);
         target->Close();
     }
-    std::printf(" warnings: %lld\n", static_cast<long long>(callback->GetWarningCount()));
-    return ExitDone;
+    std::printf(" warnings: %lld\n", static_cast<long long>(opened.callback->GetWarningCount()));
+    return ExampleHost::ExitSucceeded;
 }
 
 int Usage()
@@ -217,8 +173,6 @@ int main(int argc, char** argv)
     try {
         return Run(mode, path, output, std::move(password));
     } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        std::fprintf(stderr, "error: %s\n", e->GetDescription().ToUtf8().c_str());
-        return ExitFailed;
+        return ExampleHost::ReportException(e);
     }
 }

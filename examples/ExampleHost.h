@@ -29,8 +29,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitNoPassword = 2;
 
 // Hands the library the password of the command line once, then gives up;
-// damage the reader repairs is accepted; the error of a read that fails is
-// kept for the report.
+// damage the reader repairs is accepted and its warnings counted; the error
+// of a read that fails is kept for the report.
 class CHostCallback final : public Quillon::IPdfWarningCallback {
 public:
     explicit CHostCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
@@ -41,7 +41,11 @@ public:
             m_error.emplace(*error);
         return 0;
     }
-    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
+    {
+        ++m_warnings;
+        return 0;
+    }
     std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
     {
         if (!m_password)
@@ -52,12 +56,14 @@ public:
     }
 
     const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
+    std::int64_t GetWarningCount() const noexcept { return m_warnings; }
 
 private:
     ~CHostCallback() override = default;
 
     std::optional<std::string> m_password;
     std::optional<Tsl::CCheckException> m_error;
+    std::int64_t m_warnings = 0;
 };
 
 // "error: ID (texts)" on standard error; the exit status of the error.
@@ -93,6 +99,7 @@ inline int ReportException(Tsl::CException* e)
 struct TOpenedFile {
     Tsl::CPtr<Tsl::CFile> file;
     Tsl::CPtr<Quillon::IPdfServices> services;
+    Tsl::CPtr<CHostCallback> callback;
     Tsl::CPtr<Quillon::IPdfDocument> document;
     int exitCode = ExitSucceeded; // what to exit with when there is no document
 };
@@ -104,12 +111,12 @@ inline TOpenedFile OpenFile(const char* path, std::optional<std::string> passwor
     opened.services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    Tsl::CPtr<CHostCallback> callback(new CHostCallback(std::move(password)));
-    opened.document = opened.services->OpenDocument(opened.file.Get(), parsingParams.Get(), callback.Get(), nullptr,
-                                                    nullptr, nullptr, nullptr);
+    opened.callback = new CHostCallback(std::move(password));
+    opened.document = opened.services->OpenDocument(opened.file.Get(), parsingParams.Get(), opened.callback.Get(),
+                                                    nullptr, nullptr, nullptr, nullptr);
     if (!opened.document) {
-        if (callback->GetError()) {
-            opened.exitCode = ReportError(*callback->GetError());
+        if (opened.callback->GetError()) {
+            opened.exitCode = ReportError(*opened.callback->GetError());
         } else {
             std::fputs("error: the file could not be read\n", stderr);
             opened.exitCode = ExitFailed;
