@@ -5,14 +5,14 @@
 // fails instead of hanging or exhausting the machine.
 #pragma once
 
+#include "ProcessTestSupport.h"
+
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,27 +152,7 @@ inline TBoundedRun RunBounded(const std::function<std::string()>& work, double l
     }
     close(channel[1]);
     std::string message;
-    const auto deadline = start + std::chrono::duration<double>(limitSeconds);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            run.timedOut = true;
-            kill(child, SIGKILL);
-            break;
-        }
-        pollfd fd = {channel[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left)) < 0)
-            break;
-        if (!(fd.revents & (POLLIN | POLLHUP)))
-            continue;
-        char buffer[4096];
-        const ssize_t got = read(channel[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        message.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(channel[0]);
+    run.timedOut = !ProcessTest::Collect(child, start, limitSeconds, {{channel[0], &message}});
     int status = 0;
     waitpid(child, &status, 0);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
