@@ -4,6 +4,7 @@
 // from outside (one process a run, start-up included):
 //
 //     open    open the file and count its pages
+//     pages   open, then fetch every page by its index, first to last
 //     load    open, then load every object of the file
 //     decode  load every object, then decode the data of every stream
 //     save    open, then write the whole document to OUTPUT with the saving
@@ -50,7 +51,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Load, Decode, Save };
+enum class TMode { Open, Pages, Load, Decode, Save };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -108,7 +109,11 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
     const std::int32_t pages = document->GetPageCount();
     std::printf("pages: %d", pages);
 
-    if (mode == TMode::Load || mode == TMode::Decode) {
+    if (mode == TMode::Pages) {
+        for (std::int32_t index = 0; index < document->GetPageCount(); ++index)
+            document->GetPage(index);
+        std::printf(" fetched: %d", document->GetPageCount());
+    } else if (mode == TMode::Load || mode == TMode::Decode) {
         TCounts counts;
         LoadObjects(*Tsl::CheckedCast<Quillon::IDocument>(document), mode == TMode::Decode, counts);
         std::printf(" objects: %lld", static_cast<long long>(counts.objects));
@@ -129,7 +134,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 
 int Usage()
 {
-    std::fputs("usage: quillon-bench open|load|decode FILE [--password PW]\n"
+    std::fputs("usage: quillon-bench open|pages|load|decode FILE [--password PW]\n"
                "       quillon-bench save FILE OUTPUT [--password PW]\n",
                stderr);
     return ExitFailed;
@@ -144,6 +149,8 @@ int main(int argc, char** argv)
     TMode mode;
     if (std::strcmp(argv[1], "open") == 0)
         mode = TMode::Open;
+    else if (std::strcmp(argv[1], "pages") == 0)
+        mode = TMode::Pages;
     else if (std::strcmp(argv[1], "load") == 0)
         mode = TMode::Load;
     else if (std::strcmp(argv[1], "decode") == 0)
