@@ -8,6 +8,7 @@
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
+#include "Typified.ResourceDict.h"
 #include "TypifiedPdfObjects/TypifiedItem.h"
 
 #include <cmath>
@@ -57,46 +58,138 @@ bool CanBeNamed(const IPageTreeNodeDict& node)
     return !node.GetObject().IsNull();
 }
 
-// Gives the kid the node as its Parent unless it has it already.
-template <class T> void RepairParent(T& kid, IPageTreeNodeDict& node, std::int64_t nodeId)
-{
-    if (!CanBeNamed(node))
-        return;
-    Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
-    if (!parent || parent->GetUniqueId() != nodeId)
-        kid.SetParent(&node);
-}
-
 // The dictionary a typed item stands for.
 CPdfDictionary* DictionaryOf(IPageTreeNodeDict* node)
 {
     return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node)->GetDictionary();
 }
 
+// Where SplitPageTreeNode moves kids into a new node; false when it moves
+// none.
+bool FindSplit(IPageTreeNodeDict& node, std::int32_t& start, std::int32_t& length)
+{
+    return node.GetKidsCount() >= SplitThreshold && FindPageTreeKidsRun(&node, start, length);
+}
+
+// The pages under the kids from `from` up to `to` (excluded), which are
+// pages or nodes.
+std::int64_t PagesOfKids(IPageTreeItemArray& kids, std::int32_t from, std::int32_t to)
+{
+    std::int64_t pages = 0;
+    for (std::int32_t index = from; index < to; ++index) {
+        if (kids.GetElementKind(index) != KidIsNode) {
+            ++pages;
+            continue;
+        }
+        Tsl::CPtr<IPageTreeNodeDict> kid = kids.GetPageTreeNodeDictAt(index);
+        if (!kid)
+            TSL_INTERNAL_ERROR();
+        pages += kid->GetCount();
+    }
+    return pages;
+}
+
+// The id of a kid that is a page or a node; -1 for another.
+std::int64_t KidId(IPageTreeItemArray& kids, std::int32_t index)
+{
+    if (kids.GetElementKind(index) == KidIsNode) {
+        Tsl::CPtr<IPageTreeNodeDict> kid = kids.GetPageTreeNodeDictAt(index);
+        return kid ? kid->GetUniqueId() : -1;
+    }
+    Tsl::CPtr<IPageObject> kid = kids.GetPageObjectAt(index);
+    return kid ? kid->GetUniqueId() : -1;
+}
+
 } // namespace
 
 Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32_t position)
 {
-    if (!node || position < 0 || position >= node->GetCount())
-        TSL_INTERNAL_ERROR();
+    CPageTreeWalk walk;
+    return walk.PageAt(node, position);
+}
 
+Tsl::CPtr<IPageObject> CPageTreeWalk::PageAt(IPageTreeNodeDict* root, std::int32_t position)
+{
+    if (!root || position < 0 || position >= root->GetCount())
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageObject> page = Walk(*root, position);
+    if (!page)
+        ForgetWay();
+    return page;
+}
+
+void CPageTreeWalk::Reset() noexcept
+{
+    ForgetWay();
+    m_inherited.RemoveAll();
+}
+
+void CPageTreeWalk::ForgetWay() noexcept
+{
+    m_levels.RemoveAll();
+    m_onWay.RemoveAll();
+}
+
+bool CPageTreeWalk::Resume(IPageTreeNodeDict& root, std::int64_t position)
+{
+    if (m_levels.IsEmpty() || m_levels[0].id != root.GetUniqueId())
+        return false;
+    m_levels[0].node = &root;
+    m_levels[0].count = root.GetCount();
+    // Each node of the way holds the pages of the nodes below it, and the
+    // root holds the position. A node written into its parent's Kids is not
+    // started from: its parent's object may have been stored away and read
+    // again since, into a new copy of it.
+    std::size_t depth = m_levels.GetSize() - 1;
+    for (; depth > 0; --depth) {
+        const TLevel& level = m_levels[depth];
+        if (level.first <= position && position - level.first < level.count && CanBeNamed(*level.node))
+            break;
+    }
+    while (m_levels.GetSize() > depth + 1) {
+        m_onWay.Remove(m_levels[m_levels.GetSize() - 1].id);
+        m_levels.RemoveLast();
+    }
+    return true;
+}
+
+Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t position)
+{
     // The way down is a loop rather than a recursion, so that a deep tree
-    // costs no stack; the set of the nodes entered stops a loop of Kids.
-    Tsl::CPtr<IPageTreeNodeDict> current(node);
-    Tsl::CHashTable<std::int64_t> entered;
-    entered.InitHashTable(InitialSetSize);
-    std::int64_t remaining = position;
+    // costs no stack; the set of the nodes on the way stops a loop of Kids.
+    bool entering = !Resume(root, position);
+    if (entering) {
+        ForgetWay();
+        TLevel level;
+        level.node = &root;
+        level.count = root.GetCount();
+        m_levels.Add(std::move(level));
+    }
     for (;;) {
-        SplitPageTreeNode(current.Get());
+        const std::size_t depth = m_levels.GetSize() - 1;
+        Tsl::CPtr<IPageTreeNodeDict> current = m_levels[depth].node;
+        ++m_steps;
+        Split(m_levels[depth]);
         const std::int64_t nodeId = current->GetUniqueId();
-        if (!entered.Add(nodeId))
+        if (entering && !m_onWay.Add(nodeId))
             return nullptr;
+        entering = true;
+        TLevel& level = m_levels[depth];
+        level.id = nodeId;
         Tsl::CPtr<IPageTreeItemArray> kids = current->GetKids();
         if (!kids)
             return nullptr;
+        // The kids before the one kept were passed by the walk that kept it.
+        std::int32_t index = 0;
+        std::int64_t remaining = position - level.first;
+        if (level.kid >= 0 && position >= level.kidFirst) {
+            index = level.kid;
+            remaining = position - level.kidFirst;
+        }
         Tsl::CPtr<IPageTreeNodeDict> child;
         const std::int32_t size = kids->GetCount();
-        for (std::int32_t index = 0; index < size && !child; ++index) {
+        for (; index < size && !child; ++index) {
+            ++m_steps;
             switch (kids->GetElementKind(index)) {
             case KidIsNeither: {
                 kids->RemoveAt(index);
@@ -105,8 +198,11 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
                     TSL_INTERNAL_ERROR();
                 if (CanBeNamed(*current))
                     page->SetParent(current.Get());
-                if (remaining == 0)
+                if (remaining == 0) {
+                    level.kid = index;
+                    level.kidFirst = position;
                     return page;
+                }
                 --remaining;
                 break;
             }
@@ -118,10 +214,13 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
                 const std::int64_t count = kid->GetCount();
                 if (count < 0)
                     return nullptr;
-                if (count <= remaining)
+                if (count <= remaining) {
                     remaining -= count;
-                else
+                } else {
                     child = kid;
+                    level.kid = index;
+                    level.kidFirst = position - remaining;
+                }
                 break;
             }
             case KidIsPage: {
@@ -129,8 +228,11 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
                 if (!page)
                     return nullptr;
                 RepairParent(*page, *current, nodeId);
-                if (remaining == 0)
+                if (remaining == 0) {
+                    level.kid = index;
+                    level.kidFirst = position;
                     return page;
+                }
                 --remaining;
                 break;
             }
@@ -142,19 +244,142 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
         // are not there.
         if (!child)
             return nullptr;
-        current = child;
+        TLevel next;
+        next.node = child;
+        next.first = level.kidFirst;
+        next.count = child->GetCount();
+        m_levels.Add(std::move(next));
     }
+}
+
+void CPageTreeWalk::Split(TLevel& level)
+{
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    if (!FindSplit(*level.node, start, length))
+        return;
+    // The kid kept moves back over the kids that leave, or into the new
+    // node, which starts where the first of them did.
+    if (level.kid >= start + length) {
+        level.kid -= length - 1;
+    } else if (level.kid >= start) {
+        Tsl::CPtr<IPageTreeItemArray> kids = level.node->GetKids();
+        level.kidFirst -= PagesOfKids(*kids, start, level.kid);
+        level.kid = start;
+    }
+    Tsl::CPtr<IPageTreeNodeDict> group = GroupPageTreeKids(level.node.Get(), start, length);
+    Tsl::CPtr<IPageTreeItemArray> moved = group->GetKids();
+    for (std::int32_t index = 0; index < length; ++index)
+        Changed(KidId(*moved, index));
+}
+
+// Gives the kid the node as its Parent unless it has it already.
+template <class T> void CPageTreeWalk::RepairParent(T& kid, IPageTreeNodeDict& node, std::int64_t nodeId)
+{
+    if (!CanBeNamed(node))
+        return;
+    Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
+    if (!parent || parent->GetUniqueId() != nodeId) {
+        kid.SetParent(&node);
+        Changed(kid.GetUniqueId());
+    }
+}
+
+void CPageTreeWalk::Changed(std::int64_t id)
+{
+    // An answer holds for every node climbed to find it, and a node was
+    // climbed from each node below it that the table holds: a node that the
+    // table does not hold is above none of them.
+    if (m_inherited.Contains(id))
+        m_inherited.RemoveAll();
+}
+
+CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable entry)
+{
+    auto holds = [entry](IPageTreeNodeDict& node) {
+        switch (entry) {
+        case MediaBox:
+            return node.HasMediaBox();
+        case CropBox:
+            return node.HasCropBox();
+        case Resources:
+            return !node.GetResources().IsNull();
+        default:
+            TSL_INTERNAL_ERROR();
+        }
+    };
+    // The climb ends at the first node that has the entry, at the end of the
+    // chain, at a node reached before (the chain comes round), or at a node
+    // whose answer is known, since the chain goes on above it as it did.
+    THanded handed;
+    handed.end = TEnd::Chain;
+    Tsl::CArray<std::int64_t> climbed;
+    Tsl::CHashTable<std::int64_t> reached;
+    reached.InitHashTable(InitialSetSize);
+    for (Tsl::CPtr<IPageTreeNodeDict> node = page.GetParent(); node; node = node->GetParent()) {
+        const std::int64_t id = node->GetUniqueId();
+        if (const TInherited* known = m_inherited.Lookup(id); known && known->of[entry].end != TEnd::Unknown) {
+            handed = known->of[entry];
+            break;
+        }
+        if (!reached.Add(id)) {
+            handed.end = TEnd::Repeat;
+            break;
+        }
+        ++m_steps;
+        climbed.Add(id);
+        if (holds(*node)) {
+            handed.holder = node;
+            handed.end = TEnd::Found;
+            break;
+        }
+    }
+    for (const std::int64_t id : climbed)
+        m_inherited[id].of[entry] = handed;
+    return handed;
+}
+
+void CPageTreeWalk::InheritAttributes(IPageObject& page)
+{
+    if (!page.HasMediaBox()) {
+        const THanded handed = Inherited(page, MediaBox);
+        page.SetMediaBox(handed.end == TEnd::Found ? handed.holder->GetMediaBox() : CPdfRect());
+    }
+    if (!page.HasCropBox()) {
+        const THanded handed = Inherited(page, CropBox);
+        switch (handed.end) {
+        case TEnd::Found:
+            page.SetCropBox(handed.holder->GetCropBox());
+            break;
+        case TEnd::Repeat:
+            page.SetCropBox(CPdfRect());
+            break;
+        default:
+            page.SetCropBox(page.GetMediaBox());
+            break;
+        }
+    }
+    if (!page.GetResources()) {
+        const THanded handed = Inherited(page, Resources);
+        if (handed.end == TEnd::Found) {
+            Tsl::CPtr<AutoTypified::IResourceDict> copy;
+            handed.holder->GetResources()->Clone(copy);
+            page.SetResources(copy.Get());
+        } else {
+            page.GetOrCreateResources(true);
+        }
+    }
+    // A file may name a page as a Parent, which makes it a node climbed.
+    Changed(page.GetUniqueId());
 }
 
 void SplitPageTreeNode(IPageTreeNodeDict* node)
 {
     if (!node)
         TSL_INTERNAL_ERROR();
-    if (node->GetKidsCount() < SplitThreshold)
-        return;
     std::int32_t start = 0;
     std::int32_t length = 0;
-    if (FindPageTreeKidsRun(node, start, length))
+    if (FindSplit(*node, start, length))
         GroupPageTreeKids(node, start, length);
 }
 
@@ -210,7 +435,7 @@ bool FindPageTreeKidsRun(IPageTreeNodeDict* node, std::int32_t& start, std::int3
     return false;
 }
 
-void GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t count)
+Tsl::CPtr<IPageTreeNodeDict> GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t count)
 {
     if (!node || start < 0 || count < 1)
         TSL_INTERNAL_ERROR();
@@ -256,6 +481,7 @@ void GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t
     if (CanBeNamed(*node))
         group->SetParent(node);
     group->SetCount(total);
+    return group;
 }
 
 namespace {

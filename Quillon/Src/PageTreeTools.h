@@ -7,6 +7,9 @@
 // position through every call.
 #pragma once
 
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
 #include "Tsl/Object.h"
 
 #include <cstdint>
@@ -31,6 +34,79 @@ class IPageTreeNodeDict;
 Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTreeNodeDict* node,
                                                            std::int32_t position);
 
+// A walk down the tree that keeps the way it went: the nodes from the root
+// to the last page found, each with the kid it went down and the position of
+// that kid's first page. The next walk starts again from the deepest of those
+// nodes whose pages hold the position asked for, and in it from the kid kept
+// when the position lies at or after that kid's pages; so fetching the pages
+// one after the other, forwards or backwards, passes each kid a few times in
+// all instead of once for every page after it. The walk answers and changes
+// the tree as a walk from the root would (GetOrCreatePageInTree), except that
+// only the nodes it enters are split.
+//
+// It also keeps, for each node climbed from a page, what the node or its
+// ancestors by Parent hand down (MediaBox, CropBox, Resources), so that
+// pages under a deep chain do not climb it again each.
+//
+// What it keeps holds while the tree changes only through it: a caller that
+// changes the tree in another way (Kids, Counts, Parents, or the entries that
+// nodes hand down) calls Reset first.
+class CPageTreeWalk {
+public:
+    // What GetOrCreatePageInTree answers, the root being the node; a null
+    // answer forgets the way.
+    Tsl::CPtr<AutoTypified::IPageObject> PageAt(AutoTypified::IPageTreeNodeDict* root, std::int32_t position);
+    // Writes into the page the MediaBox, CropBox and Resources it lacks, as
+    // the first node up its Parent chain that has one gives it: a copy of the
+    // Resources; with none above, an empty MediaBox, the page's MediaBox for
+    // the CropBox and new empty Resources, except that a chain that comes
+    // round again gives an empty CropBox.
+    void InheritAttributes(AutoTypified::IPageObject& page);
+    void Reset() noexcept;
+    // The kids passed and the nodes entered or climbed since the walk was
+    // made: the work it did.
+    std::int64_t GetSteps() const noexcept { return m_steps; }
+
+private:
+    // A node of the way, with its pages' first position and their number.
+    struct TLevel {
+        Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node;
+        std::int64_t id = 0;
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+        // The kid the walk went down or found its page at (-1 for none), and
+        // the position of its first page.
+        std::int32_t kid = -1;
+        std::int64_t kidFirst = 0;
+    };
+    enum class TEnd { Unknown, Found, Chain, Repeat };
+    // What a node's Parent chain hands down of one entry: the node that has
+    // it, or how the chain ends without one.
+    struct THanded {
+        Tsl::CPtr<AutoTypified::IPageTreeNodeDict> holder;
+        TEnd end = TEnd::Unknown;
+    };
+    enum TInheritable { MediaBox, CropBox, Resources, InheritableCount };
+    struct TInherited {
+        THanded of[InheritableCount];
+    };
+
+    Tsl::CPtr<AutoTypified::IPageObject> Walk(AutoTypified::IPageTreeNodeDict& root, std::int64_t position);
+    bool Resume(AutoTypified::IPageTreeNodeDict& root, std::int64_t position);
+    void ForgetWay() noexcept;
+    void Split(TLevel& level);
+    template <class T> void RepairParent(T& kid, AutoTypified::IPageTreeNodeDict& node, std::int64_t nodeId);
+    THanded Inherited(AutoTypified::IPageObject& page, TInheritable entry);
+    // Forgets every answer kept once the node of the id, climbed for one of
+    // them, has a new Parent or new entries.
+    void Changed(std::int64_t id);
+
+    Tsl::CArray<TLevel> m_levels;
+    Tsl::CHashTable<std::int64_t> m_onWay;
+    Tsl::CMap<std::int64_t, TInherited> m_inherited;
+    std::int64_t m_steps = 0;
+};
+
 // When the node's Kids hold 21 or more entries, moves the first run of ten
 // consecutive kids of the same size class into a new node in their place.
 void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
@@ -40,8 +116,10 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 // a kid that is neither ends the search.
 bool FindPageTreeKidsRun(AutoTypified::IPageTreeNodeDict* node, std::int32_t& start, std::int32_t& length);
 
-// Moves `count` kids from `start` on into a new node inserted at `start`.
-void GroupPageTreeKids(AutoTypified::IPageTreeNodeDict* node, std::int32_t start, std::int32_t count);
+// Moves `count` kids from `start` on into a new node inserted at `start`,
+// and answers that node.
+Tsl::CPtr<AutoTypified::IPageTreeNodeDict> GroupPageTreeKids(AutoTypified::IPageTreeNodeDict* node, std::int32_t start,
+                                                             std::int32_t count);
 
 // Makes the tree under the root hold exactly what its Counts say, and
 // answers the number of pages it holds (at most the largest 32-bit count).

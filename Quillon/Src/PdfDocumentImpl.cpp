@@ -88,6 +88,7 @@ CPdfDocument::~CPdfDocument()
 
 void CPdfDocument::ReleasePageCache()
 {
+    m_pageWalk.Reset();
     for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
         m_pageCache[index].page = nullptr;
     m_pageCache.RemoveAll();
@@ -266,14 +267,14 @@ CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
     // what a Count claims.
     if (m_pageCache.GetSize() > static_cast<std::size_t>(index) && m_pageCache[index].page)
         return &m_pageCache[index];
-    Tsl::CPtr<IPageObject> page = GetOrCreatePageInTree(FindPagesRoot(), index);
+    Tsl::CPtr<IPageObject> page = m_pageWalk.PageAt(FindPagesRoot(), index);
     if (!page && !m_pageTreeRepaired) {
         // The Counts claim pages the kids do not hold, or the Kids loop:
         // bring the tree into shape once and look again. The pages fetched
         // before may stand at other places now, so the cache starts anew.
         RepairPageTree();
         if (index < m_pageCount)
-            page = GetOrCreatePageInTree(FindPagesRoot(), index);
+            page = m_pageWalk.PageAt(FindPagesRoot(), index);
     }
     if (!page)
         return nullptr;
@@ -281,7 +282,7 @@ CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
         m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
     TPageCacheEntry& entry = m_pageCache[index];
     entry.page = page;
-    InheritPageAttributes(*page);
+    m_pageWalk.InheritAttributes(*page);
     entry.id = page->GetUniqueId();
     return &entry;
 }
@@ -290,6 +291,7 @@ void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_
 {
     if (index < 0 || index > GetPageCount())
         TSL_INTERNAL_ERROR();
+    m_pageWalk.Reset();
     if (m_pageCache.GetSize() < static_cast<std::size_t>(index))
         m_pageCache.SetSize(static_cast<std::size_t>(index));
     m_pageCache.InsertAt(static_cast<std::size_t>(index), entry);
@@ -302,6 +304,7 @@ void CPdfDocument::ResetPageCache()
         entry.id = NoPageId;
     }
     m_pageCount = UncountedPages;
+    m_pageWalk.Reset();
 }
 
 std::int32_t CPdfDocument::FindPageById(std::int64_t id)
@@ -331,57 +334,6 @@ std::int32_t CPdfDocument::FindPageObject(IPdfObject* object)
     if (!value || value->GetType() != PdfValueDictionary)
         return -1;
     return FindPageById(value->AsDictionary()->CObjectUniqueId::Get());
-}
-
-void CPdfDocument::InheritPageAttributes(IPageObject& page)
-{
-    // Each walk climbs the Parent chain from the page's parent until a node
-    // holds the key; the set of the nodes reached stops it at a loop.
-    enum class TEnd { Found, Chain, Repeat };
-    auto climb = [&page](auto&& hasKey, Tsl::CPtr<IPageTreeNodeDict>& found) {
-        Tsl::CHashTable<std::int64_t> reached;
-        reached.InitHashTable(InitialSetSize);
-        Tsl::CPtr<IPageTreeNodeDict> node = page.GetParent();
-        while (node) {
-            if (hasKey(*node)) {
-                found = node;
-                return TEnd::Found;
-            }
-            node = node->GetParent();
-            if (node && !reached.Add(node->GetUniqueId()))
-                return TEnd::Repeat;
-        }
-        return TEnd::Chain;
-    };
-    Tsl::CPtr<IPageTreeNodeDict> found;
-
-    if (!page.HasMediaBox()) {
-        const TEnd end = climb([](IPageTreeNodeDict& node) { return node.HasMediaBox(); }, found);
-        page.SetMediaBox(end == TEnd::Found ? found->GetMediaBox() : CPdfRect());
-    }
-    if (!page.HasCropBox()) {
-        switch (climb([](IPageTreeNodeDict& node) { return node.HasCropBox(); }, found)) {
-        case TEnd::Found:
-            page.SetCropBox(found->GetCropBox());
-            break;
-        case TEnd::Chain:
-            page.SetCropBox(page.GetMediaBox());
-            break;
-        case TEnd::Repeat:
-            page.SetCropBox(CPdfRect());
-            break;
-        }
-    }
-    if (!page.GetResources()) {
-        const TEnd end = climb([](IPageTreeNodeDict& node) { return !node.GetResources().IsNull(); }, found);
-        if (end == TEnd::Found) {
-            Tsl::CPtr<AutoTypified::IResourceDict> copy;
-            found->GetResources()->Clone(copy);
-            page.SetResources(copy.Get());
-        } else {
-            page.GetOrCreateResources(true);
-        }
-    }
 }
 
 // Page-list edits

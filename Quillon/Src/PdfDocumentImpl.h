@@ -9,10 +9,14 @@
 //
 // The pages are handed out by index from a cache that is filled from the page
 // tree one index at a time; the page tree itself lives in the document's
-// objects, and the cache only holds typed pages over them.
+// objects, and the cache only holds typed pages over them. The walk that
+// fills it keeps its way down and what the nodes hand down to their pages
+// until the tree changes through the document; a host that changes the tree
+// itself resets the page cache.
 #pragma once
 
 #include "DocumentImpl.h"
+#include "PageTreeTools.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
@@ -91,10 +95,18 @@ public:
     TPageCacheEntry& GetCachedPage(std::int32_t index);
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
-    // Empties every entry (keeping the size) and forgets the count.
+    // Empties every entry (keeping the size) and forgets the count and what
+    // the walk down the tree kept.
     void ResetPageCache();
-    // The count is -1 until the pages are counted again.
-    void InvalidatePageCount() noexcept { m_pageCount = UncountedPages; }
+    // The count is -1 until the pages are counted again; the walk down the
+    // tree starts anew.
+    void InvalidatePageCount() noexcept
+    {
+        m_pageCount = UncountedPages;
+        m_pageWalk.Reset();
+    }
+    // The work of the walks that filled the cache (CPageTreeWalk::GetSteps).
+    std::int64_t GetPageWalkSteps() const noexcept { return m_pageWalk.GetSteps(); }
     // The number of entries of the cache, filled or not.
     std::int32_t GetPageCacheSize() const noexcept { return static_cast<std::int32_t>(m_pageCache.GetSize()); }
 
@@ -122,9 +134,6 @@ private:
     TPageCacheEntry* FindCachedPage(std::int32_t index);
     // Makes every Count of the tree true and counts the pages it holds.
     void RepairPageTree();
-    // Writes into the page the MediaBox, CropBox and Resources it lacks, as
-    // its ancestors give them.
-    void InheritPageAttributes(AutoTypified::IPageObject& page);
     // The indirect objects of the signature values of the form's fields.
     void CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures);
     // The index of the first page whose id is the id; -1 when none.
@@ -133,6 +142,7 @@ private:
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
     Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
     Tsl::CArray<TPageCacheEntry> m_pageCache;
+    CPageTreeWalk m_pageWalk;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;
     Tsl::CPtr<Tsl::IObject> m_fontServices;

@@ -16,19 +16,6 @@ using Quillon::AutoTypified::CPageTreeNodeDictImpl;
 using Quillon::AutoTypified::IPageTreeNodeDict;
 using Quillon::AutoTypified::Key_Count;
 
-// A root (object 2) over `count` pages, objects 3 on.
-std::map<std::int32_t, std::string> FlatTree(std::int32_t pages)
-{
-    std::map<std::int32_t, std::string> objects{{1, Catalog()}};
-    std::string kids;
-    for (std::int32_t i = 0; i < pages; ++i) {
-        objects[3 + i] = Page(2);
-        kids += std::to_string(3 + i) + " 0 R ";
-    }
-    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    return objects;
-}
-
 class PageTreeTools : public testing::Test {
 protected:
     void Open(const std::map<std::int32_t, std::string>& objects)

@@ -10,12 +10,15 @@
 #include "QuillonMessages.h"
 #include "Tsl/File.h"
 #include "Tsl/Registry.h"
+#include "Typified.PageTreeItemArray.h"
 #include "Typified.ResourceDict.h"
 #include "TypifiedTestSupport.h"
 #include "ValueTestSupport.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -158,6 +161,7 @@ namespace {
 using namespace PageTreeTest;
 using Quillon::AutoTypified::IPageObject;
 using Quillon::AutoTypified::Key_Count;
+using Quillon::AutoTypified::Key_Kids;
 
 std::string Box(const Quillon::CPdfRect& box)
 {
@@ -373,6 +377,177 @@ TEST(CPdfDocumentPages, PackingMovesAPagesObjectsToTheStore)
     // Everything reads back.
     EXPECT_EQ(Box(document->GetPage(0)->GetMediaBox()), "0 0 612 792");
     EXPECT_FALSE(pageObject->IsSerialized());
+}
+
+// A tree of every shape the walk down it meets: a page, a chain of three
+// nodes that hand down a MediaBox and a CropBox, a kid that is no page, a
+// node of 25 pages whose Parents are wrong (it is split on the way), a node
+// written into the root's Kids, and a page without Parent. 35 pages.
+std::map<std::int32_t, std::string> MixedTree()
+{
+    std::map<std::int32_t, std::string> objects{
+        {1, Catalog()},
+        {2, "<< /Type /Pages /MediaBox [0 0 100 100] /Count 35 /Kids [3 0 R 4 0 R 5 0 R "
+            "<< /Type /Pages /Count 2 /Kids [41 0 R 42 0 R] >> 6 0 R] >>"},
+        {3, Page(2)},
+        {4, Node({10, 11, 7}, 6, "/Parent 2 0 R /MediaBox [0 0 200 200]")},
+        {7, "<< /Type /Pages /Parent 4 0 R /Count 4 /Kids [12 0 R 0 8 0 R] >>"},
+        {8, Node({13, 14}, 2, "/Parent 7 0 R /CropBox [1 1 5 5]")},
+        {6, "<< /Type /Page >>"},
+        {41, Page(2)},
+        {42, Page(2)}};
+    for (std::int32_t page : {10, 11})
+        objects[page] = Page(4);
+    objects[12] = Page(7);
+    objects[13] = Page(8);
+    objects[14] = Page(8);
+    std::string kids;
+    for (std::int32_t page = 15; page < 40; ++page) {
+        objects[page] = Page(2);
+        kids += std::to_string(page) + " 0 R ";
+    }
+    objects[5] = "<< /Type /Pages /Parent 2 0 R /Count 25 /Kids [" + kids + "] >>";
+    return objects;
+}
+
+// What a page fetched from the document is: its object number (0 for a page
+// made in place of a kid that is no page), its boxes, and whether its Parent
+// holds it.
+std::string Described(const CPageTreeDocument& document, IPageObject* page, std::int32_t lastNumber)
+{
+    const std::int32_t number = document.NumberOf(page);
+    std::string text = std::to_string(number > lastNumber ? 0 : number) + " " + Box(page->GetMediaBox()) + " / " +
+                       Box(page->GetCropBox());
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> parent = page->GetParent();
+    if (parent) {
+        bool held = false;
+        Tsl::CPtr<Quillon::AutoTypified::IPageTreeItemArray> kids = parent->GetKids();
+        for (std::int32_t index = 0; kids && index < kids->GetCount() && !held; ++index) {
+            Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(index);
+            held = kid && kid->GetUniqueId() == page->GetUniqueId();
+        }
+        text += held ? " held" : " not held";
+    }
+    return text;
+}
+
+TEST(CPdfDocumentPages, PagesFetchedInAnyOrderAreThoseAWalkFromTheRootFinds)
+{
+    const std::map<std::int32_t, std::string> objects = MixedTree();
+    constexpr std::int32_t Pages = 35;
+    constexpr std::int32_t LastNumber = 42;
+    // Each page fetched first from a document of its own: the walk from the
+    // root.
+    std::vector<std::string> alone;
+    for (std::int32_t index = 0; index < Pages; ++index) {
+        CPageTreeDocument document(objects);
+        alone.push_back(Described(document, document->GetPage(index), LastNumber));
+    }
+    EXPECT_EQ(alone[0], "3 0 0 100 100 / 0 0 100 100 held");
+    EXPECT_EQ(alone[4], "0 0 0 200 200 / 0 0 200 200 held");
+    EXPECT_EQ(alone[5], "13 0 0 200 200 / 1 1 5 5 held");
+    EXPECT_EQ(alone[32], "41 0 0 100 100 / 0 0 100 100 not held");
+    EXPECT_EQ(alone[34], "6 0 0 100 100 / 0 0 100 100 held");
+
+    std::vector<std::int32_t> forward(Pages);
+    std::iota(forward.begin(), forward.end(), 0);
+    std::vector<std::int32_t> backward(forward.rbegin(), forward.rend());
+    std::vector<std::int32_t> strided;
+    for (std::int32_t step = 0; step < Pages; ++step)
+        strided.push_back(step * 13 % Pages);
+    std::vector<std::int32_t> pairs;
+    for (std::int32_t index = 0; index + 1 < Pages; index += 2) {
+        pairs.push_back(index + 1);
+        pairs.push_back(index);
+    }
+    pairs.push_back(Pages - 1);
+    const std::pair<const char*, std::vector<std::int32_t>> orders[] = {
+        {"forward", forward}, {"backward", backward}, {"strided", strided}, {"pairs swapped", pairs}};
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        CPageTreeDocument document(objects);
+        for (std::int32_t index : order)
+            EXPECT_EQ(Described(document, document->GetPage(index), LastNumber), alone[index]) << index;
+    }
+}
+
+TEST(CPdfDocumentPages, PagesFetchedAfterTheTreeChangedAreWhereItPutsThem)
+{
+    CPageTreeDocument document(MixedTree());
+    for (std::int32_t index = 0; index < 20; ++index)
+        document->GetPage(index);
+    const std::int32_t blank = document.NumberOf(document->GetPage(4));
+    // Page 11 leaves node 4; page 39, not fetched yet, moves from the end of
+    // node 5 to the end of node 8, under the CropBox there.
+    auto kidsOf = [&document](std::int32_t number) {
+        return document.Dictionary(number)->GetResolvedValue(Key_Kids, document.Get())->AsArray();
+    };
+    auto setCount = [&document](std::int32_t number, std::int64_t count) {
+        document.Dictionary(number)->SetAt(Key_Count, Quillon::CPdfInt::Create(count).Get());
+    };
+    kidsOf(4)->RemoveAt(1);
+    Quillon::CPdfArray* wide = kidsOf(5);
+    Tsl::CPtr<Quillon::CPdfValue> moved(wide->GetAt(wide->GetSize() - 1));
+    wide->RemoveAt(wide->GetSize() - 1);
+    kidsOf(8)->Add(moved.Get());
+    document.Dictionary(39)->RemoveKey(Quillon::AutoTypified::Key_Parent);
+    for (const auto& [number, count] : {std::pair{2, 34}, {4, 6}, {5, 24}, {7, 5}, {8, 3}})
+        setCount(number, count);
+    document->ResetPageCache();
+
+    std::vector<std::int32_t> expected{3, 10, 12, blank, 13, 14, 39};
+    for (std::int32_t page = 15; page < 39; ++page)
+        expected.push_back(page);
+    expected.insert(expected.end(), {41, 42, 6});
+    ASSERT_EQ(document->GetPageCount(), 34);
+    for (std::int32_t index = 33; index >= 0; --index)
+        EXPECT_EQ(document.NumberOf(document->GetPage(index)), expected[index]) << index;
+    EXPECT_EQ(Box(document->GetPage(6)->GetMediaBox()), "0 0 200 200");
+    EXPECT_EQ(Box(document->GetPage(6)->GetCropBox()), "1 1 5 5");
+}
+
+// A chain of `depth` nodes, each over three pages and the next node.
+std::map<std::int32_t, std::string> DeepChain(std::int32_t depth)
+{
+    std::map<std::int32_t, std::string> objects{{1, Catalog()}};
+    std::int32_t page = depth + 2;
+    for (std::int32_t level = 0; level < depth; ++level) {
+        const std::int32_t node = level + 2;
+        std::string kids;
+        for (std::int32_t kid = 0; kid < 3; ++kid, ++page) {
+            objects[page] = Page(node);
+            kids += std::to_string(page) + " 0 R ";
+        }
+        if (level + 1 < depth)
+            kids += std::to_string(node + 1) + " 0 R";
+        objects[node] = "<< /Type /Pages /Count " + std::to_string(3 * (depth - level)) + " /Kids [" + kids + "]" +
+                        (level ? " /Parent " + std::to_string(node - 1) + " 0 R" : " /MediaBox [0 0 10 10]") + " >>";
+    }
+    return objects;
+}
+
+TEST(CPdfDocumentPages, FetchingEveryPageIsWorkInProportionToThePages)
+{
+    // Pages looked up from the root each would pass 6,000 x 1,000 kids of
+    // the chain and 20,000 x 1,000 of the root, and climb the chain from
+    // every page; the work counted is kids passed and nodes entered or
+    // climbed.
+    struct TShape {
+        const char* name;
+        std::map<std::int32_t, std::string> objects;
+        std::int32_t firstPage;
+    };
+    const TShape shapes[] = {{"a chain 2,000 deep", DeepChain(2000), 2002},
+                             {"a root of 20,000 kids", FlatTree(20000), 3}};
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        CPageTreeDocument document(shape.objects);
+        const std::int32_t pages = document->GetPageCount();
+        for (std::int32_t index = 0; index < pages; ++index)
+            ASSERT_EQ(document.NumberOf(document->GetPage(index)), shape.firstPage + index);
+        EXPECT_LE(document->GetPageWalkSteps(), 8 * std::int64_t{pages}) << document->GetPageWalkSteps();
+        EXPECT_EQ(Box(document->GetPage(pages - 1)->GetMediaBox()), shape.firstPage == 3 ? "0 0 0 0" : "0 0 10 10");
+    }
 }
 
 } // namespace

@@ -123,4 +123,17 @@ inline const char* Catalog()
     return "<< /Type /Catalog /Pages 2 0 R >>";
 }
 
+// The catalog and a root (object 2) over `pages` pages, objects 3 on.
+inline std::map<std::int32_t, std::string> FlatTree(std::int32_t pages)
+{
+    std::map<std::int32_t, std::string> objects{{1, Catalog()}};
+    std::string kids;
+    for (std::int32_t i = 0; i < pages; ++i) {
+        objects[3 + i] = Page(2);
+        kids += std::to_string(3 + i) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+    return objects;
+}
+
 } // namespace PageTreeTest
