@@ -27,4 +27,11 @@ void CheckFileIsValid(bool condition)
         Tsl::GenerateCheck(ERR_QUILLON_INVALID_FILE);
 }
 
+bool IsFileDamage(const Tsl::CCheckException& error)
+{
+    const Tsl::CError& id = error.GetError();
+    return !(id == ERR_QUILLON_PASSWORD_NOT_FOUND || id == ERR_QUILLON_UNKNOWN_ENCRYPTOR || id == Tsl::ERR_FILE ||
+             id == Tsl::ERR_SYSTEM);
+}
+
 } // namespace Quillon

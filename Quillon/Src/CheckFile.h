@@ -1,6 +1,8 @@
 // Checks of what is taken from files.
 #pragma once
 
+#include "Tsl/Exception.h"
+
 #include <cstdint>
 
 namespace Quillon {
@@ -16,5 +18,27 @@ std::uint32_t CheckFileUInt32(std::int64_t value);
 // with no message: for structures read from a file that break what the
 // library expects of them.
 void CheckFileIsValid(bool condition);
+
+// Whether a check error is damage in the file, which a repair may mend or a
+// reader may pass over, rather than a wrong password, an unsupported handler
+// or a failure of the file itself.
+bool IsFileDamage(const Tsl::CCheckException& error);
+
+// Runs the call; false when it raised damage of the file, which is disposed
+// of. Other errors pass.
+template <class F> bool PassingOverDamage(F&& call)
+{
+    try {
+        call();
+        return true;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        if (!IsFileDamage(*e)) {
+            holder.release();
+            throw;
+        }
+        return false;
+    }
+}
 
 } // namespace Quillon

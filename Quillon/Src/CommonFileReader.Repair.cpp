@@ -599,11 +599,4 @@ void CCommonFileReader::FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictio
     m_backwardTrailerSearched = true;
 }
 
-bool CCommonFileReader::IsFileDamage(const Tsl::CCheckException& error)
-{
-    const Tsl::CError& id = error.GetError();
-    return !(id == ERR_QUILLON_PASSWORD_NOT_FOUND || id == ERR_QUILLON_UNKNOWN_ENCRYPTOR || id == Tsl::ERR_FILE ||
-             id == Tsl::ERR_SYSTEM);
-}
-
 } // namespace Quillon

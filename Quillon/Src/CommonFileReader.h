@@ -242,13 +242,6 @@ protected:
     Tsl::CPtr<CPdfValue> ReadObjectStreamValue(std::int64_t streamPosition, std::int32_t streamNumber,
                                                std::int32_t index, std::int32_t& number);
 
-    // Whether a check error is damage in the file, which a repair may mend,
-    // rather than a wrong password, an unsupported handler or a failure of
-    // the file itself.
-    static bool IsFileDamage(const Tsl::CCheckException& error);
-    // Runs the call; false when it raised damage of the file, which is
-    // disposed of. Other errors pass.
-    template <class F> static bool PassingOverDamage(F&& call);
     static bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword) noexcept;
     static bool IsNameValue(const CPdfValue* value, const char* name);
     // Space, tab, carriage return and line feed: what separates the parts of
@@ -419,20 +412,5 @@ private:
     std::int64_t m_xrefRows = 0;
     CPdfReadLimits m_limits;
 };
-
-template <class F> bool CCommonFileReader::PassingOverDamage(F&& call)
-{
-    try {
-        call();
-        return true;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        if (!IsFileDamage(*e)) {
-            holder.release();
-            throw;
-        }
-        return false;
-    }
-}
 
 } // namespace Quillon

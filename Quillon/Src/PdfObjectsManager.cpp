@@ -321,12 +321,18 @@ void CPdfObjectsManager::PublishPendingItems()
         return;
     // The object streams are plain objects, so their headers can be read
     // when the objects inside them are made.
+    // An entry whose object does not load (an object stream that is none,
+    // say) leaves its object out: the search for another object that made
+    // every entry an object goes on.
+    const auto publish = [this](std::size_t i) {
+        PassingOverDamage([&] { PublishPendingItem(static_cast<std::int64_t>(i)); });
+    };
     const bool withinObjectStream = m_compressedPublishDepth > 0;
     if (!withinObjectStream)
         m_published = true;
     for (std::size_t i = 0; i < m_pendingItems.GetSize(); ++i) {
         if (!m_pendingItems[i].published && !m_pendingItems[i].compressed)
-            PublishPendingItem(static_cast<std::int64_t>(i));
+            publish(i);
     }
     // Asked for while an object of an object stream is made: the members of
     // object streams wait for the pass that is not nested.
@@ -337,7 +343,7 @@ void CPdfObjectsManager::PublishPendingItems()
             continue;
         if (!m_pendingItems[i].compressed)
             TSL_INTERNAL_ERROR();
-        PublishPendingItem(static_cast<std::int64_t>(i));
+        publish(i);
     }
 }
 

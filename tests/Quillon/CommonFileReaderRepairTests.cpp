@@ -249,6 +249,28 @@ TEST(CommonFileReaderRepair, AnObjectStreamEntryWhoseIndexDoesNotMatchFindsTheOb
     }
 }
 
+TEST(CommonFileReaderRepair, AnEntryInAnObjectStreamThatIsNoneLeavesOnlyItsObjectOut)
+{
+    // Object 2's entry gives the offset of object 7 and 7's that of 2, so
+    // object 2 is found only once every entry is an object; entry 6 names an
+    // object stream, 4, that is a plain dictionary. That one entry does not
+    // load, and must not fail the search for the page tree.
+    CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    const std::int64_t second = b.Position();
+    b.Raw("2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
+    b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>").Object(4, "<< /Not /AStream >>");
+    const std::int64_t seventh = b.Position();
+    b.Raw("7 0 obj\n<< /Seven true >>\nendobj\n");
+    b.XrefStream(8, "/Root 1 0 R",
+                 {{0, 'f', 0, 65535}, {1}, {2, 'n', seventh}, {3}, {4}, {6, 'c', 4, 0}, {7, 'n', second}, {8}});
+    b.StartXref();
+    const TRead read = Read(b.Text());
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+    EXPECT_EQ(read.TypeOf(2), "Pages");
+}
+
 // ---- Updates
 
 TEST(CommonFileReaderRepair, AnUpdateMayGiveTheNumberOfAnOlderCrossReferenceStreamToAnObject)
