@@ -70,14 +70,25 @@ Tsl::CPtr<Quillon::IPdfDocument> Open(Quillon::IPdfServices& services, Tsl::CMem
     }
 }
 
-// Whether the document's catalog names its page-tree root by reference.
+// Whether the document's catalog names its page-tree root by a reference to
+// an object with a value. A reference to an object that does not load (a
+// number its object stream does not hold, say) stands for null, and a save
+// writes it so.
 bool NamesPagesRoot(Quillon::IPdfDocument& document)
 {
     const Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = document.GetTrailer()->GetRoot();
     const auto* item = dynamic_cast<const Quillon::AutoTypified::CTypifiedItem*>(catalog.Get());
     const Tsl::CPtr<Quillon::CPdfValue> pages =
         item == nullptr ? nullptr : item->GetValue(Quillon::AutoTypified::Key_Pages);
-    return !pages.IsNull() && pages->GetType() == Quillon::PdfValueObjRef;
+    if (pages.IsNull() || pages->GetType() != Quillon::PdfValueObjRef)
+        return false;
+    try {
+        const Tsl::CPtr<Quillon::CPdfValue> root = item->GetResolvedValue(Quillon::AutoTypified::Key_Pages);
+        return !root.IsNull() && root->GetType() != Quillon::PdfValueNull;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return false;
+    }
 }
 
 // The saved file must open, as the input did. A file of a classic table
