@@ -24,12 +24,11 @@
 
 namespace {
 
-// Enough pages to pass through every shape of tree a small input can build.
-// Each page is looked up from the root, so a walk through all of them costs
-// pages times depth: a chain of a few hundred nodes over a few thousand kids
-// that are no pages (each one a blank page when fetched) takes seconds, of
-// which the fuzzer would see nothing new.
-constexpr std::int32_t MaxPages = 16;
+// Every page, as a host walks a document: the walk down the tree resumes
+// where the last one left it, so fetching them in order costs in proportion
+// to the tree. The bound keeps the blank pages made of kids that are no pages
+// (two bytes of input each) within the fuzzer's memory.
+constexpr std::int32_t MaxPages = 100000;
 
 Tsl::CPtr<Quillon::IPdfParsingParams> ParsingParams(bool allowRepair)
 {
