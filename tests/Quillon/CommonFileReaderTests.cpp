@@ -502,7 +502,7 @@ TEST(CCommonFileReader, AnEmptyPositionIsDamageAndRepaired)
     b.Table("/Size 4 /Root 1 0 R");
     // The offset names the spaces at the end of the file, where nothing stands.
     constexpr std::int64_t TailBytes = 23;
-    char offset[8];
+    char offset[24];
     std::snprintf(offset, sizeof(offset), "%06lld", static_cast<long long>(b.Position() + TailBytes + 5));
     b.Raw("startxref\n" + std::string(offset) + "\n%%EOF\n" + std::string(20, ' '));
     EXPECT_EQ(ReadItems(b.Text(), false), "failed: 2 " + InvalidFile);
