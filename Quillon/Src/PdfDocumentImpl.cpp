@@ -473,9 +473,11 @@ void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
     CPdfObjectsPackerVisitor packer(this, &objects);
     packer.Walk(dictionary.Get());
     // An object that a reference names but the file does not hold has no
-    // content to move.
+    // content to move; one named again (each page names its parent) went
+    // the first time, and asking it more would load it back.
     for (IPdfObject* object : objects) {
-        if (!Tsl::CheckedCast<CPdfObject>(object)->IsFake())
+        CPdfObject& pdfObject = *Tsl::CheckedCast<CPdfObject>(object);
+        if (pdfObject.IsLoaded() && !pdfObject.IsFake())
             object->Unload();
     }
 }

@@ -16,6 +16,7 @@
 #include "ValueTestSupport.h"
 
 #include <cstdio>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
@@ -377,6 +378,22 @@ TEST(CPdfDocumentPages, PackingMovesAPagesObjectsToTheStore)
     // Everything reads back.
     EXPECT_EQ(Box(document->GetPage(0)->GetMediaBox()), "0 0 612 792");
     EXPECT_FALSE(pageObject->IsSerialized());
+}
+
+TEST(CPdfDocumentPages, PackingMovesAnObjectNamedByEveryPageOnce)
+{
+    // Each of the 20,000 pages names the root as its Parent, so the walk
+    // meets the root 20,000 times; loading it back from the store each time
+    // only to store it again cost seconds a thousand pages.
+    constexpr std::int32_t Pages = 20000;
+    CPageTreeDocument document(FlatTree(Pages));
+    document->GetPage(0);
+    const auto start = std::chrono::steady_clock::now();
+    document->PackPageObjects(0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(document.Object(2)->IsSerialized());
+    EXPECT_TRUE(document.Object(2 + Pages)->IsSerialized());
+    EXPECT_EQ(document->GetPageCount(), Pages);
 }
 
 // A tree of every shape the walk down it meets: a page, a chain of three
