@@ -23,6 +23,15 @@ constexpr std::int32_t FirstCryptFilterVersion = 4;
 
 } // namespace
 
+TPdfCipherKind CipherOfMethod(const CPdfName& method)
+{
+    if (method.IsName("AESV2") || method.IsName("AESV3"))
+        return PdfCipherAes;
+    if (method.IsName("V2"))
+        return PdfCipherRc4;
+    return PdfCipherUnknown;
+}
+
 Tsl::CPtr<CPdfValue> CCommonFileReader::FindTrailerBackward(const Tsl::CString& key, std::int64_t limit)
 {
     for (const Tsl::CPtr<CPdfXrefTable>& table : m_tablesRead) {
@@ -193,11 +202,7 @@ TPdfCipherKind CCommonFileReader::ReadCryptFilter(const CPdfDictionary* encrypti
         return PdfCipherUnknown;
     if (method->GetType() != PdfValueName)
         GenerateInvalidFileError();
-    if (method->AsName()->IsName("AESV2") || method->AsName()->IsName("AESV3"))
-        return PdfCipherAes;
-    if (method->AsName()->IsName("V2"))
-        return PdfCipherRc4;
-    return PdfCipherUnknown;
+    return CipherOfMethod(*method->AsName());
 }
 
 std::int32_t CCommonFileReader::FindItemIndex(std::int32_t number, std::int32_t generation) const

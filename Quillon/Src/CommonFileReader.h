@@ -78,6 +78,10 @@ enum TPdfCipherKind : std::int32_t {
     PdfCipherUnknown = 3,
 };
 
+// The cipher of a crypt filter's method (its CFM): AESV2 and AESV3 are AES,
+// V2 is RC4, any other is unknown.
+TPdfCipherKind CipherOfMethod(const CPdfName& method);
+
 class CCommonFileReader {
 public:
     // The initial table size of the reader's sets.

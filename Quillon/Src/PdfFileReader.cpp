@@ -108,10 +108,7 @@ void ReadCryptFilterNames(const CPdfDictionary& dictionary, TPdfCipherKind metho
         const CPdfValue* cfm = filter->AsDictionary()->Lookup("CFM");
         if (cfm == nullptr || cfm->GetType() != PdfValueName)
             continue;
-        const TPdfCipherKind kind = cfm->AsName()->IsName("V2")                                 ? PdfCipherRc4
-                                    : cfm->AsName()->IsName("AESV2") || cfm->AsName()->IsName("AESV3") ? PdfCipherAes
-                                                                                                       : PdfCipherUnknown;
-        if (kind != method)
+        if (CipherOfMethod(*cfm->AsName()) != method)
             continue;
         Tsl::CString name;
         table.GetKeyAt(name, position);
