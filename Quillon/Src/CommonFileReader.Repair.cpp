@@ -316,8 +316,9 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
     // An object whose "endobj" is missing ends where the next object's header
     // starts a line; otherwise the repair would take the next object's
     // "endobj" for its own and lose that object.
-    const std::int64_t end = FindEndObj(position);
-    const std::int64_t next = FindHeaderOnLine(position, end < 0 ? m_fileLength : end);
+    std::int64_t end = -1;
+    std::int64_t next = -1;
+    const std::int64_t plainEnd = FindPlainObjectEnd(position, end, next);
     // The text of an object may hold "endobj" in a string (an information
     // dictionary quoting a file, say): the object ends at the first one
     // outside strings and comments, as the load that parses it sees it. A
@@ -342,8 +343,17 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
     while (stream >= 0 && !FollowsDictionary(stream))
         stream = FindKeywordForward(stream + StreamKeywordLength, StreamKeyword, textEnd);
     if (stream < 0)
-        return next >= 0 ? next : end < 0 ? -1 : end + EndObjKeywordLength;
+        return plainEnd;
     return FindStreamObjectEnd(stream);
+}
+
+std::int64_t CCommonFileReader::FindPlainObjectEnd(std::int64_t position, std::int64_t& endObj, std::int64_t& next)
+{
+    endObj = FindEndObj(position);
+    next = FindHeaderOnLine(position, endObj < 0 ? m_fileLength : endObj);
+    if (next >= 0)
+        return next;
+    return endObj < 0 ? -1 : endObj + EndObjKeywordLength;
 }
 
 std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t stream)
@@ -351,13 +361,9 @@ std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t stream)
     const std::int64_t endStream = FindKeywordForward(stream + StreamKeywordLength, EndStreamKeyword);
     if (endStream < 0)
         return -1;
-    const std::int64_t afterStream = endStream + EndStreamKeywordLength;
-    const std::int64_t endAfterStream = FindEndObj(afterStream);
-    const std::int64_t nextAfterStream =
-        FindHeaderOnLine(afterStream, endAfterStream < 0 ? m_fileLength : endAfterStream);
-    if (nextAfterStream >= 0)
-        return nextAfterStream;
-    return endAfterStream < 0 ? -1 : endAfterStream + EndObjKeywordLength;
+    std::int64_t endObj = -1;
+    std::int64_t next = -1;
+    return FindPlainObjectEnd(endStream + EndStreamKeywordLength, endObj, next);
 }
 
 bool CCommonFileReader::FollowsDictionary(std::int64_t position)

@@ -326,6 +326,11 @@ private:
     // dictionary, outside them. False when the "endobj" found lies in a
     // string or comment that does not close before the next header.
     bool ScanObjectText(std::int64_t position, std::int64_t endObj, TObjectTextEnd& textEnd);
+    // Where the object's text from the position ends when its strings are
+    // not looked into: at the first header that starts a line before the
+    // first "endobj", else right after that "endobj"; -1 when neither is
+    // found. `endObj` and `next` are where the two lie, or -1.
+    std::int64_t FindPlainObjectEnd(std::int64_t position, std::int64_t& endObj, std::int64_t& next);
     // The end of a stream object whose keyword stream lies at the position.
     std::int64_t FindStreamObjectEnd(std::int64_t stream);
     // The bytes from the position on in the chunk the forward searches look
