@@ -34,7 +34,7 @@ constexpr std::int64_t StreamKeywordLength = 6;
 const char* const EndStreamKeyword = "endstream";
 constexpr std::int64_t EndStreamKeywordLength = 9;
 // The longest keyword the look through an object's text compares.
-constexpr std::int64_t KeywordLookBytes = 6;
+constexpr std::int64_t KeywordLookBytes = std::max(EndObjKeywordLength, StreamKeywordLength);
 // "stream" starts stream data when only whitespace separates it from the
 // end of the dictionary.
 constexpr std::int64_t DictionaryEndLookBytes = 16;
