@@ -391,7 +391,7 @@ private:
     bool m_linearized = false;
     std::int64_t m_xrefOffset = -1;
     bool m_readXrefStream = false;
-    // The last search for "endobj": where it started and what it found.
+    // A forward search kept: where it last started and what it found.
     struct TKeywordSearch {
         std::int64_t from = -1;
         std::int64_t found = -1;
@@ -405,7 +405,9 @@ private:
             }
             return found;
         }
-    } m_endObjSearch;
+    };
+    // The last search for "endobj".
+    TKeywordSearch m_endObjSearch;
     // The last search for a header that starts a line, to the end of the file.
     TKeywordSearch m_headerOnLineSearch;
     // Objects before this offset end at their first "endobj": a string of an
