@@ -347,6 +347,9 @@ void CCommonFileReader::ReadXrefStreamRows(const CPdfDictionary& dictionary, con
         Tsl::CPtr<CPdfXrefSection> subsection(
             new CPdfXrefSection(layout.firsts[s], static_cast<std::int32_t>(layout.counts[s]),
                                 Tsl::MakeObject<CPdfXrefItems>().Get(), m_sectionCounter));
+        // The rows go into the entries as they are, with no item made for
+        // each of them.
+        CPdfXrefItems& items = subsection->GetItems();
         for (std::uint32_t k = 0; k < layout.counts[s]; ++k, at += rowSize) {
             if (data.size() < at + rowSize)
                 GenerateInvalidFileError();
@@ -357,19 +360,18 @@ void CCommonFileReader::ReadXrefStreamRows(const CPdfDictionary& dictionary, con
                 // A free row's generation is never used; writers put all
                 // bits set there in fields of any width.
                 const std::int64_t generation = ReadXrefStreamField(row, layout.widths, 2, -1);
-                subsection->AddItem(
-                    Tsl::MakeObject<CPdfXrefItem>(field1, static_cast<std::int32_t>(generation), true).Get());
+                items.Add(field1, static_cast<std::int32_t>(generation), true);
             } else if (type == XrefRowInUse) {
                 const std::int64_t generation = ReadXrefStreamField(row, layout.widths, 2, 0);
-                subsection->AddItem(Tsl::MakeObject<CPdfXrefItem>(field1, CheckFileInt32(generation), false).Get());
+                items.Add(field1, CheckFileInt32(generation), false);
             } else if (type == XrefRowCompressed) {
                 const std::int64_t index = ReadXrefStreamField(row, layout.widths, 2, 0);
-                subsection->AddItem(Tsl::MakeObject<CZippedPdfXrefItem>(field1, CheckFileInt32(index)).Get());
+                items.AddCompressed(field1, CheckFileInt32(index));
             } else {
                 // Other types are kept for later entry kinds and stand for
                 // the null object: the row says nothing of its number. An
                 // in-use row with no offset keeps the numbering of the rest.
-                subsection->AddItem(Tsl::MakeObject<CPdfXrefItem>(0, 0, false).Get());
+                items.Add(0, 0, false);
             }
         }
         sections->Add(subsection.Get());

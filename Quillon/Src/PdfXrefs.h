@@ -82,6 +82,11 @@ public:
     {
         m_entries.Add(TEntry{offset, generation, free, false});
     }
+    // An object inside the object stream of the number, at the index.
+    void AddCompressed(std::int64_t objectStreamNumber, std::int32_t index)
+    {
+        m_entries.Add(TEntry{objectStreamNumber, index, false, true});
+    }
     Tsl::CPtr<CPdfXrefItem> GetAt(std::size_t index) const;
     const TEntry& GetEntry(std::size_t index) const { return m_entries[index]; }
     std::size_t GetSize() const noexcept { return m_entries.GetSize(); }
