@@ -174,9 +174,9 @@ std::int32_t CPdfCompressedObjectsCollection::FindIndex(std::int32_t objectNumbe
 {
     ParseIfNeeded();
     // Made on the first search: a table whose indexes are all off would
-    // otherwise walk the whole header for each of its entries.
-    if (!m_indexesByNumberMade) {
-        m_indexesByNumberMade = true;
+    // otherwise walk the whole header for each of its entries. A header that
+    // lists no object leaves nothing to make.
+    if (m_indexesByNumber.IsEmpty()) {
         for (std::size_t i = m_entries.GetSize(); i-- > 0;)
             m_indexesByNumber.SetAt(m_entries[i].objectNumber, static_cast<std::int32_t>(i));
     }

@@ -70,7 +70,6 @@ private:
     Tsl::CArray<CEntry> m_entries;
     // The first index of each number, made when an index is searched for.
     Tsl::CMap<std::int32_t, std::int32_t> m_indexesByNumber;
-    bool m_indexesByNumberMade = false;
     std::size_t m_unreadCount = 0;
     bool m_dataHeld = false;
     CByteArray m_data;
