@@ -13,16 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-// Every page, as a host walks a document: the walk down the tree resumes
-// where the last one left it, so fetching them in order costs in proportion
-// to the tree. The bound keeps the blank pages made of kids that are no pages
-// (two bytes of input each) within the fuzzer's memory.
-constexpr std::int32_t MaxPages = 100000;
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile(data, static_cast<std::int64_t>(size)));
@@ -34,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             services->OpenDocument(file.Get(), params.Get(), nullptr, nullptr, nullptr, nullptr, nullptr);
         if (!document)
             return;
-        for (std::int32_t index = 0; index < std::min(document->GetPageCount(), MaxPages); ++index)
+        for (std::int32_t index = 0; index < std::min(document->GetPageCount(), FuzzSupport::MaxPages); ++index)
             document->GetPage(index);
         if (document->GetPageCount() > 0) {
             document->PackPageObjects(0);

@@ -1,6 +1,6 @@
-// What the fuzz targets share: the guard of one input's run, the document
-// they read files into through a PDF file reader of their own, and the walk
-// over its objects.
+// What the fuzz targets share: the guard of one input's run, the number of
+// pages they fetch, the document they read files into through a PDF file
+// reader of their own, and the walk over its objects.
 #pragma once
 
 #include "PdfObject.h"
@@ -8,11 +8,19 @@
 #include "TargetsOnlyDocument.h"
 #include "Tsl/Exception.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace FuzzSupport {
 
 using CFuzzDocument = QuillonTest::CTargetsOnlyDocument;
+
+// The pages a target fetches: every page, as a host walks a document. The
+// walk down the tree resumes where the last one left it, so fetching them in
+// order costs in proportion to the tree. The bound keeps the blank pages made
+// of kids that are no pages (two bytes of input each) within the fuzzer's
+// memory.
+constexpr std::int32_t MaxPages = 100000;
 
 // Runs the work of one input. A check error ends it, as file content may;
 // any other error (an internal error, exhausted memory) is what file content

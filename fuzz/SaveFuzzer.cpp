@@ -24,12 +24,6 @@
 
 namespace {
 
-// Every page, as a host walks a document: the walk down the tree resumes
-// where the last one left it, so fetching them in order costs in proportion
-// to the tree. The bound keeps the blank pages made of kids that are no pages
-// (two bytes of input each) within the fuzzer's memory.
-constexpr std::int32_t MaxPages = 100000;
-
 Tsl::CPtr<Quillon::IPdfParsingParams> ParsingParams(bool allowRepair)
 {
     Tsl::CPtr<Quillon::IPdfParsingParams> params =
@@ -108,7 +102,7 @@ void Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved, bool
                      callback->message.c_str());
         __builtin_trap();
     }
-    for (std::int32_t index = 0; index < std::min(document->GetPageCount(), MaxPages); ++index) {
+    for (std::int32_t index = 0; index < std::min(document->GetPageCount(), FuzzSupport::MaxPages); ++index) {
         try {
             document->GetPage(index);
         } catch (Tsl::CCheckException* e) {
