@@ -57,20 +57,11 @@ def chain(depth, kids_per_node, kid_text):
     return objects
 
 
-def flat(pages):
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
-    kids = []
-    for index in range(pages):
-        objects[3 + index] = b"<< /Type /Page /Parent 2 0 R >>"
-        kids.append(b"%d 0 R" % (3 + index))
-    objects[2] = b"<< /Type /Pages /Count %d /Kids [%s] >>" % (pages, b" ".join(kids))
-    return objects
-
-
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     write_pdf(os.path.join(folder, "deep-chain.pdf"), chain(2000, 3, lambda node, index: None))
-    write_pdf(os.path.join(folder, "flat-root.pdf"), flat(20000))
+    # A chain of one node is a root over its pages.
+    write_pdf(os.path.join(folder, "flat-root.pdf"), chain(1, 20000, lambda node, index: None))
     write_pdf(os.path.join(folder, "bogus-kids.pdf"), chain(320, 28, lambda node, index: b"0"))
 
 
