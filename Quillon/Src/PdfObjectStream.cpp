@@ -62,12 +62,13 @@ Tsl::CPtr<CPdfValue> ResolvedEntry(CPdfDictionary& dictionary, const char* key, 
     return resolved;
 }
 
-bool IsMetadataStream(CPdfDictionary* dictionary, CDocument& document)
+// Whether the dictionary's Type, references followed, is the name.
+bool HasType(CPdfDictionary* dictionary, CDocument& document, const char* typeName)
 {
     if (!dictionary)
         return false;
     const Tsl::CPtr<CPdfValue> type = ResolvedEntry(*dictionary, TypeKey, document);
-    return type && type->GetType() == PdfValueName && type->AsName()->IsName(MetadataType);
+    return type && type->GetType() == PdfValueName && type->AsName()->IsName(typeName);
 }
 
 // The parameters of the first Crypt entry of the filters, and whether there
@@ -115,14 +116,6 @@ bool FindCryptEntry(CPdfDictionary* dictionary, CDocument& document, Tsl::CPtr<C
     return false;
 }
 
-bool IsEmbeddedFileStream(CPdfDictionary* dictionary, CDocument& document)
-{
-    if (!dictionary)
-        return false;
-    const Tsl::CPtr<CPdfValue> type = ResolvedEntry(*dictionary, TypeKey, document);
-    return type && type->GetType() == PdfValueName && type->AsName()->IsName(EmbeddedFileType);
-}
-
 // A crypt filter that a Crypt entry names must be one of the handler's own
 // method, which the file key serves; handlers without crypt filters have no
 // other.
@@ -148,7 +141,7 @@ bool IsEncryptedByDocument(CPdfObjectImpl& owner)
         return false;
     CPdfDictionary* dictionary = DictionaryOf(owner);
     const TPdfEncryptionSettings* settings = document.GetEncryptionSettings();
-    if (settings && !settings->EncryptMetadata && IsMetadataStream(dictionary, document))
+    if (settings && !settings->EncryptMetadata && HasType(dictionary, document, MetadataType))
         return false;
     Tsl::CPtr<CPdfDictionary> cryptParams;
     if (FindCryptEntry(dictionary, document, cryptParams)) {
@@ -159,7 +152,7 @@ bool IsEncryptedByDocument(CPdfObjectImpl& owner)
     }
     if (!settings)
         return true;
-    if (IsEmbeddedFileStream(dictionary, document))
+    if (HasType(dictionary, document, EmbeddedFileType))
         return settings->EncryptEmbeddedFiles;
     return settings->EncryptStreams;
 }
