@@ -77,8 +77,6 @@ public:
     bool IsEncrypting() const noexcept { return !m_encryptor.IsNull(); }
     bool UsesObjectStreams() const noexcept { return m_useObjectStreams; }
     bool UsesXrefStream() const noexcept { return m_useXrefStream; }
-    // Whether the save writes a linearised file.
-    bool IsLinearized() const noexcept { return m_linearized; }
 
     // The MD5 digest of the Info strings (UTF-16LE) and of FileIdText: the
     // same for every document whose Info says the same. `info` may be null.
@@ -140,7 +138,6 @@ private:
     bool m_compressStreams;
     bool m_useObjectStreams;
     bool m_useXrefStream;
-    bool m_linearized = false;
     bool m_lowMemory;
     Tsl::CArray<Tsl::CPtr<IPdfStoredEntity>> m_deferredSections;
     Tsl::CPtr<CPdfStoredObject> m_encryptionDictionaryObject;
