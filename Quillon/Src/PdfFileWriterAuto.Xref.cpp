@@ -263,10 +263,6 @@ void CPdfFileWriterAuto::ComputeXrefStreamWidths(CPdfStoredXrefSection* section,
     }
     w1 = largest2 == 0 ? 1 : GetByteCount(largest2);
     w2 = largest3 == 0 ? (free ? 1 : 0) : GetByteCount(largest3);
-    if (rowCount == 0) {
-        w1 = 1;
-        w2 = 0;
-    }
     if (w1 < 1 || w1 > MaxOffsetWidth || w2 < 0 || w2 > MaxIndexWidth)
         TSL_INTERNAL_ERROR();
 }
