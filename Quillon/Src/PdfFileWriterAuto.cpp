@@ -296,9 +296,8 @@ CPdfArray* CPdfFileWriterAuto::GetFileId(bool forEncryption)
     CPdfDictionary& trailer = GetTrailerDictionary();
     CDocument* document = GetDocument();
     CPdfValueCreator& creator = GetValueCreator();
-    CPdfArray* found = nullptr;
-    if (CPdfValue* value = trailer.Lookup(KeyId))
-        found = value->GetResolvedArray(document);
+    CPdfValue* entry = trailer.Lookup(KeyId);
+    CPdfArray* found = entry ? entry->GetResolvedArray(document) : nullptr;
     Tsl::CPtr<CPdfArray> id;
     creator.CreateArray(id);
     const auto addString = [&](const BYTE* bytes, std::size_t length) {
@@ -310,10 +309,10 @@ CPdfArray* CPdfFileWriterAuto::GetFileId(bool forEncryption)
 
     // What the trailer holds is kept as far as it is an identifier: two
     // strings, or one that stands for both; anything else is replaced.
-    if (found && found->GetSize() >= 1 && IdElement(*found, 0, document)) {
-        CPdfString* first = IdElement(*found, 0, document);
+    CPdfString* first = found && found->GetSize() >= 1 ? IdElement(*found, 0, document) : nullptr;
+    if (first) {
         CPdfString* second = found->GetSize() >= FileIdElements ? IdElement(*found, 1, document) : nullptr;
-        if (found == trailer.Lookup(KeyId) && found->GetSize() == FileIdElements && second &&
+        if (found == entry && found->GetSize() == FileIdElements && second &&
             found->GetAt(0) == first && found->GetAt(1) == second)
             return found;
         const Tsl::CPtr<CPdfString> heldFirst(first);
