@@ -13,13 +13,8 @@ namespace {
 
 using namespace Quillon;
 using PageTreeTest::CPageTreeDocument;
+using SaveTest::OnePageWith;
 using SaveTest::ReadableParams;
-
-const std::map<std::int32_t, std::string> OnePage{
-    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
-    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
-};
 
 const std::map<std::int32_t, std::string> TwoPages{
     {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -77,7 +72,7 @@ Tsl::CPtr<IPdfSavingParams> EncryptingParams(std::int32_t method, std::int32_t k
 
 TEST(PdfFileWriterAuto, TheServicesSaveADocumentToAFileQpdfChecks)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
     Tsl::CArray<std::int32_t> byteRanges;
     byteRanges.Add(7);
@@ -101,7 +96,7 @@ TEST(PdfFileWriterAuto, TheHeaderTakesTheHigherOfTheRequestedAndTheDocumentsOwnV
     };
     const Case cases[] = {{4, -1, "%PDF-1.4\n"}, {4, 6, "%PDF-1.6\n"}, {7, 3, "%PDF-1.7\n"}};
     for (const Case& c : cases) {
-        CPageTreeDocument document(OnePage);
+        CPageTreeDocument document(OnePageWith(""));
         if (c.own >= 0) {
             Tsl::CPtr<IPdfSavingParams> own = SaveTest::NewParams();
             own->SetVersion(static_cast<TPdfVersion>(c.own));
@@ -115,7 +110,7 @@ TEST(PdfFileWriterAuto, TheHeaderTakesTheHigherOfTheRequestedAndTheDocumentsOwnV
 
 TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
     params->SetVersion(static_cast<TPdfVersion>(4));
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
@@ -128,7 +123,7 @@ TEST(PdfFileWriterAuto, UpdatesAndLinearisedFilesAreNotWrittenYetButOnePageIsSav
 {
     {
         // One page: linearisation would gain nothing, the file is saved fully.
-        CPageTreeDocument document(OnePage);
+        CPageTreeDocument document(OnePageWith(""));
         Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
         params->SetLinearize(true);
         const std::string file = SaveTest::Save(document.Get(), params.Get());
@@ -150,7 +145,7 @@ TEST(PdfFileWriterAuto, UpdatesAndLinearisedFilesAreNotWrittenYetButOnePageIsSav
 
 TEST(PdfFileWriterAuto, ADocumentNoPasswordOpenedCannotBeSaved)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     document->SetEncryptionSettings(TPdfEncryptionSettings());
     ASSERT_EQ(document->GetAccessLevel(), PdfAccessNone);
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
@@ -161,8 +156,7 @@ TEST(PdfFileWriterAuto, ADocumentNoPasswordOpenedCannotBeSaved)
 
 TEST(PdfFileWriterAuto, ASignatureDictionaryStaysOutOfObjectStreamsAndItsGapsAreReported)
 {
-    std::map<std::int32_t, std::string> objects = OnePage;
-    objects[1] = "<< /Type /Catalog /Pages 2 0 R /Sig 4 0 R >>";
+    std::map<std::int32_t, std::string> objects = OnePageWith("/Sig 4 0 R");
     objects[4] = "<< /Type /Sig /Filter /Adobe.PPKLite /Contents <0000000000000000> /ByteRange [0 0 0 0] >>";
     CPageTreeDocument document(objects);
     document.Dictionary(4)->SetWriteAsSignature(true);
@@ -185,7 +179,7 @@ TEST(PdfFileWriterAuto, ASignatureDictionaryStaysOutOfObjectStreamsAndItsGapsAre
 
 TEST(PdfFileWriterAuto, AnUnencryptedSaveGivesADocumentWithoutAnIdTwoEqualStringsAndKeepsAnotherId)
 {
-    CPageTreeDocument fresh(OnePage);
+    CPageTreeDocument fresh(OnePageWith(""));
     const std::string file = SaveTest::Save(fresh.Get(), ReadableParams().Get());
     const std::vector<std::string> id = IdOf(*fresh.Get());
     ASSERT_EQ(id.size(), 2u);
@@ -197,13 +191,13 @@ TEST(PdfFileWriterAuto, AnUnencryptedSaveGivesADocumentWithoutAnIdTwoEqualString
     EXPECT_NE(id[0], std::string(reinterpret_cast<const char*>(first.GetData()), first.GetSize()));
     EXPECT_EQ(SaveTest::ReadBack(file).Pdf().GetTrailer()->GetIDCount(), 2);
 
-    CPageTreeDocument kept(OnePage);
+    CPageTreeDocument kept(OnePageWith(""));
     SetId(*kept.Get(), {"first string....", "second string..."});
     SaveTest::Save(kept.Get(), ReadableParams().Get());
     EXPECT_EQ(IdOf(*kept.Get()), (std::vector<std::string>{"first string....", "second string..."}));
 
     // One string stands for both.
-    CPageTreeDocument single(OnePage);
+    CPageTreeDocument single(OnePageWith(""));
     SetId(*single.Get(), {"only"});
     SaveTest::Save(single.Get(), ReadableParams().Get());
     EXPECT_EQ(IdOf(*single.Get()), (std::vector<std::string>{"only", "only"}));
@@ -214,7 +208,7 @@ TEST(PdfFileWriterAuto, ANewEncryptionWithoutAnIdDigestsTheInfoStrings)
     // Two documents without Info get the same first string; Info changes it.
     std::vector<std::string> ids[3];
     for (int i = 0; i < 3; ++i) {
-        std::map<std::int32_t, std::string> objects = OnePage;
+        std::map<std::int32_t, std::string> objects = OnePageWith("");
         if (i == 2)
             objects[4] = "<< /Title (A title) /Author (Someone) >>";
         CPageTreeDocument document(objects);
@@ -256,7 +250,7 @@ TEST(PdfFileWriterAuto, TheEncryptionDictionaryOfEachMethod)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CPageTreeDocument document(OnePage);
+        CPageTreeDocument document(OnePageWith(""));
         Tsl::CPtr<IPdfSavingParams> params = EncryptingParams(c.method, c.keyLength, c.classic);
         params->SetUseObjectStreams(false);
         params->SetUseXrefStream(false);
@@ -309,7 +303,7 @@ TEST(PdfFileWriterAuto, TheEncryptionDictionaryOfEachMethod)
 
 TEST(PdfFileWriterAuto, KeepingTheEncryptionOfADocumentReadWithoutOneWritesNone)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     const std::string file = SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionKeep).Get());
     EXPECT_EQ(file.find("/Encrypt"), std::string::npos);
     SaveTest::ExpectQpdfClean(file);
@@ -317,7 +311,7 @@ TEST(PdfFileWriterAuto, KeepingTheEncryptionOfADocumentReadWithoutOneWritesNone)
 
 TEST(PdfFileWriterAuto, KeepingTheEncryptionOfAnEncryptedFileWritesItsHandlerAgain)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     const std::string encrypted = SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionRc4, 16, true).Get());
     const SaveTest::TReadBack read = SaveTest::ReadBack(encrypted, "user");
     ASSERT_TRUE(read.document);
@@ -360,9 +354,8 @@ private:
 TEST(PdfFileWriterAuto, AnEntityWrittenAgainAfterAMemoryFailureReplacesItsFirstAttempt)
 {
     const auto makeDocument = [] {
-        std::map<std::int32_t, std::string> objects = OnePage;
+        std::map<std::int32_t, std::string> objects = OnePageWith("/Extra 4 0 R");
         objects[4] = "[1 2 3]";
-        objects[1] = "<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>";
         objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>";
         objects[5] = "<< >>";
         auto document = std::make_unique<CPageTreeDocument>(objects);
@@ -395,7 +388,7 @@ TEST(PdfFileWriterAuto, AnEntityWrittenAgainAfterAMemoryFailureReplacesItsFirstA
 
 TEST(PdfFileWriterAuto, ASecondMemoryFailureOfOneEntityEndsTheSave)
 {
-    CPageTreeDocument document(OnePage);
+    CPageTreeDocument document(OnePageWith(""));
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
     const Tsl::CPtr<IPdfSavingParams> params = ReadableParams();
     CFailingWriter writer(document.Get(), params.Get(), file.Get(), IPdfStoredEntity::KindXrefSection, true);
