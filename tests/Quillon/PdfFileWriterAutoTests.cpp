@@ -79,8 +79,7 @@ TEST(PdfFileWriterAuto, TheServicesSaveADocumentToAFileQpdfChecks)
     RoundTrip::Services().SaveDocument(document.Get(), SaveTest::NewParams().Get(), file.Get(), &byteRanges, nullptr);
     // No signature was written: no gaps to report.
     EXPECT_TRUE(byteRanges.IsEmpty());
-    const std::string bytes(reinterpret_cast<const char*>(file->GetData()),
-                            static_cast<std::size_t>(file->GetLength()));
+    const std::string bytes = SaveTest::BytesOf(*file);
     EXPECT_EQ(bytes.rfind("%PDF-1.7\n", 0), 0u);
     const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(bytes);
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
@@ -163,8 +162,7 @@ TEST(PdfFileWriterAuto, ASignatureDictionaryStaysOutOfObjectStreamsAndItsGapsAre
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
     Tsl::CArray<std::int32_t> gaps;
     RoundTrip::Services().SaveDocument(document.Get(), ReadableParams().Get(), file.Get(), &gaps, nullptr);
-    const std::string bytes(reinterpret_cast<const char*>(file->GetData()),
-                            static_cast<std::size_t>(file->GetLength()));
+    const std::string bytes = SaveTest::BytesOf(*file);
     ASSERT_NE(SaveTest::ObjectText(bytes, 4), "");
     ASSERT_EQ(gaps.GetSize(), 4u);
     // The hexadecimal digits of Contents, and the room inside ByteRange's brackets.
@@ -379,9 +377,7 @@ TEST(PdfFileWriterAuto, AnEntityWrittenAgainAfterAMemoryFailureReplacesItsFirstA
                 writer.Save();
                 EXPECT_EQ(writer.m_failures, 1);
             }
-            const std::string written(reinterpret_cast<const char*>(file->GetData()),
-                                      static_cast<std::size_t>(file->GetLength()));
-            EXPECT_EQ(written, expected);
+            EXPECT_EQ(SaveTest::BytesOf(*file), expected);
         }
     }
 }

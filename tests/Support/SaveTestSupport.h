@@ -37,6 +37,12 @@ inline Tsl::CPtr<Quillon::IPdfSavingParams> ReadableParams(bool objectStreams = 
     return params;
 }
 
+// The bytes a memory file holds.
+inline std::string BytesOf(const Tsl::CMemoryFile& file)
+{
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<std::size_t>(file.GetLength()));
+}
+
 // The whole file a save writes.
 inline std::string Save(Quillon::CPdfDocument* document, Quillon::IPdfSavingParams* params)
 {
@@ -45,7 +51,7 @@ inline std::string Save(Quillon::CPdfDocument* document, Quillon::IPdfSavingPara
         Quillon::CPdfFileWriterAuto writer(document, params, file.Get());
         writer.Save();
     }
-    return std::string(reinterpret_cast<const char*>(file->GetData()), static_cast<std::size_t>(file->GetLength()));
+    return BytesOf(*file);
 }
 
 // A file of the test's own in the temporary folder, removed with the object.
