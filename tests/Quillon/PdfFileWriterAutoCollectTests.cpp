@@ -49,11 +49,7 @@ TEST(PdfFileWriterAutoCollect, ObjectsNoReferenceReachesAreLeftOutAndTheirNumber
     objects[4] = "(not reached)";
     objects[5] = "<< /Title (Reached through Info) >>";
     CPageTreeDocument document(objects);
-    Tsl::CPtr<CPdfObjRef> info;
-    CPdfObjRef::CreateForNumber(info, 5, 0, document.Get());
-    Tsl::CheckedCast<AutoTypified::CTypifiedItem>(document->GetTrailer())
-        ->GetDictionary()
-        ->SetAt(Tsl::CString("Info"), info.Get());
+    SaveTest::SetInfo(*document.Get(), 5);
 
     const std::string file = SaveTest::Save(document.Get(), ReadableParams(false, false).Get());
     EXPECT_EQ(ObjectText(file, 4), "");

@@ -47,15 +47,6 @@ void SetId(CPdfDocument& document, const std::vector<std::string>& strings)
     }
 }
 
-void SetInfo(CPdfDocument& document, std::int32_t number)
-{
-    Tsl::CPtr<CPdfObjRef> info;
-    CPdfObjRef::CreateForNumber(info, number, 0, &document);
-    Tsl::CheckedCast<AutoTypified::CTypifiedItem>(document.GetTrailer())
-        ->GetDictionary()
-        ->SetAt(Tsl::CString("Info"), info.Get());
-}
-
 Tsl::CPtr<IPdfSavingParams> EncryptingParams(std::int32_t method, std::int32_t keyLength = 5,
                                              bool encryptMetadata = false)
 {
@@ -211,7 +202,7 @@ TEST(PdfFileWriterAuto, ANewEncryptionWithoutAnIdDigestsTheInfoStrings)
             objects[4] = "<< /Title (A title) /Author (Someone) >>";
         CPageTreeDocument document(objects);
         if (i == 2)
-            SetInfo(*document.Get(), 4);
+            SaveTest::SetInfo(*document.Get(), 4);
         SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionAes128).Get());
         ids[i] = IdOf(*document.Get());
         ASSERT_EQ(ids[i].size(), 2u);

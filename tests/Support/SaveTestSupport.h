@@ -9,6 +9,7 @@
 #include "Quillon/PdfServices.h"
 #include "RoundTripSupport.h"
 #include "Tsl/MemoryFile.h"
+#include "TypifiedPdfObjects/TypifiedItem.h"
 
 #include <atomic>
 #include <filesystem>
@@ -193,6 +194,16 @@ inline std::map<std::int32_t, std::string> OnePageWith(const std::string& catalo
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
     };
+}
+
+// Makes the trailer's Info a reference to the object of the number.
+inline void SetInfo(Quillon::CPdfDocument& document, std::int32_t number)
+{
+    Tsl::CPtr<Quillon::CPdfObjRef> info;
+    Quillon::CPdfObjRef::CreateForNumber(info, number, 0, &document);
+    Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document.GetTrailer())
+        ->GetDictionary()
+        ->SetAt(Tsl::CString("Info"), info.Get());
 }
 
 // Gives an object of the document a stream with the data, at level 0.
