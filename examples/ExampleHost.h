@@ -29,8 +29,8 @@ constexpr int ExitFailed = 1;
 constexpr int ExitNoPassword = 2;
 
 // Hands the library the password of the command line once, then gives up;
-// damage the reader repairs is accepted; the error of a read that fails is
-// kept for the report.
+// damage the reader repairs is accepted and its warnings counted; the error
+// of a read that fails is kept for the report.
 class CHostCallback final : public Quillon::IPdfWarningCallback {
 public:
     explicit CHostCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
@@ -41,7 +41,11 @@ public:
             m_error.emplace(*error);
         return 0;
     }
-    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
+    {
+        ++m_warnings;
+        return 0;
+    }
     std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
     {
         if (!m_password)
@@ -52,12 +56,14 @@ public:
     }
 
     const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
+    std::int64_t GetWarningCount() const noexcept { return m_warnings; }
 
 private:
     ~CHostCallback() override = default;
 
     std::optional<std::string> m_password;
     std::optional<Tsl::CCheckException> m_error;
+    std::int64_t m_warnings = 0;
 };
 
 // "error: ID (texts)" on standard error; the exit status of the error.
