@@ -30,7 +30,6 @@
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
-#include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Exception.h"
 #include "Tsl/File.h"
 #include "Tsl/Object.h"
