@@ -2,6 +2,7 @@
 
 #include "CheckFile.h"
 #include "DocumentImpl.h"
+#include "Filters/CommonStreams.h"
 #include "GeneralObjectsParser.h"
 #include "Image/ReadImageStream.h"
 #include "PdfLexemeStack.h"
@@ -18,43 +19,15 @@
 namespace Quillon {
 namespace {
 
+// The name of the streams over an object stream's decoded data.
+constexpr char16_t ObjectStreamName[] = u"object stream";
+
 constexpr char FirstKey[] = "First";
 constexpr char CountKey[] = "N";
 // The lexer's ring over an object stream's data.
 constexpr int ObjectStreamRingSize = 2048;
 // The shortest pair of a header: a digit, a space, a digit, a space.
 constexpr std::int64_t MinPairBytes = 4;
-
-// Bytes of the held data, read in place.
-class CHeldBytesReadStream final : public Image::CReadImageStream {
-public:
-    CHeldBytesReadStream(const BYTE* bytes, std::size_t length) : m_bytes(bytes), m_length(length) {}
-
-    void Reset() override { m_position = 0; }
-    int Read(void* buffer, int count) override
-    {
-        TSL_CHECK_INTERNAL(count >= 0);
-        const std::size_t n = std::min(static_cast<std::size_t>(count), m_length - m_position);
-        if (n == 0)
-            return 0;
-        std::memcpy(buffer, m_bytes + m_position, n);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    int Skip(int count) override
-    {
-        TSL_CHECK_INTERNAL(count >= 0);
-        const std::size_t n = std::min(static_cast<std::size_t>(count), m_length - m_position);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    Tsl::CUnicodeString Name() const override { return u"object stream"; }
-
-private:
-    const BYTE* m_bytes;
-    std::size_t m_length;
-    std::size_t m_position = 0;
-};
 
 // The integer under the key, references followed; ERR_QUILLON_INVALID_FILE
 // when there is none.
@@ -110,7 +83,7 @@ void CPdfCompressedObjectsCollection::Parse()
     const std::int64_t count = RequiredInteger(dictionary, CountKey, document);
     CheckFileIsValidWithMessage(count >= 0 && count <= CPdfReadLimits::DefaultMaxObjectsInObjectStream &&
                                 count <= static_cast<std::int64_t>(m_data.GetSize()) / MinPairBytes + 1);
-    CHeldBytesReadStream* bytes = new CHeldBytesReadStream(m_data.GetData(), m_data.GetSize());
+    CHeldBytesReadStream* bytes = new CHeldBytesReadStream(m_data.GetData(), m_data.GetSize(), ObjectStreamName);
     Image::CReadImageStreamPtr stream(bytes);
     CPdfSyntaxParser lexer(stream.Get(), ObjectStreamRingSize);
     Tsl::CArray<CEntry> entries;
@@ -198,8 +171,8 @@ void CPdfCompressedObjectsCollection::ReadObject(Tsl::CPtr<CPdfValue>& value, st
     const std::int64_t start = std::min<std::int64_t>(CheckFileInt32(m_first + m_entries[at].offset),
                                                       static_cast<std::int64_t>(m_data.GetSize()));
     {
-        Image::CReadImageStreamPtr stream(
-            new CHeldBytesReadStream(m_data.GetData() + start, m_data.GetSize() - static_cast<std::size_t>(start)));
+        Image::CReadImageStreamPtr stream(new CHeldBytesReadStream(
+            m_data.GetData() + start, m_data.GetSize() - static_cast<std::size_t>(start), ObjectStreamName));
         // The lexeme supplier keeps a counted reference to its lexer.
         Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(stream.Get(), ObjectStreamRingSize));
         CPdfLexemesBufferedSupplier supplier(lexer.Get());

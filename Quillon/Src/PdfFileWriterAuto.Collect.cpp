@@ -2,6 +2,7 @@
 // streams, and how one object with its stream is written.
 #include "PdfFileWriterAuto.h"
 
+#include "Filters/CommonStreams.h"
 #include "Filters/CryptEncoder.h"
 #include "Filters/PdfCompositeFilter.h"
 #include "Filters/ReadImageStreamCreator.h"
@@ -82,38 +83,6 @@ public:
 
 private:
     const CByteArray& m_bytes;
-};
-
-// Bytes in memory as the bottom of an encode chain; the array must outlive
-// the stream.
-class CBytesReadStream final : public Image::CReadImageStream {
-public:
-    explicit CBytesReadStream(const CByteArray& bytes) : m_bytes(bytes) {}
-
-    void Reset() override { m_position = 0; }
-    int Read(void* buffer, int count) override
-    {
-        if (!buffer || count < 0)
-            TSL_INTERNAL_ERROR();
-        const std::size_t n = std::min(static_cast<std::size_t>(count), m_bytes.GetSize() - m_position);
-        if (n)
-            std::memcpy(buffer, m_bytes.GetData() + m_position, n);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    int Skip(int count) override
-    {
-        if (count < 0)
-            TSL_INTERNAL_ERROR();
-        const std::size_t n = std::min(static_cast<std::size_t>(count), m_bytes.GetSize() - m_position);
-        m_position += n;
-        return static_cast<int>(n);
-    }
-    Tsl::CUnicodeString Name() const override { return Tsl::CUnicodeString(u"CBytesReadStream"); }
-
-private:
-    const CByteArray& m_bytes;
-    std::size_t m_position = 0;
 };
 
 // Turns array spacing off however the object's writing ends.
@@ -442,8 +411,12 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
     if (convert) {
         Tsl::CPtr<CPdfCompositeFilter> chain;
         if (data)
-            chain = new CPdfCompositeFilter(document, Image::CReadImageStreamPtr(new CBytesReadStream(*data)).Get(),
-                                            nullptr);
+            chain = new CPdfCompositeFilter(
+                document,
+                Image::CReadImageStreamPtr(
+                    new CHeldBytesReadStream(data->GetData(), data->GetSize(), u"CBytesReadStream"))
+                    .Get(),
+                nullptr);
         else if (decrypt)
             chain = part->GetBody()->BuildLevelChain(*owner, PdfStreamEncoded);
         else

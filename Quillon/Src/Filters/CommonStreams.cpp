@@ -188,29 +188,35 @@ Tsl::CUnicodeString CPdfStreamReadStream::Name() const
 
 // ---- CStringReadStream
 
-int CStringReadStream::Read(void* buffer, int count)
+int CHeldBytesReadStream::Read(void* buffer, int count)
 {
     TSL_CHECK_INTERNAL(count >= 0);
-    std::size_t n = std::min(static_cast<std::size_t>(count), m_text.GetLength() - m_position);
+    const std::size_t n = std::min(static_cast<std::size_t>(count), m_length - m_position);
     if (n == 0)
         return 0;
     TSL_CHECK_INTERNAL(buffer != nullptr);
-    std::memcpy(buffer, m_text.GetBytes() + m_position, n);
+    std::memcpy(buffer, m_bytes + m_position, n);
     m_position += n;
     return static_cast<int>(n);
 }
 
-int CStringReadStream::Skip(int count)
+int CHeldBytesReadStream::Skip(int count)
 {
     TSL_CHECK_INTERNAL(count >= 0);
-    std::size_t n = std::min(static_cast<std::size_t>(count), m_text.GetLength() - m_position);
+    const std::size_t n = std::min(static_cast<std::size_t>(count), m_length - m_position);
     m_position += n;
     return static_cast<int>(n);
 }
 
-Tsl::CUnicodeString CStringReadStream::Name() const
+Tsl::CUnicodeString CHeldBytesReadStream::Name() const
 {
-    return u"CStringReadStream";
+    return m_name;
+}
+
+CStringReadStream::CStringReadStream(Tsl::CString text)
+    : CHeldBytesReadStream(nullptr, 0, u"CStringReadStream"), m_text(std::move(text))
+{
+    SetBytes(reinterpret_cast<const BYTE*>(m_text.GetBytes()), m_text.GetLength());
 }
 
 } // namespace Quillon

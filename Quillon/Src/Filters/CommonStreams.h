@@ -115,20 +115,42 @@ private:
     std::int64_t m_position = 0;
 };
 
-// The bytes of a text it keeps.
-class CStringReadStream final : public Image::CReadImageStream {
+// Bytes held by its owner, which must outlive the stream; Name() gives the
+// name it was made with.
+class CHeldBytesReadStream : public Image::CReadImageStream {
 public:
-    explicit CStringReadStream(Tsl::CString text) : m_text(std::move(text)) {}
+    CHeldBytesReadStream(const BYTE* bytes, std::size_t length, const char16_t* name)
+        : m_bytes(bytes), m_length(length), m_name(name)
+    {
+    }
 
     void Reset() override { m_position = 0; }
+    // A null buffer with bytes left or a negative count is an internal error.
     int Read(void* buffer, int count) override;
     int Skip(int count) override;
-    // "CStringReadStream"
     Tsl::CUnicodeString Name() const override;
+
+protected:
+    void SetBytes(const BYTE* bytes, std::size_t length) noexcept
+    {
+        m_bytes = bytes;
+        m_length = length;
+    }
+
+private:
+    const BYTE* m_bytes;
+    std::size_t m_length;
+    const char16_t* m_name;
+    std::size_t m_position = 0;
+};
+
+// The bytes of a text it keeps; named "CStringReadStream".
+class CStringReadStream final : public CHeldBytesReadStream {
+public:
+    explicit CStringReadStream(Tsl::CString text);
 
 private:
     Tsl::CString m_text;
-    std::size_t m_position = 0;
 };
 
 } // namespace Quillon
