@@ -3,8 +3,8 @@
 // (bench/lexer_vs_qpdf.sh passes an uncompressed file and times qpdf --check
 // on the same one), else a large file of the shared corpus.
 #include "BytesReadStream.h"
-#include "GeneralObjectsParser.h"
-#include "PdfSyntaxParser.h"
+#include "Syntax/GeneralObjectsParser.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "TargetsOnlyDocument.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@ const std::string& BenchFile()
         const std::string name =
             path != nullptr
                 ? path
-                : std::string(QUILLON_SHARED_DIR) + "/corpus/sample-files/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf";
+                : std::string(QUILLON_TESTS_DIR) + "/corpus/sample-files/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf";
         std::ifstream in(name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }();

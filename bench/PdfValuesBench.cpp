@@ -1,7 +1,7 @@
 // Dictionary lookups by key in both bodies, and number formatting.
-#include "PdfEntities.h"
-#include "PdfUtils.h"
-#include "PdfValueCreator.h"
+#include "Values/PdfEntities.h"
+#include "Values/PdfUtils.h"
+#include "Values/PdfValueCreator.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

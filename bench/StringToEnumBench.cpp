@@ -1,7 +1,7 @@
 // Name-to-enumeration lookups: the library's byte trie against a hash map of
 // the same rows, on the keyword table (the lexer's every operator and keyword)
 // and on the filter names, with names that hit and names that miss.
-#include "PdfLexeme.h"
+#include "Syntax/PdfLexeme.h"
 #include "StringToEnumFastConverter.h"
 #include "Typified.Enumerations.h"
 

@@ -4,7 +4,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/bench}
-source=${2:-$here/../shared/corpus/sample-files/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf}
+source=${2:-$here/tests/corpus/sample-files/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

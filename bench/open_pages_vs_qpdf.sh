@@ -9,7 +9,7 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/bench}
 runs=${2:-15}
-corpus=$here/../shared/corpus
+corpus=$here/tests/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -21,12 +21,12 @@
 // A line of counts goes to standard output. Exit status 0 on success;
 // otherwise as the example hosts exit, with "error: " and the message
 // identifier on standard error.
-#include "DocumentImpl.h"
+#include "Objects/DocumentImpl.h"
 #include "ExampleHost.h"
-#include "Filters/PdfCompositeFilter.h"
-#include "PdfObject.h"
-#include "PdfObjectImpl.h"
-#include "PdfObjectStream.h"
+#include "Streams/PdfCompositeFilter.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectImpl.h"
+#include "Objects/PdfObjectStream.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"

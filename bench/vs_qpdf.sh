@@ -27,7 +27,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/perf}
 runs=${2:-3}
 largest=${3:-5}
-corpus=$here/../shared/corpus
+corpus=$here/tests/corpus
 cache=$build/vs_qpdf
 pages=10000
 

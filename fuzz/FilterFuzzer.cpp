@@ -3,12 +3,12 @@
 // Read asks for; the rest is the encoded data. Every stage must end with the
 // bytes it could decode and at most a file or codec error.
 #include "BytesReadStream.h"
-#include "Filters/Ascii85Decoder.h"
-#include "Filters/AsciiHexDecoder.h"
-#include "Filters/ReadImageStreamCreator.h"
-#include "Filters/RunLengthDecoder.h"
+#include "Streams/Ascii85Decoder.h"
+#include "Streams/AsciiHexDecoder.h"
+#include "Streams/ReadImageStreamCreator.h"
+#include "Streams/RunLengthDecoder.h"
 #include "Image/ImageErrors.h"
-#include "QuillonMessages.h"
+#include "Base/QuillonMessages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // reader of their own, and the walk over its objects.
 #pragma once
 
-#include "PdfObject.h"
-#include "PdfObjectsManager.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "TargetsOnlyDocument.h"
 #include "Tsl/Exception.h"
 

@@ -2,8 +2,8 @@
 // once as a lexeme sequence, once as a sequence of values, and once as the
 // object bodies a file reader would look for.
 #include "BytesReadStream.h"
-#include "GeneralObjectsParser.h"
-#include "PdfSyntaxParser.h"
+#include "Syntax/GeneralObjectsParser.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "TargetsOnlyDocument.h"
 
 #include <cstddef>

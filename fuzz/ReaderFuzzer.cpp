@@ -2,7 +2,7 @@
 // repair allowed, and every object the document then has is loaded. A read
 // may fail with a check error; anything else stops the run.
 #include "FuzzSupport.h"
-#include "PdfFileReader.h"
+#include "Reader/PdfFileReader.h"
 #include "Quillon/DocumentParams.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"

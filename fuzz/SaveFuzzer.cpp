@@ -8,13 +8,13 @@
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
 #include "Quillon/PdfWarningCallback.h"
-#include "QuillonMessages.h"
+#include "Base/QuillonMessages.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"
-#include "TypifiedPdfObjects/TypifiedItem.h"
+#include "Typified/TypifiedItem.h"
 
 #include <algorithm>
 #include <cstddef>

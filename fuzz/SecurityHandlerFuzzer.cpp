@@ -14,9 +14,9 @@
 //   the two ID strings and the password, each a length byte and its bytes;
 //   what is left is the data.
 #include "FuzzSupport.h"
-#include "PdfFileReader.h"
-#include "PdfObjEncryptor.h"
-#include "PdfObjectStream.h"
+#include "Reader/PdfFileReader.h"
+#include "Security/PdfObjEncryptor.h"
+#include "Objects/PdfObjectStream.h"
 #include "PdfTextBuilder.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfWarningCallback.h"

@@ -405,7 +405,7 @@ def emit_interface(schema, name):
         lines.append("    // Answers the base's Clone with a copy of this object's own class.\n")
         lines.append("    void Clone(Tsl::CPtr<%s>& clone) override\n    {\n        Tsl::CPtr<%s> own;\n        Clone(own);\n        clone = own;\n    }\n" % (iface(a), iface(name)))
     h = [g.HEADER_NOTE, "#pragma once\n\n"]
-    h.append('#include "Typified.%s.h"\n' % base if base else '#include "TypifiedPdfObjects/TypifiedItem.h"\n')
+    h.append('#include "Typified.%s.h"\n' % base if base else '#include "Typified/TypifiedItem.h"\n')
     h.append('#include "Typified.Enumerations.h"\n\n')
     h.append(NS_OPEN)
     for t in sorted(em.includes - {name}):
@@ -517,7 +517,7 @@ def emit_array(schema, arr):
     for op in ops:
         h.append(array_declaration(op, arr, pure=True))
     h.append("};\n\n" + NS_CLOSE)
-    hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n#include \"TypifiedPdfObjects/TypifiedArray.h\"\n\n" % name, NS_OPEN]
+    hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n#include \"Typified/TypifiedArray.h\"\n\n" % name, NS_OPEN]
     hi.append("class %s final : public %s, public CTypifiedArray {\npublic:\n    %s(CPdfArray* array, CTypifiedObjectsFactory* factory);\n\n"
               % (impl(name), iface(name), impl(name)))
     for op in ops:
@@ -638,7 +638,7 @@ def emit_stub(schema, name):
                   "private:\n    Tsl::CPtr<CPdfArray> m_array;\n};\n\n%s") % (g.HEADER_NOTE, name, NS_OPEN, impl(name), iface(name), impl(name), NS_CLOSE)
         return iface_h, impl_h
     fixed = schema.fixed_by_class.get(name, [])
-    iface_h = ("%s#pragma once\n\n#include \"TypifiedPdfObjects/TypifiedItem.h\"\n\n%sclass %s : public virtual ITypifiedItem {\npublic:\n"
+    iface_h = ("%s#pragma once\n\n#include \"Typified/TypifiedItem.h\"\n\n%sclass %s : public virtual ITypifiedItem {\npublic:\n"
                "    virtual void Clone(Tsl::CPtr<%s>& clone) = 0;\n    virtual std::uint32_t GetHashCode() = 0;\n};\n\n%s") % (g.HEADER_NOTE, NS_OPEN, iface(name), iface(name), NS_CLOSE)
     names = "".join("    {&%s, %s},\n" % (g.key_global(k), g.cpp_string(v)) for k, v in fixed)
     impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.%s.h\"\n\n" % name, NS_OPEN,
@@ -660,10 +660,10 @@ COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item
 
 #include "Typified.Enumerations.h"
 #include "Typified.KeyNames.h"
-#include "TypifiedPdfObjects/TypifiedArray.h"
-#include "TypifiedPdfObjects/TypifiedItem.h"
-#include "TypifiedPdfObjects/TypifiedObjectManager.h"
-#include "TypifiedPdfObjects/TypifiedObjectsFactory.h"
+#include "Typified/TypifiedArray.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
+#include "Typified/TypifiedObjectsFactory.h"
 #include "Tsl/Object.h"
 #include "Tsl/Once.h"
 

@@ -96,7 +96,7 @@ Bytes QpdfStream(const std::string& file, int object, bool filtered)
 TEST(LzwDecoder, DecodesTheImageMagickSampleAsQpdfDoes)
 {
     const std::string file =
-        std::string(QUILLON_SHARED_DIR) + "/corpus/sample-files/007-imagemagick-images/imagemagick-lzw.pdf";
+        std::string(QUILLON_TESTS_DIR) + "/corpus/sample-files/007-imagemagick-images/imagemagick-lzw.pdf";
     for (int object : {8, 13}) {
         Bytes expected = QpdfStream(file, object, true);
         ASSERT_FALSE(expected.empty());

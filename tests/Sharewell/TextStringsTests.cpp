@@ -14,7 +14,7 @@ constexpr char16_t kReplacement = u'\uFFFD';
 // The 256 codes of pdfdocencoding.tsv; U+FFFD where the standard defines none.
 std::vector<char16_t> StandardPdfDocEncoding()
 {
-    std::ifstream file(QUILLON_SHARED_DIR "/data/pdfdocencoding.tsv");
+    std::ifstream file(QUILLON_TESTS_DIR "/data/pdfdocencoding.tsv");
     std::vector<char16_t> table(256, u'\0');
     std::vector<bool> seen(256, false);
     std::string line;

@@ -13,7 +13,7 @@ namespace QuillonTest {
 
 inline const std::filesystem::path& CorpusDir()
 {
-    static const std::filesystem::path dir = std::filesystem::path(QUILLON_SHARED_DIR) / "corpus";
+    static const std::filesystem::path dir = std::filesystem::path(QUILLON_TESTS_DIR) / "corpus";
     return dir;
 }
 

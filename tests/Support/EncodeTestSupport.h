@@ -2,7 +2,7 @@
 // encoder, the PNG predictor Up, and Flate data damaged at a known place.
 #pragma once
 
-#include "Filters/ReadImageStreamCreator.h"
+#include "Streams/ReadImageStreamCreator.h"
 #include "StreamTestSupport.h"
 
 #include <algorithm>

@@ -3,15 +3,15 @@
 // location records a reader made.
 #pragma once
 
-#include "CommonFileReader.h"
-#include "DocumentImpl.h"
-#include "Filters/CommonStreams.h"
-#include "GeneralObjectsParser.h"
-#include "PdfObjectsManager.h"
-#include "PdfSyntaxParser.h"
+#include "Reader/CommonFileReader.h"
+#include "Objects/DocumentImpl.h"
+#include "Streams/CommonStreams.h"
+#include "Syntax/GeneralObjectsParser.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfWarningCallback.h"
-#include "QuillonMessages.h"
+#include "Base/QuillonMessages.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "BytesReadStream.h"
-#include "PdfSyntaxParser.h"
+#include "Syntax/PdfSyntaxParser.h"
 
 #include <cstdio>
 #include <cstring>

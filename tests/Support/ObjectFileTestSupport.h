@@ -3,13 +3,13 @@
 // leaves it, so that objects load through their locators.
 #pragma once
 
-#include "PdfObject.h"
-#include "PdfObjectsManager.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "PdfTextBuilder.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
-#include "XrefItem.h"
+#include "Reader/XrefItem.h"
 
 #include <string>
 #include <vector>

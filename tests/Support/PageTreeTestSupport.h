@@ -2,10 +2,10 @@
 // catalog in its trailer, and texts of what its page tree holds.
 #pragma once
 
-#include "GeneralObjectsParser.h"
+#include "Syntax/GeneralObjectsParser.h"
 #include "LexemeText.h"
-#include "PdfLexemeStack.h"
-#include "PdfSyntaxParser.h"
+#include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "PageTreeTestSupport.h"
-#include "PdfDocumentImpl.h"
-#include "PdfFileWriterAuto.h"
-#include "PdfObjectStream.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Writer/PdfFileWriterAuto.h"
+#include "Objects/PdfObjectStream.h"
 #include "Quillon/PdfServices.h"
 #include "RoundTripSupport.h"
 #include "Tsl/MemoryFile.h"
-#include "TypifiedPdfObjects/TypifiedItem.h"
+#include "Typified/TypifiedItem.h"
 
 #include <atomic>
 #include <filesystem>

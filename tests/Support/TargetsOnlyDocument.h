@@ -3,11 +3,11 @@
 // to bind the references it reads.
 #pragma once
 
-#include "PdfDocumentImpl.h"
-#include "PdfEntities.h"
-#include "PdfObject.h"
-#include "PdfObjectsManager.h"
-#include "PdfServicesImpl.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Values/PdfEntities.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Documents/PdfServicesImpl.h"
 
 namespace QuillonTest {
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "Tsl/Registry.h"
-#include "TypifiedPdfObjects/TypifiedItem.h"
-#include "TypifiedPdfObjects/TypifiedObjectManager.h"
-#include "TypifiedPdfObjects/TypifiedObjectsFactory.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
+#include "Typified/TypifiedObjectsFactory.h"
 #include "ValueTestSupport.h"
 
 #include <mutex>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Image/WriteStream.h"
-#include "PdfWriterInterfaces.h"
+#include "Writer/PdfWriterInterfaces.h"
 #include "Tsl/Exception.h"
 
 #include <algorithm>

@@ -1,0 +1,507 @@
+#include "Documents/PdfDocumentImpl.h"
+
+#include "Documents/PageTreeTools.h"
+#include "Security/PdfDecryptor.h"
+#include "Security/PdfEncryption.Utils.h"
+#include "Security/PdfObjEncryptor.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Values/PdfValueVisitors.h"
+#include "Quillon/Encryption.h"
+#include "Base/QuillonMessages.h"
+#include "Tsl/HashTable.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDictImpl.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageTreeNodeDictImpl.h"
+#include "Typified.ResourceDict.h"
+#include "Typified/TypifiedItem.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Quillon {
+
+using AutoTypified::ICatalogDict;
+using AutoTypified::IFileTrailerDict;
+using AutoTypified::IPageObject;
+using AutoTypified::IPageTreeNodeDict;
+
+namespace {
+
+// What the document cannot do yet in this build.
+[[noreturn]] void GenerateNotImplemented()
+{
+    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+}
+
+// The initial table size of the sets of ids.
+constexpr std::uint32_t InitialSetSize = 31;
+
+// The entries of the interactive form that hold signatures.
+const Tsl::CString FieldsKey("Fields");
+const Tsl::CString FieldTypeKey("FT");
+const Tsl::CString SignatureFieldType("Sig");
+const Tsl::CString PagesTypeName("Pages");
+const Tsl::CString CatalogTypeName("Catalog");
+
+// The object a Parent entry of the object's dictionary names; null when the
+// entry is absent, no reference, or names no object.
+Tsl::CPtr<CPdfObject> ParentObjectOf(CPdfObject& object)
+{
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return nullptr;
+    CPdfValue* parent = value->AsDictionary()->Lookup(AutoTypified::Key_Parent);
+    Tsl::CPtr<CPdfObject> result;
+    if (parent && parent->GetType() == PdfValueObjRef)
+        parent->AsObjRef()->GetObject(result, object.GetDocument());
+    return result;
+}
+
+bool IsPagesObject(CPdfObject& object)
+{
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return false;
+    CPdfName* type = value->AsDictionary()->LookupName(AutoTypified::Key_Type);
+    return type && type->GetName() == PagesTypeName;
+}
+
+} // namespace
+
+CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServices)
+{
+    if (!fontServices)
+        TSL_INTERNAL_ERROR();
+    ResetTrailer();
+}
+
+CPdfDocument::~CPdfDocument()
+{
+    m_fontServices = nullptr;
+    m_trailer = nullptr;
+    ReleasePageCache();
+    m_pagesRoot = nullptr;
+    m_savingParams = nullptr;
+}
+
+void CPdfDocument::ReleasePageCache()
+{
+    m_pageWalk.Reset();
+    for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
+        m_pageCache[index].page = nullptr;
+    m_pageCache.RemoveAll();
+}
+
+void CPdfDocument::ResetTrailer()
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    GetValueCreator().CreateDictionary(dictionary);
+    m_trailer = GetTypifiedFactory()->CreateTypifiedFromDictionary<AutoTypified::CFileTrailerDictImpl>(dictionary);
+}
+
+void CPdfDocument::InitializeNewDocument()
+{
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetOrCreateRoot(true);
+    catalog->GetOrCreatePages(true);
+}
+
+void CPdfDocument::ResetObjects()
+{
+    m_pagesRoot = nullptr;
+    ReleasePageCache();
+    m_pageCount = UncountedPages;
+    m_pageTreeRepaired = false;
+    m_countBeforeRepair = 0;
+    ResetTrailer();
+    CDocument::ResetObjects();
+}
+
+void CPdfDocument::Unsupported(std::int32_t)
+{
+    TSL_INTERNAL_ERROR();
+}
+
+IFileTrailerDict* CPdfDocument::GetTrailer()
+{
+    return m_trailer.Get();
+}
+
+Tsl::CPtr<ICatalogDict> CPdfDocument::GetCatalog()
+{
+    Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+    if (catalog)
+        return catalog;
+    // The reader makes sure the trailer names a catalog, but a file may give
+    // it another Type, which the typed catalog refuses to read. What the
+    // trailer names is the catalog all the same.
+    CPdfDictionary* trailer = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_trailer.Get())->GetDictionary();
+    if (!trailer || !trailer->HasKey(AutoTypified::Key_Root))
+        TSL_INTERNAL_ERROR();
+    CPdfValue* root = trailer->GetResolvedValue(AutoTypified::Key_Root, this);
+    if (!root || root->GetType() != PdfValueDictionary)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    Tsl::CPtr<CPdfName> type;
+    GetValueCreator().CreateNameFromString(type, CatalogTypeName);
+    root->AsDictionary()->SetAt(AutoTypified::Key_Type, type.Get());
+    catalog = m_trailer->GetRoot();
+    if (!catalog)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    return catalog;
+}
+
+// The page tree
+
+IPageTreeNodeDict* CPdfDocument::GetPagesRoot()
+{
+    IPageTreeNodeDict* root = FindPagesRoot();
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    return root;
+}
+
+IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
+{
+    if (m_pagesRoot)
+        return m_pagesRoot.Get();
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
+    m_pagesRoot = catalog->GetPages();
+    if (m_pagesRoot)
+        return m_pagesRoot.Get();
+
+    Tsl::CPtr<CPdfObject> candidate = FindPagesRootByScan();
+    if (!candidate)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    m_pagesRoot = GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageTreeNodeDictImpl>(candidate.Get());
+    catalog->SetPages(m_pagesRoot.Get());
+    return m_pagesRoot.Get();
+}
+
+Tsl::CPtr<CPdfObject> CPdfDocument::FindPagesRootByScan()
+{
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
+    GetObjectsManager().GetAllObjects(objects);
+    // A Pages object without a Parent is the root of its own tree: taken
+    // when no object has a Pages ancestor.
+    Tsl::CPtr<CPdfObject> parentless;
+    for (const Tsl::CPtr<IPdfObject>& listed : objects) {
+        CPdfObject* object = Tsl::CheckedCast<CPdfObject>(listed.Get());
+        if (!IsPagesObject(*object))
+            continue;
+        // The topmost Pages ancestor by Parent; a loop ends the climb at the
+        // last object reached before it comes round again, and so does a
+        // Parent that names something other than a Pages node.
+        Tsl::CHashTable<std::int64_t> seen;
+        seen.InitHashTable(InitialSetSize);
+        seen.Add(object->GetUniqueId());
+        Tsl::CPtr<CPdfObject> candidate;
+        for (Tsl::CPtr<CPdfObject> step = ParentObjectOf(*object); step; step = ParentObjectOf(*step)) {
+            if (!IsPagesObject(*step) || !seen.Add(step->GetUniqueId()))
+                break;
+            candidate = step;
+        }
+        if (candidate)
+            return candidate;
+        if (!parentless && !ParentObjectOf(*object))
+            parentless = object;
+    }
+    return parentless;
+}
+
+std::int32_t CPdfDocument::GetPageCount()
+{
+    if (m_pageCount != UncountedPages)
+        return m_pageCount;
+    IPageTreeNodeDict* root = FindPagesRoot();
+    // The root's Count is taken as it stands, so that counting the pages of
+    // a large file reads no page. A Count no tree can hold makes the tree be
+    // counted page by page, as does the first walk down the tree that finds
+    // the Counts wrong (FindCachedPage); so does a Count that is missing or
+    // no integer, which would otherwise leave every page of the tree unseen.
+    const auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root);
+    const std::int64_t count = root->GetCount();
+    if (item.GetValueKind(AutoTypified::Key_Count) == PdfValueInt && count >= 0 &&
+        count <= std::numeric_limits<std::int32_t>::max())
+        m_pageCount = static_cast<std::int32_t>(count);
+    else
+        RepairPageTree();
+    return m_pageCount;
+}
+
+void CPdfDocument::RepairPageTree()
+{
+    m_countBeforeRepair = std::max(m_countBeforeRepair, m_pageCount);
+    ResetPageCache();
+    m_pageCount = Quillon::RepairPageTree(*this, FindPagesRoot());
+    m_pageTreeRepaired = true;
+}
+
+// The page cache
+
+IPageObject* CPdfDocument::GetPage(std::int32_t index)
+{
+    return GetCachedPage(index).page.Get();
+}
+
+CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
+{
+    if (index < 0)
+        TSL_INTERNAL_ERROR();
+    if (index >= GetPageCount()) {
+        // A host that walks to the count it was given before a repair of
+        // the tree found fewer pages meets pages that only the file claims.
+        if (index < m_countBeforeRepair)
+            GenerateInvalidFileError();
+        TSL_INTERNAL_ERROR();
+    }
+    TPageCacheEntry* entry = FindCachedPage(index);
+    if (!entry)
+        GenerateInvalidFileError();
+    return *entry;
+}
+
+CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
+{
+    // The cache grows only to pages the tree turned out to hold, never to
+    // what a Count claims.
+    if (m_pageCache.GetSize() > static_cast<std::size_t>(index) && m_pageCache[index].page)
+        return &m_pageCache[index];
+    Tsl::CPtr<IPageObject> page = m_pageWalk.PageAt(FindPagesRoot(), index);
+    if (!page && !m_pageTreeRepaired) {
+        // The Counts claim pages the kids do not hold, or the Kids loop:
+        // bring the tree into shape once and look again. The pages fetched
+        // before may stand at other places now, so the cache starts anew.
+        RepairPageTree();
+        if (index < m_pageCount)
+            page = m_pageWalk.PageAt(FindPagesRoot(), index);
+    }
+    if (!page)
+        return nullptr;
+    if (m_pageCache.GetSize() <= static_cast<std::size_t>(index))
+        m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
+    TPageCacheEntry& entry = m_pageCache[index];
+    entry.page = page;
+    m_pageWalk.InheritAttributes(*page);
+    entry.id = page->GetUniqueId();
+    return &entry;
+}
+
+void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index)
+{
+    if (index < 0 || index > GetPageCount())
+        TSL_INTERNAL_ERROR();
+    m_pageWalk.Reset();
+    if (m_pageCache.GetSize() < static_cast<std::size_t>(index))
+        m_pageCache.SetSize(static_cast<std::size_t>(index));
+    m_pageCache.InsertAt(static_cast<std::size_t>(index), entry);
+}
+
+void CPdfDocument::ResetPageCache()
+{
+    for (TPageCacheEntry& entry : m_pageCache) {
+        entry.page = nullptr;
+        entry.id = NoPageId;
+    }
+    m_pageCount = UncountedPages;
+    m_pageWalk.Reset();
+}
+
+std::int32_t CPdfDocument::FindPageById(std::int64_t id)
+{
+    // The count is read again at every step: a repair of the tree on the
+    // way may leave fewer pages than the root's Count claimed.
+    for (std::int32_t index = 0; index < GetPageCount(); ++index) {
+        const TPageCacheEntry* entry = FindCachedPage(index);
+        if (entry && entry->id == id)
+            return index;
+    }
+    return -1;
+}
+
+std::int32_t CPdfDocument::FindPage(const AutoTypified::ITypifiedItem* page)
+{
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    return FindPageById(page->GetUniqueId());
+}
+
+std::int32_t CPdfDocument::FindPageObject(IPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfValue> value = Tsl::CheckedCast<CPdfObject>(object)->GetValue();
+    if (!value || value->GetType() != PdfValueDictionary)
+        return -1;
+    return FindPageById(value->AsDictionary()->CObjectUniqueId::Get());
+}
+
+// Page-list edits
+
+AutoTypified::IPageObject* CPdfDocument::CreatePage()
+{
+    GenerateNotImplemented();
+}
+
+void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>&)
+{
+    GenerateNotImplemented();
+}
+
+void CPdfDocument::RemovePage(std::int32_t)
+{
+    GenerateNotImplemented();
+}
+
+void CPdfDocument::InsertPage(Tsl::CPtr<AutoTypified::IPageObject>, std::int32_t, const Tsl::CArray<std::int32_t>&)
+{
+    GenerateNotImplemented();
+}
+
+void CPdfDocument::GetPagePath(AutoTypified::IPageObject*, Tsl::CArray<std::int32_t>&)
+{
+    GenerateNotImplemented();
+}
+
+// Security
+
+void CPdfDocument::Authenticate(const Tsl::CUnicodeString& password)
+{
+    TPdfEncryptionSettings* settings = GetEncryptionSettings();
+    if (!settings)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t level = GetAccessLevel();
+    if (level == PdfAccessFull)
+        return;
+
+    // The checks use the first ID string the security handler was read
+    // with, so that every later check derives the key the first one did.
+    CPdfDecryptor decryptor(*settings, AsSpan(settings->FirstIdString));
+    std::int32_t newLevel = level;
+    if (decryptor.CheckOwnerPassword(password))
+        newLevel = PdfAccessFull;
+    else if (level == PdfAccessNone && decryptor.CheckUserPassword(password))
+        newLevel = PdfAccessUser;
+    if (newLevel == level)
+        return;
+
+    SetAccessLevel(newLevel);
+    decryptor.GetFileKey(*settings);
+    Tsl::CPtr<IPdfEncryptor> encryptor(new CPdfObjEncryptor(AsSpan(settings->FileKey), settings->Aes, settings->R));
+    SetObjectEncryptor(encryptor.Get());
+}
+
+// Document visitors
+
+void CPdfDocument::CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures)
+{
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
+    CPdfDictionary* catalogDictionary =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+    if (!catalogDictionary)
+        return;
+    CPdfDictionary* form = nullptr;
+    if (CPdfValue* value = catalogDictionary->GetResolvedValue(AutoTypified::Key_AcroForm, this))
+        form = value->GetType() == PdfValueDictionary ? value->AsDictionary() : nullptr;
+    CPdfValue* fields = form ? form->GetResolvedValue(FieldsKey, this) : nullptr;
+    if (!fields || fields->GetType() != PdfValueArray)
+        return;
+
+    // The field tree depth first, fields in order and each field before its
+    // kids; a field reached a second time is not visited again, so that a
+    // loop of Kids ends.
+    Tsl::CHashTable<std::int64_t> visited;
+    visited.InitHashTable(InitialSetSize);
+    Tsl::CArray<Tsl::CPtr<CPdfValue>> pending;
+    auto pushReversed = [&pending](CPdfArray& array) {
+        for (std::int32_t index = array.GetSize(); index-- > 0;)
+            pending.Add(Tsl::CPtr<CPdfValue>(array.GetAt(index)));
+    };
+    pushReversed(*fields->AsArray());
+    while (!pending.IsEmpty()) {
+        Tsl::CPtr<CPdfValue> value = pending[pending.GetSize() - 1];
+        pending.RemoveAt(pending.GetSize() - 1);
+        Tsl::CPtr<CPdfValue> resolved;
+        value->Resolve(resolved, this);
+        if (!resolved || resolved->GetType() != PdfValueDictionary)
+            continue;
+        CPdfDictionary* field = resolved->AsDictionary();
+        if (!visited.Add(field->CObjectUniqueId::Get()))
+            continue;
+        CPdfName* fieldType = field->LookupName(FieldTypeKey);
+        CPdfValue* signature = field->Lookup(AutoTypified::Key_V);
+        if (fieldType && fieldType->GetName() == SignatureFieldType && signature) {
+            Tsl::CPtr<CPdfObject> object;
+            if (signature->GetType() == PdfValueObjRef)
+                signature->AsObjRef()->GetObject(object, this);
+            signatures.Add(Tsl::CPtr<IPdfObject>(object.Get()));
+        }
+        if (CPdfValue* kids = field->GetResolvedValue(AutoTypified::Key_Kids, this)) {
+            if (kids->GetType() == PdfValueArray)
+                pushReversed(*kids->AsArray());
+        }
+    }
+}
+
+bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>& byteRanges)
+{
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> signatures;
+    CollectSignatureDictionaries(signatures);
+    CPdfDigitalSignatureValidator validator(this, byteRanges, signatures);
+    Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
+    Tsl::CPtr<CPdfObject> catalogObject =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetBoundObject() : nullptr;
+    if (!catalogObject)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, catalogObject.Get());
+    validator.Walk(reference.Get());
+    return validator.GetValidFlag() != 0;
+}
+
+void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
+{
+    IPageObject* page = GetPage(pageIndex);
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    // A file may write a page straight into its parent's Kids: its own
+    // dictionary is walked then.
+    Tsl::CPtr<CPdfDictionary> dictionary = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetDictionaryPtr();
+    if (!dictionary)
+        return;
+    Tsl::CArray<IPdfObject*> objects;
+    CPdfObjectsPackerVisitor packer(this, &objects);
+    packer.Walk(dictionary.Get());
+    // An object that a reference names but the file does not hold has no
+    // content to move; one named again (each page names its parent) went
+    // the first time, and asking it more would load it back.
+    for (IPdfObject* object : objects) {
+        CPdfObject& pdfObject = *Tsl::CheckedCast<CPdfObject>(object);
+        if (pdfObject.IsLoaded() && !pdfObject.IsFake())
+            object->Unload();
+    }
+}
+
+// Services of content
+
+PdfFonts::IPdfFontStorage* CPdfDocument::GetFontStorage()
+{
+    GenerateNotImplemented();
+}
+
+HighlevelContent::CColorSpaceStorage* CPdfDocument::GetColorSpaceStorage()
+{
+    GenerateNotImplemented();
+}
+
+IICCProfileStorage* CPdfDocument::GetICCProfilesManager()
+{
+    GenerateNotImplemented();
+}
+
+HighlevelContent::ILogicalStructure* CPdfDocument::GetLogicalStructure()
+{
+    GenerateNotImplemented();
+}
+
+} // namespace Quillon

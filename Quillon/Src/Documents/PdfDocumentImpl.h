@@ -1,0 +1,157 @@
+// The PDF document.
+//
+// A PDF document is the document base (objects, typed-object factory,
+// temporary store, security settings) plus what only a PDF file has: the
+// typed file trailer, the pages with their cache, the per-document services
+// of content (font services and the storages built on them), the saving
+// options recorded for the file and the choice of an incremental save. Only
+// the services make PDF documents; hosts hold them as IPdfDocument.
+//
+// The pages are handed out by index from a cache that is filled from the page
+// tree one index at a time; the page tree itself lives in the document's
+// objects, and the cache only holds typed pages over them. The walk that
+// fills it keeps its way down and what the nodes hand down to their pages
+// until the tree changes through the document; a host that changes the tree
+// itself resets the page cache.
+#pragma once
+
+#include "Objects/DocumentImpl.h"
+#include "Documents/PageTreeTools.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfDocument.h"
+#include "Tsl/Array.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class QUILLON_API CPdfDocument : public IPdfDocument, public CDocument {
+public:
+    // The font services stay with the document for its whole life; null is
+    // an internal error.
+    explicit CPdfDocument(Tsl::IObject* fontServices);
+
+    // IPdfDocument
+    std::int32_t FindPage(const AutoTypified::ITypifiedItem* page) override;
+    std::int32_t FindPageObject(IPdfObject* object) override;
+    AutoTypified::IPageObject* CreatePage() override;
+    void ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage) override;
+    void RemovePage(std::int32_t index) override;
+    void InsertPage(Tsl::CPtr<AutoTypified::IPageObject> page, std::int32_t index,
+                    const Tsl::CArray<std::int32_t>& path) override;
+    void GetPagePath(AutoTypified::IPageObject* page, Tsl::CArray<std::int32_t>& path) override;
+    std::int32_t GetPageCount() override;
+    AutoTypified::IPageObject* GetPage(std::int32_t index) override;
+    AutoTypified::IFileTrailerDict* GetTrailer() override;
+    IPdfSavingParams* GetSavingParams() override { return m_savingParams.Get(); }
+    void SetSavingParams(Tsl::CPtr<IPdfSavingParams> params) override { m_savingParams = std::move(params); }
+    void Authenticate(const Tsl::CUnicodeString& password) override;
+    bool RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>& byteRanges) override;
+    void PackPageObjects(std::int32_t pageIndex) override;
+    const CDocument* GetConstDocument() const override { return this; }
+    CDocument* GetDocument() override { return this; }
+    PdfFonts::IPdfFontStorage* GetFontStorage() override;
+    HighlevelContent::CColorSpaceStorage* GetColorSpaceStorage() override;
+    Tsl::IObject* GetFontServices() override { return m_fontServices.Get(); }
+    IICCProfileStorage* GetICCProfilesManager() override;
+    HighlevelContent::ILogicalStructure* GetLogicalStructure() override;
+    std::int32_t SetIncrementalSave(std::int32_t value) override { return m_incrementalSave = value; }
+    std::int32_t GetIncrementalSave() override { return m_incrementalSave; }
+
+    // Answers nothing but an internal error.
+    [[noreturn]] virtual void Unsupported(std::int32_t argument);
+
+    // IDocument: a PDF document answers for itself as one.
+    CPdfDocument* GetPdfDocument() override { return GetPdfDocumentPtr(); }
+    CPdfDocument* GetPdfDocumentPtr() override { return this; }
+    // Forgets the page tree, the pages and the trailer with the objects, as
+    // before the reader rebuilds a damaged file's object table.
+    void ResetObjects() override;
+
+    // One entry of the page cache: a page fetched from the tree, or nothing
+    // yet (null page, id -1).
+    struct TPageCacheEntry {
+        Tsl::CPtr<AutoTypified::IPageObject> page;
+        std::int64_t id = NoPageId;
+    };
+    static constexpr std::int64_t NoPageId = -1;
+
+    // A new document: a catalog and an empty page-tree root, both indirect.
+    void InitializeNewDocument();
+    // The root of the page tree, found (and repaired when the catalog names
+    // none) on first use; a document without one raises
+    // ERR_QUILLON_INVALID_FILE with MSG_QUILLON_PAGES_ROOT_NOT_FOUND.
+    AutoTypified::IPageTreeNodeDict* GetPagesRoot();
+
+    // The cache entry of the page at the index, filled from the tree on
+    // first use (0 <= index < GetPageCount()). A page that a Count claims
+    // but the tree does not hold is ERR_QUILLON_INVALID_FILE; the count is
+    // then what the tree holds, and the indexes up to the count given
+    // before stay file errors.
+    TPageCacheEntry& GetCachedPage(std::int32_t index);
+    // For the page-list edits: 0 <= index <= GetPageCount().
+    void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
+    // Empties every entry (keeping the size) and forgets the count and what
+    // the walk down the tree kept.
+    void ResetPageCache();
+    // The count is -1 until the pages are counted again; the walk down the
+    // tree starts anew.
+    void InvalidatePageCount() noexcept
+    {
+        m_pageCount = UncountedPages;
+        m_pageWalk.Reset();
+    }
+    // The work of the walks that filled the cache (CPageTreeWalk::GetSteps).
+    std::int64_t GetPageWalkSteps() const noexcept { return m_pageWalk.GetSteps(); }
+    // The number of entries of the cache, filled or not.
+    std::int32_t GetPageCacheSize() const noexcept { return static_cast<std::int32_t>(m_pageCache.GetSize()); }
+
+protected:
+    ~CPdfDocument() override;
+
+private:
+    static constexpr std::int32_t UncountedPages = -1;
+
+    // A new empty trailer dictionary.
+    void ResetTrailer();
+    // Drops every entry of the page cache, the last first.
+    void ReleasePageCache();
+    // The trailer's typed catalog; a catalog of another Type is given the
+    // Type Catalog. A trailer without Root is an internal error.
+    Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();
+    AutoTypified::IPageTreeNodeDict* FindPagesRoot();
+    // The topmost Pages node above a Pages object of the document, for a
+    // catalog that names none (a Pages object without Parent when no other
+    // is found); null when there is none.
+    Tsl::CPtr<CPdfObject> FindPagesRootByScan();
+    // The cache entry of the page at the index (below the page count),
+    // taken from the tree when it is empty; null when the tree turns out
+    // not to hold that page.
+    TPageCacheEntry* FindCachedPage(std::int32_t index);
+    // Makes every Count of the tree true and counts the pages it holds.
+    void RepairPageTree();
+    // The indirect objects of the signature values of the form's fields.
+    void CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures);
+    // The index of the first page whose id is the id; -1 when none.
+    std::int32_t FindPageById(std::int64_t id);
+
+    Tsl::CPtr<IPdfSavingParams> m_savingParams;
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
+    Tsl::CArray<TPageCacheEntry> m_pageCache;
+    CPageTreeWalk m_pageWalk;
+    std::int32_t m_pageCount = UncountedPages;
+    Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;
+    Tsl::CPtr<Tsl::IObject> m_fontServices;
+    std::int32_t m_incrementalSave = 0;
+    // Whether the page tree was brought into shape (its Counts made true)
+    // since the objects were last reset; it is done at most once.
+    bool m_pageTreeRepaired = false;
+    // The page count given out before the repair found the tree holds fewer.
+    std::int32_t m_countBeforeRepair = 0;
+};
+
+} // namespace Quillon

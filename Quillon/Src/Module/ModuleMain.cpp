@@ -1,0 +1,88 @@
+// The module entry: registers the library with the base library and its
+// creatable classes by name when the library is loaded, and removes them when
+// it is unloaded. Also the process-wide counter of session-unique ids.
+#include "Module/ModuleMain.h"
+
+#include "Streams/ReadImageStreamCreator.h"
+#include "Security/PdfFileEncryptionParams.h"
+#include "Objects/PdfObjectImpl.h"
+#include "Values/PdfOutputPrecisionParams.h"
+#include "Reader/PdfParsingParams.h"
+#include "Documents/PdfSavingParams.h"
+#include "Documents/PdfServicesImpl.h"
+#include "Writer/PdfStoredObjectImpl.h"
+#include "Values/PdfValueCreator.h"
+#include "Values/PdfValueImpl.h"
+#include "Quillon/Types.h"
+#include "Tsl/Registry.h"
+#include "Typified/TypifiedObjectsGearsImpl.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Quillon {
+
+namespace {
+
+constexpr const char* ModuleName = "Quillon";
+
+// All bits set, so that the first id handed out is 0.
+std::atomic<std::int64_t> g_lastSessionUniqueId{-1};
+
+struct CQuillonClasses {};
+
+// The imaging library's extension manager is asked to load its extensions
+// here; the imaging stand-in of this build has no extensions and registers
+// no manager, so there is nothing to call.
+void LoadModule() {}
+
+void UnloadModule() {}
+
+// Registration runs while the library's static objects are built, and
+// removal while they are destroyed.
+class CModuleEntry {
+public:
+    CModuleEntry()
+    {
+        RegisterModuleClasses(GetRegistrationType());
+        Tsl::RegisterModule(ModuleName, &LoadModule, &UnloadModule);
+    }
+    ~CModuleEntry()
+    {
+        Tsl::UnregisterModule(ModuleName);
+        Tsl::UnregisterCreateObjectFunctions(GetRegistrationType());
+    }
+    CModuleEntry(const CModuleEntry&) = delete;
+    CModuleEntry& operator=(const CModuleEntry&) = delete;
+};
+
+const CModuleEntry g_moduleEntry;
+
+} // namespace
+
+std::int64_t AllocateNewSessionUniqueId() noexcept
+{
+    return g_lastSessionUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Tsl::CRegistrationType GetRegistrationType()
+{
+    return typeid(CQuillonClasses);
+}
+
+void RegisterModuleClasses(Tsl::CRegistrationType type)
+{
+    RegisterPdfValueClasses(type);
+    RegisterPdfObjectClasses(type);
+    RegisterPublicValueClasses(type);
+    RegisterStreamCreators(type);
+    RegisterEncryptionClasses(type);
+    AutoTypified::RegisterTypifiedObjectsClasses(type);
+    RegisterParsingParamsClass(type);
+    RegisterSavingParamsClass(type);
+    RegisterOutputPrecisionParamsClass(type);
+    RegisterStoredObjectClass(type);
+    RegisterServicesClass(type);
+}
+
+} // namespace Quillon

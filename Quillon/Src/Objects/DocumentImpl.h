@@ -1,0 +1,143 @@
+// The base of the PDF and FDF documents.
+//
+// A document owns what makes a set of indirect objects a document: the
+// objects manager (and through it every object), the value creator of its
+// values, its typed-object factory, the temporary store of unloaded objects,
+// the place controller of the temporary file of stream data, and the
+// security settings and object cipher of an encrypted file. It also keeps what
+// the file reader learned about the source file.
+#pragma once
+
+#include "Objects/PdfObjectsDepository.h"
+#include "Values/PdfValueCreator.h"
+#include "Typified.Enumerations.h"
+#include "Quillon/Document.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Typified/TypifiedObjectsFactory.h"
+
+#include <cstdint>
+
+namespace Tsl {
+class CBaseFile;
+}
+
+namespace Quillon {
+
+class CFdfDocument;
+class CPdfDocument;
+class CPdfObjectsManager;
+class IFilePlaceControler;
+class IPdfEncryptor;
+class IPdfObject;
+struct TPdfEncryptionSettings;
+
+// One revision of a file: from its first byte to the last byte of its
+// "%%EOF" marker.
+struct CRevisionSpan {
+    std::int64_t start;
+    std::int64_t end;
+};
+
+class QUILLON_API CDocument : public IDocument {
+public:
+    CDocument();
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+
+    void GetAllObjects(Tsl::CArray<IPdfObject*>& objects) override;
+    Tsl::CBaseFile* GetSourceFile() const override { return m_sourceFile; }
+    std::int64_t GetHeaderOffset() const override { return m_headerOffset; }
+    TPdfVersion GetVersion() const override { return m_version; }
+    void SetVersion(TPdfVersion version) override { m_version = version; }
+    // The factory comes with the typed-object framework; asking for it
+    // while the document has none is an internal error.
+    AutoTypified::CTypifiedObjectsFactory* GetTypifiedFactory() const override;
+    void CopyObjectContent(IPdfObject* target, IPdfObject* source) override;
+    void SwapObjectContents(IPdfObject* a, IPdfObject* b) override;
+    std::int32_t GetAccessLevel() const override { return m_accessLevel; }
+    TPdfEncryptionSettings* GetEncryptionSettings() const override;
+    bool IsLinearized() const override { return m_linearized; }
+    CFdfDocument* GetFdfDocument() override { return GetFdfDocumentPtr(); }
+    CFdfDocument* GetFdfDocumentPtr() override { return nullptr; }
+    CPdfDocument* GetPdfDocument() override { return GetPdfDocumentPtr(); }
+    CPdfDocument* GetPdfDocumentPtr() override { return nullptr; }
+    void ResetObjects() override;
+
+    // Every value of the document is made by this creator.
+    CPdfValueCreator& GetValueCreator() noexcept { return m_valueCreator; }
+    // The store of the document's objects.
+    CPdfObjectsManager& GetObjectsManager() const;
+    CPdfObjectsDepository& GetDepository() noexcept { return m_depository; }
+    // The temporary file of stream data; a document without a place
+    // controller is an internal error.
+    Tsl::CBaseFile* GetTempFile() const;
+    IFilePlaceControler* GetPlaceControler() const noexcept { return m_placeControler.Get(); }
+
+    // Stores a copy of the record; the file is then closed to its holder
+    // until a password opens it (access level 0).
+    void SetEncryptionSettings(const TPdfEncryptionSettings& settings);
+    void SetAccessLevel(std::int32_t accessLevel) noexcept { m_accessLevel = accessLevel; }
+    // While set, strings and streams read from the file are decrypted.
+    IPdfEncryptor* GetObjectEncryptor() const noexcept { return m_objectEncryptor.Get(); }
+    // The cipher of the strings of objects read from the file: the object
+    // encryptor, unless the security handler leaves strings as they are.
+    IPdfEncryptor* GetStringEncryptor() const noexcept;
+    void SetObjectEncryptor(IPdfEncryptor* encryptor);
+
+    // What the file reader learned about the source file.
+    void SetSourceFile(Tsl::CBaseFile* file) noexcept
+    {
+        m_sourceFile = file;
+        m_sourceLength = -1;
+    }
+    // The source file's length as the reader found it, -1 when not known.
+    // Every object the reader found lies within it, so that loading one need
+    // not ask the file.
+    std::int64_t GetSourceLength() const noexcept { return m_sourceLength; }
+    void SetSourceLength(std::int64_t length) noexcept { m_sourceLength = length; }
+    void SetHeaderOffset(std::int64_t offset) noexcept { m_headerOffset = offset; }
+    std::int64_t GetLastXrefOffset() const noexcept { return m_lastXrefOffset; }
+    void SetLastXrefOffset(std::int64_t offset) noexcept { m_lastXrefOffset = offset; }
+    void SetLinearized(bool linearized) noexcept { m_linearized = linearized; }
+    bool HasXrefStreams() const noexcept { return m_xrefStreams; }
+    void SetHasXrefStreams(bool xrefStreams) noexcept { m_xrefStreams = xrefStreams; }
+
+    // Splits the source file into its revisions at every "%%EOF" marker:
+    // one span per marker, from the byte after the previous marker (the
+    // file's start for the first) to the marker's last byte, appended to the
+    // array. Leaves the file positioned at its end.
+    void ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions);
+
+    // The process-local id by which archives name the document.
+    std::uint64_t GetArchiveId() const noexcept { return m_archiveId; }
+
+protected:
+    ~CDocument() override;
+
+    CPdfValueCreator m_valueCreator;
+
+private:
+    Tsl::CBaseFile* m_sourceFile = nullptr;
+    std::int64_t m_sourceLength = -1;
+    std::int64_t m_headerOffset = -1;
+    TPdfVersion m_version = PdfVersion_1_0;
+    Tsl::CPtr<AutoTypified::CTypifiedObjectsFactory> m_typifiedFactory;
+    Tsl::CPtrOwner<CPdfObjectsManager> m_objectsManager;
+    CPdfObjectsDepository m_depository;
+    Tsl::CPtr<IFilePlaceControler> m_placeControler;
+    Tsl::CPtr<IPdfEncryptor> m_objectEncryptor;
+    Tsl::CPtrOwner<TPdfEncryptionSettings> m_encryptionSettings;
+    std::int32_t m_accessLevel = PdfAccessFull;
+    std::int64_t m_lastXrefOffset = -1;
+    bool m_linearized = false;
+    bool m_xrefStreams = false;
+    std::uint64_t m_archiveId = 0;
+};
+
+// The 42 standard structure types; a structure type code indexes the list
+// (0 "Document" ... 20 "List" ... 41 "Form").
+QUILLON_API const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes();
+
+} // namespace Quillon

@@ -1,0 +1,422 @@
+#include "Objects/PdfGeneralObjectMoniker.h"
+
+#include "Base/CheckFile.h"
+#include "Reader/CommonFileReader.h"
+#include "Objects/DocumentImpl.h"
+#include "Streams/CommonStreams.h"
+#include "Syntax/GeneralObjectsParser.h"
+#include "Security/PdfEncryptor.h"
+#include "Syntax/PdfLexemeStack.h"
+#include "Objects/PdfObjectImpl.h"
+#include "Objects/PdfObjectStream.h"
+#include "Syntax/PdfReadLimits.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Base/QuillonMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Quillon {
+namespace {
+
+constexpr char FilterKey[] = "Filter";
+constexpr char LengthKey[] = "Length";
+constexpr char ObjKeyword[] = "obj";
+constexpr char EndstreamKeyword[] = "endstream";
+constexpr std::int64_t EndstreamLength = sizeof EndstreamKeyword - 1;
+// A stream part needs more than this after the value ("stream", an end of
+// line, "endstream").
+constexpr std::int64_t MinStreamTail = 16;
+// The bytes after the data of a stream that hold its "endstream", and how
+// many of them must be there.
+constexpr int EndstreamProbeSize = 12;
+constexpr int MinEndstreamProbe = 9;
+// A keyword cut by the border of two chunks is found in the next one.
+constexpr std::int64_t EndstreamOverlap = 8;
+// Digits of an object number or generation in a header.
+constexpr int MaxHeaderDigits = 10;
+// After data whose stated length is not followed by "endstream": how far the
+// "endobj" of the object may lie (room for a line end, a damaged keyword and
+// another line end), and the bytes looked at for what follows it.
+constexpr std::int64_t EndobjReach = 32;
+constexpr std::int64_t ObjectEndProbeSize = 96;
+constexpr char EndobjKeyword[] = "endobj";
+constexpr std::int64_t EndobjLength = sizeof EndobjKeyword - 1;
+// What may follow the last object of a section.
+const char* const SectionKeywords[] = {"xref", "trailer", "startxref"};
+
+thread_local int t_loadNesting = 0;
+
+bool IsHeaderWhiteSpace(std::uint8_t byte) noexcept
+{
+    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
+}
+
+bool IsDigit(std::uint8_t byte) noexcept
+{
+    return byte >= '0' && byte <= '9';
+}
+
+std::int64_t FileLength(Tsl::CBaseFile& file)
+{
+    return file.GetLength();
+}
+
+std::int64_t ReadAt(Tsl::CBaseFile& file, std::int64_t offset, void* buffer, std::int64_t count)
+{
+    file.Seek(offset, Tsl::SEEK_FROM_START);
+    return file.Read(buffer, count);
+}
+
+// The number whose digits end just before `end` (exclusive), read backwards
+// from there; `start` receives the first digit's index. False when there is
+// no digit there or the run is too long.
+bool DigitsBefore(const std::uint8_t* bytes, std::int64_t end, std::int64_t& start, std::int64_t& value)
+{
+    start = end;
+    while (start > 0 && IsDigit(bytes[start - 1]) && end - start < MaxHeaderDigits + 1)
+        --start;
+    if (start == end || end - start > MaxHeaderDigits || (start > 0 && IsDigit(bytes[start - 1])))
+        return false;
+    value = 0;
+    for (std::int64_t i = start; i < end; ++i)
+        value = value * 10 + (bytes[i] - '0');
+    return true;
+}
+
+// Whether "obj" at `at` closes the header of the object; gives the index of
+// the object number's first digit.
+bool IsHeaderAt(const std::uint8_t* bytes, std::int64_t at, std::int32_t objectNumber, std::int32_t generation,
+                std::int64_t& numberStart)
+{
+    std::int64_t end = at;
+    while (end > 0 && IsHeaderWhiteSpace(bytes[end - 1]))
+        --end;
+    std::int64_t digits = 0;
+    std::int64_t value = 0;
+    if (!DigitsBefore(bytes, end, digits, value) || value != generation)
+        return false;
+    if (digits == 0 || !IsHeaderWhiteSpace(bytes[digits - 1]))
+        return false;
+    end = digits;
+    while (end > 0 && IsHeaderWhiteSpace(bytes[end - 1]))
+        --end;
+    if (!DigitsBefore(bytes, end, digits, value) || value != objectNumber)
+        return false;
+    numberStart = digits;
+    return true;
+}
+
+std::int64_t FindForward(const std::vector<std::uint8_t>& bytes, std::int64_t from)
+{
+    const auto begin = bytes.begin() + std::clamp<std::int64_t>(from, 0, static_cast<std::int64_t>(bytes.size()));
+    const auto found = std::search(begin, bytes.end(), ObjKeyword, ObjKeyword + 3);
+    return found == bytes.end() ? -1 : found - bytes.begin();
+}
+
+// The last "obj" whose last byte lies at or before `last`.
+std::int64_t FindBackward(const std::vector<std::uint8_t>& bytes, std::int64_t last)
+{
+    for (std::int64_t at = std::min<std::int64_t>(last - 2, static_cast<std::int64_t>(bytes.size()) - 3); at >= 0;
+         --at) {
+        if (std::memcmp(bytes.data() + at, ObjKeyword, 3) == 0)
+            return at;
+    }
+    return -1;
+}
+
+// The integer of a lexeme, or false when it is none.
+bool IntegerOf(const CPdfLexeme* lexeme, std::int64_t& value)
+{
+    if (!lexeme || lexeme->GetKind() != LK_IntegerNumber)
+        return false;
+    value = lexeme->GetInt64();
+    return true;
+}
+
+bool IsKeyword(const CPdfLexeme* lexeme, TPdfKeyword keyword)
+{
+    return lexeme && lexeme->GetKind() == LK_Command && lexeme->GetCommand() == keyword;
+}
+
+// The stream's length as its value gives it: the dictionary's /Length (a
+// reference followed) or the value itself when it is an integer; -1 when there
+// is none. A length that cannot be had, a loop back to the object being read
+// among them, counts as none, and the stream's end is searched for instead.
+std::int64_t GetStreamLength(CPdfValue* value, CDocument& document)
+{
+    if (!value)
+        return -1;
+    try {
+        Tsl::CPtr<CPdfValue> length;
+        if (value->GetType() == PdfValueInt)
+            length = value;
+        else if (value->GetType() == PdfValueDictionary && value->AsDictionary()->Lookup(LengthKey))
+            value->AsDictionary()->Lookup(LengthKey)->Resolve(length, &document);
+        if (length && length->GetType() == PdfValueInt && length->AsInt()->GetValue() >= 0)
+            return length->AsInt()->GetValue();
+    } catch (Tsl::CCheckException* exception) {
+        exception->Delete();
+    }
+    return -1;
+}
+
+bool IsLengthConfirmed(Tsl::CBaseFile& file, std::int64_t fileLength, std::int64_t dataStart, std::int64_t length)
+{
+    if (length <= 0 || length > fileLength - dataStart - 1)
+        return false;
+    char probe[EndstreamProbeSize];
+    const std::int64_t got = ReadAt(file, dataStart + length, probe, sizeof probe);
+    if (got < MinEndstreamProbe)
+        return false;
+    return std::search(probe, probe + got, EndstreamKeyword, EndstreamKeyword + EndstreamLength) != probe + got;
+}
+
+// Whether the stream's Length is an integer written in its dictionary.
+bool IsDirectLength(const CPdfValue* value)
+{
+    const CPdfValue* length =
+        value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup(LengthKey) : nullptr;
+    return length && length->GetType() == PdfValueInt;
+}
+
+// Whether the object ends at `end`: the next object's header follows, or a
+// keyword of the cross-reference section, or, within a few bytes and without
+// an "endstream" before it, the object's "endobj" followed by one of those or
+// by the end of the file.
+bool EndsObjectAt(Tsl::CBaseFile& file, std::int64_t fileLength, std::int64_t end)
+{
+    if (end <= 0 || end >= fileLength)
+        return false;
+    char probe[ObjectEndProbeSize];
+    const std::int64_t got = ReadAt(file, end, probe, std::min<std::int64_t>(sizeof probe, fileLength - end));
+    auto nextStarts = [&](std::int64_t at) {
+        while (at < got && IsHeaderWhiteSpace(static_cast<std::uint8_t>(probe[at])))
+            ++at;
+        if (end + at == fileLength)
+            return true;
+        std::int32_t number = 0;
+        std::int32_t generation = 0;
+        if (at == got)
+            return false;
+        if (CCommonFileReader::ParseObjectHeaderBackward(file, end + at, -1, number, generation))
+            return true;
+        for (const char* keyword : SectionKeywords) {
+            const auto length = static_cast<std::int64_t>(std::strlen(keyword));
+            if (got - at >= length && std::memcmp(probe + at, keyword, static_cast<std::size_t>(length)) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (nextStarts(0))
+        return true;
+    const char* const begin = probe;
+    const char* const reach = begin + std::min(got, EndobjReach + EndobjLength);
+    const char* const endobj = std::search(begin, reach, EndobjKeyword, EndobjKeyword + EndobjLength);
+    if (endobj == reach || std::search(begin, endobj, EndstreamKeyword, EndstreamKeyword + EndstreamLength) != endobj)
+        return false;
+    return nextStarts(endobj - begin + EndobjLength);
+}
+
+// The length of data whose /Length is wrong or missing.
+std::int64_t FindStreamEnd(Tsl::CBaseFile& file, std::int64_t fileLength, CPdfValue* value, std::int64_t dataStart)
+{
+    if (!value || value->GetType() != PdfValueDictionary)
+        return -1;
+    // Encoded data is searched byte for byte, since its bytes are not PDF
+    // syntax; other data ends with its last token before "endstream".
+    if (value->AsDictionary()->HasKey(FilterKey))
+        return CPdfObjectMoniker::ScanForEndstream(file, dataStart);
+    Image::CReadImageStreamPtr stream(
+        new CSafeFileReadStream(file, dataStart, fileLength - dataStart, CFileReadStream::ReadAheadSize, fileLength));
+    CPdfSyntaxParser lexer(stream.Get(), CPdfObjectMoniker::StreamKeywordRingSize);
+    std::int64_t end = 0;
+    for (CPdfLexeme* lexeme; (lexeme = lexer.GetNextLexeme()) != nullptr;) {
+        if (IsKeyword(lexeme, KW_endstream))
+            break;
+        end = lexer.GetPosition();
+    }
+    return end;
+}
+
+} // namespace
+
+CObjectLoadNesting::CObjectLoadNesting()
+{
+    if (t_loadNesting >= CPdfReadLimits::MaxNestedObjectLoads)
+        GenerateInvalidFileError();
+    ++t_loadNesting;
+}
+
+CObjectLoadNesting::~CObjectLoadNesting()
+{
+    --t_loadNesting;
+}
+
+CPdfObjectMoniker::CPdfObjectMoniker(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber,
+                                     std::int32_t generation, bool exact)
+    : m_file(file), m_offset(offset), m_exact(exact), m_objectNumber(objectNumber), m_generation(generation)
+{
+    TSL_CHECK_INTERNAL(file != nullptr && offset >= 0);
+}
+
+std::int64_t CPdfObjectMoniker::FindObjectHeaderNear(Tsl::CBaseFile& file, std::int64_t offset,
+                                                     std::int32_t objectNumber, std::int32_t generation)
+{
+    const std::int64_t windowStart = std::max<std::int64_t>(offset - HeaderSearchSpan / 2, 0);
+    std::vector<std::uint8_t> bytes(HeaderSearchSpan);
+    bytes.resize(static_cast<std::size_t>(ReadAt(file, windowStart, bytes.data(), HeaderSearchSpan)));
+    if (bytes.empty())
+        return -1;
+    const std::int64_t size = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t p = CheckFileInt32(offset - windowStart);
+    // Both directions from the offset in turn, nearest first; a direction
+    // that runs dry leaves the other one alone.
+    std::int64_t forward = p;
+    std::int64_t backward = p + 2;
+    bool forwardDone = false;
+    bool backwardDone = false;
+    bool useForward = true;
+    while (!(forwardDone && backwardDone)) {
+        const bool goForward = backwardDone || (useForward && !forwardDone);
+        std::int64_t found = -1;
+        if (goForward) {
+            found = forward < size ? FindForward(bytes, forward) : -1;
+            if (found < 0) {
+                forwardDone = true;
+                continue;
+            }
+            forward = found + 3;
+        } else {
+            found = backward >= 0 ? FindBackward(bytes, backward) : -1;
+            if (found < 0) {
+                backwardDone = true;
+                continue;
+            }
+            backward = found - 1;
+        }
+        useForward = !goForward;
+        std::int64_t numberStart = 0;
+        if (IsHeaderAt(bytes.data(), found, objectNumber, generation, numberStart))
+            return windowStart + numberStart;
+    }
+    return -1;
+}
+
+std::int64_t CPdfObjectMoniker::ScanForEndstream(Tsl::CBaseFile& file, std::int64_t dataStart)
+{
+    std::vector<char> chunk(EndstreamScanChunk);
+    for (std::int64_t at = dataStart;;) {
+        const std::int64_t got = ReadAt(file, at, chunk.data(), EndstreamScanChunk);
+        const auto end = chunk.begin() + got;
+        const auto found = std::search(chunk.begin(), end, EndstreamKeyword, EndstreamKeyword + EndstreamLength);
+        if (found != end)
+            return at + (found - chunk.begin()) - dataStart;
+        if (got < EndstreamScanChunk)
+            return -1;
+        at += got - EndstreamOverlap;
+    }
+}
+
+Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
+{
+    TSL_CHECK_INTERNAL(document != nullptr);
+    CObjectLoadNesting nesting;
+    const std::int64_t position =
+        m_exact ? m_offset : FindObjectHeaderNear(*m_file, m_offset, m_objectNumber, m_generation);
+    if (position < 0)
+        return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
+    // The length of the file is asked once a load at most, since the system
+    // call costs more than the reading of most objects: an object the reader
+    // found lies within the length it found.
+    const std::int64_t known = m_file == document->GetSourceFile() ? document->GetSourceLength() : -1;
+    const std::int64_t fileLength = known > position ? known : FileLength(*m_file);
+    CheckFileIsValidWithMessage(position < fileLength);
+
+    Image::CReadImageStreamPtr stream(
+        new CSafeFileReadStream(*m_file, position, fileLength - position, ObjectReadAhead, fileLength));
+    // The lexeme supplier keeps a counted reference to its lexer.
+    Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
+    CPdfSyntaxParser& lexer = *lexerHolder;
+    std::int64_t number = 0;
+    std::int64_t generation = 0;
+    CheckFileIsValidWithMessage(IntegerOf(lexer.GetNextLexeme(), number) &&
+                                IntegerOf(lexer.GetNextLexeme(), generation) &&
+                                IsKeyword(lexer.GetNextLexeme(), KW_obj));
+    m_objectNumber = CheckFileInt32(number);
+    m_generation = CheckFileInt32(generation);
+
+    Tsl::CPtr<CPdfValue> value;
+    std::int64_t dataStart = -1;
+    {
+        CPdfLexemesBufferedSupplier supplier(lexerHolder.Get());
+        if (IsKeyword(supplier.Peek(1), KW_endobj)) {
+            Tsl::CPtr<CPdfDictionary> dictionary;
+            document->GetValueCreator().CreateDictionary(dictionary);
+            value = dictionary;
+            // The value ends where "endobj" begins: nothing of it is taken.
+            m_valueEnd = -1;
+        } else {
+            CGeneralObjectsParser parser(document, &supplier);
+            parser.ReadObject(value);
+            m_valueEnd = position + lexer.GetPosition();
+            // The keyword of a stream part is the lexeme after the value, and
+            // the lexer that read the value stops just past the line end
+            // that follows it, where the data starts.
+            if (fileLength - m_valueEnd > MinStreamTail && !supplier.HasLookAhead() &&
+                IsKeyword(supplier.Next(), KW_stream))
+                dataStart = position + lexer.GetPosition();
+            if (value && document->GetStringEncryptor())
+                value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
+        }
+    }
+    Tsl::CPtr<CPdfObjectImpl> content(
+        new CPdfObjectImpl(document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
+    std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
+    const std::int64_t dataEnd =
+        dataStart < 0 ? -1 : ReadStreamPart(*document, *content, value.Get(), fileLength, dataStart);
+    if (dataEnd >= 0)
+        spanEnd = dataEnd;
+    content->SetFileSpan(position, spanEnd);
+    return content;
+}
+
+std::int64_t CPdfObjectMoniker::ReadStreamPart(CDocument& document, CPdfObjectImpl& content, CPdfValue* value,
+                                               std::int64_t fileLength, std::int64_t dataStart)
+{
+    Tsl::CBaseFile& file = *m_file;
+    const std::int64_t stated = GetStreamLength(value, document);
+    std::int64_t length = stated;
+    if (!IsLengthConfirmed(file, fileLength, dataStart, stated)) {
+        length = FindStreamEnd(file, fileLength, value, dataStart);
+        // A damaged or missing "endstream" after data of the stated length
+        // would make the search take the objects that follow into the
+        // stream, up to the next "endstream" of the file: where the object
+        // ends right after the data, a Length written in the dictionary is
+        // believed. One that reaches past the first "endstream" is not.
+        if (stated >= 0 && (length < 0 || length > stated) && IsDirectLength(value) &&
+            EndsObjectAt(file, fileLength, dataStart + stated))
+            length = stated;
+    }
+    if (length < 0)
+        return -1;
+
+    std::int32_t level = PdfStreamDecoded;
+    if (document.GetObjectEncryptor()) {
+        level = PdfStreamStored;
+    } else if (value && value->GetType() == PdfValueDictionary) {
+        Tsl::CPtr<CPdfValue> filter;
+        if (CPdfValue* entry = value->AsDictionary()->Lookup(FilterKey))
+            entry->Resolve(filter, &document);
+        if (filter && (filter->GetType() == PdfValueName ||
+                       (filter->GetType() == PdfValueArray && filter->AsArray()->GetSize() > 0)))
+            level = PdfStreamEncoded;
+    }
+    CheckFileUInt32(length);
+    content.SetStream(
+        Tsl::CPtr<IPdfObjectStream>(new CPdfObjectStream(&content, &file, dataStart, length, level)).Get());
+    return dataStart + length - 1;
+}
+
+} // namespace Quillon

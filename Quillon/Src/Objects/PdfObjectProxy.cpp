@@ -1,0 +1,79 @@
+#include "Objects/PdfObjectProxy.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfGeneralObjectMoniker.h"
+#include "Objects/PdfObjectImpl.h"
+#include "Objects/PdfObjectsDepository.h"
+#include "Base/QuillonMessages.h"
+
+namespace Quillon {
+
+namespace {
+
+// Clears the loading mark however the load ends.
+class CLoadingMark {
+public:
+    explicit CLoadingMark(bool& flag) noexcept : m_flag(flag) { m_flag = true; }
+    ~CLoadingMark() { m_flag = false; }
+    CLoadingMark(const CLoadingMark&) = delete;
+    CLoadingMark& operator=(const CLoadingMark&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+CPdfObjectProxy::CPdfObjectProxy(CDocument* document, Tsl::CPtr<CPdfObjectImpl> content) noexcept
+    : m_document(document), m_content(std::move(content))
+{
+}
+
+CPdfObjectProxy::CPdfObjectProxy(CDocument* document, Tsl::CPtr<IPdfObjectMoniker> locator) noexcept
+    : m_document(document), m_locator(std::move(locator))
+{
+}
+
+CPdfObjectProxy::~CPdfObjectProxy() = default;
+
+CPdfObjectImpl* CPdfObjectProxy::GetImpl()
+{
+    if (m_content)
+        return m_content.Get();
+    if (!m_locator)
+        TSL_INTERNAL_ERROR();
+    if (m_loading)
+        GenerateInvalidFileError();
+
+    Tsl::CPtr<CPdfObjectImpl> content;
+    {
+        CLoadingMark mark(m_loading);
+        content = m_locator->Load(m_document);
+    }
+    if (!content)
+        TSL_INTERNAL_ERROR();
+    m_content = std::move(content);
+    m_locator = nullptr;
+    return m_content.Get();
+}
+
+bool CPdfObjectProxy::IsSerialized() const
+{
+    return m_locator && m_locator->GetKind() == PdfMonikerTemporaryStore;
+}
+
+void CPdfObjectProxy::Unload()
+{
+    if (m_pinned || IsSerialized())
+        return;
+    if (!m_content || !m_document)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t recordId = m_document->GetDepository().Save(m_content.Get());
+    m_locator = Tsl::MakeObject<CPdfSerializedObjectMoniker>(recordId);
+    // The stored copy names the stream bytes in the temporary file; the
+    // content about to go must not free them.
+    m_content->DropStreamCache();
+    m_content = nullptr;
+}
+
+} // namespace Quillon

@@ -1,0 +1,546 @@
+#include "Objects/PdfObjectsManager.h"
+
+#include "Base/CheckFile.h"
+#include "Reader/CommonFileReader.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfCompressedObjectMoniker.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Values/PdfEntities.h"
+#include "Objects/PdfGeneralObjectMoniker.h"
+#include "Objects/PdfObject.h"
+#include "Values/PdfValueCreator.h"
+#include "Values/PdfValueVisitors.h"
+#include "Base/QuillonMessages.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+#include "Typified/TypifiedItem.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Quillon {
+
+namespace {
+
+const Tsl::CString ParentKey("Parent");
+const Tsl::CString OutputIntentsKey("OutputIntents");
+// A page is imported without the other pages, the page tree, the outlines and
+// the structure tree that its entries may lead to.
+const char* const DependencySkippedTypes[] = {"Page", "Pages"};
+const char* const DependencySkippedKeys[] = {"Parent", "Pages", "Outlines", "StructTreeRoot"};
+
+constexpr std::int32_t LargestObjectNumber = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t NoIndex = -1;
+
+bool IsSortedByNumber(std::span<const CXrefItem> items)
+{
+    return std::is_sorted(items.begin(), items.end(),
+                          [](const CXrefItem& a, const CXrefItem& b) { return a.number < b.number; });
+}
+
+// Counts the object-stream members being made while one is made.
+class CDepthGuard {
+public:
+    explicit CDepthGuard(std::int32_t& depth) noexcept : m_depth(depth) { ++m_depth; }
+    ~CDepthGuard() { --m_depth; }
+    CDepthGuard(const CDepthGuard&) = delete;
+    CDepthGuard& operator=(const CDepthGuard&) = delete;
+
+private:
+    std::int32_t& m_depth;
+};
+
+} // namespace
+
+CPdfObjectsManager::CPdfObjectsManager(CDocument* document) : m_document(document)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+}
+
+CPdfObjectsManager::~CPdfObjectsManager() = default;
+
+// Numbering
+
+void CPdfObjectsManager::RaiseHighestNumber(std::int32_t objectNumber) noexcept
+{
+    m_highestNumber = std::max(m_highestNumber, objectNumber);
+}
+
+std::int32_t CPdfObjectsManager::NextObjectNumber()
+{
+    if (m_highestNumber == LargestObjectNumber)
+        GenerateInvalidFileError();
+    return ++m_highestNumber;
+}
+
+void CPdfObjectsManager::SetFirstFreeNumber(std::int32_t number)
+{
+    m_firstFreeNumber = number;
+    RaiseHighestNumber(number);
+}
+
+// Registration and lookup
+
+CPdfObject* CPdfObjectsManager::FindRegistered(std::int32_t objectNumber, std::int32_t generation) const
+{
+    const Tsl::CPtr<CPdfRefTarget>* target = m_targetsByNumber.Lookup({objectNumber, generation});
+    if (!target)
+        return nullptr;
+    const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(target->GetChecked()->GetBoundObjectId());
+    return object ? object->GetChecked() : nullptr;
+}
+
+bool CPdfObjectsManager::IsRegistered(std::int32_t objectNumber, std::int32_t generation) const
+{
+    return FindRegistered(objectNumber, generation) != nullptr;
+}
+
+Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObjectByUniqueId(std::int64_t uniqueId) const
+{
+    const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(uniqueId);
+    return object ? Tsl::CPtr<CPdfObject>(object->GetChecked()) : nullptr;
+}
+
+Tsl::CPtr<IPdfObject> CPdfObjectsManager::GetObjectByUniqueIdPtr(std::int64_t uniqueId) const
+{
+    return Tsl::CPtr<IPdfObject>(GetObjectByUniqueId(uniqueId).Get());
+}
+
+CPdfRefTarget* CPdfObjectsManager::GetOrCreateRefTarget(std::int32_t objectNumber, std::int32_t generation)
+{
+    RaiseHighestNumber(objectNumber);
+    m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
+    if (const Tsl::CPtr<CPdfRefTarget>* found = m_targetsByNumber.Lookup({objectNumber, generation}))
+        return found->GetChecked();
+    Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::Create(objectNumber, generation);
+    if (m_targetsById.Contains(target->Get()))
+        TSL_INTERNAL_ERROR();
+    m_targetsById.SetAt(target->Get(), target);
+    m_targetsByNumber.SetAt({objectNumber, generation}, target);
+    return target.Get();
+}
+
+CPdfRefTarget* CPdfObjectsManager::FindRefTarget(std::int64_t targetId) const
+{
+    const Tsl::CPtr<CPdfRefTarget>* target = m_targetsById.Lookup(targetId);
+    return target ? target->GetChecked() : nullptr;
+}
+
+void CPdfObjectsManager::RegisterObject(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t objectNumber = object->GetObjectNumber();
+    const std::int32_t generation = object->GetGeneration();
+    if (IsRegistered(objectNumber, generation) || m_objects.Contains(object->GetUniqueId()))
+        TSL_INTERNAL_ERROR();
+    RaiseHighestNumber(objectNumber);
+    CPdfRefTarget* target = GetOrCreateRefTarget(objectNumber, generation);
+    object->SetReferenceKey(target->Get());
+    target->BindToObject(object->GetUniqueId());
+    m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
+}
+
+void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)
+{
+    if (!object || m_objects.Contains(object->GetUniqueId()))
+        TSL_INTERNAL_ERROR();
+    const std::int64_t key = object->GetReferenceKey();
+    const CObjectNumberKey pair{object->GetObjectNumber(), object->GetGeneration()};
+    if (key == CPdfObject::NoReferenceKey || m_targetsById.Contains(key) || m_targetsByNumber.Contains(pair))
+        TSL_INTERNAL_ERROR();
+    RaiseHighestNumber(pair.number);
+    m_highestTargetNumber = std::max(m_highestTargetNumber, pair.number);
+    Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::CreateBound(object->GetUniqueId(), key);
+    m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
+    m_targetsById.SetAt(key, target);
+    m_targetsByNumber.SetAt(pair, target);
+}
+
+void CPdfObjectsManager::RemoveObject(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    if (!m_objects.Contains(object->GetUniqueId()))
+        return;
+    // A deleted object keeps its target under its live number.
+    std::int32_t objectNumber = object->GetObjectNumber();
+    if (objectNumber < 0 && objectNumber != std::numeric_limits<std::int32_t>::min())
+        objectNumber = -objectNumber;
+    if (!m_targetsByNumber.RemoveKey({objectNumber, object->GetGeneration()}) ||
+        !m_targetsById.RemoveKey(object->GetReferenceKey()))
+        TSL_INTERNAL_ERROR();
+    // The map's reference may be the last one.
+    Tsl::CPtr<CPdfObject> keep(object);
+    m_objects.RemoveKey(object->GetUniqueId());
+}
+
+CPdfObject* CPdfObjectsManager::CreateNewObject()
+{
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, NextObjectNumber()));
+    RegisterObject(object.Get());
+    m_createdIds.Add(object->GetUniqueId());
+    return object.Get();
+}
+
+void CPdfObjectsManager::CopyObjectContent(CPdfObject* target, CPdfObject* source)
+{
+    if (!target || !source)
+        TSL_INTERNAL_ERROR();
+    target->CopyContentFrom(source);
+}
+
+void CPdfObjectsManager::SwapObjectContents(CPdfObject* a, CPdfObject* b)
+{
+    if (!a || !b)
+        TSL_INTERNAL_ERROR();
+    a->SwapContents(b);
+}
+
+void CPdfObjectsManager::GetAllObjects(Tsl::CArray<Tsl::CPtr<IPdfObject>>& objects)
+{
+    PublishPendingItems();
+    objects.RemoveAll();
+    objects.Reserve(m_objects.GetCount());
+    for (const auto& entry : m_objects) {
+        CPdfObject* object = entry.value.GetChecked();
+        if (!object->IsDeleted())
+            objects.Add(Tsl::CPtr<IPdfObject>(object));
+    }
+    std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<IPdfObject>& a, const Tsl::CPtr<IPdfObject>& b) {
+        return a->GetObjectNumber() < b->GetObjectNumber();
+    });
+}
+
+std::int32_t CPdfObjectsManager::GetObjectCount()
+{
+    PublishPendingItems();
+    return static_cast<std::int32_t>(m_objects.GetCount());
+}
+
+void CPdfObjectsManager::Clear()
+{
+    m_objects.RemoveAll();
+    m_createdIds.RemoveAll();
+    m_targetsByNumber.RemoveAll();
+    m_targetsById.RemoveAll();
+    m_pendingItems.RemoveAll();
+    m_xrefStreamNumbers.RemoveAll();
+    m_objectStreamHeaders.Clear();
+}
+
+// Pending items
+
+void CPdfObjectsManager::SetXrefItems(std::span<const CXrefItem> items,
+                                      const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers)
+{
+    m_published = false;
+    m_xrefStreamNumbers.RemoveAll();
+    for (std::int32_t number : xrefStreamNumbers)
+        m_xrefStreamNumbers.Add(number);
+    m_pendingItems.RemoveAll();
+
+    // The readers sort their items; a list that comes otherwise is sorted
+    // here, keeping the order of equal numbers, so that lookups stay right.
+    Tsl::CArray<CXrefItem> sorted;
+    if (!IsSortedByNumber(items)) {
+        sorted.Append(items.data(), items.size());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const CXrefItem& a, const CXrefItem& b) { return a.number < b.number; });
+        items = std::span<const CXrefItem>(sorted.GetData(), sorted.GetSize());
+    }
+
+    for (std::size_t first = 0; first < items.size();) {
+        std::size_t best = first;
+        std::size_t next = first + 1;
+        for (; next < items.size() && items[next].number == items[first].number; ++next) {
+            if (items[next].order < items[best].order)
+                best = next;
+        }
+        // No object can have a number below 1.
+        if (items[best].number >= 1)
+            m_pendingItems.Add(items[best]);
+        first = next;
+    }
+    const std::int32_t last = m_pendingItems.IsEmpty() ? 1 : m_pendingItems.GetLast().number;
+    m_highestNumber = std::max(last, m_highestTargetNumber);
+}
+
+std::int64_t CPdfObjectsManager::FindPendingItem(std::int32_t objectNumber) const
+{
+    // Upper bound: the first record whose number is greater.
+    std::size_t lower = 0;
+    std::size_t upper = m_pendingItems.GetSize();
+    const CXrefItem* items = m_pendingItems.GetData();
+    while (lower < upper) {
+        const std::size_t middle = lower + (upper - lower) / 2;
+        if (items[middle].number > objectNumber)
+            upper = middle;
+        else
+            lower = middle + 1;
+    }
+    if (lower == 0 || items[lower - 1].number != objectNumber)
+        return NoIndex;
+    std::size_t best = lower - 1;
+    for (std::size_t i = best; i > 0 && items[i - 1].number == objectNumber; --i) {
+        if (items[i - 1].order < items[best].order)
+            best = i - 1;
+    }
+    return static_cast<std::int64_t>(best);
+}
+
+CPdfObject* CPdfObjectsManager::PublishPendingItem(std::int64_t index)
+{
+    if (index < 0 || static_cast<std::uint64_t>(index) >= m_pendingItems.GetSize())
+        TSL_INTERNAL_ERROR();
+    const CXrefItem item = m_pendingItems[static_cast<std::size_t>(index)];
+    // An object stream named by an object inside an object stream is damage;
+    // refusing it here ends what would otherwise be an endless descent, and
+    // leaves the item to be made in its own turn.
+    if (item.compressed && m_compressedPublishDepth > 0)
+        return nullptr;
+    m_pendingItems[static_cast<std::size_t>(index)].published = true;
+    if (m_xrefStreamNumbers.Contains(item.number))
+        return nullptr;
+    if (item.compressed) {
+        const std::int32_t streamNumber = CheckFileInt32(item.offset);
+        CDepthGuard guard(m_compressedPublishDepth);
+        return AddCompressedObject(streamNumber, item.generation, item.number);
+    }
+    const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
+    if (item.offset <= 0 || item.offset > std::numeric_limits<std::int64_t>::max() - headerOffset)
+        return nullptr;
+    return AddFileObject(m_document->GetSourceFile(), headerOffset + item.offset, item.number);
+}
+
+void CPdfObjectsManager::PublishPendingItems()
+{
+    if (m_published)
+        return;
+    // The object streams are plain objects, so their headers can be read
+    // when the objects inside them are made.
+    // An entry whose object does not load (an object stream that is none,
+    // say) leaves its object out: the search for another object that made
+    // every entry an object goes on.
+    const auto publish = [this](std::size_t i) {
+        PassingOverDamage([&] { PublishPendingItem(static_cast<std::int64_t>(i)); });
+    };
+    const bool withinObjectStream = m_compressedPublishDepth > 0;
+    if (!withinObjectStream)
+        m_published = true;
+    for (std::size_t i = 0; i < m_pendingItems.GetSize(); ++i) {
+        if (!m_pendingItems[i].published && !m_pendingItems[i].compressed)
+            publish(i);
+    }
+    // Asked for while an object of an object stream is made: the members of
+    // object streams wait for the pass that is not nested.
+    if (withinObjectStream)
+        return;
+    for (std::size_t i = 0; i < m_pendingItems.GetSize(); ++i) {
+        if (m_pendingItems[i].published)
+            continue;
+        if (!m_pendingItems[i].compressed)
+            TSL_INTERNAL_ERROR();
+        publish(i);
+    }
+}
+
+Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObject(std::int32_t objectNumber, std::int32_t generation)
+{
+    if (CPdfObject* object = FindRegistered(objectNumber, generation))
+        return Tsl::CPtr<CPdfObject>(object);
+    const std::int64_t index = FindPendingItem(objectNumber);
+    if (index != NoIndex) {
+        CPdfObject* object = PublishPendingItem(index);
+        if (object && object->GetObjectNumber() == objectNumber && object->GetGeneration() == generation)
+            return Tsl::CPtr<CPdfObject>(object);
+    }
+    // An entry whose header names another number is found once every entry
+    // is an object.
+    if (!m_published) {
+        PublishPendingItems();
+        return Tsl::CPtr<CPdfObject>(FindRegistered(objectNumber, generation));
+    }
+    return nullptr;
+}
+
+CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber)
+{
+    if (!file || offset < 0 || objectNumber < 1)
+        TSL_INTERNAL_ERROR();
+    // A header found right at the offset decides the number and generation,
+    // whatever the entry said; otherwise the locator looks around the offset
+    // when the object is read.
+    std::int32_t number = objectNumber;
+    std::int32_t generation = 0;
+    const bool exact = CCommonFileReader::ParseObjectHeaderBackward(*file, offset, objectNumber, number, generation);
+    if (!exact) {
+        number = objectNumber;
+        generation = 0;
+    }
+    if (IsRegistered(number, generation))
+        return nullptr;
+    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfObjectMoniker(file, offset, number, generation, exact));
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, generation));
+    RegisterObject(object.Get());
+    return object.Get();
+}
+
+CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, std::int32_t index,
+                                                    std::int32_t objectNumber)
+{
+    CPdfCompressedObjectsCollection* collection = GetCompressedObjectsCollection(streamNumber);
+    if (!collection)
+        return nullptr;
+    // An update that rewrote an object stream may leave its entries with the
+    // indexes of the old one: where the index holds another object, or none,
+    // the object of the entry's number is looked for among the stream's.
+    if (objectNumber >= 1 &&
+        !(index >= 0 && index < collection->GetCount() && collection->GetObjectNumber(index) == objectNumber)) {
+        const std::int32_t found = collection->FindIndex(objectNumber);
+        if (found >= 0)
+            index = found;
+    }
+    // Otherwise the header of the object stream decides the number; the
+    // generation of an object in an object stream is 0.
+    const std::int32_t number = collection->GetObjectNumber(index);
+    constexpr std::int32_t CompressedGeneration = 0;
+    if (number < 1 || IsRegistered(number, CompressedGeneration))
+        return nullptr;
+    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfCompressedObjectMoniker(streamNumber, index));
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, CompressedGeneration));
+    RegisterObject(object.Get());
+    return object.Get();
+}
+
+CPdfCompressedObjectsCollection* CPdfObjectsManager::GetCompressedObjectsCollection(std::int32_t streamNumber)
+{
+    return m_objectStreamHeaders.Get(streamNumber);
+}
+
+// Importing
+
+CPdfObject* CPdfObjectsManager::ImportObject(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    if (object->GetDocument() == m_document)
+        return nullptr;
+    if (const Tsl::CPtr<CPdfObject>* imported = m_objects.Lookup(object->GetUniqueId()))
+        return imported->GetChecked();
+    Tsl::CPtr<CPdfObject> copy(new CPdfObject(m_document, *object, NextObjectNumber()));
+    RegisterCopiedObject(copy.Get());
+    return copy.Get();
+}
+
+void CPdfObjectsManager::ImportAllObjects(CDocument* source)
+{
+    if (!source)
+        TSL_INTERNAL_ERROR();
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
+    source->GetObjectsManager().GetAllObjects(objects);
+    for (const Tsl::CPtr<IPdfObject>& object : objects) {
+        if (!m_objects.Contains(object->GetUniqueId()))
+            ImportObject(Tsl::CheckedCast<CPdfObject>(object.Get()));
+    }
+}
+
+void CPdfObjectsManager::ImportObjectWithDependencies(CDocument* source, std::int32_t pageIndex, bool wholeCatalog)
+{
+    // The page and the catalog are found through the typed page tree and
+    // trailer of a PDF document.
+    if (!source || !source->GetPdfDocument() || pageIndex < 0)
+        TSL_INTERNAL_ERROR();
+    CPdfDocument* pdf = source->GetPdfDocument();
+    AutoTypified::IPageObject* page = pdf->GetPage(pageIndex);
+    Tsl::CPtr<CPdfObject> pageObject =
+        page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
+    if (!pageObject)
+        TSL_INTERNAL_ERROR();
+    AutoTypified::IFileTrailerDict* trailer = pdf->GetTrailer();
+    Tsl::CPtr<AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
+    CPdfDictionary* catalogDictionary =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+    ImportPageWithDependencies(source, pageObject.Get(), catalogDictionary, wholeCatalog);
+}
+
+void CPdfObjectsManager::ImportPageWithDependencies(CDocument* source, CPdfObject* page, CPdfDictionary* catalog,
+                                                    bool wholeCatalog)
+{
+    if (!source || !page)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfValue> pageValue = page->GetValue();
+    if (!pageValue)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* pageDictionary = pageValue->AsDictionary();
+
+    Tsl::CHashTable<std::int64_t> ids;
+    CPdfUsedObjectsFinder finder(source, &ids);
+    for (const char* type : DependencySkippedTypes)
+        finder.GetSkippedTypes().Add(type);
+    for (const char* key : DependencySkippedKeys)
+        finder.GetSkippedKeys().Add(key);
+
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < pageDictionary->GetCount(); ++position) {
+        pageDictionary->GetKeyAt(key, position);
+        if (key != ParentKey)
+            finder.Walk(pageDictionary->GetValueAt(position));
+    }
+    if (catalog) {
+        if (wholeCatalog)
+            finder.Walk(catalog);
+        else
+            finder.Walk(catalog->Lookup(OutputIntentsKey));
+    }
+
+    Tsl::CHashTable<CPdfObject*> dependencies;
+    CPdfObjectsManager& sourceObjects = source->GetObjectsManager();
+    for (std::int64_t id : ids) {
+        Tsl::CPtr<CPdfObject> object = sourceObjects.GetObjectByUniqueId(id);
+        if (object)
+            dependencies.Add(object.Get());
+    }
+    for (CPdfObject* object : dependencies) {
+        if (!m_objects.Contains(object->GetUniqueId()))
+            ImportObject(object);
+    }
+    if (!m_objects.Contains(page->GetUniqueId()) && !ImportObject(page))
+        TSL_INTERNAL_ERROR();
+}
+
+void CPdfObjectsManager::CopyValueFromDocument(Tsl::CPtr<CPdfValue>& copy, const CPdfValue* value, CDocument* source)
+{
+    copy = nullptr;
+    if (!value)
+        return;
+    if (source && source != m_document) {
+        Tsl::CHashTable<std::int64_t> ids;
+        CPdfDeepCopyObjectsFinder finder(source, &ids, m_document);
+        finder.Walk(const_cast<CPdfValue*>(value));
+        CPdfObjectsManager& sourceObjects = source->GetObjectsManager();
+        for (std::int64_t id : ids) {
+            Tsl::CPtr<CPdfObject> object = sourceObjects.GetObjectByUniqueId(id);
+            if (object)
+                ImportObject(object.Get());
+        }
+    }
+    m_document->GetValueCreator().CloneValue(copy, value);
+}
+
+CPdfObject* CPdfObjectsManager::ImportObjectForDocument(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    CPdfObject* copy = ImportObject(object);
+    CDocument* source = object->GetDocument();
+    if (!source || !source->GetPdfDocument())
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfValue> value;
+    CopyValueFromDocument(value, object->GetValue().Get(), source);
+    return copy;
+}
+
+} // namespace Quillon

@@ -1,0 +1,174 @@
+// The store of the indirect objects of one document.
+//
+// The manager holds every object handle under its unique id, hands out object
+// numbers, owns the reference targets through which references name objects,
+// and keeps the cross-reference entries that the file announced but that are
+// not objects yet ("pending items"): a pending item becomes an object only
+// when its number, or every object, is asked for. It also imports objects
+// from other documents, keeping their unique ids and reference keys so that
+// references copied along with them resolve to the copies.
+//
+// Objects are handed out as plain pointers that the manager keeps alive,
+// unless a counted pointer is returned.
+#pragma once
+
+#include "Objects/PdfCompressedObjectsCollection.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
+#include "Tsl/Object.h"
+#include "Reader/XrefItem.h"
+
+#include <cstdint>
+#include <span>
+
+namespace Tsl {
+class CBaseFile;
+}
+
+namespace Quillon {
+
+class CDocument;
+class CPdfDictionary;
+class CPdfObject;
+class CPdfRefTarget;
+class CPdfValue;
+class IPdfObject;
+
+// The key of the reference targets by object number and generation.
+struct CObjectNumberKey {
+    std::int32_t number;
+    std::int32_t generation;
+
+    friend bool operator==(const CObjectNumberKey& a, const CObjectNumberKey& b) noexcept = default;
+};
+
+// number × 32 + generation.
+inline std::uint32_t HashKey(const CObjectNumberKey& key) noexcept
+{
+    constexpr std::uint32_t GenerationsPerNumber = 32;
+    return static_cast<std::uint32_t>(key.number) * GenerationsPerNumber + static_cast<std::uint32_t>(key.generation);
+}
+
+class QUILLON_API CPdfObjectsManager {
+public:
+    explicit CPdfObjectsManager(CDocument* document);
+    virtual ~CPdfObjectsManager();
+    CPdfObjectsManager(const CPdfObjectsManager&) = delete;
+    CPdfObjectsManager& operator=(const CPdfObjectsManager&) = delete;
+
+    CDocument* GetDocument() const noexcept { return m_document; }
+
+    // Replaces the pending items by the reader's entries, sorted by object
+    // number (one per number is kept: the one of the newest section), and the
+    // numbers of the cross-reference streams, which never become objects.
+    void SetXrefItems(std::span<const CXrefItem> items, const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers);
+    // Turns every pending item into an object, once per SetXrefItems: plain
+    // objects first, then the objects inside object streams.
+    void PublishPendingItems();
+    std::size_t GetPendingItemCount() const noexcept { return m_pendingItems.GetSize(); }
+
+    // The object of the pair, making it from its pending item when needed.
+    Tsl::CPtr<CPdfObject> GetObject(std::int32_t objectNumber, std::int32_t generation);
+    Tsl::CPtr<CPdfObject> GetObjectByUniqueId(std::int64_t uniqueId) const;
+    Tsl::CPtr<IPdfObject> GetObjectByUniqueIdPtr(std::int64_t uniqueId) const;
+    bool IsRegistered(std::int32_t objectNumber, std::int32_t generation) const;
+    // Every live object (marked deleted ones left out) by ascending number.
+    void GetAllObjects(Tsl::CArray<Tsl::CPtr<IPdfObject>>& objects);
+    // Every registered object, deleted ones included.
+    std::int32_t GetObjectCount();
+
+    std::int32_t GetMaxObjectNumber() const noexcept { return m_highestNumber; }
+    // One more than the highest number; it becomes the highest. A document
+    // whose numbers reach the largest 32-bit number gives
+    // ERR_QUILLON_INVALID_FILE.
+    std::int32_t NextObjectNumber();
+    void SetFirstFreeNumber(std::int32_t number);
+    std::int32_t GetFirstFreeNumber() const noexcept { return m_firstFreeNumber; }
+
+    // A new empty object with the next number, registered.
+    CPdfObject* CreateNewObject();
+    // A registered object whose content lies at the offset of the file, or
+    // null when the pair read at the offset is registered already. Where the
+    // object locators of source files come in.
+    virtual CPdfObject* AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber);
+    // A registered object stored inside an object stream, or null. The
+    // object at the index is taken, unless the stream's header holds the
+    // object of the number given (when it is 1 or more) at another index.
+    // Where the object-stream locators come in.
+    virtual CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index, std::int32_t objectNumber);
+    // The parsed header of the object stream with that number, made on first
+    // use and kept until Clear; null while there is no such object.
+    CPdfCompressedObjectsCollection* GetCompressedObjectsCollection(std::int32_t streamNumber);
+
+    // The target of the pair, made unbound when there is none yet; never null.
+    CPdfRefTarget* GetOrCreateRefTarget(std::int32_t objectNumber, std::int32_t generation);
+    // The target of the id, or null.
+    CPdfRefTarget* FindRefTarget(std::int64_t targetId) const;
+
+    // Registers an object made in this document: binds the target of its pair
+    // (references made before keep working) and gives it the target's id as
+    // its reference key.
+    void RegisterObject(CPdfObject* object);
+    // Registers an object imported from another document, which keeps its
+    // reference key.
+    void RegisterCopiedObject(CPdfObject* object);
+    // Forgets the object and its targets; an object not registered here is
+    // left alone.
+    void RemoveObject(CPdfObject* object);
+    void CopyObjectContent(CPdfObject* target, CPdfObject* source);
+    void SwapObjectContents(CPdfObject* a, CPdfObject* b);
+
+    // The copy of an object of another document (made once; a second import
+    // gives the same copy), or null for an object of this document.
+    CPdfObject* ImportObject(CPdfObject* object);
+    // Imports every live object of the source not imported yet.
+    void ImportAllObjects(CDocument* source);
+    // Imports a page of a PDF document with every object it needs, the page's
+    // own object last.
+    void ImportObjectWithDependencies(CDocument* source, std::int32_t pageIndex, bool wholeCatalog);
+    // The same for a page object and the catalog dictionary of the source:
+    // the objects reached from the page's entries (not through Parent) and
+    // from the catalog (the whole catalog, or only its OutputIntents), without
+    // entering other pages, the page tree, the outlines or the structure tree.
+    void ImportPageWithDependencies(CDocument* source, CPdfObject* page, CPdfDictionary* catalog, bool wholeCatalog);
+    // Imports the object and everything its value reaches.
+    CPdfObject* ImportObjectForDocument(CPdfObject* object);
+    // A value of this document for a value of the source: the objects it
+    // reaches are imported first, so that its references resolve here.
+    void CopyValueFromDocument(Tsl::CPtr<CPdfValue>& copy, const CPdfValue* value, CDocument* source);
+
+    // The unique ids of the objects made by CreateNewObject, in order.
+    const Tsl::CArray<std::int64_t>& GetCreatedObjectIds() const noexcept { return m_createdIds; }
+
+    // Forgets every object, target and pending item; the numbering stays.
+    void Clear();
+
+private:
+    CPdfObject* FindRegistered(std::int32_t objectNumber, std::int32_t generation) const;
+    void RaiseHighestNumber(std::int32_t objectNumber) noexcept;
+    // The index of the pending item of the number, or -1.
+    std::int64_t FindPendingItem(std::int32_t objectNumber) const;
+    CPdfObject* PublishPendingItem(std::int64_t index);
+
+    CDocument* m_document;
+    Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObject>> m_objects;
+    Tsl::CArray<std::int64_t> m_createdIds;
+    std::int32_t m_firstFreeNumber = 1;
+    std::int32_t m_highestNumber = 1;
+    Tsl::CMap<CObjectNumberKey, Tsl::CPtr<CPdfRefTarget>> m_targetsByNumber;
+    Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfRefTarget>> m_targetsById;
+    Tsl::CFastArray<CXrefItem, 1> m_pendingItems;
+    Tsl::CHashTable<std::int32_t> m_xrefStreamNumbers;
+    bool m_published = false;
+    // The highest number any target was made for, so that new objects are
+    // never numbered into a target that references already hold.
+    std::int32_t m_highestTargetNumber = 0;
+    // Objects inside object streams being made; an object stream cannot
+    // itself lie in an object stream.
+    std::int32_t m_compressedPublishDepth = 0;
+    CPdfCompressedObjectsCollections m_objectStreamHeaders{*this};
+};
+
+} // namespace Quillon

@@ -1,0 +1,240 @@
+#include "Objects/TypifiedStreamImpl.h"
+
+#include "Objects/PdfObjectStream.h"
+#include "StringToEnumFastConverter.h"
+#include "Typified.Enumerations.h"
+#include "Typified/TypifiedObjectsGearsImpl.h"
+#include "Typified/TypifiedItem.h"
+
+namespace Quillon::AutoTypified {
+
+namespace {
+
+const Tsl::CString FilterKey("Filter");
+const Tsl::CString DecodeParmsKey("DecodeParms");
+
+const CStringToEnumFastConverter<TStreamFilter>& Filters()
+{
+    return CStringToEnumFastConverter<TStreamFilter>::GetInstance(StreamFilterTable);
+}
+
+} // namespace
+
+CTypifiedStreamImpl::CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory)
+    : m_object(object), m_factory(factory)
+{
+    if (!m_object || !m_factory)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    if (!dictionary)
+        return;
+    // A single filter, or a single parameter entry, becomes the one element
+    // of an array, so that both entries are arrays from here on.
+    for (const Tsl::CString* key : {&FilterKey, &DecodeParmsKey}) {
+        CPdfValue* stored = dictionary->Lookup(*key);
+        if (!stored)
+            continue;
+        Tsl::CPtr<CPdfValue> resolved;
+        stored->Resolve(resolved, m_object->GetDocument());
+        if (!resolved || resolved->GetType() == PdfValueArray)
+            continue;
+        const CTypifiedObjectManager cell(m_factory);
+        Tsl::CPtr<CPdfValue> array = cell.CreateEmptyArray();
+        if (stored->GetType() == PdfValueObjRef && resolved->GetType() == PdfValueDictionary) {
+            // A parameter dictionary of its own object stays in that object.
+            array->AsArray()->Add(stored);
+        } else if (stored->GetType() == PdfValueObjRef) {
+            Tsl::CPtr<CPdfValue> copy;
+            cell.GetValueOwner()->CloneValue(copy, resolved.Get());
+            array->AsArray()->Add(copy.Get());
+        } else {
+            array->AsArray()->Add(stored);
+        }
+        dictionary->SetAt(*key, array.Get());
+    }
+}
+
+CTypifiedStreamImpl::~CTypifiedStreamImpl() = default;
+
+CPdfDictionary* CTypifiedStreamImpl::GetStreamDictionary() const
+{
+    // The object keeps its value alive.
+    Tsl::CPtr<CPdfValue> value = m_object->GetValue();
+    return CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueDictionary) ? value->AsDictionary() : nullptr;
+}
+
+CPdfValue* CTypifiedStreamImpl::FindEntry(const Tsl::CString& key, TPdfValueType kind) const
+{
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    if (!dictionary)
+        return nullptr;
+    CPdfValue* value = dictionary->GetResolvedValue(key, m_object->GetDocument());
+    return CTypifiedObjectManager::IsValueOfKind(value, kind) ? value : nullptr;
+}
+
+CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
+{
+    if (CPdfValue* array = FindEntry(key, PdfValueArray))
+        return *array->AsArray();
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CPtr<CPdfValue> array = CTypifiedObjectManager(m_factory).CreateEmptyArray();
+    if (CPdfValue* single = dictionary->GetResolvedValue(key, m_object->GetDocument()))
+        array->AsArray()->Add(single);
+    dictionary->SetAt(key, array.Get());
+    return *array->AsArray();
+}
+
+IPdfObjectStream& CTypifiedStreamImpl::GetData()
+{
+    IPdfObjectStream* stream = m_object->GetOrCreateStream();
+    if (!stream)
+        TSL_INTERNAL_ERROR();
+    return *stream;
+}
+
+// Data ---------------------------------------------------------------------------------------------
+
+std::int32_t CTypifiedStreamImpl::Read(std::int64_t position, void* buffer, std::int32_t count)
+{
+    return GetData().Read(position, buffer, count);
+}
+
+void CTypifiedStreamImpl::Write(const void* buffer, std::int32_t count)
+{
+    GetData().Write(buffer, count);
+}
+
+std::int64_t CTypifiedStreamImpl::GetPosition()
+{
+    return GetData().GetWritePosition();
+}
+
+void CTypifiedStreamImpl::SetPosition(std::int64_t position)
+{
+    GetData().SetWritePosition(position);
+}
+
+std::int64_t CTypifiedStreamImpl::GetLength()
+{
+    return GetData().GetLength();
+}
+
+void CTypifiedStreamImpl::SetLength(std::int64_t length)
+{
+    GetData().SetLength(length);
+}
+
+// Filters ------------------------------------------------------------------------------------------
+
+std::int32_t CTypifiedStreamImpl::GetFilterCount()
+{
+    if (FindEntry(FilterKey, PdfValueName))
+        return 1;
+    const CPdfValue* filters = FindEntry(FilterKey, PdfValueArray);
+    return filters ? filters->AsArray()->GetSize() : 0;
+}
+
+TStreamFilter CTypifiedStreamImpl::GetFilter(std::int32_t index)
+{
+    const CPdfValue* filter = nullptr;
+    if (const CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
+        filter = filters->AsArray()->GetAt(index);
+    else
+        filter = FindEntry(FilterKey, PdfValueName);
+    if (!CTypifiedObjectManager::IsValueOfKind(filter, PdfValueName))
+        return StreamFilter_NotInTable;
+    return Filters().StringToEnum(filter->AsName()->GetName());
+}
+
+Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::GetFilterParams(std::int32_t index)
+{
+    if (index < 0)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IFilterParamDict> parameters;
+    const CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray);
+    if (!all || all->AsArray()->GetSize() <= index || index >= GetFilterCount())
+        return parameters;
+    WrapFilterParams(CTypifiedObjectManager(m_factory), GetFilter(index), all->AsArray()->GetAt(index), parameters);
+    return parameters;
+}
+
+void CTypifiedStreamImpl::RemoveFilter(std::int32_t index)
+{
+    if (CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
+        filters->AsArray()->RemoveAt(index);
+    // A file may give fewer parameter entries than filters.
+    if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray); all && index < all->AsArray()->GetSize())
+        all->AsArray()->RemoveAt(index);
+}
+
+void CTypifiedStreamImpl::RemoveAllFilters()
+{
+    if (CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
+        filters->AsArray()->RemoveAll();
+    if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray))
+        all->AsArray()->RemoveAll();
+}
+
+Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter, bool withParameters)
+{
+    // The last row of a filter is its full name.
+    const Tsl::CString name = Filters().EnumToString(filter);
+    if (name.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+    const CTypifiedObjectManager cell(m_factory);
+    Tsl::CPtr<IFilterParamDict> parameters;
+    if (GetFilterCount() == 0 && !withParameters) {
+        dictionary->SetAt(FilterKey, cell.CreateName(name).Get());
+        return parameters;
+    }
+    CPdfArray& filters = GetOrMakeArray(FilterKey);
+    filters.Add(cell.CreateName(name).Get());
+    if (!withParameters)
+        return parameters;
+    // The entries of the filters before this one come first, so that the new
+    // parameters stand at the new filter's index.
+    CPdfArray& all = GetOrMakeArray(DecodeParmsKey);
+    while (all.GetSize() < filters.GetSize() - 1)
+        all.Add(CPdfNull::Create().Get());
+    const Tsl::CPtr<CPdfValue> fresh = cell.CreateEmptyDictionary();
+    if (!WrapFilterParams(cell, filter, fresh.Get(), parameters)) {
+        all.Add(CPdfNull::Create().Get());
+        return parameters;
+    }
+    all.Add(fresh.Get());
+    return parameters;
+}
+
+// The stream part ----------------------------------------------------------------------------------
+
+IPdfObjectStream* CTypifiedStreamImpl::CreateEmptyStream()
+{
+    return m_object->CreateEmptyStream();
+}
+
+IPdfObjectStream* CTypifiedStreamImpl::CreateStream(Tsl::CBaseFile* file, std::int64_t start, std::uint32_t length)
+{
+    return m_object->CreateStream(file, start, length);
+}
+
+IPdfObjectStream* CTypifiedStreamImpl::GetStream()
+{
+    return m_object->GetStream();
+}
+
+IPdfObjectStream* CTypifiedStreamImpl::GetOrCreateStream()
+{
+    return m_object->GetOrCreateStream();
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedStreamImpl::GetObject()
+{
+    return Tsl::CPtr<IPdfObject>(m_object.Get());
+}
+
+} // namespace Quillon::AutoTypified

@@ -1,0 +1,64 @@
+// The data and the filter list of one indirect stream object.
+//
+// The filter list is the stream dictionary's "Filter" (a name or an array of
+// names, first filter first) and "DecodeParms" (one entry per filter: a
+// dictionary, a reference to one, or null). When the wrapper is made, a
+// single value under either key becomes a one-element array, so that both
+// are arrays afterwards; only the first filter added to a stream without
+// filters is written as a single name.
+#pragma once
+
+#include "Values/PdfEntities.h"
+#include "Objects/PdfObject.h"
+#include "Quillon/TypifiedValues.h"
+#include "Tsl/Object.h"
+
+#include <cstdint>
+
+namespace Quillon::AutoTypified {
+
+class CTypifiedObjectsFactory;
+
+class QUILLON_API CTypifiedStreamImpl final : public ITypifiedStream {
+public:
+    // A null object is an internal error.
+    CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory);
+
+    // The data operations work on the object's stream part, made empty when
+    // the object has none.
+    std::int32_t Read(std::int64_t position, void* buffer, std::int32_t count) override;
+    void Write(const void* buffer, std::int32_t count) override;
+    std::int64_t GetPosition() override;
+    void SetPosition(std::int64_t position) override;
+    std::int64_t GetLength() override;
+    void SetLength(std::int64_t length) override;
+    std::int32_t GetFilterCount() override;
+    // -1 for a name that is no filter, or an element that is no name.
+    TStreamFilter GetFilter(std::int32_t index) override;
+    Tsl::CPtr<IFilterParamDict> GetFilterParams(std::int32_t index) override;
+    void RemoveFilter(std::int32_t index) override;
+    void RemoveAllFilters() override;
+    // A filter that no row names is an internal error and changes nothing.
+    Tsl::CPtr<IFilterParamDict> AddFilter(TStreamFilter filter, bool withParameters) override;
+    IPdfObjectStream* CreateEmptyStream() override;
+    IPdfObjectStream* CreateStream(Tsl::CBaseFile* file, std::int64_t start, std::uint32_t length) override;
+    IPdfObjectStream* GetStream() override;
+    IPdfObjectStream* GetOrCreateStream() override;
+    Tsl::CPtr<IPdfObject> GetObject() override;
+
+    CPdfObject* GetPdfObject() const noexcept { return m_object.Get(); }
+
+private:
+    ~CTypifiedStreamImpl() override;
+    CPdfDictionary* GetStreamDictionary() const;
+    // The value under the key, references followed, when it is of the kind.
+    CPdfValue* FindEntry(const Tsl::CString& key, TPdfValueType kind) const;
+    // The array under the key, made (holding a single value) when needed.
+    CPdfArray& GetOrMakeArray(const Tsl::CString& key);
+    IPdfObjectStream& GetData();
+
+    Tsl::CPtr<CPdfObject> m_object;
+    CTypifiedObjectsFactory* m_factory;
+};
+
+} // namespace Quillon::AutoTypified

@@ -1,0 +1,537 @@
+// The chain of cross-reference sections: classic tables with their
+// trailers, cross-reference streams, the streams of hybrid files, and the
+// choice of one entry per object number.
+#include "Reader/CommonFileReader.h"
+
+#include "Base/CheckFile.h"
+#include "Objects/DocumentImpl.h"
+#include "Syntax/GeneralObjectsParser.h"
+#include "Base/PdfCharacterClasses.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Quillon/DocumentParams.h"
+#include "Base/QuillonMessages.h"
+#include "Varnet/Scan.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Quillon {
+namespace {
+
+constexpr int SectionRingSize = 256;
+constexpr int TableRingSize = 1024;
+// FindXrefNear reads 512 bytes around the position, 256 of them before it.
+constexpr std::int64_t NearWindowBefore = 256;
+constexpr std::int64_t NearWindowBytes = 512;
+const char* const XrefKeyword = "xref";
+constexpr std::int32_t XrefKeywordLength = 4;
+
+// A cross-reference stream row: three fields of at most 8 bytes each.
+constexpr std::int32_t XrefStreamFieldCount = 3;
+constexpr std::int32_t MaxXrefStreamFieldWidth = 8;
+constexpr std::int64_t XrefRowFree = 0;
+constexpr std::int64_t XrefRowInUse = 1;
+constexpr std::int64_t XrefRowCompressed = 2;
+
+// The trailer keys a cross-reference stream's dictionary stands in for.
+const char* const StreamTrailerKeys[] = {"ID", "Root", "Size", "Encrypt", "Prev", "Info"};
+
+// A keyword, or a word that is none: both can stand for a row's type.
+bool IsWord(const CPdfLexeme* lexeme)
+{
+    return lexeme != nullptr && (lexeme->Is(LK_Command) || lexeme->Is(LK_Undefined));
+}
+
+bool IsInteger(const CPdfLexeme* lexeme)
+{
+    return lexeme != nullptr && lexeme->Is(LK_IntegerNumber);
+}
+
+// The integer of a value, or a file error for another kind.
+std::int64_t RequireInteger(const CPdfValue* value)
+{
+    if (value == nullptr || value->GetType() != PdfValueInt)
+        GenerateInvalidFileError();
+    return value->AsInt()->GetValue();
+}
+
+// The subsections and row widths of a cross-reference stream.
+struct TXrefStreamLayout {
+    std::int32_t widths[XrefStreamFieldCount] = {};
+    std::int64_t rowSize = 0;
+    Tsl::CArray<std::int32_t> firsts;
+    Tsl::CArray<std::uint32_t> counts;
+    std::int64_t rowCount = 0;
+};
+
+// The layout of a stream read after `rowsBefore` rows of other sections.
+void ReadXrefStreamLayout(const CPdfDictionary& dictionary, const CPdfReadLimits& limits, std::int64_t rowsBefore,
+                          TXrefStreamLayout& layout)
+{
+    const CPdfValue* w = dictionary.Lookup("W");
+    if (w == nullptr || w->GetType() != PdfValueArray || w->AsArray()->GetSize() != XrefStreamFieldCount)
+        GenerateInvalidFileError();
+    for (std::int32_t i = 0; i < XrefStreamFieldCount; ++i) {
+        const std::int32_t width = CheckFileInt32(RequireInteger(w->AsArray()->GetAt(i)));
+        // Wider fields cannot be held in 64 bits.
+        CheckFileIsValidWithMessage(width >= 0 && width <= MaxXrefStreamFieldWidth);
+        layout.widths[i] = width;
+        layout.rowSize += width;
+    }
+    // Rows of no bytes would let a count of billions take no data at all.
+    CheckFileIsValidWithMessage(layout.rowSize > 0);
+
+    const CPdfValue* index = dictionary.Lookup("Index");
+    if (index == nullptr) {
+        // The default Index [0 Size].
+        layout.firsts.Add(0);
+        layout.counts.Add(CheckFileUInt32(RequireInteger(dictionary.Lookup("Size"))));
+    } else {
+        if (index->GetType() != PdfValueArray)
+            GenerateInvalidFileError();
+        const CPdfArray* pairs = index->AsArray();
+        CheckFileIsValidWithMessage(pairs->GetSize() % 2 == 0);
+        for (std::int32_t i = 0; i < pairs->GetSize(); i += 2) {
+            // The first number as its low 32 bits; numbers outside 1..2^31-1
+            // give no entries.
+            layout.firsts.Add(static_cast<std::int32_t>(RequireInteger(pairs->GetAt(i))));
+            layout.counts.Add(CheckFileUInt32(RequireInteger(pairs->GetAt(i + 1))));
+        }
+    }
+    const std::int64_t maxRows =
+        std::min(limits.maxStructureStreamBytes / layout.rowSize, limits.maxXrefRows - rowsBefore);
+    for (const std::uint32_t count : layout.counts) {
+        layout.rowCount += count;
+        CheckFileIsValidWithMessage(layout.rowCount <= maxRows);
+    }
+}
+
+} // namespace
+
+void CCommonFileReader::ReadXrefChain(std::int64_t offset)
+{
+    m_items.RemoveAll();
+    m_freeEntries.RemoveAll();
+    m_xrefRows = 0;
+    TEncryptReference kept;
+    while (offset != -1) {
+        TEncryptReference reference;
+        ReadXrefSection(offset, reference);
+        // The newest section whose trailer names an encryption dictionary decides.
+        if (!kept.IsSet())
+            kept = reference;
+    }
+    if (kept.IsSet())
+        ReadEncryption(kept);
+}
+
+void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference& reference)
+{
+    ++m_sectionCounter;
+    const std::int32_t order = m_sectionCounter;
+    std::int64_t position = ToPosition(offset);
+    if (position >= 0 && position < m_fileLength) {
+        // A section read before ends the chain: the guard against Prev loops.
+        if (m_positionsRead.Contains(position)) {
+            offset = -1;
+            return;
+        }
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, SectionRingSize, -1, SmallReadAhead);
+        const CPdfLexeme* first = lexer->GetNextLexeme();
+        if (first == nullptr)
+            GenerateInvalidFileError();
+        if (IsKeyword(first, KW_xref)) {
+            m_positionsRead.Add(position);
+            ReadXrefTable(position, offset, reference);
+            return;
+        }
+        lexer = nullptr;
+        TPdfFileObject object;
+        if (ReadXrefStreamObject(position, object)) {
+            m_positionsRead.Add(position);
+            m_xrefStreamNumbers.Add(object.number);
+            ReadXrefStream(object, offset, reference);
+            NoteXrefStreamPlace(object.number, RevisionOf(order), position - m_headerOffset);
+            return;
+        }
+    } else {
+        position = m_fileLength;
+    }
+    // The offset is off: a classic table near it, or the last one of the file.
+    position = LocateTableNear(position);
+    if (m_positionsRead.Contains(position)) {
+        offset = -1;
+        return;
+    }
+    m_positionsRead.Add(position);
+    ReadXrefTable(position, offset, reference);
+}
+
+std::int64_t CCommonFileReader::LocateTableNear(std::int64_t position)
+{
+    if (FindXrefNear(position))
+        return position;
+    const std::int64_t found = FindXrefBackward();
+    if (found < 0)
+        GenerateInvalidFileError();
+    return found;
+}
+
+bool CCommonFileReader::FindXrefNear(std::int64_t& position)
+{
+    const std::int64_t start = std::max(position - NearWindowBefore, m_headerOffset);
+    BYTE buffer[NearWindowBytes];
+    const std::int64_t got = ReadAt(start, buffer, NearWindowBytes);
+    if (got <= 0)
+        return false;
+    std::int64_t from = 0;
+    while (from < got) {
+        const std::int32_t hit = Varnet::ScanTo(buffer + from, got - from, XrefKeyword);
+        if (hit < 0)
+            return false;
+        const std::int64_t index = from + hit;
+        if (index > 0 && PdfChars::IsWhite(buffer[index - 1])) {
+            position = start + index;
+            return true;
+        }
+        from = index + XrefKeywordLength;
+    }
+    return false;
+}
+
+void CCommonFileReader::ReadXrefTable(std::int64_t position, std::int64_t& offset, TEncryptReference& reference)
+{
+    Tsl::CPtr<CPdfXrefTable> table = ReadXrefTableRows(position);
+    CPdfValue* encrypt = table->GetTrailerValue("Encrypt");
+    if (encrypt != nullptr)
+        m_encrypted = true;
+    NoteEncrypt(encrypt, reference);
+    AddXrefTable(table.Get());
+
+    // The stream of a hybrid file is a section of its own that belongs to
+    // this table's revision; its Prev is not followed, and a stream named by
+    // a stream is not read (its table would start a chain of its own).
+    const CPdfValue* stream = table->GetXRefStm();
+    if (stream != nullptr && stream->GetType() == PdfValueInt && m_hybridTableOrder < 0) {
+        std::int64_t hiddenOffset = stream->AsInt()->GetValue();
+        m_hybridTableOrder = table->GetSections().GetOrder();
+        try {
+            ReadXrefSection(hiddenOffset, reference);
+        } catch (...) {
+            m_hybridTableOrder = -1;
+            throw;
+        }
+        m_hybridTableOrder = -1;
+    }
+
+    const CPdfValue* prev = table->GetPrev();
+    offset = prev == nullptr ? -1 : RequireInteger(prev);
+}
+
+Tsl::CPtr<CPdfXrefTable> CCommonFileReader::ReadXrefTableRows(std::int64_t position)
+{
+    Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, TableRingSize);
+    if (!IsKeyword(lexer->GetNextLexeme(), KW_xref))
+        GenerateInvalidFileError();
+    Tsl::CPtr<CPdfXrefSections> sections = Tsl::MakeObject<CPdfXrefSections>(m_sectionCounter);
+    Tsl::CPtr<CPdfTrailer> trailer;
+    bool hasSubsection = false;
+
+    const CPdfLexeme* a = lexer->GetNextLexeme();
+    for (;;) {
+        if (a == nullptr) {
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+            break;
+        }
+        if (IsKeyword(a, KW_trailer)) {
+            trailer = ReadTrailer(lexer.Get());
+            break;
+        }
+        if (IsWord(a)) {
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF_TRAILER);
+            break;
+        }
+        if (!a->Is(LK_IntegerNumber)) {
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+            break;
+        }
+        const std::int64_t first = a->GetInt64();
+        const CPdfLexeme* b = lexer->GetNextLexeme();
+        if (!IsInteger(b)) {
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+            break;
+        }
+        const std::int64_t second = b->GetInt64();
+        const CPdfLexeme* c = lexer->GetNextLexeme();
+        if (c == nullptr) {
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+            break;
+        }
+        if (c->Is(LK_IntegerNumber)) {
+            // A subsection header; the count is not compared with the rows.
+            sections->AddSection(static_cast<std::int32_t>(first), static_cast<std::int32_t>(second));
+            hasSubsection = true;
+            a = c;
+            continue;
+        }
+        if (IsKeyword(c, KW_trailer)) {
+            trailer = ReadTrailer(lexer.Get());
+            break;
+        }
+        if (!IsWord(c) || !hasSubsection) {
+            // A row needs a subsection to number it.
+            Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+            break;
+        }
+        // A row: any keyword but "f" counts as in use.
+        sections->AddItem(first, static_cast<std::int32_t>(second), IsKeyword(c, KW_f));
+        a = lexer->GetNextLexeme();
+    }
+    return Tsl::MakeObject<CPdfXrefTable>(sections.Get(), trailer.Get());
+}
+
+Tsl::CPtr<CPdfTrailer> CCommonFileReader::ReadTrailer(CPdfSyntaxParser* lexer)
+{
+    if (lexer == nullptr)
+        TSL_INTERNAL_ERROR();
+    CPdfLexemesBufferedSupplier supplier(lexer);
+    CGeneralObjectsParser parser(m_document, &supplier, m_limits);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    if (value.IsNull() || value->GetType() != PdfValueDictionary) {
+        Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF_TRAILER);
+        return nullptr;
+    }
+    return Tsl::MakeObject<CPdfTrailer>(value->AsDictionary());
+}
+
+bool CCommonFileReader::ReadXrefStreamObject(std::int64_t position, TPdfFileObject& object)
+{
+    if (!ReadFileObject(position, -1, object))
+        return false;
+    const CPdfDictionary* dictionary = object.GetDictionary();
+    return dictionary != nullptr && IsNameValue(dictionary->Lookup("Type"), "XRef");
+}
+
+void CCommonFileReader::ReadXrefStream(const TPdfFileObject& object, std::int64_t& offset, TEncryptReference& reference)
+{
+    CPdfDictionary* dictionary = object.GetDictionary();
+    if (dictionary != nullptr)
+        NoteEncrypt(dictionary->Lookup("Encrypt"), reference);
+    m_compressedKey = HasCompressedKey(dictionary);
+
+    if (dictionary == nullptr || !IsNameValue(dictionary->Lookup("Type"), "XRef") || !object.HasStream())
+        GenerateInvalidFileError();
+    TXrefStreamLayout layout;
+    ReadXrefStreamLayout(*dictionary, m_limits, m_xrefRows, layout);
+    // Only the rows are decoded; what follows them is never looked at.
+    std::vector<BYTE> data;
+    DecodeStreamData(object, layout.rowCount * layout.rowSize, data);
+    ReadXrefStreamRows(*dictionary, data, offset);
+
+    if (!m_savingParams.IsNull())
+        m_savingParams->SetUseXrefStream(true);
+    m_readXrefStream = true;
+    m_document->SetHasXrefStreams(true);
+}
+
+void CCommonFileReader::ReadXrefStreamRows(const CPdfDictionary& dictionary, const std::vector<BYTE>& data,
+                                           std::int64_t& offset)
+{
+    TXrefStreamLayout layout;
+    ReadXrefStreamLayout(dictionary, m_limits, m_xrefRows, layout);
+    Tsl::CPtr<CPdfXrefSections> sections = Tsl::MakeObject<CPdfXrefSections>(m_sectionCounter);
+    const auto rowSize = static_cast<std::size_t>(layout.rowSize);
+    std::size_t at = 0;
+    for (std::size_t s = 0; s < layout.firsts.GetSize(); ++s) {
+        Tsl::CPtr<CPdfXrefSection> subsection(
+            new CPdfXrefSection(layout.firsts[s], static_cast<std::int32_t>(layout.counts[s]),
+                                Tsl::MakeObject<CPdfXrefItems>().Get(), m_sectionCounter));
+        // The rows go into the entries as they are, with no item made for
+        // each of them.
+        CPdfXrefItems& items = subsection->GetItems();
+        for (std::uint32_t k = 0; k < layout.counts[s]; ++k, at += rowSize) {
+            if (data.size() < at + rowSize)
+                GenerateInvalidFileError();
+            const BYTE* row = data.data() + at;
+            const std::int64_t type = ReadXrefStreamField(row, layout.widths, 0, XrefRowInUse);
+            const std::int64_t field1 = ReadXrefStreamField(row, layout.widths, 1, -1);
+            if (type == XrefRowFree) {
+                // A free row's generation is never used; writers put all
+                // bits set there in fields of any width.
+                const std::int64_t generation = ReadXrefStreamField(row, layout.widths, 2, -1);
+                items.Add(field1, static_cast<std::int32_t>(generation), true);
+            } else if (type == XrefRowInUse) {
+                const std::int64_t generation = ReadXrefStreamField(row, layout.widths, 2, 0);
+                items.Add(field1, CheckFileInt32(generation), false);
+            } else if (type == XrefRowCompressed) {
+                const std::int64_t index = ReadXrefStreamField(row, layout.widths, 2, 0);
+                items.AddCompressed(field1, CheckFileInt32(index));
+            } else {
+                // Other types are kept for later entry kinds and stand for
+                // the null object: the row says nothing of its number. An
+                // in-use row with no offset keeps the numbering of the rest.
+                items.Add(0, 0, false);
+            }
+        }
+        sections->Add(subsection.Get());
+    }
+
+    CPdfValueCreator& creator = m_document->GetValueCreator();
+    Tsl::CPtr<CPdfDictionary> trailer;
+    creator.CreateDictionary(trailer);
+    for (const char* key : StreamTrailerKeys) {
+        const CPdfValue* value = dictionary.Lookup(key);
+        if (value == nullptr)
+            continue;
+        Tsl::CPtr<CPdfValue> copy;
+        creator.CloneValue(copy, value);
+        trailer->SetAt(key, copy.Get());
+    }
+    const CPdfValue* prev = dictionary.Lookup("Prev");
+    offset = prev == nullptr ? -1 : RequireInteger(prev);
+    AddXrefTable(
+        Tsl::MakeObject<CPdfXrefTable>(sections.Get(), Tsl::MakeObject<CPdfTrailer>(trailer.Get()).Get()).Get());
+}
+
+std::int64_t CCommonFileReader::ReadXrefStreamField(const BYTE* row, const std::int32_t (&widths)[3],
+                                                    std::int32_t field, std::int64_t defaultValue)
+{
+    const std::int32_t width = widths[field];
+    if (width == 0)
+        return defaultValue;
+    std::int32_t start = 0;
+    for (std::int32_t i = 0; i < field; ++i)
+        start += widths[i];
+    std::uint64_t value = 0;
+    for (std::int32_t i = 0; i < width; ++i)
+        value = value << 8 | row[start + i];
+    return static_cast<std::int64_t>(value);
+}
+
+bool CCommonFileReader::HasCompressedKey(const CPdfDictionary* dictionary)
+{
+    return dictionary != nullptr && dictionary->HasKey("Compressed");
+}
+
+void CCommonFileReader::NoteEncrypt(CPdfValue* value, TEncryptReference& reference)
+{
+    if (value == nullptr)
+        return;
+    if (value->GetType() == PdfValueObjRef) {
+        reference = TEncryptReference();
+        reference.objectNumber = value->AsObjRef()->GetObjectNumber(m_document);
+        reference.generation = value->AsObjRef()->GetGeneration(m_document);
+    } else if (value->GetType() == PdfValueDictionary) {
+        reference = TEncryptReference();
+        reference.dictionary = value->AsDictionary();
+    }
+}
+
+void CCommonFileReader::AddXrefTable(CPdfXrefTable* table)
+{
+    if (table == nullptr)
+        TSL_INTERNAL_ERROR();
+    m_tablesRead.Add(Tsl::CPtr<CPdfXrefTable>(table));
+    const CPdfXrefSections& sections = table->GetSections();
+    const std::int32_t order = sections.GetOrder();
+    if (order >= 0) {
+        const auto orderIndex = static_cast<std::size_t>(order);
+        while (m_revisions.GetSize() <= orderIndex)
+            m_revisions.Add(static_cast<std::int32_t>(m_revisions.GetSize()));
+        m_revisions[orderIndex] = m_hybridTableOrder >= 0 ? m_hybridTableOrder : order;
+    }
+
+    for (std::size_t s = 0; s < sections.GetSectionCount(); ++s) {
+        const CPdfXrefSection& subsection = sections.GetSectionAt(s);
+        const CPdfXrefItems& entries = subsection.GetItems();
+        m_xrefRows += static_cast<std::int64_t>(entries.GetSize());
+        std::int64_t number = subsection.GetFirstObjectNumber();
+        for (std::size_t k = 0; k < entries.GetSize(); ++k, ++number) {
+            // Object 0 heads the free list and is never an object.
+            if (number < 1 || number > std::numeric_limits<std::int32_t>::max())
+                continue;
+            const CPdfXrefItems::TEntry& entry = entries.GetEntry(k);
+            if (entry.free) {
+                m_freeEntries.Add(TFreeEntry{static_cast<std::int32_t>(number), order});
+                continue;
+            }
+            CXrefItem item;
+            item.number = static_cast<std::int32_t>(number);
+            item.generation = entry.generation;
+            item.offset = entry.offset;
+            item.compressed = entry.compressed;
+            item.order = order;
+            // An object stream is named by a 32-bit object number.
+            if (item.compressed)
+                CheckFileInt32(item.offset);
+            else if (item.offset <= 0)
+                continue;
+            m_items.Add(item);
+        }
+    }
+}
+
+void CCommonFileReader::NoteXrefStreamPlace(std::int32_t number, std::int32_t revision, std::int64_t offset)
+{
+    const TXrefStreamPlace* known = m_xrefStreamPlaces.Lookup(number);
+    if (known == nullptr || revision < known->revision)
+        m_xrefStreamPlaces.SetAt(number, TXrefStreamPlace{revision, offset});
+}
+
+std::int32_t CCommonFileReader::RevisionOf(std::int32_t order) const
+{
+    const auto index = static_cast<std::size_t>(order);
+    return order >= 0 && index < m_revisions.GetSize() ? m_revisions[index] : order;
+}
+
+void CCommonFileReader::SelectNewestItems()
+{
+    struct TCandidate {
+        std::int32_t number;
+        std::int32_t revision;
+        bool free;
+        std::int32_t order;
+        std::size_t item;
+    };
+    std::vector<TCandidate> candidates;
+    candidates.reserve(m_items.GetSize() + m_freeEntries.GetSize());
+    for (std::size_t i = 0; i < m_items.GetSize(); ++i)
+        candidates.push_back({m_items[i].number, RevisionOf(m_items[i].order), false, m_items[i].order, i});
+    for (const TFreeEntry& entry : m_freeEntries)
+        candidates.push_back({entry.number, RevisionOf(entry.order), true, entry.order, 0});
+    // Per number: the newest revision first, and in it the entries in use
+    // first (a hybrid file's table marks the objects of its stream free),
+    // then by section (the table before its stream), then in file order.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& x, const TCandidate& y) {
+        if (x.number != y.number)
+            return x.number < y.number;
+        if (x.revision != y.revision)
+            return x.revision < y.revision;
+        if (x.free != y.free)
+            return !x.free;
+        return x.order < y.order;
+    });
+    CXrefItemArray selected;
+    selected.Reserve(m_items.GetSize());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (i > 0 && candidates[i].number == candidates[i - 1].number)
+            continue;
+        // A newest revision that marks the number free deleted the object.
+        if (!candidates[i].free)
+            selected.Add(m_items[candidates[i].item]);
+    }
+    m_items = std::move(selected);
+    m_freeEntries.RemoveAll();
+    // An update may give the number of an older cross-reference stream to
+    // an object of its own: its entry wins, and the number is no longer the
+    // stream's. An entry that names the stream itself leaves it a stream.
+    for (const CXrefItem& item : m_items) {
+        const TXrefStreamPlace* stream = m_xrefStreamPlaces.Lookup(item.number);
+        if (stream != nullptr && RevisionOf(item.order) < stream->revision &&
+            (item.compressed || item.offset != stream->offset))
+            m_xrefStreamNumbers.Remove(item.number);
+    }
+}
+
+} // namespace Quillon

@@ -1,0 +1,10 @@
+#include "Reader/PdfParsingParams.h"
+
+namespace Quillon {
+
+void RegisterParsingParamsClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CPdfParsingParamsImpl>(PdfParsingParamsClassName, type);
+}
+
+} // namespace Quillon

@@ -1,0 +1,106 @@
+#include "ReadImageStreamCreator.h"
+
+#include "Ascii85Decoder.h"
+#include "Ascii85Encoder.h"
+#include "AsciiHexDecoder.h"
+#include "PredictorReader.h"
+#include "Base/QuillonMessages.h"
+#include "RunLengthDecoder.h"
+
+namespace Quillon {
+namespace {
+
+constexpr std::int64_t NoPredictor = 1;
+constexpr std::int64_t TiffPredictor = 2;
+
+template <class TStage> Image::CReadImageStream* MakeStage(Image::CReadImageStream* source)
+{
+    return new TStage(source);
+}
+
+} // namespace
+
+Image::CReadImageStreamPtr CStageCreator::CreateStream(Image::CReadImageStream* source)
+{
+    return Image::CReadImageStreamPtr(m_factory(source));
+}
+
+CAsciiHexDecoderCreator::CAsciiHexDecoderCreator() : CStageCreator(&MakeStage<CAsciiHexDecoder>) {}
+CAscii85DecoderCreator::CAscii85DecoderCreator() : CStageCreator(&MakeStage<CAscii85Decoder>) {}
+CAscii85EncoderCreator::CAscii85EncoderCreator() : CStageCreator(&MakeStage<CAscii85Encoder>) {}
+CRunLengthDecoderCreator::CRunLengthDecoderCreator() : CStageCreator(&MakeStage<CRunLengthDecoder>) {}
+
+Image::CReadImageStreamPtr CZipEncoderCreator::CreateStream(Image::CReadImageStream* source)
+{
+    TSL_CHECK_INTERNAL(source != nullptr);
+    m_source = source;
+    auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
+    Image::CReadImageStreamPtr stage;
+    toolkit->CreateZipEncoder(stage, source);
+    return stage;
+}
+
+Image::CReadImageStreamPtr CCodecDecoderCreator::CreateStream(Image::CReadImageStream* source)
+{
+    TSL_CHECK_INTERNAL(source != nullptr);
+    m_source = source;
+    auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
+    Image::CReadImageStreamPtr stage = CreateCodec(*toolkit, source);
+    WrapWithPredictor(m_values.predictor, stage);
+    return stage;
+}
+
+Image::CReadImageStreamPtr CZipDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
+                                                           Image::CReadImageStream* source)
+{
+    Image::CReadImageStreamPtr stage;
+    toolkit.CreateZipDecoder(stage, source);
+    return stage;
+}
+
+Image::CReadImageStreamPtr CLzwDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
+                                                           Image::CReadImageStream* source)
+{
+    auto params = Tsl::CreateObject<Image::ILzwParams>(Image::LzwParamsClassName);
+    params->SetEarlyChange(GetDecodeValues().earlyChange == 0 ? Image::LzwEarlyChangeOff : Image::LzwEarlyChangeOn);
+    Image::CReadImageStreamPtr stage;
+    toolkit.CreateLzwDecoder(stage, source, params.Get());
+    return stage;
+}
+
+void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream)
+{
+    const std::int64_t predictor = params.predictor;
+    if (predictor == NoPredictor)
+        return;
+    bool png = predictor >= FirstPngPredictor && predictor <= LastPngPredictor;
+    if (!png && predictor != TiffPredictor)
+        Tsl::GenerateCheck(ERR_QUILLON_INVALID_FILE);
+
+    CheckFileIsValidWithMessage(params.colors >= 1 && params.colors <= MaxPredictorColors);
+    CheckFileIsValidWithMessage(IsValidPredictorBits(params.bitsPerComponent));
+    // Columns are limited before the product so that it cannot overflow.
+    CheckFileIsValidWithMessage(params.columns >= 1 && params.columns <= MaxPredictorRowLength * 8);
+    std::int64_t rowBits = params.colors * params.bitsPerComponent * params.columns;
+    CheckFileIsValidWithMessage((rowBits + 7) / 8 <= MaxPredictorRowLength);
+
+    auto colors = static_cast<int>(params.colors);
+    auto bits = static_cast<int>(params.bitsPerComponent);
+    auto columns = static_cast<int>(params.columns);
+    if (png)
+        stream = new CPdfPredictor(stream.GetChecked(), static_cast<int>(predictor), colors, bits, columns);
+    else
+        stream = new CDiffPredictor(stream.GetChecked(), columns, colors, bits);
+}
+
+void RegisterStreamCreators(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CAsciiHexDecoderCreator>(AsciiHexDecoderCreatorName, type);
+    Tsl::RegisterClass<CAscii85DecoderCreator>(Ascii85DecoderCreatorName, type);
+    Tsl::RegisterClass<CAscii85EncoderCreator>(Ascii85EncoderCreatorName, type);
+    Tsl::RegisterClass<CRunLengthDecoderCreator>(RunLengthDecoderCreatorName, type);
+    Tsl::RegisterClass<CZipDecoderCreator>(ZipDecoderCreatorName, type);
+    Tsl::RegisterClass<CLzwDecoderCreator>(LzwDecoderCreatorName, type);
+}
+
+} // namespace Quillon

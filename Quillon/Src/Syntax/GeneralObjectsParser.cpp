@@ -1,0 +1,243 @@
+// The parser of PDF values.
+#include "Syntax/GeneralObjectsParser.h"
+
+#include "Values/PdfValueCreator.h"
+#include "Base/QuillonMessages.h"
+
+#include <cstring>
+
+namespace Quillon {
+
+namespace {
+
+bool IsKind(const CPdfLexeme* lexeme, TPdfLexemeKind kind) noexcept
+{
+    return lexeme != nullptr && lexeme->m_kind == kind;
+}
+
+} // namespace
+
+class CGeneralObjectsParser::CNestingGuard {
+public:
+    explicit CNestingGuard(CGeneralObjectsParser& parser) : m_parser(parser)
+    {
+        if (m_parser.m_depth >= m_parser.m_maxNestingDepth)
+            GenerateInvalidFileError();
+        ++m_parser.m_depth;
+    }
+    ~CNestingGuard() { --m_parser.m_depth; }
+    CNestingGuard(const CNestingGuard&) = delete;
+    CNestingGuard& operator=(const CNestingGuard&) = delete;
+
+private:
+    CGeneralObjectsParser& m_parser;
+};
+
+class CGeneralObjectsParser::CEntriesGuard {
+public:
+    explicit CEntriesGuard(CGeneralObjectsParser& parser) : m_parser(parser), m_first(parser.m_entries.size()) {}
+    ~CEntriesGuard() { m_parser.m_entries.resize(m_first); }
+    CEntriesGuard(const CEntriesGuard&) = delete;
+    CEntriesGuard& operator=(const CEntriesGuard&) = delete;
+
+    std::size_t GetFirst() const noexcept { return m_first; }
+
+private:
+    CGeneralObjectsParser& m_parser;
+    std::size_t m_first;
+};
+
+CGeneralObjectsParser::CGeneralObjectsParser(CDocument* document, CPdfLexemesBufferedSupplier* supplier,
+                                             const CPdfReadLimits& limits)
+    : m_document(document), m_supplier(supplier), m_maxNestingDepth(limits.maxNestingDepth)
+{
+    if (document == nullptr || supplier == nullptr)
+        TSL_INTERNAL_ERROR();
+}
+
+CPdfLexeme& CGeneralObjectsParser::Current() const
+{
+    if (m_current == nullptr)
+        TSL_INTERNAL_ERROR();
+    return *m_current;
+}
+
+void CGeneralObjectsParser::ReadObject(Tsl::CPtr<CPdfValue>& value)
+{
+    m_current = m_supplier->Next();
+    ReadCurrent(value);
+}
+
+void CGeneralObjectsParser::ReadCurrent(Tsl::CPtr<CPdfValue>& value)
+{
+    value = nullptr;
+    if (m_current == nullptr)
+        return;
+    switch (m_current->m_kind) {
+    case LK_Name: {
+        Tsl::CPtr<CPdfName> name;
+        ReadName(name);
+        value = name;
+        break;
+    }
+    case LK_Bool: {
+        Tsl::CPtr<CPdfBool> boolean;
+        ReadBool(boolean);
+        value = boolean;
+        break;
+    }
+    case LK_IntegerNumber: {
+        Tsl::CPtr<CPdfInt> integer;
+        ReadInteger(integer);
+        value = integer;
+        break;
+    }
+    case LK_FloatNumber: {
+        Tsl::CPtr<CPdfFloat> real;
+        ReadReal(real);
+        value = real;
+        break;
+    }
+    case LK_String: {
+        Tsl::CPtr<CPdfString> string;
+        ReadString(string);
+        value = string;
+        break;
+    }
+    case LK_Ref:
+        ReadReference(value);
+        break;
+    case LK_ArrayBegin: {
+        Tsl::CPtr<CPdfArray> array;
+        ReadArray(array);
+        value = array;
+        break;
+    }
+    case LK_DictionaryBegin: {
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        ReadDictionary(dictionary);
+        value = dictionary;
+        break;
+    }
+    default:
+        // Keywords, undefined words, closing brackets, procedures and inline
+        // data begin no value.
+        break;
+    }
+}
+
+void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
+{
+    if (!IsKind(m_current, LK_Name))
+        TSL_INTERNAL_ERROR();
+    // The name's text ends at its first zero byte.
+    const char* bytes = static_cast<const CPdfNameLexeme*>(m_current)->GetData();
+    m_document->GetValueCreator().CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(bytes), std::strlen(bytes));
+}
+
+void CGeneralObjectsParser::ReadBool(Tsl::CPtr<CPdfBool>& value)
+{
+    value = CPdfBool::Create(Current().GetBool());
+}
+
+void CGeneralObjectsParser::ReadInteger(Tsl::CPtr<CPdfInt>& value)
+{
+    value = CPdfInt::Create(Current().GetInt64());
+}
+
+void CGeneralObjectsParser::ReadReal(Tsl::CPtr<CPdfFloat>& value)
+{
+    value = CPdfFloat::Create(Current().GetFloat());
+}
+
+void CGeneralObjectsParser::ReadString(Tsl::CPtr<CPdfString>& string)
+{
+    if (!IsKind(m_current, LK_String))
+        TSL_INTERNAL_ERROR();
+    const auto* lexeme = static_cast<const CPdfStringLexeme*>(m_current);
+    m_document->GetValueCreator().CreateStringFromBytes(string, lexeme->GetData(), lexeme->GetSize());
+}
+
+void CGeneralObjectsParser::ReadReference(Tsl::CPtr<CPdfValue>& value)
+{
+    const CPdfRefLexeme* reference = Current().GetRef();
+    if (reference->GetObjectNumber() < 0 || reference->GetGeneration() == -1) {
+        value = CPdfNull::Create();
+        return;
+    }
+    Tsl::CPtr<CPdfObjRef> objRef;
+    CPdfObjRef::CreateForNumber(objRef, reference->GetObjectNumber(), reference->GetGeneration(), m_document);
+    value = objRef;
+}
+
+void CGeneralObjectsParser::ReadArray(Tsl::CPtr<CPdfArray>& array)
+{
+    if (!IsKind(m_current, LK_ArrayBegin))
+        TSL_INTERNAL_ERROR();
+    CNestingGuard nesting(*this);
+    m_document->GetValueCreator().CreateArray(array);
+
+    const CPdfLexeme* next = m_supplier->Peek(1);
+    if (next == nullptr || next->m_kind == LK_ArrayEnd) {
+        m_current = m_supplier->Next();
+        return;
+    }
+    Tsl::CPtr<CPdfValue> element;
+    while (m_current != nullptr && m_current->m_kind != LK_ArrayEnd) {
+        ReadObject(element);
+        m_current = m_supplier->Peek(1);
+        if (element)
+            array->Add(element.Get());
+    }
+    m_current = m_supplier->Next();
+}
+
+void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary)
+{
+    if (!IsKind(m_current, LK_DictionaryBegin))
+        TSL_INTERNAL_ERROR();
+    CNestingGuard nesting(*this);
+    m_document->GetValueCreator().CreateDictionary(dictionary);
+
+    const CPdfLexeme* next = m_supplier->Peek(1);
+    if (next == nullptr)
+        return;
+    if (next->m_kind == LK_DictionaryEnd) {
+        m_current = m_supplier->Next();
+        return;
+    }
+    CEntriesGuard entries(*this);
+    Tsl::CPtr<CPdfValue> keyValue;
+    Tsl::CPtr<CPdfValue> value;
+    while (m_current != nullptr && m_current->m_kind != LK_DictionaryEnd) {
+        // A key is a name; anything else in key position is read and dropped,
+        // and the lexeme after it is taken as the next key.
+        m_current = m_supplier->Next();
+        const bool isName = IsKind(m_current, LK_Name);
+        Tsl::CString key;
+        if (isName)
+            key = m_current->GetName();
+        else
+            ReadCurrent(keyValue);
+
+        m_current = m_supplier->Peek(1);
+        // A key without a value at the end of the dictionary is ignored.
+        if (m_current == nullptr || m_current->m_kind == LK_DictionaryEnd)
+            break;
+        if (!isName)
+            continue;
+        ReadObject(value);
+        m_current = m_supplier->Peek(1);
+        // A value position that gives no value (a keyword) drops its key.
+        if (value)
+            m_entries.emplace_back(std::move(key), value);
+    }
+    const std::size_t count = m_entries.size() - entries.GetFirst();
+    if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+        dictionary->Reserve(static_cast<std::int32_t>(count));
+    for (std::size_t i = entries.GetFirst(); i < m_entries.size(); ++i)
+        dictionary->SetAt(m_entries[i].first, m_entries[i].second.Get());
+    m_current = m_supplier->Next();
+}
+
+} // namespace Quillon

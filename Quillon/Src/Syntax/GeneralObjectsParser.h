@@ -1,0 +1,78 @@
+// The parser of PDF values.
+//
+// CGeneralObjectsParser takes lexemes from a buffered supplier and builds one
+// complete value per call (a number, a name, a string, a reference, the null
+// value, or a whole array or dictionary), made by the value creator of one
+// document so that references bind to that document's objects. The keywords
+// that frame values ("obj", "endobj", "stream", "trailer") are the callers'
+// business: the parser reads exactly one value and leaves the lexeme after it
+// unread.
+//
+// The parser is tolerant: what gives no value is skipped inside arrays, drops
+// its key inside dictionaries and gives a null result at the top level. The
+// one error it raises is for nesting deeper than the reader's limit, which is
+// file damage.
+#pragma once
+
+#include "Objects/DocumentImpl.h"
+#include "Values/PdfEntities.h"
+#include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfReadLimits.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace Quillon {
+
+class CGeneralObjectsParser {
+public:
+    // A null document is an internal error. The caller keeps the document,
+    // the supplier and its lexer alive while it uses the parser.
+    CGeneralObjectsParser(CDocument* document, CPdfLexemesBufferedSupplier* supplier,
+                          const CPdfReadLimits& limits = CPdfReadLimits());
+    CGeneralObjectsParser(const CGeneralObjectsParser&) = delete;
+    CGeneralObjectsParser& operator=(const CGeneralObjectsParser&) = delete;
+
+    // Takes the next lexeme and reads the value that begins with it; null when
+    // it begins none (the lexeme stays consumed) or at the end of the data.
+    void ReadObject(Tsl::CPtr<CPdfValue>& value);
+
+    // Each reads the value that begins with the current lexeme, which must be
+    // of the kind. Arrays and dictionaries take their closing bracket.
+    void ReadArray(Tsl::CPtr<CPdfArray>& array);
+    void ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary);
+    void ReadName(Tsl::CPtr<CPdfName>& name);
+    void ReadBool(Tsl::CPtr<CPdfBool>& value);
+    void ReadInteger(Tsl::CPtr<CPdfInt>& value);
+    void ReadReal(Tsl::CPtr<CPdfFloat>& value);
+    void ReadString(Tsl::CPtr<CPdfString>& string);
+    // A reference, or the null value for the word null.
+    void ReadReference(Tsl::CPtr<CPdfValue>& value);
+
+    // The lexeme the parser works on (null at first and at the end of the data).
+    CPdfLexeme* GetCurrentLexeme() const noexcept { return m_current; }
+
+private:
+    // Reads the value that begins with the current lexeme.
+    void ReadCurrent(Tsl::CPtr<CPdfValue>& value);
+    CPdfLexeme& Current() const;
+    // Counts one level of nesting for the life of the guard.
+    class CNestingGuard;
+    // Drops the entries a dictionary left when it ends, however it ends.
+    class CEntriesGuard;
+
+    CDocument* m_document;
+    CPdfLexemesBufferedSupplier* m_supplier;
+    CPdfLexeme* m_current = nullptr;
+    int m_maxNestingDepth;
+    int m_depth = 0;
+    // The entries of the dictionaries being read, the innermost last: a
+    // dictionary takes its entries when it closes, into storage of the size
+    // they need (storage grown entry by entry takes room for eight at least).
+    std::vector<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>> m_entries;
+};
+
+} // namespace Quillon

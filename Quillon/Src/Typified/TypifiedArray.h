@@ -1,0 +1,126 @@
+// The shared part of the classes that wrap a whole PDF array (the Kids of a
+// page-tree node, the Names of a name-tree leaf, ...): element access by
+// position with the checks, the conversions and the kind lookup that every
+// such class has in common, so that each operation of a generated array
+// class is one call.
+//
+// A wrapper holds its array with a counted reference and names its
+// document's factory without one. Positions are raw positions in the array.
+// A position that the operation does not accept is an internal error: the
+// caller asked for it.
+#pragma once
+
+#include "Values/PdfEntities.h"
+#include "Base/PdfTypes.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+#include "TypifiedObjectManager.h"
+
+#include <cstdint>
+
+namespace Quillon::AutoTypified {
+
+class CTypifiedObjectsFactory;
+
+class QUILLON_API CTypifiedArray {
+public:
+    // A null array or factory is an internal error.
+    CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factory);
+
+    CPdfArray* GetArray() const noexcept { return m_array.Get(); }
+    const CTypifiedObjectManager& GetObjectManager() const noexcept { return m_manager; }
+
+    std::int32_t Count() const noexcept { return m_array->GetSize(); }
+    // The element as stored, for 0 <= index < Count().
+    CPdfValue* ElementAt(std::int32_t index) const;
+    void RemoveElementAt(std::int32_t index);
+    // The kind of the element: its position in `kindNames` (ended by
+    // nullptr) of its type name under the type key, -1 for none.
+    std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const;
+
+    // Storing: a null value is an internal error; a value of another
+    // document is imported, a value that would hold the array is copied.
+    enum class TPlace { Append, Insert, Replace };
+    void Store(TPlace place, std::int32_t index, CPdfValue* value);
+    void Store(TPlace place, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
+    {
+        Store(place, index, value.Get());
+    }
+    template <class I> void StoreItem(TPlace place, std::int32_t index, I* item)
+    {
+        if (!item)
+            TSL_INTERNAL_ERROR();
+        Store(place, index, m_manager.GetValueOfTypified(item));
+    }
+
+    // Typed reads of an element (index checked as by ElementAt).
+    template <class T, class I> Tsl::CPtr<I> WrapAt(std::int32_t index) const
+    {
+        Tsl::CPtr<I> result;
+        m_manager.TryGetTypified<T>(ElementAt(index), result);
+        return result;
+    }
+    bool BytesAt(std::int32_t index, CByteArray& bytes) const;
+    Tsl::CUnicodeString TextAt(std::int32_t index) const;
+    Tsl::CPtr<ITypifiedDestination> DestinationAt(std::int32_t index) const;
+    Tsl::CPtr<IPdfObject> ObjectAt(std::int32_t index) const;
+
+    // New elements, inserted at 0 <= index <= Count() and handed back.
+    template <class T, class I> Tsl::CPtr<I> InsertNewItem(std::int32_t index, bool indirect)
+    {
+        Tsl::CPtr<CPdfValue> value =
+            indirect ? m_manager.CreateIndirectDictionary() : m_manager.CreateEmptyDictionary();
+        Store(TPlace::Insert, index, value);
+        Tsl::CPtr<I> result;
+        m_manager.TryGetTypified<T>(value.Get(), result);
+        return result;
+    }
+    void InsertNewBytes(std::int32_t index, CByteArray& bytes);
+    Tsl::CUnicodeString InsertNewText(std::int32_t index);
+    Tsl::CPtr<ITypifiedDestination> InsertNewDestination(std::int32_t index);
+    Tsl::CPtr<IPdfObject> InsertNewObject(std::int32_t index);
+
+    // The values that stand for typed values in the array's document.
+    Tsl::CPtr<CPdfValue> BytesValue(const CByteArray& bytes) const;
+    Tsl::CPtr<CPdfValue> TextValue(const Tsl::CUnicodeString& text) const;
+    Tsl::CPtr<CPdfValue> DestinationValue(ITypifiedDestination* destination) const;
+    Tsl::CPtr<CPdfValue> ObjectValue(IPdfObject* object) const;
+
+    // Arrays of pairs: pair i is the integer key at element 2i and its value
+    // at element 2i + 1. A trailing key without value is no pair.
+    std::int32_t PairCount() const noexcept { return Count() / 2; }
+    // The key as an integer (a real rounded half away from zero); -1 for a
+    // key of another kind.
+    std::int32_t PairKeyAt(std::int32_t pair) const;
+    void SetPairKeyAt(std::int32_t pair, std::int32_t key);
+    CPdfValue* PairValueAt(std::int32_t pair) const;
+    template <class T, class I> Tsl::CPtr<I> WrapPairValueAt(std::int32_t pair) const
+    {
+        Tsl::CPtr<I> result;
+        m_manager.TryGetTypified<T>(PairValueAt(pair), result);
+        return result;
+    }
+    // Inserts the pair before pair i (0 <= i <= PairCount()).
+    void InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value);
+    void RemovePairAt(std::int32_t pair);
+
+private:
+    void CheckIndex(std::int32_t index) const;
+    void CheckPair(std::int32_t pair, bool insert) const;
+
+    Tsl::CPtr<CPdfArray> m_array;
+    CTypifiedObjectManager m_manager;
+};
+
+// The PDF array of a whole-array wrapper of class T that a caller hands in; a
+// null wrapper, or one of another class, is an internal error.
+template <class T, class I> CPdfArray* ArrayOfWrapper(I* wrapper)
+{
+    T* own = Tsl::CheckedCast<T>(wrapper);
+    if (!own)
+        TSL_INTERNAL_ERROR();
+    return own->GetArray();
+}
+
+} // namespace Quillon::AutoTypified

@@ -1,0 +1,471 @@
+// Typed access by key: plain values, typed values, sub-dictionaries and
+// objects.
+#include "TypifiedItem.h"
+
+#include "Typified/ColourSpaceImpl.h"
+#include "Typified/DashPatternImpl.h"
+#include "Lexistra/Lexistra.h"
+#include "Values/PdfValueCreator.h"
+#include "Typified/TypifiedDestinationImpl.h"
+#include "Objects/TypifiedStreamImpl.h"
+#include "Base/UriTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+namespace Quillon::AutoTypified {
+
+namespace {
+
+constexpr std::string_view Utf8ByteOrderMark("\xEF\xBB\xBF", 3);
+constexpr std::int32_t RgbComponentCount = 3;
+constexpr double ColourByteScale = 255.0;
+constexpr int BitsPerComponent = 8;
+constexpr std::uint32_t ComponentMask = 0xFF;
+
+// A component from 0 to 1 as a byte, rounded half away from zero; a number
+// outside is clamped first, so that 1.2 gives 255 rather than a wrapped 50.
+std::uint32_t ComponentToByte(double component)
+{
+    const double clamped = std::isnan(component) ? 0.0 : std::clamp(component, 0.0, 1.0);
+    return static_cast<std::uint32_t>(std::floor(clamped * ColourByteScale + 0.5));
+}
+
+} // namespace
+
+// Plain values -------------------------------------------------------------------------------------
+
+bool CTypifiedItem::GetBool(const Tsl::CString& key, bool& value) const
+{
+    return CTypifiedObjectManager::ReadBool(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetBool(const Tsl::CString& key, bool value)
+{
+    StoreNewValue(key, m_cell->CreateBool(value).Get());
+}
+
+bool CTypifiedItem::GetInteger(const Tsl::CString& key, std::int64_t& value) const
+{
+    return CTypifiedObjectManager::ReadInteger(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetInteger(const Tsl::CString& key, std::int64_t value)
+{
+    StoreNewValue(key, m_cell->CreateInteger(value).Get());
+}
+
+bool CTypifiedItem::GetNumber(const Tsl::CString& key, double& value) const
+{
+    return CTypifiedObjectManager::ReadNumber(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetNumber(const Tsl::CString& key, double value)
+{
+    StoreNewValue(key, m_cell->CreateNumber(value).Get());
+}
+
+bool CTypifiedItem::GetName(const Tsl::CString& key, Tsl::CString& value) const
+{
+    return CTypifiedObjectManager::ReadName(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetName(const Tsl::CString& key, const Tsl::CString& value)
+{
+    StoreNewValue(key, m_cell->CreateName(value).Get());
+}
+
+bool CTypifiedItem::GetTextString(const Tsl::CString& key, Tsl::CUnicodeString& value) const
+{
+    return CTypifiedObjectManager::ReadTextString(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetTextString(const Tsl::CString& key, const Tsl::CUnicodeString& value)
+{
+    StoreNewValue(key, m_cell->CreateTextString(value).Get());
+}
+
+bool CTypifiedItem::GetAsciiString(const Tsl::CString& key, Tsl::CString& value) const
+{
+    return m_cell->ReadAsciiString(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetAsciiString(const Tsl::CString& key, const Tsl::CString& value)
+{
+    StoreNewValue(key, m_cell->CreateAsciiString(value).Get());
+}
+
+bool CTypifiedItem::GetByteString(const Tsl::CString& key, CByteArray& value) const
+{
+    return m_cell->ReadByteString(GetValueCollapsingReferences(key).Get(), value);
+}
+
+void CTypifiedItem::SetByteString(const Tsl::CString& key, const CByteArray& value)
+{
+    StoreNewValue(key, m_cell->CreateByteString(value).Get());
+}
+
+bool CTypifiedItem::GetDate(const Tsl::CString& key, Tsl::CTime& value) const
+{
+    return m_cell->ReadDate(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetDate(const Tsl::CString& key, const Tsl::CTime& value)
+{
+    StoreNewValue(key, m_cell->CreateDate(value).Get());
+}
+
+bool CTypifiedItem::GetRectangle(const Tsl::CString& key, CPdfRect& value) const
+{
+    return CTypifiedObjectManager::ReadRectangle(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetRectangle(const Tsl::CString& key, const CPdfRect& value)
+{
+    StoreNewValue(key, m_cell->CreateRectangle(value).Get());
+}
+
+bool CTypifiedItem::GetMatrix(const Tsl::CString& key, CPdfMatrix& value) const
+{
+    return CTypifiedObjectManager::ReadMatrix(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetMatrix(const Tsl::CString& key, const CPdfMatrix& value)
+{
+    StoreNewValue(key, m_cell->CreateMatrix(value).Get());
+}
+
+bool CTypifiedItem::GetMatrix3x3(const Tsl::CString& key, CPdfMatrix3x3& value) const
+{
+    return CTypifiedObjectManager::ReadMatrix3x3(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetMatrix3x3(const Tsl::CString& key, const CPdfMatrix3x3& value)
+{
+    StoreNewValue(key, m_cell->CreateMatrix3x3(value).Get());
+}
+
+bool CTypifiedItem::GetUri(const Tsl::CString& key, Tsl::CUnicodeString& value) const
+{
+    Tsl::CString bytes;
+    if (!GetAsciiString(key, bytes))
+        return false;
+    Tsl::CUnicodeString text;
+    if (!UriTools::DecodeUri(bytes, text))
+        return false;
+    value = std::move(text);
+    return true;
+}
+
+void CTypifiedItem::SetUri(const Tsl::CString& key, const Tsl::CUnicodeString& value)
+{
+    SetAsciiString(key, UriTools::EncodeUri(value));
+}
+
+bool CTypifiedItem::GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& value) const
+{
+    Tsl::CString bytes;
+    if (!GetAsciiString(key, bytes))
+        return false;
+    std::string_view utf8(bytes.Std());
+    if (utf8.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark)
+        utf8.remove_prefix(Utf8ByteOrderMark.size());
+    if (!UriTools::IsWellFormedUtf8(utf8))
+        return false;
+    value = Tsl::CUnicodeString(Lexistra::Utf8ToUtf16(utf8));
+    return true;
+}
+
+void CTypifiedItem::SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value)
+{
+    SetAsciiString(key, Tsl::CString(std::string(Utf8ByteOrderMark) + Lexistra::Utf16ToUtf8(value.Std())));
+}
+
+bool CTypifiedItem::GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const
+{
+    if (GetArraySize(key) != RgbComponentCount)
+        return false;
+    std::uint32_t result = 0;
+    for (std::int32_t i = 0; i < RgbComponentCount; ++i) {
+        double component = 0.0;
+        if (!GetNumberAt(key, i, component))
+            return false;
+        result |= ComponentToByte(component) << (BitsPerComponent * i);
+    }
+    colour = result;
+    return true;
+}
+
+void CTypifiedItem::SetRgbColour(const Tsl::CString& key, std::uint32_t colour)
+{
+    Tsl::CPtr<CPdfValue> array = m_cell->CreateEmptyArray();
+    for (std::int32_t i = 0; i < RgbComponentCount; ++i) {
+        const std::uint32_t component = (colour >> (BitsPerComponent * i)) & ComponentMask;
+        array->AsArray()->Add(m_cell->CreateNumber(component / ColourByteScale).Get());
+    }
+    StoreNewValue(key, array.Get());
+}
+
+// Quadrilaterals -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t NumbersPerQuadrilateral = 8;
+
+// The fields in the order of a "QuadPoints" array: the array's points 1, 2,
+// 3, 4 are the quadrilateral's 1, 2, 4, 3, unless the array's own order is
+// asked for.
+void QuadrilateralFields(CPdfQuadrilateral& quad, bool arrayOrder, double* (&fields)[NumbersPerQuadrilateral])
+{
+    CPdfPoint& third = arrayOrder ? quad.P3 : quad.P4;
+    CPdfPoint& fourth = arrayOrder ? quad.P4 : quad.P3;
+    double* const order[NumbersPerQuadrilateral] = {&quad.P1.X, &quad.P1.Y, &quad.P2.X, &quad.P2.Y,
+                                                    &third.X,   &third.Y,   &fourth.X,  &fourth.Y};
+    std::copy(std::begin(order), std::end(order), std::begin(fields));
+}
+
+} // namespace
+
+bool CTypifiedItem::ReadQuadrilateral(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value,
+                                      bool arrayOrder) const
+{
+    if (index < 0)
+        return false;
+    const std::int64_t first = static_cast<std::int64_t>(index) * NumbersPerQuadrilateral;
+    if (first + NumbersPerQuadrilateral - 1 >= GetArraySize(key))
+        return false;
+    double* fields[NumbersPerQuadrilateral];
+    QuadrilateralFields(value, arrayOrder, fields);
+    for (std::int32_t i = 0; i < NumbersPerQuadrilateral; ++i) {
+        if (!GetNumberAt(key, static_cast<std::int32_t>(first) + i, *fields[i]))
+            return false;
+    }
+    return true;
+}
+
+bool CTypifiedItem::GetQuadPoints(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value) const
+{
+    return ReadQuadrilateral(key, index, value, false);
+}
+
+bool CTypifiedItem::GetQuadPointsInArrayOrder(const Tsl::CString& key, std::int32_t index,
+                                              CPdfQuadrilateral& value) const
+{
+    return ReadQuadrilateral(key, index, value, true);
+}
+
+void CTypifiedItem::InsertQuadrilateral(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value,
+                                        bool arrayOrder)
+{
+    const std::int64_t position = static_cast<std::int64_t>(index) * NumbersPerQuadrilateral;
+    if (position < 0 || position > GetArraySize(key))
+        TSL_INTERNAL_ERROR();
+    CPdfQuadrilateral copy = value;
+    double* fields[NumbersPerQuadrilateral];
+    QuadrilateralFields(copy, arrayOrder, fields);
+    for (std::int32_t i = 0; i < NumbersPerQuadrilateral; ++i)
+        InsertNumber(key, static_cast<std::int32_t>(position) + i, *fields[i]);
+}
+
+void CTypifiedItem::SetQuadPoints(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value)
+{
+    InsertQuadrilateral(key, index, value, false);
+}
+
+void CTypifiedItem::SetQuadPointsInArrayOrder(const Tsl::CString& key, std::int32_t index,
+                                              const CPdfQuadrilateral& value)
+{
+    InsertQuadrilateral(key, index, value, true);
+}
+
+// Typed values -------------------------------------------------------------------------------------
+
+bool CTypifiedItem::GetColourSpace(const Tsl::CString& key, Tsl::CPtr<IColourSpace>& value) const
+{
+    if (!HasKey(key))
+        return false;
+    CPdfValue* resolved = GetResolvedValueRaw(key);
+    if (!CTypifiedObjectManager::IsValueOfKind(resolved, PdfValueArray) &&
+        !CTypifiedObjectManager::IsValueOfKind(resolved, PdfValueName))
+        return false;
+    return m_cell->TryReadColourSpace(resolved, value, GetDictionary(), key);
+}
+
+void CTypifiedItem::SetColourSpace(const Tsl::CString& key, IColourSpace* value)
+{
+    SetValue(key, m_cell->ColourSpaceToValue(value));
+}
+
+Tsl::CPtr<IColourSpace> CTypifiedItem::CreateColourSpace() const
+{
+    Tsl::CPtr<CPdfArray> array = GetFactory()->CreateEmptyArray();
+    return Tsl::CPtr<IColourSpace>(
+        GetFactory()->CreateColourSpaceFromArray(array.Get(), GetDictionary(), *m_cell).Get());
+}
+
+bool CTypifiedItem::GetDashPattern(const Tsl::CString& key, Tsl::CPtr<IDashPattern>& value) const
+{
+    CPdfValue* resolved = GetResolvedValueRaw(key);
+    if (!CTypifiedObjectManager::IsValueOfKind(resolved, PdfValueArray))
+        return false;
+    return m_cell->ReadDashPattern(resolved, value);
+}
+
+void CTypifiedItem::SetDashPattern(const Tsl::CString& key, IDashPattern* value)
+{
+    SetValue(key, m_cell->DashPatternToValue(value));
+}
+
+Tsl::CPtr<IDashPattern> CTypifiedItem::CreateDashPattern() const
+{
+    // The solid line [[] 0].
+    Tsl::CPtr<CPdfArray> array = GetFactory()->CreateEmptyArray();
+    array->Add(m_cell->CreateEmptyArray().Get());
+    array->Add(m_cell->CreateNumber(0.0).Get());
+    return Tsl::CPtr<IDashPattern>(GetFactory()->CreateDashPattern(array.Get(), *m_cell).Get());
+}
+
+bool CTypifiedItem::GetDestination(const Tsl::CString& key, Tsl::CPtr<CTypifiedDestinationImpl>& value) const
+{
+    return m_cell->ReadDestination(ResolveKey(key).Get(), value);
+}
+
+bool CTypifiedItem::GetTypifiedDestination(const Tsl::CString& key, Tsl::CPtr<ITypifiedDestination>& value) const
+{
+    return m_cell->ReadDestination(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetDestination(const Tsl::CString& key, ITypifiedDestination* value)
+{
+    if (!value) {
+        RemoveKey(key);
+        return;
+    }
+    SetValue(key, m_cell->DestinationToValue(value));
+}
+
+Tsl::CPtr<ITypifiedDestination> CTypifiedItem::CreateDestination(const Tsl::CString& key)
+{
+    const Tsl::CPtr<CPdfValue> array = m_cell->CreateEmptyArray();
+    StoreNewValue(key, array.Get());
+    Tsl::CPtr<ITypifiedDestination> destination;
+    if (!m_cell->ReadDestination(array.Get(), destination))
+        TSL_INTERNAL_ERROR();
+    return destination;
+}
+
+// Sub-dictionaries and objects ---------------------------------------------------------------------
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::CreateDictionary(const Tsl::CString& key, bool indirect)
+{
+    Tsl::CPtr<CPdfValue> value = indirect ? m_cell->CreateIndirectDictionary() : m_cell->CreateEmptyDictionary();
+    StoreNewValue(key, value.Get());
+    return value;
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetOrCreateValue(const Tsl::CString& key, bool indirect)
+{
+    Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (!stored || stored->GetType() == PdfValueNull)
+        return CreateDictionary(key, indirect);
+    if (stored->GetType() == PdfValueObjRef) {
+        Tsl::CPtr<CPdfObject> object;
+        stored->AsObjRef()->GetObject(object, GetDocument());
+        if (!object) {
+            // A dangling reference gives way to a reference to a new object.
+            stored = MakeReference(nullptr).Get();
+            StoreNewValue(key, stored.Get());
+        }
+        return stored;
+    }
+    if (indirect) {
+        // The direct value moves into a new object; the key refers to it.
+        Tsl::CPtr<CPdfValue> reference(MakeReference(stored.Get()).Get());
+        StoreNewValue(key, reference.Get());
+        return reference;
+    }
+    return stored;
+}
+
+CPdfDictionary* CTypifiedItem::GetOrCreateDictionary(const Tsl::CString& key, bool indirect)
+{
+    Tsl::CPtr<CPdfValue> value = GetOrCreateValue(key, indirect);
+    value->Resolve(value, GetDocument());
+    if (!CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueDictionary)) {
+        value = CreateDictionary(key, indirect);
+        value->Resolve(value, GetDocument());
+    }
+    // The entry, or the object it refers to, keeps the dictionary alive.
+    return value->AsDictionary();
+}
+
+void CTypifiedItem::SetItem(const Tsl::CString& key, ITypifiedItem* item)
+{
+    if (!item) {
+        RemoveKey(key);
+        return;
+    }
+    SetValue(key, GetValueForItem(item));
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetValueForItem(ITypifiedItem* item) const
+{
+    const CTypifiedItem* typified = Tsl::CheckedCast<CTypifiedItem>(item);
+    if (!typified)
+        TSL_INTERNAL_ERROR();
+    return m_cell->GetValueOfItem(typified);
+}
+
+Tsl::CPtr<CPdfObjRef> CTypifiedItem::MakeReference(CPdfValue* value) const
+{
+    Tsl::CPtr<CPdfObject> object = m_cell->CreateObjectFor(value);
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object.Get());
+    return reference;
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedItem::GetIndirectObject(const Tsl::CString& key) const
+{
+    return m_cell->ReadObject(GetValue(key).Get());
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedItem::GetOrCreateIndirectObject(const Tsl::CString& key)
+{
+    Tsl::CPtr<IPdfObject> object = GetIndirectObject(key);
+    if (object)
+        return object;
+    Tsl::CPtr<CPdfObject> fresh = m_cell->CreateNewObject();
+    SetIndirectObject(key, fresh.Get());
+    return Tsl::CPtr<IPdfObject>(fresh.Get());
+}
+
+void CTypifiedItem::SetIndirectObject(const Tsl::CString& key, IPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    StoreNewValue(key, m_cell->CreateObjectReference(object).Get());
+}
+
+bool CTypifiedItem::GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const
+{
+    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (!CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueObjRef) &&
+        !CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueDictionary))
+        return false;
+    return m_cell->ReadStream(stored.Get(), stream);
+}
+
+void CTypifiedItem::SetStream(const Tsl::CString& key, ITypifiedStream* stream)
+{
+    StoreNewValue(key, m_cell->CreateStreamReference(stream).Get());
+}
+
+void CTypifiedItem::GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream)
+{
+    if (!HasKey(key))
+        StoreNewValue(key, m_cell->CreateStreamObject().Get());
+    m_cell->ReadStream(GetValue(key).Get(), stream);
+}
+
+} // namespace Quillon::AutoTypified

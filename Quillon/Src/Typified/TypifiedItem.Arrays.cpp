@@ -1,0 +1,210 @@
+// Arrays under a key. A key may hold an array or a single value of the
+// element kind (a page's "Contents", a stream's "Filter"): a single value
+// counts as an array of one element and becomes one before it is changed.
+#include "TypifiedItem.h"
+
+#include "Values/PdfValueCreator.h"
+#include "Objects/TypifiedStreamImpl.h"
+
+namespace Quillon::AutoTypified {
+
+std::int32_t CTypifiedItem::GetArraySize(const Tsl::CString& key) const
+{
+    const CPdfValue* resolved = GetResolvedValueRaw(key);
+    if (!resolved)
+        return 0;
+    return resolved->GetType() == PdfValueArray ? resolved->AsArray()->GetSize() : 1;
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetArrayElement(const Tsl::CString& key, std::int32_t index) const
+{
+    if (const CPdfArray* array = GetArray(key)) {
+        if (index < 0)
+            TSL_INTERNAL_ERROR();
+        return Tsl::CPtr<CPdfValue>(index < array->GetSize() ? array->GetAt(index) : nullptr);
+    }
+    return index == 0 ? GetValue(key) : nullptr;
+}
+
+template <class Read> bool CTypifiedItem::ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const
+{
+    const Tsl::CPtr<CPdfValue> element = GetArrayElement(key, index);
+    return read(element.Get());
+}
+
+bool CTypifiedItem::GetBoolAt(const Tsl::CString& key, std::int32_t index, bool& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadBool(e, value); });
+}
+
+bool CTypifiedItem::GetIntegerAt(const Tsl::CString& key, std::int32_t index, std::int64_t& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadInteger(e, value); });
+}
+
+bool CTypifiedItem::GetNumberAt(const Tsl::CString& key, std::int32_t index, double& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadNumber(e, value); });
+}
+
+bool CTypifiedItem::GetNameAt(const Tsl::CString& key, std::int32_t index, Tsl::CString& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadName(e, value); });
+}
+
+bool CTypifiedItem::GetTextStringAt(const Tsl::CString& key, std::int32_t index, Tsl::CUnicodeString& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadTextString(e, value); });
+}
+
+bool CTypifiedItem::GetAsciiStringAt(const Tsl::CString& key, std::int32_t index, Tsl::CString& value) const
+{
+    return ReadElement(key, index, [this, &value](CPdfValue* e) { return m_cell->ReadAsciiString(e, value); });
+}
+
+bool CTypifiedItem::GetByteStringAt(const Tsl::CString& key, std::int32_t index, CByteArray& value) const
+{
+    return ReadElement(key, index, [this, &value](CPdfValue* e) { return m_cell->ReadByteString(e, value); });
+}
+
+bool CTypifiedItem::GetObjectAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<IPdfObject>& value) const
+{
+    return ReadElement(key, index, [this, &value](CPdfValue* e) { return m_cell->ReadObject(e, value); });
+}
+
+bool CTypifiedItem::GetStreamAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<ITypifiedStream>& value) const
+{
+    return ReadElement(key, index, [this, &value](CPdfValue* e) { return m_cell->ReadStream(e, value); });
+}
+
+Tsl::CPtr<CPdfDictionary> CTypifiedItem::GetDictionaryAt(const Tsl::CString& key, std::int32_t index) const
+{
+    const Tsl::CPtr<CPdfValue> element = GetArrayElement(key, index);
+    if (!CTypifiedObjectManager::IsValueOfKind(element.Get(), PdfValueDictionary))
+        return nullptr;
+    return Tsl::CPtr<CPdfDictionary>(element->AsDictionary());
+}
+
+CPdfArray* CTypifiedItem::GetArrayForUpdate(const Tsl::CString& key)
+{
+    // An array, through references too: the changes go where it is.
+    if (CPdfArray* array = GetArray(key))
+        return array;
+    CPdfDictionary& dictionary = GetDictionaryForUpdate();
+    const Tsl::CPtr<CPdfValue> fresh = m_cell->CreateEmptyArray();
+    CPdfArray* array = fresh->AsArray();
+    // A single value (a reference staying a reference) becomes the only
+    // element; a dangling reference is replaced.
+    if (CPdfValue* single = dictionary.Lookup(key); single && GetResolvedValueRaw(key))
+        array->Add(single);
+    dictionary.SetAt(key, array);
+    return array;
+}
+
+void CTypifiedItem::InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
+{
+    if (index < 0)
+        TSL_INTERNAL_ERROR();
+    CPdfArray* array = GetArrayForUpdate(key);
+    if (index > array->GetSize() || !value)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, array);
+    array->InsertAt(index, stored.Get());
+}
+
+void CTypifiedItem::InsertBool(const Tsl::CString& key, std::int32_t index, bool value)
+{
+    InsertArrayElement(key, index, m_cell->CreateBool(value).Get());
+}
+
+void CTypifiedItem::InsertInteger(const Tsl::CString& key, std::int32_t index, std::int64_t value)
+{
+    InsertArrayElement(key, index, m_cell->CreateInteger(value).Get());
+}
+
+void CTypifiedItem::InsertNumber(const Tsl::CString& key, std::int32_t index, double value)
+{
+    InsertArrayElement(key, index, m_cell->CreateNumber(value).Get());
+}
+
+void CTypifiedItem::InsertName(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value)
+{
+    InsertArrayElement(key, index, m_cell->CreateName(value).Get());
+}
+
+void CTypifiedItem::InsertTextString(const Tsl::CString& key, std::int32_t index, const Tsl::CUnicodeString& value)
+{
+    InsertArrayElement(key, index, m_cell->CreateTextString(value).Get());
+}
+
+void CTypifiedItem::InsertAsciiString(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value)
+{
+    InsertArrayElement(key, index, m_cell->CreateAsciiString(value).Get());
+}
+
+void CTypifiedItem::InsertByteString(const Tsl::CString& key, std::int32_t index, const CByteArray& value)
+{
+    InsertArrayElement(key, index, m_cell->CreateByteString(value).Get());
+}
+
+void CTypifiedItem::InsertObject(const Tsl::CString& key, std::int32_t index, IPdfObject* value)
+{
+    InsertArrayElement(key, index, m_cell->CreateObjectReference(value).Get());
+}
+
+void CTypifiedItem::InsertStream(const Tsl::CString& key, std::int32_t index, ITypifiedStream* value)
+{
+    InsertArrayElement(key, index, m_cell->CreateStreamReference(value).Get());
+}
+
+void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITypifiedItem* item)
+{
+    InsertArrayElement(key, index, GetValueForItem(item).Get());
+}
+
+void CTypifiedItem::AppendArrayElement(const Tsl::CString& key, CPdfValue* value)
+{
+    CPdfArray* array = GetArrayForUpdate(key);
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, array);
+    array->Add(stored.Get());
+}
+
+void CTypifiedItem::AppendItem(const Tsl::CString& key, ITypifiedItem* item, bool indirect)
+{
+    Tsl::CPtr<CPdfValue> value = GetValueForItem(item);
+    if (indirect && value->GetType() != PdfValueObjRef)
+        value = MakeReference(value.Get()).Get();
+    AppendArrayElement(key, value.Get());
+}
+
+void CTypifiedItem::RemoveArrayElement(const Tsl::CString& key, std::int32_t index)
+{
+    GetArrayForUpdate(key)->RemoveAt(index);
+}
+
+void CTypifiedItem::ClearArray(const Tsl::CString& key)
+{
+    const CPdfValue* resolved = GetResolvedValueRaw(key);
+    if (!resolved)
+        return;
+    if (CPdfArray* array = GetArray(key))
+        array->RemoveAll();
+    else
+        RemoveKey(key);
+}
+
+void CTypifiedItem::MakeArrayElementIndirect(const Tsl::CString& key, std::int32_t index)
+{
+    CPdfArray* array = GetArrayForUpdate(key);
+    if (index < 0 || index >= array->GetSize())
+        TSL_INTERNAL_ERROR();
+    CPdfValue* element = array->GetAt(index);
+    if (element->GetType() == PdfValueObjRef)
+        return;
+    const Tsl::CPtr<CPdfObjRef> reference = MakeReference(element);
+    array->SetAt(index, reference.Get());
+}
+
+} // namespace Quillon::AutoTypified

@@ -1,0 +1,442 @@
+// Binding and identity of typed dictionaries, and the raw access by key.
+#include "TypifiedItem.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Values/PdfValueCreator.h"
+#include "Base/QuillonMessages.h"
+#include "Tsl/Archive.h"
+#include "Objects/TypifiedStreamImpl.h"
+
+namespace Quillon::AutoTypified {
+
+namespace {
+
+constexpr int ArchiveVersion = 0;
+
+// The keys whose fixed names tell a dictionary's kind; other fixed names
+// (a version, a URL type) only fill a key that is absent.
+const Tsl::CString TypeKey("Type");
+const Tsl::CString SubtypeKey("Subtype");
+const Tsl::CString SubtypeShortKey("S");
+
+bool IsKindKey(const Tsl::CString& key)
+{
+    return key == TypeKey || key == SubtypeKey || key == SubtypeShortKey;
+}
+
+const Tsl::CArray<CTypifiedKeyInfo>& EmptyKeyTable()
+{
+    static const Tsl::CArray<CTypifiedKeyInfo> table;
+    return table;
+}
+
+} // namespace
+
+CTypifiedItem::CTypifiedItem() : m_cell(new CTypifiedObjectManager()) {}
+
+// The cell goes first, then the bound value.
+CTypifiedItem::~CTypifiedItem() = default;
+
+// Binding ------------------------------------------------------------------------------------------
+
+void CTypifiedItem::Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)
+{
+    if (m_value)
+        TSL_INTERNAL_ERROR();
+    if (!value || value->GetType() != PdfValueDictionary)
+        TSL_INTERNAL_ERROR();
+    if (!factory)
+        TSL_INTERNAL_ERROR();
+    m_cell->SetFactory(factory);
+    m_value = value;
+}
+
+void CTypifiedItem::Attach(CPdfObject* object)
+{
+    if (m_value)
+        TSL_INTERNAL_ERROR();
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object);
+    m_value = reference.Get();
+}
+
+const Tsl::CArray<CTypifiedKeyInfo>& CTypifiedItem::GetKeyTable() const
+{
+    return EmptyKeyTable();
+}
+
+void CTypifiedItem::WriteFixedNames(const TFixedName* names)
+{
+    if (!names)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = GetDictionary();
+    if (!dictionary)
+        return;
+    for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
+        if (!dictionary->HasKey(*fixed->key))
+            dictionary->SetAt(*fixed->key, m_cell->CreateName(Tsl::CString(fixed->name)).Get());
+    }
+}
+
+bool CTypifiedItem::AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names)
+{
+    if (!names)
+        TSL_INTERNAL_ERROR();
+    for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
+        if (!IsKindKey(*fixed->key))
+            continue;
+        CPdfValue* stored = dictionary.Lookup(*fixed->key);
+        if (!stored)
+            continue;
+        Tsl::CPtr<CPdfValue> resolved(stored);
+        if (stored->GetType() == PdfValueObjRef) {
+            if (!document)
+                continue;
+            stored->Resolve(resolved, document);
+        }
+        // Only a name can name another kind; anything else is left alone.
+        if (CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueName) &&
+            !resolved->AsName()->IsName(fixed->name))
+            return false;
+    }
+    return true;
+}
+
+// Identity -----------------------------------------------------------------------------------------
+
+bool CTypifiedItem::IsIndirect() const
+{
+    if (!m_value)
+        TSL_INTERNAL_ERROR();
+    return m_value->GetType() == PdfValueObjRef;
+}
+
+CDocument* CTypifiedItem::GetDocument() const
+{
+    return m_cell->GetDocument();
+}
+
+CPdfValueCreator* CTypifiedItem::GetValueOwner() const
+{
+    return m_cell->GetValueOwner();
+}
+
+ITypifiedObjectsFactory* CTypifiedItem::GetObjectsFactory() const
+{
+    return m_cell->GetFactory();
+}
+
+Tsl::CPtr<CPdfObject> CTypifiedItem::GetBoundObject() const
+{
+    if (!IsIndirect())
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    m_value->AsObjRef()->GetObject(object, GetDocument());
+    return object;
+}
+
+CPdfDictionary* CTypifiedItem::GetDictionary() const
+{
+    if (!m_value)
+        TSL_INTERNAL_ERROR();
+    if (m_value->GetType() == PdfValueDictionary)
+        return m_value->AsDictionary();
+    if (m_value->GetType() != PdfValueObjRef)
+        return nullptr; // a copy of an item whose object was gone
+    Tsl::CPtr<CPdfObject> object = GetBoundObject();
+    if (!object)
+        return nullptr;
+    Tsl::CPtr<CPdfValue> content = object->GetValue();
+    if (!content || content->GetType() == PdfValueNull) {
+        content = m_cell->CreateEmptyDictionary();
+        CTypifiedObjectsFactory::SetObjectValue(*object, content.Get());
+    }
+    // The object keeps its value alive.
+    return content->GetType() == PdfValueDictionary ? content->AsDictionary() : nullptr;
+}
+
+CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
+{
+    CPdfDictionary* dictionary = GetDictionary();
+    // The item stands for an object that a file made something else than a
+    // dictionary, or that is gone: there is nowhere to write.
+    if (!dictionary)
+        GenerateInvalidFileError();
+    return *dictionary;
+}
+
+std::int64_t CTypifiedItem::GetUniqueId() const
+{
+    if (!m_value)
+        return -1;
+    Tsl::CPtr<CPdfValue> resolved;
+    m_value->Resolve(resolved, GetDocument());
+    if (!CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueDictionary))
+        return -1;
+    return resolved->AsDictionary()->Get();
+}
+
+std::uint32_t CTypifiedItem::GetHashCode() const
+{
+    if (!m_value)
+        TSL_INTERNAL_ERROR();
+    return m_value->GetHashCode();
+}
+
+bool CTypifiedItem::IsEqual(const ITypifiedItem* other) const
+{
+    if (!other || !m_value)
+        return false;
+    const CTypifiedItem* typified = Tsl::CheckedCast<const CTypifiedItem>(other);
+    if (!typified->m_value)
+        return false;
+    CDocument* document = GetDocument();
+    Tsl::CPtr<CPdfValue> mine;
+    Tsl::CPtr<CPdfValue> theirs;
+    m_value->Resolve(mine, document);
+    typified->m_value->Resolve(theirs, document);
+    return mine && theirs && mine->IsEqual(theirs.Get());
+}
+
+void CTypifiedItem::Assign(ITypifiedItem* other)
+{
+    CTypifiedItem* source = Tsl::CheckedCast<CTypifiedItem>(other);
+    if (!source || !source->m_value)
+        TSL_INTERNAL_ERROR();
+    if (source == this)
+        return;
+    if (IsIndirect()) {
+        // The object stays in this document and takes the other's content;
+        // a content of another document is imported, so that what it refers
+        // to resolves here.
+        Tsl::CPtr<CPdfObject> target = GetBoundObject();
+        if (!target)
+            return;
+        const CTypifiedObjectManager& cell = *m_cell;
+        if (source->IsIndirect()) {
+            Tsl::CPtr<CPdfObject> content = source->GetBoundObject();
+            if (!content)
+                return;
+            CTypifiedObjectsFactory::CopyObjectContent(*target, *content);
+            if (source->GetDocument() != GetDocument())
+                CTypifiedObjectsFactory::SetObjectValue(
+                    *target, cell.AdoptValue(content->GetValue().Get(), source->GetDocument()).Get());
+        } else {
+            Tsl::CPtr<CPdfValue> copy = cell.AdoptValue(source->m_value.Get(), source->GetDocument());
+            if (copy == source->m_value)
+                GetValueOwner()->CloneValue(copy, source->m_value.Get());
+            CTypifiedObjectsFactory::SetObjectValue(*target, copy.Get());
+        }
+        return;
+    }
+    // A direct item takes a copy of the other's bound value and belongs to
+    // the other's document from now on.
+    Tsl::CPtr<CPdfValue> copy;
+    source->GetValueOwner()->CloneValue(copy, source->m_value.Get());
+    m_value = std::move(copy);
+    m_cell->SetFactory(source->GetFactory());
+}
+
+void CTypifiedItem::CopyTo(CTypifiedItem* target) const
+{
+    if (!target || target->m_value || !m_value)
+        TSL_INTERNAL_ERROR();
+    target->m_cell->SetFactory(GetFactory());
+    if (IsIndirect()) {
+        Tsl::CPtr<CPdfObject> object = GetBoundObject();
+        if (!object) {
+            target->m_value = CPdfNull::Create().Get();
+            return;
+        }
+        Tsl::CPtr<CPdfObject> copy = CTypifiedObjectsFactory::CloneObject(*object);
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForObject(reference, copy.Get());
+        target->m_value = reference.Get();
+        return;
+    }
+    Tsl::CPtr<CPdfValue> copy;
+    GetValueOwner()->CloneValue(copy, m_value.Get());
+    target->m_value = std::move(copy);
+}
+
+void CTypifiedItem::Serialize(Tsl::CArchive& archive)
+{
+    int version = ArchiveVersion;
+    archive.SerializeVersion(version, ArchiveVersion);
+    if (archive.IsStoring()) {
+        archive.WriteObject(m_value.Get());
+        CTypifiedObjectsFactory* factory = GetFactory();
+        archive.WriteHandle(factory ? factory->GetArchiveHandle() : 0);
+        return;
+    }
+    Tsl::CPtr<CPdfValue> value = archive.ReadObjectOf<CPdfValue>();
+    CTypifiedObjectsFactory* factory = CTypifiedObjectsFactory::ReadArchiveHandle(archive);
+    // Only a dictionary, a reference or a missing value is ever bound.
+    if (value && value->GetType() != PdfValueDictionary && value->GetType() != PdfValueObjRef)
+        archive.GenerateArchiveError();
+    if (value && !factory)
+        archive.GenerateArchiveError();
+    m_value = std::move(value);
+    m_cell->SetFactory(factory);
+}
+
+// Navigation ---------------------------------------------------------------------------------------
+
+Tsl::CPtr<ITypifiedStream> CTypifiedItem::GetStream() const
+{
+    if (!IsIndirect())
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object = GetBoundObject();
+    if (!object)
+        return nullptr;
+    return Tsl::CPtr<ITypifiedStream>(GetFactory()->CreateStream(object.Get()).Get());
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedItem::MakeIndirect()
+{
+    if (IsIndirect())
+        return Tsl::CPtr<IPdfObject>(GetBoundObject().Get());
+    // The new object holds this very dictionary; a parent that holds it too
+    // is left as it is.
+    Tsl::CPtr<CPdfObject> object = m_cell->CreateObjectFor(m_value.Get());
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object.Get());
+    m_value = reference.Get();
+    return Tsl::CPtr<IPdfObject>(object.Get());
+}
+
+Tsl::CPtr<IPdfObject> CTypifiedItem::GetObject() const
+{
+    return Tsl::CPtr<IPdfObject>(GetBoundObject().Get());
+}
+
+// Raw access by key --------------------------------------------------------------------------------
+
+bool CTypifiedItem::HasKey(const Tsl::CString& key) const
+{
+    const CPdfDictionary* dictionary = GetDictionary();
+    return dictionary && dictionary->HasKey(key);
+}
+
+void CTypifiedItem::RemoveKey(const Tsl::CString& key)
+{
+    // Without a dictionary the key is absent already.
+    if (CPdfDictionary* dictionary = GetDictionary())
+        dictionary->RemoveKey(key);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetValue(const Tsl::CString& key) const
+{
+    const CPdfDictionary* dictionary = GetDictionary();
+    return Tsl::CPtr<CPdfValue>(dictionary ? dictionary->Lookup(key) : nullptr);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::ResolveKey(const Tsl::CString& key) const
+{
+    Tsl::CPtr<CPdfValue> resolved = GetValue(key);
+    if (resolved && resolved->GetType() == PdfValueObjRef)
+        resolved->Resolve(resolved, GetDocument());
+    return resolved;
+}
+
+CPdfValue* CTypifiedItem::GetResolvedValueRaw(const Tsl::CString& key) const
+{
+    // The document's tree holds the value: the dictionary, or the object at
+    // the end of the chain.
+    return ResolveKey(key).Get();
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetValueCollapsingReferences(const Tsl::CString& key) const
+{
+    Tsl::CPtr<CPdfValue> value = GetValue(key);
+    if (value && value->GetType() == PdfValueObjRef)
+        value->ResolveReferenceChain(value, GetDocument());
+    return value;
+}
+
+Tsl::CPtr<CPdfObjRef> CTypifiedItem::GetReference(const Tsl::CString& key) const
+{
+    Tsl::CPtr<CPdfValue> value = GetValue(key);
+    if (!CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueObjRef))
+        return nullptr;
+    return Tsl::CPtr<CPdfObjRef>(value->AsObjRef());
+}
+
+std::int32_t CTypifiedItem::GetValueKind(const Tsl::CString& key) const
+{
+    const Tsl::CPtr<CPdfValue> resolved = ResolveKey(key);
+    return resolved ? resolved->GetType() : PdfValueNull;
+}
+
+CPdfArray* CTypifiedItem::GetArray(const Tsl::CString& key) const
+{
+    CPdfValue* resolved = GetResolvedValueRaw(key);
+    return CTypifiedObjectManager::IsValueOfKind(resolved, PdfValueArray) ? resolved->AsArray() : nullptr;
+}
+
+CPdfDictionary* CTypifiedItem::GetDictionaryValue(const Tsl::CString& key) const
+{
+    CPdfValue* resolved = GetResolvedValueRaw(key);
+    return CTypifiedObjectManager::IsValueOfKind(resolved, PdfValueDictionary) ? resolved->AsDictionary() : nullptr;
+}
+
+void CTypifiedItem::SetValue(const Tsl::CString& key, CPdfValue* value)
+{
+    CPdfDictionary& dictionary = GetDictionaryForUpdate();
+    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &dictionary);
+    dictionary.SetAt(key, stored.Get());
+}
+
+void CTypifiedItem::StoreNewValue(const Tsl::CString& key, CPdfValue* value)
+{
+    GetDictionaryForUpdate().SetAt(key, value);
+}
+
+void CTypifiedItem::SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
+{
+    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &map);
+    map.SetAt(name, stored.Get());
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const
+{
+    if (!map)
+        return nullptr;
+    Tsl::CPtr<CPdfValue> value(map->Lookup(name));
+    if (value && value->GetType() == PdfValueObjRef)
+        value->Resolve(value, GetDocument());
+    return value;
+}
+
+std::int32_t CTypifiedItem::CountEntriesBeside(const CPdfDictionary* map, const Tsl::CString& key) const
+{
+    if (!map)
+        return 0;
+    return map->GetCount() - (map->HasKey(key) ? 1 : 0);
+}
+
+std::int32_t CTypifiedItem::SkipFixedEntries(std::int32_t index) const
+{
+    const CPdfDictionary* dictionary = GetDictionary();
+    if (!dictionary || index < 0)
+        TSL_INTERNAL_ERROR();
+    std::int32_t remaining = index;
+    for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+        Tsl::CString key;
+        dictionary->GetKeyAt(key, position);
+        if (key == TypeKey)
+            continue;
+        if (remaining-- == 0)
+            return position;
+    }
+    TSL_INTERNAL_ERROR();
+}
+
+void CTypifiedItem::ReportValueOfWrongKind(const Tsl::CString&) const
+{
+    GenerateInvalidFileError();
+}
+
+} // namespace Quillon::AutoTypified

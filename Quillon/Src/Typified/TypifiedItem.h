@@ -1,0 +1,324 @@
+// The implementation base of every typed dictionary: binding and identity,
+// and the typed access by key that every generated accessor calls.
+//
+// An item is bound once, to a direct dictionary of its document or to an
+// indirect object (held as a reference; the object is looked up each time).
+// Every accessor works on the item's dictionary: the bound dictionary, or the
+// value of the bound object (made an empty dictionary on first use when the
+// object holds none). Nothing is cached: every read sees every change made
+// through any other item or value of the document.
+//
+// Reads never fail on what a file may hold: an absent key, a dangling
+// reference, a reference cycle or a value of another kind gives false, null
+// or 0, the output being left as the converter leaves it.
+#pragma once
+
+#include "Values/PdfEntities.h"
+#include "Objects/PdfObject.h"
+#include "Base/PdfTypes.h"
+#include "Quillon/TypifiedItem.h"
+#include "Quillon/TypifiedValues.h"
+#include "StringToEnumFastConverter.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+#include "Tsl/Time.h"
+#include "TypifiedObjectManager.h"
+#include "TypifiedObjectsFactory.h"
+
+#include <cstdint>
+
+namespace Quillon::AutoTypified {
+
+class CTypifiedDestinationImpl;
+
+// One row of a class's static key table.
+struct CTypifiedKeyInfo {
+    Tsl::CString Key;
+    // 0 to 7 for PDF 1.0 to 1.7, 8 for PDF 2.0.
+    std::int32_t SinceVersion = 0;
+    bool Required = false;
+};
+
+// A name that a class fixes for its dictionary kind ("Type" = "Page"). A
+// class's table of them ends with {nullptr, nullptr}.
+struct TFixedName {
+    // The shared key-name string.
+    const Tsl::CString* key;
+    const char* name;
+};
+
+class QUILLON_API CTypifiedItem : public virtual Tsl::IObject {
+public:
+    // Binds to a direct dictionary: the cell names the factory and the item
+    // holds the dictionary. Binding a bound item, a null value or a null
+    // factory is an internal error.
+    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);
+    // Binds to an indirect object through a new reference to it; the cell's
+    // factory must be set first (the factory's Bind does so). Classes with
+    // fixed names write them after this.
+    virtual void Attach(CPdfObject* object);
+    // The class's static key table.
+    virtual const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const;
+    virtual std::int64_t GetUniqueId() const;
+    // The hash of the bound value itself: for an indirect item, of its
+    // reference.
+    virtual std::uint32_t GetHashCode() const;
+    // Version 0, the bound value as an object, the factory as a process-local
+    // handle (checked when read back).
+    void Serialize(Tsl::CArchive& archive) override;
+
+    // The names this class fixes, in the order they are written; a class
+    // with fixed names hides this table with its own.
+    static constexpr TFixedName FixedNames[] = {{nullptr, nullptr}};
+    // Writes the names into the item's dictionary where their keys are
+    // absent; a value already there is never replaced (reading a Link
+    // annotation through the Widget class must not turn it into a widget).
+    void WriteFixedNames(const TFixedName* names);
+    // Whether a dictionary may be read as a class with these names: false
+    // when its Type, Subtype or S already names another kind.
+    static bool AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names);
+
+    // Identity and navigation.
+    bool IsBound() const noexcept { return !m_value.IsNull(); }
+    bool IsIndirect() const;
+    // The bound value as it is: the reference or the direct dictionary.
+    Tsl::CPtr<CPdfValue> GetPdfValue() const { return m_value; }
+    CPdfValueCreator* GetValueOwner() const;
+    // The item's cell, on which the conversions and the wrapping run.
+    CTypifiedObjectManager& GetObjectManager() const noexcept { return *m_cell; }
+    CTypifiedObjectsFactory* GetFactory() const noexcept { return m_cell->GetFactory(); }
+    // The dictionary all keys live in (see the file comment); null when the
+    // bound object is gone or holds a value of another kind.
+    CPdfDictionary* GetDictionary() const;
+    Tsl::CPtr<CPdfDictionary> GetDictionaryPtr() const { return Tsl::CPtr<CPdfDictionary>(GetDictionary()); }
+    // The bound object; null for a direct item or a reference naming none.
+    Tsl::CPtr<CPdfObject> GetBoundObject() const;
+    // Makes the target, a freshly made item, a copy of this one: an indirect
+    // item's object is cloned into a new object, a direct item's dictionary is
+    // cloned. Fixed names are not rewritten.
+    void CopyTo(CTypifiedItem* target) const;
+
+    // The operations of ITypifiedItem, which the typed classes forward here.
+    Tsl::CPtr<ITypifiedStream> GetStream() const;
+    Tsl::CPtr<IPdfObject> MakeIndirect();
+    Tsl::CPtr<IPdfObject> GetObject() const;
+    ITypifiedObjectsFactory* GetObjectsFactory() const;
+    CDocument* GetDocument() const;
+    void Assign(ITypifiedItem* other);
+    bool IsEqual(const ITypifiedItem* other) const;
+
+    // Presence and raw values.
+    bool HasKey(const Tsl::CString& key) const;
+    void RemoveKey(const Tsl::CString& key);
+    // As stored: a reference stays a reference.
+    Tsl::CPtr<CPdfValue> GetValue(const Tsl::CString& key) const;
+    // References followed to a direct value; null when absent, dangling or
+    // caught in a cycle.
+    Tsl::CPtr<CPdfValue> ResolveKey(const Tsl::CString& key) const;
+    Tsl::CPtr<CPdfValue> GetResolvedValue(const Tsl::CString& key) const { return ResolveKey(key); }
+    // The same, lent: the value stays alive while its holder keeps it.
+    CPdfValue* GetResolvedValueRaw(const Tsl::CString& key) const;
+    // The last reference of a chain of references; a direct value as stored.
+    Tsl::CPtr<CPdfValue> GetValueCollapsingReferences(const Tsl::CString& key) const;
+    Tsl::CPtr<CPdfObjRef> GetReference(const Tsl::CString& key) const;
+    // The kind of the resolved value; 0 when there is none.
+    std::int32_t GetValueKind(const Tsl::CString& key) const;
+    // The resolved array or dictionary, lent (its holder keeps it alive).
+    CPdfArray* GetArray(const Tsl::CString& key) const;
+    CPdfDictionary* GetDictionaryValue(const Tsl::CString& key) const;
+    const CPdfDictionary* GetConstDictionaryValue(const Tsl::CString& key) const { return GetDictionaryValue(key); }
+    // Stores the value (a null value removes the key). A value of another
+    // document is imported, and a value that holds this item's dictionary is
+    // stored as a copy, so that no value ever comes to hold itself.
+    void SetValue(const Tsl::CString& key, CPdfValue* value);
+    void SetValue(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value) { SetValue(key, value.Get()); }
+    // The same for an entry of a dictionary held by this item (a map).
+    void SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
+    // The value of an entry of a map, references followed.
+    Tsl::CPtr<CPdfValue> GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const;
+    // The number of entries of a map other than the key, and the position in
+    // the item's dictionary of its index-th entry other than "Type".
+    std::int32_t CountEntriesBeside(const CPdfDictionary* map, const Tsl::CString& key) const;
+    std::int32_t SkipFixedEntries(std::int32_t index) const;
+    // What a get-or-create accessor reports when the key holds a value of
+    // another kind: the file error.
+    [[noreturn]] void ReportValueOfWrongKind(const Tsl::CString& key) const;
+
+    // Typed reads and writes.
+    bool GetBool(const Tsl::CString& key, bool& value) const;
+    void SetBool(const Tsl::CString& key, bool value);
+    bool GetInteger(const Tsl::CString& key, std::int64_t& value) const;
+    void SetInteger(const Tsl::CString& key, std::int64_t value);
+    bool GetNumber(const Tsl::CString& key, double& value) const;
+    void SetNumber(const Tsl::CString& key, double value);
+    bool GetName(const Tsl::CString& key, Tsl::CString& value) const;
+    void SetName(const Tsl::CString& key, const Tsl::CString& value);
+    bool GetTextString(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
+    void SetTextString(const Tsl::CString& key, const Tsl::CUnicodeString& value);
+    bool GetAsciiString(const Tsl::CString& key, Tsl::CString& value) const;
+    void SetAsciiString(const Tsl::CString& key, const Tsl::CString& value);
+    // Through the last reference of a chain, so that a string or stream
+    // object is read.
+    bool GetByteString(const Tsl::CString& key, CByteArray& value) const;
+    void SetByteString(const Tsl::CString& key, const CByteArray& value);
+    bool GetDate(const Tsl::CString& key, Tsl::CTime& value) const;
+    void SetDate(const Tsl::CString& key, const Tsl::CTime& value);
+    bool GetRectangle(const Tsl::CString& key, CPdfRect& value) const;
+    void SetRectangle(const Tsl::CString& key, const CPdfRect& value);
+    bool GetMatrix(const Tsl::CString& key, CPdfMatrix& value) const;
+    void SetMatrix(const Tsl::CString& key, const CPdfMatrix& value);
+    bool GetMatrix3x3(const Tsl::CString& key, CPdfMatrix3x3& value) const;
+    void SetMatrix3x3(const Tsl::CString& key, const CPdfMatrix3x3& value);
+    bool GetUri(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
+    void SetUri(const Tsl::CString& key, const Tsl::CUnicodeString& value);
+    // An ASCII string holding UTF-8 behind an optional byte-order mark.
+    bool GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
+    void SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value);
+    // Three numbers from 0 to 1 as 0x00BBGGRR; numbers outside are clamped.
+    bool GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const;
+    void SetRgbColour(const Tsl::CString& key, std::uint32_t colour);
+    // The quadrilateral at the index of a "QuadPoints" array: points 1, 2, 4,
+    // 3 of the array's order, or in the array's order.
+    bool GetQuadPoints(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value) const;
+    bool GetQuadPointsInArrayOrder(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value) const;
+    // Inserts the quadrilateral before the one at the index (the count
+    // appends).
+    void SetQuadPoints(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value);
+    void SetQuadPointsInArrayOrder(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value);
+
+    // Enumerated names: -1 when the key is absent, holds no name, or a name
+    // in no row; writing a value that no row names is an internal error and
+    // leaves the entry as it was.
+    template <class E> E GetEnum(const Tsl::CString& key, const TStringToEnumTableEntry* table) const;
+    template <class E> void SetEnum(const Tsl::CString& key, const TStringToEnumTableEntry* table, E value);
+    template <class E>
+    E GetEnumAt(const Tsl::CString& key, std::int32_t index, const TStringToEnumTableEntry* table) const;
+    template <class E>
+    void InsertEnum(const Tsl::CString& key, std::int32_t index, const TStringToEnumTableEntry* table, E value);
+
+    // Typed values.
+    bool GetColourSpace(const Tsl::CString& key, Tsl::CPtr<IColourSpace>& value) const;
+    void SetColourSpace(const Tsl::CString& key, IColourSpace* value);
+    // Over a new empty array, told this item's dictionary; nothing is stored.
+    Tsl::CPtr<IColourSpace> CreateColourSpace() const;
+    bool GetDashPattern(const Tsl::CString& key, Tsl::CPtr<IDashPattern>& value) const;
+    void SetDashPattern(const Tsl::CString& key, IDashPattern* value);
+    // Over a new [[] 0]; nothing is stored.
+    Tsl::CPtr<IDashPattern> CreateDashPattern() const;
+    bool GetDestination(const Tsl::CString& key, Tsl::CPtr<CTypifiedDestinationImpl>& value) const;
+    bool GetTypifiedDestination(const Tsl::CString& key, Tsl::CPtr<ITypifiedDestination>& value) const;
+    // A null destination removes the key.
+    void SetDestination(const Tsl::CString& key, ITypifiedDestination* value);
+    // A new empty array stored under the key at once.
+    Tsl::CPtr<ITypifiedDestination> CreateDestination(const Tsl::CString& key);
+
+    // Sub-dictionaries and objects.
+    // A new empty dictionary under the key (in a new object, the key holding
+    // a reference, when indirect); returns what the key now holds.
+    Tsl::CPtr<CPdfValue> CreateDictionary(const Tsl::CString& key, bool indirect);
+    Tsl::CPtr<CPdfValue> GetOrCreateValue(const Tsl::CString& key, bool indirect);
+    CPdfDictionary* GetOrCreateDictionary(const Tsl::CString& key, bool indirect);
+    // A null item removes the key.
+    void SetItem(const Tsl::CString& key, ITypifiedItem* item);
+    Tsl::CPtr<CPdfValue> GetValueForItem(ITypifiedItem* item) const;
+    Tsl::CPtr<CPdfObjRef> MakeReference(CPdfValue* value) const;
+    Tsl::CPtr<IPdfObject> GetIndirectObject(const Tsl::CString& key) const;
+    Tsl::CPtr<IPdfObject> GetOrCreateIndirectObject(const Tsl::CString& key);
+    void SetIndirectObject(const Tsl::CString& key, IPdfObject* object);
+    bool GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const;
+    void SetStream(const Tsl::CString& key, ITypifiedStream* stream);
+    void GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream);
+
+    // Arrays under a key: a single value that is not an array counts as an
+    // array of one element and becomes one before it is changed.
+    std::int32_t GetArraySize(const Tsl::CString& key) const;
+    // As stored; null past the end.
+    Tsl::CPtr<CPdfValue> GetArrayElement(const Tsl::CString& key, std::int32_t index) const;
+    Tsl::CPtr<CPdfValue> GetConstArrayElement(const Tsl::CString& key, std::int32_t index) const
+    {
+        return GetArrayElement(key, index);
+    }
+    bool GetBoolAt(const Tsl::CString& key, std::int32_t index, bool& value) const;
+    bool GetIntegerAt(const Tsl::CString& key, std::int32_t index, std::int64_t& value) const;
+    bool GetNumberAt(const Tsl::CString& key, std::int32_t index, double& value) const;
+    bool GetNameAt(const Tsl::CString& key, std::int32_t index, Tsl::CString& value) const;
+    bool GetTextStringAt(const Tsl::CString& key, std::int32_t index, Tsl::CUnicodeString& value) const;
+    bool GetAsciiStringAt(const Tsl::CString& key, std::int32_t index, Tsl::CString& value) const;
+    bool GetByteStringAt(const Tsl::CString& key, std::int32_t index, CByteArray& value) const;
+    bool GetObjectAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<IPdfObject>& value) const;
+    bool GetStreamAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<ITypifiedStream>& value) const;
+    Tsl::CPtr<CPdfDictionary> GetDictionaryAt(const Tsl::CString& key, std::int32_t index) const;
+    CPdfArray* GetArrayForUpdate(const Tsl::CString& key);
+    void InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
+    void InsertArrayElement(const Tsl::CString& key, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
+    {
+        InsertArrayElement(key, index, value.Get());
+    }
+    void InsertBool(const Tsl::CString& key, std::int32_t index, bool value);
+    void InsertInteger(const Tsl::CString& key, std::int32_t index, std::int64_t value);
+    void InsertNumber(const Tsl::CString& key, std::int32_t index, double value);
+    void InsertName(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value);
+    void InsertTextString(const Tsl::CString& key, std::int32_t index, const Tsl::CUnicodeString& value);
+    void InsertAsciiString(const Tsl::CString& key, std::int32_t index, const Tsl::CString& value);
+    void InsertByteString(const Tsl::CString& key, std::int32_t index, const CByteArray& value);
+    void InsertObject(const Tsl::CString& key, std::int32_t index, IPdfObject* value);
+    void InsertStream(const Tsl::CString& key, std::int32_t index, ITypifiedStream* value);
+    void InsertItem(const Tsl::CString& key, std::int32_t index, ITypifiedItem* item);
+    void AppendArrayElement(const Tsl::CString& key, CPdfValue* value);
+    void AppendArrayElement(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value)
+    {
+        AppendArrayElement(key, value.Get());
+    }
+    void AppendItem(const Tsl::CString& key, ITypifiedItem* item, bool indirect);
+    void RemoveArrayElement(const Tsl::CString& key, std::int32_t index);
+    void ClearArray(const Tsl::CString& key);
+    void MakeArrayElementIndirect(const Tsl::CString& key, std::int32_t index);
+
+protected:
+    CTypifiedItem();
+    ~CTypifiedItem() override;
+
+private:
+    // The dictionary to change; the file error when the item stands for an
+    // object that is gone or holds no dictionary.
+    CPdfDictionary& GetDictionaryForUpdate() const;
+    // Stores a value made here (of this document, holding nothing of it).
+    void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
+    template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;
+    bool ReadQuadrilateral(const Tsl::CString& key, std::int32_t index, CPdfQuadrilateral& value,
+                           bool arrayOrder) const;
+    void InsertQuadrilateral(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value,
+                             bool arrayOrder);
+    void Rebind(Tsl::CPtr<CPdfValue> value) { m_value = std::move(value); }
+
+    Tsl::CPtr<CPdfValue> m_value;
+    Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
+};
+
+// The forwarding of ITypifiedItem's operations to the base, shared by every
+// typed class: `class CPageObjectImpl : public CTypifiedItemBase<IPageObject>`.
+template <class I> class CTypifiedItemBase : public I, public CTypifiedItem {
+public:
+    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }
+    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }
+    Tsl::CPtr<IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); }
+    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }
+    ITypifiedObjectsFactory* GetObjectsFactory() const override { return CTypifiedItem::GetObjectsFactory(); }
+    Tsl::IObject* GetReserved() const override { return nullptr; }
+    std::int64_t GetUniqueId() const override { return CTypifiedItem::GetUniqueId(); }
+    CDocument* GetDocument() const override { return CTypifiedItem::GetDocument(); }
+    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }
+    bool IsEqual(const ITypifiedItem* other) const override { return CTypifiedItem::IsEqual(other); }
+    std::uint32_t GetHashCode() const override { return CTypifiedItem::GetHashCode(); }
+    void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
+
+protected:
+    CTypifiedItemBase() = default;
+    ~CTypifiedItemBase() override = default;
+};
+
+} // namespace Quillon::AutoTypified
+
+#include "TypifiedItem.inl"
+#include "TypifiedObjectManager.inl"

@@ -1,0 +1,135 @@
+// The factory of typed dictionaries and typed values of one document.
+//
+// The document makes its factory when it is built and holds it for its whole
+// life; the factory names the document without a counted reference. Every
+// typed dictionary is bound to a dictionary or an object of the factory's
+// document: values and objects of another document are imported first.
+#pragma once
+
+#include "Values/PdfEntities.h"
+#include "Objects/PdfObject.h"
+#include "Base/PdfTypes.h"
+#include "Quillon/TypifiedItem.h"
+#include "Quillon/TypifiedValues.h"
+#include "Tsl/Object.h"
+#include "TypifiedObjectManager.h"
+
+#include <cstdint>
+
+namespace Tsl {
+class CArchive;
+class CBaseFile;
+} // namespace Tsl
+
+namespace Quillon::AutoTypified {
+
+class CTypifiedItem;
+class CColourSpaceImpl;
+class CDashPatternImpl;
+class CTypifiedDestinationImpl;
+class CTypifiedStreamImpl;
+class CVisibilityExpressionImpl;
+
+class QUILLON_API CTypifiedObjectsFactory final : public ITypifiedObjectsFactory {
+public:
+    // A null document is an internal error.
+    explicit CTypifiedObjectsFactory(CDocument* document);
+
+    CDocument* GetDocument() const noexcept { return m_document; }
+
+    // ITypifiedObjectsFactory
+    void CreateTypified(Tsl::CPtr<ITypifiedItem>& item, const Tsl::CUnicodeString& className,
+                        IPdfObject* object) override;
+    void CreateTypifiedNew(Tsl::CPtr<ITypifiedItem>& item, const Tsl::CUnicodeString& className) override;
+
+    // Binds a new item to an object of this document (an object of another
+    // document is imported first); an object without value is given an empty
+    // dictionary. The item's class then writes its fixed names.
+    void Bind(CPdfObject* object, CTypifiedItem* item);
+
+    // Whether the value's creator is not this document's (values without a
+    // creator belong to every document).
+    bool IsForeignValue(const CPdfValue* value) const noexcept;
+    bool IsForeignObject(const CPdfObject* object) const;
+    // A copy made by this document's creator; the objects it refers to are
+    // not imported.
+    void ImportDictionary(Tsl::CPtr<CPdfDictionary>& copy, const CPdfDictionary* dictionary) const;
+    // The object's copy in this document with the objects its value needs;
+    // an object imported before is reused.
+    Tsl::CPtr<CPdfObject> ImportObject(CPdfObject* object) const;
+    // A copy of a value of another document, with the objects it needs.
+    void ImportValue(Tsl::CPtr<CPdfValue>& copy, CPdfValue* value, CDocument* document) const;
+    void DictionaryForDocument(Tsl::CPtr<CPdfDictionary>& result, CPdfDictionary* dictionary,
+                               CDocument* document) const;
+    Tsl::CPtr<CPdfObject> ObjectForDocument(CPdfObject* object) const;
+    void ValueForDocument(Tsl::CPtr<CPdfValue>& result, CPdfValue* value, CDocument* document) const;
+
+    // The typed values over values of this document (held, not copied).
+    Tsl::CPtr<CColourSpaceImpl> CreateColourSpaceFromArray(CPdfArray* array, CPdfDictionary* parent,
+                                                           const CTypifiedObjectManager& cell);
+    Tsl::CPtr<CColourSpaceImpl> CreateColourSpaceFromName(CPdfName* name, CPdfDictionary* parent,
+                                                          const CTypifiedObjectManager& cell);
+    Tsl::CPtr<CDashPatternImpl> CreateDashPattern(CPdfArray* array, const CTypifiedObjectManager& cell);
+    Tsl::CPtr<CTypifiedDestinationImpl> CreateDestination(CPdfValue* value, const CTypifiedObjectManager& cell);
+    Tsl::CPtr<CVisibilityExpressionImpl> CreateVisibilityExpression(CPdfArray* array,
+                                                                    const CTypifiedObjectManager& cell);
+    Tsl::CPtr<CTypifiedStreamImpl> CreateStream(CPdfObject* object);
+    Tsl::CPtr<CPdfArray> CreateEmptyArray();
+
+    // A new typed dictionary of class T over a dictionary (a dictionary of
+    // another document is replaced by its copy here), or over an object.
+    template <class T> Tsl::CPtr<T> CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary);
+    template <class T> Tsl::CPtr<T> CreateTypifiedFromObject(CPdfObject* object);
+
+    // The objects of the document, as the typed layer uses them.
+    // A new object with the next object number, its value unset.
+    Tsl::CPtr<CPdfObject> CreateNewObject() const;
+    static CDocument* GetObjectDocument(const CPdfObject& object);
+    static void SetObjectValue(CPdfObject& object, CPdfValue* value);
+    // The target takes a copy of the source's value and stream part.
+    static void CopyObjectContent(CPdfObject& target, CPdfObject& source);
+    // A new object of the object's document with a copy of its content.
+    static Tsl::CPtr<CPdfObject> CloneObject(CPdfObject& object);
+    // Gives the object a new, empty stream part.
+    static void CreateEmptyStreamPart(CPdfObject& object);
+    // The whole decoded data of the object's stream part; false when it has
+    // none.
+    static bool ReadDecodedStreamData(CPdfObject& object, CByteArray& data);
+
+    // The process-local handle by which archives name this factory, and the
+    // factory of a handle read back (the archive error when it names none).
+    std::uint64_t GetArchiveHandle() const noexcept { return m_archiveHandle; }
+    static CTypifiedObjectsFactory* ReadArchiveHandle(Tsl::CArchive& archive);
+
+private:
+    ~CTypifiedObjectsFactory() override;
+
+    CDocument* m_document;
+    std::uint64_t m_archiveHandle;
+};
+
+template <class T>
+Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary)
+{
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<T> item(new T());
+    if (IsForeignValue(dictionary.Get())) {
+        Tsl::CPtr<CPdfDictionary> copy;
+        ImportDictionary(copy, dictionary.Get());
+        dictionary = std::move(copy);
+    }
+    item->Initialize(this, dictionary.Get());
+    return item;
+}
+
+template <class T> Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromObject(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<T> item(new T());
+    Bind(object, item.Get());
+    return item;
+}
+
+} // namespace Quillon::AutoTypified

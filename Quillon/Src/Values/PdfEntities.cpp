@@ -1,0 +1,1030 @@
+#include "Values/PdfEntities.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Values/PdfDictionaryImpl.h"
+#include "Security/PdfEncryptor.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Values/PdfUtils.h"
+#include "Values/PdfValueCreator.h"
+#include "Varnet/TextStrings.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Quillon {
+
+namespace {
+
+constexpr std::uint32_t NullHash = 0x10F0F0F0;
+constexpr std::uint32_t TrueHash = 0xF0F0F0F0;
+constexpr std::uint32_t FalseHash = 0x0F0F0F0F;
+constexpr std::uint32_t HexStringHash = 0xFFFF0000;
+constexpr std::uint32_t LiteralStringHash = 0x0000FFFF;
+constexpr std::uint32_t KeepUncompressedHash = 0xF00FF00F;
+constexpr int BitsPerByte = 8;
+constexpr int BytesPerHashWord = 4;
+constexpr int HalfWordBits = 32;
+
+std::uint32_t FoldHalves(std::uint64_t bits)
+{
+    return static_cast<std::uint32_t>(bits) ^ static_cast<std::uint32_t>(bits >> HalfWordBits);
+}
+
+std::uint32_t HashBytes(const BYTE* bytes, std::size_t length)
+{
+    std::uint32_t h = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        h ^= static_cast<std::uint32_t>(bytes[i]) << (BitsPerByte * (i % BytesPerHashWord));
+    return h;
+}
+
+template <class A, class B> bool SameBytes(const A& a, const B& b)
+{
+    return a.GetSize() == b.GetSize() && (a.GetSize() == 0 || std::memcmp(a.GetData(), b.GetData(), a.GetSize()) == 0);
+}
+
+template <class Bytes> void AssignBytes(Bytes& target, const BYTE* bytes, std::size_t length)
+{
+    target.SetSize(length);
+    if (length)
+        std::memcpy(target.GetData(), bytes, length);
+}
+
+void CheckCreator(const CPdfValueCreator* creator)
+{
+    if (!creator)
+        TSL_INTERNAL_ERROR();
+}
+
+void CheckDocument(const CDocument* document)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+}
+
+// The string's bytes through the cipher, which works on plain byte arrays.
+template <class Cipher> void TransformBytes(CStringBytes& bytes, Cipher&& cipher)
+{
+    CByteArray data;
+    CopyFastArrayToBytes(bytes, data);
+    cipher(data);
+    CopyBytesToFastArray(data, bytes);
+}
+
+const Tsl::CString TypeKey("Type");
+const Tsl::CString ContentsKey("Contents");
+const Tsl::CString ByteRangeKey("ByteRange");
+const Tsl::CString DigestValueKey("DigestValue");
+
+} // namespace
+
+// CPdfValue ---------------------------------------------------------------------------------------
+
+CPdfValue::~CPdfValue() = default;
+
+void CPdfValue::Decrypt(IPdfEncryptor*, std::int32_t, std::int32_t) {}
+
+void CPdfValue::Encrypt(IPdfEncryptor*, std::int32_t, std::int32_t) {}
+
+template <class T> T* CPdfValue::CheckedAs(TPdfValueType type)
+{
+    if (GetType() != type)
+        TSL_INTERNAL_ERROR();
+    return static_cast<T*>(this);
+}
+
+template <class T> T* CPdfValue::GetResolvedAs(CDocument* document, TPdfValueType type)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    Resolve(resolved, document);
+    // The object at the end of the chain keeps the value alive.
+    if (!resolved || resolved->GetType() != type)
+        return nullptr;
+    return static_cast<T*>(resolved.Get());
+}
+
+CPdfNull* CPdfValue::GetResolvedNull(CDocument* document)
+{
+    return GetResolvedAs<CPdfNull>(document, PdfValueNull);
+}
+
+CPdfNull* CPdfValue::AsNull()
+{
+    return CheckedAs<CPdfNull>(PdfValueNull);
+}
+
+CPdfObjRef* CPdfValue::GetResolvedObjRef(CDocument*)
+{
+    return AsObjRef();
+}
+
+CPdfObjRef* CPdfValue::AsObjRef()
+{
+    return CheckedAs<CPdfObjRef>(PdfValueObjRef);
+}
+
+CPdfDictionary* CPdfValue::GetResolvedDictionary(CDocument* document)
+{
+    return GetResolvedAs<CPdfDictionary>(document, PdfValueDictionary);
+}
+
+CPdfDictionary* CPdfValue::AsDictionary()
+{
+    return CheckedAs<CPdfDictionary>(PdfValueDictionary);
+}
+
+CPdfArray* CPdfValue::GetResolvedArray(CDocument* document)
+{
+    return GetResolvedAs<CPdfArray>(document, PdfValueArray);
+}
+
+CPdfArray* CPdfValue::AsArray()
+{
+    return CheckedAs<CPdfArray>(PdfValueArray);
+}
+
+CPdfString* CPdfValue::GetResolvedString(CDocument* document)
+{
+    return GetResolvedAs<CPdfString>(document, PdfValueString);
+}
+
+CPdfString* CPdfValue::AsString()
+{
+    return CheckedAs<CPdfString>(PdfValueString);
+}
+
+CPdfFloat* CPdfValue::GetResolvedFloat(CDocument* document)
+{
+    return GetResolvedAs<CPdfFloat>(document, PdfValueFloat);
+}
+
+CPdfFloat* CPdfValue::AsFloat()
+{
+    return CheckedAs<CPdfFloat>(PdfValueFloat);
+}
+
+CPdfInt* CPdfValue::GetResolvedInt(CDocument* document)
+{
+    return GetResolvedAs<CPdfInt>(document, PdfValueInt);
+}
+
+CPdfInt* CPdfValue::AsInt()
+{
+    return CheckedAs<CPdfInt>(PdfValueInt);
+}
+
+CPdfName* CPdfValue::GetResolvedName(CDocument* document)
+{
+    return GetResolvedAs<CPdfName>(document, PdfValueName);
+}
+
+CPdfName* CPdfValue::AsName()
+{
+    return CheckedAs<CPdfName>(PdfValueName);
+}
+
+CPdfBool* CPdfValue::GetResolvedBool(CDocument* document)
+{
+    return GetResolvedAs<CPdfBool>(document, PdfValueBool);
+}
+
+CPdfBool* CPdfValue::AsBool()
+{
+    return CheckedAs<CPdfBool>(PdfValueBool);
+}
+
+namespace {
+
+// The target ids met while one chain of references is followed; a chain that
+// meets one again comes back on itself.
+class CVisitedTargets {
+public:
+    // False when the id was met already.
+    bool Visit(std::int64_t targetId)
+    {
+        for (std::size_t i = 0; i < m_ids.GetSize(); ++i) {
+            if (m_ids[i] == targetId)
+                return false;
+        }
+        m_ids.Add(targetId);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t InlineIds = 8;
+    Tsl::CFastArray<std::int64_t, InlineIds> m_ids;
+};
+
+// The value held by the object the reference names; null when the reference
+// comes back on the chain, names no object or the object holds nothing.
+Tsl::CPtr<CPdfValue> FollowReference(const CPdfObjRef& reference, CDocument* document, CVisitedTargets& visited)
+{
+    if (!visited.Visit(reference.GetTargetId()))
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    reference.GetObject(object, document);
+    if (!object)
+        return nullptr;
+    return object->GetValue();
+}
+
+} // namespace
+
+void CPdfValue::Resolve(Tsl::CPtr<CPdfValue>& result, CDocument* document)
+{
+    CheckDocument(document);
+    CVisitedTargets visited;
+    Tsl::CPtr<CPdfValue> value(this);
+    while (value && value->GetType() == PdfValueObjRef)
+        value = FollowReference(*value->AsObjRef(), document, visited);
+    result = std::move(value);
+}
+
+void CPdfValue::ResolveReferenceChain(Tsl::CPtr<CPdfValue>& result, CDocument* document)
+{
+    CheckDocument(document);
+    CVisitedTargets visited;
+    Tsl::CPtr<CPdfValue> current(this);
+    while (current->GetType() == PdfValueObjRef) {
+        const CPdfObjRef& reference = *current->AsObjRef();
+        Tsl::CPtr<CPdfObject> object;
+        if (visited.Visit(reference.GetTargetId()))
+            reference.GetObject(object, document);
+        if (!object) {
+            result = nullptr;
+            return;
+        }
+        Tsl::CPtr<CPdfValue> value = object->GetValue();
+        if (!value || value->GetType() != PdfValueObjRef)
+            break;
+        current = std::move(value);
+    }
+    result = std::move(current);
+}
+
+TPdfValueType CPdfValue::GetResolvedType(CDocument* document)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    Resolve(resolved, document);
+    return resolved ? resolved->GetType() : PdfValueNull;
+}
+
+// CPdfNull ----------------------------------------------------------------------------------------
+
+CPdfNull::~CPdfNull() = default;
+
+Tsl::CPtr<CPdfNull> CPdfNull::Create()
+{
+    return Tsl::CPtr<CPdfNull>(new CPdfNull());
+}
+
+void CPdfNull::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    copy = Create();
+}
+
+bool CPdfNull::IsEqual(const CPdfValue* other) const
+{
+    return other && other->GetType() == PdfValueNull;
+}
+
+std::uint32_t CPdfNull::GetHashCode() const
+{
+    return NullHash;
+}
+
+Tsl::CString CPdfNull::ToText() const
+{
+    return Tsl::CString("null");
+}
+
+// CPdfBool ----------------------------------------------------------------------------------------
+
+CPdfBool::~CPdfBool() = default;
+
+Tsl::CPtr<CPdfBool> CPdfBool::Create(bool value)
+{
+    return Tsl::CPtr<CPdfBool>(new CPdfBool(value));
+}
+
+void CPdfBool::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    copy = Create(m_value);
+}
+
+bool CPdfBool::IsEqual(const CPdfValue* other) const
+{
+    return other && other->GetType() == PdfValueBool && other->AsBool()->m_value == m_value;
+}
+
+std::uint32_t CPdfBool::GetHashCode() const
+{
+    return m_value ? TrueHash : FalseHash;
+}
+
+Tsl::CString CPdfBool::ToText() const
+{
+    return Tsl::CString(m_value ? "true" : "false");
+}
+
+// CPdfInt -----------------------------------------------------------------------------------------
+
+CPdfInt::~CPdfInt() = default;
+
+Tsl::CPtr<CPdfInt> CPdfInt::Create(std::int64_t value)
+{
+    return Tsl::CPtr<CPdfInt>(new CPdfInt(value));
+}
+
+void CPdfInt::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    copy = Create(m_value);
+}
+
+bool CPdfInt::IsEqual(const CPdfValue* other) const
+{
+    return other && other->GetType() == PdfValueInt && other->AsInt()->m_value == m_value;
+}
+
+std::uint32_t CPdfInt::GetHashCode() const
+{
+    return FoldHalves(static_cast<std::uint64_t>(m_value));
+}
+
+Tsl::CString CPdfInt::ToText() const
+{
+    Tsl::CString text;
+    AppendInteger(text, m_value);
+    return text;
+}
+
+// CPdfFloat ---------------------------------------------------------------------------------------
+
+CPdfFloat::~CPdfFloat() = default;
+
+Tsl::CPtr<CPdfFloat> CPdfFloat::Create(double value)
+{
+    return Tsl::CPtr<CPdfFloat>(new CPdfFloat(value));
+}
+
+void CPdfFloat::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    copy = Create(m_value);
+}
+
+bool CPdfFloat::IsEqual(const CPdfValue* other) const
+{
+    // A NaN on either side fails the comparison.
+    return other && other->GetType() == PdfValueFloat &&
+           std::fabs(m_value - other->AsFloat()->m_value) < EqualityTolerance;
+}
+
+std::uint32_t CPdfFloat::GetHashCode() const
+{
+    if (m_value == 0.0)
+        return 0;
+    return FoldHalves(std::bit_cast<std::uint64_t>(m_value));
+}
+
+Tsl::CString CPdfFloat::ToText() const
+{
+    return FormatReal(m_value, ObjectRealPrecision);
+}
+
+// CPdfName ----------------------------------------------------------------------------------------
+
+CPdfName::~CPdfName() = default;
+
+void CPdfName::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    Tsl::CPtr<CPdfName> name;
+    creator->CreateNameFromBytes(name, m_bytes);
+    copy = std::move(name);
+}
+
+bool CPdfName::IsEqual(const CPdfValue* other) const
+{
+    return other && other->GetType() == PdfValueName && SameBytes(m_bytes, other->AsName()->m_bytes);
+}
+
+std::uint32_t CPdfName::GetHashCode() const
+{
+    return HashBytes(m_bytes.GetData(), m_bytes.GetSize());
+}
+
+Tsl::CString CPdfName::ToText() const
+{
+    Tsl::CString text;
+    AppendEscapedName(text, m_bytes.GetData(), m_bytes.GetSize());
+    return text;
+}
+
+void CPdfName::GetName(Tsl::CString& name) const
+{
+    name = Tsl::CString(reinterpret_cast<const char*>(m_bytes.GetData()), m_bytes.GetSize());
+}
+
+Tsl::CString CPdfName::GetName() const
+{
+    Tsl::CString name;
+    GetName(name);
+    return name;
+}
+
+void CPdfName::SetName(const Tsl::CString& name)
+{
+    AssignBytes(m_bytes, name.GetBytes(), name.GetLength());
+}
+
+void CPdfName::GetBytes(CByteArray& bytes) const
+{
+    AssignBytes(bytes, m_bytes.GetData(), m_bytes.GetSize());
+}
+
+void CPdfName::CopyBytesTo(CByteArray& bytes) const
+{
+    GetBytes(bytes);
+}
+
+bool CPdfName::IsName(const char* text) const noexcept
+{
+    const std::size_t length = std::strlen(text);
+    return m_bytes.GetSize() == length && (length == 0 || std::memcmp(m_bytes.GetData(), text, length) == 0);
+}
+
+// CPdfString --------------------------------------------------------------------------------------
+
+CPdfString::~CPdfString() = default;
+
+void CPdfString::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    if (!encryptor)
+        TSL_INTERNAL_ERROR();
+    encryptor->SetObject(objectNumber, generation);
+    TransformBytes(m_bytes, [encryptor](CByteArray& data) { encryptor->Decrypt(data); });
+}
+
+void CPdfString::Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    if (!encryptor)
+        TSL_INTERNAL_ERROR();
+    encryptor->SetObject(objectNumber, generation);
+    TransformBytes(m_bytes, [encryptor](CByteArray& data) { encryptor->Encrypt(data); });
+}
+
+void CPdfString::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    Tsl::CPtr<CPdfString> string;
+    creator->CreateStringFromFastBytes(string, m_bytes);
+    copy = std::move(string);
+}
+
+bool CPdfString::IsEqual(const CPdfValue* other) const
+{
+    if (!other || other->GetType() != PdfValueString)
+        return false;
+    const CPdfString* string = other->AsString();
+    return string->m_hexForm == m_hexForm && SameBytes(m_bytes, string->m_bytes);
+}
+
+std::uint32_t CPdfString::GetHashCode() const
+{
+    return HashBytes(m_bytes.GetData(), m_bytes.GetSize()) ^ (m_hexForm ? HexStringHash : LiteralStringHash);
+}
+
+Tsl::CString CPdfString::ToText(bool hex) const
+{
+    return hex ? ToHexText() : ToLiteralText();
+}
+
+Tsl::CString CPdfString::ToLiteralText() const
+{
+    Tsl::CString text;
+    AppendLiteralString(text, m_bytes.GetData(), m_bytes.GetSize());
+    return text;
+}
+
+Tsl::CString CPdfString::ToHexText() const
+{
+    Tsl::CString text;
+    AppendHexString(text, m_bytes.GetData(), m_bytes.GetSize());
+    return text;
+}
+
+void CPdfString::GetBytes(CByteArray& bytes) const
+{
+    AssignBytes(bytes, m_bytes.GetData(), m_bytes.GetSize());
+}
+
+void CPdfString::CopyBytesTo(CStringBytes& bytes) const
+{
+    AssignBytes(bytes, m_bytes.GetData(), m_bytes.GetSize());
+}
+
+void CPdfString::GetUnicodeText(Tsl::CUnicodeString& text) const
+{
+    text = Varnet::BytesToUnicodeString(m_bytes.GetData(), m_bytes.GetSize());
+}
+
+// CPdfArray ---------------------------------------------------------------------------------------
+
+CPdfArray::~CPdfArray()
+{
+    RemoveAll();
+}
+
+void CPdfArray::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    for (std::size_t i = 0; i < m_elements.GetSize(); ++i)
+        m_elements[i]->Decrypt(encryptor, objectNumber, generation);
+}
+
+void CPdfArray::Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    for (std::size_t i = 0; i < m_elements.GetSize(); ++i)
+        m_elements[i]->Encrypt(encryptor, objectNumber, generation);
+}
+
+void CPdfArray::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    Tsl::CPtr<CPdfArray> array;
+    creator->CreateArray(array);
+    array->m_elements.Reserve(m_elements.GetSize());
+    for (std::size_t i = 0; i < m_elements.GetSize(); ++i) {
+        Tsl::CPtr<CPdfValue> element;
+        creator->CloneValue(element, m_elements[i].Get());
+        array->Add(element.Get());
+    }
+    copy = std::move(array);
+}
+
+bool CPdfArray::IsEqual(const CPdfValue* other) const
+{
+    if (!other || other->GetType() != PdfValueArray)
+        return false;
+    const CPdfArray* array = other->AsArray();
+    if (array->m_elements.GetSize() != m_elements.GetSize())
+        return false;
+    for (std::size_t i = 0; i < m_elements.GetSize(); ++i) {
+        if (!m_elements[i]->IsEqual(array->m_elements[i].Get()))
+            return false;
+    }
+    return true;
+}
+
+std::uint32_t CPdfArray::GetHashCode() const
+{
+    std::uint32_t h = 0;
+    for (std::size_t i = 0; i < m_elements.GetSize(); ++i)
+        h ^= m_elements[i]->GetHashCode();
+    return h;
+}
+
+void CPdfArray::CheckIndex(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_elements.GetSize())
+        TSL_INTERNAL_ERROR();
+}
+
+CPdfValue* CPdfArray::GetAt(std::int32_t index) const
+{
+    CheckIndex(index);
+    return m_elements[static_cast<std::size_t>(index)].Get();
+}
+
+void CPdfArray::Add(CPdfValue* value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    m_elements.Add(Tsl::CPtr<CPdfValue>(value));
+}
+
+void CPdfArray::SetAt(std::int32_t index, CPdfValue* value)
+{
+    CheckIndex(index);
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    m_elements[static_cast<std::size_t>(index)] = value;
+}
+
+void CPdfArray::InsertAt(std::int32_t index, CPdfValue* value)
+{
+    if (index < 0 || static_cast<std::size_t>(index) > m_elements.GetSize() || !value)
+        TSL_INTERNAL_ERROR();
+    m_elements.InsertAt(static_cast<std::size_t>(index), Tsl::CPtr<CPdfValue>(value));
+}
+
+void CPdfArray::RemoveAt(std::int32_t index)
+{
+    CheckIndex(index);
+    m_elements.RemoveAt(static_cast<std::size_t>(index));
+}
+
+void CPdfArray::RemoveAll()
+{
+    for (std::size_t i = m_elements.GetSize(); i-- > 0;)
+        m_elements[i] = nullptr;
+    m_elements.SetSize(0);
+}
+
+double CPdfArray::GetNumberAt(std::int32_t index) const
+{
+    const CPdfValue* element = GetAt(index);
+    switch (element->GetType()) {
+    case PdfValueNull:
+        return 0.0;
+    case PdfValueFloat:
+        return element->AsFloat()->GetValue();
+    case PdfValueInt:
+        return static_cast<double>(element->AsInt()->GetValue());
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+std::int32_t CPdfArray::GetIntAt(std::int32_t index) const
+{
+    const CPdfValue* element = GetAt(index);
+    switch (element->GetType()) {
+    case PdfValueNull:
+        return 0;
+    case PdfValueInt:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(element->AsInt()->GetValue()));
+    case PdfValueFloat: {
+        const double value = element->AsFloat()->GetValue();
+        const double rounded = std::trunc(value > 0 ? value + 0.5 : value - 0.5);
+        if (std::isnan(rounded))
+            return 0;
+        if (rounded <= std::numeric_limits<std::int32_t>::min())
+            return std::numeric_limits<std::int32_t>::min();
+        if (rounded >= std::numeric_limits<std::int32_t>::max())
+            return std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int32_t>(rounded);
+    }
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+void CPdfArray::GetNameAt(Tsl::CString& name, std::int32_t index) const
+{
+    GetAt(index)->AsName()->GetName(name);
+}
+
+// CPdfDictionary ----------------------------------------------------------------------------------
+
+CPdfDictionary::CPdfDictionary(CPdfValueCreator* creator) : m_creator(creator), m_body(CreateBody(ArrayBody, nullptr))
+{
+}
+
+CPdfDictionary::~CPdfDictionary()
+{
+    delete m_body;
+}
+
+CPdfDictionary::IDictImpl* CPdfDictionary::CreateBody(std::int32_t kind, IDictImpl* old)
+{
+    Tsl::CPtrOwner<IDictImpl> body;
+    switch (kind) {
+    case ArrayBody:
+        body.Reset(new CArrayDictImpl());
+        break;
+    case HashTableBody:
+        body.Reset(new CHashTableDictImpl());
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    if (old) {
+        const std::int32_t count = old->GetCount();
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < count; ++position) {
+            old->GetKeyAt(key, position);
+            body->SetAt(key, old->GetValueAt(position));
+        }
+    }
+    return body.Detach();
+}
+
+void CPdfDictionary::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    // Signature values are not encrypted in a file: the Contents of a
+    // signature and the DigestValue of a signature reference stay as stored.
+    bool signature = false;
+    bool signatureReference = false;
+    if (const CPdfName* type = LookupName(TypeKey)) {
+        signature = type->IsName("Sig");
+        signatureReference = type->IsName("SigRef");
+    } else {
+        signature = HasKey(ByteRangeKey);
+        signatureReference = HasKey(DigestValueKey);
+    }
+    const std::int32_t count = GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        if (signature || signatureReference) {
+            m_body->GetKeyAt(key, position);
+            if ((signature && key == ContentsKey) || (signatureReference && key == DigestValueKey))
+                continue;
+        }
+        m_body->GetValueAt(position)->Decrypt(encryptor, objectNumber, generation);
+    }
+}
+
+void CPdfDictionary::Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    const std::int32_t count = GetCount();
+    for (std::int32_t position = 0; position < count; ++position)
+        m_body->GetValueAt(position)->Encrypt(encryptor, objectNumber, generation);
+}
+
+void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
+{
+    CheckCreator(creator);
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    creator->CreateDictionary(dictionary);
+    dictionary->m_keepUncompressed = m_keepUncompressed;
+    dictionary->m_writeAsSignature = m_writeAsSignature;
+    const std::int32_t count = GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        m_body->GetKeyAt(key, position);
+        Tsl::CPtr<CPdfValue> value;
+        creator->CloneValue(value, m_body->GetValueAt(position));
+        dictionary->SetAt(key, value.Get());
+    }
+    copy = std::move(dictionary);
+}
+
+bool CPdfDictionary::IsEqual(const CPdfValue* other) const
+{
+    if (!other)
+        TSL_INTERNAL_ERROR();
+    if (other->GetType() != PdfValueDictionary)
+        return false;
+    const CPdfDictionary* dictionary = other->AsDictionary();
+    if (dictionary->m_keepUncompressed != m_keepUncompressed || dictionary->GetCount() != GetCount())
+        return false;
+    const std::int32_t count = GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        m_body->GetKeyAt(key, position);
+        const CPdfValue* otherValue = dictionary->Lookup(key);
+        if (!otherValue || !m_body->GetValueAt(position)->IsEqual(otherValue))
+            return false;
+    }
+    return true;
+}
+
+std::uint32_t CPdfDictionary::GetHashCode() const
+{
+    std::uint32_t h = 0;
+    const std::int32_t count = GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        m_body->GetKeyAt(key, position);
+        h ^= m_body->GetValueAt(position)->GetHashCode() ^ key.Hash();
+    }
+    return m_keepUncompressed ? h ^ KeepUncompressedHash : h;
+}
+
+void CPdfDictionary::Reserve(std::int32_t count)
+{
+    if (count > 0 && !m_body->IsHashTable())
+        static_cast<CArrayDictImpl*>(m_body)->Reserve(static_cast<std::size_t>(count));
+}
+
+void CPdfDictionary::SetAt(const Tsl::CString& key, CPdfValue* value)
+{
+    m_body->SetAt(key, value);
+    if (!m_body->IsHashTable() && m_body->GetCount() >= HashTableThreshold) {
+        IDictImpl* hashBody = CreateBody(HashTableBody, m_body);
+        delete std::exchange(m_body, hashBody);
+    }
+}
+
+CPdfValue* CPdfDictionary::Lookup(const Tsl::CString& key) const
+{
+    return m_body->Lookup(key);
+}
+
+bool CPdfDictionary::HasKey(const Tsl::CString& key) const
+{
+    return m_body->HasKey(key);
+}
+
+CPdfName* CPdfDictionary::LookupName(const Tsl::CString& key) const
+{
+    CPdfValue* value = m_body->Lookup(key);
+    return value && value->GetType() == PdfValueName ? value->AsName() : nullptr;
+}
+
+CPdfInt* CPdfDictionary::LookupInteger(const Tsl::CString& key) const
+{
+    CPdfValue* value = m_body->Lookup(key);
+    return value && value->GetType() == PdfValueInt ? value->AsInt() : nullptr;
+}
+
+std::int32_t CPdfDictionary::GetCount() const
+{
+    return m_body->GetCount();
+}
+
+void CPdfDictionary::GetKeyAt(Tsl::CString& key, std::int32_t position) const
+{
+    m_body->GetKeyAt(key, position);
+}
+
+CPdfValue* CPdfDictionary::GetValueAt(std::int32_t position) const
+{
+    return m_body->GetValueAt(position);
+}
+
+void CPdfDictionary::RemoveKey(const Tsl::CString& key)
+{
+    m_body->RemoveKey(key);
+}
+
+void CPdfDictionary::RemoveAll()
+{
+    m_body->RemoveAll();
+}
+
+bool CPdfDictionary::IsHashTable() const
+{
+    return m_body->IsHashTable();
+}
+
+CPdfValue* CPdfDictionary::GetResolvedValue(const Tsl::CString& key, CDocument* document)
+{
+    CheckDocument(document);
+    CPdfValue* value = m_body->Lookup(key);
+    if (!value || value->GetType() != PdfValueObjRef)
+        return value;
+    Tsl::CPtr<CPdfValue> resolved;
+    value->Resolve(resolved, document);
+    // The object at the end of the chain keeps the value alive.
+    return resolved.Get();
+}
+
+// CPdfObjRef --------------------------------------------------------------------------------------
+
+CPdfObjRef::~CPdfObjRef() = default;
+
+void CPdfObjRef::CreateForObject(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    reference = new CPdfObjRef(object->GetReferenceKey());
+}
+
+void CPdfObjRef::CreateForNumber(Tsl::CPtr<CPdfObjRef>& reference, std::int32_t objectNumber, std::int32_t generation,
+                                 CDocument* document)
+{
+    CheckDocument(document);
+    CPdfRefTarget* target = document->GetObjectsManager().GetOrCreateRefTarget(objectNumber, generation);
+    if (!target)
+        TSL_INTERNAL_ERROR();
+    reference = new CPdfObjRef(target->Get());
+}
+
+void CPdfObjRef::CreateCopy(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObjRef* source)
+{
+    if (!source)
+        TSL_INTERNAL_ERROR();
+    reference = new CPdfObjRef(source->m_targetId);
+}
+
+void CPdfObjRef::CreateEmpty(Tsl::CPtr<CPdfObjRef>& reference)
+{
+    reference = new CPdfObjRef(NoTarget);
+}
+
+void CPdfObjRef::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator*) const
+{
+    Tsl::CPtr<CPdfObjRef> reference;
+    CreateCopy(reference, this);
+    copy = std::move(reference);
+}
+
+bool CPdfObjRef::IsEqual(const CPdfValue* other) const
+{
+    return other && other->GetType() == PdfValueObjRef && other->AsObjRef()->m_targetId == m_targetId;
+}
+
+std::uint32_t CPdfObjRef::GetHashCode() const
+{
+    return static_cast<std::uint32_t>(m_targetId);
+}
+
+Tsl::CString CPdfObjRef::ToText(CDocument* document, std::int32_t objectNumber) const
+{
+    if (objectNumber == -1) {
+        objectNumber = GetObjectNumber(document);
+        if (objectNumber == -1)
+            return Tsl::CString("null");
+    }
+    const std::int32_t generation = GetGeneration(document);
+    if (objectNumber < 1 || generation < 0)
+        TSL_INTERNAL_ERROR();
+    return Tsl::CString::Format("%d %d R", objectNumber, generation);
+}
+
+void CPdfObjRef::GetObject(Tsl::CPtr<CPdfObject>& object, CDocument* document) const
+{
+    CheckDocument(document);
+    object = nullptr;
+    if (const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId))
+        target->GetObject(object, document);
+}
+
+void CPdfObjRef::GetObjectPtr(Tsl::CPtr<IPdfObject>& object, CDocument* document) const
+{
+    Tsl::CPtr<CPdfObject> found;
+    GetObject(found, document);
+    object = found.Get();
+}
+
+std::int32_t CPdfObjRef::GetObjectNumber(CDocument* document) const
+{
+    CheckDocument(document);
+    const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId);
+    return target ? target->GetObjectNumber(document) : -1;
+}
+
+std::int32_t CPdfObjRef::GetGeneration(CDocument* document) const
+{
+    CheckDocument(document);
+    const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId);
+    return target ? target->GetGeneration(document) : 0;
+}
+
+// CPdfRefTarget -----------------------------------------------------------------------------------
+
+CPdfRefTarget::CPdfRefTarget(std::int32_t objectNumber, std::int32_t generation)
+    : m_objectNumber(objectNumber), m_generation(generation), m_bound(false), m_boundObjectId(-1)
+{
+}
+
+CPdfRefTarget::CPdfRefTarget(std::int64_t objectId, std::int64_t targetId)
+    : CObjectUniqueId(targetId), m_objectNumber(-1), m_generation(-1), m_bound(true), m_boundObjectId(objectId)
+{
+}
+
+CPdfRefTarget::~CPdfRefTarget() = default;
+
+Tsl::CPtr<CPdfRefTarget> CPdfRefTarget::Create(std::int32_t objectNumber, std::int32_t generation)
+{
+    return Tsl::CPtr<CPdfRefTarget>(new CPdfRefTarget(objectNumber, generation));
+}
+
+Tsl::CPtr<CPdfRefTarget> CPdfRefTarget::CreateBound(std::int64_t objectId, std::int64_t targetId)
+{
+    return Tsl::CPtr<CPdfRefTarget>(new CPdfRefTarget(objectId, targetId));
+}
+
+void CPdfRefTarget::BindToObject(std::int64_t objectId) noexcept
+{
+    m_boundObjectId = objectId;
+    m_bound = true;
+}
+
+void CPdfRefTarget::GetObject(Tsl::CPtr<CPdfObject>& object, CDocument* document) const
+{
+    CheckDocument(document);
+    CPdfObjectsManager& manager = document->GetObjectsManager();
+    object = m_bound ? manager.GetObjectByUniqueId(m_boundObjectId) : manager.GetObject(m_objectNumber, m_generation);
+}
+
+Tsl::CPtr<CPdfObject> CPdfRefTarget::GetBoundObject(CDocument* document) const
+{
+    CheckDocument(document);
+    Tsl::CPtr<CPdfObject> object = document->GetObjectsManager().GetObjectByUniqueId(m_boundObjectId);
+    // The manager holds every bound object; a bound target without one is broken.
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    return object;
+}
+
+std::int32_t CPdfRefTarget::GetObjectNumber(CDocument* document) const
+{
+    return m_bound ? GetBoundObject(document)->GetObjectNumber() : m_objectNumber;
+}
+
+std::int32_t CPdfRefTarget::GetGeneration(CDocument* document) const
+{
+    CheckDocument(document);
+    return m_bound ? GetBoundObject(document)->GetGeneration() : m_generation;
+}
+
+} // namespace Quillon

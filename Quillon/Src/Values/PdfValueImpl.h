@@ -1,0 +1,210 @@
+// The host-facing values and their conversion from and to internal values.
+#pragma once
+
+#include "Values/PdfEntities.h"
+#include "Quillon/Types.h"
+#include "Tsl/Array.h"
+#include "Tsl/Registry.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class CPdfDocument;
+
+class QUILLON_API CPdfNullImpl final : public IPdfNull {
+public:
+    CPdfNullImpl() = default;
+    TPdfValueType GetType() const override { return PdfValueNull; }
+    // A null argument is an internal error.
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+
+private:
+    ~CPdfNullImpl() override = default;
+};
+
+class QUILLON_API CPdfRefImpl final : public IPdfRef {
+public:
+    CPdfRefImpl() = default;
+    CPdfRefImpl(std::int32_t objectNumber, std::int32_t generation)
+        : m_objectNumber(objectNumber), m_generation(generation)
+    {
+    }
+    TPdfValueType GetType() const override { return PdfValueObjRef; }
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    std::int32_t GetObjectNumber() const override { return m_objectNumber; }
+    std::int32_t GetGeneration() const override { return m_generation; }
+
+private:
+    ~CPdfRefImpl() override = default;
+
+    std::int32_t m_objectNumber = 0;
+    std::int32_t m_generation = 0;
+};
+
+class QUILLON_API CPdfDictImpl final : public IPdfDict {
+public:
+    struct CEntry {
+        Tsl::CString key;
+        Tsl::CPtr<IPdfValue> value;
+    };
+
+    CPdfDictImpl() = default;
+    TPdfValueType GetType() const override { return PdfValueDictionary; }
+    bool IsEqual(const IPdfValue* other) const override;
+    // The copy shares the values.
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    // Indices outside 0..count-1 are internal errors.
+    Tsl::CPtr<IPdfValue> GetValueAt(std::int32_t index) const override;
+    Tsl::CPtr<IPdfValue> GetValue(const Tsl::CString& key) const override;
+    void SetValue(const Tsl::CString& key, IPdfValue* value) override;
+    void SetInt(const Tsl::CString& key, std::int32_t value) override;
+    std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_entries.GetSize()); }
+    Tsl::CString GetKeyAt(std::int32_t index) const override;
+
+private:
+    ~CPdfDictImpl() override = default;
+    const CEntry* Find(const Tsl::CString& key) const;
+    const CEntry& EntryAt(std::int32_t index) const;
+
+    Tsl::CArray<CEntry> m_entries;
+};
+
+class QUILLON_API CPdfArrayImpl final : public IPdfArray {
+public:
+    CPdfArrayImpl() = default;
+    TPdfValueType GetType() const override { return PdfValueArray; }
+    bool IsEqual(const IPdfValue* other) const override;
+    // A deep copy.
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_elements.GetSize()); }
+    // Indices outside the ranges are internal errors.
+    Tsl::CPtr<IPdfValue> GetAt(std::int32_t index) const override;
+    void InsertAt(IPdfValue* value, std::int32_t index) override;
+    void RemoveAt(std::int32_t index) override;
+    // Appends; the value must not be null.
+    void Add(IPdfValue* value) { InsertAt(value, GetCount()); }
+
+private:
+    ~CPdfArrayImpl() override = default;
+    void CheckIndex(std::int32_t index) const;
+
+    Tsl::CArray<Tsl::CPtr<IPdfValue>> m_elements;
+};
+
+class QUILLON_API CPdfStringImpl final : public IPdfString {
+public:
+    CPdfStringImpl() = default;
+    CPdfStringImpl(bool flag, Tsl::CUnicodeString text) : m_flag(flag), m_text(std::move(text)) {}
+    TPdfValueType GetType() const override { return PdfValueString; }
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    // The text only: a string read back keeps the flag it had.
+    void Serialize(Tsl::CArchive& archive) override;
+    bool GetFlag() const override { return m_flag; }
+    void SetFlag(bool flag) override { m_flag = flag; }
+    Tsl::CUnicodeString GetText() const override { return m_text; }
+    void SetText(const Tsl::CUnicodeString& text) override { m_text = text; }
+
+private:
+    ~CPdfStringImpl() override = default;
+
+    bool m_flag = false;
+    Tsl::CUnicodeString m_text;
+};
+
+class QUILLON_API CPdfFloatImpl final : public IPdfFloat {
+public:
+    CPdfFloatImpl() = default;
+    explicit CPdfFloatImpl(double value) : m_value(value) {}
+    TPdfValueType GetType() const override { return PdfValueFloat; }
+    // Exact: a NaN equals nothing.
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    double GetValue() const override { return m_value; }
+    void SetValue(double value) override { m_value = value; }
+
+private:
+    ~CPdfFloatImpl() override = default;
+
+    double m_value = 0.0;
+};
+
+class QUILLON_API CPdfIntImpl final : public IPdfInt {
+public:
+    CPdfIntImpl() = default;
+    explicit CPdfIntImpl(std::int64_t value) : m_value(value) {}
+    TPdfValueType GetType() const override { return PdfValueInt; }
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    std::int64_t GetValue() const override { return m_value; }
+    void SetValue(std::int64_t value) override { m_value = value; }
+
+private:
+    ~CPdfIntImpl() override = default;
+
+    std::int64_t m_value = 0;
+};
+
+class QUILLON_API CPdfNameImpl final : public IPdfName {
+public:
+    CPdfNameImpl() = default;
+    explicit CPdfNameImpl(Tsl::CString name) : m_name(std::move(name)) {}
+    TPdfValueType GetType() const override { return PdfValueName; }
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    Tsl::CString GetName() const override { return m_name; }
+    void SetName(const Tsl::CString& name) override { m_name = name; }
+
+private:
+    ~CPdfNameImpl() override = default;
+
+    Tsl::CString m_name;
+};
+
+class QUILLON_API CPdfBoolImpl final : public IPdfBool {
+public:
+    CPdfBoolImpl() = default;
+    explicit CPdfBoolImpl(bool value) : m_value(value) {}
+    TPdfValueType GetType() const override { return PdfValueBool; }
+    bool IsEqual(const IPdfValue* other) const override;
+    Tsl::CPtr<IPdfValue> Clone() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+    bool GetValue() const override { return m_value; }
+    void SetValue(bool value) override { m_value = value; }
+
+private:
+    ~CPdfBoolImpl() override = default;
+
+    bool m_value = false;
+};
+
+// Converts the values of one PDF document to public values and back.
+class QUILLON_API CPdfValueConverter {
+public:
+    explicit CPdfValueConverter(CPdfDocument* document);
+
+    // Null for null. References report the number and generation the
+    // document gives them (-1 and 0 for a target it does not have).
+    Tsl::CPtr<IPdfValue> ToPublicValue(CPdfValue* value) const;
+    // A value of the converter's document; null for null.
+    Tsl::CPtr<CPdfValue> ToInternalValue(const IPdfValue* value) const;
+
+private:
+    CPdfDocument* m_document;
+    CPdfValueCreator* m_creator;
+};
+
+// Registers the public value classes by name.
+void RegisterPublicValueClasses(Tsl::CRegistrationType type);
+
+} // namespace Quillon

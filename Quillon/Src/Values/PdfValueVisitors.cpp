@@ -1,0 +1,354 @@
+#include "Values/PdfValueVisitors.h"
+
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified/TypifiedItem.h"
+
+namespace Quillon {
+
+namespace {
+
+const Tsl::CString TypeKey("Type");
+const Tsl::CString RootKey("Root");
+const Tsl::CString InfoKey("Info");
+const Tsl::CString ByteRangeKey("ByteRange");
+// Types of dictionaries a signed file may gain in a later revision without
+// invalidating its signatures: annotations and signatures.
+const char* const TypesFreeToChange[] = {"Annot", "Sig"};
+
+// The trailer of a PDF document is its typed file trailer. FDF documents come
+// with the FDF reader and writer; a document that is neither has no trailer
+// to walk.
+CPdfDictionary* GetTrailerDictionary(CDocument* document)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    CPdfDocument* pdf = document->GetPdfDocument();
+    if (!pdf)
+        TSL_INTERNAL_ERROR();
+    AutoTypified::IFileTrailerDict* trailer = pdf->GetTrailer();
+    if (!trailer)
+        TSL_INTERNAL_ERROR();
+    return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(trailer)->GetDictionary();
+}
+
+CPdfObject* FindObject(CPdfObjRef* reference, CDocument* document, Tsl::CPtr<CPdfObject>& holder)
+{
+    reference->GetObject(holder, document);
+    return holder.Get();
+}
+
+bool SpanLiesWithin(std::int64_t start, std::int64_t end, const CRevisionSpan& span)
+{
+    return span.start <= start && end <= span.end;
+}
+
+} // namespace
+
+// The walk
+
+CPdfValueVisitor::CPdfValueVisitor(CDocument* document) : m_document(document), m_visited(VisitedHashSize) {}
+
+CPdfValueVisitor::~CPdfValueVisitor() = default;
+
+bool CPdfValueVisitor::VisitReference(CPdfObjRef*)
+{
+    return true;
+}
+
+bool CPdfValueVisitor::VisitDictionary(CPdfDictionary*)
+{
+    return true;
+}
+
+bool CPdfValueVisitor::VisitArray(CPdfArray*)
+{
+    return true;
+}
+
+bool CPdfValueVisitor::Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text)
+{
+    for (const Tsl::CString& entry : list) {
+        if (entry == text)
+            return true;
+    }
+    return false;
+}
+
+void CPdfValueVisitor::Walk(CPdfValue* root)
+{
+    // The stack holds counted values, so that a subtree stays valid even when
+    // a hook lets the object that holds it go.
+    CStack stack;
+    stack.Add(CEntry{Tsl::CPtr<CPdfValue>(root), TAction::None});
+    while (!stack.IsEmpty()) {
+        CEntry entry = std::move(stack.GetLast());
+        stack.RemoveLast();
+        if (entry.action == TAction::Unload) {
+            UnloadAgain(entry.value.Get());
+            continue;
+        }
+        CPdfValue* value = entry.value.Get();
+        if (!value)
+            continue;
+        switch (value->GetType()) {
+        case PdfValueNull:
+        case PdfValueString:
+        case PdfValueFloat:
+        case PdfValueInt:
+        case PdfValueName:
+        case PdfValueBool:
+            break;
+        case PdfValueObjRef:
+            VisitReferenceStep(value->AsObjRef(), stack);
+            break;
+        case PdfValueDictionary:
+            VisitDictionaryStep(value->AsDictionary(), stack);
+            break;
+        case PdfValueArray:
+            VisitArrayStep(value->AsArray(), stack);
+            break;
+        default:
+            TSL_INTERNAL_ERROR();
+        }
+    }
+}
+
+void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
+{
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(reference, m_document, holder);
+    const bool wasStored = object && object->IsSerialized();
+    if (!VisitReference(reference)) {
+        // The hook may have loaded it.
+        if (wasStored)
+            object->Unload();
+        return;
+    }
+    if (!object)
+        return;
+    // Pushed first, so that it runs once everything below is walked.
+    if (wasStored)
+        stack.Add(CEntry{Tsl::CPtr<CPdfValue>(reference), TAction::Unload});
+    if (m_visited.Add(object->GetUniqueId()))
+        stack.Add(CEntry{object->GetValue(), TAction::None});
+}
+
+void CPdfValueVisitor::VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack)
+{
+    const CPdfName* type = dictionary->LookupName(TypeKey);
+    if (type && Contains(m_skippedTypes, type->GetName()))
+        return;
+    if (!VisitDictionary(dictionary))
+        return;
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+        dictionary->GetKeyAt(key, position);
+        if (!Contains(m_skippedKeys, key))
+            stack.Add(CEntry{Tsl::CPtr<CPdfValue>(dictionary->GetValueAt(position)), TAction::None});
+    }
+}
+
+void CPdfValueVisitor::VisitArrayStep(CPdfArray* array, CStack& stack)
+{
+    if (!VisitArray(array))
+        return;
+    for (std::int32_t index = 0; index < array->GetSize(); ++index) {
+        CPdfValue* element = array->GetAt(index);
+        if (!element)
+            TSL_INTERNAL_ERROR();
+        stack.Add(CEntry{Tsl::CPtr<CPdfValue>(element), TAction::None});
+    }
+}
+
+void CPdfValueVisitor::UnloadAgain(CPdfValue* value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(value->AsObjRef(), m_document, holder);
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    object->Unload();
+}
+
+void CPdfValueVisitor::WalkFromTrailer()
+{
+    WalkFromTrailerDictionary(GetTrailerDictionary(m_document));
+}
+
+void CPdfValueVisitor::WalkFromTrailerDictionary(CPdfDictionary* trailer)
+{
+    if (!trailer)
+        TSL_INTERNAL_ERROR();
+    Walk(trailer->Lookup(RootKey));
+    if (CPdfValue* info = trailer->Lookup(InfoKey))
+        Walk(info);
+}
+
+// Used objects
+
+CPdfUsedObjectsFinder::CPdfUsedObjectsFinder(CDocument* document, Tsl::CHashTable<std::int64_t>* ids)
+    : CPdfValueVisitor(document), m_ids(ids)
+{
+    if (!document || !ids)
+        TSL_INTERNAL_ERROR();
+}
+
+bool CPdfUsedObjectsFinder::VisitReference(CPdfObjRef* reference)
+{
+    if (!reference)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(reference, m_document, holder);
+    if (!object || object->IsDeleted())
+        return false;
+    return m_ids->Add(object->GetUniqueId());
+}
+
+// Deep copies
+
+CPdfDeepCopyObjectsFinder::CPdfDeepCopyObjectsFinder(CDocument* source, Tsl::CHashTable<std::int64_t>* ids,
+                                                     CDocument* target)
+    : CPdfValueVisitor(source), m_target(target), m_ids(ids)
+{
+    if (!source || !target || !ids)
+        TSL_INTERNAL_ERROR();
+}
+
+bool CPdfDeepCopyObjectsFinder::VisitReference(CPdfObjRef* reference)
+{
+    if (!reference)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(reference, m_document, holder);
+    // Imported copies keep their source's unique id.
+    if (!object || m_target->GetObjectsManager().GetObjectByUniqueId(object->GetUniqueId()))
+        return false;
+    return m_ids->Add(object->GetUniqueId());
+}
+
+// Packing
+
+CPdfObjectsPackerVisitor::CPdfObjectsPackerVisitor(CDocument* document, Tsl::CArray<IPdfObject*>* objects)
+    : CPdfValueVisitor(document), m_objects(objects)
+{
+    if (!document || !objects)
+        TSL_INTERNAL_ERROR();
+}
+
+bool CPdfObjectsPackerVisitor::VisitReference(CPdfObjRef* reference)
+{
+    if (!reference)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(reference, m_document, holder);
+    // A reference to nothing is damage of the file, not of the walk.
+    if (!object || object->IsSerialized())
+        return false;
+    m_objects->Add(object);
+    return true;
+}
+
+// Signature validation
+
+CPdfDigitalSignatureValidator::CPdfDigitalSignatureValidator(CDocument* document,
+                                                             const Tsl::CArray<std::int32_t>& byteRanges,
+                                                             const Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatureObjects)
+    : CPdfValueVisitor(document), m_byteRanges(byteRanges), m_signatureObjects(signatureObjects)
+{
+    if (!document || byteRanges.GetSize() % 2 != 0)
+        TSL_INTERNAL_ERROR();
+    document->ScanForEndOfFile(m_revisions);
+}
+
+CPdfDigitalSignatureValidator::TPlacement CPdfDigitalSignatureValidator::PlaceInByteRanges(std::int64_t start,
+                                                                                           std::int64_t end) const
+{
+    for (std::size_t i = 0; i + 1 < m_byteRanges.GetSize(); i += 2) {
+        // The ends of a range wrap as 32-bit numbers do.
+        const auto offset = static_cast<std::uint32_t>(m_byteRanges[i]);
+        const auto length = static_cast<std::uint32_t>(m_byteRanges[i + 1]);
+        const std::int64_t low = static_cast<std::int32_t>(offset);
+        const std::int64_t high = static_cast<std::int32_t>(offset + length - 1U);
+        if (low <= start && end <= high)
+            return TPlacement::Inside;
+        if (high >= start && end >= low)
+            return TPlacement::Overlapping;
+    }
+    return TPlacement::Outside;
+}
+
+bool CPdfDigitalSignatureValidator::VisitReference(CPdfObjRef* reference)
+{
+    if (!reference)
+        return false;
+    Tsl::CPtr<CPdfObject> holder;
+    CPdfObject* object = FindObject(reference, m_document, holder);
+    if (!object)
+        return false;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    object->GetFileSpan(start, end);
+    if (PlaceInByteRanges(start, end) == TPlacement::Inside)
+        return true;
+    return CheckObject(*object);
+}
+
+bool CPdfDigitalSignatureValidator::CheckObject(CPdfObject& object)
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    object.GetFileSpan(start, end);
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    Tsl::CPtr<CPdfValue> resolved;
+    if (value)
+        value->Resolve(resolved, m_document);
+    if (resolved && resolved->GetType() == PdfValueDictionary) {
+        const CPdfDictionary* dictionary = resolved->AsDictionary();
+        if (const CPdfName* type = dictionary->LookupName(TypeKey)) {
+            for (const char* free : TypesFreeToChange) {
+                if (type->IsName(free))
+                    return false;
+            }
+        } else if (dictionary->HasKey(ByteRangeKey)) {
+            // A signature value without a Type.
+            return false;
+        }
+    }
+    return CheckRevision(start, end);
+}
+
+bool CPdfDigitalSignatureValidator::CheckRevision(std::int64_t start, std::int64_t end)
+{
+    const CRevisionSpan* revision = nullptr;
+    for (const CRevisionSpan& span : m_revisions) {
+        if (SpanLiesWithin(start, end, span))
+            revision = &span;
+    }
+    // An object that no revision holds (a file without "%%EOF", bytes after
+    // the last marker) is a change that no signature covers.
+    if (!revision) {
+        m_valid = 0;
+        return false;
+    }
+    if (!m_signatureSpansKnown) {
+        for (const Tsl::CPtr<IPdfObject>& signature : m_signatureObjects) {
+            CRevisionSpan span{0, 0};
+            if (auto* handle = Tsl::TryCast<CPdfObject>(signature.Get()))
+                handle->GetFileSpan(span.start, span.end);
+            m_signatureSpans.Add(span);
+        }
+        m_signatureSpansKnown = true;
+    }
+    for (const CRevisionSpan& span : m_signatureSpans) {
+        if (SpanLiesWithin(span.start, span.end, *revision))
+            return true;
+    }
+    m_valid = 0;
+    return false;
+}
+
+} // namespace Quillon

@@ -1,0 +1,142 @@
+// Walks over value trees across references.
+//
+// A visitor walks a value depth first with a stack of its own, so that deep
+// trees and long reference chains cannot exhaust the call stack, and asks its
+// hooks what to follow. Each object's value is walked once per visitor (the
+// visited set lasts as long as the visitor), so cycles through references
+// end. Objects that were in the temporary store when the walk reached them go
+// back there once their subtree is done, so a walk over a large document does
+// not keep all of it in memory.
+#pragma once
+
+#include "Objects/DocumentImpl.h"
+#include "Values/PdfEntities.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class CPdfObject;
+class IPdfObject;
+
+class CPdfValueVisitor {
+public:
+    explicit CPdfValueVisitor(CDocument* document);
+    virtual ~CPdfValueVisitor();
+    CPdfValueVisitor(const CPdfValueVisitor&) = delete;
+    CPdfValueVisitor& operator=(const CPdfValueVisitor&) = delete;
+
+    // Whether to follow the reference; the base follows every one.
+    virtual bool VisitReference(CPdfObjRef* reference);
+    // Whether to walk the entries; the base walks every dictionary.
+    virtual bool VisitDictionary(CPdfDictionary* dictionary);
+    virtual bool VisitArray(CPdfArray* array);
+
+    // Walks one value tree; null walks nothing.
+    void Walk(CPdfValue* root);
+    // Walks Root and then Info of the document's trailer.
+    void WalkFromTrailer();
+    // Walks Root and then Info of the trailer dictionary, as they are stored.
+    void WalkFromTrailerDictionary(CPdfDictionary* trailer);
+
+    // Keys whose values are never walked.
+    Tsl::CArray<Tsl::CString>& GetSkippedKeys() noexcept { return m_skippedKeys; }
+    // Dictionaries whose Type is one of these names are not walked at all.
+    Tsl::CArray<Tsl::CString>& GetSkippedTypes() noexcept { return m_skippedTypes; }
+    CDocument* GetDocument() const noexcept { return m_document; }
+
+protected:
+    CDocument* m_document;
+
+private:
+    enum class TAction { None, Unload };
+    struct CEntry {
+        Tsl::CPtr<CPdfValue> value;
+        TAction action;
+    };
+
+    using CStack = Tsl::CArray<CEntry>;
+
+    void VisitReferenceStep(CPdfObjRef* reference, CStack& stack);
+    void VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack);
+    void VisitArrayStep(CPdfArray* array, CStack& stack);
+    void UnloadAgain(CPdfValue* value);
+    static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
+
+    static constexpr std::uint32_t VisitedHashSize = 31;
+    Tsl::CHashTable<std::int64_t> m_visited;
+    Tsl::CArray<Tsl::CString> m_skippedKeys;
+    Tsl::CArray<Tsl::CString> m_skippedTypes;
+};
+
+// Collects the unique ids of the live objects a walk reaches. The id set may
+// be shared by several walks; objects already in it are not entered again.
+class CPdfUsedObjectsFinder : public CPdfValueVisitor {
+public:
+    CPdfUsedObjectsFinder(CDocument* document, Tsl::CHashTable<std::int64_t>* ids);
+
+    bool VisitReference(CPdfObjRef* reference) override;
+
+private:
+    Tsl::CHashTable<std::int64_t>* m_ids;
+};
+
+// Collects the unique ids of the objects of the source document that a copy
+// of a value into the target document needs: those not imported there yet.
+class CPdfDeepCopyObjectsFinder : public CPdfValueVisitor {
+public:
+    CPdfDeepCopyObjectsFinder(CDocument* source, Tsl::CHashTable<std::int64_t>* ids, CDocument* target);
+
+    bool VisitReference(CPdfObjRef* reference) override;
+
+private:
+    CDocument* m_target;
+    Tsl::CHashTable<std::int64_t>* m_ids;
+};
+
+// Lists the loaded objects a walk reaches, so that they can be unloaded
+// after; objects in the temporary store are neither listed nor loaded.
+class CPdfObjectsPackerVisitor : public CPdfValueVisitor {
+public:
+    CPdfObjectsPackerVisitor(CDocument* document, Tsl::CArray<IPdfObject*>* objects);
+
+    bool VisitReference(CPdfObjRef* reference) override;
+
+private:
+    Tsl::CArray<IPdfObject*>* m_objects;
+};
+
+// Checks that the objects reached from a signed revision were not changed by
+// a later revision that no signature covers: an object outside the signed
+// byte ranges must lie in a revision that holds a signature, or be an
+// annotation, a signature or a signature value.
+class CPdfDigitalSignatureValidator : public CPdfValueVisitor {
+public:
+    // `byteRanges` holds pairs of offset and length.
+    CPdfDigitalSignatureValidator(CDocument* document, const Tsl::CArray<std::int32_t>& byteRanges,
+                                  const Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatureObjects);
+
+    bool VisitReference(CPdfObjRef* reference) override;
+
+    // 1 while no object reached failed the revision check, else 0.
+    std::int32_t GetValidFlag() const noexcept { return m_valid; }
+
+private:
+    enum class TPlacement { Inside, Overlapping, Outside };
+    TPlacement PlaceInByteRanges(std::int64_t start, std::int64_t end) const;
+    bool CheckObject(CPdfObject& object);
+    bool CheckRevision(std::int64_t start, std::int64_t end);
+
+    Tsl::CArray<std::int32_t> m_byteRanges;
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> m_signatureObjects;
+    Tsl::CArray<CRevisionSpan> m_revisions;
+    // The file spans of the signature objects, found on first need.
+    Tsl::CArray<CRevisionSpan> m_signatureSpans;
+    bool m_signatureSpansKnown = false;
+    std::int32_t m_valid = 1;
+};
+
+} // namespace Quillon

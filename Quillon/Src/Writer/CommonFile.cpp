@@ -1,0 +1,908 @@
+#include "Writer/CommonFile.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Values/PdfOutputPrecisionParams.h"
+#include "Values/PdfUtils.h"
+#include "Quillon/DocumentParams.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace Quillon {
+
+namespace {
+
+constexpr char LineEndCrLf[] = "\r\n";
+constexpr char LineEndLf[] = "\n";
+constexpr std::int32_t LineEndStyleCrLf = 0;
+constexpr std::int32_t LineEndStyleLf = 1;
+
+constexpr std::int32_t HeaderMajorVersion = 1;
+constexpr std::int32_t HighestHeaderMinorVersion = 7;
+// A comment of four bytes above 127 after the header line tells transfer
+// programs that the file is binary.
+constexpr char BinaryComment[] = "%\xE2\xE3\xCF\xD3";
+
+// Runs of spaces and tabs are written from these.
+constexpr char Spaces[] = "                                                                ";
+constexpr char Tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+constexpr std::size_t SpacesLength = sizeof(Spaces) - 1;
+constexpr std::size_t TabsLength = sizeof(Tabs) - 1;
+
+// Room for any "%d %d obj" or "%d %d R" text and for a 64-bit decimal.
+constexpr std::size_t NumberTextSize = 48;
+
+const char* const KeyOrder[] = {
+    "Type",
+    "Subtype",
+    "Linearized",
+    "Length",
+    "Filter",
+    "DecodeParms",
+    "F",
+    "FFilter",
+    "FDecodeParms",
+    "DL",
+    "N",
+    "First",
+    "Extends",
+    "XRefStm",
+    "Size",
+    "Index",
+    "Prev",
+    "W",
+    "S",
+    "P",
+    "Pg",
+    "K",
+    "Predictor",
+    "Colors",
+    "BitsPerComponent",
+    "Columns",
+    "EarlyChange",
+    "EndOfLine",
+    "EncodedByteAlign",
+    "Rows",
+    "EndOfBlock",
+    "BlackIs1",
+    "DamagedRowsBeforeError",
+    "JBIG2Globals",
+    "ColorTransform",
+    "Name",
+    "Title",
+    "Author",
+    "Subject",
+    "Keywords",
+    "Creator",
+    "Producer",
+    "CreationDate",
+    "ModDate",
+    "Trapped",
+    "SubFilter",
+    "V",
+    "CF",
+    "StmF",
+    "StrF",
+    "EFF",
+    "Width",
+    "Height",
+    "ColorSpace",
+    "Intent",
+    "ImageMask",
+    "Mask",
+    "Decode",
+    "Interpolate",
+    "Alternates",
+    "SMask",
+    "SMaskInData",
+    "StructParent",
+    "ID",
+    "OPI",
+    "Metadata",
+    "OC",
+    "Root",
+    "Encrypt",
+    "Info",
+};
+constexpr std::size_t KeyOrderCount = sizeof(KeyOrder) / sizeof(KeyOrder[0]);
+static_assert(KeyOrderCount == 70);
+
+const Tsl::CString KeyContents("Contents");
+const Tsl::CString KeyByteRange("ByteRange");
+const Tsl::CString KeySize("Size");
+const Tsl::CString KeyRoot("Root");
+const Tsl::CString KeyInfo("Info");
+const Tsl::CString KeyId("ID");
+const Tsl::CString KeyEncrypt("Encrypt");
+const Tsl::CString KeyPrev("Prev");
+
+// Appends the decimal text of the value; returns the new end.
+char* AppendDecimal(char* out, char* end, std::int64_t value)
+{
+    const std::to_chars_result result = std::to_chars(out, end, value);
+    if (result.ec != std::errc())
+        TSL_INTERNAL_ERROR();
+    return result.ptr;
+}
+
+// "first second", as in object headers, references and subsection lines.
+char* AppendNumberPair(char* out, char* end, std::int64_t first, std::int64_t second)
+{
+    out = AppendDecimal(out, end, first);
+    if (out == end)
+        TSL_INTERNAL_ERROR();
+    *out++ = ' ';
+    return AppendDecimal(out, end, second);
+}
+
+char* AppendText(char* out, char* end, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    if (length > static_cast<std::size_t>(end - out))
+        TSL_INTERNAL_ERROR();
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// The header format holds two "%d" and "%%" for the percent sign.
+Tsl::CString FormatHeader(const Tsl::CString& format, std::int32_t major, std::int32_t minor)
+{
+    Tsl::CString text;
+    const std::int32_t numbers[] = {major, minor};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.GetLength(); ++i) {
+        const char c = format[i];
+        if (c != '%' || i + 1 == format.GetLength()) {
+            text.Append(c);
+        } else if (format[i + 1] == '%') {
+            text.Append('%');
+            ++i;
+        } else if (format[i + 1] == 'd' && next < 2) {
+            char digits[NumberTextSize];
+            const char* end = AppendDecimal(digits, digits + sizeof digits, numbers[next++]);
+            text.Append(digits, static_cast<std::size_t>(end - digits));
+            ++i;
+        } else {
+            TSL_INTERNAL_ERROR();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// Rows: the places of TPlace; columns: layout styles 0 to 4.
+const CCommonFile::TStep CCommonFile::LayoutSteps[PlaceCount][LayoutStyleCount] = {
+    // BeforeNumber
+    {StepSeparate, StepSeparate, StepSeparate, StepSeparate, StepSeparate},
+    // BeforeNameOrString
+    {StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepBreakIfFull},
+    // BeforeArrayOpen
+    {StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepNewLineAndIndent},
+    // BeforeArrayElement
+    {StepNothing, StepNothing, StepSeparate, StepSeparate, StepNewLineAndIndent},
+    // BeforeArrayClose
+    {StepNothing, StepNothing, StepNothing, StepNothing, StepNewLineAndIndent},
+    // AfterArrayClose
+    {StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepBreakIfFull, StepBreakIfFull},
+    // BeforeDictionaryOpen
+    {StepBreakIfFull, StepBreakIfFull, StepLineEnd, StepNewLineAndIndent, StepNewLineAndIndent},
+    // BeforeKey
+    {StepBreakIfFull, StepBreakIfFull, StepLineEnd, StepNewLineAndIndent, StepNewLineAndIndent},
+    // BetweenKeyAndValue
+    {StepBreakIfFull, StepBreakIfFull, StepSpace, StepSpace, StepSpace},
+    // BeforeDictionaryClose
+    {StepBreakIfFull, StepBreakIfFull, StepLineEnd, StepNewLineAndIndent, StepNewLineAndIndent},
+    // BeforeObjectHeader
+    {StepSeparate, StepLineEnd, StepLineEnd, StepLineEnd, StepLineEnd},
+    // AfterObjectHeader
+    {StepSeparate, StepLineEnd, StepLineEnd, StepLineEnd, StepLineEnd},
+    // BeforeStream
+    {StepSeparate, StepLineEnd, StepLineEnd, StepLineEnd, StepLineEnd},
+    // BeforeObjectEnd
+    {StepSeparate, StepLineEnd, StepLineEnd, StepLineEnd, StepLineEnd},
+};
+
+CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, CPdfValue* v, bool note)
+    : key(std::move(k)), value(v), notePosition(note)
+{
+    if (!v)
+        TSL_INTERNAL_ERROR();
+}
+
+CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
+                         Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
+                         IDocument* scratchDocument)
+    : m_document(Tsl::CheckedCast<CDocument>(document)),
+      m_scratchDocument(Tsl::CheckedCast<CDocument>(scratchDocument)), m_savingParams(savingParams),
+      m_renumbering(renumbering), m_output(output), m_objectStreamMode(objectStreamMode), m_encryptor(encryptor)
+{
+    if (!m_document || !m_scratchDocument || !savingParams || !output)
+        TSL_INTERNAL_ERROR();
+    m_layoutStyle = savingParams->GetLayoutLevel();
+    m_lineLength = std::min(savingParams->GetLineLength(), MaxLineLength);
+    m_outputPrecision =
+        Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName));
+    m_outputPrecision->SetMode(savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive
+                                                                    : CPdfOutputPrecisionParams::ModeFixed);
+    m_valueCreator.SetDocument(m_document);
+    if (m_lineLength < IPdfSavingParams::MinLineLength)
+        TSL_INTERNAL_ERROR();
+    switch (savingParams->GetLineEnd()) {
+    case LineEndStyleCrLf:
+        m_lineEnd = LineEndCrLf;
+        break;
+    case LineEndStyleLf:
+        m_lineEnd = LineEndLf;
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    m_lineEndHasTwoBytes = m_lineEnd.GetLength() == 2;
+}
+
+CCommonFile::~CCommonFile() = default;
+
+// Output primitives -------------------------------------------------------------------------------
+
+void CCommonFile::WriteRaw(const void* bytes, std::int64_t count)
+{
+    m_output->Write(bytes, count);
+    m_position += count;
+}
+
+void CCommonFile::WriteToken(const char* text, std::size_t length, TToken kind)
+{
+    if (length == 0)
+        return;
+    WriteRaw(text, static_cast<std::int64_t>(length));
+    m_lineCount += static_cast<std::int64_t>(length);
+    m_lastToken = kind;
+    // Whatever is taken to stand at the start of a line begins a new one.
+    if (kind == TokenLineEnd)
+        m_lineCount = 0;
+}
+
+void CCommonFile::WriteToken(const CByteArray& text, TToken kind)
+{
+    WriteToken(reinterpret_cast<const char*>(text.GetData()), text.GetSize(), kind);
+}
+
+void CCommonFile::Write(const void* buffer, std::int64_t count)
+{
+    if (!buffer || count < 0)
+        TSL_INTERNAL_ERROR();
+    if (count == 0)
+        return;
+    WriteRaw(buffer, count);
+    m_lineCount += count;
+    m_lastToken = TokenWord;
+}
+
+std::int64_t CCommonFile::Seek(std::int64_t, int)
+{
+    TSL_INTERNAL_ERROR();
+}
+
+void CCommonFile::WriteTabs(std::int32_t count)
+{
+    // One token, written in pieces only for very deep nesting.
+    while (count > 0) {
+        const std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(count), TabsLength);
+        WriteToken(Tabs, piece, TokenIndent);
+        count -= static_cast<std::int32_t>(piece);
+    }
+}
+
+// Line primitives ---------------------------------------------------------------------------------
+
+void CCommonFile::WriteLineEnd(bool force)
+{
+    if (!force && m_lastToken == TokenLineEnd) {
+        if (m_lineCount != 0)
+            TSL_INTERNAL_ERROR();
+        return;
+    }
+    WriteToken(m_lineEnd, TokenLineEnd);
+}
+
+void CCommonFile::BreakIfFull()
+{
+    if (m_lineCount >= m_lineLength)
+        WriteLineEnd(false);
+}
+
+void CCommonFile::Separate()
+{
+    if (m_lineCount >= m_lineLength)
+        WriteLineEnd(false);
+    else if (m_lastToken == TokenWord || m_lastToken == TokenUnclassified)
+        WriteToken(" ", 1, TokenOpening);
+}
+
+void CCommonFile::Space()
+{
+    if (m_lastToken != TokenWord && m_lastToken != TokenUnclassified)
+        TSL_INTERNAL_ERROR();
+    WriteToken(" ", 1, TokenOpening);
+}
+
+void CCommonFile::NewLineAndIndent()
+{
+    if (m_lastToken == TokenIndent)
+        return;
+    WriteLineEnd(false);
+    WriteTabs(m_depth);
+}
+
+void CCommonFile::Step(TPlace place)
+{
+    if (m_layoutStyle < 0 || m_layoutStyle >= LayoutStyleCount)
+        TSL_INTERNAL_ERROR();
+    switch (LayoutSteps[place][m_layoutStyle]) {
+    case StepNothing:
+        break;
+    case StepSeparate:
+        Separate();
+        break;
+    case StepBreakIfFull:
+        BreakIfFull();
+        break;
+    case StepLineEnd:
+        WriteLineEnd(false);
+        break;
+    case StepNewLineAndIndent:
+        NewLineAndIndent();
+        break;
+    case StepSpace:
+        Space();
+        break;
+    }
+}
+
+// Values ------------------------------------------------------------------------------------------
+
+std::int64_t CCommonFile::WriteValue(CPdfValue* value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    switch (value->GetType()) {
+    case PdfValueNull:
+        value->AsNull();
+        return WriteWordValue("null", 4);
+    case PdfValueObjRef:
+        return WriteReference(*value->AsObjRef());
+    case PdfValueDictionary:
+        return WriteDictionary(*value->AsDictionary());
+    case PdfValueArray:
+        return WriteArray(*value->AsArray());
+    case PdfValueString:
+        return WriteString(*value->AsString(), false);
+    case PdfValueFloat:
+        return WriteReal(value->AsFloat()->GetValue());
+    case PdfValueInt:
+        return WriteInteger(value->AsInt()->GetValue());
+    case PdfValueName:
+        return WriteName(*value->AsName());
+    case PdfValueBool:
+        return value->AsBool()->GetValue() ? WriteWordValue("true", 4) : WriteWordValue("false", 5);
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+std::int64_t CCommonFile::WriteWordValue(const char* text, std::size_t length)
+{
+    Step(BeforeNumber);
+    const std::int64_t start = m_position;
+    WriteToken(text, length, TokenWord);
+    return start;
+}
+
+std::int64_t CCommonFile::WriteInteger(std::int64_t value)
+{
+    char text[NumberTextSize];
+    const char* end = AppendDecimal(text, text + sizeof text, value);
+    return WriteWordValue(text, static_cast<std::size_t>(end - text));
+}
+
+std::int64_t CCommonFile::WriteReal(double value)
+{
+    const std::int32_t digits = m_outputPrecision->GetPrecision(CPdfOutputPrecisionParams::KindMatrix, value);
+    m_textBuffer.Empty();
+    AppendReal(m_textBuffer, value, digits);
+    return WriteWordValue(m_textBuffer.GetBuffer(), m_textBuffer.GetLength());
+}
+
+std::int64_t CCommonFile::WriteName(const CPdfName& name)
+{
+    Step(BeforeNameOrString);
+    const std::int64_t start = m_position;
+    const CNameBytes& bytes = name.GetNameBytes();
+    m_textBuffer.Empty();
+    AppendEscapedName(m_textBuffer, bytes.GetData(), bytes.GetSize());
+    WriteToken(m_textBuffer, TokenWord);
+    return start;
+}
+
+std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
+{
+    Tsl::CPtr<CPdfObject> object;
+    reference.GetObject(object, m_document);
+    // An object of the document that the file does not hold.
+    if (object && m_writtenObjects && !m_writtenObjects->Contains(object->GetUniqueId()))
+        return WriteWordValue("null", 4);
+    // A target the document does not know may be one of the writer's own objects.
+    if (!object && reference.GetObjectNumber(m_document) == -1)
+        reference.GetObject(object, m_scratchDocument);
+    // A reference to a missing or deleted object reads back as null.
+    if (!object || object->GetObjectNumber() <= 0)
+        return WriteWordValue("null", 4);
+    std::int32_t number = object->GetObjectNumber();
+    if (m_renumbering)
+        number = m_renumbering->GetNewNumber(number);
+    const std::int32_t generation = object->GetGeneration();
+    if (number < 1 || generation < 0)
+        TSL_INTERNAL_ERROR();
+    char text[NumberTextSize];
+    char* const end = text + sizeof text;
+    char* out = AppendText(AppendNumberPair(text, end, number, generation), end, " R");
+    return WriteWordValue(text, static_cast<std::size_t>(out - text));
+}
+
+std::int64_t CCommonFile::WriteString(const CPdfString& string, bool exemptFromEncryption)
+{
+    BreakIfFull();
+    const std::int64_t start = m_position;
+    const CStringBytes& bytes = string.GetStringBytes();
+    if (!exemptFromEncryption && m_encryptor) {
+        // Cipher text goes out literally whatever the string's flag says.
+        m_encryptor->Encrypt(bytes.GetData(), bytes.GetSize(), m_cipherBuffer);
+        EncodePdfString(m_cipherBuffer.GetData(), m_cipherBuffer.GetSize(), m_stringBuffer, PdfStringLiteral);
+        WriteToken(m_stringBuffer, TokenClosing);
+        return start;
+    }
+    switch (m_stringForm) {
+    case StringFormValueText:
+        WriteToken(string.ToText(string.IsHexForm()), TokenClosing);
+        break;
+    case StringFormHex:
+        EncodePdfString(bytes.GetData(), bytes.GetSize(), m_stringBuffer, PdfStringHex);
+        WriteToken(m_stringBuffer, TokenClosing);
+        break;
+    case StringFormShorter: {
+        const Tsl::CString text = string.ToText(string.IsHexForm());
+        if (text.GetLength() > 2 * bytes.GetSize() + 2)
+            WriteToken(string.ToHexText(), TokenClosing);
+        else
+            WriteToken(text, TokenClosing);
+        break;
+    }
+    case StringFormFlag:
+        EncodePdfString(bytes.GetData(), bytes.GetSize(), m_stringBuffer,
+                        string.IsHexForm() ? PdfStringHex : PdfStringLiteral);
+        WriteToken(m_stringBuffer, TokenClosing);
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    return start;
+}
+
+std::int64_t CCommonFile::WriteArray(const CPdfArray& array)
+{
+    Step(BeforeArrayOpen);
+    const std::int64_t start = m_position;
+    ++m_depth;
+    if (m_arraySpacing)
+        WriteToken("[ ", 2, TokenClosing);
+    else
+        WriteToken("[", 1, TokenOpening);
+    const std::int32_t size = array.GetSize();
+    for (std::int32_t i = 0; i < size; ++i) {
+        Step(BeforeArrayElement);
+        WriteValue(array.GetAt(i));
+    }
+    --m_depth;
+    Step(BeforeArrayClose);
+    WriteToken("]", 1, TokenClosing);
+    Step(AfterArrayClose);
+    return start;
+}
+
+void CCommonFile::WriteKey(const Tsl::CString& key)
+{
+    Step(BeforeKey);
+    m_textBuffer.Empty();
+    AppendEscapedName(m_textBuffer, key.GetBytes(), key.GetLength());
+    WriteToken(m_textBuffer, TokenWord);
+    Step(BetweenKeyAndValue);
+}
+
+void CCommonFile::SortRecords(std::size_t first)
+{
+    const std::size_t count = m_records.GetSize() - first;
+    if (count < 2 || m_layoutStyle < 2)
+        return;
+    if (m_keyOrder.IsEmpty()) {
+        for (std::size_t rank = 0; rank < KeyOrderCount; ++rank) {
+            const Tsl::CString key(KeyOrder[rank]);
+            if (m_keyOrder.Contains(key))
+                TSL_INTERNAL_ERROR();
+            m_keyOrder.SetAt(key, static_cast<std::int32_t>(rank));
+        }
+    }
+    CPdfDictionaryRecordToSort* begin = m_records.GetData() + first;
+    CPdfDictionaryRecordToSort* end = begin + count;
+    for (CPdfDictionaryRecordToSort* record = begin; record != end; ++record) {
+        const std::int32_t* rank = m_keyOrder.Lookup(record->key);
+        record->rank = rank ? *rank : CPdfDictionaryRecordToSort::Unranked;
+    }
+    std::sort(begin, end, [](const CPdfDictionaryRecordToSort& a, const CPdfDictionaryRecordToSort& b) {
+        const bool aRanked = a.rank != CPdfDictionaryRecordToSort::Unranked;
+        const bool bRanked = b.rank != CPdfDictionaryRecordToSort::Unranked;
+        if (aRanked != bRanked)
+            return aRanked;
+        if (aRanked)
+            return a.rank < b.rank;
+        return a.key.Compare(b.key) < 0;
+    });
+}
+
+std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
+{
+    SortRecords(first);
+    Step(BeforeDictionaryOpen);
+    const std::int64_t start = m_position;
+    ++m_depth;
+    WriteToken("<<", 2, TokenClosing);
+    std::int64_t noted = NoOffset;
+    // Nested dictionaries push their records behind these, so the records
+    // are reached by index.
+    const std::size_t end = m_records.GetSize();
+    for (std::size_t i = first; i < end; ++i) {
+        WriteKey(m_records[i].key);
+        const Tsl::CPtr<CPdfValue> value = m_records[i].value;
+        const bool note = m_records[i].notePosition;
+        const std::int64_t offset = WriteValue(value.Get());
+        if (note && noted == NoOffset)
+            noted = offset;
+    }
+    m_records.RemoveAt(first, m_records.GetSize() - first);
+    if (close)
+        CloseDictionary();
+    return noted == NoOffset ? start : noted;
+}
+
+void CCommonFile::CloseDictionary()
+{
+    --m_depth;
+    Step(BeforeDictionaryClose);
+    WriteToken(">>", 2, TokenClosing);
+}
+
+std::int64_t CCommonFile::WriteDictionary(CPdfDictionary& dictionary)
+{
+    if (dictionary.GetWriteAsSignature())
+        return WriteSignatureDictionary(dictionary);
+    const std::size_t first = m_records.GetSize();
+    const std::int32_t count = dictionary.GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        dictionary.GetKeyAt(key, position);
+        m_records.Emplace(std::move(key), dictionary.GetValueAt(position));
+    }
+    return WriteRecords(first);
+}
+
+std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
+{
+    // Offsets inside an object stream would mean nothing to a signing host.
+    if (m_objectStreamMode)
+        TSL_INTERNAL_ERROR();
+    CPdfValue* contents = dictionary.Lookup(KeyContents);
+    CPdfValue* byteRange = dictionary.Lookup(KeyByteRange);
+    if (!contents || !byteRange || contents->GetType() != PdfValueString || byteRange->GetType() != PdfValueArray)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CPtr<CPdfValue> heldContents(contents);
+    const Tsl::CPtr<CPdfValue> heldByteRange(byteRange);
+
+    const std::size_t first = m_records.GetSize();
+    const std::int32_t count = dictionary.GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        dictionary.GetKeyAt(key, position);
+        if (key != KeyContents && key != KeyByteRange)
+            m_records.Emplace(key, dictionary.GetValueAt(position));
+    }
+    const std::int64_t start = WriteRecords(first, false);
+
+    // Contents in hexadecimal and in the clear, whatever the save encrypts.
+    WriteKey(KeyContents);
+    const TStringForm form = std::exchange(m_stringForm, StringFormHex);
+    std::int64_t contentsStart = 0;
+    try {
+        contentsStart = WriteString(*contents->AsString(), true);
+    } catch (...) {
+        m_stringForm = form;
+        throw;
+    }
+    m_stringForm = form;
+    const std::int64_t a = contentsStart + 1;
+    const std::int64_t b = m_position - 1;
+
+    WriteKey(KeyByteRange);
+    WriteToken("[", 1, TokenOpening);
+    const std::int64_t c = m_position;
+    for (std::int32_t left = SignatureByteRangeGap; left > 0;) {
+        const std::int32_t piece = std::min<std::int32_t>(left, static_cast<std::int32_t>(SpacesLength));
+        WriteRaw(Spaces, piece);
+        left -= piece;
+    }
+    const std::int64_t d = m_position;
+    WriteToken("]", 1, TokenOpening);
+
+    CPdfArray* range = byteRange->AsArray();
+    range->RemoveAll();
+    m_signaturePositions.SetSize(0);
+    for (const std::int64_t position : {a, b, c, d}) {
+        range->Add(CPdfInt::Create(position).Get());
+        m_signaturePositions.Add(position);
+    }
+    CloseDictionary();
+    return start;
+}
+
+// The file frame ----------------------------------------------------------------------------------
+
+void CCommonFile::WriteHeader(std::int32_t major, std::int32_t minor)
+{
+    if (m_state != StateNothingWritten || major != HeaderMajorVersion || minor < 0 || minor > HighestHeaderMinorVersion)
+        TSL_INTERNAL_ERROR();
+    WriteToken(FormatHeader(GetHeaderFormat(), major, minor), TokenWord);
+    WriteLineEnd(false);
+    WriteToken(BinaryComment, sizeof(BinaryComment) - 1, TokenWord);
+    WriteLineEnd(false);
+    if (m_lastToken != TokenLineEnd)
+        TSL_INTERNAL_ERROR();
+    m_state = StateBetweenObjects;
+}
+
+std::int64_t CCommonFile::WriteObjectHeader(std::int32_t number, std::int32_t generation)
+{
+    if (m_state != StateAfterEndOfFile && m_state != StateBetweenObjects)
+        TSL_INTERNAL_ERROR();
+    if (m_state == StateAfterEndOfFile)
+        WriteLineEnd(false);
+    if (number < 1 || generation < 0)
+        TSL_INTERNAL_ERROR();
+    if (!m_overwriteMode)
+        Step(BeforeObjectHeader);
+    const std::int64_t start = m_position;
+    char text[NumberTextSize];
+    char* const end = text + sizeof text;
+    char* out = AppendText(AppendNumberPair(text, end, number, generation), end, " obj");
+    WriteToken(text, static_cast<std::size_t>(out - text), TokenWord);
+    Step(AfterObjectHeader);
+    m_state = StateAfterObjectHeader;
+    return start;
+}
+
+std::int64_t CCommonFile::WriteObjectValue(CPdfValue* value)
+{
+    if (m_state != StateAfterObjectHeader && !m_objectStreamMode)
+        TSL_INTERNAL_ERROR();
+    WriteValue(value);
+    m_state = StateAfterValue;
+    if (m_objectStreamMode)
+        WriteLineEnd(false);
+    return m_position;
+}
+
+void CCommonFile::BeginStream(CPdfDictionary* dictionary)
+{
+    if (m_state != StateAfterObjectHeader || !dictionary)
+        TSL_INTERNAL_ERROR();
+    WriteDictionary(*dictionary);
+    m_state = StateAfterValue;
+    Step(BeforeStream);
+    WriteToken("stream", 6, TokenWord);
+    WriteLineEnd(false);
+}
+
+void CCommonFile::WriteStreamChunk(const BYTE* bytes, std::int32_t count)
+{
+    if (count < 0 || count > StreamChunkSize)
+        TSL_INTERNAL_ERROR();
+    Write(bytes, count);
+}
+
+std::int64_t CCommonFile::EndStream()
+{
+    WriteLineEnd(false);
+    WriteToken("endstream", 9, TokenWord);
+    m_state = StateAfterStream;
+    return m_position;
+}
+
+std::int64_t CCommonFile::WriteObjectFooter()
+{
+    if (m_state != StateAfterValue && m_state != StateAfterStream)
+        TSL_INTERNAL_ERROR();
+    Step(BeforeObjectEnd);
+    WriteToken("endobj", 6, TokenWord);
+    m_state = StateBetweenObjects;
+    return m_position;
+}
+
+std::int64_t CCommonFile::WriteXrefTable()
+{
+    if (m_state != StateAfterEndOfFile && m_state != StateBetweenObjects)
+        TSL_INTERNAL_ERROR();
+    WriteLineEnd(false);
+    const std::int64_t start = m_position;
+    WriteToken("xref", 4, TokenWord);
+    WriteLineEnd(false);
+    return start;
+}
+
+void CCommonFile::WriteXrefSubsection(std::int32_t first, std::int32_t count)
+{
+    char text[NumberTextSize];
+    char* const end = text + sizeof text;
+    char* out = AppendNumberPair(text, end, first, count);
+    WriteToken(text, static_cast<std::size_t>(out - text), TokenWord);
+    WriteLineEnd(false);
+}
+
+void CCommonFile::WriteXrefEntry(std::int64_t offset, std::int32_t generation, bool inUse)
+{
+    constexpr int OffsetDigits = 10;
+    constexpr int GenerationDigits = 5;
+    if (offset < 0 || generation < 0)
+        TSL_INTERNAL_ERROR();
+    char row[NumberTextSize];
+    char* const end = row + sizeof row;
+    char* out = row;
+    char digits[NumberTextSize];
+    // Fixed widths with leading zeros; a wider number makes the row too long.
+    const auto appendPadded = [&](std::int64_t value, int width) {
+        const char* digitsEnd = AppendDecimal(digits, digits + sizeof digits, value);
+        const auto length = static_cast<int>(digitsEnd - digits);
+        for (int i = length; i < width; ++i)
+            *out++ = '0';
+        out = std::copy(static_cast<const char*>(digits), digitsEnd, out);
+    };
+    appendPadded(offset, OffsetDigits);
+    *out++ = ' ';
+    appendPadded(generation, GenerationDigits);
+    *out++ = ' ';
+    *out++ = inUse ? 'n' : 'f';
+    // Two bytes of line end: a single-byte line end is preceded by a space.
+    if (!m_lineEndHasTwoBytes)
+        *out++ = ' ';
+    out = AppendText(out, end, m_lineEnd.GetBuffer());
+    if (out - row != XrefEntrySize)
+        TSL_INTERNAL_ERROR();
+    WriteToken(row, XrefEntrySize, TokenLineEnd);
+}
+
+std::int64_t CCommonFile::WriteTrailer(std::int32_t size, CPdfValue* root, CPdfValue* info, CPdfValue* id,
+                                       CPdfValue* encrypt, std::int64_t previousOffset, bool previousPlaceholder)
+{
+    if (size < 1)
+        TSL_INTERNAL_ERROR();
+    WriteLineEnd(false);
+    WriteToken("trailer", 7, TokenWord);
+    const std::size_t first = m_records.GetSize();
+    m_records.Emplace(KeySize, CPdfInt::Create(size).Get());
+    if (root)
+        m_records.Emplace(KeyRoot, root);
+    if (info)
+        m_records.Emplace(KeyInfo, info);
+    if (id)
+        m_records.Emplace(KeyId, id);
+    if (encrypt)
+        m_records.Emplace(KeyEncrypt, encrypt);
+    if (previousPlaceholder) {
+        m_records.Emplace(KeyPrev, CPdfInt::Create(PreviousOffsetPlaceholder).Get(), true);
+    } else if (previousOffset != NoOffset) {
+        if (previousOffset <= 0)
+            TSL_INTERNAL_ERROR();
+        m_records.Emplace(KeyPrev, CPdfInt::Create(previousOffset).Get());
+    }
+    return WriteRecords(first);
+}
+
+void CCommonFile::WriteStartXref(std::int64_t offset)
+{
+    if (m_state != StateBetweenObjects)
+        TSL_INTERNAL_ERROR();
+    WriteLineEnd(false);
+    if (offset != NoOffset) {
+        WriteToken("startxref", 9, TokenWord);
+        WriteLineEnd(false);
+        char text[NumberTextSize];
+        const char* end = AppendDecimal(text, text + sizeof text, offset);
+        WriteToken(text, static_cast<std::size_t>(end - text), TokenWord);
+        WriteLineEnd(false);
+    }
+    WriteToken("%%EOF", 5, TokenWord);
+    m_state = StateAfterEndOfFile;
+}
+
+// Other operations --------------------------------------------------------------------------------
+
+void CCommonFile::Seek(std::int64_t position, bool atLineStart)
+{
+    if (position < 0)
+        TSL_INTERNAL_ERROR();
+    m_output->Seek(position, Image::WriteSeekFromStart);
+    m_position = position;
+    m_lastToken = atLineStart ? TokenLineEnd : TokenUnclassified;
+    if (atLineStart)
+        m_lineCount = 0;
+}
+
+void CCommonFile::WriteSpaces(std::int32_t count, bool atLineStart)
+{
+    if (count < 1)
+        TSL_INTERNAL_ERROR();
+    const TToken kind = atLineStart ? TokenLineEnd : TokenUnclassified;
+    while (count > 0) {
+        const std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(count), SpacesLength);
+        WriteToken(Spaces, piece, kind);
+        count -= static_cast<std::int32_t>(piece);
+    }
+}
+
+void CCommonFile::WritePaddedNumber(std::int64_t value)
+{
+    char text[NumberTextSize];
+    char* out = AppendDecimal(text, text + sizeof text, value);
+    if (out - text > PaddedNumberWidth)
+        TSL_INTERNAL_ERROR();
+    while (out - text < PaddedNumberWidth)
+        *out++ = ' ';
+    WriteToken(text, PaddedNumberWidth, TokenUnclassified);
+}
+
+CCommonFile::CWriteMark CCommonFile::GetWriteMark() const noexcept
+{
+    return CWriteMark{m_position, m_lineCount, m_lastToken, m_state, m_depth};
+}
+
+void CCommonFile::ResetToWriteMark(const CWriteMark& mark)
+{
+    if (mark.position < 0 || mark.position > m_position)
+        TSL_INTERNAL_ERROR();
+    m_position = mark.position;
+    m_lineCount = mark.lineCount;
+    m_lastToken = mark.lastToken;
+    m_state = mark.state;
+    m_depth = mark.depth;
+    m_stringForm = StringFormFlag;
+    m_records.RemoveAt(0, m_records.GetSize());
+}
+
+// The two file kinds ------------------------------------------------------------------------------
+
+CPdfFile::~CPdfFile() = default;
+
+Tsl::CString CPdfFile::GetHeaderFormat() const
+{
+    return Tsl::CString("%%PDF-%d.%d");
+}
+
+CFdfFile::~CFdfFile() = default;
+
+Tsl::CString CFdfFile::GetHeaderFormat() const
+{
+    return Tsl::CString("%%FDF-%d.%d");
+}
+
+} // namespace Quillon

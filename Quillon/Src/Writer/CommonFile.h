@@ -1,0 +1,331 @@
+// The serializer: turns values of the value tree and the frame of a PDF or
+// FDF file (header, object frames, cross-reference table, trailer, end of a
+// revision) into bytes on an output stream, keeping the offsets the writers
+// need.
+//
+// Text goes out one token at a time, each a single write to the output (the
+// writer buffers it). The separators between tokens follow the layout style
+// of the saving parameters:
+//   0  everything runs together, lines break only when they are full;
+//   1  the same inside values, but object headers, values and "endobj" stand
+//      on lines of their own;
+//   2  one dictionary entry per line, arrays on one line with spaces;
+//   3  as 2, with dictionary entries indented by one tab per nesting level;
+//   4  as 3, with every array element on a line of its own.
+// A line is never split inside a token, so a long string stays on one line.
+#pragma once
+
+#include "Image/WriteStream.h"
+#include "Values/PdfEntities.h"
+#include "Base/PdfTypes.h"
+#include "Values/PdfValueCreator.h"
+#include "Writer/PdfWriterInterfaces.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class CDocument;
+class CPdfOutputPrecisionParams;
+class IDocument;
+class IPdfSavingParams;
+
+class QUILLON_API CCommonFile : public Image::IWriteStream {
+public:
+    enum TState : std::int32_t {
+        StateNothingWritten = 0,
+        // A revision has ended with "%%EOF".
+        StateAfterEndOfFile = 1,
+        StateBetweenObjects = 2,
+        StateAfterObjectHeader = 3,
+        // After an object's value, or its dictionary before the stream.
+        StateAfterValue = 4,
+        StateAfterStream = 5,
+    };
+    // The kind of the last bytes written, which decides the separators.
+    enum TToken : std::int32_t {
+        // Bytes the serializer does not classify; treated like a word.
+        TokenUnclassified = 0,
+        // The output stands at the start of a line.
+        TokenLineEnd = 1,
+        // A number, keyword, name, key, reference or raw bytes.
+        TokenWord = 2,
+        // "[" or a space.
+        TokenOpening = 3,
+        // "[ ", "]", "<<", ">>" or a string.
+        TokenClosing = 4,
+        TokenIndent = 5,
+    };
+    enum TStringForm : std::int32_t {
+        // The value text of the string (octal escapes), or hexadecimal.
+        StringFormValueText = 0,
+        StringFormHex = 1,
+        // The form of the string's flag, unless hexadecimal is shorter.
+        StringFormShorter = 2,
+        // Hexadecimal when the string's flag asks for it, else the literal
+        // form that escapes only what it must.
+        StringFormFlag = 3,
+    };
+
+    static constexpr std::int32_t MaxLineLength = 300;
+    static constexpr std::int32_t StreamChunkSize = 4096;
+    static constexpr std::int32_t XrefEntrySize = 20;
+    static constexpr std::int32_t PaddedNumberWidth = 10;
+    // The room left inside the brackets of a signature's ByteRange.
+    static constexpr std::int32_t SignatureByteRangeGap = 40;
+    // What a trailer's Prev holds until the real offset is written over it.
+    static constexpr std::int64_t PreviousOffsetPlaceholder = 1111111111;
+    static constexpr std::int64_t NoOffset = -1;
+
+    // One entry of a dictionary being written. The value is held while the
+    // dictionary is written.
+    class CPdfDictionaryRecord {
+    public:
+        CPdfDictionaryRecord(Tsl::CString key, CPdfValue* value, bool notePosition = false);
+
+        Tsl::CString key;
+        Tsl::CPtr<CPdfValue> value;
+        // The offset at which this value is written is handed back.
+        bool notePosition;
+    };
+    class CPdfDictionaryRecordToSort : public CPdfDictionaryRecord {
+    public:
+        using CPdfDictionaryRecord::CPdfDictionaryRecord;
+        static constexpr std::int32_t Unranked = -1;
+
+        std::int32_t rank = Unranked;
+    };
+
+    // Where the serializer stood at one moment, for a writer that moves the
+    // output back there to write an entity once more.
+    struct CWriteMark {
+        std::int64_t position;
+        std::int64_t lineCount;
+        TToken lastToken;
+        TState state;
+        std::int32_t depth;
+    };
+
+    // The documents must be given, as documents of the object model.
+    // `renumbering` may be null (numbers stay as
+    // they are), as may `encryptor` (strings are not encrypted). References
+    // the document does not know are looked up in the scratch document, where
+    // the writer makes its own objects. Sets the process-wide number
+    // precision from the saving parameters.
+    CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
+                Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
+                IDocument* scratchDocument);
+
+    // Raw bytes, counted and taken as a word.
+    void Write(const void* buffer, std::int64_t count) override;
+    bool CanSeek() const override { return false; }
+    // Not for the serializer's users (internal error): see Seek (position, at line start).
+    std::int64_t Seek(std::int64_t offset, int origin) override;
+    // The header line's format with the major and minor version.
+    virtual Tsl::CString GetHeaderFormat() const = 0;
+
+    // "%PDF-1.n" (or the FDF form), a comment of four bytes above 127.
+    void WriteHeader(std::int32_t major, std::int32_t minor);
+    // Returns the offset of the header's first byte.
+    std::int64_t WriteObjectHeader(std::int32_t number, std::int32_t generation);
+    // Returns the position after the value.
+    std::int64_t WriteObjectValue(CPdfValue* value);
+    // The dictionary, "stream", the data and "endstream"; returns the position
+    // after "endstream". The data is anything with
+    // `Read (int64 offset, buffer, int count) -> int`, read from offset 0 in
+    // chunks of StreamChunkSize until a read gives 0 bytes. The dictionary's
+    // Length is the caller's business.
+    template <class TStreamData> std::int64_t WriteDictionaryAndStream(CPdfDictionary* dictionary, TStreamData& data);
+    // "endobj"; returns the position after it.
+    std::int64_t WriteObjectFooter();
+
+    // Returns the offset of "xref".
+    std::int64_t WriteXrefTable();
+    void WriteXrefSubsection(std::int32_t first, std::int32_t count);
+    // One row of exactly XrefEntrySize bytes.
+    void WriteXrefEntry(std::int64_t offset, std::int32_t generation, bool inUse);
+    // "trailer" and its dictionary: Size, then each value that is given, then
+    // Prev unless `previousOffset` is NoOffset. With the placeholder flag Prev
+    // holds PreviousOffsetPlaceholder and the result is the offset of its
+    // first digit; otherwise the result is the offset of "<<".
+    std::int64_t WriteTrailer(std::int32_t size, CPdfValue* root, CPdfValue* info, CPdfValue* id, CPdfValue* encrypt,
+                              std::int64_t previousOffset, bool previousPlaceholder);
+    // "startxref", the offset and "%%EOF"; an offset of NoOffset writes "%%EOF" only.
+    void WriteStartXref(std::int64_t offset);
+
+    // Moves the output to the position; with the flag set the position is
+    // taken to be at the start of a line.
+    void Seek(std::int64_t position, bool atLineStart);
+    void WriteSpaces(std::int32_t count, bool atLineStart);
+    // The decimal text padded with spaces to PaddedNumberWidth characters.
+    void WritePaddedNumber(std::int64_t value);
+    // Without force nothing is written at the start of a line.
+    void WriteLineEnd(bool force);
+    // Objects may follow bytes written or copied by other means.
+    void ResumeBetweenObjects() noexcept { m_state = StateBetweenObjects; }
+    std::int64_t GetPosition() const noexcept { return m_position; }
+    TState GetState() const noexcept { return m_state; }
+
+    // While a set is given, references to objects of the document whose
+    // unique ids it does not hold are written as null: objects that the
+    // file being written leaves out. Objects of the scratch document are
+    // always written.
+    void SetWrittenObjects(const Tsl::CHashTable<std::int64_t>* ids) noexcept { m_writtenObjects = ids; }
+
+    // Arrays open with "[ " instead of "[".
+    bool GetArraySpacing() const noexcept { return m_arraySpacing; }
+    void SetArraySpacing(bool spacing) noexcept { m_arraySpacing = spacing; }
+    // An object written again over its first copy: the separator before its
+    // header is left out.
+    bool GetOverwriteMode() const noexcept { return m_overwriteMode; }
+    void SetOverwriteMode(bool overwrite) noexcept { m_overwriteMode = overwrite; }
+    // The four offsets of the last signature dictionary written: the first
+    // hexadecimal digit of Contents, its closing ">", and the start and end
+    // of the gap inside the brackets of ByteRange.
+    const Tsl::CArray<std::int64_t>& GetSignaturePositions() const noexcept { return m_signaturePositions; }
+
+    CWriteMark GetWriteMark() const noexcept;
+    // Takes the serializer back to a mark taken between objects; the caller
+    // has moved the output back to the mark's position.
+    void ResetToWriteMark(const CWriteMark& mark);
+
+protected:
+    ~CCommonFile() override;
+
+private:
+    // Places in the text where the layout style decides the separator.
+    enum TPlace : std::int32_t {
+        BeforeNumber,
+        BeforeNameOrString,
+        BeforeArrayOpen,
+        BeforeArrayElement,
+        BeforeArrayClose,
+        AfterArrayClose,
+        BeforeDictionaryOpen,
+        BeforeKey,
+        BetweenKeyAndValue,
+        BeforeDictionaryClose,
+        BeforeObjectHeader,
+        AfterObjectHeader,
+        BeforeStream,
+        BeforeObjectEnd,
+        PlaceCount,
+    };
+    enum TStep : std::int32_t {
+        StepNothing,
+        StepSeparate,
+        StepBreakIfFull,
+        StepLineEnd,
+        StepNewLineAndIndent,
+        StepSpace,
+    };
+    static constexpr std::int32_t LayoutStyleCount = 5;
+    static const TStep LayoutSteps[PlaceCount][LayoutStyleCount];
+
+    void WriteToken(const char* text, std::size_t length, TToken kind);
+    void WriteToken(const Tsl::CString& text, TToken kind) { WriteToken(text.GetBuffer(), text.GetLength(), kind); }
+    void WriteToken(const CByteArray& text, TToken kind);
+    void WriteRaw(const void* bytes, std::int64_t count);
+    void WriteTabs(std::int32_t count);
+
+    void Step(TPlace place);
+    void BreakIfFull();
+    void Separate();
+    void Space();
+    void NewLineAndIndent();
+
+    std::int64_t WriteValue(CPdfValue* value);
+    std::int64_t WriteWordValue(const char* text, std::size_t length);
+    std::int64_t WriteInteger(std::int64_t value);
+    std::int64_t WriteReal(double value);
+    std::int64_t WriteName(const CPdfName& name);
+    std::int64_t WriteReference(const CPdfObjRef& reference);
+    std::int64_t WriteString(const CPdfString& string, bool exemptFromEncryption);
+    std::int64_t WriteArray(const CPdfArray& array);
+    std::int64_t WriteDictionary(CPdfDictionary& dictionary);
+    std::int64_t WriteSignatureDictionary(CPdfDictionary& dictionary);
+    // Sorts the records from `first` on, writes "<<", them and ">>", and
+    // removes them; returns the first noted offset, or that of "<<".
+    std::int64_t WriteRecords(std::size_t first, bool close = true);
+    void SortRecords(std::size_t first);
+    void WriteKey(const Tsl::CString& key);
+    void CloseDictionary();
+
+    void BeginStream(CPdfDictionary* dictionary);
+    void WriteStreamChunk(const BYTE* bytes, std::int32_t count);
+    std::int64_t EndStream();
+
+    Tsl::CString m_textBuffer;
+    CByteArray m_stringBuffer;
+    CByteArray m_cipherBuffer;
+
+    CPdfValueCreator m_valueCreator;
+    CDocument* m_document;
+    CDocument* m_scratchDocument;
+    IPdfSavingParams* m_savingParams;
+    IRenumberingInfo* m_renumbering;
+    Tsl::CPtr<Image::IWriteStream> m_output;
+    bool m_objectStreamMode;
+    std::int64_t m_position = 0;
+    IStringEncryptor* m_encryptor;
+    const Tsl::CHashTable<std::int64_t>* m_writtenObjects = nullptr;
+    std::int32_t m_layoutStyle;
+    TState m_state = StateNothingWritten;
+    TToken m_lastToken = TokenLineEnd;
+    TStringForm m_stringForm = StringFormFlag;
+    // 64-bit: raw stream data counts too.
+    std::int64_t m_lineCount = 0;
+    std::int32_t m_lineLength;
+    bool m_lineEndHasTwoBytes;
+    Tsl::CString m_lineEnd;
+    Tsl::CMap<Tsl::CString, std::int32_t> m_keyOrder;
+    std::int32_t m_depth = 0;
+    bool m_arraySpacing = false;
+    bool m_overwriteMode = false;
+    Tsl::CPtr<CPdfOutputPrecisionParams> m_outputPrecision;
+    Tsl::CArray<std::int64_t> m_signaturePositions;
+    // The records of the dictionaries being written, innermost last.
+    Tsl::CArray<CPdfDictionaryRecordToSort> m_records;
+};
+
+template <class TStreamData>
+std::int64_t CCommonFile::WriteDictionaryAndStream(CPdfDictionary* dictionary, TStreamData& data)
+{
+    BeginStream(dictionary);
+    BYTE buffer[StreamChunkSize];
+    for (std::int64_t offset = 0;;) {
+        const std::int32_t read = data.Read(offset, buffer, StreamChunkSize);
+        if (read == 0)
+            break;
+        WriteStreamChunk(buffer, read);
+        offset += read;
+    }
+    return EndStream();
+}
+
+// The serializer of PDF files.
+class QUILLON_API CPdfFile final : public CCommonFile {
+public:
+    using CCommonFile::CCommonFile;
+    Tsl::CString GetHeaderFormat() const override;
+
+private:
+    ~CPdfFile() override;
+};
+
+// The serializer of FDF files.
+class QUILLON_API CFdfFile final : public CCommonFile {
+public:
+    using CCommonFile::CCommonFile;
+    Tsl::CString GetHeaderFormat() const override;
+
+private:
+    ~CFdfFile() override;
+};
+
+} // namespace Quillon

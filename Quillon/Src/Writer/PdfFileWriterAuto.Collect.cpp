@@ -1,0 +1,486 @@
+// The objects of a full save: which are written, which go into object
+// streams, and how one object with its stream is written.
+#include "Writer/PdfFileWriterAuto.h"
+
+#include "Streams/CommonStreams.h"
+#include "Streams/CryptEncoder.h"
+#include "Streams/PdfCompositeFilter.h"
+#include "Streams/ReadImageStreamCreator.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectImpl.h"
+#include "Objects/PdfObjectStream.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Base/QuillonMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace Quillon {
+
+namespace {
+
+const Tsl::CString KeyType("Type");
+const Tsl::CString KeyRoot("Root");
+const Tsl::CString KeyMetadata("Metadata");
+const Tsl::CString KeyFilter("Filter");
+const Tsl::CString KeyDecodeParms("DecodeParms");
+const Tsl::CString KeyLength("Length");
+const Tsl::CString NameFlateDecode("FlateDecode");
+constexpr char NameCrypt[] = "Crypt";
+
+// Stream data the writer keeps in memory is read into an array, whose size
+// is a 32-bit count of the stream part.
+constexpr std::int64_t MaxStreamDataInMemory = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr std::int32_t ChainReadSize = 65536;
+
+bool IsName(const CPdfValue* value, const char* name)
+{
+    return value && value->GetType() == PdfValueName && value->AsName()->IsName(name);
+}
+
+// Exactly `length` bytes of stream data, read where they lie. Data that ends
+// early is damage: the Length already written must stay true.
+class CExactStreamData {
+public:
+    CExactStreamData(IPdfObjectStream& stream, std::int64_t length) : m_stream(stream), m_length(length) {}
+
+    std::int32_t Read(std::int64_t offset, void* buffer, std::int32_t count)
+    {
+        if (offset >= m_length || count <= 0)
+            return 0;
+        const auto wanted = static_cast<std::int32_t>(std::min<std::int64_t>(count, m_length - offset));
+        std::int32_t got = 0;
+        while (got < wanted) {
+            const std::int32_t read = m_stream.Read(offset + got, static_cast<BYTE*>(buffer) + got, wanted - got);
+            if (read <= 0)
+                GenerateInvalidFileError();
+            got += read;
+        }
+        return got;
+    }
+
+private:
+    IPdfObjectStream& m_stream;
+    std::int64_t m_length;
+};
+
+// Stream data in memory.
+class CMemoryStreamData {
+public:
+    explicit CMemoryStreamData(const CByteArray& bytes) : m_bytes(bytes) {}
+
+    std::int32_t Read(std::int64_t offset, void* buffer, std::int32_t count)
+    {
+        const auto size = static_cast<std::int64_t>(m_bytes.GetSize());
+        if (offset >= size || count <= 0)
+            return 0;
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - offset));
+        std::memcpy(buffer, m_bytes.GetData() + offset, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    const CByteArray& m_bytes;
+};
+
+// Turns array spacing off however the object's writing ends.
+class CArraySpacing {
+public:
+    CArraySpacing(CCommonFile& serializer, bool on) : m_serializer(serializer), m_on(on)
+    {
+        if (on)
+            serializer.SetArraySpacing(true);
+    }
+    ~CArraySpacing()
+    {
+        if (m_on)
+            m_serializer.SetArraySpacing(false);
+    }
+    CArraySpacing(const CArraySpacing&) = delete;
+    CArraySpacing& operator=(const CArraySpacing&) = delete;
+
+private:
+    CCommonFile& m_serializer;
+    bool m_on;
+};
+
+Tsl::CPtr<CPdfValue> ResolvedEntry(const CPdfDictionary& dictionary, const Tsl::CString& key, CDocument* document)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    if (CPdfValue* value = dictionary.Lookup(key))
+        value->Resolve(resolved, document);
+    return resolved;
+}
+
+bool IsCryptEntry(CPdfValue* entry, CDocument* document)
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    if (entry)
+        entry->Resolve(resolved, document);
+    return IsName(resolved.Get(), NameCrypt);
+}
+
+bool HasCryptEntry(const CPdfDictionary& dictionary, CDocument* document)
+{
+    const Tsl::CPtr<CPdfValue> filter = ResolvedEntry(dictionary, KeyFilter, document);
+    if (!filter || filter->GetType() != PdfValueArray)
+        return IsCryptEntry(filter.Get(), document);
+    for (std::int32_t i = 0; i < filter->AsArray()->GetSize(); ++i) {
+        if (IsCryptEntry(filter->AsArray()->GetAt(i), document))
+            return true;
+    }
+    return false;
+}
+
+// Takes the Crypt entries out of the filters of a stream dictionary, each
+// with its entry of a DecodeParms array. They name crypt filters of the
+// source file's security handler, while the data written is in the clear or
+// under the written file's handler for streams, which such an entry would
+// override.
+void RemoveCryptEntries(CPdfDictionary& dictionary, CDocument* document, CPdfValueCreator& creator)
+{
+    const Tsl::CPtr<CPdfValue> filter = ResolvedEntry(dictionary, KeyFilter, document);
+    if (!filter || filter->GetType() != PdfValueArray) {
+        dictionary.RemoveKey(KeyFilter);
+        dictionary.RemoveKey(KeyDecodeParms);
+        return;
+    }
+    const Tsl::CPtr<CPdfValue> parms = ResolvedEntry(dictionary, KeyDecodeParms, document);
+    CPdfArray* parmsArray = parms && parms->GetType() == PdfValueArray ? parms->AsArray() : nullptr;
+    const CPdfArray& filters = *filter->AsArray();
+    // A parameter array of another length belongs to no entry in particular.
+    if (parmsArray && parmsArray->GetSize() != filters.GetSize())
+        parmsArray = nullptr;
+    Tsl::CPtr<CPdfArray> keptFilters;
+    Tsl::CPtr<CPdfArray> keptParms;
+    creator.CreateArray(keptFilters);
+    creator.CreateArray(keptParms);
+    for (std::int32_t i = 0; i < filters.GetSize(); ++i) {
+        if (IsCryptEntry(filters.GetAt(i), document))
+            continue;
+        keptFilters->Add(filters.GetAt(i));
+        if (parmsArray)
+            keptParms->Add(parmsArray->GetAt(i));
+    }
+    if (keptFilters->GetSize() == 0) {
+        dictionary.RemoveKey(KeyFilter);
+        dictionary.RemoveKey(KeyDecodeParms);
+        return;
+    }
+    dictionary.SetAt(KeyFilter, keptFilters.Get());
+    if (parmsArray)
+        dictionary.SetAt(KeyDecodeParms, keptParms.Get());
+}
+
+// The object of the catalog's Metadata entry, or null.
+Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& trailer)
+{
+    CPdfValue* root = trailer.Lookup(KeyRoot);
+    CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
+    CPdfValue* metadata = catalog ? catalog->Lookup(KeyMetadata) : nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    if (metadata && metadata->GetType() == PdfValueObjRef)
+        metadata->AsObjRef()->GetObject(object, document);
+    return object;
+}
+
+} // namespace
+
+// Collection --------------------------------------------------------------------------------------
+
+void CPdfFileWriterAuto::CollectAllObjects()
+{
+    CPdfStoredDocument& stored = GetStoredDocument();
+    CDocument* document = GetDocument();
+    Tsl::CPtr<CPdfStoredXrefSection> section(new CPdfStoredXrefSection(CPdfStoredXrefSection::KindFull, nullptr));
+
+    CPdfDictionary& trailer = GetTrailerDictionary();
+    FindUsedObjects(document, &trailer, m_writtenIds);
+    const Tsl::CPtr<CPdfObject> metadata = FindDocumentMetadata(document, trailer);
+    const bool encrypting = IsEncrypting();
+
+    // The reached objects in the order of their numbers. Only they are
+    // looked at: objects nothing reaches stay unread, and damage among them
+    // does not stop the save.
+    CPdfObjectsManager& manager = document->GetObjectsManager();
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> objects;
+    objects.Reserve(m_writtenIds.GetCount());
+    for (const std::int64_t id : m_writtenIds) {
+        Tsl::CPtr<CPdfObject> object = manager.GetObjectByUniqueId(id);
+        if (!object)
+            TSL_INTERNAL_ERROR();
+        objects.Add(std::move(object));
+    }
+    // Of two objects under one number the one of the higher generation is
+    // written.
+    std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) {
+        if (a->GetObjectNumber() != b->GetObjectNumber())
+            return a->GetObjectNumber() < b->GetObjectNumber();
+        return a->GetGeneration() > b->GetGeneration();
+    });
+    std::int32_t lastNumber = 0;
+    for (const Tsl::CPtr<CPdfObject>& held : objects) {
+        CPdfObject* object = held.Get();
+        const std::int64_t id = object->GetUniqueId();
+        const std::int32_t number = object->GetObjectNumber();
+        // A placeholder without a value, and a second object under a number
+        // already written, have no place in the file: references to them are
+        // written as null.
+        if (number == lastNumber || !object->GetValue()) {
+            m_writtenIds.Remove(id);
+            if (m_lowMemory)
+                UnloadIfInMemory(*object);
+            continue;
+        }
+        if (object->GetGeneration() > MaxGeneration)
+            GenerateInvalidFileError();
+        lastNumber = number;
+        if (m_useObjectStreams && TryPackIntoObjectStream(object, section.Get())) {
+            if (m_lowMemory)
+                UnloadIfInMemory(*object);
+            continue;
+        }
+        Tsl::CPtr<CPdfStoredObject> written(new CPdfStoredObject(object, &stored, section.Get()));
+        CPdfStoredObjectImpl& body = *written->GetImpl();
+        if (object == metadata.Get()) {
+            body.SetCompress(false);
+            if (encrypting && !m_encryptMetadata)
+                body.SetEncrypt(false);
+        } else {
+            body.ApplyMetadataRules(encrypting, m_encryptMetadata);
+        }
+        stored.AddObject(written.Get());
+        ParkInLowMemory(*written);
+    }
+    CloseOpenPackages();
+    if (m_encryptionDictionaryObject) {
+        m_encryptionDictionaryObject->GetImpl()->SetXrefSection(section.Get());
+        stored.AddObject(m_encryptionDictionaryObject.Get());
+    }
+    stored.AddXrefSection(section.Get());
+    GetSerializer().SetWrittenObjects(&m_writtenIds);
+}
+
+bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section)
+{
+    if (!object || !section)
+        TSL_INTERNAL_ERROR();
+    if (object->GetStream() || object->GetGeneration() != 0)
+        return false;
+    const Tsl::CPtr<CPdfValue> value = object->GetValue();
+    if (!value)
+        return true;
+    switch (value->GetType()) {
+    case PdfValueObjRef:
+    // An integer may be the Length of a stream, which a reader needs before
+    // it can read any object stream.
+    case PdfValueInt:
+        return false;
+    case PdfValueDictionary: {
+        const CPdfDictionary& dictionary = *value->AsDictionary();
+        // A dictionary to sign needs offsets in the file itself.
+        if (dictionary.GetKeepUncompressed() || dictionary.GetWriteAsSignature())
+            return false;
+        // Readers look for the catalog of an encrypted file outside.
+        if (IsEncrypting() && IsName(dictionary.Lookup(KeyType), "Catalog"))
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    CPdfStoredPackage* package = GetOpenPackage(FullSavePackageKey, section);
+    const std::int32_t number = object->GetObjectNumber();
+    Tsl::CPtr<CPdfStoredObject> member(new CPdfStoredObject(object, number, package));
+    const std::int32_t index = package->Add(member.Get());
+    CPdfStoredObjectImpl& body = *member->GetImpl();
+    body.SetIndexInPackage(index);
+    section->AddCompressedEntry(number, package->GetStreamObject().GetNewNumber(), index);
+    // The object stream is encrypted as a whole.
+    body.SetEncrypt(false);
+    ParkInLowMemory(*member);
+    return true;
+}
+
+CPdfStoredPackage* CPdfFileWriterAuto::GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section)
+{
+    if (key < 0 && key != FullSavePackageKey)
+        TSL_INTERNAL_ERROR();
+    if (CPdfStoredPackage** open = m_packageByKey.Lookup(key)) {
+        CPdfStoredPackage* package = *open;
+        if (!package->IsFull())
+            return package;
+        const auto found = std::find(m_openPackages.begin(), m_openPackages.end(), package);
+        if (found == m_openPackages.end())
+            TSL_INTERNAL_ERROR();
+        m_openPackages.RemoveAt(static_cast<std::size_t>(found - m_openPackages.begin()));
+        m_packageByKey.RemoveKey(key);
+        GetStoredDocument().AddPackage(package);
+    }
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    Tsl::CPtr<CPdfStoredObject> streamObject = GetStoredDocument().CreateWriterObject(section, dictionary);
+    Tsl::CPtr<CPdfStoredPackage> package(
+        new CPdfStoredPackage(&GetStoredDocument(), streamObject.Get(), dictionary.Get()));
+    m_packages.Add(package);
+    m_packageByKey.SetAt(key, package.Get());
+    m_openPackages.Add(package.Get());
+    return package.Get();
+}
+
+void CPdfFileWriterAuto::CloseOpenPackages()
+{
+    for (CPdfStoredPackage* package : m_openPackages)
+        GetStoredDocument().AddPackage(package);
+    m_openPackages.RemoveAll();
+    m_packageByKey.RemoveAll();
+}
+
+void CPdfFileWriterAuto::ParkInLowMemory(CPdfStoredObject& object)
+{
+    if (m_lowMemory)
+        object.Unload();
+}
+
+// One object --------------------------------------------------------------------------------------
+
+void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten)
+{
+    WriteObjectBody(object, headerWritten, nullptr);
+}
+
+void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredObjectImpl& body = *object->GetImpl();
+    // Objects of a package are written by the package.
+    if (body.HasPackage())
+        TSL_INTERNAL_ERROR();
+    CCommonFile& serializer = GetSerializer();
+    const CArraySpacing spacing(serializer, body.GetSpacedArrays());
+    if (m_encryptor) {
+        if (body.GetEncrypt())
+            m_encryptor->SetObject(body.GetNewNumber(), body.GetGeneration());
+        else
+            m_encryptor->ResetObject();
+    }
+    std::int64_t start = -1;
+    if (!headerWritten)
+        start = WriteObjectHeader(body.GetNewNumber(), body.GetGeneration());
+
+    CPdfValue* value = body.GetValue();
+    IPdfObjectStream* stream = data ? nullptr : body.GetStream();
+    std::int64_t end = 0;
+    if (stream || data) {
+        if (value->GetType() != PdfValueDictionary)
+            TSL_INTERNAL_ERROR();
+        end = WriteObjectStream(*object, *value->AsDictionary(), stream, data);
+    } else {
+        end = WriteStoredObject(value);
+    }
+    if (headerWritten)
+        body.SetEndOffset(end);
+    else
+        body.SetOffsets(start, end);
+    ParkInLowMemory(*object);
+}
+
+std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary,
+                                                   IPdfObjectStream* stream, const CByteArray* data)
+{
+    if (!stream == !data)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredObjectImpl& body = *object.GetImpl();
+    CPdfObjectStream* part = Tsl::TryCast<CPdfObjectStream>(stream);
+    CPdfObjectImpl* owner = part ? part->GetOwner() : nullptr;
+    CDocument* document = owner && owner->GetDocument() ? owner->GetDocument() : GetDocument();
+
+    const std::int64_t length = data ? static_cast<std::int64_t>(data->GetSize()) : stream->GetLength();
+    // Data as an encrypted source file stores it is decrypted first.
+    const bool decrypt = owner && stream->GetLevel() == PdfStreamStored && document->GetObjectEncryptor();
+    const bool compress = m_compressStreams && body.GetCompress() && !dictionary.HasKey(KeyFilter);
+    const bool encrypt = m_encryptor && m_encryptor->GetObjectNumber() != CEncryptor::NoObject;
+    // Crypt entries belong to the source file's handler: an encrypted source
+    // gives its data decrypted, and an encrypted output applies its own.
+    const bool dropCrypt = (document->GetObjectEncryptor() || m_encryptor) && HasCryptEntry(dictionary, document);
+
+    CByteArray converted;
+    const bool convert = length > 0 && (decrypt || compress || encrypt);
+    if (convert) {
+        Tsl::CPtr<CPdfCompositeFilter> chain;
+        if (data)
+            chain = new CPdfCompositeFilter(
+                document,
+                Image::CReadImageStreamPtr(
+                    new CHeldBytesReadStream(data->GetData(), data->GetSize(), u"CBytesReadStream"))
+                    .Get(),
+                nullptr);
+        else if (decrypt)
+            chain = part->GetBody()->BuildLevelChain(*owner, PdfStreamEncoded);
+        else
+            chain = new CPdfCompositeFilter(document, *stream, nullptr);
+        if (compress)
+            chain->AddCreator(Tsl::CPtr<IReadImageStreamCreator>(new CZipEncoderCreator()).Get());
+        if (encrypt) {
+            CPdfObjEncryptor& cipher = m_encryptor->GetObjectEncryptor();
+            cipher.SetObject(body.GetNewNumber(), body.GetGeneration());
+            chain->AddCreator(Tsl::CPtr<IReadImageStreamCreator>(new CCryptEncoderCreator(&cipher)).Get());
+        }
+        // Read here rather than through the chain's copy: a copy that gives
+        // up on damaged data would write less than the stream holds.
+        Image::CReadImageStream* output = chain->GetCurrentStream();
+        for (;;) {
+            const std::size_t size = converted.GetSize();
+            if (static_cast<std::int64_t>(size) > MaxStreamDataInMemory - ChainReadSize)
+                GenerateInvalidFileError();
+            converted.SetSize(size + ChainReadSize);
+            const int read = output->Read(converted.GetData() + size, ChainReadSize);
+            converted.SetSize(size + static_cast<std::size_t>(std::max(read, 0)));
+            if (read <= 0)
+                break;
+        }
+    }
+    const std::int64_t written =
+        convert ? static_cast<std::int64_t>(converted.GetSize()) : std::max<std::int64_t>(length, 0);
+
+    // What the dictionary says of the data must be true of what is written:
+    // a new Filter (without parameters meant for no filter), and a direct
+    // Length.
+    const CPdfValue* oldLength = dictionary.Lookup(KeyLength);
+    const bool lengthRight =
+        oldLength && oldLength->GetType() == PdfValueInt && oldLength->AsInt()->GetValue() == written;
+    CPdfDictionary* toWrite = &dictionary;
+    Tsl::CPtr<CPdfDictionary> copy;
+    if (!lengthRight || (convert && compress) || dropCrypt) {
+        GetValueCreator().CreateDictionary(copy);
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < dictionary.GetCount(); ++position) {
+            dictionary.GetKeyAt(key, position);
+            copy->SetAt(key, dictionary.GetValueAt(position));
+        }
+        if (convert && compress) {
+            Tsl::CPtr<CPdfName> flate;
+            GetValueCreator().CreateNameFromString(flate, NameFlateDecode);
+            copy->SetAt(KeyFilter, flate.Get());
+            copy->RemoveKey(KeyDecodeParms);
+        }
+        if (dropCrypt)
+            RemoveCryptEntries(*copy, document, GetValueCreator());
+        copy->SetAt(KeyLength, CPdfInt::Create(written).Get());
+        toWrite = copy.Get();
+    }
+
+    CCommonFile& serializer = GetSerializer();
+    if (convert || data) {
+        CMemoryStreamData bytes(convert ? converted : *data);
+        serializer.WriteDictionaryAndStream(toWrite, bytes);
+    } else {
+        CExactStreamData bytes(*stream, written);
+        serializer.WriteDictionaryAndStream(toWrite, bytes);
+    }
+    return serializer.WriteObjectFooter();
+}
+
+} // namespace Quillon

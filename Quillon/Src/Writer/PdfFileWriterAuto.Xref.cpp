@@ -1,0 +1,382 @@
+// Object streams, cross-reference streams and classic cross-reference
+// tables with their trailers.
+#include "Writer/PdfFileWriterAuto.h"
+
+#include "Documents/PdfDocumentImpl.h"
+#include "Tsl/MemoryFile.h"
+
+#include <charconv>
+
+namespace Quillon {
+
+namespace {
+
+const Tsl::CString KeyType("Type");
+const Tsl::CString KeyN("N");
+const Tsl::CString KeyFirst("First");
+const Tsl::CString KeySize("Size");
+const Tsl::CString KeyW("W");
+const Tsl::CString KeyRoot("Root");
+const Tsl::CString KeyInfo("Info");
+const Tsl::CString KeyId("ID");
+const Tsl::CString KeyEncrypt("Encrypt");
+const Tsl::CString NameObjStm("ObjStm");
+const Tsl::CString NameXRef("XRef");
+
+// "0 0\n" is the shortest header an object stream can have.
+constexpr std::size_t MinPackageHeaderLength = 4;
+constexpr std::int32_t MaxOffsetWidth = 8;
+constexpr std::int32_t MaxIndexWidth = 2;
+// An offset not known yet counts as three bytes wide.
+constexpr std::uint64_t UnknownOffsetWidthValue = 0xFFFFFF;
+constexpr std::int32_t NumberTextSize = 24;
+constexpr std::uint32_t BitsPerByte = 8;
+
+void AppendDecimal(Tsl::CString& text, std::int64_t value)
+{
+    char digits[NumberTextSize];
+    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    text.Append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+// The number in `width` bytes, most significant first.
+void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
+{
+    for (std::int32_t shift = (width - 1) * static_cast<std::int32_t>(BitsPerByte); shift >= 0;
+         shift -= static_cast<std::int32_t>(BitsPerByte))
+        rows.Add(static_cast<BYTE>((value >> shift) & 0xFF));
+}
+
+// The second and third field of a cross-reference stream row. An offset not
+// known yet counts as three bytes when only the widths are wanted, and is an
+// internal error when the row is written.
+void GetRowFields(const CPdfStoredXrefEntry& entry, bool forWidths, std::uint64_t& field2, std::uint64_t& field3)
+{
+    std::int64_t second = 0;
+    std::int64_t third = 0;
+    switch (entry.type) {
+    case CPdfStoredXrefEntry::TypeFree:
+        break;
+    case CPdfStoredXrefEntry::TypeInUse:
+        if (entry.offset == CPdfStoredXrefEntry::UnknownOffset && !forWidths)
+            TSL_INTERNAL_ERROR();
+        second = entry.offset == CPdfStoredXrefEntry::UnknownOffset ? static_cast<std::int64_t>(UnknownOffsetWidthValue)
+                                                                    : entry.offset;
+        third = entry.generation;
+        break;
+    case CPdfStoredXrefEntry::TypeCompressed:
+        second = entry.streamNumber;
+        third = entry.index;
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    if (second < 0 || third < 0)
+        TSL_INTERNAL_ERROR();
+    field2 = static_cast<std::uint64_t>(second);
+    field3 = static_cast<std::uint64_t>(third);
+}
+
+} // namespace
+
+std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
+{
+    std::int32_t count = 0;
+    for (; value != 0; value >>= BitsPerByte)
+        ++count;
+    return count;
+}
+
+// Object streams ----------------------------------------------------------------------------------
+
+void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
+{
+    if (!package || package->GetCount() < 1)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredDocument& stored = GetStoredDocument();
+    Tsl::CPtrOwner<Tsl::CMemoryFile> bodies(new Tsl::CMemoryFile());
+    Tsl::CPtr<CFileWriteStream> bodiesStream(new CFileWriteStream(bodies.Get()));
+    Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodiesStream.Get(),
+                                                   nullptr, true, &stored.GetScratchDocument()));
+    serializer->SetWrittenObjects(&m_writtenIds);
+    ResetEncryptorObject();
+
+    Tsl::CString header;
+    for (std::int32_t i = 0; i < package->GetCount(); ++i) {
+        CPdfStoredObject& member = *package->GetAt(i);
+        AppendDecimal(header, member.GetNewNumber());
+        header.Append(' ');
+        AppendDecimal(header, serializer->GetPosition());
+        header.Append('\n');
+        serializer->WriteObjectValue(member.GetValue());
+        ParkInLowMemory(member);
+    }
+    serializer = nullptr;
+    bodiesStream = nullptr;
+    if (header.GetLength() < MinPackageHeaderLength)
+        TSL_INTERNAL_ERROR();
+
+    CByteArray data;
+    data.Reserve(header.GetLength() + static_cast<std::size_t>(bodies->GetLength()));
+    data.Append(reinterpret_cast<const BYTE*>(header.GetBuffer()), header.GetLength());
+    data.Append(bodies->GetData(), static_cast<std::size_t>(bodies->GetLength()));
+    bodies.Reset();
+
+    CPdfStoredObject& streamObject = package->GetStreamObject();
+    CPdfStoredObjectImpl& body = *streamObject.GetImpl();
+    CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
+    Tsl::CPtr<CPdfName> type;
+    body.GetScratchValueCreator().CreateNameFromString(type, NameObjStm);
+    dictionary->SetAt(KeyType, type.Get());
+    dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
+    dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
+    WriteObjectBody(&streamObject, false, &data);
+}
+
+// Cross-reference sections ------------------------------------------------------------------------
+
+void CPdfFileWriterAuto::WriteXrefSection(CPdfStoredXrefSection* section)
+{
+    if (!section)
+        TSL_INTERNAL_ERROR();
+    std::int64_t offset = 0;
+    bool previousPending = false;
+    if (m_useXrefStream) {
+        offset = WriteXrefStream(section);
+    } else {
+        section->CloseEntries();
+        offset = WriteXrefTableSection(section);
+        std::int64_t previous = CCommonFile::NoOffset;
+        if (section->GetPrevious()) {
+            if (section->IsPreviousWritten())
+                previous = section->GetPreviousOffset();
+            else
+                previousPending = true;
+        }
+        const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+        const std::int64_t patch =
+            WriteTrailer(layout.firstNumber + layout.count, section->HasFullTrailer(), previous, previousPending);
+        if (previousPending) {
+            if (patch < 0)
+                TSL_INTERNAL_ERROR();
+            section->SetPreviousPatchPosition(patch);
+        }
+    }
+    if (!section->IsComplete() || previousPending) {
+        if (section->GetRewritePosition() < 0 && section->GetPreviousPatchPosition() < 0)
+            TSL_INTERNAL_ERROR();
+        bool deferred = false;
+        for (const Tsl::CPtr<IPdfStoredEntity>& entity : m_deferredSections)
+            deferred = deferred || entity.Get() == section;
+        if (!deferred)
+            m_deferredSections.Add(Tsl::CPtr<IPdfStoredEntity>(section));
+    }
+    section->SetWrittenOffset(offset);
+    switch (section->GetSectionKind()) {
+    case CPdfStoredXrefSection::KindFirstPage:
+        WriteStartXref(0);
+        break;
+    case CPdfStoredXrefSection::KindMain:
+        WriteStartXref(section->GetStartSectionOffset());
+        break;
+    default:
+        WriteStartXref(offset);
+        break;
+    }
+}
+
+std::int64_t CPdfFileWriterAuto::WriteXrefStream(CPdfStoredXrefSection* section)
+{
+    // Made once: a section written again after a failure keeps its object.
+    Tsl::CPtr<CPdfStoredObject> xrefObject;
+    if (Tsl::CPtr<CPdfStoredObject>* made = m_xrefStreamObjects.Lookup(section)) {
+        xrefObject = *made;
+    } else {
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        xrefObject = GetStoredDocument().CreateWriterObject(section, dictionary);
+        m_xrefStreamObjects.SetAt(section, xrefObject);
+    }
+    CPdfStoredObjectImpl& body = *xrefObject->GetImpl();
+    body.SetEncrypt(false);
+    section->CloseEntries();
+
+    const std::int64_t offset = WriteObjectHeader(body.GetNewNumber(), body.GetGeneration());
+    body.SetOffset(offset);
+    if (!section->IsComplete())
+        TSL_INTERNAL_ERROR();
+    const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+    const std::int32_t size = layout.firstNumber + layout.count;
+    if (layout.firstNumber != 0 || size < 1)
+        TSL_INTERNAL_ERROR();
+    if (!layout.hasGaps && !layout.hasInUse && !layout.hasCompressed)
+        TSL_INTERNAL_ERROR();
+    // Rows of one kind only leave the type out; that kind is then "in use".
+    const bool oneKind =
+        static_cast<int>(layout.hasGaps) + static_cast<int>(layout.hasInUse) + static_cast<int>(layout.hasCompressed) ==
+        1;
+    if (oneKind && !layout.hasInUse)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t w0 = oneKind ? 0 : 1;
+    std::int32_t w1 = 0;
+    std::int32_t w2 = 0;
+    ComputeXrefStreamWidths(section, layout.count, w1, w2);
+    CByteArray rows;
+    WriteXrefStreamRows(section, layout.count, w0, w1, w2, rows);
+
+    CPdfValueCreator& creator = body.GetScratchValueCreator();
+    CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
+    Tsl::CPtr<CPdfName> type;
+    creator.CreateNameFromString(type, NameXRef);
+    dictionary->SetAt(KeyType, type.Get());
+    dictionary->SetAt(KeySize, CPdfInt::Create(size).Get());
+    Tsl::CPtr<CPdfArray> widths;
+    creator.CreateArray(widths);
+    for (const std::int32_t width : {w0, w1, w2})
+        widths->Add(CPdfInt::Create(width).Get());
+    dictionary->SetAt(KeyW, widths.Get());
+    if (section->HasFullTrailer()) {
+        CPdfDictionary& trailer = GetTrailerDictionary();
+        dictionary->SetAt(KeyRoot, trailer.Lookup(KeyRoot));
+        dictionary->SetAt(KeyInfo, trailer.Lookup(KeyInfo));
+        dictionary->SetAt(KeyId, GetFileId(false));
+        if (m_encryptionDictionaryObject)
+            dictionary->SetAt(KeyEncrypt, m_encryptionDictionaryObject->GetImpl()->MakeReference().Get());
+    }
+    WriteObjectBody(xrefObject.Get(), true, &rows);
+    return offset;
+}
+
+void CPdfFileWriterAuto::ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t rowCount,
+                                                 std::int32_t& w1, std::int32_t& w2)
+{
+    std::uint64_t largest2 = 0;
+    std::uint64_t largest3 = 0;
+    bool free = false;
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        const CPdfStoredXrefEntry entry = section->GetEntry(i);
+        std::uint64_t field2 = 0;
+        std::uint64_t field3 = 0;
+        GetRowFields(entry, true, field2, field3);
+        free = free || entry.type == CPdfStoredXrefEntry::TypeFree;
+        largest2 = std::max(largest2, field2);
+        largest3 = std::max(largest3, field3);
+    }
+    w1 = largest2 == 0 ? 1 : GetByteCount(largest2);
+    w2 = largest3 == 0 ? (free ? 1 : 0) : GetByteCount(largest3);
+    if (w1 < 1 || w1 > MaxOffsetWidth || w2 < 0 || w2 > MaxIndexWidth)
+        TSL_INTERNAL_ERROR();
+}
+
+void CPdfFileWriterAuto::WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t w0,
+                                             std::int32_t w1, std::int32_t w2, CByteArray& rows)
+{
+    const std::int64_t rowSize = std::int64_t{w0} + w1 + w2;
+    rows.RemoveAll();
+    rows.Reserve(static_cast<std::size_t>(rowSize * rowCount));
+    for (std::int32_t i = 0; i < rowCount; ++i) {
+        const CPdfStoredXrefEntry entry = section->GetEntry(i);
+        // Only rows of objects in use can leave their type and third field out.
+        if (entry.type != CPdfStoredXrefEntry::TypeInUse && (w0 == 0 || w2 == 0))
+            TSL_INTERNAL_ERROR();
+        std::uint64_t field2 = 0;
+        std::uint64_t field3 = 0;
+        GetRowFields(entry, false, field2, field3);
+        AppendBigEndian(rows, static_cast<std::uint64_t>(entry.type), w0);
+        AppendBigEndian(rows, field2, w1);
+        AppendBigEndian(rows, field3, w2);
+    }
+    if (static_cast<std::int64_t>(rows.GetSize()) != rowSize * rowCount)
+        TSL_INTERNAL_ERROR();
+}
+
+std::int64_t CPdfFileWriterAuto::WriteXrefTableSection(CPdfStoredXrefSection* section)
+{
+    const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+    if (layout.count < 1)
+        TSL_INTERNAL_ERROR();
+    CCommonFile& serializer = GetSerializer();
+    const std::int64_t offset = serializer.WriteXrefTable();
+    serializer.WriteXrefSubsection(layout.firstNumber, layout.count);
+    if (section->GetSectionKind() == CPdfStoredXrefSection::KindMain)
+        section->SetMainTableMark(serializer.GetPosition() - 1);
+    if (section->IsComplete()) {
+        const std::int64_t start = serializer.GetPosition();
+        WriteXrefTableRows(section);
+        if (serializer.GetPosition() - start != std::int64_t{layout.count} * CCommonFile::XrefEntrySize)
+            TSL_INTERNAL_ERROR();
+    } else {
+        section->SetRewritePosition(serializer.GetPosition());
+        serializer.WriteSpaces(layout.count * CCommonFile::XrefEntrySize, true);
+    }
+    return offset;
+}
+
+void CPdfFileWriterAuto::WriteXrefTableRows(CPdfStoredXrefSection* section)
+{
+    CCommonFile& serializer = GetSerializer();
+    const std::int32_t count = section->GetCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CPdfStoredXrefEntry entry = section->GetEntry(i);
+        switch (entry.type) {
+        case CPdfStoredXrefEntry::TypeFree:
+            serializer.WriteXrefEntry(0, CPdfStoredXrefEntry::FreeGeneration, false);
+            break;
+        case CPdfStoredXrefEntry::TypeInUse:
+            serializer.WriteXrefEntry(entry.offset, entry.generation, true);
+            break;
+        default:
+            // A classic table has no rows for objects in object streams.
+            TSL_INTERNAL_ERROR();
+        }
+    }
+}
+
+std::int64_t CPdfFileWriterAuto::WriteTrailer(std::int32_t size, bool withTrailerEntries, std::int64_t previousOffset,
+                                              bool previousPending)
+{
+    CPdfValue* root = nullptr;
+    CPdfValue* info = nullptr;
+    CPdfValue* id = nullptr;
+    Tsl::CPtr<CPdfObjRef> encrypt;
+    if (withTrailerEntries) {
+        CPdfDictionary& trailer = GetTrailerDictionary();
+        root = trailer.Lookup(KeyRoot);
+        info = trailer.Lookup(KeyInfo);
+        id = GetFileId(false);
+        if (m_encryptionDictionaryObject)
+            encrypt = m_encryptionDictionaryObject->GetImpl()->MakeReference();
+    }
+    // The identifier is never encrypted.
+    ResetEncryptorObject();
+    const std::int64_t position =
+        GetSerializer().WriteTrailer(size, root, info, id, encrypt.Get(), previousOffset, previousPending);
+    return previousPending ? position : CCommonFile::NoOffset;
+}
+
+void CPdfFileWriterAuto::WriteStartXref(std::int64_t offset)
+{
+    if (offset < 0)
+        TSL_INTERNAL_ERROR();
+    GetSerializer().WriteStartXref(offset);
+}
+
+void CPdfFileWriterAuto::CompleteXrefSection(CPdfStoredXrefSection* section)
+{
+    if (!section || !section->IsComplete())
+        TSL_INTERNAL_ERROR();
+    const std::int64_t rows = section->GetRewritePosition();
+    const std::int64_t previous = section->GetPreviousPatchPosition();
+    if (rows < 0 && previous < 0)
+        TSL_INTERNAL_ERROR();
+    CCommonFile& serializer = GetSerializer();
+    if (rows >= 0) {
+        serializer.Seek(rows, true);
+        WriteXrefTableRows(section);
+    }
+    if (previous >= 0) {
+        serializer.Seek(previous, false);
+        serializer.WritePaddedNumber(section->GetPreviousOffset());
+    }
+}
+
+} // namespace Quillon

@@ -1,0 +1,157 @@
+// The PDF writer of a full save: one document into one output file.
+//
+// A save writes the header, then every object that a reader of the new file
+// can reach from the trailer's Root and Info, each under its own number and
+// generation, the small ones packed into object streams when the saving
+// parameters ask for them, and ends with one cross-reference section (a
+// cross-reference stream or a classic table with its trailer) and startxref.
+// The writer also sets up the standard security handler of an encrypted
+// output, writes its encryption dictionary, and gives the file its
+// identifier.
+//
+// The writer lives on the stack of one save: constructor, Save, destructor.
+//
+// The work is split over three files: the driver (PdfFileWriterAuto.cpp),
+// the collection of the objects and the writing of one object with its
+// stream (PdfFileWriterAuto.Collect.cpp), and the object streams and
+// cross-reference output (PdfFileWriterAuto.Xref.cpp).
+#pragma once
+
+#include "Writer/CommonFileWriter.h"
+#include "Security/Encryptor.h"
+#include "Writer/PdfStoredObject.h"
+#include "Writer/PdfStoredPackage.h"
+#include "Writer/PdfStoredXrefSection.h"
+#include "Quillon/Encryption.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
+#include "Tsl/Object.h"
+
+#include <cstdint>
+
+namespace Tsl {
+class CBaseFile;
+class CMemoryFile;
+} // namespace Tsl
+
+namespace Quillon {
+
+class CPdfArray;
+class CPdfDictionary;
+class CPdfDocument;
+class CPdfObject;
+
+class QUILLON_API CPdfFileWriterAuto : public CCommonFileWriter {
+public:
+    // The collection mode of a full save.
+    static constexpr std::int32_t CollectAllMode = 0;
+    // The one package key of a full save.
+    static constexpr std::int32_t FullSavePackageKey = -2;
+    // Generations above this cannot be written in a cross-reference section.
+    static constexpr std::int32_t MaxGeneration = 65535;
+    // The 32 hexadecimal digits mixed into the first string of a new file
+    // identifier.
+    static constexpr char FileIdText[] = "5155494C4C4F4E2046494C4520494420";
+    // Objects inside object streams are written one entry per line.
+    static constexpr std::int32_t PackageLayoutLevel = 2;
+
+    // Sets up the encryption of the output: the document may gain a file
+    // identifier here. A document that is encrypted and not opened by a
+    // password cannot be saved (ERR_QUILLON_PASSWORD_NOT_FOUND). The held
+    // object is kept for the save and never called.
+    CPdfFileWriterAuto(CPdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* output,
+                       Tsl::IObject* heldObject = nullptr);
+    ~CPdfFileWriterAuto() override;
+
+    void Save() override;
+    void CollectObjects(std::int32_t mode) override;
+    void WriteEntity(IPdfStoredEntity* entity) override;
+    void WriteObjectBody(CPdfStoredObject* object, bool headerWritten) override;
+    std::int64_t WriteObjectHeader(std::int32_t number, std::int32_t generation) override;
+    TPdfVersion GetOutputVersion() override;
+
+    // The security handler of the output, or null when it is not encrypted.
+    const TPdfEncryptionSettings* GetEncryptionSettings() const noexcept { return m_encryptionSettings.Get(); }
+    bool IsEncrypting() const noexcept { return !m_encryptor.IsNull(); }
+    bool UsesObjectStreams() const noexcept { return m_useObjectStreams; }
+    bool UsesXrefStream() const noexcept { return m_useXrefStream; }
+
+    // The MD5 digest of the Info strings (UTF-16LE) and of FileIdText: the
+    // same for every document whose Info says the same. `info` may be null.
+    static void MakeFileIdFirst(CPdfDictionary* info, CDocument* document, CByteArray& id);
+    // The MD5 digest of the current time as a SYSTEMTIME record.
+    static void MakeFileIdSecond(CByteArray& id);
+    // The bytes needed by the number (0 for 0).
+    static std::int32_t GetByteCount(std::uint64_t value) noexcept;
+
+protected:
+    void CollectAllObjects();
+    // True when the object has been dealt with: packed, or left out.
+    bool TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section);
+    CPdfStoredPackage* GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section);
+    // Queues the packages still open, in opening order.
+    void CloseOpenPackages();
+
+    void WritePackage(CPdfStoredPackage* package);
+    void WriteXrefSection(CPdfStoredXrefSection* section);
+    std::int64_t WriteXrefStream(CPdfStoredXrefSection* section);
+    // Widths of the second and third field of the rows 0..rowCount-1.
+    void ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t& w1,
+                                 std::int32_t& w2);
+    void WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t w0, std::int32_t w1,
+                             std::int32_t w2, CByteArray& rows);
+    std::int64_t WriteXrefTableSection(CPdfStoredXrefSection* section);
+    void WriteXrefTableRows(CPdfStoredXrefSection* section);
+    // Returns the position of a Prev value still to be written, or -1.
+    std::int64_t WriteTrailer(std::int32_t size, bool withTrailerEntries, std::int64_t previousOffset,
+                              bool previousPending);
+    void WriteStartXref(std::int64_t offset);
+    void CompleteXrefSection(CPdfStoredXrefSection* section);
+
+private:
+    void SetUpEncryption();
+    void CreateEncryptionDictionary();
+    // The trailer's ID as an array of two strings, made (and stored into the
+    // trailer) when the trailer has none that can be written as it is.
+    CPdfArray* GetFileId(bool forEncryption);
+    CPdfDictionary& GetTrailerDictionary() const;
+    CPdfDocument& GetPdfDocument() const noexcept { return *m_pdfDocument; }
+    // WriteObjectBody with the stream data of an object the writer made (an
+    // object stream, a cross-reference stream), or null.
+    void WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data);
+    // The stream of a stored object (its stream part, or the data the writer
+    // made), compressed and encrypted as the save needs, with the dictionary
+    // that describes what is written.
+    std::int64_t WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary, IPdfObjectStream* stream,
+                                   const CByteArray* data);
+    void CompleteDeferredSections();
+    // Parks a stored object in the objects file cache in low-memory mode.
+    void ParkInLowMemory(CPdfStoredObject& object);
+    void ResetEncryptorObject();
+
+    CPdfDocument* m_pdfDocument;
+    Tsl::CPtrOwner<TPdfEncryptionSettings> m_encryptionSettings;
+    bool m_encryptMetadata = false;
+    Tsl::CPtrOwner<CEncryptor> m_encryptor;
+    bool m_compressStreams;
+    bool m_useObjectStreams;
+    bool m_useXrefStream;
+    bool m_lowMemory;
+    Tsl::CArray<Tsl::CPtr<IPdfStoredEntity>> m_deferredSections;
+    Tsl::CPtr<CPdfStoredObject> m_encryptionDictionaryObject;
+    Tsl::CArray<Tsl::CPtr<CPdfStoredPackage>> m_packages;
+    Tsl::CArray<CPdfStoredPackage*> m_openPackages;
+    Tsl::CMap<std::int32_t, CPdfStoredPackage*> m_packageByKey;
+    Tsl::CPtr<IPdfSavingParams> m_packageParams;
+    // The unique ids of the document's objects the file holds; references
+    // to any other object of the document are written as null.
+    Tsl::CHashTable<std::int64_t> m_writtenIds;
+    // The cross-reference stream object of each section that has one, made
+    // once, so that a section written again reuses it.
+    Tsl::CMap<const CPdfStoredXrefSection*, Tsl::CPtr<CPdfStoredObject>> m_xrefStreamObjects;
+    Tsl::CPtr<Tsl::IObject> m_heldObject;
+};
+
+} // namespace Quillon

@@ -1,0 +1,47 @@
+// An object stream being filled by a writer: its own stored object and the
+// stored objects packed into it, in packing order.
+#pragma once
+
+#include "Writer/PdfWriterInterfaces.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class CPdfDictionary;
+class CPdfStoredDocument;
+class CPdfStoredObject;
+
+class QUILLON_API CPdfStoredPackage final : public IPdfStoredEntity {
+public:
+    // A package holds at most this many objects; the writer opens another
+    // one when it is full.
+    static constexpr std::int32_t MaxMembers = 200;
+
+    // The stored object of the object stream must be given; the dictionary
+    // is its value.
+    CPdfStoredPackage(CPdfStoredDocument* storedDocument, CPdfStoredObject* streamObject, CPdfDictionary* dictionary);
+
+    TKind GetKind() const override { return KindPackage; }
+    CPdfStoredDocument* GetStoredDocument() const noexcept { return m_storedDocument; }
+    CPdfStoredObject& GetStreamObject() const;
+    CPdfDictionary* GetDictionary() const noexcept { return m_dictionary; }
+
+    // Returns the member's index, from 0.
+    std::int32_t Add(CPdfStoredObject* member);
+    std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(m_members.GetSize()); }
+    CPdfStoredObject* GetAt(std::int32_t index) const;
+    bool IsFull() const noexcept { return GetCount() >= MaxMembers; }
+
+private:
+    ~CPdfStoredPackage() override;
+
+    CPdfStoredDocument* m_storedDocument;
+    Tsl::CPtr<CPdfStoredObject> m_streamObject;
+    CPdfDictionary* m_dictionary;
+    Tsl::CArray<Tsl::CPtr<CPdfStoredObject>> m_members;
+};
+
+} // namespace Quillon

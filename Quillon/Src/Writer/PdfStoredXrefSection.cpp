@@ -1,0 +1,273 @@
+#include "Writer/PdfStoredXrefSection.h"
+
+#include "Base/QuillonMessages.h"
+
+#include <algorithm>
+
+namespace Quillon {
+
+CPdfStoredXrefEntry CPdfStoredXrefEntry::InUse(std::int32_t number, std::int32_t generation, std::int64_t offset)
+{
+    if (number < 1 || generation < 0 || offset < UnknownOffset)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredXrefEntry entry;
+    entry.type = TypeInUse;
+    entry.number = number;
+    entry.generation = generation;
+    entry.offset = offset;
+    return entry;
+}
+
+CPdfStoredXrefEntry CPdfStoredXrefEntry::Compressed(std::int32_t number, std::int32_t streamNumber, std::int32_t index)
+{
+    if (number < 1 || streamNumber < 1 || index < 0)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredXrefEntry entry;
+    entry.type = TypeCompressed;
+    entry.number = number;
+    entry.generation = 0;
+    entry.offset = UnknownOffset;
+    entry.streamNumber = streamNumber;
+    entry.index = index;
+    return entry;
+}
+
+CPdfStoredXrefSection::CPdfStoredXrefSection(TSectionKind kind, CPdfStoredXrefSection* previous,
+                                             std::int32_t firstNumberHint, std::int32_t lastNumberHint)
+    : m_kind(kind), m_previous(previous), m_firstNumberHint(firstNumberHint), m_lastNumberHint(lastNumberHint),
+      m_startsAtZero(previous == nullptr)
+{
+    switch (kind) {
+    case KindFull:
+    case KindFirstOfTwo:
+    case KindMain:
+        if (previous)
+            TSL_INTERNAL_ERROR();
+        break;
+    case KindUpdate:
+    case KindSecondOfTwo:
+    case KindFirstPage:
+        if (!previous)
+            TSL_INTERNAL_ERROR();
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+CPdfStoredXrefSection::~CPdfStoredXrefSection() = default;
+
+void CPdfStoredXrefSection::CheckTableSize(std::int64_t rows, std::int64_t entries) const
+{
+    // Object numbers come from files; a few objects with numbers in the
+    // billions must not turn into billions of rows.
+    if (rows > MaxRowsWithoutCheck && rows > MaxRowsPerEntry * entries)
+        GenerateInvalidFileError();
+}
+
+std::int32_t CPdfStoredXrefSection::ReserveSlot(std::int32_t number)
+{
+    if (number < 1)
+        TSL_INTERNAL_ERROR();
+    if (m_window.IsEmpty()) {
+        std::int64_t start = std::max<std::int64_t>(std::int64_t{number} - SlotsAround, 0);
+        std::int64_t end = start + FirstWindowSlots;
+        if (m_firstNumberHint > 0)
+            start = std::min<std::int64_t>(start, m_firstNumberHint);
+        if (m_lastNumberHint > 0)
+            end = std::max<std::int64_t>(end, m_lastNumberHint);
+        if (start < 0 || start >= end)
+            TSL_INTERNAL_ERROR();
+        if (end - start > MaxWindowSlots)
+            GenerateInvalidFileError();
+        m_window.Reserve(static_cast<std::size_t>(end - start));
+        for (std::int64_t i = start; i < end; ++i)
+            m_window.Add(EmptySlot);
+        m_windowBase = static_cast<std::int32_t>(start);
+        m_lowest = m_highest = number;
+    } else {
+        const std::int64_t size = static_cast<std::int64_t>(m_window.GetSize());
+        if (number < m_windowBase) {
+            const std::int32_t base = std::min(number, std::max(m_windowBase - GrowthBelow, 0));
+            if (base < 0 || base > number)
+                TSL_INTERNAL_ERROR();
+            if (m_windowBase - std::int64_t{base} + size > MaxWindowSlots)
+                GenerateInvalidFileError();
+            const std::size_t added = static_cast<std::size_t>(m_windowBase - base);
+            Tsl::CArray<std::int32_t> window;
+            window.Reserve(added + m_window.GetSize());
+            for (std::size_t i = 0; i < added; ++i)
+                window.Add(EmptySlot);
+            window.Append(m_window.GetData(), m_window.GetSize());
+            m_window = std::move(window);
+            m_windowBase = base;
+        } else if (number >= m_windowBase + size) {
+            const std::int64_t newSize = std::int64_t{number} - m_windowBase + 1;
+            if (newSize > MaxWindowSlots)
+                GenerateInvalidFileError();
+            m_window.Reserve(static_cast<std::size_t>(newSize));
+            while (static_cast<std::int64_t>(m_window.GetSize()) < newSize)
+                m_window.Add(EmptySlot);
+        }
+        m_lowest = std::min(m_lowest, number);
+        m_highest = std::max(m_highest, number);
+    }
+    const std::int64_t slot = std::int64_t{number} - m_windowBase;
+    if (slot < 0 || slot >= static_cast<std::int64_t>(m_window.GetSize()))
+        TSL_INTERNAL_ERROR();
+    // A number receives one entry per section.
+    if (m_window[static_cast<std::size_t>(slot)] != EmptySlot)
+        TSL_INTERNAL_ERROR();
+    return static_cast<std::int32_t>(slot);
+}
+
+std::int32_t CPdfStoredXrefSection::FindEntry(std::int32_t number) const
+{
+    if (m_window.IsEmpty() || number < m_lowest || number > m_highest)
+        return EmptySlot;
+    const std::int64_t slot = std::int64_t{number} - m_windowBase;
+    if (slot < 0 || slot >= static_cast<std::int64_t>(m_window.GetSize()))
+        TSL_INTERNAL_ERROR();
+    return m_window[static_cast<std::size_t>(slot)];
+}
+
+void CPdfStoredXrefSection::AddEntry(std::int32_t number, std::int32_t generation)
+{
+    if (!m_entriesOpen || number < 1 || generation < 0)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t slot = ReserveSlot(number);
+    m_window[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(m_entries.GetSize());
+    m_entries.Add(CPdfStoredXrefEntry::InUse(number, generation));
+    ++m_entryCount;
+}
+
+void CPdfStoredXrefSection::AddCompressedEntry(std::int32_t number, std::int32_t streamNumber, std::int32_t index)
+{
+    if (!m_entriesOpen || number < 1 || streamNumber < 1 || index < 0)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t slot = ReserveSlot(number);
+    m_window[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(m_entries.GetSize());
+    m_entries.Add(CPdfStoredXrefEntry::Compressed(number, streamNumber, index));
+    ++m_entryCount;
+    ++m_compressedCount;
+}
+
+void CPdfStoredXrefSection::SetEntryOffset(std::int32_t number, std::int32_t generation, std::int64_t offset)
+{
+    if (!m_offsetsOpen || number < 1 || generation < 0 || offset < 0)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t found = FindEntry(number);
+    if (found == EmptySlot)
+        TSL_INTERNAL_ERROR();
+    CPdfStoredXrefEntry& entry = m_entries[static_cast<std::size_t>(found)];
+    if (entry.type != CPdfStoredXrefEntry::TypeInUse || entry.generation != generation ||
+        entry.offset != CPdfStoredXrefEntry::UnknownOffset)
+        TSL_INTERNAL_ERROR();
+    entry.offset = offset;
+    ++m_offsetsSetCount;
+}
+
+CPdfStoredXrefSection::CLayout CPdfStoredXrefSection::GetLayout()
+{
+    if (m_entriesOpen || m_window.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    CLayout layout;
+    layout.firstNumber = GetFirstNumber();
+    if (m_layoutCount < 0) {
+        m_layoutStart = m_lowest - layout.firstNumber;
+        if (m_layoutStart < 0)
+            TSL_INTERNAL_ERROR();
+        const std::int64_t count = std::int64_t{m_highest} - layout.firstNumber + 1;
+        CheckTableSize(count, m_entryCount);
+        m_layoutCount = static_cast<std::int32_t>(count);
+    }
+    if (m_layoutCount < 1)
+        TSL_INTERNAL_ERROR();
+    if (m_entryCount < m_compressedCount + m_offsetsSetCount)
+        TSL_INTERNAL_ERROR();
+    layout.count = m_layoutCount;
+    layout.hasGaps = m_layoutCount > m_entryCount;
+    layout.hasInUse = m_entryCount > m_compressedCount;
+    layout.hasCompressed = m_compressedCount > 0;
+    layout.hasUnresolved = m_entryCount > m_compressedCount + m_offsetsSetCount;
+    return layout;
+}
+
+std::int32_t CPdfStoredXrefSection::GetCount() const
+{
+    if (m_layoutCount < 1)
+        TSL_INTERNAL_ERROR();
+    return m_layoutCount;
+}
+
+CPdfStoredXrefEntry CPdfStoredXrefSection::GetEntry(std::int32_t index) const
+{
+    if (m_layoutCount < 1 || index < 0 || index >= m_layoutCount)
+        TSL_INTERNAL_ERROR();
+    if (index < m_layoutStart)
+        return CPdfStoredXrefEntry();
+    const std::int32_t number = GetFirstNumber() + index;
+    const std::int32_t found = FindEntry(number);
+    if (found == EmptySlot)
+        return CPdfStoredXrefEntry();
+    const CPdfStoredXrefEntry& entry = m_entries[static_cast<std::size_t>(found)];
+    if (entry.number != number)
+        TSL_INTERNAL_ERROR();
+    return entry;
+}
+
+bool CPdfStoredXrefSection::IsComplete() const noexcept
+{
+    return m_entryCount >= 1 && m_entryCount == m_compressedCount + m_offsetsSetCount;
+}
+
+bool CPdfStoredXrefSection::HasFullTrailer() const noexcept
+{
+    return m_kind == KindFull || m_kind == KindSecondOfTwo || m_kind == KindFirstPage;
+}
+
+bool CPdfStoredXrefSection::IsPreviousWritten() const noexcept
+{
+    return !m_previous || m_previous->IsWritten();
+}
+
+std::int64_t CPdfStoredXrefSection::GetPreviousOffset() const
+{
+    if (!m_previous)
+        return NoPosition;
+    if (!m_previous->IsWritten())
+        TSL_INTERNAL_ERROR();
+    return m_previous->GetWrittenOffset();
+}
+
+std::int64_t CPdfStoredXrefSection::GetStartSectionOffset() const
+{
+    if (!m_startSection)
+        return NoPosition;
+    if (!m_startSection->IsWritten())
+        TSL_INTERNAL_ERROR();
+    return m_startSection->GetWrittenOffset();
+}
+
+void CPdfStoredXrefSection::SetWrittenOffset(std::int64_t offset)
+{
+    if (offset < 0)
+        TSL_INTERNAL_ERROR();
+    m_writtenOffset = offset;
+}
+
+void CPdfStoredXrefSection::SetMainTableMark(std::int64_t position)
+{
+    if (m_kind != KindMain || position <= 0)
+        TSL_INTERNAL_ERROR();
+    m_mainTableMark = position;
+}
+
+std::int64_t CPdfStoredXrefSection::GetMainTableMark() const
+{
+    if (m_kind != KindMain)
+        TSL_INTERNAL_ERROR();
+    return m_mainTableMark;
+}
+
+} // namespace Quillon

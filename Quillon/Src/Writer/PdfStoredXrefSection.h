@@ -1,0 +1,171 @@
+// A cross-reference section that a writer is going to write: one entry per
+// object number, filled while the objects are collected and written.
+#pragma once
+
+#include "Writer/PdfWriterInterfaces.h"
+#include "Quillon/Export.h"
+#include "Tsl/Array.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+// One row of a section.
+struct QUILLON_API CPdfStoredXrefEntry {
+    enum TType : std::int32_t {
+        TypeFree = 0,
+        TypeInUse = 1,
+        // Inside an object stream.
+        TypeCompressed = 2,
+    };
+    static constexpr std::int32_t FreeGeneration = 65535;
+    static constexpr std::int64_t UnknownOffset = -1;
+
+    // The free entry that every gap of a section is written as.
+    constexpr CPdfStoredXrefEntry() noexcept = default;
+    // In use; `offset` is -1 while unknown.
+    static CPdfStoredXrefEntry InUse(std::int32_t number, std::int32_t generation, std::int64_t offset = UnknownOffset);
+    static CPdfStoredXrefEntry Compressed(std::int32_t number, std::int32_t streamNumber, std::int32_t index);
+
+    friend bool operator==(const CPdfStoredXrefEntry&, const CPdfStoredXrefEntry&) = default;
+
+    std::int32_t type = TypeFree;
+    std::int32_t number = 0;
+    std::int32_t generation = FreeGeneration;
+    std::int64_t offset = 0;
+    std::int32_t streamNumber = -1;
+    std::int32_t index = -1;
+};
+
+class QUILLON_API CPdfStoredXrefSection final : public IPdfStoredEntity {
+public:
+    enum TSectionKind : std::int32_t {
+        // The one section of a save that collects every live object.
+        KindFull = 0,
+        // The two sections of the writer's other collection mode.
+        KindFirstOfTwo = 1,
+        KindUpdate = 2,
+        KindSecondOfTwo = 3,
+        // The first-page and the main section of a linearised file.
+        KindFirstPage = 4,
+        KindMain = 5,
+    };
+    static constexpr std::int32_t NoHint = -1;
+    static constexpr std::int64_t NoPosition = -1;
+
+    // What GetLayout reports.
+    struct CLayout {
+        std::int32_t firstNumber = 0;
+        std::int32_t count = 0;
+        bool hasGaps = false;
+        bool hasInUse = false;
+        bool hasCompressed = false;
+        // In-use entries whose offset is still unknown.
+        bool hasUnresolved = false;
+    };
+
+    // Kinds 2 to 4 need a previous section, the others must not have one.
+    // Hints widen the first window of entries; NoHint for none.
+    CPdfStoredXrefSection(TSectionKind kind, CPdfStoredXrefSection* previous, std::int32_t firstNumberHint = NoHint,
+                          std::int32_t lastNumberHint = NoHint);
+
+    TKind GetKind() const override { return KindXrefSection; }
+    TSectionKind GetSectionKind() const noexcept { return m_kind; }
+
+    // Entries can be added while the section is open for entries; each number
+    // once. Numbers whose table would be far larger than the objects it lists
+    // are file damage (ERR_QUILLON_INVALID_FILE).
+    void AddEntry(std::int32_t number, std::int32_t generation);
+    void AddCompressedEntry(std::int32_t number, std::int32_t streamNumber, std::int32_t index);
+    // The offset of a written object, once, for an in-use entry of that
+    // number and generation.
+    void SetEntryOffset(std::int32_t number, std::int32_t generation, std::int64_t offset);
+
+    bool AreEntriesOpen() const noexcept { return m_entriesOpen; }
+    void CloseEntries() noexcept { m_entriesOpen = false; }
+    bool AreOffsetsOpen() const noexcept { return m_offsetsOpen; }
+    void CloseOffsets() noexcept { m_offsetsOpen = false; }
+
+    // The rows to write; entries must be closed.
+    CLayout GetLayout();
+    // The count of rows; the layout must have been computed.
+    std::int32_t GetCount() const;
+    // Row `index` of the layout: a copy of its entry, or the free entry.
+    CPdfStoredXrefEntry GetEntry(std::int32_t index) const;
+    // Every entry is compressed or has its offset.
+    bool IsComplete() const noexcept;
+    std::int32_t GetEntryCount() const noexcept { return m_entryCount; }
+    std::int32_t GetLowestNumber() const noexcept { return m_lowest; }
+    std::int32_t GetHighestNumber() const noexcept { return m_highest; }
+
+    // The section's trailer carries the document's keys, not only Size and Prev.
+    bool HasFullTrailer() const noexcept;
+    CPdfStoredXrefSection* GetPrevious() const noexcept { return m_previous; }
+    bool IsPreviousWritten() const noexcept;
+    // -1 without a previous section; a previous section not yet written is an
+    // internal error.
+    std::int64_t GetPreviousOffset() const;
+    // The linearised main section names the first-page section here.
+    void SetStartSection(CPdfStoredXrefSection* section) noexcept { m_startSection = section; }
+    CPdfStoredXrefSection* GetStartSection() const noexcept { return m_startSection; }
+    std::int64_t GetStartSectionOffset() const;
+
+    bool IsWritten() const noexcept { return m_writtenOffset >= 0; }
+    std::int64_t GetWrittenOffset() const noexcept { return m_writtenOffset; }
+    void SetWrittenOffset(std::int64_t offset);
+    std::int64_t GetRewritePosition() const noexcept { return m_rewritePosition; }
+    void SetRewritePosition(std::int64_t position) noexcept { m_rewritePosition = position; }
+    std::int64_t GetPreviousPatchPosition() const noexcept { return m_previousPatchPosition; }
+    void SetPreviousPatchPosition(std::int64_t position) noexcept { m_previousPatchPosition = position; }
+    // Main sections only: the position just before the first row.
+    void SetMainTableMark(std::int64_t position);
+    std::int64_t GetMainTableMark() const;
+
+    // Tables spanning up to this many rows are accepted whatever they hold.
+    static constexpr std::int64_t MaxRowsWithoutCheck = std::int64_t{1} << 20;
+    // Larger tables must hold at least one entry per this many rows.
+    static constexpr std::int64_t MaxRowsPerEntry = 64;
+    // The window of entries never spans more numbers than this (the highest
+    // object number of PDF's implementation limits, plus one).
+    static constexpr std::int64_t MaxWindowSlots = std::int64_t{1} << 23;
+
+private:
+    static constexpr std::int32_t EmptySlot = -1;
+    static constexpr std::int32_t SlotsAround = 2;
+    static constexpr std::int32_t FirstWindowSlots = 5;
+    static constexpr std::int32_t GrowthBelow = 5;
+
+    ~CPdfStoredXrefSection() override;
+    // The slot of a new entry for the number.
+    std::int32_t ReserveSlot(std::int32_t number);
+    void CheckTableSize(std::int64_t rows, std::int64_t entries) const;
+    // The index in m_entries of the number's entry, or EmptySlot.
+    std::int32_t FindEntry(std::int32_t number) const;
+    std::int32_t GetFirstNumber() const noexcept { return m_startsAtZero ? 0 : m_lowest; }
+
+    TSectionKind m_kind;
+    std::int64_t m_writtenOffset = NoPosition;
+    std::int64_t m_rewritePosition = NoPosition;
+    CPdfStoredXrefSection* m_previous;
+    CPdfStoredXrefSection* m_startSection = nullptr;
+    std::int32_t m_firstNumberHint;
+    std::int32_t m_lastNumberHint;
+    bool m_startsAtZero;
+    bool m_entriesOpen = true;
+    bool m_offsetsOpen = true;
+    // Slot i holds the index in m_entries of number m_windowBase + i.
+    Tsl::CArray<std::int32_t> m_window;
+    Tsl::CArray<CPdfStoredXrefEntry> m_entries;
+    std::int32_t m_windowBase = -1;
+    std::int32_t m_lowest = -1;
+    std::int32_t m_highest = -1;
+    std::int32_t m_entryCount = 0;
+    std::int32_t m_offsetsSetCount = 0;
+    std::int32_t m_compressedCount = 0;
+    std::int32_t m_layoutCount = -1;
+    std::int32_t m_layoutStart = -1;
+    std::int64_t m_previousPatchPosition = NoPosition;
+    std::int64_t m_mainTableMark = NoPosition;
+};
+
+} // namespace Quillon

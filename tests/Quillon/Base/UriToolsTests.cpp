@@ -1,0 +1,85 @@
+// URI text: the delimiters of an address stay as they are, everything else
+// outside the plain characters is escaped UTF-8; decoding takes whole UTF-8
+// runs only.
+#include "Base/UriTools.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace Quillon;
+
+TEST(UriTools, EncodesOnlyWhatAnAddressCannotHold)
+{
+    struct CCase {
+        std::u16string text;
+        std::string bytes;
+    };
+    const CCase cases[] = {
+        {u"http://example.com/find?q=a&n=2#top", "http://example.com/find?q=a&n=2#top"},
+        {u"a/b c:d", "a/b%20c:d"},
+        {u"mailto:x@y.org", "mailto:x@y.org"},
+        {u"[::1]!$'()*+,;=~-_.", "[::1]!$'()*+,;=~-_."},
+        {u"100%", "100%25"},
+        {u"caf\u00E9", "caf%C3%A9"},
+        {u"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+        {u"\u20AC", "%E2%82%AC"},
+        // A surrogate pair is one character, encoded in four bytes.
+        {u"\U0001F600", "%F0%9F%98%80"},
+        // An unpaired surrogate stands for U+FFFD.
+        {std::u16string(1, u'\xD800'), "%EF%BF%BD"},
+        {u"", ""},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(c.text)).Std(), c.bytes) << c.bytes;
+}
+
+TEST(UriTools, DecodingGivesTheTextBack)
+{
+    for (const std::u16string text :
+         {u"http://example.com/find?q=a&n=2#top", u"a/b c:d", u"caf\u00E9 100%", u"\U0001F600 and \u20AC", u""}) {
+        Tsl::CUnicodeString decoded;
+        ASSERT_TRUE(UriTools::DecodeUri(UriTools::EncodeUri(Tsl::CUnicodeString(text)), decoded));
+        EXPECT_EQ(decoded.Std(), text);
+    }
+}
+
+TEST(UriTools, DecodingRefusesBrokenEscapesAndBytes)
+{
+    struct CCase {
+        std::string bytes;
+        bool valid;
+        std::u16string text; // what is appended, also after a failure
+    };
+    const CCase cases[] = {
+        {"%41%42", true, u"AB"},
+        {"%c3%a9", true, u"\u00E9"},
+        {"a%20b", true, u"a b"},
+        {"%4", false, u""},
+        {"ab%", false, u"ab"},
+        {"%G1", false, u""},
+        {"ok\xC3", false, u""},
+        // The halves of one character split between a plain run and escapes.
+        {"\xC3%A9", false, u""},
+        {"x%C0%AF", false, u"x"},  // an overlong form
+        {"%ED%A0%80", false, u""}, // an encoded surrogate
+    };
+    for (const CCase& c : cases) {
+        Tsl::CUnicodeString text;
+        EXPECT_EQ(UriTools::DecodeUri(Tsl::CString(c.bytes), text), c.valid) << c.bytes;
+        EXPECT_EQ(text.Std(), c.text) << c.bytes;
+    }
+}
+
+TEST(UriTools, CharactersAndEscapes)
+{
+    for (const char16_t unit : {u'a', u'Z', u'5', u'/', u':', u'?', u'#', u'&', u'=', u'~', u'@'})
+        EXPECT_TRUE(UriTools::IsUriCharacter(unit)) << static_cast<int>(unit);
+    for (const char16_t unit : {u' ', u'%', u'"', u'<', u'\\', u'\x7F', u'\x00E9', u'\xD83D'})
+        EXPECT_FALSE(UriTools::IsUriCharacter(unit)) << static_cast<int>(unit);
+    EXPECT_EQ(UriTools::Utf16ToEscapedUtf8(u' ').Std(), "%20");
+    EXPECT_EQ(UriTools::Utf16ToEscapedUtf8(u'\x00E9').Std(), "%C3%A9");
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The filter list of a typed stream: single values made arrays, filters read
+// by either spelling, filters added, removed and their parameters kept in
+// step.
+#include "Typified.Enumerations.h"
+#include "Typified/TypifiedObjectsGearsImpl.h"
+#include "Objects/TypifiedStreamImpl.h"
+#include "TypifiedTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace TypifiedTest;
+using ValueTest::ExpectInternalError;
+
+class TypifiedStream : public ::testing::Test, public CTypifiedDocument {
+protected:
+    Tsl::CPtr<CTypifiedStreamImpl> Over(const Tsl::CPtr<CPdfDictionary>& dictionary)
+    {
+        object = AddObject(next++, dictionary);
+        return Factory()->CreateStream(object);
+    }
+    const CPdfValue* Entry(const char* key) { return object->GetValue()->AsDictionary()->Lookup(key); }
+    std::vector<std::string> Names(const char* key)
+    {
+        std::vector<std::string> names;
+        const CPdfValue* entry = Entry(key);
+        if (entry && entry->GetType() == PdfValueArray) {
+            for (std::int32_t i = 0; i < entry->AsArray()->GetSize(); ++i) {
+                const CPdfValue* element = entry->AsArray()->GetAt(i);
+                names.push_back(element->GetType() == PdfValueName         ? element->AsName()->GetName().Std()
+                                : element->GetType() == PdfValueNull       ? "null"
+                                : element->GetType() == PdfValueDictionary ? "<<>>"
+                                                                           : "?");
+            }
+        }
+        return names;
+    }
+
+    CPdfObject* object = nullptr;
+    std::int32_t next = 10;
+};
+
+TEST_F(TypifiedStream, SingleEntriesBecomeArrays)
+{
+    Tsl::CPtr<CTypifiedStreamImpl> stream =
+        Over(values.Dictionary({{"Filter", values.Name("FlateDecode")}, {"DecodeParms", values.Dictionary()}}));
+    EXPECT_EQ(Names("Filter"), (std::vector<std::string>{"FlateDecode"}));
+    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{"<<>>"}));
+    EXPECT_EQ(stream->GetFilterCount(), 1);
+    EXPECT_EQ(stream->GetFilter(0), StreamFilter_FlateDecode);
+
+    // A parameter dictionary of its own object stays referred to.
+    CPdfObject* parameters = AddObject(50, values.Dictionary());
+    Over(values.Dictionary({{"Filter", values.Name("LZWDecode")}, {"DecodeParms", RefTo(parameters)}}));
+    ASSERT_EQ(Entry("DecodeParms")->GetType(), PdfValueArray);
+    EXPECT_EQ(Entry("DecodeParms")->AsArray()->GetAt(0)->GetType(), PdfValueObjRef);
+}
+
+TEST_F(TypifiedStream, FiltersByEitherSpelling)
+{
+    auto& v = values;
+    Tsl::CPtr<CTypifiedStreamImpl> stream =
+        Over(v.Dictionary({{"Filter", v.Array({v.Name("AHx"), v.Name("Fl"), v.Name("Rot13"), v.Int(3)})}}));
+    EXPECT_EQ(stream->GetFilterCount(), 4);
+    EXPECT_EQ(stream->GetFilter(0), StreamFilter_ASCIIHexDecode);
+    EXPECT_EQ(stream->GetFilter(1), StreamFilter_FlateDecode);
+    EXPECT_EQ(stream->GetFilter(2), StreamFilter_NotInTable);
+    EXPECT_EQ(stream->GetFilter(3), StreamFilter_NotInTable);
+    EXPECT_EQ(Over(v.Dictionary())->GetFilterCount(), 0);
+    EXPECT_EQ(Over(v.Dictionary({{"Filter", v.Int(1)}}))->GetFilterCount(), 1); // a single odd value
+}
+
+TEST_F(TypifiedStream, AddingFilters)
+{
+    Tsl::CPtr<CTypifiedStreamImpl> stream = Over(values.Dictionary());
+    EXPECT_FALSE(stream->AddFilter(StreamFilter_FlateDecode, false));
+    ASSERT_EQ(Entry("Filter")->GetType(), PdfValueName); // the first filter alone is a name
+    EXPECT_EQ(Entry("Filter")->AsName()->GetName().Std(), "FlateDecode");
+    stream->AddFilter(StreamFilter_A85, false);
+    EXPECT_EQ(Names("Filter"), (std::vector<std::string>{"FlateDecode", "ASCII85Decode"}));
+    EXPECT_EQ(Entry("DecodeParms"), nullptr);
+
+    // Parameters of a filter without a kind of them: a null entry, which
+    // stands at the new filter's index.
+    EXPECT_FALSE(stream->AddFilter(StreamFilter_RunLengthDecode, true));
+    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{"null", "null", "null"}));
+    EXPECT_FALSE(stream->GetFilterParams(2));
+
+    // Every name written is the full one.
+    const char* const full[] = {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode",
+                                "CCITTFaxDecode", "JBIG2Decode",   "DCTDecode", "JPXDecode",   "Crypt"};
+    Tsl::CPtr<CTypifiedStreamImpl> all = Over(values.Dictionary({{"Filter", values.Array()}}));
+    for (std::int32_t filter = 0; filter < 10; ++filter)
+        all->AddFilter(static_cast<TStreamFilter>(filter), false);
+    EXPECT_EQ(Names("Filter"), std::vector<std::string>(std::begin(full), std::end(full)));
+
+    ExpectInternalError([&] { all->AddFilter(static_cast<TStreamFilter>(10), false); });
+    EXPECT_EQ(all->GetFilterCount(), 10);
+}
+
+TEST_F(TypifiedStream, RemovingFilters)
+{
+    auto& v = values;
+    Tsl::CPtr<CTypifiedStreamImpl> stream = Over(v.Dictionary(
+        {{"Filter", v.Array({v.Name("A85"), v.Name("LZW"), v.Name("DCT")})}, {"DecodeParms", v.Array({v.Null()})}}));
+    stream->RemoveFilter(1); // a file may give fewer parameters than filters
+    EXPECT_EQ(Names("Filter"), (std::vector<std::string>{"A85", "DCT"}));
+    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{"null"}));
+    stream->RemoveFilter(0);
+    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{}));
+    ExpectInternalError([&] { stream->RemoveFilter(3); });
+    stream->RemoveAllFilters();
+    EXPECT_EQ(stream->GetFilterCount(), 0);
+    EXPECT_NE(Entry("Filter"), nullptr); // the keys stay, empty
+
+    Tsl::CPtr<CTypifiedStreamImpl> dct =
+        Over(v.Dictionary({{"Filter", v.Array({v.Name("DCTDecode")})}, {"DecodeParms", v.Array({v.Dictionary()})}}));
+    EXPECT_FALSE(dct->GetFilterParams(0)); // DCT parameters have no class here
+    EXPECT_FALSE(dct->GetFilterParams(1));
+    ExpectInternalError([&] { dct->GetFilterParams(-1); });
+}
+
+TEST_F(TypifiedStream, DataOfTheObjectsStreamPart)
+{
+    Tsl::CPtr<CTypifiedStreamImpl> stream = Over(values.Dictionary());
+    EXPECT_EQ(stream->GetStream(), nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(stream->Read(0, buffer, sizeof buffer), 0); // an empty part is made to read from
+    ASSERT_NE(stream->GetStream(), nullptr);
+    stream->Write("BT ET", 5);
+    EXPECT_EQ(stream->GetPosition(), 5);
+    EXPECT_EQ(stream->GetLength(), 5);
+    EXPECT_EQ(stream->Read(3, buffer, sizeof buffer), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ET");
+    EXPECT_EQ(stream->GetPosition(), 5); // reading does not move it
+    stream->SetLength(2);
+    EXPECT_EQ(stream->GetLength(), 2);
+    EXPECT_EQ(stream->GetOrCreateStream(), stream->GetStream());
+    EXPECT_EQ(stream->GetObject().Get(), static_cast<IPdfObject*>(object));
+
+    // Typed items reach the same data through their object.
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    Tsl::CPtr<ITypifiedStream> again = item->GetStream();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetLength(), 2);
+    ExpectInternalError([&] { Factory()->CreateStream(nullptr); });
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// The parser of PDF values over the lexer: one value per call, tolerant of
+// what gives no value, bounded nesting.
+#include "Syntax/GeneralObjectsParser.h"
+#include "LexemeText.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Base/QuillonMessages.h"
+#include "ValueTestSupport.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Quillon;
+
+namespace {
+
+std::string Describe(CPdfValue* value, CDocument* document)
+{
+    if (value == nullptr)
+        return "none";
+    char number[64];
+    switch (value->GetType()) {
+    case PdfValueNull:
+        return "null";
+    case PdfValueBool:
+        return value->AsBool()->GetValue() ? "true" : "false";
+    case PdfValueInt:
+        return std::to_string(value->AsInt()->GetValue());
+    case PdfValueFloat:
+        std::snprintf(number, sizeof(number), "%.15g", value->AsFloat()->GetValue());
+        return std::string(number) + "r";
+    case PdfValueName:
+        return "/" + value->AsName()->GetName().Std();
+    case PdfValueString: {
+        Quillon::CByteArray bytes;
+        value->AsString()->GetBytes(bytes);
+        return "(" + QuillonTest::EscapeBytes(bytes.GetData(), bytes.GetSize()) + ")" +
+               (value->AsString()->IsHexForm() ? "h" : "");
+    }
+    case PdfValueArray: {
+        std::string text = "[";
+        CPdfArray* array = value->AsArray();
+        for (std::int32_t i = 0; i < array->GetSize(); ++i)
+            text += (i ? " " : "") + Describe(array->GetAt(i), document);
+        return text + "]";
+    }
+    case PdfValueDictionary: {
+        std::string text = "<<";
+        CPdfDictionary* dictionary = value->AsDictionary();
+        for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+            Tsl::CString key;
+            dictionary->GetKeyAt(key, i);
+            text += (i ? " /" : "/") + key.Std() + " " + Describe(dictionary->GetValueAt(i), document);
+        }
+        return text + ">>";
+    }
+    case PdfValueObjRef: {
+        CPdfObjRef* reference = value->AsObjRef();
+        return std::to_string(reference->GetObjectNumber(document)) + " " +
+               std::to_string(reference->GetGeneration(document)) + " R";
+    }
+    default:
+        return "?";
+    }
+}
+
+// Reads values until the data ends (at most `limit`).
+std::string ParseAll(std::string_view input, int limit = 100)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer(input).Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    std::string text;
+    Tsl::CPtr<CPdfValue> value;
+    for (int i = 0; i < limit; ++i) {
+        parser.ReadObject(value);
+        if (value.IsNull() && parser.GetCurrentLexeme() == nullptr)
+            break;
+        if (!text.empty())
+            text.push_back(' ');
+        text += Describe(value.Get(), document.Get());
+    }
+    return text;
+}
+
+struct ParseCase {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ParserTable : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParserTable, GivesTheValues)
+{
+    EXPECT_EQ(ParseAll(GetParam().input), GetParam().expected) << "input: " << GetParam().input;
+}
+
+const ParseCase Cases[] = {
+    {"Scalars", "1 -2.5 true false /N (s) <41>", "1 -2.5r true false /N (s) (A)"},
+    {"NullWord", "null", "null"},
+    {"Reference", "12 0 R ", "12 0 R"},
+    {"ReferenceThenValue", "12 0 R 5", "12 0 R 5"},
+    {"Array", "[1 2 3]", "[1 2 3]"},
+    {"EmptyArray", "[]", "[]"},
+    {"ArrayOpenAtTheEnd", "[", "[]"},
+    {"ArrayWithNull", "[1 null 2]", "[1 null 2]"},
+    {"ArraySkipsKeywords", "[1 foo 2 obj >> } { 3]", "[1 2 3]"},
+    {"ArrayMissingClose", "[1 2", "[1 2]"},
+    {"NestedArrays", "[[1] [[2]] []]", "[[1] [[2]] []]"},
+    {"ArrayOfReferences", "[1 0 R 2 0 R]", "[1 0 R 2 0 R]"},
+    {"Dictionary", "<</Type /Page /Count 3>>", "<</Type /Page /Count 3>>"},
+    {"EmptyDictionary", "<<>>", "<<>>"},
+    {"DictionaryOpenAtTheEnd", "<<", "<<>>"},
+    {"LaterKeyWins", "<</A 1 /A 2>>", "<</A 2>>"},
+    {"LastKeyWithoutValueDropped", "<</A 1 /B>>", "<</A 1>>"},
+    {"IntegerInKeyPosition", "<<1 /A 2>>", "<</A 2>>"},
+    {"KeywordDropsItsKey", "<</A endobj /B 2>>", "<</B 2>>"},
+    {"NullValueIsStored", "<</A null /B 1>>", "<</A null /B 1>>"},
+    {"DictionaryMissingClose", "<</A 1 /B [2", "<</A 1 /B [2]>>"},
+    {"NestedDictionary", "<</R <</F 1 0 R>> /K [<<>>]>>", "<</R <</F 1 0 R>> /K [<<>>]>>"},
+    {"HexStringFormFlagClear", "<414243>", "(ABC)"},
+    {"StrayClosersGiveNothing", "] >> } 7", "none none none 7"},
+    {"KeywordGivesNothing", "obj 1", "none 1"},
+    {"StopsAfterOneValue", "<</A 1>> endobj", "<</A 1>> none"},
+    {"InlineImageDictionaryKeys", "/W 8 /H 8 /CS /G ID", "/W 8 /H 8 /CS /G none"},
+};
+INSTANTIATE_TEST_SUITE_P(Values, ParserTable, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GeneralObjectsParser, LeavesTheNextLexemeUnread)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    Tsl::CPtr<CPdfSyntaxParser> lexer = QuillonTest::MakeLexer("<</Length 4>>\nstream\r\nDATA");
+    CPdfLexemesBufferedSupplier supplier(lexer.Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    EXPECT_EQ(Describe(value.Get(), document.Get()), "<</Length 4>>");
+    const CPdfLexeme* next = supplier.Next();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetCommand(), KW_stream);
+    EXPECT_EQ(lexer->GetPosition(), 22);
+}
+
+TEST(GeneralObjectsParser, EndOfData)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer("  ").Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_EQ(parser.GetCurrentLexeme(), nullptr);
+}
+
+TEST(GeneralObjectsParser, ReferencesBindToTheDocument)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    Tsl::CPtr<CPdfInt> target = CPdfInt::Create(42);
+    document->Objects().AddObject(12, target.Get());
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer("[12 0 R 13 0 R]").Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    CPdfArray* array = value->AsArray();
+    ASSERT_EQ(array->GetSize(), 2);
+    Tsl::CPtr<CPdfValue> resolved;
+    array->GetAt(0)->Resolve(resolved, document.Get());
+    EXPECT_EQ(resolved.Get(), target.Get());
+    array->GetAt(1)->Resolve(resolved, document.Get());
+    EXPECT_TRUE(resolved.IsNull());
+}
+
+TEST(GeneralObjectsParser, NestingWithinTheLimit)
+{
+    const int depth = CPdfReadLimits::DefaultMaxNestingDepth;
+    const std::string input = std::string(depth, '[') + std::string(depth, ']');
+    EXPECT_EQ(ParseAll(input).size(), input.size());
+}
+
+TEST(GeneralObjectsParser, NestingPastTheLimitIsAFileError)
+{
+    for (const char* open : {"[", "<</A "}) {
+        std::string input;
+        for (int i = 0; i <= CPdfReadLimits::DefaultMaxNestingDepth; ++i)
+            input += open;
+        ValueTest::ExpectCheckError([&] { ParseAll(input); }, ERR_QUILLON_INVALID_FILE);
+    }
+    // Far deeper input fails the same way, without exhausting the stack.
+    ValueTest::ExpectCheckError([] { ParseAll(std::string(1000000, '[')); }, ERR_QUILLON_INVALID_FILE);
+}
+
+TEST(GeneralObjectsParser, LimitComesFromTheReader)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer("[[[1]]] [[[[1]]]]").Get());
+    CPdfReadLimits limits;
+    limits.maxNestingDepth = 3;
+    CGeneralObjectsParser parser(document.Get(), &supplier, limits);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    EXPECT_EQ(Describe(value.Get(), document.Get()), "[[[1]]]");
+    ValueTest::ExpectCheckError([&] { parser.ReadObject(value); }, ERR_QUILLON_INVALID_FILE);
+}
+
+TEST(GeneralObjectsParser, NullDocumentIsAnInternalError)
+{
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer("1").Get());
+    ValueTest::ExpectInternalError([&] { CGeneralObjectsParser parser(nullptr, &supplier); });
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+// Typed dictionaries: binding to a direct dictionary or an object, the names
+// of their kind, identity, assignment, copies and archives, and the typed
+// lookup of dictionaries.
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Tsl/Archive.h"
+#include "Tsl/MemoryFile.h"
+#include "TypifiedTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace TypifiedTest;
+using ValueTest::ExpectInternalError;
+
+class TypifiedItem : public ::testing::Test, public CTypifiedDocument {};
+
+TEST_F(TypifiedItem, DirectBindingSharesTheDictionary)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary = values.Dictionary({{"A", values.Int(1)}});
+    Tsl::CPtr<CPlainDict> first = Wrap<CPlainDict>(dictionary.Get());
+    Tsl::CPtr<CPlainDict> second = Wrap<CPlainDict>(dictionary.Get());
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_FALSE(first->IsIndirect());
+    EXPECT_EQ(first->GetDictionary(), dictionary.Get());
+    first->SetInteger("B", 2);
+    std::int64_t b = 0;
+    ASSERT_TRUE(second->GetInteger("B", b));
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(first->GetUniqueId(), dictionary->Get());
+    EXPECT_FALSE(first->GetObject());
+    EXPECT_FALSE(first->GetStream()); // a direct dictionary has no data
+    EXPECT_EQ(first->GetDocument(), document.Get());
+    EXPECT_EQ(first->GetObjectsFactory(), Factory());
+    EXPECT_EQ(first->GetReserved(), nullptr);
+    ExpectInternalError([&] { first->Initialize(Factory(), dictionary.Get()); });
+}
+
+TEST_F(TypifiedItem, IndirectBindingFollowsTheObject)
+{
+    CPdfObject* object = AddObject(12, values.Dictionary({{"A", values.Int(1)}}).Get());
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    EXPECT_TRUE(item->IsIndirect());
+    EXPECT_EQ(item->GetObject().Get(), static_cast<IPdfObject*>(object));
+    EXPECT_EQ(item->GetUniqueId(), object->GetValue()->AsDictionary()->Get());
+    // The hash of the reference: the low half of the target's id.
+    EXPECT_EQ(item->GetHashCode(), static_cast<std::uint32_t>(object->GetReferenceKey()));
+    EXPECT_EQ(WrapObject<CPlainDict>(object)->GetHashCode(), item->GetHashCode());
+    // The object's content changes under the item: it is looked up each time.
+    object->SetValue(values.Dictionary({{"A", values.Int(9)}}).Get());
+    std::int64_t a = 0;
+    ASSERT_TRUE(item->GetInteger("A", a));
+    EXPECT_EQ(a, 9);
+    ExpectInternalError([&] { item->Attach(object); });
+}
+
+TEST_F(TypifiedItem, AnObjectWithoutValueGetsOneDictionary)
+{
+    CPdfObject* object = AddObject(13, nullptr);
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    CPdfDictionary* first = item->GetDictionary();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(item->GetDictionary(), first);
+    EXPECT_EQ(object->GetValue().Get(), first);
+}
+
+TEST_F(TypifiedItem, FixedNamesAreWrittenWhereAbsentOnly)
+{
+    // A dictionary lacking them receives them in the table's order.
+    Tsl::CPtr<CPdfDictionary> bare = values.Dictionary();
+    Wrap<CWidgetDict>(bare.Get());
+    ASSERT_EQ(bare->GetCount(), 2);
+    Tsl::CString key;
+    bare->GetKeyAt(key, 0);
+    EXPECT_EQ(key.Std(), "Subtype");
+    EXPECT_EQ(NameAt(*bare, "Subtype"), "Widget");
+    EXPECT_EQ(NameAt(*bare, "Type"), "Annot");
+
+    // A value already there is never replaced, on either path.
+    Tsl::CPtr<CPdfDictionary> link = values.Dictionary({{"Subtype", values.Name("Link")}});
+    Wrap<CWidgetDict>(link.Get());
+    EXPECT_EQ(NameAt(*link, "Subtype"), "Link");
+    CPdfObject* page = AddObject(14, values.Dictionary({{"Type", values.Name("Page")}}).Get());
+    WrapObject<CPagesDict>(page);
+    EXPECT_EQ(NameAt(*page->GetValue()->AsDictionary(), "Type"), "Page");
+
+    // A fixed name that is no kind (a version) only fills an absent key.
+    Tsl::CPtr<CPdfDictionary> params = values.Dictionary({{"V", values.Name("2.2")}});
+    Wrap<CParamsDict>(params.Get());
+    EXPECT_EQ(NameAt(*params, "V"), "2.2");
+    EXPECT_EQ(NameAt(*params, "Type"), "TransformParams");
+
+    // Copies do not rewrite them.
+    Tsl::CPtr<CPdfDictionary> plain = values.Dictionary();
+    Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(plain.Get());
+    Tsl::CPtr<CPlainDict> copy = item->Clone();
+    EXPECT_EQ(copy->GetDictionary()->GetCount(), 0);
+}
+
+TEST_F(TypifiedItem, LookupRefusesADictionaryOfAnotherKind)
+{
+    auto& v = values;
+    CPdfObject* pageObject = AddObject(15, v.Dictionary({{"Type", v.Name("Page")}}).Get());
+    CPdfObject* linkObject =
+        AddObject(16, v.Dictionary({{"Type", v.Name("Annot")}, {"Subtype", v.Name("Link")}}).Get());
+    CPdfObject* typeByReference = AddObject(17, v.Dictionary({{"Type", RefTo(AddObject(18, v.Name("Pages")))}}).Get());
+    struct CCase {
+        const char* what;
+        Tsl::CPtr<CPdfValue> value;
+        bool asPage, asPages, asWidget, asAnnot;
+    };
+    const CCase cases[] = {
+        {"direct page", v.Dictionary({{"Type", v.Name("Page")}}), true, false, false, false},
+        {"page object", RefTo(pageObject), true, false, false, false},
+        {"link object", RefTo(linkObject), false, false, false, true},
+        {"type through a reference", RefTo(typeByReference), false, true, false, false},
+        {"untyped", v.Dictionary(), true, true, true, true},
+        {"type of another kind", v.Dictionary({{"Type", v.String("Page")}}), true, true, true, true},
+    };
+    for (const CCase& c : cases) {
+        // Each lookup on its own copy: a successful one writes the names.
+        const auto fresh = [&] { return v.Clone(c.value.Get()); };
+        Tsl::CPtr<ITestDict> result;
+        EXPECT_EQ(cell.TryGetTypified<CPageDict>(fresh().Get(), result), c.asPage) << c.what;
+        EXPECT_EQ(result.IsNull(), !c.asPage) << c.what;
+        EXPECT_EQ(cell.TryGetTypified<CPagesDict>(fresh().Get(), result), c.asPages) << c.what;
+        EXPECT_EQ(cell.TryGetTypified<CWidgetDict>(fresh().Get(), result), c.asWidget) << c.what;
+        EXPECT_EQ(cell.TryGetTypified<CAnnotDict>(fresh().Get(), result), c.asAnnot) << c.what;
+    }
+    // Refusing wrote nothing.
+    EXPECT_EQ(NameAt(*linkObject->GetValue()->AsDictionary(), "Subtype"), "Link");
+    EXPECT_EQ(NameAt(*pageObject->GetValue()->AsDictionary(), "Type"), "Page");
+}
+
+TEST_F(TypifiedItem, LookupOfValuesThatAreNoDictionary)
+{
+    auto& v = values;
+    CPdfObject* nullObject = AddObject(20, v.Null().Get());
+    CPdfObject* chained = AddObject(21, RefTo(AddObject(22, v.Dictionary().Get())).Get());
+    CPdfObject* empty = AddObject(23, nullptr);
+    CPdfObject* dictionary = AddObject(24, v.Dictionary().Get());
+    CPdfObject* stream = AddObject(25, v.Dictionary().Get());
+    stream->CreateEmptyStream();
+    Tsl::CPtr<CPdfObjRef> dangling;
+    CPdfObjRef::CreateForNumber(dangling, 88, 0, document.Get());
+    struct CCase {
+        const char* what;
+        Tsl::CPtr<CPdfValue> value;
+        bool found;
+        bool resultKept; // when false, the result is cleared or replaced
+    };
+    const CCase cases[] = {
+        {"array", v.Array(), false, true},
+        {"name", v.Name("Page"), false, true},
+        {"none", nullptr, false, true},
+        {"dangling reference", dangling, false, false},
+        {"object holding null", RefTo(nullObject), false, false},
+        {"object holding a reference", RefTo(chained), false, false},
+        {"object without value", RefTo(empty), true, false},
+        {"object holding a dictionary", RefTo(dictionary), true, false},
+        {"stream object", RefTo(stream), true, false},
+    };
+    for (const CCase& c : cases) {
+        Tsl::CPtr<ITestDict> earlier(Wrap<CPlainDict>(v.Dictionary().Get()).Get());
+        Tsl::CPtr<ITestDict> result = earlier;
+        EXPECT_EQ(cell.TryGetTypified<CPageDict>(c.value.Get(), result), c.found) << c.what;
+        EXPECT_EQ(result == earlier, c.resultKept) << c.what;
+    }
+    // The object without value now holds a dictionary with the page's name.
+    ASSERT_TRUE(empty->GetValue());
+    EXPECT_EQ(NameAt(*empty->GetValue()->AsDictionary(), "Type"), "Page");
+}
+
+TEST_F(TypifiedItem, EqualityAndIdentity)
+{
+    auto& v = values;
+    Tsl::CPtr<CPdfDictionary> content = v.Dictionary({{"A", v.Int(1)}});
+    Tsl::CPtr<CPlainDict> direct = Wrap<CPlainDict>(v.Clone(content.Get())->AsDictionary());
+    Tsl::CPtr<CPlainDict> indirect = WrapObject<CPlainDict>(AddObject(30, content.Get()));
+    EXPECT_TRUE(direct->IsEqual(indirect.Get()));
+    EXPECT_TRUE(indirect->IsEqual(direct.Get()));
+    EXPECT_FALSE(direct->IsEqual(nullptr));
+    Tsl::CPtr<CPlainDict> unbound(new CPlainDict());
+    EXPECT_FALSE(direct->IsEqual(unbound.Get()));
+    EXPECT_EQ(unbound->GetUniqueId(), -1);
+    indirect->SetInteger("A", 2);
+    EXPECT_FALSE(direct->IsEqual(indirect.Get()));
+}
+
+TEST_F(TypifiedItem, MakeIndirectMovesTheVeryDictionary)
+{
+    Tsl::CPtr<CPdfDictionary> sub = values.Dictionary({{"X", values.Int(1)}});
+    Tsl::CPtr<CPdfDictionary> parent = values.Dictionary({{"Sub", sub}});
+    Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(sub.Get());
+    Tsl::CPtr<IPdfObject> object = item->MakeIndirect();
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(item->IsIndirect());
+    EXPECT_EQ(Tsl::CheckedCast<CPdfObject>(object.Get())->GetValue().Get(), sub.Get());
+    EXPECT_EQ(parent->Lookup("Sub"), sub.Get()); // the parent is left alone
+    const std::int32_t highest = document->GetObjectsManager().GetMaxObjectNumber();
+    EXPECT_EQ(item->MakeIndirect().Get(), object.Get());
+    EXPECT_EQ(document->GetObjectsManager().GetMaxObjectNumber(), highest);
+}
+
+TEST_F(TypifiedItem, ClonesAreIndependent)
+{
+    CPdfObject* object = AddObject(31, values.Dictionary({{"A", values.Int(1)}}).Get());
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    Tsl::CPtr<CPlainDict> copy = item->Clone();
+    ASSERT_TRUE(copy->IsIndirect());
+    EXPECT_NE(copy->GetObject().Get(), item->GetObject().Get());
+    EXPECT_TRUE(copy->IsEqual(item.Get()));
+    copy->SetInteger("A", 5);
+    std::int64_t a = 0;
+    ASSERT_TRUE(item->GetInteger("A", a));
+    EXPECT_EQ(a, 1);
+
+    Tsl::CPtr<CPlainDict> direct = Wrap<CPlainDict>(values.Dictionary({{"B", values.Int(2)}}).Get());
+    Tsl::CPtr<CPlainDict> directCopy = direct->Clone();
+    EXPECT_NE(directCopy->GetDictionary(), direct->GetDictionary());
+    directCopy->RemoveKey("B");
+    EXPECT_TRUE(direct->HasKey("B"));
+}
+
+TEST_F(TypifiedItem, AssignCopiesContent)
+{
+    CPdfObject* target = AddObject(32, values.Dictionary({{"A", values.Int(1)}}).Get());
+    CPdfObject* source = AddObject(33, values.Dictionary({{"B", values.Int(2)}}).Get());
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(target);
+    item->Assign(WrapObject<CPlainDict>(source).Get());
+    EXPECT_EQ(item->GetObject().Get(), static_cast<IPdfObject*>(target)); // the object stays
+    EXPECT_TRUE(item->HasKey("B"));
+    EXPECT_FALSE(item->HasKey("A"));
+
+    // A direct item from another document takes a copy and belongs there.
+    CTypifiedDocument other;
+    Tsl::CPtr<CPlainDict> foreign = other.Wrap<CPlainDict>(other.values.Dictionary({{"C", other.values.Int(3)}}).Get());
+    Tsl::CPtr<CPlainDict> direct = Wrap<CPlainDict>(values.Dictionary().Get());
+    direct->Assign(foreign.Get());
+    EXPECT_EQ(direct->GetDocument(), other.document.Get());
+    EXPECT_NE(direct->GetDictionary(), foreign->GetDictionary());
+    EXPECT_TRUE(direct->IsEqual(foreign.Get()));
+}
+
+TEST_F(TypifiedItem, ForeignValuesAreImported)
+{
+    CTypifiedDocument other;
+    // A dictionary of another document: the item is bound to a copy here.
+    Tsl::CPtr<CPdfDictionary> theirs = other.values.Dictionary({{"A", other.values.Int(1)}});
+    Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(theirs.Get());
+    EXPECT_NE(item->GetDictionary(), theirs.Get());
+    EXPECT_EQ(CTypifiedObjectManager::GetValueCreator(item->GetDictionary()), &document->GetValueCreator());
+    item->SetInteger("B", 2);
+    EXPECT_FALSE(theirs->HasKey("B"));
+
+    // An object of another document: bound to its import, the same import
+    // every time.
+    CPdfObject* foreignObject = other.AddObject(5, other.values.Dictionary({{"X", other.values.Int(7)}}).Get());
+    Tsl::CPtr<CPlainDict> first = WrapObject<CPlainDict>(foreignObject);
+    Tsl::CPtr<CPlainDict> second = WrapObject<CPlainDict>(foreignObject);
+    ASSERT_TRUE(first->GetObject());
+    EXPECT_EQ(first->GetObject()->GetDocument(), document.Get());
+    EXPECT_EQ(first->GetObject().Get(), second->GetObject().Get());
+
+    // Every setter imports: a raw value, an item, an array element.
+    Tsl::CPtr<CPlainDict> host = Wrap<CPlainDict>(values.Dictionary().Get());
+    host->SetValue("Raw", other.values.Array({other.values.Name("N")}).Get());
+    EXPECT_EQ(CTypifiedObjectManager::GetValueCreator(host->GetValue("Raw").Get()), &document->GetValueCreator());
+    host->SetItem("Item", other.Wrap<CPlainDict>(other.values.Dictionary().Get()).Get());
+    EXPECT_EQ(CTypifiedObjectManager::GetValueCreator(host->GetValue("Item").Get()), &document->GetValueCreator());
+    host->AppendArrayElement("List", other.values.Dictionary().Get());
+    EXPECT_EQ(CTypifiedObjectManager::GetValueCreator(host->GetArrayElement("List", 0).Get()),
+              &document->GetValueCreator());
+    // An indirect item of another document gives a reference to its import,
+    // once.
+    Tsl::CPtr<CPlainDict> foreignItem = other.WrapObject<CPlainDict>(foreignObject);
+    host->SetItem("Ref", foreignItem.Get());
+    host->SetItem("Ref2", foreignItem.Get());
+    Tsl::CPtr<CPdfObjRef> ref = host->GetReference("Ref");
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(ref->IsEqual(host->GetReference("Ref2").Get()));
+    Tsl::CPtr<CPdfObject> imported;
+    ref->GetObject(imported, document.Get());
+    EXPECT_EQ(imported.Get(), Tsl::CheckedCast<CPdfObject>(first->GetObject().Get()));
+}
+
+TEST_F(TypifiedItem, NoValueComesToHoldItself)
+{
+    Tsl::CPtr<CPdfDictionary> root = values.Dictionary();
+    Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(root.Get());
+    // The item's own dictionary under one of its keys: stored as a copy.
+    item->SetItem("Self", item.Get());
+    CPdfValue* self = item->GetValue("Self").Get();
+    ASSERT_NE(self, nullptr);
+    EXPECT_NE(self, root.Get());
+
+    // A sub-dictionary given its parent.
+    Tsl::CPtr<CPdfDictionary> sub = item->GetOrCreateDictionary("Sub", false);
+    Tsl::CPtr<CPlainDict> subItem = Wrap<CPlainDict>(sub.Get());
+    subItem->SetValue("Up", root.Get());
+    EXPECT_NE(subItem->GetValue("Up").Get(), root.Get());
+    // An array holding the dictionary, appended into the dictionary.
+    Tsl::CPtr<CPdfArray> holder = values.Array({root});
+    item->AppendArrayElement("Arrays", holder.Get());
+    EXPECT_NE(item->GetArrayElement("Arrays", 0).Get(), holder.Get());
+    // Sharing without a cycle stays sharing.
+    Tsl::CPtr<CPdfDictionary> shared = values.Dictionary();
+    item->SetValue("One", shared.Get());
+    item->SetValue("Two", shared.Get());
+    EXPECT_EQ(item->GetValue("One").Get(), item->GetValue("Two").Get());
+}
+
+TEST_F(TypifiedItem, ArchiveNamesTheFactoryByHandle)
+{
+    CPdfObject* object = AddObject(40, values.Dictionary({{"A", values.Int(1)}}).Get());
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    Tsl::CMemoryFile file(u"item");
+    {
+        Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
+        item->Serialize(archive);
+        archive.Close();
+    }
+    std::vector<unsigned char> bytes = file.DetachData();
+    {
+        Tsl::CMemoryFile in(bytes, u"item");
+        Tsl::CArchive archive(in, Tsl::TArchiveMode::Load);
+        Tsl::CPtr<CPlainDict> loaded(new CPlainDict());
+        loaded->Serialize(archive);
+        EXPECT_EQ(loaded->GetFactory(), Factory());
+        EXPECT_EQ(loaded->GetObject().Get(), static_cast<IPdfObject*>(object));
+    }
+    // A handle that names no factory (its document is gone) is the archive
+    // error, not a pointer followed.
+    CTypifiedDocument gone;
+    Tsl::CPtr<CPlainDict> orphan = gone.Wrap<CPlainDict>(gone.values.Dictionary().Get());
+    Tsl::CMemoryFile orphanFile(u"orphan");
+    {
+        Tsl::CArchive archive(orphanFile, Tsl::TArchiveMode::Store);
+        orphan->Serialize(archive);
+        archive.Close();
+    }
+    std::vector<unsigned char> orphanBytes = orphanFile.DetachData();
+    orphan = nullptr;
+    gone.document = nullptr;
+    Tsl::CMemoryFile in(orphanBytes, u"orphan");
+    Tsl::CArchive archive(in, Tsl::TArchiveMode::Load);
+    Tsl::CPtr<CPlainDict> loaded(new CPlainDict());
+    ValueTest::ExpectCheckError([&] { loaded->Serialize(archive); }, Tsl::ERR_BAD_ARCHIVE);
+}
+
+TEST_F(TypifiedItem, FactoryCreatesByRegisteredName)
+{
+    RegisterTestClasses();
+    const std::int32_t highest = document->GetObjectsManager().GetMaxObjectNumber();
+    Tsl::CPtr<ITypifiedItem> page;
+    Factory()->CreateTypifiedNew(page, u"Typified.TestPageDict");
+    ASSERT_TRUE(page);
+    Tsl::CPtr<IPdfObject> object = page->GetObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetObjectNumber(), highest + 1);
+    const CPdfDictionary* dictionary = Tsl::CheckedCast<CPdfObject>(object.Get())->GetValue()->AsDictionary();
+    EXPECT_EQ(dictionary->GetCount(), 1);
+    EXPECT_EQ(NameAt(*dictionary, "Type"), "Page");
+
+    // Over an object of another document: its import, the same one twice.
+    CTypifiedDocument other;
+    CPdfObject* foreign = other.AddObject(3, other.values.Dictionary().Get());
+    Tsl::CPtr<ITypifiedItem> first;
+    Tsl::CPtr<ITypifiedItem> second;
+    Factory()->CreateTypified(first, u"Typified.TestWidgetDict", foreign);
+    Factory()->CreateTypified(second, u"Typified.TestWidgetDict", foreign);
+    EXPECT_EQ(first->GetObject().Get(), second->GetObject().Get());
+    EXPECT_EQ(first->GetDocument(), document.Get());
+    EXPECT_EQ(foreign->GetValue()->AsDictionary()->GetCount(), 0); // the source is untouched
+
+    ExpectInternalError([&] { Factory()->CreateTypified(first, u"Typified.NoSuchDict", foreign); });
+    ExpectInternalError([&] { Factory()->CreateTypified(first, u"Typified.TestPlainDict", nullptr); });
+}
+
+} // namespace

@@ -1,0 +1,420 @@
+#include "Security/PdfEncryptor.h"
+#include "Values/PdfEntities.h"
+#include "Values/PdfValueCreator.h"
+#include "ValueTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+using ValueTest::ExpectInternalError;
+using V = ValueTest::CValues;
+
+class PdfValues : public testing::Test {
+protected:
+    Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
+    V v{m_document->Creator()};
+};
+
+TEST_F(PdfValues, EqualityFollowsTheKindsRules)
+{
+    const double nan = std::nan("");
+    struct Case {
+        Tsl::CPtr<CPdfValue> a;
+        Tsl::CPtr<CPdfValue> b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {V::Real(1.0), V::Real(1.0009), true},
+        {V::Real(0.0), V::Real(0.001), false},
+        {V::Real(1.0), V::Real(1.002), false},
+        {V::Real(nan), V::Real(nan), false},
+        {V::Real(1.0), V::Int(1), false},
+        {V::Int(5), V::Int(5), true},
+        {V::Int(5), V::Int(-5), false},
+        {V::Bool(true), V::Bool(true), true},
+        {V::Bool(true), V::Bool(false), false},
+        {V::Null(), V::Null(), true},
+        {V::Null(), V::Int(0), false},
+        {v.Name("A"), v.Name("A"), true},
+        {v.Name("A"), v.Name("a"), false},
+        {v.Name("A"), v.String("A"), false},
+        {v.String("ab"), v.String("ab"), true},
+        {v.String("ab", true), v.String("ab"), false},
+        {v.String("ab"), v.String("abc"), false},
+        {v.Array({V::Int(1), v.Name("X")}), v.Array({V::Int(1), v.Name("X")}), true},
+        {v.Array({V::Int(1), v.Name("X")}), v.Array({v.Name("X"), V::Int(1)}), false},
+        {v.Array({V::Int(1)}), v.Array({V::Int(1), V::Int(1)}), false},
+        {v.Dictionary({{"A", V::Int(1)}, {"B", V::Int(2)}}), v.Dictionary({{"B", V::Int(2)}, {"A", V::Int(1)}}), true},
+        {v.Dictionary({{"A", V::Int(1)}}), v.Dictionary({{"A", V::Int(2)}}), false},
+        {v.Dictionary({{"A", V::Int(1)}}), v.Dictionary({{"B", V::Int(1)}}), false},
+        {v.Dictionary({{"A", V::Int(1)}}), v.Dictionary({{"A", V::Int(1)}, {"B", V::Int(1)}}), false},
+        {v.Dictionary(), v.Array(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a->IsEqual(c.b.Get()), c.equal) << c.a->GetType() << " against " << c.b->GetType();
+        EXPECT_EQ(c.b->IsEqual(c.a.Get()), c.equal) << "reversed";
+    }
+}
+
+TEST_F(PdfValues, NullArgumentsOfEquality)
+{
+    EXPECT_FALSE(V::Int(1)->IsEqual(nullptr));
+    EXPECT_FALSE(v.Array()->IsEqual(nullptr));
+    ExpectInternalError([&] { v.Dictionary()->IsEqual(nullptr); });
+}
+
+TEST_F(PdfValues, KeepUncompressedTakesPartInEqualityAndHash)
+{
+    Tsl::CPtr<CPdfDictionary> a = v.Dictionary({{"A", V::Int(1)}});
+    Tsl::CPtr<CPdfDictionary> b = v.Dictionary({{"A", V::Int(1)}});
+    b->SetKeepUncompressed(true);
+    EXPECT_FALSE(a->IsEqual(b.Get()));
+    EXPECT_EQ(a->GetHashCode() ^ b->GetHashCode(), 0xF00FF00Fu);
+}
+
+TEST_F(PdfValues, TheSignatureMarkIsCopiedButNotCompared)
+{
+    Tsl::CPtr<CPdfDictionary> a = v.Dictionary({{"A", V::Int(1)}});
+    Tsl::CPtr<CPdfDictionary> b = v.Dictionary({{"A", V::Int(1)}});
+    b->SetWriteAsSignature(true);
+    EXPECT_FALSE(b->GetKeepUncompressed());
+    EXPECT_TRUE(a->IsEqual(b.Get()));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    Tsl::CPtr<CPdfValue> copy = v.Clone(b.Get());
+    EXPECT_TRUE(copy->AsDictionary()->GetWriteAsSignature());
+    EXPECT_FALSE(copy->AsDictionary()->GetKeepUncompressed());
+}
+
+TEST_F(PdfValues, HashCodes)
+{
+    const std::pair<Tsl::CPtr<CPdfValue>, std::uint32_t> cases[] = {
+        {V::Null(), 0x10F0F0F0u},
+        {V::Bool(true), 0xF0F0F0F0u},
+        {V::Bool(false), 0x0F0F0F0Fu},
+        {V::Int(0x0000000100000002), 0x00000003u},
+        {V::Int(-1), 0u},
+        {V::Real(0.0), 0u},
+        {V::Real(-0.0), 0u},
+        {V::Real(1.0), 0x3FF00000u},
+        {v.Name(""), 0u},
+        {v.Name("ABCDE"), 0x44434241u ^ 0x45u},
+        {v.String(""), 0x0000FFFFu},
+        {v.String("", true), 0xFFFF0000u},
+        {v.String("A"), 0x41u ^ 0x0000FFFFu},
+        {v.Array(), 0u},
+        {v.Array({V::Null(), V::Bool(true)}), 0x10F0F0F0u ^ 0xF0F0F0F0u},
+    };
+    for (const auto& [value, hash] : cases)
+        EXPECT_EQ(value->GetHashCode(), hash) << value->GetType();
+}
+
+TEST_F(PdfValues, EqualDictionariesHashAlikeWhateverTheirOrder)
+{
+    Tsl::CPtr<CPdfDictionary> a = v.Dictionary({{"Type", v.Name("Page")}, {"Count", V::Int(3)}});
+    Tsl::CPtr<CPdfDictionary> b = v.Dictionary({{"Count", V::Int(3)}, {"Type", v.Name("Page")}});
+    ASSERT_TRUE(a->IsEqual(b.Get()));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+}
+
+// Reals within the tolerance are equal but hash on their exact bits: the hash
+// only proposes candidates, equality decides.
+TEST_F(PdfValues, EqualRealsMayHashApart)
+{
+    Tsl::CPtr<CPdfValue> a = v.Array({V::Real(1.0)});
+    Tsl::CPtr<CPdfValue> b = v.Array({V::Real(1.0009)});
+    EXPECT_TRUE(a->IsEqual(b.Get()));
+    EXPECT_NE(a->GetHashCode(), b->GetHashCode());
+}
+
+TEST_F(PdfValues, CloneIntoAnotherDocument)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> other = ValueTest::MakeDocument();
+    CPdfValueCreator& target = other->Creator();
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForNumber(reference, 5, 0, m_document.Get());
+    Tsl::CPtr<CPdfDictionary> source = v.Dictionary({{"Name", v.Name("N")},
+                                                     {"Hex", v.String("\x01\x02", true)},
+                                                     {"Kids", v.Array({reference, V::Real(2.5), V::Null()})},
+                                                     {"Inner", v.Dictionary({{"B", V::Bool(true)}})}});
+    source->SetKeepUncompressed(true);
+
+    Tsl::CPtr<CPdfValue> copy;
+    target.CloneValue(copy, source.Get());
+    CPdfDictionary& dictionary = *copy->AsDictionary();
+    EXPECT_NE(dictionary.Get(), source->Get());
+    EXPECT_TRUE(dictionary.GetKeepUncompressed());
+    EXPECT_EQ(dictionary.GetCreator(), &target);
+    EXPECT_EQ(dictionary.Lookup("Name")->AsName()->GetCreator(), &target);
+    EXPECT_EQ(dictionary.Lookup("Kids")->AsArray()->GetCreator(), &target);
+    EXPECT_EQ(dictionary.Lookup("Inner")->AsDictionary()->GetCreator(), &target);
+    // A copied string loses its hex form, so the copies differ only there.
+    const CPdfString& hex = *dictionary.Lookup("Hex")->AsString();
+    EXPECT_FALSE(hex.IsHexForm());
+    EXPECT_EQ(hex.GetCreator(), &target);
+    EXPECT_FALSE(dictionary.IsEqual(source.Get()));
+    dictionary.Lookup("Hex")->AsString()->SetHexForm(true);
+    EXPECT_TRUE(dictionary.IsEqual(source.Get()));
+    // References keep their target ids.
+    EXPECT_EQ(dictionary.Lookup("Kids")->AsArray()->GetAt(0)->AsObjRef()->GetTargetId(), reference->GetTargetId());
+    // Elements are copies, not shared.
+    EXPECT_NE(dictionary.Lookup("Kids"), source->Lookup("Kids"));
+}
+
+TEST_F(PdfValues, CloneNeedsACreatorExceptForReferences)
+{
+    const Tsl::CPtr<CPdfValue> values[] = {V::Null(),   V::Bool(true), V::Int(1), V::Real(1),
+                                           v.Name("N"), v.String("s"), v.Array(), v.Dictionary()};
+    for (const auto& value : values) {
+        Tsl::CPtr<CPdfValue> copy;
+        ExpectInternalError([&] { value->Clone(copy, nullptr); });
+    }
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateEmpty(reference);
+    Tsl::CPtr<CPdfValue> copy;
+    reference->Clone(copy, nullptr);
+    EXPECT_TRUE(copy->IsEqual(reference.Get()));
+    Tsl::CPtr<CPdfValue> none;
+    m_document->Creator().CloneValue(none, nullptr);
+    EXPECT_FALSE(none);
+}
+
+TEST_F(PdfValues, AsOperationsCheckTheKind)
+{
+    Tsl::CPtr<CPdfValue> integer = V::Int(4);
+    EXPECT_EQ(integer->AsInt()->GetValue(), 4);
+    ExpectInternalError([&] { integer->AsFloat(); });
+    ExpectInternalError([&] { integer->AsDictionary(); });
+    ExpectInternalError([&] { v.Dictionary()->GetResolvedObjRef(m_document.Get()); });
+    const CPdfValue* constant = integer.Get();
+    EXPECT_EQ(constant->AsInt(), integer.Get());
+}
+
+TEST_F(PdfValues, CreateValueMakesEmptyValuesOfEachKind)
+{
+    CPdfValueCreator& creator = m_document->Creator();
+    for (std::int32_t kind = 0; kind < PdfValueTypeCount; ++kind) {
+        Tsl::CPtr<CPdfValue> value;
+        creator.CreateValue(value, kind);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->GetType(), kind);
+    }
+    Tsl::CPtr<CPdfValue> reference;
+    creator.CreateValue(reference, PdfValueObjRef);
+    EXPECT_EQ(reference->AsObjRef()->GetTargetId(), -1);
+    Tsl::CPtr<CPdfValue> none;
+    ExpectInternalError([&] { creator.CreateValue(none, PdfValueTypeCount); });
+    ExpectInternalError([&] { creator.CreateValue(none, -1); });
+}
+
+TEST_F(PdfValues, CreatorBindsItsDocumentOnce)
+{
+    CPdfValueCreator creator;
+    EXPECT_EQ(creator.GetDocument(), nullptr);
+    creator.SetDocument(m_document.Get());
+    EXPECT_EQ(creator.GetDocument(), m_document.Get());
+    ExpectInternalError([&] { creator.SetDocument(m_document.Get()); });
+}
+
+TEST_F(PdfValues, ArrayEditing)
+{
+    Tsl::CPtr<CPdfArray> array = v.Array({V::Int(1), V::Int(2)});
+    array->InsertAt(2, V::Int(3).Get());
+    array->InsertAt(0, V::Int(0).Get());
+    array->SetAt(1, V::Int(10).Get());
+    array->RemoveAt(2);
+    ASSERT_EQ(array->GetSize(), 3);
+    EXPECT_TRUE(array->IsEqual(v.Array({V::Int(0), V::Int(10), V::Int(3)}).Get()));
+    ExpectInternalError([&] { array->InsertAt(4, V::Int(9).Get()); });
+    ExpectInternalError([&] { array->InsertAt(-1, V::Int(9).Get()); });
+    ExpectInternalError([&] { array->GetAt(3); });
+    ExpectInternalError([&] { array->SetAt(3, V::Int(9).Get()); });
+    ExpectInternalError([&] { array->RemoveAt(3); });
+    ExpectInternalError([&] { array->Add(nullptr); });
+    ExpectInternalError([&] { array->SetAt(0, nullptr); });
+    ExpectInternalError([&] { array->InsertAt(0, nullptr); });
+    Tsl::CPtr<CPdfInt> shared = V::Int(7);
+    array->Add(shared.Get());
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    array->RemoveAll();
+    EXPECT_EQ(array->GetSize(), 0);
+    EXPECT_EQ(shared->GetRefCount(), 1);
+}
+
+TEST_F(PdfValues, TypedArrayAccess)
+{
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateEmpty(reference);
+    Tsl::CPtr<CPdfArray> array = v.Array({V::Real(2.5), V::Real(-2.5), V::Real(-0.4), V::Null(), V::Int(0x100000005),
+                                          V::Int(-3), V::Real(1e12), v.Name("Fit"), reference, v.String("s")});
+    EXPECT_EQ(array->GetIntAt(0), 3);
+    EXPECT_EQ(array->GetIntAt(1), -3);
+    EXPECT_EQ(array->GetIntAt(2), 0);
+    EXPECT_EQ(array->GetIntAt(3), 0);
+    EXPECT_EQ(array->GetIntAt(4), 5);
+    EXPECT_EQ(array->GetIntAt(5), -3);
+    EXPECT_EQ(array->GetIntAt(6), 2147483647);
+    EXPECT_EQ(array->GetNumberAt(0), 2.5);
+    EXPECT_EQ(array->GetNumberAt(3), 0.0);
+    EXPECT_EQ(array->GetNumberAt(5), -3.0);
+    Tsl::CString name;
+    array->GetNameAt(name, 7);
+    EXPECT_EQ(name, "Fit");
+    ExpectInternalError([&] { array->GetNumberAt(8); });
+    ExpectInternalError([&] { array->GetIntAt(9); });
+    ExpectInternalError([&] { array->GetNameAt(name, 9); });
+    ExpectInternalError([&] { array->GetNumberAt(10); });
+}
+
+TEST_F(PdfValues, DictionaryAccess)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary({{"Type", v.Name("Font")}, {"Count", V::Int(2)}});
+    EXPECT_EQ(dictionary->LookupName("Type")->GetName(), "Font");
+    EXPECT_EQ(dictionary->LookupName("Count"), nullptr);
+    EXPECT_EQ(dictionary->LookupInteger("Count")->GetValue(), 2);
+    EXPECT_EQ(dictionary->LookupInteger("Type"), nullptr);
+    EXPECT_EQ(dictionary->Lookup("type"), nullptr);
+    EXPECT_TRUE(dictionary->HasKey("Count"));
+    dictionary->SetAt("Count", CPdfNull::Create().Get());
+    EXPECT_TRUE(dictionary->HasKey("Count"));
+    dictionary->SetAt("Count", nullptr);
+    EXPECT_FALSE(dictionary->HasKey("Count"));
+    EXPECT_EQ(dictionary->GetCount(), 1);
+    dictionary->RemoveKey("Missing");
+    dictionary->RemoveAll();
+    EXPECT_EQ(dictionary->GetCount(), 0);
+}
+
+TEST_F(PdfValues, DictionariesTakeFreshIdsInOrder)
+{
+    const std::int64_t first = v.Dictionary()->Get();
+    const std::int64_t second = v.Dictionary()->Get();
+    EXPECT_GT(second, first);
+    Tsl::CPtr<CPdfValue> copy = v.Clone(v.Dictionary().Get());
+    EXPECT_GT(copy->AsDictionary()->Get(), second);
+}
+
+TEST_F(PdfValues, NamesAndStringsKeepTheirBytes)
+{
+    Tsl::CPtr<CPdfName> name = v.Name("Before");
+    name->SetName(Tsl::CString("A\x80 B", 4));
+    EXPECT_EQ(name->GetName(), Tsl::CString("A\x80 B", 4));
+    CByteArray bytes;
+    bytes.Add(9);
+    name->CopyBytesTo(bytes);
+    EXPECT_EQ(bytes.GetSize(), 4u);
+    EXPECT_EQ(name->ToText(), "/A#80#20B");
+
+    Tsl::CPtr<CPdfString> string = v.String(std::string(40, 'x'));
+    CStringBytes copy;
+    string->CopyBytesTo(copy);
+    EXPECT_EQ(copy.GetSize(), 40u);
+    EXPECT_FALSE(string->IsHexForm());
+}
+
+TEST_F(PdfValues, TextStringsConvertBothWays)
+{
+    CPdfValueCreator& creator = m_document->Creator();
+    Tsl::CPtr<CPdfString> plain;
+    creator.CreateStringFromText(plain, u"Caf\u00E9");
+    EXPECT_FALSE(plain->IsHexForm());
+    EXPECT_EQ(plain->ToLiteralText(), "(Caf\\351)");
+    Tsl::CPtr<CPdfString> wide;
+    creator.CreateStringFromText(wide, u"\u4E2D");
+    EXPECT_TRUE(wide->IsHexForm());
+    EXPECT_EQ(wide->ToHexText(), "<FEFF4E2D>");
+    Tsl::CUnicodeString text;
+    wide->GetUnicodeText(text);
+    EXPECT_EQ(text, Tsl::CUnicodeString(u"\u4E2D"));
+}
+
+TEST_F(PdfValues, TextOfScalars)
+{
+    EXPECT_EQ(CPdfNull::Create()->ToText(), "null");
+    EXPECT_EQ(V::Bool(true)->ToText(), "true");
+    EXPECT_EQ(V::Bool(false)->ToText(), "false");
+    EXPECT_EQ(V::Int(-9223372036854775807 - 1)->ToText(), "-9223372036854775808");
+    EXPECT_EQ(V::Int(42)->ToText(), "42");
+    EXPECT_EQ(V::Real(-0.0004)->ToText(), "-0");
+    EXPECT_EQ(V::Real(2.0 / 3)->ToText(), "0.667");
+    Tsl::CPtr<CPdfString> string = v.String("a)", true);
+    EXPECT_EQ(string->ToText(false), "(a\\))");
+    EXPECT_EQ(string->ToText(true), "<6129>");
+}
+
+// Records what the walk asks of the cipher; "encrypts" by appending the
+// object number and "decrypts" by dropping the last byte.
+class CRecordingEncryptor final : public IPdfEncryptor {
+public:
+    void SetObject(std::int32_t number, std::int32_t generation) override
+    {
+        m_calls.push_back("key " + std::to_string(number) + " " + std::to_string(generation));
+    }
+    void Encrypt(CByteArray& data) override
+    {
+        data.Add(static_cast<BYTE>('0' + m_calls.size() % 10));
+        m_calls.push_back("encrypt");
+    }
+    void Decrypt(CByteArray& data) override
+    {
+        if (!data.IsEmpty())
+            data.RemoveLast();
+        m_calls.push_back("decrypt");
+    }
+    std::vector<std::string> m_calls;
+};
+
+std::string StringOf(CPdfDictionary& dictionary, const char* key)
+{
+    CByteArray bytes;
+    dictionary.Lookup(key)->AsString()->GetBytes(bytes);
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+}
+
+TEST_F(PdfValues, DecryptLeavesSignatureValuesAsStored)
+{
+    struct Case {
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        bool contentsDecrypted;
+        bool digestDecrypted;
+    };
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateEmpty(reference);
+    auto make = [&](std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> extra) {
+        Tsl::CPtr<CPdfDictionary> d = v.Dictionary(extra);
+        d->SetAt("Contents", v.String("ab").Get());
+        d->SetAt("DigestValue", v.String("cd").Get());
+        return d;
+    };
+    const Case cases[] = {
+        {make({{"Type", v.Name("Sig")}}), false, true},
+        {make({{"Type", v.Name("SigRef")}}), true, false},
+        {make({{"Type", v.Name("Annot")}, {"ByteRange", v.Array()}}), true, true},
+        {make({{"ByteRange", v.Array()}}), false, false},
+        {make({}), true, false},
+        {make({{"Type", reference}, {"ByteRange", v.Array()}}), false, false},
+    };
+    for (const Case& c : cases) {
+        Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
+        c.dictionary->Decrypt(encryptor.Get(), 12, 3);
+        EXPECT_EQ(StringOf(*c.dictionary, "Contents"), c.contentsDecrypted ? "a" : "ab");
+        EXPECT_EQ(StringOf(*c.dictionary, "DigestValue"), c.digestDecrypted ? "c" : "cd");
+    }
+}
+
+TEST_F(PdfValues, EncryptWalksEveryStringWithTheObjectsKey)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary(
+        {{"Type", v.Name("Sig")}, {"Contents", v.String("x", true)}, {"Kids", v.Array({v.String("y"), V::Int(1)})}});
+    Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
+    dictionary->Encrypt(encryptor.Get(), 7, 0);
+    EXPECT_EQ(encryptor->m_calls, (std::vector<std::string>{"key 7 0", "encrypt", "key 7 0", "encrypt"}));
+    EXPECT_EQ(StringOf(*dictionary, "Contents"), "x1");
+    EXPECT_TRUE(dictionary->Lookup("Contents")->AsString()->IsHexForm());
+}
+
+} // namespace

@@ -1,0 +1,588 @@
+#include "Writer/CommonFile.h"
+#include "Security/Encryptor.h"
+#include "ErrorTestSupport.h"
+#include "Values/PdfOutputPrecisionParams.h"
+#include "Documents/PdfSavingParams.h"
+#include "StreamTestSupport.h"
+#include "Tsl/MemoryFile.h"
+#include "ValueTestSupport.h"
+#include "WriterTestSupport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Quillon::CCommonFile;
+using Quillon::CPdfValue;
+using ValueTest::CValues;
+using Value = Tsl::CPtr<CPdfValue>;
+
+constexpr std::int32_t LineEndCrLf = 0;
+constexpr std::int32_t LineEndLf = 1;
+
+class Serializer : public ::testing::Test {
+protected:
+    ~Serializer() override
+    {
+        Quillon::CPdfOutputPrecisionParams::GetInstance()->SetMode(Quillon::CPdfOutputPrecisionParams::ModeFixed);
+    }
+
+    struct COptions {
+        std::int32_t style = 3;
+        std::int32_t lineEnd = LineEndLf;
+        Quillon::IStringEncryptor* encryptor = nullptr;
+        Quillon::IRenumberingInfo* renumbering = nullptr;
+        bool objectStreamMode = false;
+        bool fdf = false;
+    };
+
+    CCommonFile& Make(const COptions& options)
+    {
+        m_params->SetLayoutLevel(options.style);
+        m_params->SetLineEnd(options.lineEnd);
+        m_output = new WriterTest::CMemoryWriteStream();
+        if (options.fdf)
+            m_file = new Quillon::CFdfFile(m_document.Get(), m_params.Get(), options.renumbering, m_output.Get(),
+                                           options.encryptor, options.objectStreamMode, m_scratch.Get());
+        else
+            m_file = new Quillon::CPdfFile(m_document.Get(), m_params.Get(), options.renumbering, m_output.Get(),
+                                           options.encryptor, options.objectStreamMode, m_scratch.Get());
+        return *m_file;
+    }
+    CCommonFile& Make(std::int32_t style = 3) { return Make(COptions{style}); }
+
+    // Object 1 0 holding the value, between objects.
+    std::string ObjectText(const COptions& options, CPdfValue* value)
+    {
+        CCommonFile& file = Make(options);
+        file.ResumeBetweenObjects();
+        EXPECT_EQ(file.WriteObjectHeader(1, 0), 0);
+        file.WriteObjectValue(value);
+        const std::int64_t end = file.WriteObjectFooter();
+        EXPECT_EQ(end, static_cast<std::int64_t>(Text().size()));
+        return Text();
+    }
+    std::string ObjectText(std::int32_t style, CPdfValue* value) { return ObjectText(COptions{style}, value); }
+
+    // The text of a value as an object stream holds it, without its line end.
+    std::string ValueText(CPdfValue* value) { return ValueText(value, COptions()); }
+    std::string ValueText(CPdfValue* value, COptions options)
+    {
+        options.objectStreamMode = true;
+        Make(options).WriteObjectValue(value);
+        std::string text = Text();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+    const std::string& Text() const { return m_output->GetText(); }
+
+    Value Reference(std::int32_t number, std::int32_t generation = 0)
+    {
+        Tsl::CPtr<Quillon::CPdfObjRef> reference;
+        Quillon::CPdfObjRef::CreateForNumber(reference, number, generation, m_document.Get());
+        return Value(reference.Get());
+    }
+
+    Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
+    Tsl::CPtr<ValueTest::CTestDocument> m_scratch = ValueTest::MakeDocument();
+    CValues m_values{m_document->Creator()};
+    Tsl::CPtr<Quillon::IPdfSavingParams> m_params =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    Tsl::CPtr<WriterTest::CMemoryWriteStream> m_output;
+    Tsl::CPtr<CCommonFile> m_file;
+};
+
+TEST_F(Serializer, TheFiveLayoutStyles)
+{
+    m_document->Objects().AddObject(2, m_values.Dictionary().Get());
+    const Value catalog =
+        m_values.Dictionary({{"Type", m_values.Name("Catalog")},
+                             {"Pages", Reference(2)},
+                             {"A", m_values.Array({CValues::Int(1), m_values.Name("A"), CValues::Real(2.5)})}});
+    const std::string expected[] = {
+        "1 0 obj <</Type/Catalog/Pages 2 0 R/A[1/A 2.5]>>endobj",
+        "1 0 obj\n<</Type/Catalog/Pages 2 0 R/A[1/A 2.5]>>\nendobj",
+        "1 0 obj\n<<\n/Type /Catalog\n/A [1 /A 2.5]\n/Pages 2 0 R\n>>\nendobj",
+        "1 0 obj\n<<\n\t/Type /Catalog\n\t/A [1 /A 2.5]\n\t/Pages 2 0 R\n>>\nendobj",
+        "1 0 obj\n<<\n\t/Type /Catalog\n\t/A \n\t[\n\t\t1\n\t\t/A\n\t\t2.5\n\t]\n\t/Pages 2 0 R\n>>\nendobj",
+    };
+    for (std::int32_t style = 0; style < 5; ++style)
+        EXPECT_EQ(ObjectText(style, catalog.Get()), expected[style]) << "style " << style;
+}
+
+TEST_F(Serializer, ObjectsFollowEachOtherByTheirStyle)
+{
+    const Value one = CValues::Int(1);
+    for (const auto& [style, expected] :
+         {std::pair{0, "1 0 obj 1 endobj 2 0 obj 1 endobj"}, std::pair{1, "1 0 obj\n1\nendobj\n2 0 obj\n1\nendobj"}}) {
+        CCommonFile& file = Make(style);
+        file.ResumeBetweenObjects();
+        for (const std::int32_t number : {1, 2}) {
+            file.WriteObjectHeader(number, 0);
+            file.WriteObjectValue(one.Get());
+            file.WriteObjectFooter();
+        }
+        EXPECT_EQ(Text(), expected) << "style " << style;
+    }
+}
+
+TEST_F(Serializer, CrLfLineEnds)
+{
+    const Value dictionary = m_values.Dictionary({{"Type", m_values.Name("Catalog")}});
+    EXPECT_EQ(ObjectText(COptions{3, LineEndCrLf}, dictionary.Get()),
+              "1 0 obj\r\n<<\r\n\t/Type /Catalog\r\n>>\r\nendobj");
+}
+
+TEST_F(Serializer, KeysOfTheKeyOrderComeFirstInStylesTwoToFour)
+{
+    const Value dictionary = m_values.Dictionary({{"Filter", m_values.Name("F")},
+                                                  {"Zeta", CValues::Int(1)},
+                                                  {"Length", CValues::Int(2)},
+                                                  {"Alpha", CValues::Int(3)},
+                                                  {"Type", m_values.Name("T")}});
+    EXPECT_EQ(ValueText(dictionary.Get(), {3}), "<<\n\t/Type /T\n\t/Length 2\n\t/Filter /F\n\t/Alpha 3\n\t/Zeta 1\n>>");
+    EXPECT_EQ(ValueText(dictionary.Get(), {1}), "<</Filter/F/Zeta 1/Length 2/Alpha 3/Type/T>>");
+    EXPECT_EQ(ValueText(dictionary.Get(), {0}), "<</Filter/F/Zeta 1/Length 2/Alpha 3/Type/T>>");
+}
+
+TEST_F(Serializer, ArraysAndEmptyContainers)
+{
+    const Value array = m_values.Array({CValues::Int(1), m_values.Name("A"), CValues::Int(2)});
+    EXPECT_EQ(ValueText(array.Get(), {0}), "[1/A 2]");
+    EXPECT_EQ(ValueText(array.Get(), {1}), "[1/A 2]");
+    EXPECT_EQ(ValueText(array.Get(), {2}), "[1 /A 2]");
+    EXPECT_EQ(ValueText(array.Get(), {3}), "[1 /A 2]");
+    EXPECT_EQ(ValueText(m_values.Array().Get(), {3}), "[]");
+    EXPECT_EQ(ValueText(m_values.Dictionary().Get(), {1}), "<<>>");
+    EXPECT_EQ(ValueText(m_values.Dictionary().Get(), {3}), "<<\n>>");
+
+    COptions options;
+    options.objectStreamMode = true;
+    Make(options);
+    m_file->SetArraySpacing(true);
+    m_file->WriteObjectValue(m_values.Array({m_values.Array(), CValues::Int(4)}).Get());
+    EXPECT_EQ(Text(), "[ [ ]4]\n");
+}
+
+TEST_F(Serializer, ScalarValues)
+{
+    struct CCase {
+        Value value;
+        const char* text;
+    };
+    const CCase cases[] = {
+        {CValues::Null(), "null"},
+        {CValues::Bool(true), "true"},
+        {CValues::Bool(false), "false"},
+        {CValues::Int(-42), "-42"},
+        {CValues::Int(INT64_MAX), "9223372036854775807"},
+        {CValues::Real(1.0 / 3.0), "0.333333333"},
+        {CValues::Real(123.456), "123.456"},
+        {CValues::Real(0.000001), "0.000001"},
+        {CValues::Real(-2.0), "-2"},
+        {m_values.Name("Name"), "/Name"},
+        {m_values.Name("A B#(x)"), "/A#20B#23#28x#29"},
+        {m_values.Name(""), "/"},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(ValueText(c.value.Get()), c.text);
+}
+
+TEST_F(Serializer, AdaptivePrecisionFollowsTheMagnitude)
+{
+    m_params->SetAdaptivePrecision(true);
+    EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.3333");
+    EXPECT_EQ(ValueText(CValues::Real(123.456).Get()), "123.46");
+    EXPECT_EQ(ValueText(CValues::Real(0.000001).Get()), "0");
+    // Each serializer sets the process-wide mode from its own parameters.
+    m_params->SetAdaptivePrecision(false);
+    EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.333333333");
+}
+
+TEST_F(Serializer, StringsAndTheirEscapes)
+{
+    struct CCase {
+        std::string bytes;
+        bool hex;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {"Hi", true, "<4869>"},
+        {std::string("\x00\xAB", 2), true, "<00AB>"},
+        {"a\nb", false, "(a\\nb)"},
+        {"a\rb", false, "(a\\rb)"},
+        {"(x)\\", false, "(\\(x\\)\\\\)"},
+        {"\xFF\t", false, "(\xFF\t)"},
+        {"", false, "()"},
+        {"", true, "<>"},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(ValueText(m_values.String(c.bytes, c.hex).Get()), c.text) << c.text;
+}
+
+TEST_F(Serializer, EncryptedStringsAreWrittenLiterally)
+{
+    WriterTest::CShiftingEncryptor encryptor;
+    COptions options;
+    options.encryptor = &encryptor;
+    EXPECT_EQ(ValueText(m_values.String("Hi", true).Get(), options), "(Ij)");
+    // The cipher text is escaped like any literal string.
+    EXPECT_EQ(ValueText(m_values.String("'[", false).Get(), options), "(\\(\\\\)");
+
+    // The encryptor of a save passes strings unencrypted while no object is set.
+    const std::uint8_t key[] = {1, 2, 3, 4, 5};
+    Quillon::CEncryptor real(key, false, 2);
+    options.encryptor = &real;
+    EXPECT_EQ(ValueText(m_values.String("Hi", true).Get(), options), "(Hi)");
+    real.SetObject(3, 0);
+    EXPECT_NE(ValueText(m_values.String("Hi", true).Get(), options), "(Hi)");
+}
+
+TEST_F(Serializer, ReferencesAreRenumberedOrWrittenAsNull)
+{
+    m_document->Objects().AddObject(2, CValues::Int(0).Get());
+    m_document->Objects().AddObject(3, CValues::Int(0).Get(), 4);
+    Quillon::CPdfObject* deleted = m_document->Objects().AddObject(5, CValues::Int(0).Get());
+    deleted->SetDeleted(true);
+    Tsl::CPtr<Quillon::CPdfObject> scratchObject(m_scratch->Objects().AddObject(50, CValues::Int(0).Get()));
+    Tsl::CPtr<Quillon::CPdfObjRef> toScratch;
+    Quillon::CPdfObjRef::CreateForObject(toScratch, scratchObject.Get());
+
+    WriterTest::CRenumbering renumbering;
+    renumbering.Set(3, 9);
+    COptions options;
+    options.renumbering = &renumbering;
+    const Value array =
+        m_values.Array({Reference(2), Reference(3, 4), Reference(5), Reference(7), Value(toScratch.Get())});
+    EXPECT_EQ(ValueText(array.Get(), options), "[2 0 R 9 4 R null null 50 0 R]");
+}
+
+TEST_F(Serializer, LongLinesBreakWhereASpaceWouldGo)
+{
+    m_params->SetLineLength(80);
+    Tsl::CPtr<Quillon::CPdfArray> array = m_values.Array();
+    for (int i = 0; i < 100; ++i)
+        array->Add(CValues::Int(1000 + i).Get());
+    const std::string text = ValueText(array.Get(), {3});
+    std::istringstream lines(text);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_LE(line.size(), 80u + 4u) << line;
+        EXPECT_NE(line.front(), ' ');
+    }
+    EXPECT_GT(count, 5);
+    EXPECT_EQ(text.find("  "), std::string::npos);
+    // A string is never split, whatever its length.
+    const std::string longBytes(200, 'x');
+    EXPECT_EQ(ValueText(m_values.String(longBytes).Get(), {3}), "(" + longBytes + ")");
+}
+
+TEST_F(Serializer, HeaderLines)
+{
+    Make(3).WriteHeader(1, 4);
+    EXPECT_EQ(Text(), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    EXPECT_EQ(m_file->GetState(), CCommonFile::StateBetweenObjects);
+    COptions fdf;
+    fdf.fdf = true;
+    fdf.lineEnd = LineEndCrLf;
+    Make(fdf).WriteHeader(1, 2);
+    EXPECT_EQ(Text(), "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n");
+    for (const auto& [major, minor] : {std::pair{2, 0}, std::pair{1, 8}, std::pair{1, -1}, std::pair{0, 7}})
+        ErrorTest::ExpectInternalError([&, major = major, minor = minor] { Make(3).WriteHeader(major, minor); });
+    Make(3).WriteHeader(1, 7);
+    ErrorTest::ExpectInternalError([&] { m_file->WriteHeader(1, 7); });
+}
+
+TEST_F(Serializer, StreamFrames)
+{
+    const Value dictionary = m_values.Dictionary({{"Length", CValues::Int(3)}});
+    for (const auto& [style, data, expected] :
+         {std::tuple{3, "", "1 0 obj\n<<\n\t/Length 3\n>>\nstream\nendstream\nendobj"},
+          std::tuple{3, "abc", "1 0 obj\n<<\n\t/Length 3\n>>\nstream\nabc\nendstream\nendobj"},
+          std::tuple{0, "abc", "1 0 obj <</Length 3>>stream\nabc\nendstream endobj"}}) {
+        CCommonFile& file = Make(style);
+        file.ResumeBetweenObjects();
+        file.WriteObjectHeader(1, 0);
+        WriterTest::CTextStreamData stream(data);
+        const std::int64_t end = file.WriteDictionaryAndStream(dictionary->AsDictionary(), stream);
+        EXPECT_EQ(end, static_cast<std::int64_t>(Text().size()));
+        file.WriteObjectFooter();
+        EXPECT_EQ(Text(), expected);
+    }
+}
+
+TEST_F(Serializer, StreamDataIsCopiedInChunks)
+{
+    const std::string data(10000, 'z');
+    CCommonFile& file = Make(3);
+    file.ResumeBetweenObjects();
+    file.WriteObjectHeader(1, 0);
+    WriterTest::CTextStreamData stream(data);
+    file.WriteDictionaryAndStream(m_values.Dictionary()->AsDictionary(), stream);
+    EXPECT_EQ(stream.GetReads(), (std::vector<std::int32_t>{4096, 4096, 1808}));
+    EXPECT_NE(Text().find("stream\n" + data + "\nendstream"), std::string::npos);
+}
+
+TEST_F(Serializer, StreamDataOfAnObject)
+{
+    Tsl::CMemoryFile file(std::vector<unsigned char>{'q', ' ', 'Q'});
+    Quillon::CPdfObject* object = m_document->Objects().AddObject(1, m_values.Dictionary().Get());
+    Quillon::IPdfObjectStream* stream = object->CreateStream(&file, 0, 3);
+    CCommonFile& serializer = Make(1);
+    serializer.ResumeBetweenObjects();
+    serializer.WriteObjectHeader(1, 0);
+    serializer.WriteDictionaryAndStream(object->GetValue()->AsDictionary(), *stream);
+    serializer.WriteObjectFooter();
+    EXPECT_EQ(Text(), "1 0 obj\n<<>>\nstream\nq Q\nendstream\nendobj");
+}
+
+TEST_F(Serializer, StatesAreChecked)
+{
+    const Value one = CValues::Int(1);
+    CCommonFile& file = Make(3);
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectHeader(1, 0); });
+    file.ResumeBetweenObjects();
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectValue(one.Get()); });
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectFooter(); });
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectHeader(0, 0); });
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectHeader(1, -1); });
+    file.WriteObjectHeader(1, 0);
+    ErrorTest::ExpectInternalError([&] { file.WriteStartXref(0); });
+    ErrorTest::ExpectInternalError([&] { file.WriteXrefTable(); });
+    file.WriteObjectValue(one.Get());
+    EXPECT_EQ(file.GetState(), CCommonFile::StateAfterValue);
+    file.WriteObjectFooter();
+    EXPECT_EQ(file.GetState(), CCommonFile::StateBetweenObjects);
+    file.WriteStartXref(-1);
+    EXPECT_EQ(file.GetState(), CCommonFile::StateAfterEndOfFile);
+    // A new revision starts on a line of its own.
+    file.WriteObjectHeader(2, 0);
+    EXPECT_EQ(Text(), "1 0 obj\n1\nendobj\n%%EOF\n2 0 obj\n");
+    ErrorTest::ExpectInternalError([&] { file.Seek(0, 0); });
+    ErrorTest::ExpectInternalError([&] { file.Write(nullptr, 1); });
+}
+
+TEST_F(Serializer, TheSavingParametersAreCheckedWhenTheSerializerIsBuilt)
+{
+    m_params->SetLineEnd(2);
+    m_output = new WriterTest::CMemoryWriteStream();
+    ErrorTest::ExpectInternalError([&] {
+        Quillon::CPdfFile* file = new Quillon::CPdfFile(m_document.Get(), m_params.Get(), nullptr, m_output.Get(),
+                                                        nullptr, false, m_scratch.Get());
+        Tsl::CPtr<CCommonFile> held(file);
+    });
+    // A layout style is only checked where it decides something.
+    COptions options;
+    options.style = 5;
+    CCommonFile& file = Make(options);
+    file.ResumeBetweenObjects();
+    ErrorTest::ExpectInternalError([&] { file.WriteObjectHeader(1, 0); });
+}
+
+TEST_F(Serializer, CrossReferenceRows)
+{
+    Make(3);
+    m_file->ResumeBetweenObjects();
+    EXPECT_EQ(m_file->WriteXrefTable(), 0);
+    m_file->WriteXrefSubsection(0, 2);
+    m_file->WriteXrefEntry(0, 65535, false);
+    m_file->WriteXrefEntry(17, 0, true);
+    EXPECT_EQ(Text(), "xref\n0 2\n0000000000 65535 f \n0000000017 00000 n \n");
+
+    Make(COptions{3, LineEndCrLf});
+    m_file->WriteXrefEntry(9999999999, 99999, true);
+    EXPECT_EQ(Text(), "9999999999 99999 n\r\n");
+    ErrorTest::ExpectInternalError([&] { m_file->WriteXrefEntry(10000000000, 0, true); });
+    ErrorTest::ExpectInternalError([&] { m_file->WriteXrefEntry(1, 100000, true); });
+    ErrorTest::ExpectInternalError([&] { m_file->WriteXrefEntry(-1, 0, true); });
+}
+
+TEST_F(Serializer, TrailersAndTheEndOfARevision)
+{
+    m_document->Objects().AddObject(1, m_values.Dictionary().Get());
+    m_document->Objects().AddObject(2, m_values.Dictionary().Get());
+    const Value id = m_values.Array({m_values.String("ab", true), m_values.String("ab", true)});
+    Make(3);
+    m_file->ResumeBetweenObjects();
+    const std::int64_t start =
+        m_file->WriteTrailer(3, Reference(1).Get(), Reference(2).Get(), id.Get(), nullptr, 100, false);
+    EXPECT_EQ(start, 8);
+    m_file->WriteStartXref(1234);
+    EXPECT_EQ(Text(), "trailer\n<<\n\t/Size 3\n\t/Prev 100\n\t/ID [<6162><6162>]\n\t/Root 1 0 R\n\t/Info 2 0 "
+                      "R\n>>\nstartxref\n1234\n%%EOF");
+
+    Make(1);
+    m_file->ResumeBetweenObjects();
+    m_file->WriteTrailer(3, Reference(1).Get(), nullptr, nullptr, nullptr, -1, false);
+    m_file->WriteStartXref(-1);
+    EXPECT_EQ(Text(), "trailer<</Size 3/Root 1 0 R>>\n%%EOF");
+
+    ErrorTest::ExpectInternalError([&] { m_file->WriteTrailer(0, nullptr, nullptr, nullptr, nullptr, -1, false); });
+    ErrorTest::ExpectInternalError([&] { m_file->WriteTrailer(1, nullptr, nullptr, nullptr, nullptr, 0, false); });
+}
+
+TEST_F(Serializer, APreviousOffsetPlaceholderIsWrittenOverLater)
+{
+    Make(3);
+    m_file->ResumeBetweenObjects();
+    const std::int64_t digits = m_file->WriteTrailer(4, nullptr, nullptr, nullptr, nullptr, -1, true);
+    EXPECT_EQ(Text().substr(static_cast<std::size_t>(digits), 10), "1111111111");
+    const std::int64_t end = m_file->GetPosition();
+    m_file->Seek(digits, false);
+    m_file->WritePaddedNumber(1234);
+    EXPECT_EQ(Text(), "trailer\n<<\n\t/Size 4\n\t/Prev 1234      \n>>");
+    EXPECT_EQ(m_file->GetPosition(), digits + 10);
+    m_file->Seek(end, true);
+    m_file->WriteLineEnd(false);
+    EXPECT_EQ(static_cast<std::int64_t>(Text().size()), end);
+    ErrorTest::ExpectInternalError([&] { m_file->WritePaddedNumber(12345678901); });
+    ErrorTest::ExpectInternalError([&] { m_file->Seek(-1, true); });
+}
+
+TEST_F(Serializer, ReservedRoomStandsAtTheStartOfALine)
+{
+    Make(3);
+    m_file->ResumeBetweenObjects();
+    m_file->WriteXrefTable();
+    m_file->WriteSpaces(2 * CCommonFile::XrefEntrySize, true);
+    // The trailer follows the room without an empty line.
+    m_file->WriteTrailer(1, nullptr, nullptr, nullptr, nullptr, -1, false);
+    EXPECT_EQ(Text(), "xref\n" + std::string(40, ' ') + "trailer\n<<\n\t/Size 1\n>>");
+    ErrorTest::ExpectInternalError([&] { m_file->WriteSpaces(0, false); });
+}
+
+TEST_F(Serializer, SignatureDictionariesLeaveGapsForTheSigner)
+{
+    const std::string zeros(8192, '\0');
+    Tsl::CPtr<Quillon::CPdfDictionary> signature = m_values.Dictionary(
+        {{"Type", m_values.Name("Sig")},
+         {"Contents", m_values.String(zeros)},
+         {"ByteRange", m_values.Array({CValues::Int(0), CValues::Int(0), CValues::Int(0), CValues::Int(0)})},
+         {"Filter", m_values.Name("Adobe.PPKLite")}});
+    signature->SetWriteAsSignature(true);
+    WriterTest::CShiftingEncryptor encryptor;
+    COptions options;
+    options.encryptor = &encryptor;
+    const std::string text = ObjectText(options, signature.Get());
+
+    const Tsl::CArray<std::int64_t>& positions = m_file->GetSignaturePositions();
+    ASSERT_EQ(positions.GetSize(), 4u);
+    const std::size_t contents = text.find("/Contents <");
+    ASSERT_NE(contents, std::string::npos);
+    EXPECT_EQ(positions[0], static_cast<std::int64_t>(contents + 11));
+    EXPECT_EQ(positions[1], positions[0] + 16384);
+    EXPECT_EQ(text[static_cast<std::size_t>(positions[1])], '>');
+    // Contents is hexadecimal and unencrypted: zero bytes stay zero digits.
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(positions[0]), 16384), std::string(16384, '0'));
+    EXPECT_EQ(positions[3] - positions[2], 40);
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(positions[2] - 1), 42), "[" + std::string(40, ' ') + "]");
+    EXPECT_EQ(text.substr(0, contents), "1 0 obj\n<<\n\t/Type /Sig\n\t/Filter /Adobe.PPKLite\n\t");
+    EXPECT_EQ(text.substr(static_cast<std::size_t>(positions[3])), "]\n>>\nendobj");
+
+    // The dictionary's ByteRange now holds the four offsets.
+    Quillon::CPdfArray* range = signature->Lookup("ByteRange")->AsArray();
+    ASSERT_EQ(range->GetSize(), 4);
+    for (std::int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(range->GetAt(i)->AsInt()->GetValue(), positions[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(Serializer, KeepingAnObjectUncompressedDoesNotMakeItASignature)
+{
+    Tsl::CPtr<Quillon::CPdfDictionary> dictionary = m_values.Dictionary({{"Type", m_values.Name("Annot")}});
+    dictionary->SetKeepUncompressed(true);
+    EXPECT_EQ(ObjectText(1, dictionary.Get()), "1 0 obj\n<</Type/Annot>>\nendobj");
+    EXPECT_TRUE(m_file->GetSignaturePositions().IsEmpty());
+
+    // A dictionary marked as a signature must have what the signer fills.
+    Tsl::CPtr<Quillon::CPdfDictionary> incomplete = m_values.Dictionary({{"Contents", m_values.String("x")}});
+    incomplete->SetWriteAsSignature(true);
+    ErrorTest::ExpectInternalError([&] { ObjectText(1, incomplete.Get()); });
+}
+
+// A tiny complete file: header, a catalog, a page tree with one page, its
+// content stream, an information dictionary with strings and names that need
+// escapes, a classic cross-reference table and the trailer.
+void WriteSmallFile(CCommonFile& file, CValues& values, ValueTest::CTestDocument& document)
+{
+    const std::string content = "BT /F1 12 Tf 72 712 Td (Hello) Tj ET\n";
+    auto reference = [&](std::int32_t number) {
+        Tsl::CPtr<Quillon::CPdfObjRef> ref;
+        Quillon::CPdfObjRef::CreateForNumber(ref, number, 0, &document);
+        return Value(ref.Get());
+    };
+    std::vector<Value> objects = {
+        values.Dictionary({{"Type", values.Name("Catalog")}, {"Pages", reference(2)}}),
+        values.Dictionary(
+            {{"Type", values.Name("Pages")}, {"Kids", values.Array({reference(3)})}, {"Count", CValues::Int(1)}}),
+        values.Dictionary(
+            {{"Type", values.Name("Page")},
+             {"Parent", reference(2)},
+             {"MediaBox", values.Array({CValues::Int(0), CValues::Int(0), CValues::Real(612.5), CValues::Int(792)})},
+             {"Resources", values.Dictionary({{"Font", values.Dictionary({{"F1", reference(6)}})}})},
+             {"Contents", reference(4)}}),
+        values.Dictionary({{"Length", CValues::Int(static_cast<std::int64_t>(content.size()))}}),
+        values.Dictionary({{"Title", values.String("A (title) \\ with\nescapes")},
+                           {"Subject", values.String("\xFE\xFF\x00H\x00i", true)},
+                           {"Keywords", values.Name("Odd name #1 (x)")}}),
+        values.Dictionary(
+            {{"Type", values.Name("Font")}, {"Subtype", values.Name("Type1")}, {"BaseFont", values.Name("Helvetica")}}),
+    };
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        document.Objects().AddObject(static_cast<std::int32_t>(i + 1), objects[i].Get());
+
+    file.WriteHeader(1, 4);
+    std::vector<std::int64_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const auto number = static_cast<std::int32_t>(i + 1);
+        offsets.push_back(file.WriteObjectHeader(number, 0));
+        if (number == 4) {
+            WriterTest::CTextStreamData data(content);
+            file.WriteDictionaryAndStream(objects[i]->AsDictionary(), data);
+        } else {
+            file.WriteObjectValue(objects[i].Get());
+        }
+        file.WriteObjectFooter();
+    }
+    const std::int64_t xref = file.WriteXrefTable();
+    file.WriteXrefSubsection(0, static_cast<std::int32_t>(objects.size() + 1));
+    file.WriteXrefEntry(0, 65535, false);
+    for (const std::int64_t offset : offsets)
+        file.WriteXrefEntry(offset, 0, true);
+    const Value id = values.Array({values.String("0123456789abcdef", true), values.String("0123456789abcdef", true)});
+    file.WriteTrailer(static_cast<std::int32_t>(objects.size() + 1), reference(1).Get(), reference(5).Get(), id.Get(),
+                      nullptr, -1, false);
+    file.WriteStartXref(xref);
+}
+
+TEST_F(Serializer, FilesItWritesPassQpdfCheck)
+{
+    for (const auto& [style, lineEnd] :
+         {std::pair{0, LineEndLf}, std::pair{1, LineEndCrLf}, std::pair{3, LineEndLf}, std::pair{4, LineEndCrLf}}) {
+        m_document = ValueTest::MakeDocument();
+        CValues values(m_document->Creator());
+        CCommonFile& file = Make(COptions{style, lineEnd});
+        WriteSmallFile(file, values, *m_document);
+
+        const std::string path = ::testing::TempDir() + "quillon-serializer-" + std::to_string(style) + ".pdf";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << Text();
+        }
+        const StreamTest::Bytes output = StreamTest::RunCommand("qpdf --check '" + path + "' 2>&1");
+        const std::string report = StreamTest::ToText(output);
+        EXPECT_NE(report.find("No syntax or stream encoding errors found"), std::string::npos) << report;
+        EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace

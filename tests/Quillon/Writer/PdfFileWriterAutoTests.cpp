@@ -1,0 +1,386 @@
+// The save driver: versions, the ways of saving, the file identifier, the
+// encryption dictionary and the writing of an entity once more after a
+// memory failure.
+#include "ErrorTestSupport.h"
+#include "Writer/PdfFileWriterAuto.h"
+#include "Base/QuillonMessages.h"
+#include "SaveTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace Quillon;
+using PageTreeTest::CPageTreeDocument;
+using SaveTest::OnePageWith;
+using SaveTest::ReadableParams;
+
+const std::map<std::int32_t, std::string> TwoPages{
+    {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+    {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+    {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+    {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+};
+
+// The bytes of the trailer's ID array of the document.
+std::vector<std::string> IdOf(CPdfDocument& document)
+{
+    std::vector<std::string> id;
+    AutoTypified::IFileTrailerDict* trailer = document.GetTrailer();
+    for (std::int32_t i = 0; i < trailer->GetIDCount(); ++i) {
+        Tsl::CArray<unsigned char> bytes;
+        trailer->GetIDAt(i, bytes);
+        id.emplace_back(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+    }
+    return id;
+}
+
+void SetId(CPdfDocument& document, const std::vector<std::string>& strings)
+{
+    AutoTypified::IFileTrailerDict* trailer = document.GetTrailer();
+    trailer->ClearID();
+    for (const std::string& text : strings) {
+        Tsl::CArray<unsigned char> bytes;
+        bytes.Append(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        trailer->AppendID(bytes);
+    }
+}
+
+Tsl::CPtr<IPdfSavingParams> EncryptingParams(std::int32_t method, std::int32_t keyLength = 5,
+                                             bool encryptMetadata = false)
+{
+    Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+    TPdfEncryptionRequest request;
+    request.Method = method;
+    request.KeyLength = keyLength;
+    request.EncryptMetadata = encryptMetadata;
+    request.UserPassword = u"user";
+    request.OwnerPassword = u"owner";
+    params->SetEncryption(request);
+    return params;
+}
+
+TEST(PdfFileWriterAuto, TheServicesSaveADocumentToAFileQpdfChecks)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    Tsl::CArray<std::int32_t> byteRanges;
+    byteRanges.Add(7);
+    RoundTrip::Services().SaveDocument(document.Get(), SaveTest::NewParams().Get(), file.Get(), &byteRanges, nullptr);
+    // No signature was written: no gaps to report.
+    EXPECT_TRUE(byteRanges.IsEmpty());
+    const std::string bytes = SaveTest::BytesOf(*file);
+    EXPECT_EQ(bytes.rfind("%PDF-1.7\n", 0), 0u);
+    const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(bytes);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(check.pages, 1);
+}
+
+TEST(PdfFileWriterAuto, TheHeaderTakesTheHigherOfTheRequestedAndTheDocumentsOwnVersion)
+{
+    struct Case {
+        std::int32_t requested;
+        std::int32_t own; // -1: the document has no saving parameters of its own
+        const char* header;
+    };
+    const Case cases[] = {{4, -1, "%PDF-1.4\n"}, {4, 6, "%PDF-1.6\n"}, {7, 3, "%PDF-1.7\n"}};
+    for (const Case& c : cases) {
+        CPageTreeDocument document(OnePageWith(""));
+        if (c.own >= 0) {
+            Tsl::CPtr<IPdfSavingParams> own = SaveTest::NewParams();
+            own->SetVersion(static_cast<TPdfVersion>(c.own));
+            document->SetSavingParams(own);
+        }
+        Tsl::CPtr<IPdfSavingParams> params = ReadableParams(false, false);
+        params->SetVersion(static_cast<TPdfVersion>(c.requested));
+        EXPECT_EQ(SaveTest::Save(document.Get(), params.Get()).rfind(c.header, 0), 0u) << c.requested;
+    }
+}
+
+TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+    params->SetVersion(static_cast<TPdfVersion>(4));
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+    ErrorTest::ExpectInternalError([&] { writer.Save(); });
+    EXPECT_EQ(file->GetLength(), 0);
+}
+
+TEST(PdfFileWriterAuto, UpdatesAndLinearisedFilesAreNotWrittenYetButOnePageIsSavedFully)
+{
+    {
+        // One page: linearisation would gain nothing, the file is saved fully.
+        CPageTreeDocument document(OnePageWith(""));
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        params->SetLinearize(true);
+        const std::string file = SaveTest::Save(document.Get(), params.Get());
+        EXPECT_NE(file.find("/ObjStm"), std::string::npos);
+        EXPECT_NE(file.find("/XRef"), std::string::npos);
+        SaveTest::ExpectQpdfClean(file);
+    }
+    for (const bool incremental : {false, true}) {
+        CPageTreeDocument document(TwoPages);
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        params->SetLinearize(!incremental);
+        document->SetIncrementalSave(incremental ? 1 : 0);
+        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+        CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+        ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+        EXPECT_EQ(file->GetLength(), 0) << incremental;
+    }
+}
+
+TEST(PdfFileWriterAuto, ADocumentNoPasswordOpenedCannotBeSaved)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    document->SetEncryptionSettings(TPdfEncryptionSettings());
+    ASSERT_EQ(document->GetAccessLevel(), PdfAccessNone);
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    ValueTest::ExpectCheckError(
+        [&] { CPdfFileWriterAuto writer(document.Get(), SaveTest::NewParams().Get(), file.Get()); },
+        ERR_QUILLON_PASSWORD_NOT_FOUND);
+}
+
+TEST(PdfFileWriterAuto, ASignatureDictionaryStaysOutOfObjectStreamsAndItsGapsAreReported)
+{
+    std::map<std::int32_t, std::string> objects = OnePageWith("/Sig 4 0 R");
+    objects[4] = "<< /Type /Sig /Filter /Adobe.PPKLite /Contents <0000000000000000> /ByteRange [0 0 0 0] >>";
+    CPageTreeDocument document(objects);
+    document.Dictionary(4)->SetWriteAsSignature(true);
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    Tsl::CArray<std::int32_t> gaps;
+    RoundTrip::Services().SaveDocument(document.Get(), ReadableParams().Get(), file.Get(), &gaps, nullptr);
+    const std::string bytes = SaveTest::BytesOf(*file);
+    ASSERT_NE(SaveTest::ObjectText(bytes, 4), "");
+    ASSERT_EQ(gaps.GetSize(), 4u);
+    // The hexadecimal digits of Contents, and the room inside ByteRange's brackets.
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(gaps[0]), 16), "0000000000000000");
+    EXPECT_EQ(bytes[static_cast<std::size_t>(gaps[1])], '>');
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(gaps[2]), static_cast<std::size_t>(gaps[3] - gaps[2])),
+              std::string(static_cast<std::size_t>(gaps[3] - gaps[2]), ' '));
+    EXPECT_EQ(bytes[static_cast<std::size_t>(gaps[2]) - 1], '[');
+}
+
+// File identifiers ---------------------------------------------------------------------------------
+
+TEST(PdfFileWriterAuto, AnUnencryptedSaveGivesADocumentWithoutAnIdTwoEqualStringsAndKeepsAnotherId)
+{
+    CPageTreeDocument fresh(OnePageWith(""));
+    const std::string file = SaveTest::Save(fresh.Get(), ReadableParams().Get());
+    const std::vector<std::string> id = IdOf(*fresh.Get());
+    ASSERT_EQ(id.size(), 2u);
+    EXPECT_EQ(id[0].size(), 16u);
+    EXPECT_EQ(id[0], id[1]);
+    // The time makes the string: it is not the digest of the Info strings.
+    CByteArray first;
+    CPdfFileWriterAuto::MakeFileIdFirst(nullptr, fresh.Get(), first);
+    EXPECT_NE(id[0], std::string(reinterpret_cast<const char*>(first.GetData()), first.GetSize()));
+    EXPECT_EQ(SaveTest::ReadBack(file).Pdf().GetTrailer()->GetIDCount(), 2);
+
+    CPageTreeDocument kept(OnePageWith(""));
+    SetId(*kept.Get(), {"first string....", "second string..."});
+    SaveTest::Save(kept.Get(), ReadableParams().Get());
+    EXPECT_EQ(IdOf(*kept.Get()), (std::vector<std::string>{"first string....", "second string..."}));
+
+    // One string stands for both.
+    CPageTreeDocument single(OnePageWith(""));
+    SetId(*single.Get(), {"only"});
+    SaveTest::Save(single.Get(), ReadableParams().Get());
+    EXPECT_EQ(IdOf(*single.Get()), (std::vector<std::string>{"only", "only"}));
+}
+
+TEST(PdfFileWriterAuto, ANewEncryptionWithoutAnIdDigestsTheInfoStrings)
+{
+    // Two documents without Info get the same first string; Info changes it.
+    std::vector<std::string> ids[3];
+    for (int i = 0; i < 3; ++i) {
+        std::map<std::int32_t, std::string> objects = OnePageWith("");
+        if (i == 2)
+            objects[4] = "<< /Title (A title) /Author (Someone) >>";
+        CPageTreeDocument document(objects);
+        if (i == 2)
+            SaveTest::SetInfo(*document.Get(), 4);
+        SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionAes128).Get());
+        ids[i] = IdOf(*document.Get());
+        ASSERT_EQ(ids[i].size(), 2u);
+        EXPECT_EQ(ids[i][0], ids[i][1]);
+    }
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_NE(ids[0], ids[2]);
+    CByteArray expected;
+    CPdfFileWriterAuto::MakeFileIdFirst(nullptr, nullptr, expected);
+    EXPECT_EQ(ids[0][0], std::string(reinterpret_cast<const char*>(expected.GetData()), expected.GetSize()));
+}
+
+// The encryption dictionary -----------------------------------------------------------------------
+
+TEST(PdfFileWriterAuto, TheEncryptionDictionaryOfEachMethod)
+{
+    struct Case {
+        const char* name;
+        std::int32_t method;
+        std::int32_t keyLength;
+        bool classic;
+        std::int32_t v;
+        std::int32_t r;
+        std::int64_t length; // -1: no Length
+        const char* cfm;     // nullptr: no crypt filters
+        std::int64_t cfLength;
+    };
+    const Case cases[] = {
+        {"RC4 40", PdfEncryptionRc4, 5, true, 1, 2, -1, nullptr, -1},
+        {"RC4 128", PdfEncryptionRc4, 16, true, 2, 3, 128, nullptr, -1},
+        {"RC4 crypt filter", PdfEncryptionRc4, 16, false, 4, 4, 128, "V2", -1},
+        {"AES 128", PdfEncryptionAes128, 5, false, 4, 4, 128, "AESV2", 16},
+        {"AES 256", PdfEncryptionAes256, 5, false, 5, 6, 256, "AESV3", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPageTreeDocument document(OnePageWith(""));
+        Tsl::CPtr<IPdfSavingParams> params = EncryptingParams(c.method, c.keyLength, c.classic);
+        params->SetUseObjectStreams(false);
+        params->SetUseXrefStream(false);
+        params->SetLayoutLevel(1);
+        const std::string file = SaveTest::Save(document.Get(), params.Get());
+        const std::int64_t number = SaveTest::NumberAfter(file, "/Encrypt ");
+        ASSERT_GT(number, 3);
+        Tsl::CPtr<CPdfValue> value = SaveTest::ParseObject(document.Get(), file, static_cast<std::int32_t>(number));
+        ASSERT_TRUE(value);
+        CPdfDictionary& encrypt = *value->AsDictionary();
+        const auto integer = [&](const char* key) -> std::int64_t {
+            const CPdfInt* found = encrypt.LookupInteger(Tsl::CString(key));
+            return found ? found->GetValue() : -1;
+        };
+        EXPECT_EQ(integer("V"), c.v);
+        EXPECT_EQ(integer("R"), c.r);
+        EXPECT_EQ(integer("Length"), c.length);
+        // The default permissions, as the unsigned number of their bits.
+        EXPECT_EQ(integer("P"), 4294967292);
+        EXPECT_TRUE(encrypt.LookupName(Tsl::CString("Filter"))->IsName("Standard"));
+        const bool revision6 = c.r == 6;
+        for (const char* key : {"UE", "OE", "Perms"})
+            EXPECT_EQ(encrypt.HasKey(Tsl::CString(key)), revision6) << key;
+        EXPECT_EQ(encrypt.HasKey(Tsl::CString("CF")), c.cfm != nullptr);
+        if (c.cfm) {
+            EXPECT_TRUE(encrypt.LookupName(Tsl::CString("StmF"))->IsName("StdCF"));
+            EXPECT_TRUE(encrypt.LookupName(Tsl::CString("StrF"))->IsName("StdCF"));
+            CPdfDictionary* standard =
+                encrypt.Lookup(Tsl::CString("CF"))->AsDictionary()->Lookup(Tsl::CString("StdCF"))->AsDictionary();
+            EXPECT_TRUE(standard->LookupName(Tsl::CString("CFM"))->IsName(c.cfm));
+            const CPdfInt* cfLength = standard->LookupInteger(Tsl::CString("Length"));
+            EXPECT_EQ(cfLength ? cfLength->GetValue() : -1, c.cfLength);
+            EXPECT_FALSE(standard->HasKey(Tsl::CString("Type")));
+            EXPECT_FALSE(standard->HasKey(Tsl::CString("AuthEvent")));
+            // Written only as false.
+            const CPdfValue* metadata = encrypt.Lookup(Tsl::CString("EncryptMetadata"));
+            ASSERT_NE(metadata, nullptr);
+            EXPECT_FALSE(metadata->AsBool()->GetValue());
+        } else {
+            EXPECT_FALSE(encrypt.HasKey(Tsl::CString("EncryptMetadata")));
+        }
+        // Both passwords open the file, each at its level.
+        const RoundTrip::TQpdfCheck user = SaveTest::QpdfCheck(file, "user");
+        EXPECT_EQ(user.exitCode, 0) << user.out << user.err;
+        EXPECT_EQ(user.level, "user");
+        EXPECT_EQ(user.pages, 1);
+        EXPECT_EQ(SaveTest::QpdfCheck(file, "owner").level, "owner");
+    }
+}
+
+TEST(PdfFileWriterAuto, KeepingTheEncryptionOfADocumentReadWithoutOneWritesNone)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    const std::string file = SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionKeep).Get());
+    EXPECT_EQ(file.find("/Encrypt"), std::string::npos);
+    SaveTest::ExpectQpdfClean(file);
+}
+
+TEST(PdfFileWriterAuto, KeepingTheEncryptionOfAnEncryptedFileWritesItsHandlerAgain)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    const std::string encrypted = SaveTest::Save(document.Get(), EncryptingParams(PdfEncryptionRc4, 16, true).Get());
+    const SaveTest::TReadBack read = SaveTest::ReadBack(encrypted, "user");
+    ASSERT_TRUE(read.document);
+    const std::string again = SaveTest::Save(&read.Pdf(), EncryptingParams(PdfEncryptionKeep).Get());
+    EXPECT_EQ(IdOf(read.Pdf()), IdOf(*document.Get()));
+    const RoundTrip::TQpdfCheck user = SaveTest::QpdfCheck(again, "user");
+    EXPECT_EQ(user.exitCode, 0) << user.out << user.err;
+    EXPECT_EQ(user.level, "user");
+    EXPECT_EQ(user.key, SaveTest::QpdfCheck(encrypted, "user").key);
+}
+
+// Memory failures ---------------------------------------------------------------------------------
+
+// Runs out of memory once after writing the entity of a kind, or at every
+// attempt.
+class CFailingWriter final : public CPdfFileWriterAuto {
+public:
+    CFailingWriter(CPdfDocument* document, IPdfSavingParams* params, Tsl::CBaseFile* output,
+                   IPdfStoredEntity::TKind kind, bool always)
+        : CPdfFileWriterAuto(document, params, output), m_kind(kind), m_always(always)
+    {
+    }
+
+    void WriteEntity(IPdfStoredEntity* entity) override
+    {
+        CPdfFileWriterAuto::WriteEntity(entity);
+        if (entity->GetKind() == m_kind && (m_always || m_failures == 0)) {
+            ++m_failures;
+            Tsl::ThrowMemoryException();
+        }
+    }
+
+    int m_failures = 0;
+
+private:
+    IPdfStoredEntity::TKind m_kind;
+    bool m_always;
+};
+
+TEST(PdfFileWriterAuto, AnEntityWrittenAgainAfterAMemoryFailureReplacesItsFirstAttempt)
+{
+    const auto makeDocument = [] {
+        std::map<std::int32_t, std::string> objects = OnePageWith("/Extra 4 0 R");
+        objects[4] = "[1 2 3]";
+        objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>";
+        objects[5] = "<< >>";
+        auto document = std::make_unique<CPageTreeDocument>(objects);
+        SaveTest::GiveStream((*document)->GetObjectsManager().GetObject(5, 0).Get(), "0 0 m 1 1 l S");
+        SetId(*document->Get(), {"fixed first.....", "fixed second...."});
+        return document;
+    };
+    for (const bool classic : {false, true}) {
+        const Tsl::CPtr<IPdfSavingParams> params = ReadableParams(!classic, !classic);
+        const auto plain = makeDocument();
+        const std::string expected = SaveTest::Save(plain->Get(), params.Get());
+        for (const IPdfStoredEntity::TKind kind :
+             {IPdfStoredEntity::KindObject, IPdfStoredEntity::KindPackage, IPdfStoredEntity::KindXrefSection}) {
+            if (classic && kind == IPdfStoredEntity::KindPackage)
+                continue;
+            SCOPED_TRACE(std::to_string(kind) + (classic ? " classic" : " streams"));
+            const auto document = makeDocument();
+            Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+            {
+                CFailingWriter writer(document->Get(), params.Get(), file.Get(), kind, false);
+                writer.Save();
+                EXPECT_EQ(writer.m_failures, 1);
+            }
+            EXPECT_EQ(SaveTest::BytesOf(*file), expected);
+        }
+    }
+}
+
+TEST(PdfFileWriterAuto, ASecondMemoryFailureOfOneEntityEndsTheSave)
+{
+    CPageTreeDocument document(OnePageWith(""));
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    const Tsl::CPtr<IPdfSavingParams> params = ReadableParams();
+    CFailingWriter writer(document.Get(), params.Get(), file.Get(), IPdfStoredEntity::KindXrefSection, true);
+    ErrorTest::ExpectError<Tsl::CMemoryException>([&] { writer.Save(); });
+    EXPECT_EQ(writer.m_failures, 2);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "ErrorTestSupport.h"
+#include "Writer/PdfStoredXrefSection.h"
+#include "Base/QuillonMessages.h"
+#include "ValueTestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Quillon::CPdfStoredXrefEntry;
+using Quillon::CPdfStoredXrefSection;
+using Section = Tsl::CPtr<CPdfStoredXrefSection>;
+
+Section MakeSection(CPdfStoredXrefSection::TSectionKind kind = CPdfStoredXrefSection::KindFull,
+                    CPdfStoredXrefSection* previous = nullptr)
+{
+    return Section(new CPdfStoredXrefSection(kind, previous));
+}
+
+void ExpectInvalidFile(const std::function<void()>& f)
+{
+    ValueTest::ExpectCheckError(f, Quillon::ERR_QUILLON_INVALID_FILE);
+}
+
+TEST(CPdfStoredXrefSection, KindsNeedOrRefuseAPreviousSection)
+{
+    Section first = MakeSection();
+    for (const auto kind :
+         {CPdfStoredXrefSection::KindFull, CPdfStoredXrefSection::KindFirstOfTwo, CPdfStoredXrefSection::KindMain}) {
+        EXPECT_NO_FATAL_FAILURE(MakeSection(kind));
+        ErrorTest::ExpectInternalError([&] { MakeSection(kind, first.Get()); });
+    }
+    for (const auto kind : {CPdfStoredXrefSection::KindUpdate, CPdfStoredXrefSection::KindSecondOfTwo,
+                            CPdfStoredXrefSection::KindFirstPage}) {
+        EXPECT_NO_FATAL_FAILURE(MakeSection(kind, first.Get()));
+        ErrorTest::ExpectInternalError([&] { MakeSection(kind); });
+    }
+    ErrorTest::ExpectInternalError([] { MakeSection(static_cast<CPdfStoredXrefSection::TSectionKind>(6)); });
+    EXPECT_EQ(first->GetKind(), Quillon::IPdfStoredEntity::KindXrefSection);
+}
+
+TEST(CPdfStoredXrefSection, GapsFromZeroAreFreeEntries)
+{
+    Section section = MakeSection();
+    section->AddEntry(1, 0);
+    section->AddEntry(2, 0);
+    section->AddEntry(4, 3);
+    section->CloseEntries();
+    const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+    EXPECT_EQ(layout.firstNumber, 0);
+    EXPECT_EQ(layout.count, 5);
+    EXPECT_TRUE(layout.hasGaps);
+    EXPECT_TRUE(layout.hasInUse);
+    EXPECT_FALSE(layout.hasCompressed);
+    EXPECT_TRUE(layout.hasUnresolved);
+    for (const int free : {0, 3}) {
+        const CPdfStoredXrefEntry entry = section->GetEntry(free);
+        EXPECT_EQ(entry, CPdfStoredXrefEntry());
+        EXPECT_EQ(entry.type, CPdfStoredXrefEntry::TypeFree);
+        EXPECT_EQ(entry.generation, 65535);
+        EXPECT_EQ(entry.offset, 0);
+    }
+    EXPECT_EQ(section->GetEntry(4), CPdfStoredXrefEntry::InUse(4, 3));
+    ErrorTest::ExpectInternalError([&] { section->GetEntry(5); });
+    ErrorTest::ExpectInternalError([&] { section->AddEntry(5, 0); });
+}
+
+TEST(CPdfStoredXrefSection, ASectionWithAPreviousOneStartsAtItsLowestNumber)
+{
+    Section main = MakeSection(CPdfStoredXrefSection::KindMain);
+    Section firstPage = MakeSection(CPdfStoredXrefSection::KindFirstPage, main.Get());
+    for (int number = 10; number <= 12; ++number)
+        firstPage->AddEntry(number, 0);
+    firstPage->CloseEntries();
+    const CPdfStoredXrefSection::CLayout layout = firstPage->GetLayout();
+    EXPECT_EQ(layout.firstNumber, 10);
+    EXPECT_EQ(layout.count, 3);
+    EXPECT_FALSE(layout.hasGaps);
+    EXPECT_TRUE(firstPage->HasFullTrailer());
+    EXPECT_FALSE(main->HasFullTrailer());
+    EXPECT_FALSE(firstPage->IsPreviousWritten());
+    ErrorTest::ExpectInternalError([&] { firstPage->GetPreviousOffset(); });
+    main->SetWrittenOffset(1234);
+    EXPECT_EQ(firstPage->GetPreviousOffset(), 1234);
+    EXPECT_EQ(main->GetPreviousOffset(), -1);
+}
+
+TEST(CPdfStoredXrefSection, TheWindowGrowsAroundTheNumbers)
+{
+    Section section = MakeSection();
+    section->AddEntry(20, 0);
+    section->AddEntry(16, 0);
+    section->AddEntry(13, 0);
+    section->AddEntry(30, 0);
+    ErrorTest::ExpectInternalError([&] { section->AddEntry(20, 0); });
+    ErrorTest::ExpectInternalError([&] { section->AddCompressedEntry(16, 5, 0); });
+    section->CloseEntries();
+    EXPECT_EQ(section->GetLayout().count, 31);
+    EXPECT_EQ(section->GetLowestNumber(), 13);
+    EXPECT_EQ(section->GetHighestNumber(), 30);
+    for (const int number : {13, 16, 20, 30})
+        EXPECT_EQ(section->GetEntry(number).number, number);
+    EXPECT_EQ(section->GetEntry(14), CPdfStoredXrefEntry());
+}
+
+TEST(CPdfStoredXrefSection, OffsetsAreSetOncePerInUseEntry)
+{
+    Section section = MakeSection();
+    section->AddEntry(1, 0);
+    section->AddEntry(2, 0);
+    section->AddEntry(3, 1);
+    section->AddCompressedEntry(4, 2, 0);
+    EXPECT_FALSE(section->IsComplete());
+    section->SetEntryOffset(1, 0, 15);
+    section->SetEntryOffset(2, 0, 100);
+    EXPECT_FALSE(section->IsComplete());
+    ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(1, 0, 16); });
+    ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(3, 0, 200); });
+    ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(4, 0, 200); });
+    ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(9, 0, 200); });
+    section->SetEntryOffset(3, 1, 200);
+    EXPECT_TRUE(section->IsComplete());
+    section->CloseEntries();
+    const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+    EXPECT_TRUE(layout.hasCompressed);
+    EXPECT_FALSE(layout.hasUnresolved);
+    EXPECT_EQ(section->GetEntry(4), CPdfStoredXrefEntry::Compressed(4, 2, 0));
+    EXPECT_EQ(section->GetEntry(1).offset, 15);
+    section->CloseOffsets();
+    ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(2, 0, 1); });
+}
+
+TEST(CPdfStoredXrefSection, ArgumentsAndClosedSectionsAreChecked)
+{
+    Section section = MakeSection();
+    ErrorTest::ExpectInternalError([&] { section->AddEntry(0, 0); });
+    ErrorTest::ExpectInternalError([&] { section->AddEntry(1, -1); });
+    ErrorTest::ExpectInternalError([&] { section->AddCompressedEntry(1, 0, 0); });
+    ErrorTest::ExpectInternalError([&] { section->AddCompressedEntry(1, 1, -1); });
+    ErrorTest::ExpectInternalError([&] { section->GetLayout(); });
+    ErrorTest::ExpectInternalError([&] { section->GetCount(); });
+    section->AddEntry(1, 0);
+    section->CloseEntries();
+    ErrorTest::ExpectInternalError([&] { section->AddEntry(2, 0); });
+    EXPECT_EQ(section->GetLayout().count, 2);
+    EXPECT_EQ(section->GetCount(), 2);
+    ErrorTest::ExpectInternalError([&] { section->SetMainTableMark(10); });
+    Section main = MakeSection(CPdfStoredXrefSection::KindMain);
+    ErrorTest::ExpectInternalError([&] { main->SetMainTableMark(0); });
+    main->SetMainTableMark(77);
+    EXPECT_EQ(main->GetMainTableMark(), 77);
+}
+
+TEST(CPdfStoredXrefSection, NumbersFarAboveTheCountOfObjectsAreFileDamage)
+{
+    // A few objects with numbers in the billions must not become billions of
+    // rows: refused before anything is allocated for them.
+    Section wide = MakeSection();
+    wide->AddEntry(1, 0);
+    ExpectInvalidFile([&] { wide->AddEntry(2000000000, 0); });
+
+    Section high = MakeSection();
+    high->AddEntry(2000000000, 0);
+    high->AddEntry(1999999999, 0);
+    high->CloseEntries();
+    ExpectInvalidFile([&] { high->GetLayout(); });
+
+    // Sparse numbering is fine while the table stays within bounds.
+    Section sparse = MakeSection();
+    sparse->AddEntry(1, 0);
+    sparse->AddEntry(1000000, 0);
+    sparse->CloseEntries();
+    EXPECT_EQ(sparse->GetLayout().count, 1000001);
+}
+
+} // namespace
