@@ -7,6 +7,7 @@
 //     pages   open, then fetch every page by its index, first to last
 //     load    open, then load every object of the file
 //     decode  load every object, then decode the data of every stream
+//     content open, then parse the content streams of every page into items
 //     save    open, then write the whole document to OUTPUT with the saving
 //             parameters as a new object makes them (compressed streams,
 //             object streams, a cross-reference stream)
@@ -27,6 +28,7 @@
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectStream.h"
+#include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
@@ -35,6 +37,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/Registry.h"
 #include "Tsl/String.h"
+#include "Typified.PageObject.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +53,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Save };
+enum class TMode { Open, Pages, Load, Decode, Content, Save };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -98,6 +101,33 @@ void LoadObjects(Quillon::IDocument& document, bool decode, TCounts& counts)
     }
 }
 
+// Parses every content stream of every page; the number of items made, those
+// of text objects and paths included.
+std::int64_t ParsePages(Quillon::IPdfDocument& document)
+{
+    std::int64_t items = 0;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Quillon::AutoTypified::IPageObject* page = document.GetPage(index);
+        for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
+            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
+            Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+            if (!data)
+                continue;
+            Tsl::CPtr<Quillon::IContent> content;
+            data->ParseContent(content);
+            items += content->GetSize();
+            for (std::int32_t j = 0; j < content->GetSize(); ++j) {
+                if (auto* text = dynamic_cast<Quillon::ITextContent*>(content->GetItem(j)))
+                    items += text->GetSize();
+                else if (auto* path = dynamic_cast<Quillon::IPathConstruction*>(content->GetItem(j)))
+                    items += path->GetSize();
+            }
+        }
+        document.PackPageObjects(index);
+    }
+    return items;
+}
+
 int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
@@ -120,6 +150,8 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
             std::printf(" streams: %lld decoded: %lld bytes: %lld undecoded: %lld",
                         static_cast<long long>(counts.streams), static_cast<long long>(counts.decoded),
                         static_cast<long long>(counts.decodedBytes), static_cast<long long>(counts.undecoded));
+    } else if (mode == TMode::Content) {
+        std::printf(" items: %lld", static_cast<long long>(ParsePages(*document)));
     } else if (mode == TMode::Save) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
@@ -133,7 +165,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 
 int Usage()
 {
-    std::fputs("usage: quillon-bench open|pages|load|decode FILE [--password PW]\n"
+    std::fputs("usage: quillon-bench open|pages|load|decode|content FILE [--password PW]\n"
                "       quillon-bench save FILE OUTPUT [--password PW]\n",
                stderr);
     return ExitFailed;
@@ -154,6 +186,8 @@ int main(int argc, char** argv)
         mode = TMode::Load;
     else if (std::strcmp(argv[1], "decode") == 0)
         mode = TMode::Decode;
+    else if (std::strcmp(argv[1], "content") == 0)
+        mode = TMode::Content;
     else if (std::strcmp(argv[1], "save") == 0)
         mode = TMode::Save;
     else

@@ -24,6 +24,10 @@ extern const Tsl::CMessage MSG_QUILLON_EOF_NOT_FOUND;
 extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF;
 extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF_TRAILER;
 extern const Tsl::CMessage MSG_QUILLON_DUPLICATE_ROOT;
+// A content stream that does not decode, or whose operators are damaged.
+extern const Tsl::CMessage MSG_QUILLON_DAMAGED_CONTENT_STREAM;
+// An inline image whose dictionary does not read, dropped from its content.
+extern const Tsl::CMessage MSG_QUILLON_DAMAGED_INLINE_IMAGE;
 
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 [[noreturn]] void GenerateInvalidFileError();

@@ -3,6 +3,7 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#include "Content/ContentModule.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
 #include "Objects/PdfObjectImpl.h"
@@ -83,6 +84,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterOutputPrecisionParamsClass(type);
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
+    RegisterContentModule(type);
 }
 
 } // namespace Quillon

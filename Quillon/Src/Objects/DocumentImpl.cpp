@@ -1,5 +1,7 @@
 #include "Objects/DocumentImpl.h"
 
+#include "Base/QuillonMessages.h"
+
 #include "Security/PdfEncryptor.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
@@ -173,6 +175,12 @@ const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes()
         return list;
     }();
     return types;
+}
+
+void CDocument::WarnDamage(const Tsl::CMessage& message) const
+{
+    if (m_warningCallback && m_warningCallback->HandleWarning(PdfWarningKindDamage, message) != 0)
+        GenerateInvalidFileError(message);
 }
 
 } // namespace Quillon

@@ -17,6 +17,8 @@
 #include "Tsl/Object.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
+#include "Quillon/PdfWarningCallback.h"
+
 #include <cstdint>
 
 namespace Tsl {
@@ -110,6 +112,17 @@ public:
     // array. Leaves the file positioned at its end.
     void ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions);
 
+    // The host's callback of the open, which keeps receiving the damage that
+    // later reads pass over (content streams among them); may be null.
+    IPdfWarningCallback* GetWarningCallback() const noexcept { return m_warningCallback.Get(); }
+    void SetWarningCallback(IPdfWarningCallback* callback) noexcept
+    {
+        m_warningCallback = Tsl::CPtr<IPdfWarningCallback>(callback);
+    }
+    // Damage a read passed over, told to the host's callback; a non-zero
+    // answer turns it into ERR_QUILLON_INVALID_FILE with the message's text.
+    void WarnDamage(const Tsl::CMessage& message) const;
+
     // The process-local id by which archives name the document.
     std::uint64_t GetArchiveId() const noexcept { return m_archiveId; }
 
@@ -128,6 +141,7 @@ private:
     CPdfObjectsDepository m_depository;
     Tsl::CPtr<IFilePlaceControler> m_placeControler;
     Tsl::CPtr<IPdfEncryptor> m_objectEncryptor;
+    Tsl::CPtr<IPdfWarningCallback> m_warningCallback;
     Tsl::CPtrOwner<TPdfEncryptionSettings> m_encryptionSettings;
     std::int32_t m_accessLevel = PdfAccessFull;
     std::int64_t m_lastXrefOffset = -1;

@@ -1,5 +1,9 @@
 #include "Objects/PdfObjectStream.h"
 
+#include "Quillon/ContentItems.h"
+
+#include <atomic>
+
 #include "Objects/DocumentImpl.h"
 #include "Streams/CommonStreams.h"
 #include "Streams/CryptEncoder.h"
@@ -540,12 +544,39 @@ void CPdfObjectStream::AppendToFile(std::int32_t level, Tsl::CBaseFile* file)
     m_writePosition = body.GetPosition();
 }
 
-void CPdfObjectStream::ParseContent(Tsl::CPtr<IContent>& /*content*/)
+namespace {
+std::atomic<TContentStreamParse> g_contentStreamParse{nullptr};
+// Decoded content streams longer than this are damage, not content.
+constexpr std::int64_t MaxContentStreamLength = std::int64_t{256} * 1024 * 1024;
+} // namespace
+
+void SetContentStreamParser(TContentStreamParse parse) noexcept
 {
-    ConvertToLevel(PdfStreamDecoded);
-    // Content items come with the content-stream classes, which are not part
-    // of the library yet.
-    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    g_contentStreamParse.store(parse, std::memory_order_release);
+}
+
+void CPdfObjectStream::ParseContent(Tsl::CPtr<IContent>& content)
+{
+    const TContentStreamParse parse = g_contentStreamParse.load(std::memory_order_acquire);
+    if (!parse)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    content = Tsl::CreateObject<IContent>(ContentClassName);
+    if (!m_body || IsEmptyData(Body().GetPart()))
+        return;
+    // The stream is decoded into memory and stays as it is: a parse changes
+    // nothing of the document, and one that fails leaves the object as it was.
+    CDocument& document = DocumentOf(Owner());
+    CByteArray data;
+    try {
+        ReadDecodedData(data, MaxContentStreamLength);
+    } catch (Tsl::CCheckException* error) {
+        // Data that does not decode gives an empty content and a warning.
+        Tsl::CExceptionHolder holder(error);
+        document.WarnDamage(MSG_QUILLON_DAMAGED_CONTENT_STREAM);
+        return;
+    }
+    Image::CReadImageStreamPtr stream(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"ContentStream"));
+    parse(document, *stream, *content);
 }
 
 void CPdfObjectStream::StoreContent(IContent* /*content*/)

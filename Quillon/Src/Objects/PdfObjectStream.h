@@ -182,6 +182,13 @@ private:
     std::int64_t m_writePosition = -1;
 };
 
+// The content-stream parser: reads the decoded data of a stream into the
+// content. The content subsystem, which sits above the object model, installs
+// it when the library loads; until then ParseContent reports that content
+// streams are not available.
+using TContentStreamParse = void (*)(CDocument& document, Image::CReadImageStream& data, IContent& content);
+void SetContentStreamParser(TContentStreamParse parse) noexcept;
+
 // The registered name of stream parts read back from the temporary store.
 inline constexpr char16_t PdfObjectStreamClassName[] = u"Quillon.CPdfObjectStream";
 

@@ -1,0 +1,119 @@
+// The content-stream parser: the operators of one page, form or appearance
+// stream as operator items of a content, text objects and paths as nested
+// containers.
+//
+// Nothing of the stream is lost. An operator met where it has no meaning (a
+// Tj outside a text object, a q inside one), a word that is no operator the
+// library knows (d0, d1, anything else), operands no operator took, and an
+// operator whose operands do not read, are kept as raw items in stream order;
+// operators standing between a path's construction operators are kept in
+// their place, the path going on in the next path object. A BT inside a text
+// object ends that object and opens the next one.
+#pragma once
+
+#include "Content/PdfContentCommandSupport.h"
+#include "Quillon/ContentItems.h"
+#include "Syntax/PdfLexemeStack.h"
+#include "Tsl/Exception.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Quillon {
+
+class CDocument;
+class CPdfDocument;
+
+// What the parsers report about damage they passed over.
+class IContentDamageSink {
+public:
+    // An inline image whose dictionary does not read was dropped.
+    virtual void InlineImageDropped() = 0;
+
+protected:
+    ~IContentDamageSink() = default;
+};
+
+// The text-object parser: from the operator after BT up to the ET (or BT)
+// that ends the object, into a text object.
+class CTextContentParser {
+public:
+    // How Run ended.
+    enum TEnd { EndOfData, EndedByET, EndedByBT };
+
+    CTextContentParser(CDocument* document, ITextContent* text, CPdfLexemesBufferedSupplier* supplier);
+    CTextContentParser(const CTextContentParser&) = delete;
+    CTextContentParser& operator=(const CTextContentParser&) = delete;
+
+    TEnd Run();
+    std::int32_t GetItemCount() const { return m_text->GetSize(); }
+
+private:
+    // False when the operands do not read.
+    bool Dispatch(TPdfKeyword keyword);
+    bool ShowText(TPdfKeyword keyword);
+    bool MarkedContent(TPdfKeyword keyword);
+    // Keeps the operands from `first` up to `last` and the operator as a raw item.
+    void AddRaw(std::size_t first, std::size_t last, const char* op);
+    // An inline image inside a text object: kept whole as raw text.
+    void KeepInlineImage();
+
+    CDocument* m_document;
+    Tsl::CPtr<ITextContent> m_text;
+    CPdfLexemesBufferedSupplier* m_supplier;
+    CPdfContentCommandSupport m_operands;
+};
+
+class CContentStreamParser {
+public:
+    // The document's values become the operands; the damage sink may be null.
+    CContentStreamParser(CDocument* document, IContent* content, CPdfLexemesBufferedSupplier* supplier,
+                         IContentDamageSink* damage = nullptr);
+    CContentStreamParser(const CContentStreamParser&) = delete;
+    CContentStreamParser& operator=(const CContentStreamParser&) = delete;
+
+    // Reads the whole supply into the content.
+    void Parse();
+
+private:
+    enum TInlineImageState {
+        InlineImageNone,
+        InlineImageAfterBegin,
+        InlineImageAfterData,
+        // The dictionary did not read: the data and EI are passed over.
+        InlineImageDropped,
+    };
+
+    void HandleOperator(TPdfKeyword keyword, const char* word);
+    // False when the operands do not read.
+    bool Dispatch(TPdfKeyword keyword);
+    static bool IsPathConstruction(TPdfKeyword keyword);
+    // The painting code of a painting operator, else -1.
+    static std::int32_t PaintingCode(TPdfKeyword keyword);
+    bool PathConstruction(TPdfKeyword keyword);
+    void BeginText();
+    bool BeginInlineImage();
+    bool InlineImageData();
+    bool EndInlineImage();
+    IPathConstruction* GetPendingPath();
+    // Moves the pending path into the content with the painting code.
+    void FlushPath(std::int32_t painting);
+    // Before any other item: a path still being built goes on after it.
+    void InterruptPath();
+    // Keeps the operands from `first` up to `last` and the operator as a raw item.
+    void AddRaw(std::size_t first, std::size_t last, const char* op);
+
+    CDocument* m_document;
+    Tsl::CPtr<IContent> m_content;
+    CPdfLexemesBufferedSupplier* m_supplier;
+    IContentDamageSink* m_damage;
+    CPdfContentCommandSupport m_operands;
+    Tsl::CPtr<IPathConstruction> m_pendingPath;
+    TInlineImageState m_inlineImageState = InlineImageNone;
+    Tsl::CPtr<CPdfValue> m_inlineImageDictionary;
+};
+
+// The words of the operators in the lexer's table, by keyword.
+const char* ContentOperatorText(TPdfKeyword keyword);
+
+} // namespace Quillon

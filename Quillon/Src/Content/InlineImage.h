@@ -1,0 +1,123 @@
+// Inline images: the typed view of one BI .. ID .. EI (its dictionary, keys
+// full or abbreviated, and its bytes exactly as they stand between ID and EI),
+// and the content item that holds it.
+#pragma once
+
+#include "Quillon/ContentItems.h"
+#include "Typified/TypifiedItem.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Quillon {
+class CPdfValueCreator;
+}
+
+namespace Quillon::AutoTypified {
+
+class CTypifiedObjectsFactory;
+
+// The bytes of an inline image, shared with the read streams handed out.
+class CInlineImageData final : public Tsl::IObject {
+public:
+    std::vector<std::uint8_t> bytes;
+
+private:
+    ~CInlineImageData() override = default;
+};
+
+class CInlineImage final : public IInlineImage, public CTypifiedItem {
+public:
+    CInlineImage();
+    // A view of the dictionary; one of another document, or of none (read
+    // from an archive), is imported into the factory's document first.
+    static Tsl::CPtr<CInlineImage> Create(CTypifiedObjectsFactory* factory, CPdfValue* dictionary);
+
+    Tsl::CString GetDictionaryText() override;
+    Image::CReadImageStreamPtr GetDataStream() override;
+    std::int64_t GetDataSize() override;
+    void SetData(const Tsl::CArray<std::uint8_t>& bytes) override;
+    void EncodeAscii85() override;
+    std::int32_t GetFilterCount() override;
+    TStreamFilter GetFilter(std::int32_t index) override;
+    Tsl::CPtr<IFilterParamDict> GetDecodeParams(std::int32_t index) override;
+    Tsl::CPtr<IFilterParamDict> AddFilter(TStreamFilter filter, bool withParameters) override;
+    void RemoveAllKeys() override;
+    std::int32_t GetWidth() override;
+    void SetWidth(std::int32_t width) override;
+    std::int32_t GetHeight() override;
+    void SetHeight(std::int32_t height) override;
+    TColourSpaceFamily GetColourSpaceFamily() override;
+    Tsl::CPtr<IColourSpace> GetColourSpace() override;
+    void SetColourSpaceName(const Tsl::CString& name) override;
+    void SetColourSpaceFamily(std::int32_t family) override;
+    Tsl::CPtr<Tsl::IObject> GetUnsupportedA() override { return {}; }
+    Tsl::CPtr<Tsl::IObject> GetUnsupportedB() override { return {}; }
+    Tsl::CPtr<Tsl::IObject> GetUnsupportedC(std::int32_t) override { return {}; }
+    std::int32_t GetBitsPerComponent() override;
+    void SetBitsPerComponent(std::int32_t bits) override;
+    bool GetImageMask() override;
+    void SetImageMask(bool mask) override;
+    Tsl::CPtr<IImageDict> GetMask() override;
+    Tsl::CPtr<IImageDict> GetOrCreateMask(bool indirect) override;
+    Tsl::CPtr<Tsl::IObject> UnsupportedMaskOperation(std::int32_t argument) override;
+    Tsl::CPtr<IImageDict> GetSMask() override;
+    Tsl::CPtr<IImageDict> GetOrCreateSMask(bool indirect) override;
+    Tsl::CPtr<Tsl::IObject> UnsupportedSMaskOperation(std::int32_t argument) override;
+    bool GetInterpolate() override;
+    void SetInterpolate(bool interpolate) override;
+    void RemoveOPI() override;
+    void RemoveAlternates() override;
+    Tsl::CString GetIntent() override;
+    void SetIntent(const Tsl::CString& intent) override;
+    void GetDecode(Tsl::CArray<double>& decode) override;
+    void SetDecode(const Tsl::CArray<double>& decode) override;
+    Tsl::CPtr<IOptionalContentGroupDict> GetOC() override;
+    void SetOC(IOptionalContentGroupDict* group) override;
+    Tsl::CUnicodeString GetDescription() override;
+    Tsl::CPtr<IInlineImage> Clone() override;
+
+    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;
+    void Serialize(Tsl::CArchive& archive) override;
+
+private:
+    ~CInlineImage() override = default;
+    // The value under the abbreviation, else under the full key.
+    Tsl::CPtr<CPdfValue> GetEither(const char* abbreviation, const char* full) const;
+    const char* KeyHolding(const char* abbreviation, const char* full) const;
+    bool GetIntegerOf(const char* abbreviation, const char* full, std::int32_t& value) const;
+    bool GetBoolOf(const char* abbreviation, const char* full, bool& value) const;
+    // Removes the full key and stores the value under the abbreviation.
+    void SetAbbreviated(const char* abbreviation, const char* full, CPdfValue* value);
+    // Appends to the array under the key: an absent key becomes a new array,
+    // a single value its first element.
+    void AppendToArray(const char* key, CPdfValue* value);
+    Tsl::CString IndexedBaseText() const;
+
+    Tsl::CPtr<CInlineImageData> m_data;
+};
+
+class CInlineImageContentItem final : public IInlineImageContentItem {
+public:
+    CInlineImageContentItem() = default;
+
+    IInlineImage* GetInlineImage(ITypifiedItem* documentItem) override;
+    void SetInlineImage(IInlineImage* image) override;
+    void Serialize(Tsl::CArchive& archive) override;
+
+    // What the parser read between BI and EI; the view is made on first use.
+    void SetParsedImage(CPdfValue* dictionary, const Tsl::CArray<std::uint8_t>& bytes);
+
+private:
+    ~CInlineImageContentItem() override;
+
+    Tsl::CPtr<CInlineImage> m_view;
+    Tsl::CPtr<CPdfValue> m_dictionary;
+    Tsl::CArray<std::uint8_t> m_bytes;
+    // The creator of a dictionary read from an archive.
+    CPdfValueCreator* m_creator = nullptr;
+};
+
+void RegisterInlineImageClasses(Tsl::CRegistrationType type);
+
+} // namespace Quillon::AutoTypified

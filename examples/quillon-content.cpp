@@ -1,0 +1,92 @@
+// quillon-content FILE PAGE [--password PW]
+//
+// Parses the content streams of one page (PAGE counted from 1) into operator
+// items and prints them, one operator a line in content-stream syntax, the
+// items of text objects and paths indented. Operator text the model has no
+// place for (an operator out of its place, an unknown operator, operands no
+// operator took) is printed as it stood.
+//
+// Exit status 0 on success; 1 with "error: " and the message identifier on
+// standard error when the file or page cannot be read; 2 when the file is
+// encrypted and no password opens it.
+#include "ContentListing.h"
+#include "ExampleHost.h"
+#include "Objects/PdfObjectStream.h"
+#include "Quillon/ContentItems.h"
+#include "Quillon/PdfDocument.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::fputs("usage: quillon-content FILE PAGE [--password PW]\n", stderr);
+    return ExampleHost::ExitFailed;
+}
+
+int PrintContent(const char* path, std::int32_t pageNumber, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    Quillon::IPdfDocument* document = opened.document.Get();
+    try {
+        if (pageNumber < 1 || pageNumber > document->GetPageCount()) {
+            std::fprintf(stderr, "error: the file has %d pages\n", document->GetPageCount());
+            return ExampleHost::ExitFailed;
+        }
+        Quillon::AutoTypified::IPageObject* page = document->GetPage(pageNumber - 1);
+        const std::int32_t streams = page->GetContentsCount();
+        for (std::int32_t i = 0; i < streams; ++i) {
+            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
+            Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+            if (streams > 1)
+                std::printf("%% stream %d\n", i + 1);
+            if (!data)
+                continue;
+            Tsl::CPtr<Quillon::IContent> content;
+            data->ParseContent(content);
+            std::fputs(QuillonExample::ListContent(*content, document->GetTrailer()).c_str(), stdout);
+        }
+    } catch (Tsl::CCheckException* error) {
+        Tsl::CExceptionHolder holder(error);
+        return ExampleHost::ReportError(*error);
+    }
+    return ExampleHost::ExitSucceeded;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = nullptr;
+    const char* page = nullptr;
+    std::optional<std::string> password;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return Usage();
+            password = argv[i];
+        } else if (!path) {
+            path = argv[i];
+        } else if (!page) {
+            page = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!path || !page)
+        return Usage();
+    char* end = nullptr;
+    const long number = std::strtol(page, &end, 10);
+    if (*end != '\0' || number < 1 || number > INT32_MAX)
+        return Usage();
+    return PrintContent(path, static_cast<std::int32_t>(number), std::move(password));
+}

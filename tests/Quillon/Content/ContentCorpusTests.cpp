@@ -1,0 +1,111 @@
+// Every page of every corpus file parses into items: damage gives items up to
+// it and warnings, never more than a file error.
+#include "CorpusManifest.h"
+#include "Objects/PdfObjectStream.h"
+#include "Quillon/ContentItems.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfDocument.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Typified.PageObject.h"
+#include "Tsl/File.h"
+#include "Tsl/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using QuillonTest::CorpusFiles;
+using QuillonTest::TCorpusFile;
+
+class CCountingCallback final : public Quillon::IPdfWarningCallback {
+public:
+    explicit CCountingCallback(std::string password) : m_password(std::move(password)) {}
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
+    {
+        ++warnings;
+        return 0;
+    }
+    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
+    {
+        if (m_password.empty())
+            return Quillon::PdfPasswordGiveUp;
+        password = Tsl::CUnicodeString::FromUtf8(m_password);
+        m_password.clear();
+        return 0;
+    }
+    std::int64_t warnings = 0;
+
+private:
+    ~CCountingCallback() override = default;
+    std::string m_password;
+};
+
+std::int64_t CountItems(Quillon::IContent& content)
+{
+    std::int64_t items = content.GetSize();
+    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+        if (auto* text = dynamic_cast<Quillon::ITextContent*>(content.GetItem(i)))
+            items += text->GetSize();
+        else if (auto* path = dynamic_cast<Quillon::IPathConstruction*>(content.GetItem(i)))
+            items += path->GetSize();
+    }
+    return items;
+}
+
+TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItems)
+{
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    std::size_t files = 0;
+    std::size_t pages = 0;
+    std::int64_t items = 0;
+    std::int64_t warnings = 0;
+    std::string damaged;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        if (!file.QpdfOpens())
+            continue;
+        SCOPED_TRACE(file.name);
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<CCountingCallback> callback(new CCountingCallback(file.GivenPassword()));
+        try {
+            Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
+                input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+            if (!document)
+                continue;
+            ++files;
+            for (std::int32_t index = 0; index < document->GetPageCount(); ++index) {
+                Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
+                ++pages;
+                for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
+                    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
+                    Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+                    if (!data)
+                        continue;
+                    Tsl::CPtr<Quillon::IContent> content;
+                    data->ParseContent(content);
+                    ASSERT_NE(content, nullptr);
+                    items += CountItems(*content);
+                }
+            }
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            // Damage is a file error, never more.
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
+            damaged += " " + file.name;
+        }
+        warnings += callback->warnings;
+    }
+    EXPECT_GT(files, 600u);
+    EXPECT_GT(pages, 3000u);
+    std::printf("content: %zu files, %zu pages, %lld items, %lld warnings; file errors on the way:%s\n", files, pages,
+                static_cast<long long>(items), static_cast<long long>(warnings), damaged.c_str());
+}
+
+} // namespace
