@@ -1,10 +1,11 @@
-// quillon-content FILE PAGE [--password PW]
+// quillon-content FILE PAGE [--written] [--password PW]
 //
 // Parses the content streams of one page (PAGE counted from 1) into operator
 // items and prints them, one operator a line in content-stream syntax, the
 // items of text objects and paths indented. Operator text the model has no
 // place for (an operator out of its place, an unknown operator, operands no
-// operator took) is printed as it stood.
+// operator took) is printed as it stood. With --written, each stream is
+// printed as the content writer writes the parsed items back.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the file or page cannot be read; 2 when the file is
@@ -13,6 +14,7 @@
 #include "ExampleHost.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
+#include "Quillon/Document.h"
 #include "Quillon/PdfDocument.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
@@ -27,11 +29,11 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: quillon-content FILE PAGE [--password PW]\n", stderr);
+    std::fputs("usage: quillon-content FILE PAGE [--written] [--password PW]\n", stderr);
     return ExampleHost::ExitFailed;
 }
 
-int PrintContent(const char* path, std::int32_t pageNumber, std::optional<std::string> password)
+int PrintContent(const char* path, std::int32_t pageNumber, bool written, std::optional<std::string> password)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
     if (!opened.document)
@@ -53,7 +55,18 @@ int PrintContent(const char* path, std::int32_t pageNumber, std::optional<std::s
                 continue;
             Tsl::CPtr<Quillon::IContent> content;
             data->ParseContent(content);
-            std::fputs(QuillonExample::ListContent(*content, document->GetTrailer()).c_str(), stdout);
+            if (!written) {
+                std::fputs(QuillonExample::ListContent(*content, document->GetTrailer()).c_str(), stdout);
+                continue;
+            }
+            Tsl::CPtr<Quillon::IContentWriter> writer =
+                Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+            writer->SetContent(content.Get());
+            writer->SetDocument(Tsl::CheckedCast<Quillon::IDocument>(document)->GetPdfDocument());
+            writer->SetSeparatorMode(0);
+            Tsl::CArray<std::uint8_t> bytes;
+            writer->WriteToBytes(bytes);
+            std::fwrite(bytes.GetData(), 1, bytes.GetSize(), stdout);
         }
     } catch (Tsl::CCheckException* error) {
         Tsl::CExceptionHolder holder(error);
@@ -69,8 +82,11 @@ int main(int argc, char** argv)
     const char* path = nullptr;
     const char* page = nullptr;
     std::optional<std::string> password;
+    bool written = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--password") == 0) {
+        if (std::strcmp(argv[i], "--written") == 0) {
+            written = true;
+        } else if (std::strcmp(argv[i], "--password") == 0) {
             if (++i >= argc)
                 return Usage();
             password = argv[i];
@@ -88,5 +104,5 @@ int main(int argc, char** argv)
     const long number = std::strtol(page, &end, 10);
     if (*end != '\0' || number < 1 || number > INT32_MAX)
         return Usage();
-    return PrintContent(path, static_cast<std::int32_t>(number), std::move(password));
+    return PrintContent(path, static_cast<std::int32_t>(number), written, std::move(password));
 }

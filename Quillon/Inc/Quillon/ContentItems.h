@@ -854,10 +854,41 @@ public:
     virtual Tsl::CString AddShading(AutoTypified::IShadingDict* shading) = 0;
 };
 
+namespace AutoTypified {
+class IPageObject;
+class ITypifiedStream;
+} // namespace AutoTypified
+
+class CPdfDocument;
+
+// Writes a balanced content back as content-stream text.
+class IContentWriter : public virtual Tsl::IObject {
+public:
+    // The writer's own number precision: adaptive, or fixed at nine digits.
+    // It starts as the process-wide mode was when the writer was made and
+    // changes for this writer only.
+    virtual bool IsAdaptivePrecision() = 0;
+    virtual void SetAdaptivePrecision(bool adaptive) = 0;
+    virtual IContent* GetContent() = 0;
+    virtual void SetContent(IContent* content) = 0;
+    // The document the content belongs to (inline images and marked-content
+    // properties need it).
+    virtual void SetDocument(CPdfDocument* document) = 0;
+    // 0: items separated by line feeds; 1 (the default): by spaces.
+    virtual std::int32_t GetSeparatorMode() = 0;
+    virtual void SetSeparatorMode(std::int32_t mode) = 0;
+    virtual void WriteToBytes(Tsl::CArray<std::uint8_t>& bytes) = 0;
+    // Writes into new content streams of the page, one per stream break, from
+    // the index of its Contents on (-1: the page's Contents are replaced).
+    virtual void WriteToPage(AutoTypified::IPageObject* page, std::int32_t firstStreamIndex) = 0;
+    virtual void WriteToStream(AutoTypified::ITypifiedStream* stream) = 0;
+};
+
 // Registered class names of the content model.
 inline constexpr char16_t ContentClassName[] = u"Sendara.Quillon.Content";
 inline constexpr char16_t TextContentClassName[] = u"Sendara.Quillon.TextContentClass";
 inline constexpr char16_t PathConstructionClassName[] = u"Quillon.IPathConstruction";
+inline constexpr char16_t ContentWriterClassName[] = u"Sendara.Quillon.ContentCreator";
 inline constexpr char16_t ResourceNameCreatorClassName[] = u"Quillon.IPdfResourceNameCreator";
 inline constexpr char16_t InlineImageClassName[] = u"Quillon.AutoTypified.CInlineImage";
 inline constexpr char16_t InlineImageContentItemClassName[] = u"Quillon.IInlineImageContentItem";

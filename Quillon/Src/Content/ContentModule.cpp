@@ -4,6 +4,7 @@
 #include "Content/ContentImpl.h"
 #include "Content/ContentItemsImpl.h"
 #include "Content/ContentStreamParser.h"
+#include "Content/ContentWriterImpl.h"
 #include "Content/InlineImage.h"
 #include "Content/PdfResourceNameCreatorImpl.h"
 #include "Objects/DocumentImpl.h"
@@ -50,7 +51,9 @@ void RegisterContentModule(Tsl::CRegistrationType type)
     RegisterContentClasses(type);
     AutoTypified::RegisterInlineImageClasses(type);
     RegisterResourceNameCreatorClass(type);
+    RegisterContentWriterClass(type);
     SetContentStreamParser(&ParseContentStream);
+    SetContentStreamWriter(&WriteContentText);
 }
 
 } // namespace Quillon

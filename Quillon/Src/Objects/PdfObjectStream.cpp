@@ -546,6 +546,7 @@ void CPdfObjectStream::AppendToFile(std::int32_t level, Tsl::CBaseFile* file)
 
 namespace {
 std::atomic<TContentStreamParse> g_contentStreamParse{nullptr};
+std::atomic<TContentStreamWrite> g_contentStreamWrite{nullptr};
 // Decoded content streams longer than this are damage, not content.
 constexpr std::int64_t MaxContentStreamLength = std::int64_t{256} * 1024 * 1024;
 } // namespace
@@ -553,6 +554,11 @@ constexpr std::int64_t MaxContentStreamLength = std::int64_t{256} * 1024 * 1024;
 void SetContentStreamParser(TContentStreamParse parse) noexcept
 {
     g_contentStreamParse.store(parse, std::memory_order_release);
+}
+
+void SetContentStreamWriter(TContentStreamWrite write) noexcept
+{
+    g_contentStreamWrite.store(write, std::memory_order_release);
 }
 
 void CPdfObjectStream::ParseContent(Tsl::CPtr<IContent>& content)
@@ -579,10 +585,42 @@ void CPdfObjectStream::ParseContent(Tsl::CPtr<IContent>& content)
     parse(document, *stream, *content);
 }
 
-void CPdfObjectStream::StoreContent(IContent* /*content*/)
+void CPdfObjectStream::StoreContent(IContent* content)
 {
-    // The content writer comes with the content-stream classes.
-    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    const TContentStreamWrite write = g_contentStreamWrite.load(std::memory_order_acquire);
+    if (!write)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    TSL_CHECK_INTERNAL(content != nullptr);
+    // The whole text is made before the stream changes.
+    CByteArray text;
+    write(DocumentOf(Owner()), *content, text);
+    ReplaceDecodedData(text);
+}
+
+void CPdfObjectStream::ReplaceDecodedData(const CByteArray& data)
+{
+    Tsl::CPtrOwner<CPartOfFile> part = NewTemporaryPart(DocumentOf(Owner()));
+    try {
+        constexpr std::size_t Chunk = 1 << 20;
+        for (std::size_t done = 0; done < data.GetSize(); done += Chunk) {
+            const std::size_t count = std::min(Chunk, data.GetSize() - done);
+            part->Write(data.GetData() + done, static_cast<int>(count));
+        }
+    } catch (...) {
+        part->FreePlace();
+        throw;
+    }
+    part->SetPosition(0);
+    if (m_body && m_body->GetUseCount() <= 1 && m_body->IsInTemporaryFile()) {
+        m_body->ReplacePart(std::move(part), PdfStreamDecoded);
+    } else {
+        // Data shared with another copy, or as read, stays for the others.
+        if (m_body)
+            m_body->DropUse();
+        m_body = Tsl::CPtr<CPdfObjectStreamBody>(new CPdfObjectStreamBody(std::move(part), PdfStreamDecoded));
+    }
+    m_writePosition = 0;
+    RemoveFilterEntries(Owner());
 }
 
 void CPdfObjectStream::DecodeIfExternal()

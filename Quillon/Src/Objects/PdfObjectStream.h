@@ -154,6 +154,9 @@ public:
     // Decoded data longer than `limit` bytes raises ERR_QUILLON_INVALID_FILE;
     // errors of the decoding pass on.
     void ReadDecodedData(CByteArray& data, std::int64_t limit);
+    // Makes the bytes the stream's decoded data, in a window of the
+    // temporary file of its own, and removes the dictionary's filter entries.
+    void ReplaceDecodedData(const CByteArray& data);
     // ConvertToLevel that passes the check errors of a failed conversion on.
     void ChangeLevel(std::int32_t level);
 
@@ -188,6 +191,9 @@ private:
 // streams are not available.
 using TContentStreamParse = void (*)(CDocument& document, Image::CReadImageStream& data, IContent& content);
 void SetContentStreamParser(TContentStreamParse parse) noexcept;
+// The content writer, installed the same way: the text of a content.
+using TContentStreamWrite = void (*)(CDocument& document, IContent& content, CByteArray& text);
+void SetContentStreamWriter(TContentStreamWrite write) noexcept;
 
 // The registered name of stream parts read back from the temporary store.
 inline constexpr char16_t PdfObjectStreamClassName[] = u"Quillon.CPdfObjectStream";

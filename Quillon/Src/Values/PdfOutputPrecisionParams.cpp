@@ -56,7 +56,11 @@ const CPdfOutputPrecisionParams::CKindRow& CPdfOutputPrecisionParams::FindKindRo
 
 std::int32_t CPdfOutputPrecisionParams::GetPrecision(std::int32_t kind, double value) const
 {
-    const std::int32_t mode = m_mode.load(std::memory_order_relaxed);
+    return GetPrecision(GetMode(), kind, value);
+}
+
+std::int32_t CPdfOutputPrecisionParams::GetPrecision(TMode mode, std::int32_t kind, double value)
+{
     if (mode == ModeFixed)
         return FixedDigits;
     if (mode != ModeAdaptive)

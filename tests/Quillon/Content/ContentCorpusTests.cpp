@@ -3,10 +3,12 @@
 #include "CorpusManifest.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
+#include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfDocument.h"
 #include "Quillon/PdfServices.h"
 #include "Quillon/PdfWarningCallback.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Tsl/File.h"
 #include "Tsl/Registry.h"
@@ -57,7 +59,17 @@ std::int64_t CountItems(Quillon::IContent& content)
     return items;
 }
 
-TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItems)
+std::string WrittenText(Quillon::IPdfDocument& document, Quillon::IContent& content)
+{
+    Tsl::CPtr<Quillon::IContentWriter> writer = Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    writer->SetContent(&content);
+    writer->SetDocument(Tsl::CheckedCast<Quillon::IDocument>(&document)->GetPdfDocument());
+    Tsl::CArray<std::uint8_t> bytes;
+    writer->WriteToBytes(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
 {
     Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
@@ -67,6 +79,7 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItems)
     std::int64_t items = 0;
     std::int64_t warnings = 0;
     std::string damaged;
+    std::string changed;
     for (const TCorpusFile& file : CorpusFiles()) {
         if (!file.QpdfOpens())
             continue;
@@ -92,6 +105,14 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItems)
                     data->ParseContent(content);
                     ASSERT_NE(content, nullptr);
                     items += CountItems(*content);
+                    // Written back and parsed again, the items are the same:
+                    // written once more, they give the same text.
+                    const std::string first = WrittenText(*document, *content);
+                    data->StoreContent(content.Get());
+                    Tsl::CPtr<Quillon::IContent> again;
+                    data->ParseContent(again);
+                    if (WrittenText(*document, *again) != first || CountItems(*again) != CountItems(*content))
+                        changed += " " + file.name + "#" + std::to_string(index + 1);
                 }
             }
         } catch (Tsl::CException* e) {
@@ -104,6 +125,7 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItems)
     }
     EXPECT_GT(files, 600u);
     EXPECT_GT(pages, 3000u);
+    EXPECT_EQ(changed, "") << "pages whose items changed when written back and parsed again";
     std::printf("content: %zu files, %zu pages, %lld items, %lld warnings; file errors on the way:%s\n", files, pages,
                 static_cast<long long>(items), static_cast<long long>(warnings), damaged.c_str());
 }
