@@ -75,11 +75,9 @@ bool FillEncryption(const TOptions& options, Quillon::TPdfEncryptionRequest& req
         // The classic handler without crypt filters.
         request.Method = Quillon::PdfEncryptionRc4;
         request.KeyLength = Rc4Key40Bytes;
-        request.EncryptMetadata = true;
     } else if (method == "rc4-128") {
         request.Method = Quillon::PdfEncryptionRc4;
         request.KeyLength = Rc4Key128Bytes;
-        request.EncryptMetadata = true;
     } else if (method == "aes-128") {
         request.Method = Quillon::PdfEncryptionAes128;
     } else if (method == "aes-256") {

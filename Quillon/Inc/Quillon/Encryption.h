@@ -29,8 +29,14 @@ struct QUILLON_API TPdfEncryptionRequest {
     Tsl::CUnicodeString UserPassword;
     Tsl::CUnicodeString OwnerPassword; // empty: the user password takes its place
     std::int32_t P = -4;               // permission bits
-    // With RC4 also the classic handler without crypt filters (V 1 or 2).
-    bool EncryptMetadata = false;
+    // Whether metadata streams are encrypted too. Only a handler with crypt
+    // filters (AES, or RC4 without the classic handler) can leave them clear.
+    bool EncryptMetadata = true;
+    // RC4 only: the classic handler without crypt filters (V 1 for a 5-byte
+    // key, else V 2), which PDF 1.1 to 1.4 readers know; false gives an RC4
+    // crypt filter (V 4), which needs a 16-byte key. A request with only its
+    // method set encrypts with the classic handler and a 40-bit key.
+    bool ClassicHandler = true;
 
     TPdfEncryptionRequest() = default;
     TPdfEncryptionRequest(const TPdfEncryptionRequest&) = default;

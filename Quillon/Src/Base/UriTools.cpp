@@ -21,6 +21,10 @@ constexpr char16_t LowSurrogateLast = 0xDFFF;
 // Besides letters and digits: the unreserved marks and the delimiters and
 // sub-delimiters that give a URI its structure.
 constexpr std::u16string_view MarksKeptAsTheyStand = u"-_.~:/?#[]@!$&'()*+,;=";
+// The delimiters among them: an escaped delimiter is data, not structure
+// ("?q=a%26b" asks for "a&b"), so its escape is kept when decoding.
+constexpr std::string_view Delimiters = ":/?#[]@!$&'()*+,;=";
+constexpr std::size_t EscapeLength = 3;
 
 constexpr bool IsHighSurrogate(char16_t unit)
 {
@@ -38,6 +42,45 @@ void AppendEscapedBytes(Tsl::CString& out, std::string_view bytes)
         out += EscapeMark;
         AppendByteAsHex(out, static_cast<BYTE>(byte));
     }
+}
+
+bool IsHexDigit(char c)
+{
+    BYTE ignored = 0;
+    return HexDigitsToByte(c, '0', ignored);
+}
+
+// Whether the text that the bytes decode to begins with two hexadecimal
+// digits, given as they stand or escaped.
+bool DecodesToTwoHexDigits(std::string_view bytes)
+{
+    for (int digit = 0; digit < 2; ++digit) {
+        if (bytes.empty())
+            return false;
+        char c = bytes[0];
+        std::size_t used = 1;
+        if (c == EscapeMark) {
+            BYTE byte = 0;
+            if (bytes.size() < EscapeLength || !HexDigitsToByte(bytes[1], bytes[2], byte))
+                return false;
+            c = static_cast<char>(byte);
+            used = EscapeLength;
+        }
+        if (!IsHexDigit(c))
+            return false;
+        bytes.remove_prefix(used);
+    }
+    return true;
+}
+
+// Whether decoding keeps the escape of the byte as it stands, so that
+// encoding the text gives the same bytes: a delimiter, and a "%" whose
+// decoded form would be taken for an escape ("%2541" is not "%41").
+bool KeepsEscape(BYTE byte, std::string_view after)
+{
+    if (byte == static_cast<BYTE>(EscapeMark))
+        return DecodesToTwoHexDigits(after);
+    return byte < 0x80 && Delimiters.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 bool AppendRun(std::string_view run, Tsl::CUnicodeString& text)
@@ -122,6 +165,11 @@ Tsl::CString EncodeUri(const Tsl::CUnicodeString& text)
         const char16_t unit = units[i];
         if (IsUriCharacter(unit)) {
             bytes += static_cast<char>(unit);
+        } else if (unit == static_cast<char16_t>(EscapeMark) && i + 2 < units.size() && units[i + 1] < 0x80 &&
+                   units[i + 2] < 0x80 && IsHexDigit(static_cast<char>(units[i + 1])) &&
+                   IsHexDigit(static_cast<char>(units[i + 2]))) {
+            // An escape the text holds already, as decoding keeps it.
+            bytes += EscapeMark;
         } else if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
             AppendEscapedBytes(bytes, Lexistra::Utf16ToUtf8(std::u16string_view(&units[i], 2)));
             ++i;
@@ -148,13 +196,19 @@ bool DecodeUri(const Tsl::CString& bytes, Tsl::CUnicodeString& text)
         }
         std::string run;
         while (position < all.size() && all[position] == EscapeMark) {
-            constexpr std::size_t EscapeLength = 3;
             if (all.size() - position < EscapeLength)
                 return false;
             BYTE byte = 0;
             if (!HexDigitsToByte(all[position + 1], all[position + 2], byte))
                 return false;
-            run += static_cast<char>(byte);
+            if (KeepsEscape(byte, all.substr(position + EscapeLength))) {
+                if (!AppendRun(run, text))
+                    return false;
+                run.clear();
+                text += Tsl::CUnicodeString::FromUtf8(all.substr(position, EscapeLength));
+            } else {
+                run += static_cast<char>(byte);
+            }
             position += EscapeLength;
         }
         if (!AppendRun(run, text))

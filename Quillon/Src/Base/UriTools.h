@@ -8,6 +8,11 @@
 // that an address keeps its structure: "http://example.com/find?q=a&n=2#top"
 // is stored as it stands, while a space is stored as "%20" and "%" itself as
 // "%25".
+//
+// A read and write-back keeps the address: decoding keeps the escapes of the
+// delimiters ("?q=a%26b" reads as the text "?q=a%26b", not "?q=a&b"), and
+// of a "%" that two hexadecimal digits follow; encoding writes a "%" that
+// two hexadecimal digits follow as it stands, as the start of an escape.
 #pragma once
 
 #include "Tsl/String.h"

@@ -35,9 +35,8 @@ TPdfVersion GetMinimumVersionOfEncryption(const TPdfEncryptionRequest& request)
     case PdfEncryptionAes256:
         return Version17;
     case PdfEncryptionRc4:
-        // The request's last flag asks for the classic handler without crypt
-        // filters; without it the handler has an RC4 crypt filter (V 4).
-        if (!request.EncryptMetadata)
+        // Without the classic handler the handler has an RC4 crypt filter (V 4).
+        if (!request.ClassicHandler)
             return Version15;
         if (request.KeyLength != Revision2KeyLength)
             return Version14;

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <pwd.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,13 +23,19 @@ namespace Cobbet {
 struct CMutexHandle {
     std::string path; // the lock file; empty for a mutex without a name
     int descriptor = -1;
-    pid_t process = 0;   // the process that opened the descriptor
-    int handleCount = 0; // guarded by the table lock
+    pid_t process = 0; // the process that opened the descriptor
+    // The objects of this name and the thread that owns it, if any; guarded
+    // by the table lock.
+    int handleCount = 0;
 
     std::mutex lock;
     std::condition_variable released;
     std::thread::id owner; // no thread while unowned
     std::uint32_t recursion = 0;
+    // A thread of this process ended while it owned the mutex.
+    bool abandoned = false;
+    // The owner's wait found the mutex abandoned.
+    bool ownedAfterAbandon = false;
 };
 
 namespace {
@@ -53,6 +58,15 @@ constexpr unsigned HexDigitMask = 0xF;
 constexpr auto FirstPollInterval = std::chrono::milliseconds(1);
 constexpr auto LongestPollInterval = std::chrono::milliseconds(20);
 constexpr int OpenAttempts = 8;
+// Byte ranges of the lock file, locked as open file description locks:
+// whoever owns the mutex holds a write lock on the first byte, and every
+// process that has the mutex open holds a read lock on the second. The first
+// byte of the file's data is 1 while an owner holds the mutex, so that the
+// next owner can tell one that ended without releasing it.
+constexpr off_t OwnerByte = 0;
+constexpr off_t PresenceByte = 1;
+constexpr char OwnedMark = 1;
+constexpr char ReleasedMark = 0;
 constexpr std::size_t PasswordBufferSize = 16384;
 
 const char* const CacheSubfolders[] = {"Cobbet", "Mutexes"};
@@ -169,32 +183,82 @@ std::string GetLockFileName(const Tsl::CUnicodeString& name)
     return escaped + ".lock";
 }
 
-// Opens the lock file, making it when it is missing; `created` tells which.
+// Sets an open file description lock on one byte; false when another holds
+// a conflicting lock and `wait` is not set.
+bool LockByte(int fd, short type, off_t byte, bool wait)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (!wait && (errno == EAGAIN || errno == EACCES))
+            return false;
+        Tsl::GenerateCheckLastError();
+    }
+}
+
+// Whether the path still names the file of the descriptor: a lock file is
+// removed by the last process that closes it.
+bool IsFileAtPath(int fd, const std::string& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0)
+        Tsl::GenerateCheckLastError();
+    if (lstat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT)
+            return false;
+        Tsl::GenerateCheckLastError();
+    }
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Opens the lock file, making it when it is missing, and marks this process
+// as one that has it open. `created` tells whether no other process had it
+// open: then the mutex is new, as a system mutex is when its last handle has
+// gone, whether or not an earlier file was left behind.
 int OpenLockFile(const std::string& path, bool& created)
 {
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, PrivateFileMode);
-        if (fd >= 0) {
-            created = true;
-            return fd;
-        }
-        if (errno != EEXIST)
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, PrivateFileMode);
+        if (fd < 0)
             Tsl::GenerateCheckLastError();
-        fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
+        try {
             struct stat info {};
-            if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-                close(fd);
+            if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
                 RaiseSystemError(EACCES);
-            }
-            created = false;
-            return fd;
+            // Alone with the file: this call makes the mutex. Otherwise wait
+            // only while a process makes it or removes its file.
+            created = LockByte(fd, F_WRLCK, PresenceByte, false);
+            LockByte(fd, F_RDLCK, PresenceByte, true);
+            if (IsFileAtPath(fd, path))
+                return fd;
+        } catch (...) {
+            close(fd);
+            throw;
         }
-        // Removed between the two opens: try again.
-        if (errno != ENOENT)
-            Tsl::GenerateCheckLastError();
+        // Removed while this call opened it: open the new file.
+        close(fd);
     }
     RaiseSystemError(EAGAIN);
+}
+
+// Closes the lock file; the last process that has it open removes it.
+void CloseLockFile(const std::string& path, int fd) noexcept
+{
+    try {
+        if (LockByte(fd, F_WRLCK, PresenceByte, false) && IsFileAtPath(fd, path))
+            unlink(path.c_str());
+    } catch (Tsl::CException* e) {
+        e->Delete(); // the file stays for the next user, who can remove it
+    }
+    close(fd);
 }
 
 CMutexHandle* NewHandle()
@@ -207,28 +271,117 @@ CMutexHandle* NewHandle()
     return handle;
 }
 
-// Takes the file lock; false when the deadline passed first.
+// Drops one reference to the handle (an object's, or its owning thread's);
+// the last one closes the lock file and frees the handle.
+void ReleaseReference(CMutexHandle* handle) noexcept
+{
+    CMutexTable& table = GetTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (--handle->handleCount > 0)
+        return;
+    if (!handle->path.empty()) {
+        auto found = table.handles.find(handle->path);
+        if (found != table.handles.end() && found->second == handle)
+            table.handles.erase(found);
+    }
+    // Closing the descriptor gives up a lock still held.
+    if (handle->descriptor >= 0 && handle->process == getpid())
+        CloseLockFile(handle->path, handle->descriptor);
+    else if (handle->descriptor >= 0)
+        close(handle->descriptor);
+    delete handle;
+}
+
+void AddReference(CMutexHandle* handle) noexcept
+{
+    CMutexTable& table = GetTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    ++handle->handleCount;
+}
+
+// Takes the owner's lock of the file; false when the deadline passed first.
 bool LockFile(int fd, bool limited, Clock::time_point deadline)
 {
-    if (!limited) {
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                Tsl::GenerateCheckLastError();
-        }
-        return true;
-    }
+    if (!limited)
+        return LockByte(fd, F_WRLCK, OwnerByte, true);
     auto interval = FirstPollInterval;
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (LockByte(fd, F_WRLCK, OwnerByte, false))
             return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            Tsl::GenerateCheckLastError();
         const auto now = Clock::now();
         if (now >= deadline)
             return false;
         std::this_thread::sleep_for(std::min<Clock::duration>(interval, deadline - now));
         interval = std::min(interval * 2, LongestPollInterval);
     }
+}
+
+// Marks the file owned; true when the last owner ended without releasing it.
+// The mark only informs: a file that cannot take it still locks.
+bool MarkOwned(int fd) noexcept
+{
+    char mark = ReleasedMark;
+    const bool abandoned = pread(fd, &mark, 1, 0) == 1 && mark == OwnedMark;
+    mark = OwnedMark;
+    [[maybe_unused]] const ssize_t written = pwrite(fd, &mark, 1, 0);
+    return abandoned;
+}
+
+void MarkReleased(int fd) noexcept
+{
+    const char mark = ReleasedMark;
+    [[maybe_unused]] const ssize_t written = pwrite(fd, &mark, 1, 0);
+}
+
+// The mutexes the thread owns. When the thread ends they are abandoned: the
+// next waiter gets them and is told so.
+class COwnedMutexes {
+public:
+    COwnedMutexes() = default;
+    COwnedMutexes(const COwnedMutexes&) = delete;
+    COwnedMutexes& operator=(const COwnedMutexes&) = delete;
+    ~COwnedMutexes()
+    {
+        const auto self = std::this_thread::get_id();
+        for (CMutexHandle* handle : m_handles) {
+            {
+                std::lock_guard<std::mutex> guard(handle->lock);
+                if (handle->owner == self) {
+                    // The file keeps its mark: other processes learn of it too.
+                    if (handle->descriptor >= 0 && handle->process == getpid())
+                        LockByte(handle->descriptor, F_UNLCK, OwnerByte, false);
+                    handle->owner = std::thread::id();
+                    handle->recursion = 0;
+                    handle->abandoned = true;
+                    handle->released.notify_all();
+                }
+            }
+            ReleaseReference(handle);
+        }
+    }
+
+    void Add(CMutexHandle* handle)
+    {
+        m_handles.push_back(handle);
+        AddReference(handle);
+    }
+    void Remove(CMutexHandle* handle) noexcept
+    {
+        auto found = std::find(m_handles.begin(), m_handles.end(), handle);
+        if (found == m_handles.end())
+            return;
+        m_handles.erase(found);
+        ReleaseReference(handle);
+    }
+
+private:
+    std::vector<CMutexHandle*> m_handles;
+};
+
+COwnedMutexes& OwnedByThisThread()
+{
+    thread_local COwnedMutexes owned;
+    return owned;
 }
 
 void CheckUsable(const CMutexHandle* handle)
@@ -251,21 +404,9 @@ CMutex::~CMutex()
     if (!handle)
         return;
     m_handle = nullptr;
-    if (handle->path.empty()) {
-        delete handle;
-        return;
-    }
-    CMutexTable& table = GetTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (--handle->handleCount > 0)
-        return;
-    auto found = table.handles.find(handle->path);
-    if (found != table.handles.end() && found->second == handle)
-        table.handles.erase(found);
-    // Closing the last descriptor gives up a lock still held.
-    if (handle->descriptor >= 0)
-        close(handle->descriptor);
-    delete handle;
+    // A mutex still owned stays owned by its thread until that thread
+    // releases it or ends.
+    ReleaseReference(handle);
 }
 
 bool CMutex::Create(const Tsl::CUnicodeString& name, bool initialOwner, const CSecurityAttributes* securityAttributes)
@@ -331,40 +472,63 @@ bool CMutex::Wait(std::uint32_t timeoutMilliseconds)
     handle->recursion = 1;
     guard.unlock();
 
+    const auto giveBack = [&] {
+        guard.lock();
+        handle->owner = std::thread::id();
+        handle->recursion = 0;
+        handle->released.notify_all();
+    };
     bool locked = false;
     try {
         locked = handle->descriptor < 0 || LockFile(handle->descriptor, limited, deadline);
+        if (locked)
+            OwnedByThisThread().Add(handle);
     } catch (...) {
-        guard.lock();
-        handle->owner = std::thread::id();
-        handle->recursion = 0;
-        handle->released.notify_all();
+        if (locked && handle->descriptor >= 0)
+            LockByte(handle->descriptor, F_UNLCK, OwnerByte, false);
+        giveBack();
         throw;
     }
     if (!locked) {
-        guard.lock();
-        handle->owner = std::thread::id();
-        handle->recursion = 0;
-        handle->released.notify_all();
+        giveBack();
+        return false;
     }
-    return locked;
+    const bool abandonedInFile = handle->descriptor >= 0 && MarkOwned(handle->descriptor);
+    guard.lock();
+    handle->ownedAfterAbandon = handle->abandoned || abandonedInFile;
+    handle->abandoned = false;
+    return true;
+}
+
+bool CMutex::WasAbandoned() const
+{
+    CMutexHandle* handle = m_handle;
+    CheckUsable(handle);
+    std::lock_guard<std::mutex> guard(handle->lock);
+    return handle->owner == std::this_thread::get_id() && handle->ownedAfterAbandon;
 }
 
 void CMutex::Release()
 {
     CMutexHandle* handle = m_handle;
     CheckUsable(handle);
-    std::lock_guard<std::mutex> guard(handle->lock);
+    std::unique_lock<std::mutex> guard(handle->lock);
     if (handle->owner != std::this_thread::get_id())
         RaiseSystemError(EPERM);
-    if (--handle->recursion > 0)
+    if (handle->recursion > 1) {
+        --handle->recursion;
         return;
-    if (handle->descriptor >= 0 && flock(handle->descriptor, LOCK_UN) != 0) {
-        ++handle->recursion;
-        Tsl::GenerateCheckLastError();
     }
+    if (handle->descriptor >= 0) {
+        MarkReleased(handle->descriptor);
+        LockByte(handle->descriptor, F_UNLCK, OwnerByte, false);
+    }
+    handle->recursion = 0;
     handle->owner = std::thread::id();
+    handle->ownedAfterAbandon = false;
     handle->released.notify_all();
+    guard.unlock();
+    OwnedByThisThread().Remove(handle);
 }
 
 } // namespace Cobbet

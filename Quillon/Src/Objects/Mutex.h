@@ -4,14 +4,17 @@
 // through a mutex found by name. The lock lives in a file of the user's cache
 // folder ($XDG_CACHE_HOME, else ~/.cache, then "Cobbet/Mutexes"), which only
 // that user can open, and is taken with flock; so no other user of the machine
-// can hold it or keep it from being taken. A process that ends while it owns
-// the lock gives it up with its descriptors, and the next waiter gets it.
+// can hold it or keep it from being taken. The mutex exists while some
+// process has it open: the last one to close it removes its file, so that the
+// next Create makes it anew (and honours initialOwner), as with a system mutex.
 //
 // Ownership belongs to the thread that waited, as with a system mutex: the
 // owning thread may wait again (each wait needs its own release), other
 // threads of the process wait for it like other processes do, and only the
-// owning thread may release. All objects of one name in a process share one
-// lock. An object made before a fork() must not be used in the child.
+// owning thread may release. A thread or a process that ends while it owns
+// the mutex abandons it: the next waiter gets it and WasAbandoned tells it so.
+// All objects of one name in a process share one lock. An object made before
+// a fork() must not be used in the child.
 #pragma once
 
 #include "Quillon/Export.h"
@@ -38,8 +41,8 @@ public:
     CMutex(const Tsl::CUnicodeString& name, bool initialOwner, const CSecurityAttributes* securityAttributes);
     CMutex(const CMutex&) = delete;
     CMutex& operator=(const CMutex&) = delete;
-    // Closes the handle. A lock still owned is given up when the last object
-    // of its name in the process closes.
+    // Closes the handle. A lock still owned stays with its thread until the
+    // thread releases it or ends.
     ~CMutex();
 
     // Creates the mutex or opens the existing one of that name: true when
@@ -58,6 +61,11 @@ public:
     // Gives up one wait of the calling thread; a thread that does not own the
     // mutex gets the check error of the system error.
     void Release();
+
+    // True while the calling thread owns the mutex and got it from an owner
+    // (a thread or a process) that ended without releasing it: what that
+    // owner guarded may be left half done.
+    bool WasAbandoned() const;
 
 private:
     CMutexHandle* m_handle = nullptr;

@@ -26,10 +26,9 @@ constexpr std::int32_t FirstRevision = 2;
 constexpr std::int32_t FirstSha2Revision = 5;
 constexpr std::int32_t LastRevision = 6;
 constexpr std::int32_t BitsPerByte = 8;
-// Key lengths in bytes: 40 bits when Length is absent, 40 to 128 bits for
-// RC4 and AES-128, 256 bits from revision 5 on.
+// Key lengths in bytes: 40 bits when Length is absent, 128 bits for AES-128,
+// 256 bits from revision 5 on (RC4's bound is the set-up's).
 constexpr std::int32_t DefaultKeyLength = 5;
-constexpr std::int32_t MinRc4KeyLength = 5;
 constexpr std::int32_t Aes128KeyLength = 16;
 constexpr std::int32_t Aes256KeyLength = 32;
 // What the password checks compare: U of revision 2 whole, the first 16
@@ -38,6 +37,9 @@ constexpr std::int32_t Aes256KeyLength = 32;
 constexpr std::size_t Revision2UserBytes = 32;
 constexpr std::size_t Revision3UserBytes = 16;
 constexpr std::size_t WrappedKeyBytes = 32;
+// The encryption dictionary, its CF and a crypt filter nest three deep;
+// references add a level each.
+constexpr std::int32_t MaxEncryptionNesting = 16;
 
 // The parameters of the unknown-handler error: the cipher kind and two zeros.
 const char16_t* const UnknownCipherText = u"3";
@@ -173,6 +175,58 @@ void CPdfFileReader::ReadEncryption(const TEncryptReference& reference)
 
 Tsl::CPtr<CPdfValue> CPdfFileReader::ReadEncryptionObject(std::int32_t number, std::int32_t generation)
 {
+    Tsl::CPtr<CPdfValue> value = FindEncryptionObject(number, generation);
+    if (value.IsNull())
+        GenerateInvalidFileError();
+    return value;
+}
+
+Tsl::CPtr<CPdfValue> CPdfFileReader::ResolveEncryptionValue(CPdfValue* value, std::int32_t depth)
+{
+    // Deeper than any handler goes, and the end of a chain of references
+    // that leads back to itself.
+    if (depth > MaxEncryptionNesting)
+        GenerateInvalidFileError();
+    switch (value->GetType()) {
+    case PdfValueObjRef: {
+        const CPdfObjRef& reference = *value->AsObjRef();
+        const std::int32_t number = reference.GetObjectNumber(GetDocument());
+        if (number < 1)
+            return nullptr;
+        const Tsl::CPtr<CPdfValue> target = FindEncryptionObject(number, reference.GetGeneration(GetDocument()));
+        return target.IsNull() ? nullptr : ResolveEncryptionValue(target.Get(), depth + 1);
+    }
+    case PdfValueDictionary: {
+        const CPdfDictionary& source = *value->AsDictionary();
+        Tsl::CPtr<CPdfDictionary> copy;
+        GetValueCreator().CreateDictionary(copy);
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < source.GetCount(); ++position) {
+            source.GetKeyAt(key, position);
+            const Tsl::CPtr<CPdfValue> resolved = ResolveEncryptionValue(source.GetValueAt(position), depth + 1);
+            if (!resolved.IsNull())
+                copy->SetAt(key, resolved.Get());
+        }
+        return Tsl::CPtr<CPdfValue>(copy.Get());
+    }
+    case PdfValueArray: {
+        const CPdfArray& source = *value->AsArray();
+        Tsl::CPtr<CPdfArray> copy;
+        GetValueCreator().CreateArray(copy);
+        for (std::int32_t index = 0; index < source.GetSize(); ++index) {
+            const Tsl::CPtr<CPdfValue> resolved = ResolveEncryptionValue(source.GetAt(index), depth + 1);
+            if (!resolved.IsNull())
+                copy->Add(resolved.Get());
+        }
+        return Tsl::CPtr<CPdfValue>(copy.Get());
+    }
+    default:
+        return Tsl::CPtr<CPdfValue>(value);
+    }
+}
+
+Tsl::CPtr<CPdfValue> CPdfFileReader::FindEncryptionObject(std::int32_t number, std::int32_t generation)
+{
     const CXrefItemArray& items = GetItems();
     for (const CXrefItem& item : items) {
         if (item.number != number || (!item.compressed && item.generation != generation))
@@ -198,7 +252,7 @@ Tsl::CPtr<CPdfValue> CPdfFileReader::ReadEncryptionObject(std::int32_t number, s
         }
         GenerateInvalidFileError();
     }
-    GenerateInvalidFileError();
+    return nullptr;
 }
 
 Tsl::CPtr<CPdfValue> CPdfFileReader::FindFileIdentifier()
@@ -210,10 +264,13 @@ Tsl::CPtr<CPdfValue> CPdfFileReader::FindFileIdentifier()
     return GetTablesRead()[0]->GetTrailerValue("ID");
 }
 
-void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* dictionary)
+void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* given)
 {
-    if (dictionary == nullptr)
+    if (given == nullptr)
         TSL_INTERNAL_ERROR();
+    // Any entry may be given as a reference, also inside CF and its filters.
+    const Tsl::CPtr<CPdfValue> resolved = ResolveEncryptionValue(const_cast<CPdfDictionary*>(given), 0);
+    const CPdfDictionary* dictionary = resolved->AsDictionary();
     // Only the standard security handler is known.
     const CPdfValue* filter = dictionary->Lookup("Filter");
     if (filter != nullptr && filter->GetType() == PdfValueName && !filter->AsName()->IsName("Standard"))
@@ -266,8 +323,7 @@ void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* dictionary)
     } else if (settings.Aes) {
         settings.KeyLength = Aes128KeyLength;
     } else {
-        CheckFileIsValidWithMessage(settings.KeyLength >= MinRc4KeyLength &&
-                                    settings.KeyLength <= static_cast<std::int32_t>(MaxRc4FileKeySize));
+        CheckFileIsValidWithMessage(IsRc4FileKeyLength(settings.KeyLength));
     }
 
     ReadString(*dictionary, "O", settings.O);

@@ -44,6 +44,12 @@ private:
     // The value of the encryption dictionary's object, read where its item
     // says: at a file offset or inside an object stream.
     Tsl::CPtr<CPdfValue> ReadEncryptionObject(std::int32_t number, std::int32_t generation);
+    // The same, null when the file has no such object.
+    Tsl::CPtr<CPdfValue> FindEncryptionObject(std::int32_t number, std::int32_t generation);
+    // A copy of a value of the encryption dictionary in which every reference
+    // is replaced by its object, read as the file holds it (nothing of the
+    // handler is encrypted); null for a reference to nothing.
+    Tsl::CPtr<CPdfValue> ResolveEncryptionValue(CPdfValue* value, std::int32_t depth);
 
     // The catalog found for the typed trailer, for the final check, which
     // must not depend on whether the typed catalog accepts its dictionary.

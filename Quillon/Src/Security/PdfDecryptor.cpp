@@ -1,6 +1,5 @@
 #include "Security/PdfDecryptor.h"
 
-#include "Lexistra/Lexistra.h"
 #include "PdfCrypto/IAlgorithmFactory.h"
 #include "PdfCrypto/SecureWipe.h"
 #include "PdfCrypto/WipeGuard.h"
@@ -18,13 +17,6 @@ constexpr std::int32_t LastRevision = 6;
 // Revision 2 compares all 32 bytes of U, revisions 3 and 4 the first 16.
 constexpr std::size_t Revision2ComparedBytes = 32;
 constexpr std::size_t Revision3ComparedBytes = 16;
-
-// Revisions 2 to 4: the password in the 8-bit code page of the user's language.
-Tsl::CString PasswordToCodePage(const Tsl::CUnicodeString& password)
-{
-    const int codePage = Lexistra::GetLanguageCodePage(Lexistra::GetUserDefaultLanguage());
-    return Tsl::CString(Lexistra::UnicodeToCodePage(password.Std(), codePage));
-}
 
 bool StartsWith(const CEncryptionBytes& value, CByteSpan expected)
 {
@@ -69,9 +61,43 @@ bool CPdfDecryptor::CheckOwnerPassword(const Tsl::CUnicodeString& password)
         return false;
     if (m_settings.R >= 5)
         return CheckSha2Password(password, true);
+    return CheckEachByteForm(password, true);
+}
 
+bool CPdfDecryptor::CheckUserPassword(const Tsl::CUnicodeString& password)
+{
+    if (!IsKnownRevision())
+        return false;
+    if (m_settings.R >= 5)
+        return CheckSha2Password(password, false);
+    return CheckEachByteForm(password, false);
+}
+
+bool CPdfDecryptor::CheckEachByteForm(const Tsl::CUnicodeString& password, bool owner)
+{
+    // Writers narrow a password to 8 bits in different ways: each way that
+    // keeps every character is tried, the standard's first.
+    std::vector<Tsl::CString> forms;
+    bool passed = false;
+    try {
+        GetPasswordByteForms(password, forms);
+        for (const Tsl::CString& form : forms) {
+            passed = owner ? CheckRc4OwnerBytes(AsSpan(form)) : CheckRc4UserBytes(AsSpan(form));
+            if (passed)
+                break;
+        }
+    } catch (...) {
+        WipePasswordByteForms(forms);
+        throw;
+    }
+    WipePasswordByteForms(forms);
+    return passed;
+}
+
+bool CPdfDecryptor::CheckRc4OwnerBytes(CByteSpan password)
+{
     std::uint8_t padded[PasswordPaddingSize];
-    PadCodePagePassword(password, padded);
+    PadPassword(password, padded);
     CEncryptionBytes ownerKey;
     ComputeOwnerKey(padded, m_settings.R, m_settings.KeyLength, ownerKey);
     PdfCrypto::SecureWipeObject(padded);
@@ -86,15 +112,10 @@ bool CPdfDecryptor::CheckOwnerPassword(const Tsl::CUnicodeString& password)
     return CheckRc4UserPassword(userPassword);
 }
 
-bool CPdfDecryptor::CheckUserPassword(const Tsl::CUnicodeString& password)
+bool CPdfDecryptor::CheckRc4UserBytes(CByteSpan password)
 {
-    if (!IsKnownRevision())
-        return false;
-    if (m_settings.R >= 5)
-        return CheckSha2Password(password, false);
-
     std::uint8_t padded[PasswordPaddingSize];
-    PadCodePagePassword(password, padded);
+    PadPassword(password, padded);
     const bool result = CheckRc4UserPassword(padded);
     PdfCrypto::SecureWipeObject(padded);
     return result;
@@ -111,14 +132,6 @@ bool CPdfDecryptor::IsKnownRevision() const
 {
     TSL_CHECK_INTERNAL(m_settings.R >= FirstRevision);
     return m_settings.R <= LastRevision;
-}
-
-void CPdfDecryptor::PadCodePagePassword(const Tsl::CUnicodeString& password,
-                                        std::uint8_t (&padded)[PasswordPaddingSize]) const
-{
-    Tsl::CString bytes = PasswordToCodePage(password);
-    PadPassword(AsSpan(bytes), padded);
-    PdfCrypto::SecureWipe(bytes.Std());
 }
 
 bool CPdfDecryptor::CheckSha2Password(const Tsl::CUnicodeString& password, bool owner)

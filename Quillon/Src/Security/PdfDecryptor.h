@@ -7,6 +7,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillon {
 
@@ -31,8 +32,11 @@ public:
 private:
     // Revisions above 6 are not known; below 2 is an internal error.
     bool IsKnownRevision() const;
-    // Revisions 2 to 4: the password in the code page of the user's language, padded.
-    void PadCodePagePassword(const Tsl::CUnicodeString& password, std::uint8_t (&padded)[PasswordPaddingSize]) const;
+    // Revisions 2 to 4: the checks of one byte form of the password.
+    bool CheckRc4OwnerBytes(CByteSpan password);
+    bool CheckRc4UserBytes(CByteSpan password);
+    // Revisions 2 to 4: true when one of the password's byte forms passes the check.
+    bool CheckEachByteForm(const Tsl::CUnicodeString& password, bool owner);
     // Revisions 5 and 6.
     bool CheckSha2Password(const Tsl::CUnicodeString& password, bool owner);
     // Revisions 2 to 4: the user check on 32 padded bytes, or on the bytes

@@ -1,5 +1,6 @@
 #include "Security/PdfEncryption.Utils.h"
 
+#include "Base/QuillonMessages.h"
 #include "Lexistra/Lexistra.h"
 #include "Security/MD5.h"
 #include "PdfCrypto/IAlgorithmFactory.h"
@@ -9,6 +10,7 @@
 #include "Tsl/Registry.h"
 #include "Varnet/IAesEncryption.h"
 #include "Varnet/IRc4Encryption.h"
+#include "Varnet/TextStrings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +31,8 @@ constexpr int ExtraMd5Rounds = 50;
 constexpr int ExtraRc4Passes = 19;
 // The only key length of revision 2.
 constexpr std::int32_t Revision2KeyLength = 5;
+// The code page that every machine has: Windows-1252.
+constexpr int Windows1252CodePage = 1252;
 // Revision 4 without metadata encryption adds these bytes to the key material.
 constexpr std::uint8_t MetadataNotEncrypted[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -89,8 +93,33 @@ void CheckRc4KeyLength(std::int32_t revision, std::int32_t keyLength)
 {
     if (revision == 2 && keyLength != Revision2KeyLength)
         TSL_INTERNAL_ERROR();
-    if (keyLength < 1 || keyLength > static_cast<std::int32_t>(MaxRc4FileKeySize))
+    if (!IsRc4FileKeyLength(keyLength))
         TSL_INTERNAL_ERROR();
+}
+
+// A request the standard security handler cannot carry out.
+[[noreturn]] void RefuseRequest(const char16_t* what)
+{
+    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, what);
+}
+
+// V and the key length of an RC4 request: the classic handler (V 1 for 40
+// bits, else 2) always encrypts metadata; the handler with an RC4 crypt
+// filter (V 4) has a 128-bit key.
+void ChooseRc4Handler(const TPdfEncryptionRequest& request, TPdfEncryptionSettings& settings)
+{
+    if (!IsRc4FileKeyLength(request.KeyLength))
+        RefuseRequest(u"KeyLength");
+    settings.KeyLength = request.KeyLength;
+    if (request.ClassicHandler) {
+        if (!request.EncryptMetadata)
+            RefuseRequest(u"EncryptMetadata");
+        settings.V = request.KeyLength == Revision2KeyLength ? 1 : 2;
+        return;
+    }
+    if (request.KeyLength != static_cast<std::int32_t>(MaxRc4FileKeySize))
+        RefuseRequest(u"KeyLength");
+    settings.V = 4;
 }
 
 // The revision 6 hash with an 8-byte salt taken from the given offset.
@@ -148,8 +177,8 @@ void SetUpRevision6(const TPdfEncryptionRequest& request, TPdfEncryptionSettings
 
 void SetUpRc4Revisions(const TPdfEncryptionRequest& request, TPdfEncryptionSettings& settings)
 {
-    Tsl::CString user = request.UserPassword.ToCodePage(0);
-    Tsl::CString owner = request.OwnerPassword.ToCodePage(0);
+    Tsl::CString user = PasswordToPdfDocBytes(request.UserPassword);
+    Tsl::CString owner = PasswordToPdfDocBytes(request.OwnerPassword);
     std::uint8_t paddedUser[PasswordPaddingSize], paddedOwner[PasswordPaddingSize];
     PadPassword(AsSpan(user), paddedUser);
     PadPassword(AsSpan(owner), paddedOwner);
@@ -189,6 +218,49 @@ Tsl::CString PasswordToUtf8(const Tsl::CUnicodeString& password)
     Tsl::CString result(utf8.data(), std::min(utf8.size(), MaxUtf8PasswordBytes));
     PdfCrypto::SecureWipe(utf8);
     return result;
+}
+
+Tsl::CString PasswordToPdfDocBytes(const Tsl::CUnicodeString& password)
+{
+    Tsl::CString bytes;
+    if (!Varnet::UnicodeStringToBytes(password, false, bytes))
+        return bytes;
+    PdfCrypto::SecureWipe(bytes.Std());
+    std::string utf8 = password.ToUtf8();
+    bytes = Tsl::CString(utf8.data(), utf8.size());
+    PdfCrypto::SecureWipe(utf8);
+    return bytes;
+}
+
+void GetPasswordByteForms(const Tsl::CUnicodeString& password, std::vector<Tsl::CString>& forms)
+{
+    WipePasswordByteForms(forms);
+    const auto add = [&forms](Tsl::CString form) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end())
+            forms.push_back(std::move(form));
+        else
+            PdfCrypto::SecureWipe(form.Std());
+    };
+    add(PasswordToPdfDocBytes(password));
+    const int codePages[] = {Windows1252CodePage,
+                             Lexistra::GetLanguageCodePage(Lexistra::GetUserDefaultLanguage())};
+    for (const int codePage : codePages) {
+        bool lossy = false;
+        std::string bytes = Lexistra::UnicodeToCodePage(password.Std(), codePage, &lossy);
+        if (!lossy)
+            add(Tsl::CString(bytes.data(), bytes.size()));
+        PdfCrypto::SecureWipe(bytes);
+    }
+    std::string utf8 = password.ToUtf8();
+    add(Tsl::CString(utf8.data(), utf8.size()));
+    PdfCrypto::SecureWipe(utf8);
+}
+
+void WipePasswordByteForms(std::vector<Tsl::CString>& forms) noexcept
+{
+    for (Tsl::CString& form : forms)
+        PdfCrypto::SecureWipe(form.Std());
+    forms.clear();
 }
 
 void Rc4(CByteSpan key, std::uint8_t* data, std::size_t length)
@@ -331,13 +403,7 @@ TPdfEncryptionSettings SetUpStandardSecurityHandler(const TPdfEncryptionRequest&
     TPdfEncryptionSettings settings;
     switch (request.Method) {
     case PdfEncryptionRc4:
-        settings.KeyLength = request.KeyLength;
-        if (request.EncryptMetadata) {
-            settings.V = request.KeyLength == Revision2KeyLength ? 1 : 2;
-        } else {
-            TSL_CHECK_INTERNAL(request.KeyLength == static_cast<std::int32_t>(MaxRc4FileKeySize));
-            settings.V = 4;
-        }
+        ChooseRc4Handler(request, settings);
         break;
     case PdfEncryptionAes128:
         settings.KeyLength = static_cast<std::int32_t>(MaxRc4FileKeySize);

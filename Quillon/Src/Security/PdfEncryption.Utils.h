@@ -23,9 +23,16 @@ constexpr std::size_t PasswordPaddingSize = 32;
 extern const std::uint8_t PasswordPadding[PasswordPaddingSize];
 // Passwords of revisions 5 and 6 count with their first 127 UTF-8 bytes.
 constexpr std::size_t MaxUtf8PasswordBytes = 127;
-// Longest file key of revisions 2 to 4, and the file key of revisions 5 and 6.
+// RC4 file keys of revisions 2 to 4 are 40 to 128 bits long: the set-up of a
+// save and the reader share the bound. Revisions 5 and 6 have a 32-byte key.
+constexpr std::size_t MinRc4FileKeySize = 5;
 constexpr std::size_t MaxRc4FileKeySize = 16;
 constexpr std::size_t Aes256KeySize = 32;
+constexpr bool IsRc4FileKeyLength(std::int32_t length) noexcept
+{
+    return length >= static_cast<std::int32_t>(MinRc4FileKeySize) &&
+           length <= static_cast<std::int32_t>(MaxRc4FileKeySize);
+}
 
 // Sizes of the revision 6 hash's inputs and result.
 constexpr std::size_t Revision6SaltSize = 8;
@@ -58,6 +65,19 @@ inline void Assign(CEncryptionBytes& target, CByteSpan bytes)
 void PadPassword(CByteSpan password, std::uint8_t (&padded)[PasswordPaddingSize]) noexcept;
 // A password of revisions 5 and 6: UTF-8, cut to at most 127 bytes.
 Tsl::CString PasswordToUtf8(const Tsl::CUnicodeString& password);
+// A password of revisions 2 to 4 as a save writes it: PDFDocEncoding, the
+// standard's encoding for these revisions, when it holds every character;
+// else (Cyrillic, Greek, CJK, ...) its UTF-8 bytes, which other tools take
+// as the bytes of the password, so that no character is lost to a "?".
+QUILLON_API Tsl::CString PasswordToPdfDocBytes(const Tsl::CUnicodeString& password);
+// The bytes with which a password of revisions 2 to 4 may have been written,
+// in the order a check tries them: the form above, then code page 1252 (what
+// this library wrote before), the code page of the user's language and the
+// UTF-8 bytes. Each form appears once; conversions that would lose a
+// character are left out. The caller wipes the forms.
+QUILLON_API void GetPasswordByteForms(const Tsl::CUnicodeString& password, std::vector<Tsl::CString>& forms);
+// Wipes and empties the forms.
+void WipePasswordByteForms(std::vector<Tsl::CString>& forms) noexcept;
 
 // RC4 with a fresh cipher object, in place.
 void Rc4(CByteSpan key, std::uint8_t* data, std::size_t length);

@@ -16,6 +16,7 @@ TPdfEncryptionRequest& TPdfEncryptionRequest::operator=(const TPdfEncryptionRequ
         OwnerPassword = other.OwnerPassword;
         P = other.P;
         EncryptMetadata = other.EncryptMetadata;
+        ClassicHandler = other.ClassicHandler;
     }
     return *this;
 }

@@ -2,6 +2,7 @@
 
 #include "Security/MD5.h"
 #include "PdfCrypto/SecureWipe.h"
+#include "PdfCrypto/WipeGuard.h"
 #include "Tsl/Registry.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ constexpr std::uint8_t AesSalt[4] = {0x73, 0x41, 0x6C, 0x54};
 constexpr std::size_t ObjectKeyExtraBytes = ObjectNumberBytes + GenerationBytes;
 constexpr std::int32_t FirstFileKeyRevision = 5;
 constexpr std::int32_t LastRevision = 6;
+// AES adds a 16-byte vector in front and 1 to 16 bytes of padding.
+constexpr std::size_t AesOverhead = 2 * Varnet::IAesEncryption::BlockSize;
 
 void AppendLowBytes(CMd5& md5, std::uint32_t value, std::size_t count)
 {
@@ -79,9 +82,15 @@ void CPdfObjEncryptor::Encrypt(CByteArray& data)
         m_rc4->Process(data.GetData(), data.GetData(), data.GetSize());
         return;
     }
-    std::vector<std::uint8_t> buffer(data.begin(), data.end());
+    // The cipher works in place in a buffer with room for the vector and
+    // the padding, so that it never moves the plain text; the caller's plain
+    // text is wiped before its storage may be given back.
+    std::vector<std::uint8_t> buffer;
+    PdfCrypto::CWipeGuard wipeBuffer(buffer);
+    buffer.reserve(data.GetSize() + AesOverhead);
+    buffer.assign(data.begin(), data.end());
+    PdfCrypto::SecureWipeArray(data);
     m_aesService->Encrypt(buffer, true, true, nullptr);
-    data.RemoveAll();
     data.Append(buffer.data(), buffer.size());
 }
 
@@ -92,9 +101,13 @@ void CPdfObjEncryptor::Decrypt(CByteArray& data)
         return;
     }
     std::vector<std::uint8_t> buffer(data.begin(), data.end());
+    PdfCrypto::CWipeGuard wipeBuffer(buffer);
     m_aesService->Decrypt(buffer, true, true);
-    data.RemoveAll();
-    data.Append(buffer.data(), buffer.size());
+    // The plain text is shorter than the cipher text: it goes into the
+    // caller's storage where that stood, and nothing of it stays behind.
+    std::copy(buffer.begin(), buffer.end(), data.begin());
+    PdfCrypto::SecureWipe(data.GetData() + buffer.size(), data.GetSize() - buffer.size());
+    data.SetSize(buffer.size());
 }
 
 } // namespace Quillon

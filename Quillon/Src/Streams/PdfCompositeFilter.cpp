@@ -105,22 +105,23 @@ bool IsZipCodecError(const Tsl::CCheckException* exception)
     return std::strcmp(exception->GetError().GetId(), Image::ERR_IMAGE_ZIP_CODEC_ERROR.GetId()) == 0;
 }
 
+namespace {
+
+// The document's typed decode-parameter dictionary over the parameters.
+Tsl::CPtr<CLZWFlateDecodeParamDictImpl> TypedDecodeParams(CPdfDictionary& params, CDocument& document)
+{
+    return document.GetTypifiedFactory()->CreateTypifiedFromDictionary<CLZWFlateDecodeParamDictImpl>(
+        Tsl::CPtr<CPdfDictionary>(&params));
+}
+
+} // namespace
+
 TCodecDecodeParams ReadCodecDecodeParams(CPdfDictionary& params, CDocument* document)
 {
+    if (document)
+        return CCodecDecoderCreator::ReadDecodeValues(*TypedDecodeParams(params, *document));
     TCodecDecodeParams values;
     TPredictorParams& predictor = values.predictor;
-    if (document) {
-        // Through the document's typed decode-parameter dictionary.
-        const Tsl::CPtr<CLZWFlateDecodeParamDictImpl> typed =
-            document->GetTypifiedFactory()->CreateTypifiedFromDictionary<CLZWFlateDecodeParamDictImpl>(
-                Tsl::CPtr<CPdfDictionary>(&params));
-        predictor.predictor = typed->GetPredictor();
-        predictor.colors = typed->GetColors();
-        predictor.bitsPerComponent = typed->GetBitsPerComponent();
-        predictor.columns = typed->GetColumns();
-        values.earlyChange = typed->GetEarlyChange();
-        return values;
-    }
     predictor.predictor = IntegerOf(params, Key_Predictor, predictor.predictor, document);
     predictor.colors = IntegerOf(params, Key_Colors, predictor.colors, document);
     predictor.bitsPerComponent = IntegerOf(params, Key_BitsPerComponent, predictor.bitsPerComponent, document);
@@ -223,8 +224,10 @@ void CPdfCompositeFilter::AddFilter(const Tsl::CString& name, CPdfDictionary* pa
         return;
     }
     Tsl::CPtr<CCodecDecoderCreator> creator = Tsl::CreateObject<CCodecDecoderCreator>(codecCreator);
-    if (params)
-        creator->SetDecodeValues(ReadCodecDecodeParams(*params, m_document));
+    if (params && m_document)
+        creator->SetDecodeParams(TypedDecodeParams(*params, *m_document).Get());
+    else if (params)
+        creator->SetDecodeValues(ReadCodecDecodeParams(*params, nullptr));
     m_creators.Add(Tsl::CPtr<IReadImageStreamCreator>(creator.Get()));
     AddStage(*creator);
 }

@@ -6,6 +6,7 @@
 #include "PredictorReader.h"
 #include "Base/QuillonMessages.h"
 #include "RunLengthDecoder.h"
+#include "Typified.LZWFlateDecodeParamDict.h"
 
 namespace Quillon {
 namespace {
@@ -40,18 +41,55 @@ Image::CReadImageStreamPtr CZipEncoderCreator::CreateStream(Image::CReadImageStr
     return stage;
 }
 
+CCodecDecoderCreator::CCodecDecoderCreator() = default;
+CCodecDecoderCreator::~CCodecDecoderCreator() = default;
+
 Image::CReadImageStreamPtr CCodecDecoderCreator::CreateStream(Image::CReadImageStream* source)
 {
     TSL_CHECK_INTERNAL(source != nullptr);
     m_source = source;
+    const TCodecDecodeParams values = GetDecodeValues();
     auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
-    Image::CReadImageStreamPtr stage = CreateCodec(*toolkit, source);
-    WrapWithPredictor(m_values.predictor, stage);
+    Image::CReadImageStreamPtr stage = CreateCodec(*toolkit, source, values);
+    WrapWithPredictor(values.predictor, stage);
     return stage;
 }
 
+Tsl::CPtr<AutoTypified::ILZWFlateDecodeParamDict> CCodecDecoderCreator::GetDecodeParams() const
+{
+    return m_params;
+}
+
+void CCodecDecoderCreator::SetDecodeParams(AutoTypified::ILZWFlateDecodeParamDict* params)
+{
+    m_params = params;
+    m_values = TCodecDecodeParams();
+}
+
+void CCodecDecoderCreator::SetDecodeValues(const TCodecDecodeParams& values)
+{
+    m_params = nullptr;
+    m_values = values;
+}
+
+TCodecDecodeParams CCodecDecoderCreator::GetDecodeValues() const
+{
+    return m_params ? ReadDecodeValues(*m_params) : m_values;
+}
+
+TCodecDecodeParams CCodecDecoderCreator::ReadDecodeValues(AutoTypified::ILZWFlateDecodeParamDict& params)
+{
+    TCodecDecodeParams values;
+    values.predictor.predictor = params.GetPredictor();
+    values.predictor.colors = params.GetColors();
+    values.predictor.bitsPerComponent = params.GetBitsPerComponent();
+    values.predictor.columns = params.GetColumns();
+    values.earlyChange = params.GetEarlyChange();
+    return values;
+}
+
 Image::CReadImageStreamPtr CZipDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
-                                                           Image::CReadImageStream* source)
+                                                           Image::CReadImageStream* source, const TCodecDecodeParams&)
 {
     Image::CReadImageStreamPtr stage;
     toolkit.CreateZipDecoder(stage, source);
@@ -59,10 +97,11 @@ Image::CReadImageStreamPtr CZipDecoderCreator::CreateCodec(Image::IStreamsToolki
 }
 
 Image::CReadImageStreamPtr CLzwDecoderCreator::CreateCodec(Image::IStreamsToolkit& toolkit,
-                                                           Image::CReadImageStream* source)
+                                                           Image::CReadImageStream* source,
+                                                           const TCodecDecodeParams& values)
 {
     auto params = Tsl::CreateObject<Image::ILzwParams>(Image::LzwParamsClassName);
-    params->SetEarlyChange(GetDecodeValues().earlyChange == 0 ? Image::LzwEarlyChangeOff : Image::LzwEarlyChangeOn);
+    params->SetEarlyChange(values.earlyChange == 0 ? Image::LzwEarlyChangeOff : Image::LzwEarlyChangeOn);
     Image::CReadImageStreamPtr stage;
     toolkit.CreateLzwDecoder(stage, source, params.Get());
     return stage;

@@ -15,10 +15,25 @@
 
 namespace Quillon {
 
+namespace AutoTypified {
+class ILZWFlateDecodeParamDict;
+}
+
 class IReadImageStreamCreator : public virtual Tsl::IObject {
 public:
     // A new stage over the source, held by the caller.
     virtual Image::CReadImageStreamPtr CreateStream(Image::CReadImageStream* source) = 0;
+};
+
+// A creator of a Flate or LZW stage, which takes its predictor (and LZW's
+// early change) from the typed decode parameters it keeps.
+class IPdfStreamCreator : public IReadImageStreamCreator {
+public:
+    // The kept decode parameters; null when none.
+    virtual Tsl::CPtr<AutoTypified::ILZWFlateDecodeParamDict> GetDecodeParams() const = 0;
+    // Keeps the parameters (counted, or none for null), releasing the
+    // previous ones; the stages made after it follow them.
+    virtual void SetDecodeParams(AutoTypified::ILZWFlateDecodeParamDict* params) = 0;
 };
 
 // The creators of the stages that hold no state of their own.
@@ -79,34 +94,48 @@ struct TCodecDecodeParams {
 
 // The Flate and LZW decoders of the imaging library with the predictor stage
 // their parameters ask for. Each keeps the source of the last stage it made.
-class CCodecDecoderCreator : public IReadImageStreamCreator {
+// The parameters come from the typed decode-parameter dictionary that is
+// kept, read when a stage is made, or, for streams of no document, as plain
+// values.
+class CCodecDecoderCreator : public IPdfStreamCreator {
 public:
     // A null source is an internal error.
     Image::CReadImageStreamPtr CreateStream(Image::CReadImageStream* source) override;
+    Tsl::CPtr<AutoTypified::ILZWFlateDecodeParamDict> GetDecodeParams() const override;
+    void SetDecodeParams(AutoTypified::ILZWFlateDecodeParamDict* params) override;
 
-    void SetDecodeValues(const TCodecDecodeParams& values) { m_values = values; }
-    const TCodecDecodeParams& GetDecodeValues() const noexcept { return m_values; }
+    // Plain values in place of typed parameters, which are released.
+    void SetDecodeValues(const TCodecDecodeParams& values);
+    // The values the next stage is made with.
+    TCodecDecodeParams GetDecodeValues() const;
+    // The values of typed parameters, with the defaults of absent keys.
+    static TCodecDecodeParams ReadDecodeValues(AutoTypified::ILZWFlateDecodeParamDict& params);
 
 protected:
-    // The codec stage over the source.
-    virtual Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit,
-                                                   Image::CReadImageStream* source) = 0;
+    CCodecDecoderCreator();
+    ~CCodecDecoderCreator() override;
+    // The codec stage over the source, with the values of the parameters.
+    virtual Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source,
+                                                   const TCodecDecodeParams& values) = 0;
 
 private:
     Image::CReadImageStreamPtr m_source;
+    Tsl::CPtr<AutoTypified::ILZWFlateDecodeParamDict> m_params;
     TCodecDecodeParams m_values;
 };
 
 // "Quillon.ZipPdfStreamCreator"
 class CZipDecoderCreator final : public CCodecDecoderCreator {
 protected:
-    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source) override;
+    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source,
+                                           const TCodecDecodeParams& values) override;
 };
 
 // "Quillon.LzwPdfStreamCreator"
 class CLzwDecoderCreator final : public CCodecDecoderCreator {
 protected:
-    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source) override;
+    Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source,
+                                           const TCodecDecodeParams& values) override;
 };
 
 inline constexpr const char16_t* ZipDecoderCreatorName = u"Quillon.ZipPdfStreamCreator";

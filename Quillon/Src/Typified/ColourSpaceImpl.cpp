@@ -44,6 +44,16 @@ std::int32_t ReadHighestIndex(const CPdfValue& value)
     return static_cast<std::int32_t>(rounded);
 }
 
+// Whether the value refers to an object with a stream.
+bool IsStreamReference(const CPdfValue* value, CDocument* document)
+{
+    if (value == nullptr || value->GetType() != PdfValueObjRef)
+        return false;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, document);
+    return object && object->GetStream() != nullptr;
+}
+
 } // namespace
 
 CColourSpaceImpl::CColourSpaceImpl() : m_factory(nullptr) {}
@@ -290,8 +300,12 @@ bool CColourSpaceImpl::GetIndexed(Tsl::CPtr<IColourSpace>& base, std::int32_t& h
         baseArray->Add(resolved.Get());
     }
     base = Tsl::MakeObject<CColourSpaceImpl>(baseArray.Get(), m_parent.Get(), &factory).Get();
+    CPdfValue* lookupValue = m_array->GetAt(LookupIndex);
+    // A table in a stream that does not decode leaves the space unusable;
+    // its encoded bytes are no table.
+    if (!CTypifiedObjectManager(&factory).ReadByteString(lookupValue, lookup) && IsStreamReference(lookupValue, GetDocument()))
+        return false;
     highestIndex = ReadHighestIndex(*m_array->GetAt(HighestIndexIndex));
-    CTypifiedObjectManager(&factory).ReadByteString(m_array->GetAt(LookupIndex), lookup);
     return true;
 }
 

@@ -160,6 +160,11 @@ bool CTypifiedItem::GetUri(const Tsl::CString& key, Tsl::CUnicodeString& value) 
 
 void CTypifiedItem::SetUri(const Tsl::CString& key, const Tsl::CUnicodeString& value)
 {
+    // The text read from the key, given back: the bytes stay as they are
+    // (an escape in lower case, a character a writer left unescaped).
+    Tsl::CUnicodeString current;
+    if (GetUri(key, current) && current == value)
+        return;
     SetAsciiString(key, UriTools::EncodeUri(value));
 }
 

@@ -6,6 +6,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Syntax/PdfReadLimits.h"
 
 #include <algorithm>
 #include <limits>
@@ -65,20 +66,19 @@ bool CTypifiedObjectsFactory::ReadDecodedStreamData(CPdfObject& object, CByteArr
     IPdfObjectStream* stream = object.GetStream();
     if (!stream)
         return false;
-    // Damaged filter data raises the file error here.
-    stream->ConvertToLevel(PdfStreamDecoded);
-    const std::int64_t length = std::max<std::int64_t>(stream->GetLength(), 0);
-    data.SetSize(static_cast<std::size_t>(length));
-    std::int64_t read = 0;
-    while (read < length) {
-        const auto chunk =
-            static_cast<std::int32_t>(std::min<std::int64_t>(length - read, std::numeric_limits<std::int32_t>::max()));
-        const std::int32_t count = stream->Read(read, data.GetData() + read, chunk);
-        if (count <= 0)
-            break;
-        read += count;
+    auto* own = dynamic_cast<CPdfObjectStream*>(stream);
+    TSL_CHECK_INTERNAL(own != nullptr);
+    // Decoded in memory, the stream left as it is. Data that does not decode
+    // (damage, a filter the library does not decode) is no value: the host
+    // hears why, and the encoded bytes are never taken for the value.
+    try {
+        own->ReadDecodedData(data, CPdfReadLimits::DefaultMaxStructureStreamBytes);
+    } catch (Tsl::CCheckException* exception) {
+        Tsl::CExceptionHolder holder(exception);
+        Tsl::Warning(exception);
+        data.RemoveAll();
+        return false;
     }
-    data.SetSize(static_cast<std::size_t>(read));
     return true;
 }
 

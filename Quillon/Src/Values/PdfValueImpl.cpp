@@ -4,6 +4,8 @@
 #include "Values/PdfValueCreator.h"
 #include "Tsl/Archive.h"
 
+#include <utility>
+
 namespace Quillon {
 
 namespace {
@@ -220,6 +222,11 @@ Tsl::CPtr<IPdfValue> CPdfArrayImpl::GetAt(std::int32_t index) const
 {
     CheckIndex(index);
     return m_elements[static_cast<std::size_t>(index)];
+}
+
+Tsl::CPtr<IPdfValue> CPdfArrayImpl::GetAt(std::int32_t index)
+{
+    return std::as_const(*this).GetAt(index);
 }
 
 void CPdfArrayImpl::InsertAt(IPdfValue* value, std::int32_t index)

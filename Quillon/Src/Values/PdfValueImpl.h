@@ -88,6 +88,8 @@ public:
     Tsl::CPtr<IPdfValue> GetAt(std::int32_t index) const override;
     void InsertAt(IPdfValue* value, std::int32_t index) override;
     void RemoveAt(std::int32_t index) override;
+    // The same element through an array the caller may change.
+    virtual Tsl::CPtr<IPdfValue> GetAt(std::int32_t index);
     // Appends; the value must not be null.
     void Add(IPdfValue* value) { InsertAt(value, GetCount()); }
 

@@ -1,5 +1,6 @@
 #include "Writer/CommonFile.h"
 
+#include "Base/QuillonMessages.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
@@ -610,6 +611,10 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
         TSL_INTERNAL_ERROR();
     const Tsl::CPtr<CPdfValue> heldContents(contents);
     const Tsl::CPtr<CPdfValue> heldByteRange(byteRange);
+    // The signer is handed the gaps as 32-bit offsets: a signature that
+    // would lie beyond them is refused before its gaps are written.
+    CheckSignatureOffset(m_position + static_cast<std::int64_t>(2 * contents->AsString()->GetStringBytes().GetSize()) +
+                         SignatureByteRangeGap);
 
     const std::size_t first = m_records.GetSize();
     const std::int32_t count = dictionary.GetCount();
@@ -634,10 +639,12 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
     m_stringForm = form;
     const std::int64_t a = contentsStart + 1;
     const std::int64_t b = m_position - 1;
+    CheckSignatureOffset(b);
 
     WriteKey(KeyByteRange);
     WriteToken("[", 1, TokenOpening);
     const std::int64_t c = m_position;
+    CheckSignatureOffset(c + SignatureByteRangeGap);
     for (std::int32_t left = SignatureByteRangeGap; left > 0;) {
         const std::int32_t piece = std::min<std::int32_t>(left, static_cast<std::int32_t>(SpacesLength));
         WriteRaw(Spaces, piece);
@@ -655,6 +662,12 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
     }
     CloseDictionary();
     return start;
+}
+
+void CCommonFile::CheckSignatureOffset(std::int64_t offset)
+{
+    if (offset > MaxSignatureOffset)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
 }
 
 // The file frame ----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace Quillon {
 
@@ -78,6 +79,8 @@ public:
     static constexpr std::int32_t PaddedNumberWidth = 10;
     // The room left inside the brackets of a signature's ByteRange.
     static constexpr std::int32_t SignatureByteRangeGap = 40;
+    // The signer receives the offsets of a signature's gaps as 32-bit numbers.
+    static constexpr std::int64_t MaxSignatureOffset = std::numeric_limits<std::int32_t>::max();
     // What a trailer's Prev holds until the real offset is written over it.
     static constexpr std::int64_t PreviousOffsetPlaceholder = 1111111111;
     static constexpr std::int64_t NoOffset = -1;
@@ -249,6 +252,9 @@ private:
     std::int64_t WriteArray(const CPdfArray& array);
     std::int64_t WriteDictionary(CPdfDictionary& dictionary);
     std::int64_t WriteSignatureDictionary(CPdfDictionary& dictionary);
+    // Refuses a signature whose gaps would reach past MaxSignatureOffset
+    // (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED), before they are written.
+    static void CheckSignatureOffset(std::int64_t offset);
     // Sorts the records from `first` on, writes "<<", them and ">>", and
     // removes them; returns the first noted offset, or that of "<<".
     std::int64_t WriteRecords(std::size_t first, bool close = true);

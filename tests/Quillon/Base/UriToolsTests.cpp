@@ -72,6 +72,35 @@ TEST(UriTools, DecodingRefusesBrokenEscapesAndBytes)
     }
 }
 
+TEST(UriTools, AReadAndAWriteBackKeepTheAddress)
+{
+    struct CCase {
+        std::string bytes;
+        std::u16string text;
+    };
+    // Escaped delimiters are data: their escapes stay in the text, and so
+    // does an escaped "%" before two hexadecimal digits.
+    const CCase cases[] = {
+        {"http://example.com/find?q=a%26b", u"http://example.com/find?q=a%26b"},
+        {"a%2Fb%2fc%3Dd%23e%3F%40", u"a%2Fb%2fc%3Dd%23e%3F%40"},
+        {"a%26%C3%A9%26", u"a%26\u00E9%26"},
+        {"%2541", u"%2541"},
+        {"100%25", u"100%"},
+        {"50%25 off", u"50% off"},
+        {"caf%C3%A9%20100%25", u"caf\u00E9 100%"},
+        {"x%20y", u"x y"},
+    };
+    for (const CCase& c : cases) {
+        Tsl::CUnicodeString text;
+        ASSERT_TRUE(UriTools::DecodeUri(Tsl::CString(c.bytes), text)) << c.bytes;
+        EXPECT_EQ(text.Std(), c.text) << c.bytes;
+        EXPECT_EQ(UriTools::EncodeUri(text).Std(), c.bytes == "50%25 off" ? "50%25%20off" : c.bytes) << c.bytes;
+    }
+    // Text that holds an escape is written with it.
+    EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(u"?q=a%26b&c=%e9")).Std(), "?q=a%26b&c=%e9");
+    EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(u"%%4%G1")).Std(), "%25%254%25G1");
+}
+
 TEST(UriTools, CharactersAndEscapes)
 {
     for (const char16_t unit : {u'a', u'Z', u'5', u'/', u':', u'?', u'#', u'&', u'=', u'~', u'@'})

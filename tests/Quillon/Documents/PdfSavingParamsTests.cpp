@@ -87,7 +87,7 @@ TEST(CPdfSavingParamsImpl, MinimumVersionOfTheEncryptionRequest)
         request.Method = c.method;
         request.KeyLength = c.keyLength;
         request.P = c.p;
-        request.EncryptMetadata = c.classicHandler;
+        request.ClassicHandler = c.classicHandler;
         EXPECT_EQ(MakePlainParams(request)->GetMinimumVersion(), Version(c.minimum))
             << "method " << c.method << " key " << c.keyLength << " P " << c.p;
     }

@@ -2,6 +2,7 @@
 #include "Tsl/Exception.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -159,18 +160,25 @@ TEST_F(MutexTest, LockOfAProcessThatEndedIsTaken)
 
     CMutex mutex(u"PdfCMapCache.CD", false, nullptr);
     EXPECT_TRUE(mutex.Wait(NoWait));
+    // Its owner ended without releasing it: the next owner is told.
+    EXPECT_TRUE(mutex.WasAbandoned());
+    mutex.Release();
+    EXPECT_TRUE(mutex.Wait(NoWait));
+    EXPECT_FALSE(mutex.WasAbandoned());
     mutex.Release();
 }
 
-TEST_F(MutexTest, ChildWaitsForTheParent)
+// Whether another process can take the mutex at once.
+bool TakenByAnotherProcess(const char16_t* name)
 {
-    CMutex mutex(u"PdfCMapCache.EF", true, nullptr); // created here, so owned
     pid_t pid = fork();
     if (pid == 0) {
         int code = 0;
         try {
-            CMutex inChild(u"PdfCMapCache.EF", false, nullptr);
+            CMutex inChild(name, false, nullptr);
             code = inChild.Wait(NoWait) ? 1 : 0;
+            if (code == 1)
+                inChild.Release();
         } catch (Tsl::CException* e) {
             e->Delete();
             code = 2;
@@ -179,8 +187,112 @@ TEST_F(MutexTest, ChildWaitsForTheParent)
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child took a lock the parent holds";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+std::size_t FilesIn(const std::filesystem::path& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+TEST_F(MutexTest, AMutexMadeAnewHonoursInitialOwnerEveryTime)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            CMutex mutex;
+            EXPECT_TRUE(mutex.Create(u"PdfCMapCache.Again", true, nullptr));
+            EXPECT_FALSE(TakenByAnotherProcess(u"PdfCMapCache.Again"));
+            mutex.Release();
+            EXPECT_TRUE(TakenByAnotherProcess(u"PdfCMapCache.Again"));
+        }
+        // The last object closed: no lock file is left behind.
+        EXPECT_EQ(FilesIn(LockFolder()), 0u);
+    }
+    // While another process has it open, the mutex exists: no initial owner.
+    CChild child = StartHolder(u"PdfCMapCache.Open", true);
+    ASSERT_TRUE(WaitForHolder(child));
+    {
+        CMutex mutex;
+        EXPECT_FALSE(mutex.Create(u"PdfCMapCache.Open", true, nullptr));
+        EXPECT_FALSE(mutex.Wait(NoWait));
+        ASSERT_EQ(write(child.toChild, "r", 1), 1);
+        EXPECT_TRUE(mutex.Wait(CMutex::WaitInfinite));
+        EXPECT_FALSE(mutex.WasAbandoned());
+        mutex.Release();
+    }
+    EXPECT_EQ(FinishChild(child), 0);
+    EXPECT_EQ(FilesIn(LockFolder()), 0u);
+}
+
+TEST_F(MutexTest, TheFileOfAProcessThatEndedIsRemovedByTheNextUser)
+{
+    CChild child = StartHolder(u"PdfCMapCache.Left", false);
+    ASSERT_TRUE(WaitForHolder(child));
+    EXPECT_EQ(FinishChild(child), 0);
+    EXPECT_EQ(FilesIn(LockFolder()), 1u);
+    {
+        CMutex mutex;
+        // Nobody has it open: made anew, and owned at once.
+        EXPECT_TRUE(mutex.Create(u"PdfCMapCache.Left", true, nullptr));
+        EXPECT_TRUE(mutex.WasAbandoned());
+        mutex.Release();
+    }
+    EXPECT_EQ(FilesIn(LockFolder()), 0u);
+}
+
+TEST_F(MutexTest, AThreadThatEndsOwningTheMutexAbandonsIt)
+{
+    // The thread's own object is gone with it, and one that outlives it.
+    for (const bool ownObject : {true, false}) {
+        SCOPED_TRACE(ownObject);
+        CMutex shared(u"Abandoned", false, nullptr);
+        std::thread owner([&] {
+            if (ownObject) {
+                CMutex mine(u"Abandoned", false, nullptr);
+                EXPECT_TRUE(mine.Wait(CMutex::WaitInfinite));
+            } else {
+                EXPECT_TRUE(shared.Wait(CMutex::WaitInfinite));
+            }
+        });
+        owner.join();
+        EXPECT_TRUE(shared.Wait(ShortWait)) << "the mutex stayed with a thread that ended";
+        EXPECT_TRUE(shared.WasAbandoned());
+        shared.Release();
+        EXPECT_TRUE(TakenByAnotherProcess(u"Abandoned"));
+        EXPECT_TRUE(shared.Wait(NoWait));
+        EXPECT_FALSE(shared.WasAbandoned());
+        shared.Release();
+    }
+    // A waiter of another thread is woken when the owner ends.
+    CMutex mutex(u"Woken", false, nullptr);
+    std::atomic<bool> owned{false};
+    std::atomic<bool> taken{false};
+    std::thread owner([&] {
+        EXPECT_TRUE(mutex.Wait(CMutex::WaitInfinite));
+        owned = true;
+        while (!taken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!owned)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread waiter([&] {
+        taken = true;
+        EXPECT_TRUE(mutex.Wait(CMutex::WaitInfinite));
+        EXPECT_TRUE(mutex.WasAbandoned());
+        mutex.Release();
+    });
+    owner.join();
+    waiter.join();
+}
+
+TEST_F(MutexTest, ChildWaitsForTheParent)
+{
+    CMutex mutex(u"PdfCMapCache.EF", true, nullptr); // created here, so owned
+    EXPECT_FALSE(TakenByAnotherProcess(u"PdfCMapCache.EF")) << "the child took a lock the parent holds";
     mutex.Release();
 }
 

@@ -1,4 +1,6 @@
 #include "CryptoTestSupport.h"
+#include "EnvironmentTestSupport.h"
+#include "RoundTripSupport.h"
 #include "Security/PdfDecryptor.h"
 #include "Security/PdfEncryption.Utils.h"
 #include "StreamTestSupport.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,6 +126,8 @@ TPdfEncryptionRequest MakeRequest(std::int32_t method, std::int32_t keyLength, b
     request.Method = method;
     request.KeyLength = keyLength;
     request.EncryptMetadata = encryptMetadata;
+    // RC4 without metadata encryption needs the handler with crypt filters.
+    request.ClassicHandler = encryptMetadata;
     request.UserPassword = user;
     request.OwnerPassword = owner;
     return request;
@@ -227,11 +232,9 @@ TEST(SetUpStandardSecurityHandler, RequestsItCannotServeAreInternalErrors)
 {
     for (std::int32_t method : {0, 1, 5}) // no encryption, keep the document's, unknown
         ExpectInternalError([&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(method, 5, true), FirstId); });
-    // RC4 with a crypt filter takes only 16-byte keys; RC4 keys are at most 16 bytes.
-    ExpectInternalError(
-        [&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(Quillon::PdfEncryptionRc4, 5, false), FirstId); });
-    ExpectInternalError(
-        [&] { Quillon::SetUpStandardSecurityHandler(MakeRequest(Quillon::PdfEncryptionRc4, 17, true), FirstId); });
+    // RC4 with a crypt filter takes only 16-byte keys and RC4 keys are at
+    // most 16 bytes: the host's settings, refused with a check error (see
+    // SetUpStandardSecurityHandlerRequests).
 }
 
 std::string ToHex(const unsigned char* bytes, std::size_t length)
@@ -252,27 +255,42 @@ std::string HexString(const TPdfEncryptionSettings::CBytes& bytes)
 
 // A one-page file without strings or streams whose encryption dictionary
 // comes from the record, so that nothing else needs encrypting.
-std::string EncryptedFile(const TPdfEncryptionSettings& settings)
+// With `indirect` the entries of the encryption dictionary are references
+// (objects 5 on): CF, the crypt filter in it and its entries, V, R, Length,
+// P, StmF, StrF and EncryptMetadata. The password strings stay direct: held
+// in objects of their own, other readers take them for encrypted strings.
+std::string EncryptedFile(const TPdfEncryptionSettings& settings, bool indirect = false)
 {
-    std::string encrypt = "<< /Filter /Standard /V " + std::to_string(settings.V) + " /R " +
-                          std::to_string(settings.R) + " /Length " + std::to_string(settings.KeyLength * 8) + " /P " +
-                          std::to_string(settings.P) + " /O " + HexString(settings.O) + " /U " + HexString(settings.U);
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", ""};
+    const auto entry = [&](const std::string& value) {
+        if (!indirect)
+            return value;
+        objects.push_back(value);
+        return std::to_string(objects.size()) + " 0 R";
+    };
+    std::string encrypt = "<< /Filter /Standard /V " + entry(std::to_string(settings.V)) + " /R " +
+                          entry(std::to_string(settings.R)) + " /Length " +
+                          entry(std::to_string(settings.KeyLength * 8)) + " /P " + entry(std::to_string(settings.P)) +
+                          " /O " + HexString(settings.O) + " /U " + HexString(settings.U);
     if (settings.V >= 4) {
         const std::string method = settings.V == 5 ? "/AESV3" : settings.Aes ? "/AESV2" : "/V2";
-        encrypt += " /CF << /StdCF << /AuthEvent /DocOpen /CFM " + method + " /Length " +
-                   std::to_string(settings.KeyLength) + " >> >> /StmF /StdCF /StrF /StdCF";
+        const std::string filter = entry("<< /AuthEvent /DocOpen /CFM " + entry(method) + " /Length " +
+                                         entry(std::to_string(settings.KeyLength)) + " >>");
+        encrypt += " /CF " + entry("<< /StdCF " + filter + " >>") + " /StmF " + entry("/StdCF") + " /StrF " +
+                   entry("/StdCF");
         if (!settings.EncryptMetadata)
-            encrypt += " /EncryptMetadata false";
+            encrypt += " /EncryptMetadata " + entry("false");
     }
     if (settings.V == 5)
         encrypt += " /OE " + HexString(settings.OE) + " /UE " + HexString(settings.UE) + " /Perms " +
                    HexString(settings.Perms);
     encrypt += " >>";
+    objects[3] = encrypt;
 
-    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", encrypt};
     std::string file = "%PDF-1.7\n";
-    std::string xref = "xref\n0 5\n0000000000 65535 f \n";
+    std::string xref = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t i = 0; i < std::size(objects); ++i) {
         char entry[21];
         std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", file.size());
@@ -281,9 +299,19 @@ std::string EncryptedFile(const TPdfEncryptionSettings& settings)
     }
     const std::string id = HexString(settings.FirstIdString);
     const std::size_t xrefOffset = file.size();
-    file += xref + "trailer\n<< /Size 5 /Root 1 0 R /Encrypt 4 0 R /ID [" + id + id + "] >>\nstartxref\n" +
+    file += xref + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Encrypt 4 0 R /ID [" +
+            id + id + "] >>\nstartxref\n" +
             std::to_string(xrefOffset) + "\n%%EOF\n";
     return file;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 std::string Qpdf(const std::string& arguments)
@@ -299,13 +327,7 @@ TEST(SetUpStandardSecurityHandler, WrittenHandlersOpenInQpdf)
     for (const auto& c : SetUpCases) {
         SCOPED_TRACE(testing::Message() << "method " << c.method << " key " << c.keyLength << " P " << c.p);
         const TPdfEncryptionSettings settings = SettingsFor(c);
-        {
-            const std::string file = EncryptedFile(settings);
-            std::FILE* out = std::fopen(path.c_str(), "wb");
-            ASSERT_NE(out, nullptr);
-            std::fwrite(file.data(), 1, file.size(), out);
-            std::fclose(out);
-        }
+        ASSERT_TRUE(WriteFile(path, EncryptedFile(settings)));
         const std::string key = "Encryption key = " + ToHex(settings.FileKey.GetData(), settings.FileKey.GetSize());
         const std::string asUser = Qpdf("--show-encryption-key --show-encryption --password=user " + path);
         EXPECT_NE(asUser.find(key), std::string::npos) << asUser;
@@ -317,6 +339,170 @@ TEST(SetUpStandardSecurityHandler, WrittenHandlersOpenInQpdf)
         EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     }
     std::filesystem::remove(path);
+}
+
+
+TEST(SetUpStandardSecurityHandler, EveryEntryOfTheEncryptionDictionaryMayBeAReference)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillon-indirect-" + std::to_string(getpid()) + ".pdf")).string();
+    for (const auto& c : SetUpCases) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " key " << c.keyLength << " P " << c.p);
+        const TPdfEncryptionSettings settings = SettingsFor(c);
+        ASSERT_TRUE(WriteFile(path, EncryptedFile(settings, true)));
+        // qpdf opens these files: so does the library, with either password.
+        const std::string check = Qpdf("--check --password=user " + path);
+        EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+        for (const char* password : {"user", "owner"}) {
+            RoundTrip::TOpened opened = RoundTrip::Open(path, password);
+            ASSERT_EQ(opened.error, "") << password;
+            EXPECT_EQ(RoundTrip::LibraryPageCount(*opened.document), 1);
+        }
+        EXPECT_EQ(RoundTrip::Open(path, "neither").error, "ERR_QUILLON_PASSWORD_NOT_FOUND");
+    }
+    std::filesystem::remove(path);
+}
+
+// The check error a call raises; empty when it raised none.
+template <class F> std::string CheckErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
+        return check ? check->GetError().GetId() : "another kind of error";
+    }
+    return "";
+}
+
+TEST(SetUpStandardSecurityHandlerRequests, RC4KeysOutsideFortyTo128BitsAreRefusedBeforeAnythingIsWritten)
+{
+    // The reader opens 5- to 16-byte keys only: shorter ones would make a
+    // file that nothing opens.
+    for (std::int32_t keyLength : {-1, 0, 1, 2, 3, 4, 17, 32}) {
+        TPdfEncryptionRequest request = MakeRequest(Quillon::PdfEncryptionRc4, keyLength, true);
+        EXPECT_EQ(CheckErrorOf([&] { Quillon::SetUpStandardSecurityHandler(request, FirstId); }),
+                  "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED")
+            << keyLength;
+    }
+    for (std::int32_t keyLength = 5; keyLength <= 16; ++keyLength) {
+        const TPdfEncryptionSettings settings =
+            Quillon::SetUpStandardSecurityHandler(MakeRequest(Quillon::PdfEncryptionRc4, keyLength, true), FirstId);
+        EXPECT_TRUE(Quillon::IsRc4FileKeyLength(settings.KeyLength));
+        EXPECT_TRUE(CPdfDecryptor(settings, FirstId).CheckUserPassword(u"user")) << keyLength;
+    }
+}
+
+TEST(SetUpStandardSecurityHandlerRequests, ARequestWithOnlyItsMethodSetWorks)
+{
+    struct CCase {
+        std::int32_t method;
+        std::int32_t v, r, keyLength;
+        bool encryptMetadata;
+    };
+    const CCase cases[] = {
+        {Quillon::PdfEncryptionRc4, 1, 2, 5, true},
+        {Quillon::PdfEncryptionAes128, 4, 4, 16, true},
+        {Quillon::PdfEncryptionAes256, 5, 6, 32, true},
+    };
+    for (const CCase& c : cases) {
+        TPdfEncryptionRequest request;
+        request.Method = c.method;
+        const TPdfEncryptionSettings settings = Quillon::SetUpStandardSecurityHandler(request, FirstId);
+        EXPECT_EQ(settings.V, c.v) << c.method;
+        EXPECT_EQ(settings.R, c.r) << c.method;
+        EXPECT_EQ(settings.KeyLength, c.keyLength) << c.method;
+        EXPECT_EQ(settings.EncryptMetadata, c.encryptMetadata) << c.method;
+        CPdfDecryptor decryptor(settings, FirstId);
+        EXPECT_TRUE(decryptor.CheckOwnerPassword(u"")) << c.method;
+    }
+}
+
+TEST(SetUpStandardSecurityHandlerRequests, SettingsThatCannotWorkTogetherAreACheckError)
+{
+    // The classic handler always encrypts metadata; the RC4 crypt filter
+    // has a 128-bit key.
+    TPdfEncryptionRequest classicClear = MakeRequest(Quillon::PdfEncryptionRc4, 16, true);
+    classicClear.EncryptMetadata = false;
+    TPdfEncryptionRequest shortFilterKey = MakeRequest(Quillon::PdfEncryptionRc4, 5, false);
+    for (const TPdfEncryptionRequest* request : {&classicClear, &shortFilterKey})
+        EXPECT_EQ(CheckErrorOf([&] { Quillon::SetUpStandardSecurityHandler(*request, FirstId); }),
+                  "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
+    // Metadata in the clear and the classic handler are two choices: a
+    // crypt filter that encrypts metadata too is revision 4.
+    TPdfEncryptionRequest filterWithMetadata = MakeRequest(Quillon::PdfEncryptionRc4, 16, true);
+    filterWithMetadata.ClassicHandler = false;
+    const TPdfEncryptionSettings settings = Quillon::SetUpStandardSecurityHandler(filterWithMetadata, FirstId);
+    EXPECT_EQ(settings.V, 4);
+    EXPECT_TRUE(settings.EncryptMetadata);
+}
+
+// Passwords outside Latin-1, written and read under different languages of
+// the user: the bytes of a password never depend on the locale, and no
+// other password of the same length opens the file.
+TEST(SetUpStandardSecurityHandlerRequests, NonLatinPasswordsOpenUnderEveryLocaleAndOnlyThey)
+{
+    struct CPassword {
+        const char* password;
+        const char* sameLength; // another password of the same script and length
+    };
+    const CPassword passwords[] = {
+        {"пароль", "абвгде"},         {"κωδικός", "αβγδεζη"}, {"密码", "口令"},
+        {"Пароль-2024", "Ключик-2024"}, {"mot€passé", "mot€passe"}, {"żółw", "zolw"},
+    };
+    const char* const locales[] = {"C.UTF-8", "ru_RU.UTF-8"};
+    EnvironmentTest::CVariable all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr);
+    for (const std::int32_t method : {Quillon::PdfEncryptionRc4, Quillon::PdfEncryptionAes128}) {
+        for (const CPassword& p : passwords) {
+            const Tsl::CUnicodeString password = Tsl::CUnicodeString::FromUtf8(p.password);
+            const Tsl::CUnicodeString other = Tsl::CUnicodeString::FromUtf8(p.sameLength);
+            for (const char* written : locales) {
+                TPdfEncryptionSettings settings;
+                {
+                    EnvironmentTest::CVariable lang("LANG", written);
+                    TPdfEncryptionRequest request = MakeRequest(method, 16, true);
+                    request.UserPassword = password;
+                    request.OwnerPassword = Tsl::CUnicodeString::FromUtf8(std::string(p.password) + "!");
+                    settings = Quillon::SetUpStandardSecurityHandler(request, FirstId);
+                }
+                for (const char* read : locales) {
+                    SCOPED_TRACE(testing::Message() << p.password << " method " << method << " written under "
+                                                    << written << ", read under " << read);
+                    EnvironmentTest::CVariable lang("LANG", read);
+                    EXPECT_TRUE(CPdfDecryptor(settings, FirstId).CheckUserPassword(password));
+                    EXPECT_FALSE(CPdfDecryptor(settings, FirstId).CheckUserPassword(other));
+                    EXPECT_FALSE(CPdfDecryptor(settings, FirstId).CheckOwnerPassword(other));
+                    EXPECT_TRUE(CPdfDecryptor(settings, FirstId)
+                                    .CheckOwnerPassword(Tsl::CUnicodeString::FromUtf8(std::string(p.password) + "!")));
+                }
+            }
+        }
+    }
+}
+
+TEST(SetUpStandardSecurityHandlerRequests, PasswordsAreWrittenInPdfDocEncodingWhereItHoldsThem)
+{
+    // PDFDocEncoding puts the euro sign at 0xA0 (code page 1252: 0x80).
+    EXPECT_EQ(Quillon::PasswordToPdfDocBytes(Tsl::CUnicodeString::FromUtf8("passé€")).Std(), "pass\xE9\xA0");
+    // Text it cannot hold keeps its characters as UTF-8.
+    EXPECT_EQ(Quillon::PasswordToPdfDocBytes(Tsl::CUnicodeString::FromUtf8("пароль")).Std(), "пароль");
+
+    // A file this library wrote in code page 1252 opens still.
+    EnvironmentTest::CVariable lang("LANG", "ru_RU.UTF-8"), all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr);
+    std::vector<Tsl::CString> forms;
+    Quillon::GetPasswordByteForms(Tsl::CUnicodeString::FromUtf8("passé€"), forms);
+    std::vector<std::string> texts;
+    for (const Tsl::CString& form : forms)
+        texts.push_back(form.Std());
+    EXPECT_EQ(texts, (std::vector<std::string>{"pass\xE9\xA0", "pass\xE9\x80", "passé€"}));
+    // Cyrillic: UTF-8, then code page 1251 of the Russian user; 1252 cannot hold it.
+    Quillon::GetPasswordByteForms(Tsl::CUnicodeString::FromUtf8("пароль"), forms);
+    texts.clear();
+    for (const Tsl::CString& form : forms)
+        texts.push_back(form.Std());
+    EXPECT_EQ(texts, (std::vector<std::string>{"пароль", "\xEF\xE0\xF0\xEE\xEB\xFC"}));
+    Quillon::WipePasswordByteForms(forms);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ struct CObjectVector {
 const char Page1Content[] = "4889720ae15250d0773354303251084903b2cd8d80c840212405c8d608c82f492cc95730d05408c9e2720de102"
                             "083000de190a18";
 const char V4Key[] = "474258b004f2ce0017adeb6e79574357";
+const char Aes256Key[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 const CObjectVector ObjectVectors[] = {
     // qpdf test suite: enc-R2,V1.pdf, content stream of object 2 (40-bit RC4)
@@ -128,6 +129,29 @@ TEST(CPdfObjEncryptor, AesAddsAVectorAndOneToSixteenBytesOfPadding)
     EXPECT_NE(Encrypted(*encryptor, 1, 0, Bytes(16, 1)), Encrypted(*encryptor, 1, 0, Bytes(16, 1)));
     auto rc4 = MakeEncryptor(V4Key, false, 4);
     EXPECT_TRUE(Encrypted(*rc4, 1, 0, {}).empty());
+}
+
+TEST(CPdfObjEncryptor, AesLeavesNoPlainTextBehindInTheCallersStorage)
+{
+    // Decrypting shortens the data by the vector and the padding: the bytes
+    // after the plain text, still in the array's storage, hold nothing of it.
+    for (const std::size_t length : {0u, 5u, 16u, 40u, 1000u}) {
+        for (const std::int32_t revision : {4, 6}) {
+            auto encryptor = MakeEncryptor(revision == 6 ? Aes256Key : V4Key, true, revision);
+            encryptor->SetObject(3, 0);
+            Bytes plain(length);
+            for (std::size_t i = 0; i < length; ++i)
+                plain[i] = static_cast<std::uint8_t>(0xA0 + i % 7);
+            CByteArray data = ToArray(plain);
+            encryptor->Encrypt(data);
+            const std::size_t cipherLength = data.GetSize();
+            encryptor->Decrypt(data);
+            ASSERT_EQ(ToBytes(data), plain) << length;
+            ASSERT_GE(data.GetCapacity(), cipherLength);
+            for (std::size_t i = data.GetSize(); i < cipherLength; ++i)
+                ASSERT_EQ(data.GetData()[i], 0) << "byte " << i << " of " << length << ", revision " << revision;
+        }
+    }
 }
 
 TEST(CPdfObjEncryptor, RevisionsItCannotServeAreInternalErrors)

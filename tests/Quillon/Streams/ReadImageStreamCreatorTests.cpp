@@ -2,6 +2,8 @@
 #include "Streams/ReadImageStreamCreator.h"
 #include "Image/StreamsToolkit.h"
 #include "Tsl/Registry.h"
+#include "Typified.LZWFlateDecodeParamDictImpl.h"
+#include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -67,6 +69,44 @@ TEST(ZipDecoderCreator, FlateThenThePredictorTheValuesAskFor)
     codec->SetDecodeValues({{7, 1, 8, 4}});
     EXPECT_EQ(ErrorOf([&] { creator->CreateStream(MakeSource(compressed).Get()); }), InvalidFile);
     EXPECT_EQ(ErrorOf([&] { creator->CreateStream(nullptr); }), "internal");
+}
+
+// The Flate and LZW creators are IPdfStreamCreator: they keep typed decode
+// parameters and read them when they make a stage.
+TEST(ZipDecoderCreator, KeepsTypedDecodeParameters)
+{
+    const Bytes rows = {1, 2, 3, 4, 5, 5, 5, 5, 9, 8, 7, 6};
+    const Bytes predicted = {2, 1, 2, 3, 4, 2, 4, 3, 2, 1, 2, 4, 3, 2, 1};
+    Tsl::CPtr<Quillon::CZipEncoderCreator> encoder(new Quillon::CZipEncoderCreator());
+    const Bytes compressed = ReadAll(*encoder->CreateStream(MakeSource(predicted).Get()));
+
+    TypifiedTest::CTypifiedDocument document;
+    Tsl::CPtr<Quillon::CPdfDictionary> dictionary = document.values.Dictionary(
+        {{"Predictor", ValueTest::CValues::Int(12)}, {"Columns", ValueTest::CValues::Int(4)}});
+    Tsl::CPtr<Quillon::AutoTypified::ILZWFlateDecodeParamDict> params(
+        document.Wrap<Quillon::AutoTypified::CLZWFlateDecodeParamDictImpl>(dictionary.Get()).Get());
+
+    for (const char16_t* name : {Quillon::ZipDecoderCreatorName, Quillon::LzwDecoderCreatorName}) {
+        auto creator = Tsl::CreateObject<Quillon::IPdfStreamCreator>(name);
+        ASSERT_TRUE(creator);
+        EXPECT_TRUE(creator->GetDecodeParams().IsNull());
+        creator->SetDecodeParams(params.Get());
+        EXPECT_EQ(creator->GetDecodeParams().Get(), params.Get());
+        creator->SetDecodeParams(nullptr);
+        EXPECT_TRUE(creator->GetDecodeParams().IsNull());
+    }
+
+    auto creator = Tsl::CreateObject<Quillon::IPdfStreamCreator>(Quillon::ZipDecoderCreatorName);
+    creator->SetDecodeParams(params.Get());
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(compressed).Get()), 1), rows);
+    // The parameters are read when a stage is made: a change shows.
+    params->SetPredictor(1);
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(compressed).Get())), predicted);
+    params->SetPredictor(7);
+    EXPECT_EQ(ErrorOf([&] { creator->CreateStream(MakeSource(compressed).Get()); }), InvalidFile);
+    // Without parameters: no predictor stage.
+    creator->SetDecodeParams(nullptr);
+    EXPECT_EQ(ReadAll(*creator->CreateStream(MakeSource(compressed).Get())), predicted);
 }
 
 TEST(LzwDecoderCreator, HonoursEarlyChange)

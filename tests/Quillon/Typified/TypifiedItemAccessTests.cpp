@@ -4,7 +4,13 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Base/QuillonMessages.h"
+#include "PdfTextBuilder.h"
+#include "RoundTripSupport.h"
+#include "SaveTestSupport.h"
+#include "Tsl/MemoryFile.h"
 #include "TypifiedTestSupport.h"
+#include "Typified.DocumentInformationDict.h"
+#include "Typified.FileTrailerDict.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +150,83 @@ TEST_F(TypifiedItemAccess, EveryPlainKindRoundTrips)
     EXPECT_FALSE(item->GetUtf8String("BadUtf8", utf8));
     Put("BadUri", values.String("%G1"));
     EXPECT_FALSE(item->GetUri("BadUri", uri));
+}
+
+TEST_F(TypifiedItemAccess, AUriReadAndWrittenBackIsTheSameUri)
+{
+    for (const char* stored : {"http://example.com/find?q=a%26b&n=%3D2#top", "a%2fb?x=%c3%a9", "%7euser/x y",
+                               "mailto:a@b.org?subject=%23%25%26"}) {
+        SCOPED_TRACE(stored);
+        Put("U", values.String(stored));
+        Tsl::CUnicodeString uri;
+        ASSERT_TRUE(item->GetUri("U", uri));
+        item->SetUri("U", uri);
+        Tsl::CString bytes;
+        ASSERT_TRUE(item->GetAsciiString("U", bytes));
+        EXPECT_EQ(bytes.Std(), stored);
+        // Another text is written anew, its escaped delimiters kept.
+        item->SetUri("U", uri + Tsl::CUnicodeString(u"&z"));
+        ASSERT_TRUE(item->GetUri("U", uri));
+        ASSERT_TRUE(item->GetAsciiString("U", bytes));
+        EXPECT_EQ(bytes.Std().rfind("&z"), bytes.GetLength() - 2);
+        EXPECT_EQ(bytes.Std().find("%26") != std::string::npos, std::string(stored).find("%26") != std::string::npos);
+    }
+}
+
+// A string given as a stream reads as the stream's decoded data; a stream
+// that does not decode gives nothing, never its encoded bytes.
+TEST(TypifiedStreamStrings, AStreamThatDoesNotDecodeIsNoValue)
+{
+    struct CCase {
+        const char* name;
+        std::string entries;
+        bool readable;
+        const char* filter; // as the save writes it
+    };
+    // (Damaged Flate data is salvaged as far as it goes, as qpdf does.)
+    const CCase cases[] = {
+        {"no filter", "", true, "D:20200102030405Z"},
+        {"a filter not decoded", " /Filter /DCTDecode", false, "/DCTDecode"},
+        {"an unknown filter", " /Filter /NoSuchDecode", false, "/NoSuchDecode"},
+        {"a bad hexadecimal digit", " /Filter /ASCIIHexDecode", false, "/ASCIIHexDecode"},
+        {"a bad hexadecimal digit before Flate", " /Filter [/ASCIIHexDecode /FlateDecode]", false, "/ASCIIHexDecode"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuillonTest::CPdfTextBuilder builder;
+        builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [] /Count 0 >>")
+            .Object(3, "<< /CreationDate 4 0 R /CS [/Indexed /DeviceGray 3 4 0 R] >>")
+            .Stream(4, c.entries, "D:20200102030405Z")
+            .Table("/Size 5 /Root 1 0 R /Info 3 0 R")
+            .StartXref();
+        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+        file->Write(builder.Text().data(), static_cast<std::int64_t>(builder.Text().size()));
+        Tsl::CPtr<Quillon::IPdfParsingParams> params =
+            Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+        Tsl::CPtr<IPdfDocument> document =
+            RoundTrip::Services().OpenDocument(file.Get(), params.Get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(document);
+        Tsl::CPtr<IDocumentInformationDict> info = document->GetTrailer()->GetInfo();
+        ASSERT_TRUE(info);
+        const auto* item = dynamic_cast<const CTypifiedItem*>(info.Get());
+        ASSERT_NE(item, nullptr);
+        CByteArray bytes;
+        EXPECT_EQ(item->GetByteString("CreationDate", bytes), c.readable);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.readable ? "D:20200102030405Z" : "");
+        Tsl::CPtr<IColourSpace> space;
+        ASSERT_TRUE(item->GetColourSpace("CS", space));
+        Tsl::CPtr<IColourSpace> base;
+        std::int32_t highest = -1;
+        CByteArray lookup;
+        EXPECT_EQ(space->GetIndexed(base, highest, lookup), c.readable);
+        EXPECT_EQ(std::string(lookup.begin(), lookup.end()), c.readable ? "D:20200102030405Z" : "");
+        // The reads left the stream as the file has it.
+        Tsl::CPtr<IPdfSavingParams> saving = SaveTest::NewParams();
+        saving->SetCompressStreams(false);
+        const std::string saved = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(document.Get()), saving.Get());
+        EXPECT_NE(saved.find(c.filter), std::string::npos) << saved;
+    }
 }
 
 TEST_F(TypifiedItemAccess, SettersReplaceAReferenceWithoutTouchingItsObject)

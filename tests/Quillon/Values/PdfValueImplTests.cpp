@@ -119,6 +119,18 @@ TEST_F(PublicValues, ArrayEditing)
     ExpectInternalError([&] { array->GetAt(3); });
 }
 
+TEST_F(PublicValues, ArrayHasASecondFormOfGetAt)
+{
+    Tsl::CPtr<CPdfArrayImpl> array = Array({Make<CPdfIntImpl>(7), Make<CPdfNameImpl>(Tsl::CString("N"))});
+    Tsl::CPtr<IPdfValue> (CPdfArrayImpl::*changeable)(std::int32_t) = &CPdfArrayImpl::GetAt;
+    Tsl::CPtr<IPdfValue> (IPdfArray::*reading)(std::int32_t) const = &IPdfArray::GetAt;
+    CPdfArrayImpl& target = *array;
+    for (std::int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ((target.*changeable)(i).Get(), (target.*reading)(i).Get());
+    ExpectInternalError([&] { (target.*changeable)(2); });
+    ExpectInternalError([&] { (target.*changeable)(-1); });
+}
+
 TEST_F(PublicValues, ConversionRoundTripKeepsKeysKindsAndOrder)
 {
     Tsl::CPtr<CPdfObjRef> reference;

@@ -495,6 +495,74 @@ TEST_F(Serializer, SignatureDictionariesLeaveGapsForTheSigner)
         EXPECT_EQ(range->GetAt(i)->AsInt()->GetValue(), positions[static_cast<std::size_t>(i)]);
 }
 
+// Keeps only what is written after the last seek, so that an output far
+// beyond 2 GiB costs nothing.
+class CFarWriteStream final : public Image::IWriteStream {
+public:
+    void Write(const void* buffer, std::int64_t count) override
+    {
+        m_text.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    }
+    bool CanSeek() const override { return true; }
+    std::int64_t Seek(std::int64_t offset, int) override
+    {
+        m_text.clear();
+        return offset;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    ~CFarWriteStream() override = default;
+    std::string m_text;
+};
+
+TEST_F(Serializer, ASignatureWhoseGapsLieBeyondTwoGibibytesIsRefusedBeforeTheyAreWritten)
+{
+    struct CCase {
+        std::int64_t start;
+        bool refused;
+    };
+    // The signer gets the offsets as 32-bit numbers; the dictionary takes
+    // about 100 bytes beyond its Contents.
+    const std::int64_t last = CCommonFile::MaxSignatureOffset;
+    const CCase cases[] = {{last - 400, false}, {last - 150, true}, {last - 40, true}, {last + 1, true},
+                           {std::int64_t{1} << 33, true}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.start);
+        Tsl::CPtr<Quillon::CPdfDictionary> signature = m_values.Dictionary(
+            {{"Type", m_values.Name("Sig")},
+             {"Contents", m_values.String(std::string(64, '\0'))},
+             {"ByteRange", m_values.Array({CValues::Int(0), CValues::Int(0), CValues::Int(0), CValues::Int(0)})}});
+        signature->SetWriteAsSignature(true);
+        Tsl::CPtr<CFarWriteStream> output(new CFarWriteStream());
+        m_params->SetLayoutLevel(1);
+        Tsl::CPtr<CCommonFile> file(new Quillon::CPdfFile(m_document.Get(), m_params.Get(), nullptr, output.Get(),
+                                                          nullptr, false, m_scratch.Get()));
+        file->Seek(c.start, true);
+        file->ResumeBetweenObjects();
+        file->WriteObjectHeader(1, 0);
+        std::string error;
+        try {
+            file->WriteObjectValue(signature.Get());
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            auto* check = dynamic_cast<Tsl::CCheckException*>(e);
+            error = check ? check->GetError().GetId() : "another kind of error";
+        }
+        if (!c.refused) {
+            EXPECT_EQ(error, "");
+            ASSERT_EQ(file->GetSignaturePositions().GetSize(), 4u);
+            EXPECT_LE(file->GetSignaturePositions()[3], last);
+            continue;
+        }
+        EXPECT_EQ(error, "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
+        // No gap was left for a signer, and the dictionary's ByteRange is as it was.
+        EXPECT_EQ(output->Text().find("/ByteRange"), std::string::npos) << output->Text();
+        EXPECT_TRUE(file->GetSignaturePositions().IsEmpty());
+        EXPECT_EQ(signature->Lookup("ByteRange")->AsArray()->GetAt(2)->AsInt()->GetValue(), 0);
+    }
+}
+
 TEST_F(Serializer, KeepingAnObjectUncompressedDoesNotMakeItASignature)
 {
     Tsl::CPtr<Quillon::CPdfDictionary> dictionary = m_values.Dictionary({{"Type", m_values.Name("Annot")}});

@@ -32,6 +32,7 @@ std::string TableRow(const std::string& file, std::int32_t number)
     return file.substr(rows + static_cast<std::size_t>(number) * CCommonFile::XrefEntrySize, 18);
 }
 
+// AES-128 that leaves metadata in the clear.
 Tsl::CPtr<IPdfSavingParams> Aes128Params()
 {
     Tsl::CPtr<IPdfSavingParams> params = ReadableParams(false, false);
@@ -39,6 +40,7 @@ Tsl::CPtr<IPdfSavingParams> Aes128Params()
     TPdfEncryptionRequest request;
     request.Method = PdfEncryptionAes128;
     request.UserPassword = u"user";
+    request.EncryptMetadata = false;
     params->SetEncryption(request);
     return params;
 }

@@ -1,6 +1,7 @@
 // The save driver: versions, the ways of saving, the file identifier, the
 // encryption dictionary and the writing of an entity once more after a
 // memory failure.
+#include "EnvironmentTestSupport.h"
 #include "ErrorTestSupport.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
@@ -55,6 +56,7 @@ Tsl::CPtr<IPdfSavingParams> EncryptingParams(std::int32_t method, std::int32_t k
     request.Method = method;
     request.KeyLength = keyLength;
     request.EncryptMetadata = encryptMetadata;
+    request.ClassicHandler = encryptMetadata;
     request.UserPassword = u"user";
     request.OwnerPassword = u"owner";
     params->SetEncryption(request);
@@ -287,6 +289,62 @@ TEST(PdfFileWriterAuto, TheEncryptionDictionaryOfEachMethod)
         EXPECT_EQ(user.level, "user");
         EXPECT_EQ(user.pages, 1);
         EXPECT_EQ(SaveTest::QpdfCheck(file, "owner").level, "owner");
+    }
+}
+
+TEST(PdfFileWriterAuto, ARequestWithOnlyItsMethodSetSavesAFileQpdfOpens)
+{
+    for (const std::int32_t method : {PdfEncryptionRc4, PdfEncryptionAes128, PdfEncryptionAes256}) {
+        SCOPED_TRACE(method);
+        CPageTreeDocument document(OnePageWith(""));
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        TPdfEncryptionRequest request;
+        request.Method = method;
+        params->SetEncryption(request);
+        const std::string file = SaveTest::Save(document.Get(), params.Get());
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(file, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.pages, 1);
+    }
+}
+
+// Passwords outside Latin-1 under two languages of the user: what one locale
+// writes opens under the other, in qpdf too, and a password of the same
+// length in the same script does not open it.
+TEST(PdfFileWriterAuto, NonLatinPasswordsOpenUnderEveryLocaleAndInQpdf)
+{
+    struct CPassword {
+        const char* password;
+        const char* sameLength;
+    };
+    const CPassword passwords[] = {{"пароль", "абвгде"}, {"κωδικός", "αβγδεζη"}, {"żółw", "zolw"}, {"passé€", "passe€"}};
+    const char* const locales[] = {"C.UTF-8", "ru_RU.UTF-8"};
+    EnvironmentTest::CVariable all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr);
+    for (const std::int32_t method : {PdfEncryptionRc4, PdfEncryptionAes128}) {
+        for (const CPassword& p : passwords) {
+            for (const char* written : locales) {
+                std::string file;
+                {
+                    EnvironmentTest::CVariable lang("LANG", written);
+                    CPageTreeDocument document(OnePageWith(""));
+                    Tsl::CPtr<IPdfSavingParams> params = EncryptingParams(method, 16, true);
+                    TPdfEncryptionRequest request = params->GetEncryption();
+                    request.UserPassword = Tsl::CUnicodeString::FromUtf8(p.password);
+                    params->SetEncryption(request);
+                    file = SaveTest::Save(document.Get(), params.Get());
+                }
+                const SaveTest::CTempPdf saved(file);
+                const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(saved.Path(), p.password);
+                EXPECT_EQ(check.level, "user") << p.password << check.out << check.err;
+                for (const char* read : locales) {
+                    SCOPED_TRACE(testing::Message() << p.password << " method " << method << " written under "
+                                                    << written << ", read under " << read);
+                    EnvironmentTest::CVariable lang("LANG", read);
+                    EXPECT_EQ(RoundTrip::Open(saved.Path(), p.password).error, "");
+                    EXPECT_EQ(RoundTrip::Open(saved.Path(), p.sameLength).error, "ERR_QUILLON_PASSWORD_NOT_FOUND");
+                }
+            }
+        }
     }
 }
 

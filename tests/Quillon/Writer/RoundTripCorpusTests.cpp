@@ -299,6 +299,7 @@ std::string CheckEncryptedSave(const TCorpusFile& file, const TMethod& method, c
     request.OwnerPassword = Tsl::CUnicodeString::FromUtf8(OwnerPassword);
     request.P = Permissions;
     request.EncryptMetadata = method.encryptMetadata;
+    request.ClassicHandler = method.encryptMetadata;
     params->SetEncryption(request);
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
