@@ -63,6 +63,14 @@ void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingPara
     else
         return;
 
+    // What the writer refuses is refused here, before the catalog changes:
+    // settings the output version does not suffice for, and an incremental
+    // update, which does not carry the changed catalog yet.
+    if (!savingParams->IsVersionSufficient())
+        TSL_INTERNAL_ERROR();
+    if (document->GetIncrementalSave() != 0)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+
     AutoTypified::IFileTrailerDict* trailer = document->GetTrailer();
     Tsl::CPtr<AutoTypified::ICatalogDict> catalogDict = trailer ? trailer->GetRoot() : nullptr;
     if (!catalogDict)

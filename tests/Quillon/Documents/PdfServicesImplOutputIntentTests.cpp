@@ -167,4 +167,24 @@ TEST(CPdfServicesImplOutputIntent, FailsWhenTheCatalogCannotBeReached)
     EXPECT_EQ(file->GetLength(), 0);
 }
 
+// A save the writer refuses is refused before the intent changes the
+// catalog.
+TEST(CPdfServicesImplOutputIntent, ARefusedSaveLeavesTheCatalog)
+{
+    Tsl::CPtr<Quillon::IPdfDocument> document = OpenCorpusFile(PlainFile);
+    ASSERT_TRUE(document);
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = SaveTest::NewParams();
+    params->SetPdfAMode(1);
+    params->SetVersion(static_cast<Quillon::TPdfVersion>(3));
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    ErrorTest::ExpectInternalError(
+        [&] { RoundTrip::Services().SaveDocument(document.Get(), params.Get(), file.Get(), nullptr, nullptr); });
+    params->SetVersion(static_cast<Quillon::TPdfVersion>(7));
+    document->SetIncrementalSave(1);
+    ErrorTest::ExpectCheckError(RoundTrip::NotImplemented, [&] {
+        RoundTrip::Services().SaveDocument(document.Get(), params.Get(), file.Get(), nullptr, nullptr);
+    });
+    EXPECT_FALSE((*TCatalog(*document)).HasKey("OutputIntents"));
+}
+
 } // namespace
