@@ -5,6 +5,7 @@
 #include "ErrorTestSupport.h"
 #include "IccTestSupport.h"
 #include "Metadata/PlainTypifiedItem.h"
+#include "Quillon/ICCProfileStorage.h"
 #include "SaveTestSupport.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -165,6 +166,19 @@ TEST(CPdfServicesImplOutputIntent, FailsWhenTheCatalogCannotBeReached)
         RoundTrip::Services().SaveDocument(document.Get(), params.Get(), file.Get(), nullptr, nullptr);
     });
     EXPECT_EQ(file->GetLength(), 0);
+}
+
+// The store hands out one RGB profile stream; other kinds wait for the
+// colour spaces that need them.
+TEST(CPdfServicesImplOutputIntent, TheProfileStoreSharesItsRgbProfile)
+{
+    Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    Quillon::IICCProfileStorage* profiles = document->GetICCProfilesManager();
+    ASSERT_EQ(profiles, document->GetICCProfilesManager());
+    Tsl::CPtr<Quillon::IPdfObject> rgb = profiles->GetProfileStream(Quillon::ICCProfileStorageRgb);
+    EXPECT_EQ(rgb.Get(), profiles->GetProfileStream(Quillon::ICCProfileStorageRgb).Get());
+    ErrorTest::ExpectCheckError(RoundTrip::NotImplemented, [&] { profiles->GetProfileStream(1); });
+    ErrorTest::ExpectInternalError([&] { profiles->SetOutputIntentProfile(nullptr, Quillon::ICCProfileStorageRgb); });
 }
 
 // A save the writer refuses is refused before the intent changes the
