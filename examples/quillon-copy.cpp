@@ -1,5 +1,5 @@
 // quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams]
-//              [--no-compress] [--keep-encryption]
+//              [--no-compress] [--keep-encryption] [--pdfa] [--pdfe]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
 //
@@ -13,6 +13,9 @@
 //     --keep-encryption     the security handler of the file as it was read
 //     --encrypt METHOD      a new standard security handler with the passwords
 //                           and the permission bits given (P, default -4)
+//     --pdfa, --pdfe        the catalog gets a PDF/A or PDF/E output intent
+//                           with an sRGB profile; nothing else is made to
+//                           conform, and nothing is checked
 //
 // The copy is written beside OUT and takes its name only once it is
 // complete, so that a failed save leaves no partial file and never harms IN.
@@ -49,6 +52,8 @@ struct TOptions {
     bool objectStreams = true;
     bool compress = true;
     bool keepEncryption = false;
+    bool pdfA = false;
+    bool pdfE = false;
     std::optional<std::string> method;
     std::string userPassword;
     std::string ownerPassword;
@@ -59,7 +64,7 @@ int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
                "       [--keep-encryption] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-               "       --owner-password O] [--permissions P]\n",
+               "       --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n",
                stderr);
     return ExitFailed;
 }
@@ -107,6 +112,8 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     params->SetUseObjectStreams(options.objectStreams && !options.classicXref);
     params->SetUseXrefStream(!options.classicXref);
     params->SetEncryption(request);
+    params->SetPdfAMode(options.pdfA ? 1 : 0);
+    params->SetPdfEMode(options.pdfE);
     // The lowest version the options need, or the default when it is higher.
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
@@ -159,6 +166,10 @@ int main(int argc, char** argv)
             options.compress = false;
         } else if (std::strcmp(argument, "--keep-encryption") == 0) {
             options.keepEncryption = true;
+        } else if (std::strcmp(argument, "--pdfa") == 0) {
+            options.pdfA = true;
+        } else if (std::strcmp(argument, "--pdfe") == 0) {
+            options.pdfE = true;
         } else if (std::strcmp(argument, "--encrypt") == 0) {
             if (!TakeValue(argc, argv, i, value))
                 return Usage();

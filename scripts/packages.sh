@@ -5,8 +5,9 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev nettle-dev libicu-dev pkg-config python3
+  zlib1g-dev nettle-dev libicu-dev liblcms2-dev pkg-config python3
   qpdf poppler-utils mupdf-tools time
+  liblcms2-utils icc-profiles-free libxml2-utils libimage-exiftool-perl
 )
 
 missing=()

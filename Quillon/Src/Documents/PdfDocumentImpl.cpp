@@ -1,6 +1,7 @@
 #include "Documents/PdfDocumentImpl.h"
 
 #include "Documents/PageTreeTools.h"
+#include "Metadata/ICCProfilesManager.h"
 #include "Security/PdfDecryptor.h"
 #include "Security/PdfEncryption.Utils.h"
 #include "Security/PdfObjEncryptor.h"
@@ -114,6 +115,8 @@ void CPdfDocument::ResetObjects()
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
     m_countBeforeRepair = 0;
+    // The profile streams the store made go with the objects.
+    m_iccProfiles = nullptr;
     ResetTrailer();
     CDocument::ResetObjects();
 }
@@ -496,7 +499,9 @@ HighlevelContent::CColorSpaceStorage* CPdfDocument::GetColorSpaceStorage()
 
 IICCProfileStorage* CPdfDocument::GetICCProfilesManager()
 {
-    GenerateNotImplemented();
+    if (!m_iccProfiles)
+        m_iccProfiles = new CICCProfilesManager(this);
+    return m_iccProfiles.Get();
 }
 
 HighlevelContent::ILogicalStructure* CPdfDocument::GetLogicalStructure()

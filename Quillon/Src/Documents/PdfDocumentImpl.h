@@ -18,6 +18,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Documents/PageTreeTools.h"
 #include "Quillon/DocumentParams.h"
+#include "Quillon/ICCProfileStorage.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
 #include "Typified.CatalogDict.h"
@@ -147,6 +148,8 @@ private:
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;
     Tsl::CPtr<Tsl::IObject> m_fontServices;
     std::int32_t m_incrementalSave = 0;
+    // Made on the first request.
+    Tsl::CPtr<IICCProfileStorage> m_iccProfiles;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;

@@ -145,17 +145,6 @@ void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams*
     GenerateNotImplemented();
 }
 
-void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingParams* savingParams)
-{
-    if (!document || !savingParams)
-        TSL_INTERNAL_ERROR();
-    if (savingParams->GetPdfAMode() == 0 && !savingParams->GetPdfEMode())
-        return;
-    // The output intent takes its profile from the document's ICC profiles,
-    // which this build does not have: the catalog is left as it is.
-    GenerateNotImplemented();
-}
-
 // Operations between documents
 
 bool CPdfServicesImpl::AppendDocument(IPdfDocument* target, IPdfDocument* source, Tsl::IObject*)

@@ -11,6 +11,7 @@
 #include "Reader/PdfParsingParams.h"
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
+#include "Metadata/MetadataCreatorImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueImpl.h"
@@ -79,6 +80,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStreamCreators(type);
     RegisterEncryptionClasses(type);
     AutoTypified::RegisterTypifiedObjectsClasses(type);
+    RegisterMetadataClasses(type);
     RegisterParsingParamsClass(type);
     RegisterSavingParamsClass(type);
     RegisterOutputPrecisionParamsClass(type);

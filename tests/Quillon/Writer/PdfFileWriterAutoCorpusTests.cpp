@@ -46,6 +46,7 @@ const TWay Ways[] = {
      "a128",
      false},
     {"aes-256", {"--encrypt", "aes-256", "--user-password", "a256", "--owner-password", "b256"}, "a256", false},
+    {"pdfa", {"--pdfa"}, "", false},
 };
 
 QuillonTest::TCorpusFile Find(const std::string& name)
@@ -125,7 +126,7 @@ TEST(PdfFileWriterAutoCorpus, CopiesInEveryWayPassQpdfsCheckWithTheirPages)
                 job.failure = "the user password opens it as '" + check.level + "'";
         },
         RoundTrip::MaxWorkers);
-    EXPECT_EQ(jobs.size(), 38u);
+    EXPECT_EQ(jobs.size(), 43u);
     for (const TJob& job : jobs)
         EXPECT_EQ(job.failure, "") << job.file.name << " (" << job.way->name << ")";
 }
