@@ -10,6 +10,7 @@
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedArray.h"
 
 #include <cmath>
 #include <limits>
@@ -98,6 +99,47 @@ std::int64_t KidId(IPageTreeItemArray& kids, std::int32_t index)
     }
     Tsl::CPtr<IPageObject> kid = kids.GetPageObjectAt(index);
     return kid ? kid->GetUniqueId() : -1;
+}
+
+// What a kid dictionary is by its Type: a node, a page, or neither. A kid
+// without a Type (or with one that is no name) is a node when it has Kids,
+// else a page, and is given that Type: other software reads such kids the
+// same way, and a page left untyped would be taken for neither and lose its
+// content to a blank page.
+std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid)
+{
+    CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &document);
+    if (type && type->GetType() == PdfValueName) {
+        const Tsl::CString& name = type->AsName()->GetName();
+        if (name == PagesTypeName)
+            return KidIsNode;
+        if (name == PageTypeName)
+            return KidIsPage;
+        return KidIsNeither;
+    }
+    const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
+    Tsl::CPtr<CPdfName> name;
+    document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
+    kid.SetAt(AutoTypified::Key_Type, name.Get());
+    return isNode ? KidIsNode : KidIsPage;
+}
+
+// The kind of a Kids element, an untyped dictionary classified (and typed)
+// as ClassifyKid does.
+std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
+{
+    const std::int32_t kind = kids.GetElementKind(index);
+    if (kind != KidIsNeither)
+        return kind;
+    const auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);
+    CDocument* document = array.GetObjectManager().GetDocument();
+    if (!document)
+        return kind;
+    Tsl::CPtr<CPdfValue> kid;
+    array.ElementAt(index)->Resolve(kid, document);
+    if (!kid || kid->GetType() != PdfValueDictionary)
+        return kind;
+    return ClassifyKid(*document, *kid->AsDictionary());
 }
 
 } // namespace
@@ -190,7 +232,7 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
         const std::int32_t size = kids->GetCount();
         for (; index < size && !child; ++index) {
             ++m_steps;
-            switch (kids->GetElementKind(index)) {
+            switch (KindOfKid(*kids, index)) {
             case KidIsNeither: {
                 kids->RemoveAt(index);
                 Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(index);
@@ -571,25 +613,16 @@ private:
         Enter(dictionary);
     }
 
-    // What the kid's Type says; a kid without a Type is a node when it has
-    // Kids, else a page, and is given the Type (other software reads such
-    // kids the same way).
     TKid Classify(CPdfDictionary& kid)
     {
-        CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
-        if (type && type->GetType() == PdfValueName) {
-            const Tsl::CString& name = type->AsName()->GetName();
-            if (name == PagesTypeName)
-                return TKid::Node;
-            if (name == PageTypeName)
-                return TKid::Page;
+        switch (ClassifyKid(m_document, kid)) {
+        case KidIsNode:
+            return TKid::Node;
+        case KidIsPage:
+            return TKid::Page;
+        default:
             return TKid::Neither;
         }
-        const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
-        Tsl::CPtr<CPdfName> name;
-        m_document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
-        kid.SetAt(AutoTypified::Key_Type, name.Get());
-        return isNode ? TKid::Node : TKid::Page;
     }
 
     void SetCount(CPdfDictionary& node, std::int64_t pages)

@@ -27,7 +27,9 @@ class IPageTreeNodeDict;
 // (0 <= position < the node's Count; otherwise an internal error). On the
 // way it splits each node it enters, sets the Parent of every kid it passes
 // to the node that holds it, and puts a new blank page in the place of a
-// kid that is neither a page nor a node. Counts are trusted to skip whole
+// kid that is neither a page nor a node. A kid dictionary without a Type is
+// a node when it has Kids, else a page, and is given that Type, as
+// RepairPageTree does. Counts are trusted to skip whole
 // subtrees; when they claim pages that the kids do not hold, or the way
 // down meets a node twice, the answer is null: the tree needs
 // RepairPageTree first. No pages are made up to fill a Count.

@@ -340,6 +340,33 @@ TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)
                                 &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
 }
 
+TEST(CPdfDocumentPages, KidsWithoutATypeAreTheirPagesAndNodes)
+{
+    // The walk reads an untyped kid as the repair does: a node when it has
+    // Kids, else a page, which keeps its content.
+    CPageTreeDocument document({{1, Catalog()},
+                                {2, Node({3, 4}, 3)},
+                                {3, "<< /Parent 2 0 R /Contents 9 0 R >>"},
+                                {4, "<< /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>"},
+                                {5, Page(4)},
+                                {6, "<< /Parent 4 0 R /Contents 9 0 R >>"},
+                                {9, "<< /Length 0 >>"}});
+    const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
+    const std::int32_t expected[] = {3, 5, 6};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        IPageObject* page = document->GetPage(index);
+        EXPECT_EQ(document.NumberOf(page), expected[index]) << index;
+        EXPECT_EQ(page->GetContentsCount(), index == 1 ? 0 : 1) << index;
+    }
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(3), "Type"), "Page");
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(4), "Type"), "Pages");
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(6), "Type"), "Page");
+    EXPECT_EQ(document->GetPageCount(), 3);
+    // No blank page took a kid's place: only the three pages' Resources are
+    // new.
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects + 3);
+}
+
 TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)
 {
     CPageTreeDocument document(TenPages());
