@@ -3,9 +3,9 @@
 // The services hand documents out (create, open); a host holds one in a
 // Tsl::CPtr. Getters of objects the document keeps (pages, trailer, storages)
 // answer plain pointers that stay valid while the document keeps the object:
-// a page until the page cache lets it go (a reset, a removal, a reordering),
-// the others for the document's life. A document is used by one thread at a
-// time.
+// a page until it leaves the document (a removal) or the document's objects
+// are reset, across resets and repairs of the page cache; the others for the
+// document's life. A document is used by one thread at a time.
 #pragma once
 
 #include "Quillon/Export.h"

@@ -24,6 +24,7 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
+#include "Tsl/Map.h"
 
 #include <cstdint>
 
@@ -96,7 +97,8 @@ public:
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
     // Empties every entry (keeping the size) and forgets the count and what
-    // the walk down the tree kept.
+    // the walk down the tree kept; the pages the entries held stay with the
+    // document and are handed out again when fetched.
     void ResetPageCache();
     // The count is -1 until the pages are counted again; the walk down the
     // tree starts anew.
@@ -142,6 +144,10 @@ private:
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
     Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
     Tsl::CArray<TPageCacheEntry> m_pageCache;
+    // The pages the cache let go (ResetPageCache), under their ids, until
+    // they are fetched again or the objects go: pointers to them that the
+    // host holds stay valid.
+    Tsl::CMap<std::int64_t, Tsl::CPtr<AutoTypified::IPageObject>> m_pagesHandedOut;
     CPageTreeWalk m_pageWalk;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;

@@ -367,6 +367,29 @@ TEST(CPdfDocumentPages, KidsWithoutATypeAreTheirPagesAndNodes)
     EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects + 3);
 }
 
+TEST(CPdfDocumentPages, PagesHandedOutOutliveARepairOfTheTree)
+{
+    // The inner node claims 100 pages: fetching the second page repairs the
+    // tree and starts the cache anew.
+    CPageTreeDocument document(
+        {{1, Catalog()}, {2, Node({4, 3}, 101)}, {3, Page(2)}, {4, Node({5}, 100, "/Parent 2 0 R")}, {5, Page(4)}});
+    IPageObject* first = document->GetPage(0);
+    ASSERT_EQ(document.NumberOf(first), 5);
+    EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
+    ASSERT_EQ(document->GetPageCount(), 2);
+    // The host's pointer still reads its page, and the cache hands out the
+    // same page again.
+    EXPECT_EQ(Box(first->GetMediaBox()), "0 0 0 0");
+    EXPECT_EQ(document->GetPage(0), first);
+
+    // So does a reset of the cache.
+    IPageObject* second = document->GetPage(1);
+    document->ResetPageCache();
+    EXPECT_EQ(document.NumberOf(second), 3);
+    EXPECT_EQ(document->GetPage(1), second);
+    EXPECT_EQ(document->FindPage(first), 0);
+}
+
 TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)
 {
     CPageTreeDocument document(TenPages());
