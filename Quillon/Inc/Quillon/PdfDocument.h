@@ -84,6 +84,12 @@ public:
     // Non-zero makes the next save an incremental update; answers the value.
     virtual std::int32_t SetIncrementalSave(std::int32_t value) = 0;
     virtual std::int32_t GetIncrementalSave() = 0;
+    // Forgets the page count and where the pages stand in the tree, so that
+    // the next requests read the tree again: for a host that changed the
+    // page tree (Kids, Count, Parent or what nodes hand down to their pages)
+    // otherwise than through the typed dictionaries. Pages handed out stay
+    // valid, and a page fetched again is the same object.
+    virtual void ResetPageCache() = 0;
 
 protected:
     ~IPdfDocument() override = default;

@@ -150,10 +150,37 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
     return walk.PageAt(node, position);
 }
 
+// One call of the walk from outside: what it kept goes when a value it
+// watches was edited by another since, and the edits until the guard ends
+// are the walk's own, which it follows itself.
+class CPageTreeWalk::CCallGuard {
+public:
+    explicit CCallGuard(CPageTreeWalk& walk) : m_walk(walk), m_outer(!walk.m_inCall)
+    {
+        if (!m_outer)
+            return;
+        if (walk.m_stale)
+            walk.Reset();
+        walk.m_inCall = true;
+    }
+    ~CCallGuard()
+    {
+        if (m_outer)
+            m_walk.m_inCall = false;
+    }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
+
+private:
+    CPageTreeWalk& m_walk;
+    bool m_outer;
+};
+
 Tsl::CPtr<IPageObject> CPageTreeWalk::PageAt(IPageTreeNodeDict* root, std::int32_t position)
 {
     if (!root || position < 0 || position >= root->GetCount())
         TSL_INTERNAL_ERROR();
+    CCallGuard guard(*this);
     Tsl::CPtr<IPageObject> page = Walk(*root, position);
     if (!page)
         ForgetWay();
@@ -164,6 +191,30 @@ void CPageTreeWalk::Reset() noexcept
 {
     ForgetWay();
     m_inherited.RemoveAll();
+    m_watchedNodes.RemoveAll();
+    m_watchedKids.RemoveAll();
+    m_stale = false;
+}
+
+namespace {
+
+std::int64_t AddressOf(const CPdfArray* array) noexcept
+{
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(array));
+}
+
+} // namespace
+
+void CPageTreeWalk::DictionaryEdited(std::int64_t id)
+{
+    if (!m_inCall && m_watchedNodes.Contains(id))
+        m_stale = true;
+}
+
+void CPageTreeWalk::ArrayEdited(const CPdfArray* array)
+{
+    if (!m_inCall && m_watchedKids.Contains(AddressOf(array)))
+        m_stale = true;
 }
 
 void CPageTreeWalk::ForgetWay() noexcept
@@ -221,6 +272,8 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
         Tsl::CPtr<IPageTreeItemArray> kids = current->GetKids();
         if (!kids)
             return nullptr;
+        m_watchedNodes.Add(nodeId);
+        m_watchedKids.Add(AddressOf(Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get())->GetArray()));
         // The kids before the one kept were passed by the walk that kept it.
         std::int32_t index = 0;
         std::int64_t remaining = position - level.first;
@@ -253,6 +306,8 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
                 if (!kid)
                     return nullptr;
                 RepairParent(*kid, *current, nodeId);
+                // Its Count placed the kids after it.
+                m_watchedNodes.Add(kid->GetUniqueId());
                 const std::int64_t count = kid->GetCount();
                 if (count < 0)
                     return nullptr;
@@ -370,6 +425,7 @@ CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable 
         }
         ++m_steps;
         climbed.Add(id);
+        m_watchedNodes.Add(id);
         if (holds(*node)) {
             handed.holder = node;
             handed.end = TEnd::Found;
@@ -383,6 +439,7 @@ CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable 
 
 void CPageTreeWalk::InheritAttributes(IPageObject& page)
 {
+    CCallGuard guard(*this);
     if (!page.HasMediaBox()) {
         const THanded handed = Inherited(page, MediaBox);
         page.SetMediaBox(handed.end == TEnd::Found ? handed.holder->GetMediaBox() : CPdfRect());

@@ -75,10 +75,12 @@ CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServ
     if (!fontServices)
         TSL_INTERNAL_ERROR();
     ResetTrailer();
+    SetValueEditListener(&m_pageWalk);
 }
 
 CPdfDocument::~CPdfDocument()
 {
+    SetValueEditListener(nullptr);
     m_fontServices = nullptr;
     m_trailer = nullptr;
     ReleasePageCache();

@@ -11,8 +11,9 @@
 // tree one index at a time; the page tree itself lives in the document's
 // objects, and the cache only holds typed pages over them. The walk that
 // fills it keeps its way down and what the nodes hand down to their pages
-// until the tree changes through the document; a host that changes the tree
-// itself resets the page cache.
+// until the tree changes through the document or a node it passed is changed
+// through the typed dictionaries; a host that changes the tree's values
+// otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
 #include "Objects/DocumentImpl.h"
@@ -99,7 +100,7 @@ public:
     // Empties every entry (keeping the size) and forgets the count and what
     // the walk down the tree kept; the pages the entries held stay with the
     // document and are handed out again when fetched.
-    void ResetPageCache();
+    void ResetPageCache() override;
     // The count is -1 until the pages are counted again; the walk down the
     // tree starts anew.
     void InvalidatePageCount() noexcept

@@ -14,6 +14,7 @@
 #include "Typified.ResourceDict.h"
 #include "TypifiedTestSupport.h"
 #include "ValueTestSupport.h"
+#include "Typified.PageTreeNodeDictImpl.h"
 
 #include <cstdio>
 #include <chrono>
@@ -382,12 +383,45 @@ TEST(CPdfDocumentPages, PagesHandedOutOutliveARepairOfTheTree)
     EXPECT_EQ(Box(first->GetMediaBox()), "0 0 0 0");
     EXPECT_EQ(document->GetPage(0), first);
 
-    // So does a reset of the cache.
-    IPageObject* second = document->GetPage(1);
-    document->ResetPageCache();
+    // So does a reset of the cache by the host.
+    Tsl::CPtr<Quillon::IPdfDocument> host(document.Get());
+    IPageObject* second = host->GetPage(1);
+    host->ResetPageCache();
     EXPECT_EQ(document.NumberOf(second), 3);
-    EXPECT_EQ(document->GetPage(1), second);
-    EXPECT_EQ(document->FindPage(first), 0);
+    EXPECT_EQ(host->GetPage(1), second);
+    EXPECT_EQ(host->FindPage(first), 0);
+}
+
+TEST(CPdfDocumentPages, TypedEditsOfANodeReachThePagesFetchedAfter)
+{
+    CPageTreeDocument document(TenPages());
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> inner =
+        document->GetTypifiedFactory()->CreateTypifiedFromObject<Quillon::AutoTypified::CPageTreeNodeDictImpl>(
+            document.Object(4));
+    EXPECT_EQ(Box(document->GetPage(5)->GetMediaBox()), "0 0 612 792");
+    // A MediaBox and a CropBox given to the inner node after a page under it
+    // was fetched.
+    inner->SetMediaBox(Quillon::CPdfRect{.Left = 0, .Top = 200, .Right = 100, .Bottom = 0});
+    EXPECT_EQ(Box(document->GetPage(6)->GetMediaBox()), "0 0 100 200");
+    inner->SetCropBox(Quillon::CPdfRect{.Left = 1, .Top = 50, .Right = 50, .Bottom = 1});
+    EXPECT_EQ(Box(document->GetPage(7)->GetCropBox()), "1 1 50 50");
+    // The pages of the other node still take the root's.
+    EXPECT_EQ(Box(document->GetPage(4)->GetMediaBox()), "0 0 612 792");
+    inner->RemoveMediaBox();
+    EXPECT_EQ(Box(document->GetPage(8)->GetMediaBox()), "0 0 612 792");
+
+    // The last page of the first node moves to the front of the second
+    // through the typed Kids: the pages keep their order, but the walk's way
+    // down to page 13 is no longer where the pages after it stand.
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> first =
+        document->GetPagesRoot()->GetKids()->GetPageTreeNodeDictAt(0);
+    Tsl::CPtr<IPageObject> moved = first->GetKids()->GetPageObjectAt(4);
+    first->GetKids()->RemoveAt(4);
+    first->SetCount(4);
+    inner->GetKids()->InsertPageObjectAt(0, moved.Get());
+    inner->SetCount(6);
+    EXPECT_EQ(document.NumberOf(document->GetPage(9)), 14);
+    EXPECT_EQ(document.NumberOf(document->GetPage(3)), 8);
 }
 
 TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)
