@@ -1,5 +1,5 @@
 // quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams]
-//              [--no-compress] [--keep-encryption] [--pdfa] [--pdfe]
+//              [--no-compress] [--keep-encryption] [--fetch-pages] [--pdfa] [--pdfe]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
 //
@@ -11,6 +11,8 @@
 //     --no-object-streams   no object streams (the cross-reference stream stays)
 //     --no-compress         streams without a filter stay as they are
 //     --keep-encryption     the security handler of the file as it was read
+//     --fetch-pages         every page is fetched through the document before
+//                           the save, as a host that reads its pages does
 //     --encrypt METHOD      a new standard security handler with the passwords
 //                           and the permission bits given (P, default -4)
 //     --pdfa, --pdfe        the catalog gets a PDF/A or PDF/E output intent
@@ -54,6 +56,7 @@ struct TOptions {
     bool keepEncryption = false;
     bool pdfA = false;
     bool pdfE = false;
+    bool fetchPages = false;
     std::optional<std::string> method;
     std::string userPassword;
     std::string ownerPassword;
@@ -63,8 +66,8 @@ struct TOptions {
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
-               "       [--keep-encryption] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-               "       --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n",
+               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256\n"
+               "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n",
                stderr);
     return ExitFailed;
 }
@@ -105,6 +108,12 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(options.input, options.password);
     if (!opened.document)
         return opened.exitCode;
+    if (options.fetchPages) {
+        // The count is asked again: fetching a page may find the tree holds
+        // fewer pages than its root claimed.
+        for (std::int32_t index = 0; index < opened.document->GetPageCount(); ++index)
+            opened.document->GetPage(index);
+    }
 
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
@@ -170,6 +179,8 @@ int main(int argc, char** argv)
             options.pdfA = true;
         } else if (std::strcmp(argument, "--pdfe") == 0) {
             options.pdfE = true;
+        } else if (std::strcmp(argument, "--fetch-pages") == 0) {
+            options.fetchPages = true;
         } else if (std::strcmp(argument, "--encrypt") == 0) {
             if (!TakeValue(argc, argv, i, value))
                 return Usage();

@@ -3,9 +3,9 @@
 // The services hand documents out (create, open); a host holds one in a
 // Tsl::CPtr. Getters of objects the document keeps (pages, trailer, storages)
 // answer plain pointers that stay valid while the document keeps the object:
-// a page until the page cache lets it go (a reset, a removal, a reordering),
-// the others for the document's life. A document is used by one thread at a
-// time.
+// a page until it leaves the document (a removal) or the document's objects
+// are reset, across resets and repairs of the page cache; the others for the
+// document's life. A document is used by one thread at a time.
 #pragma once
 
 #include "Quillon/Export.h"
@@ -84,6 +84,12 @@ public:
     // Non-zero makes the next save an incremental update; answers the value.
     virtual std::int32_t SetIncrementalSave(std::int32_t value) = 0;
     virtual std::int32_t GetIncrementalSave() = 0;
+    // Forgets the page count and where the pages stand in the tree, so that
+    // the next requests read the tree again: for a host that changed the
+    // page tree (Kids, Count, Parent or what nodes hand down to their pages)
+    // otherwise than through the typed dictionaries. Pages handed out stay
+    // valid, and a page fetched again is the same object.
+    virtual void ResetPageCache() = 0;
 
 protected:
     ~IPdfDocument() override = default;

@@ -10,6 +10,7 @@
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedArray.h"
 
 #include <cmath>
 #include <limits>
@@ -100,6 +101,47 @@ std::int64_t KidId(IPageTreeItemArray& kids, std::int32_t index)
     return kid ? kid->GetUniqueId() : -1;
 }
 
+// What a kid dictionary is by its Type: a node, a page, or neither. A kid
+// without a Type (or with one that is no name) is a node when it has Kids,
+// else a page, and is given that Type: other software reads such kids the
+// same way, and a page left untyped would be taken for neither and lose its
+// content to a blank page.
+std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid)
+{
+    CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &document);
+    if (type && type->GetType() == PdfValueName) {
+        const Tsl::CString& name = type->AsName()->GetName();
+        if (name == PagesTypeName)
+            return KidIsNode;
+        if (name == PageTypeName)
+            return KidIsPage;
+        return KidIsNeither;
+    }
+    const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
+    Tsl::CPtr<CPdfName> name;
+    document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
+    kid.SetAt(AutoTypified::Key_Type, name.Get());
+    return isNode ? KidIsNode : KidIsPage;
+}
+
+// The kind of a Kids element, an untyped dictionary classified (and typed)
+// as ClassifyKid does.
+std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
+{
+    const std::int32_t kind = kids.GetElementKind(index);
+    if (kind != KidIsNeither)
+        return kind;
+    const auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);
+    CDocument* document = array.GetObjectManager().GetDocument();
+    if (!document)
+        return kind;
+    Tsl::CPtr<CPdfValue> kid;
+    array.ElementAt(index)->Resolve(kid, document);
+    if (!kid || kid->GetType() != PdfValueDictionary)
+        return kind;
+    return ClassifyKid(*document, *kid->AsDictionary());
+}
+
 } // namespace
 
 Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32_t position)
@@ -108,10 +150,37 @@ Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32
     return walk.PageAt(node, position);
 }
 
+// One call of the walk from outside: what it kept goes when a value it
+// watches was edited by another since, and the edits until the guard ends
+// are the walk's own, which it follows itself.
+class CPageTreeWalk::CCallGuard {
+public:
+    explicit CCallGuard(CPageTreeWalk& walk) : m_walk(walk), m_outer(!walk.m_inCall)
+    {
+        if (!m_outer)
+            return;
+        if (walk.m_stale)
+            walk.Reset();
+        walk.m_inCall = true;
+    }
+    ~CCallGuard()
+    {
+        if (m_outer)
+            m_walk.m_inCall = false;
+    }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
+
+private:
+    CPageTreeWalk& m_walk;
+    bool m_outer;
+};
+
 Tsl::CPtr<IPageObject> CPageTreeWalk::PageAt(IPageTreeNodeDict* root, std::int32_t position)
 {
     if (!root || position < 0 || position >= root->GetCount())
         TSL_INTERNAL_ERROR();
+    CCallGuard guard(*this);
     Tsl::CPtr<IPageObject> page = Walk(*root, position);
     if (!page)
         ForgetWay();
@@ -122,6 +191,30 @@ void CPageTreeWalk::Reset() noexcept
 {
     ForgetWay();
     m_inherited.RemoveAll();
+    m_watchedNodes.RemoveAll();
+    m_watchedKids.RemoveAll();
+    m_stale = false;
+}
+
+namespace {
+
+std::int64_t AddressOf(const CPdfArray* array) noexcept
+{
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(array));
+}
+
+} // namespace
+
+void CPageTreeWalk::DictionaryEdited(std::int64_t id)
+{
+    if (!m_inCall && m_watchedNodes.Contains(id))
+        m_stale = true;
+}
+
+void CPageTreeWalk::ArrayEdited(const CPdfArray* array)
+{
+    if (!m_inCall && m_watchedKids.Contains(AddressOf(array)))
+        m_stale = true;
 }
 
 void CPageTreeWalk::ForgetWay() noexcept
@@ -179,6 +272,8 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
         Tsl::CPtr<IPageTreeItemArray> kids = current->GetKids();
         if (!kids)
             return nullptr;
+        m_watchedNodes.Add(nodeId);
+        m_watchedKids.Add(AddressOf(Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get())->GetArray()));
         // The kids before the one kept were passed by the walk that kept it.
         std::int32_t index = 0;
         std::int64_t remaining = position - level.first;
@@ -190,7 +285,7 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
         const std::int32_t size = kids->GetCount();
         for (; index < size && !child; ++index) {
             ++m_steps;
-            switch (kids->GetElementKind(index)) {
+            switch (KindOfKid(*kids, index)) {
             case KidIsNeither: {
                 kids->RemoveAt(index);
                 Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(index);
@@ -211,6 +306,8 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
                 if (!kid)
                     return nullptr;
                 RepairParent(*kid, *current, nodeId);
+                // Its Count placed the kids after it.
+                m_watchedNodes.Add(kid->GetUniqueId());
                 const std::int64_t count = kid->GetCount();
                 if (count < 0)
                     return nullptr;
@@ -328,6 +425,7 @@ CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable 
         }
         ++m_steps;
         climbed.Add(id);
+        m_watchedNodes.Add(id);
         if (holds(*node)) {
             handed.holder = node;
             handed.end = TEnd::Found;
@@ -341,6 +439,7 @@ CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable 
 
 void CPageTreeWalk::InheritAttributes(IPageObject& page)
 {
+    CCallGuard guard(*this);
     if (!page.HasMediaBox()) {
         const THanded handed = Inherited(page, MediaBox);
         page.SetMediaBox(handed.end == TEnd::Found ? handed.holder->GetMediaBox() : CPdfRect());
@@ -571,25 +670,16 @@ private:
         Enter(dictionary);
     }
 
-    // What the kid's Type says; a kid without a Type is a node when it has
-    // Kids, else a page, and is given the Type (other software reads such
-    // kids the same way).
     TKid Classify(CPdfDictionary& kid)
     {
-        CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
-        if (type && type->GetType() == PdfValueName) {
-            const Tsl::CString& name = type->AsName()->GetName();
-            if (name == PagesTypeName)
-                return TKid::Node;
-            if (name == PageTypeName)
-                return TKid::Page;
+        switch (ClassifyKid(m_document, kid)) {
+        case KidIsNode:
+            return TKid::Node;
+        case KidIsPage:
+            return TKid::Page;
+        default:
             return TKid::Neither;
         }
-        const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
-        Tsl::CPtr<CPdfName> name;
-        m_document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
-        kid.SetAt(AutoTypified::Key_Type, name.Get());
-        return isNode ? TKid::Node : TKid::Page;
     }
 
     void SetCount(CPdfDictionary& node, std::int64_t pages)

@@ -11,6 +11,7 @@
 #include "Tsl/HashTable.h"
 #include "Tsl/Map.h"
 #include "Tsl/Object.h"
+#include "Objects/DocumentImpl.h"
 
 #include <cstdint>
 
@@ -27,7 +28,9 @@ class IPageTreeNodeDict;
 // (0 <= position < the node's Count; otherwise an internal error). On the
 // way it splits each node it enters, sets the Parent of every kid it passes
 // to the node that holds it, and puts a new blank page in the place of a
-// kid that is neither a page nor a node. Counts are trusted to skip whole
+// kid that is neither a page nor a node. A kid dictionary without a Type is
+// a node when it has Kids, else a page, and is given that Type, as
+// RepairPageTree does. Counts are trusted to skip whole
 // subtrees; when they claim pages that the kids do not hold, or the way
 // down meets a node twice, the answer is null: the tree needs
 // RepairPageTree first. No pages are made up to fill a Count.
@@ -48,10 +51,13 @@ Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTr
 // ancestors by Parent hand down (MediaBox, CropBox, Resources), so that
 // pages under a deep chain do not climb it again each.
 //
-// What it keeps holds while the tree changes only through it: a caller that
-// changes the tree in another way (Kids, Counts, Parents, or the entries that
-// nodes hand down) calls Reset first.
-class CPageTreeWalk {
+// What it keeps holds while the tree changes only through it. As the
+// listener of its document's typed edits, it forgets all it kept once a node
+// it entered, passed or climbed, or the Kids of a node it entered, is changed
+// through the typed dictionaries between its calls. A caller that changes the
+// tree in another way (Kids, Counts, Parents, or the entries that nodes hand
+// down) calls Reset first.
+class CPageTreeWalk final : public IValueEditListener {
 public:
     // What GetOrCreatePageInTree answers, the root being the node; a null
     // answer forgets the way.
@@ -63,6 +69,9 @@ public:
     // round again gives an empty CropBox.
     void InheritAttributes(AutoTypified::IPageObject& page);
     void Reset() noexcept;
+    // IValueEditListener
+    void DictionaryEdited(std::int64_t id) override;
+    void ArrayEdited(const CPdfArray* array) override;
     // The kids passed and the nodes entered or climbed since the walk was
     // made: the work it did.
     std::int64_t GetSteps() const noexcept { return m_steps; }
@@ -100,8 +109,17 @@ private:
     // Forgets every answer kept once the node of the id, climbed for one of
     // them, has a new Parent or new entries.
     void Changed(std::int64_t id);
+    // Forgets everything when a value it watches was edited by someone else
+    // since its last call; the edits made until the guard ends are its own.
+    class CCallGuard;
 
     Tsl::CArray<TLevel> m_levels;
+    // The ids of the nodes and the Kids arrays (by address) whose edits make
+    // what the walk keeps stale.
+    Tsl::CHashTable<std::int64_t> m_watchedNodes;
+    Tsl::CHashTable<std::int64_t> m_watchedKids;
+    bool m_inCall = false;
+    bool m_stale = false;
     Tsl::CHashTable<std::int64_t> m_onWay;
     Tsl::CMap<std::int64_t, TInherited> m_inherited;
     std::int64_t m_steps = 0;

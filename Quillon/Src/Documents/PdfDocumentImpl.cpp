@@ -76,10 +76,12 @@ CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServ
     if (!fontServices)
         TSL_INTERNAL_ERROR();
     ResetTrailer();
+    SetValueEditListener(&m_pageWalk);
 }
 
 CPdfDocument::~CPdfDocument()
 {
+    SetValueEditListener(nullptr);
     m_fontServices = nullptr;
     m_trailer = nullptr;
     ReleasePageCache();
@@ -93,6 +95,7 @@ void CPdfDocument::ReleasePageCache()
     for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
         m_pageCache[index].page = nullptr;
     m_pageCache.RemoveAll();
+    m_pagesHandedOut.RemoveAll();
 }
 
 void CPdfDocument::ResetTrailer()
@@ -284,6 +287,13 @@ CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
     if (m_pageCache.GetSize() <= static_cast<std::size_t>(index))
         m_pageCache.SetSize(static_cast<std::size_t>(index) + 1);
     TPageCacheEntry& entry = m_pageCache[index];
+    // A page handed out before the cache was emptied is handed out again,
+    // so that the host's pointer and the cache agree.
+    const std::int64_t id = page->GetUniqueId();
+    if (const Tsl::CPtr<IPageObject>* handedOut = m_pagesHandedOut.Lookup(id)) {
+        page = *handedOut;
+        m_pagesHandedOut.RemoveKey(id);
+    }
     entry.page = page;
     m_pageWalk.InheritAttributes(*page);
     entry.id = page->GetUniqueId();
@@ -302,7 +312,11 @@ void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_
 
 void CPdfDocument::ResetPageCache()
 {
+    // The host holds the pages it was given by plain pointers: they stay
+    // with the document, and the pages fetched again are the same.
     for (TPageCacheEntry& entry : m_pageCache) {
+        if (entry.page)
+            m_pagesHandedOut.SetAt(entry.page->GetUniqueId(), entry.page);
         entry.page = nullptr;
         entry.id = NoPageId;
     }

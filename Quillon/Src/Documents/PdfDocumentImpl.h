@@ -11,8 +11,9 @@
 // tree one index at a time; the page tree itself lives in the document's
 // objects, and the cache only holds typed pages over them. The walk that
 // fills it keeps its way down and what the nodes hand down to their pages
-// until the tree changes through the document; a host that changes the tree
-// itself resets the page cache.
+// until the tree changes through the document or a node it passed is changed
+// through the typed dictionaries; a host that changes the tree's values
+// otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
 #include "Objects/DocumentImpl.h"
@@ -25,6 +26,7 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
+#include "Tsl/Map.h"
 
 #include <cstdint>
 
@@ -97,8 +99,9 @@ public:
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
     // Empties every entry (keeping the size) and forgets the count and what
-    // the walk down the tree kept.
-    void ResetPageCache();
+    // the walk down the tree kept; the pages the entries held stay with the
+    // document and are handed out again when fetched.
+    void ResetPageCache() override;
     // The count is -1 until the pages are counted again; the walk down the
     // tree starts anew.
     void InvalidatePageCount() noexcept
@@ -143,6 +146,10 @@ private:
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
     Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
     Tsl::CArray<TPageCacheEntry> m_pageCache;
+    // The pages the cache let go (ResetPageCache), under their ids, until
+    // they are fetched again or the objects go: pointers to them that the
+    // host holds stay valid.
+    Tsl::CMap<std::int64_t, Tsl::CPtr<AutoTypified::IPageObject>> m_pagesHandedOut;
     CPageTreeWalk m_pageWalk;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;

@@ -42,6 +42,19 @@ struct CRevisionSpan {
     std::int64_t end;
 };
 
+// Told of each edit made through the typed dictionaries and arrays of a
+// document, by the dictionary's unique id or the array, as the edit is made:
+// what keeps answers about values (the page cache's walk) learns here that
+// they may be stale.
+class IValueEditListener {
+public:
+    virtual void DictionaryEdited(std::int64_t id) = 0;
+    virtual void ArrayEdited(const CPdfArray* array) = 0;
+
+protected:
+    ~IValueEditListener() = default;
+};
+
 class QUILLON_API CDocument : public IDocument {
 public:
     CDocument();
@@ -122,6 +135,19 @@ public:
     // Damage a read passed over, told to the host's callback; a non-zero
     // answer turns it into ERR_QUILLON_INVALID_FILE with the message's text.
     void WarnDamage(const Tsl::CMessage& message) const;
+    // The one listener to the typed edits of the document's values; null
+    // for none. The listener stays the caller's.
+    void SetValueEditListener(IValueEditListener* listener) noexcept { m_editListener = listener; }
+    void NoteDictionaryEdit(std::int64_t id)
+    {
+        if (m_editListener)
+            m_editListener->DictionaryEdited(id);
+    }
+    void NoteArrayEdit(const CPdfArray* array)
+    {
+        if (m_editListener)
+            m_editListener->ArrayEdited(array);
+    }
 
     // The process-local id by which archives name the document.
     std::uint64_t GetArchiveId() const noexcept { return m_archiveId; }
@@ -133,6 +159,7 @@ protected:
 
 private:
     Tsl::CBaseFile* m_sourceFile = nullptr;
+    IValueEditListener* m_editListener = nullptr;
     std::int64_t m_sourceLength = -1;
     std::int64_t m_headerOffset = -1;
     TPdfVersion m_version = PdfVersion_1_0;

@@ -420,6 +420,20 @@ CPdfObjectStream::CPdfObjectStream(CPdfObjectImpl* owner, CPdfObjectStream& sour
             Tsl::Warning(exception);
         }
     }
+    // Data as read lies in the source document's file, which its host may
+    // close and free with that document: a copy for another document takes
+    // the bytes into its own temporary file. (Data in a temporary file stays
+    // shared: its place controller, and with it the file, is held counted.)
+    if (!m_body->IsInTemporaryFile() && (!sourceOwner || &DocumentOf(*sourceOwner) != &DocumentOf(*owner))) {
+        try {
+            MakeWritable();
+        } catch (Tsl::CCheckException* exception) {
+            // Data that cannot be read (a length never learned) is never
+            // read from the file either: sharing it is harmless.
+            Tsl::CExceptionHolder holder(exception);
+            Tsl::Warning(exception);
+        }
+    }
 }
 
 CPdfObjectStream::~CPdfObjectStream()

@@ -163,15 +163,28 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
 {
     if (!object)
         TSL_INTERNAL_ERROR();
-    if (!m_objects.Contains(object->GetUniqueId()))
+    // Only the object registered here is removed: an object of another
+    // document shares its unique id and reference key with its copy here,
+    // and its number is another object's here.
+    const Tsl::CPtr<CPdfObject>* registered = m_objects.Lookup(object->GetUniqueId());
+    if (!registered || registered->Get() != object)
         return;
     // A deleted object keeps its target under its live number.
     std::int32_t objectNumber = object->GetObjectNumber();
     if (objectNumber < 0 && objectNumber != std::numeric_limits<std::int32_t>::min())
         objectNumber = -objectNumber;
-    if (!m_targetsByNumber.RemoveKey({objectNumber, object->GetGeneration()}) ||
-        !m_targetsById.RemoveKey(object->GetReferenceKey()))
+    // A target goes only when it is bound to the object: one that another
+    // object holds stays with it.
+    const CObjectNumberKey pair{objectNumber, object->GetGeneration()};
+    const Tsl::CPtr<CPdfRefTarget>* byNumber = m_targetsByNumber.Lookup(pair);
+    const Tsl::CPtr<CPdfRefTarget>* byId = m_targetsById.Lookup(object->GetReferenceKey());
+    if (!byNumber || !byId)
         TSL_INTERNAL_ERROR();
+    const std::int64_t id = object->GetUniqueId();
+    if (byNumber->GetChecked()->GetBoundObjectId() == id)
+        m_targetsByNumber.RemoveKey(pair);
+    if (byId->GetChecked()->GetBoundObjectId() == id)
+        m_targetsById.RemoveKey(object->GetReferenceKey());
     // The map's reference may be the last one.
     Tsl::CPtr<CPdfObject> keep(object);
     m_objects.RemoveKey(object->GetUniqueId());

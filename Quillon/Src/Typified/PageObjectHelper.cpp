@@ -6,6 +6,7 @@
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
 #include "TypifiedItem.h"
+#include "Objects/PdfObject.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,23 +19,35 @@ namespace {
 // The byte that ends the data of each content stream.
 constexpr unsigned char StreamSeparator = 0x20;
 
-// The stream part at its decoded level; null when the stream has none or its
+// The decoded data of one content stream held in memory; more than this is
+// a decompression bomb, and the stream is left out.
+constexpr std::int64_t MaxDecodedContentBytes = std::int64_t{1} << 30;
+
+// The stream part of a Contents element: streams are indirect objects, so a
+// direct element, or a reference that names no object, has none. Nothing is
+// made for such an element.
+IPdfObjectStream* StreamPartOf(const CTypifiedItem& page, std::int32_t index)
+{
+    const Tsl::CPtr<CPdfValue> element = page.GetArrayElement(Key_Contents, index);
+    if (!element || element->GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    element->AsObjRef()->GetObject(object, page.GetDocument());
+    return object ? object->GetStream() : nullptr;
+}
+
+// The stream part's data decoded, the stream left as it is; false when the
 // data does not decode (damaged data or a filter the library lacks: the
 // stream is left out of the page's content, as a viewer leaves it out).
-IPdfObjectStream* DecodedStreamPart(ITypifiedStream& stream, std::int64_t& length)
+bool ReadDecoded(IPdfObjectStream& part, CByteArray& data)
 {
-    IPdfObjectStream* part = stream.GetStream();
-    if (!part)
-        return nullptr;
     try {
-        if (!part->ConvertToLevel(PdfStreamDecoded))
-            return nullptr;
-        length = std::max<std::int64_t>(part->GetLength(), 0);
+        Tsl::CheckedCast<CPdfObjectStream>(&part)->ReadDecodedData(data, MaxDecodedContentBytes);
+        return true;
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
-        return nullptr;
+        return false;
     }
-    return part;
 }
 
 } // namespace
@@ -43,42 +56,26 @@ void CPageObjectHelper::ReadPageContents(IPageObject* page, Tsl::CFastArray<unsi
 {
     if (!page)
         TSL_INTERNAL_ERROR();
+    // A read: no object is made and no stream is changed, so that reading a
+    // page's content changes nothing a save writes.
     const CTypifiedItem* item = Tsl::CheckedCast<const CTypifiedItem>(page);
-    struct CPart {
-        Tsl::CPtr<ITypifiedStream> stream;
-        IPdfObjectStream* part;
-        std::int64_t length;
-    };
-    Tsl::CArray<CPart> parts;
-    std::int64_t total = 0;
+    Tsl::CArray<CByteArray> parts;
+    std::size_t total = 0;
     for (std::int32_t index = 0; index < item->GetArraySize(Key_Contents); ++index) {
-        Tsl::CPtr<ITypifiedStream> stream;
-        if (!item->GetStreamAt(Key_Contents, index, stream) || !stream)
+        IPdfObjectStream* part = StreamPartOf(*item, index);
+        CByteArray data;
+        if (!part || !ReadDecoded(*part, data))
             continue;
-        std::int64_t length = 0;
-        IPdfObjectStream* part = DecodedStreamPart(*stream, length);
-        if (!part)
-            continue;
-        total += length + 1;
-        parts.Add(CPart{stream, part, length});
+        total += data.GetSize() + 1;
+        parts.Add(std::move(data));
     }
-    bytes.SetSize(static_cast<std::size_t>(total));
-    std::int64_t offset = 0;
-    for (const CPart& part : parts) {
-        std::int64_t read = 0;
-        while (read < part.length) {
-            const auto chunk = static_cast<std::int32_t>(
-                std::min<std::int64_t>(part.length - read, std::numeric_limits<std::int32_t>::max()));
-            const std::int32_t count = part.part->Read(read, bytes.GetData() + offset + read, chunk);
-            if (count <= 0)
-                break;
-            read += count;
-        }
-        bytes[static_cast<std::size_t>(offset + read)] = StreamSeparator;
-        offset += read + 1;
+    bytes.SetSize(total);
+    std::size_t offset = 0;
+    for (const CByteArray& data : parts) {
+        std::copy(data.GetData(), data.GetData() + data.GetSize(), bytes.GetData() + offset);
+        offset += data.GetSize();
+        bytes[offset++] = StreamSeparator;
     }
-    // A stream that gave fewer bytes than it announced leaves no gap.
-    bytes.SetSize(static_cast<std::size_t>(offset));
 }
 
 void RegisterPageObjectHelperClass(Tsl::CRegistrationType type)

@@ -20,7 +20,9 @@ inline constexpr char16_t PageObjectHelperClassName[] = u"Quillon.IPageObjectHel
 class IPageObjectHelper : public virtual Tsl::IObject {
 public:
     // Fills the bytes with the page's joined content; a stream that does not
-    // decode is left out. A null page is an internal error.
+    // decode, and an element of Contents that is no stream, are left out.
+    // The read makes no object and leaves every stream as it was. A null
+    // page is an internal error.
     virtual void ReadPageContents(IPageObject* page, Tsl::CFastArray<unsigned char>& bytes) = 0;
 };
 

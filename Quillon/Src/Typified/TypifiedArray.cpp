@@ -2,6 +2,7 @@
 
 #include "TypifiedItem.h"
 #include "TypifiedObjectsFactory.h"
+#include "Objects/DocumentImpl.h"
 
 #include <cmath>
 #include <limits>
@@ -29,6 +30,7 @@ CPdfValue* CTypifiedArray::ElementAt(std::int32_t index) const
 void CTypifiedArray::RemoveElementAt(std::int32_t index)
 {
     CheckIndex(index);
+    NoteEdit();
     m_array->RemoveAt(index);
 }
 
@@ -49,6 +51,7 @@ void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
     if (!value)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    NoteEdit();
     switch (place) {
     case TPlace::Append:
         m_array->Add(stored.Get());
@@ -140,6 +143,12 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::ObjectValue(IPdfObject* object) const
     return m_manager.CreateObjectReference(object);
 }
 
+void CTypifiedArray::NoteEdit() const
+{
+    if (CDocument* document = m_manager.GetDocument())
+        document->NoteArrayEdit(m_array.Get());
+}
+
 void CTypifiedArray::CheckPair(std::int32_t pair, bool insert) const
 {
     if (pair < 0 || pair > PairCount() || (!insert && pair == PairCount()))
@@ -172,6 +181,7 @@ std::int32_t CTypifiedArray::PairKeyAt(std::int32_t pair) const
 void CTypifiedArray::SetPairKeyAt(std::int32_t pair, std::int32_t key)
 {
     CheckPair(pair, false);
+    NoteEdit();
     m_array->SetAt(2 * pair, m_manager.CreateInteger(key).Get());
 }
 
@@ -187,6 +197,7 @@ void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue
     if (!value)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    NoteEdit();
     m_array->InsertAt(2 * pair, m_manager.CreateInteger(key).Get());
     m_array->InsertAt(2 * pair + 1, stored.Get());
 }
@@ -194,6 +205,7 @@ void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue
 void CTypifiedArray::RemovePairAt(std::int32_t pair)
 {
     CheckPair(pair, false);
+    NoteEdit();
     m_array->RemoveAt(2 * pair + 1);
     m_array->RemoveAt(2 * pair);
 }

@@ -108,6 +108,8 @@ public:
 private:
     void CheckIndex(std::int32_t index) const;
     void CheckPair(std::int32_t pair, bool insert) const;
+    // The document learns of an edit of the array.
+    void NoteEdit() const;
 
     Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectManager m_manager;

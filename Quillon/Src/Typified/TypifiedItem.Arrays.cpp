@@ -88,8 +88,11 @@ Tsl::CPtr<CPdfDictionary> CTypifiedItem::GetDictionaryAt(const Tsl::CString& key
 CPdfArray* CTypifiedItem::GetArrayForUpdate(const Tsl::CString& key)
 {
     // An array, through references too: the changes go where it is.
-    if (CPdfArray* array = GetArray(key))
+    if (CPdfArray* array = GetArray(key)) {
+        if (CPdfDictionary* dictionary = GetDictionary())
+            NoteEdit(*dictionary);
         return array;
+    }
     CPdfDictionary& dictionary = GetDictionaryForUpdate();
     const Tsl::CPtr<CPdfValue> fresh = m_cell->CreateEmptyArray();
     CPdfArray* array = fresh->AsArray();
@@ -189,9 +192,11 @@ void CTypifiedItem::ClearArray(const Tsl::CString& key)
     const CPdfValue* resolved = GetResolvedValueRaw(key);
     if (!resolved)
         return;
-    if (CPdfArray* array = GetArray(key))
+    if (CPdfArray* array = GetArray(key)) {
+        if (CPdfDictionary* dictionary = GetDictionary())
+            NoteEdit(*dictionary);
         array->RemoveAll();
-    else
+    } else
         RemoveKey(key);
 }
 

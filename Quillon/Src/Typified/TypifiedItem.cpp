@@ -164,7 +164,14 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
     // dictionary, or that is gone: there is nowhere to write.
     if (!dictionary)
         GenerateInvalidFileError();
+    NoteEdit(*dictionary);
     return *dictionary;
+}
+
+void CTypifiedItem::NoteEdit(const CPdfDictionary& dictionary) const
+{
+    if (CDocument* document = GetDocument())
+        document->NoteDictionaryEdit(dictionary.CObjectUniqueId::Get());
 }
 
 std::int64_t CTypifiedItem::GetUniqueId() const
@@ -323,8 +330,10 @@ bool CTypifiedItem::HasKey(const Tsl::CString& key) const
 void CTypifiedItem::RemoveKey(const Tsl::CString& key)
 {
     // Without a dictionary the key is absent already.
-    if (CPdfDictionary* dictionary = GetDictionary())
+    if (CPdfDictionary* dictionary = GetDictionary()) {
+        NoteEdit(*dictionary);
         dictionary->RemoveKey(key);
+    }
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedItem::GetValue(const Tsl::CString& key) const

@@ -281,8 +281,10 @@ protected:
 
 private:
     // The dictionary to change; the file error when the item stands for an
-    // object that is gone or holds no dictionary.
+    // object that is gone or holds no dictionary. The document learns of the
+    // edit (NoteEdit).
     CPdfDictionary& GetDictionaryForUpdate() const;
+    void NoteEdit(const CPdfDictionary& dictionary) const;
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
     template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;

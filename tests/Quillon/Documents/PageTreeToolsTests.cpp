@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,38 @@ TEST_F(PageTreeTools, KidsThatAreNeitherBecomeBlankPagesAndParentsAreSet)
     EXPECT_EQ(Document().KidsOf(2), "3 " + std::to_string(blank) + " 5");
     // The font dictionary itself is left as it was.
     EXPECT_EQ(TypifiedTest::NameAt(*Document().Dictionary(4), "Type"), "Font");
+}
+
+TEST_F(PageTreeTools, TheWalkReadsKidsWithoutATypeAsTheRepairDoes)
+{
+    // A page and a node without Type, a page whose Type is no name, and a
+    // kid of another Type (which neither reads as a page of its own).
+    const std::map<std::int32_t, std::string> objects{{1, Catalog()},
+                                                      {2, Node({3, 4, 7}, 4)},
+                                                      {3, "<< /Parent 2 0 R /MediaBox [0 0 1 1] >>"},
+                                                      {4, "<< /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>"},
+                                                      {5, Page(4)},
+                                                      {6, "<< /Parent 4 0 R /Type 5 >>"},
+                                                      {7, "<< /Type /Font >>"}};
+    constexpr std::int32_t LastNumber = 7;
+    auto pages = [this] {
+        std::vector<std::int32_t> numbers;
+        for (std::int32_t position = 0; position < 4; ++position) {
+            const std::int32_t number = PageAt(position);
+            numbers.push_back(number > LastNumber ? 0 : number);
+        }
+        return numbers;
+    };
+    Open(objects);
+    const std::vector<std::int32_t> walked = pages();
+    EXPECT_EQ(walked, (std::vector<std::int32_t>{3, 5, 6, 0}));
+    EXPECT_EQ(TypifiedTest::NameAt(*Document().Dictionary(3), "Type"), "Page");
+    EXPECT_EQ(TypifiedTest::NameAt(*Document().Dictionary(4), "Type"), "Pages");
+    EXPECT_EQ(TypifiedTest::NameAt(*Document().Dictionary(6), "Type"), "Page");
+
+    Open(objects);
+    EXPECT_EQ(Repair(), 4);
+    EXPECT_EQ(pages(), walked);
 }
 
 TEST_F(PageTreeTools, NodesWithoutObjectsAreNeverStoredAsParents)

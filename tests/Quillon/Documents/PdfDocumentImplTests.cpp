@@ -14,6 +14,7 @@
 #include "Typified.ResourceDict.h"
 #include "TypifiedTestSupport.h"
 #include "ValueTestSupport.h"
+#include "Typified.PageTreeNodeDictImpl.h"
 
 #include <cstdio>
 #include <chrono>
@@ -338,6 +339,89 @@ TEST(CPdfDocumentPages, AMissingPagesEntryIsFoundAgain)
     // Nothing is kept of the failed search.
     ValueTest::ExpectCheckError([&] { none->GetPagesRoot(); }, Quillon::ERR_QUILLON_INVALID_FILE,
                                 &Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+}
+
+TEST(CPdfDocumentPages, KidsWithoutATypeAreTheirPagesAndNodes)
+{
+    // The walk reads an untyped kid as the repair does: a node when it has
+    // Kids, else a page, which keeps its content.
+    CPageTreeDocument document({{1, Catalog()},
+                                {2, Node({3, 4}, 3)},
+                                {3, "<< /Parent 2 0 R /Contents 9 0 R >>"},
+                                {4, "<< /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>"},
+                                {5, Page(4)},
+                                {6, "<< /Parent 4 0 R /Contents 9 0 R >>"},
+                                {9, "<< /Length 0 >>"}});
+    const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
+    const std::int32_t expected[] = {3, 5, 6};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        IPageObject* page = document->GetPage(index);
+        EXPECT_EQ(document.NumberOf(page), expected[index]) << index;
+        EXPECT_EQ(page->GetContentsCount(), index == 1 ? 0 : 1) << index;
+    }
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(3), "Type"), "Page");
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(4), "Type"), "Pages");
+    EXPECT_EQ(TypifiedTest::NameAt(*document.Dictionary(6), "Type"), "Page");
+    EXPECT_EQ(document->GetPageCount(), 3);
+    // No blank page took a kid's place: only the three pages' Resources are
+    // new.
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects + 3);
+}
+
+TEST(CPdfDocumentPages, PagesHandedOutOutliveARepairOfTheTree)
+{
+    // The inner node claims 100 pages: fetching the second page repairs the
+    // tree and starts the cache anew.
+    CPageTreeDocument document(
+        {{1, Catalog()}, {2, Node({4, 3}, 101)}, {3, Page(2)}, {4, Node({5}, 100, "/Parent 2 0 R")}, {5, Page(4)}});
+    IPageObject* first = document->GetPage(0);
+    ASSERT_EQ(document.NumberOf(first), 5);
+    EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
+    ASSERT_EQ(document->GetPageCount(), 2);
+    // The host's pointer still reads its page, and the cache hands out the
+    // same page again.
+    EXPECT_EQ(Box(first->GetMediaBox()), "0 0 0 0");
+    EXPECT_EQ(document->GetPage(0), first);
+
+    // So does a reset of the cache by the host.
+    Tsl::CPtr<Quillon::IPdfDocument> host(document.Get());
+    IPageObject* second = host->GetPage(1);
+    host->ResetPageCache();
+    EXPECT_EQ(document.NumberOf(second), 3);
+    EXPECT_EQ(host->GetPage(1), second);
+    EXPECT_EQ(host->FindPage(first), 0);
+}
+
+TEST(CPdfDocumentPages, TypedEditsOfANodeReachThePagesFetchedAfter)
+{
+    CPageTreeDocument document(TenPages());
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> inner =
+        document->GetTypifiedFactory()->CreateTypifiedFromObject<Quillon::AutoTypified::CPageTreeNodeDictImpl>(
+            document.Object(4));
+    EXPECT_EQ(Box(document->GetPage(5)->GetMediaBox()), "0 0 612 792");
+    // A MediaBox and a CropBox given to the inner node after a page under it
+    // was fetched.
+    inner->SetMediaBox(Quillon::CPdfRect{.Left = 0, .Top = 200, .Right = 100, .Bottom = 0});
+    EXPECT_EQ(Box(document->GetPage(6)->GetMediaBox()), "0 0 100 200");
+    inner->SetCropBox(Quillon::CPdfRect{.Left = 1, .Top = 50, .Right = 50, .Bottom = 1});
+    EXPECT_EQ(Box(document->GetPage(7)->GetCropBox()), "1 1 50 50");
+    // The pages of the other node still take the root's.
+    EXPECT_EQ(Box(document->GetPage(4)->GetMediaBox()), "0 0 612 792");
+    inner->RemoveMediaBox();
+    EXPECT_EQ(Box(document->GetPage(8)->GetMediaBox()), "0 0 612 792");
+
+    // The last page of the first node moves to the front of the second
+    // through the typed Kids: the pages keep their order, but the walk's way
+    // down to page 13 is no longer where the pages after it stand.
+    Tsl::CPtr<Quillon::AutoTypified::IPageTreeNodeDict> first =
+        document->GetPagesRoot()->GetKids()->GetPageTreeNodeDictAt(0);
+    Tsl::CPtr<IPageObject> moved = first->GetKids()->GetPageObjectAt(4);
+    first->GetKids()->RemoveAt(4);
+    first->SetCount(4);
+    inner->GetKids()->InsertPageObjectAt(0, moved.Get());
+    inner->SetCount(6);
+    EXPECT_EQ(document.NumberOf(document->GetPage(9)), 14);
+    EXPECT_EQ(document.NumberOf(document->GetPage(3)), 8);
 }
 
 TEST(CPdfDocumentPages, ResettingTheObjectsForgetsPagesAndTrailer)

@@ -12,6 +12,13 @@
 #include "Quillon/PdfWarningCallback.h"
 #include "Tsl/File.h"
 #include "Tsl/Registry.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectStream.h"
+#include "RoundTripSupport.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageObject.h"
+#include "Typified/PageObjectHelper.h"
+#include "Typified/TypifiedItem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <limits>
 
 namespace {
 
@@ -38,6 +46,20 @@ std::string LineValue(const std::string& out, const std::string& key)
             return line.substr(prefix.size());
     }
     return "";
+}
+
+// Every verdict is empty; the failures are listed by file.
+void ExpectNoVerdicts(const std::vector<TCorpusFile>& files, const std::vector<std::string>& verdicts)
+{
+    std::string list;
+    std::size_t failures = 0;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (!verdicts[index].empty()) {
+            ++failures;
+            list += "\n  " + files[index].name + ": " + verdicts[index];
+        }
+    }
+    EXPECT_EQ(failures, 0u) << list;
 }
 
 // What is wrong with one run of quillon-info on the file; empty when nothing.
@@ -95,15 +117,7 @@ TEST(CPdfServicesImplCorpus, QuillonInfoOpensWhatQpdfOpensWithItsPageCount)
     }
     for (std::thread& worker : workers)
         worker.join();
-    std::string list;
-    std::size_t failures = 0;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        if (!verdicts[index].empty()) {
-            ++failures;
-            list += "\n  " + files[index].name + ": " + verdicts[index];
-        }
-    }
-    EXPECT_EQ(failures, 0u) << list;
+    ExpectNoVerdicts(files, verdicts);
 }
 
 // Records the error of a failed read and gives the manifest's password.
@@ -162,6 +176,120 @@ TEST(CPdfServicesImplCorpus, EveryPageOfEveryFileThatOpensCanBeHad)
     EXPECT_GT(opened, 600u);
     std::printf("corpus: %zu files opened, %zu pages fetched; file errors on the way:%s\n", opened, pages,
                 damaged.c_str());
+}
+
+// The numbers of the content streams of each page, as qpdf lists them
+// ("page N: X 0 R", then "content:" and one "Y 0 R" line per stream); empty
+// when qpdf lists no pages.
+std::vector<std::vector<std::int32_t>> QpdfPageContents(const TCorpusFile& file)
+{
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--show-pages", "--password=" + file.GivenPassword(), file.path.string()},
+        RoundTrip::ToolSeconds);
+    std::vector<std::vector<std::int32_t>> pages;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("page ", 0) == 0)
+            pages.emplace_back();
+        else if (!pages.empty() && line.rfind("    ", 0) == 0 && line.find(" R") != std::string::npos)
+            pages.back().push_back(std::stoi(line.substr(4)));
+    }
+    return pages;
+}
+
+// What a page fetched here holds of its content: the numbers of the content
+// streams its Contents names, the bytes they decode to (one more for each
+// stream that decodes), and the bytes the page object helper reads back.
+struct TPageContent {
+    std::vector<std::int32_t> streams;
+    std::size_t decoded = 0;
+    std::size_t read = 0;
+};
+
+TPageContent ContentOf(Quillon::AutoTypified::IPageObject* page, Quillon::AutoTypified::IPageObjectHelper& helper)
+{
+    const auto& item = *Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(page);
+    TPageContent content;
+    for (std::int32_t element = 0; element < item.GetArraySize(Quillon::AutoTypified::Key_Contents); ++element) {
+        Tsl::CPtr<Quillon::CPdfValue> value = item.GetArrayElement(Quillon::AutoTypified::Key_Contents, element);
+        Tsl::CPtr<Quillon::CPdfObject> object;
+        if (value && value->GetType() == Quillon::PdfValueObjRef)
+            value->AsObjRef()->GetObject(object, item.GetDocument());
+        if (!object || !object->GetStream())
+            continue;
+        content.streams.push_back(object->GetObjectNumber());
+        try {
+            Quillon::CByteArray data;
+            Tsl::CheckedCast<Quillon::CPdfObjectStream>(object->GetStream())
+                ->ReadDecodedData(data, std::numeric_limits<std::int32_t>::max());
+            content.decoded += data.GetSize() + 1;
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+        }
+    }
+    Tsl::CFastArray<unsigned char> bytes;
+    helper.ReadPageContents(page, bytes);
+    content.read = bytes.GetSize();
+    return content;
+}
+
+// The pages whose content was compared with qpdf's.
+std::atomic<std::size_t> ComparedPages{0};
+
+// What is wrong with the content of the fetched pages of one file; empty
+// when nothing.
+std::string JudgeFetchedContent(const TCorpusFile& file, Quillon::AutoTypified::IPageObjectHelper& helper)
+{
+    const std::vector<std::vector<std::int32_t>> expected = QpdfPageContents(file);
+    RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty())
+        return "opens no more: " + opened.error;
+    std::vector<TPageContent> fetched;
+    try {
+        for (std::int32_t index = 0; index < opened.document->GetPageCount(); ++index)
+            fetched.push_back(ContentOf(opened.document->GetPage(index), helper));
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        // A file error on the way: EveryPageOfEveryFileThatOpensCanBeHad
+        // judges it.
+        return "";
+    }
+    // Another page count: QuillonInfoOpensWhatQpdfOpensWithItsPageCount
+    // judges it.
+    if (expected.size() != fetched.size())
+        return "";
+    ComparedPages += fetched.size();
+    for (std::size_t index = 0; index < fetched.size(); ++index) {
+        const TPageContent& page = fetched[index];
+        const std::string which = "page " + std::to_string(index + 1) + ": ";
+        if (page.streams != expected[index])
+            return which + std::to_string(page.streams.size()) + " content streams, qpdf " +
+                   std::to_string(expected[index].size());
+        if (page.read != page.decoded)
+            return which + "the helper read " + std::to_string(page.read) + " bytes of " + std::to_string(page.decoded);
+    }
+    return "";
+}
+
+TEST(CPdfServicesImplCorpus, EveryFetchedPageHoldsTheContentQpdfFinds)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    Tsl::CPtr<Quillon::AutoTypified::IPageObjectHelper> helper =
+        Tsl::CreateObject<Quillon::AutoTypified::IPageObjectHelper>(Quillon::AutoTypified::PageObjectHelperClassName);
+    ASSERT_TRUE(helper);
+    // The files qpdf opens with a page count.
+    std::vector<TCorpusFile> files;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        if (file.pages != "-" && file.password != "?")
+            files.push_back(file);
+    }
+    ASSERT_GT(files.size(), 600u);
+    std::vector<std::string> verdicts(files.size());
+    RoundTrip::ForEachInParallel(
+        files.size(), [&](std::size_t index) { verdicts[index] = JudgeFetchedContent(files[index], *helper); }, 4);
+    std::printf("corpus: the content of %zu pages compared with qpdf's\n", ComparedPages.load());
+    EXPECT_GT(ComparedPages.load(), 3000u);
+    ExpectNoVerdicts(files, verdicts);
 }
 
 } // namespace

@@ -188,6 +188,22 @@ TEST_F(PdfObjectStreamTest, CopiesShareTheirDataUntilOneChangesIt)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m_file->GetData()), m_file->GetLength()), fileBefore);
 }
 
+TEST_F(PdfObjectStreamTest, AnImportedStreamOutlivesItsSourceAndTheSourcesFile)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> target = ValueTest::MakeDocument();
+    CPdfObject* source = FileStream(Dictionary({}).Get(), "BT (Hi) Tj ET", PdfStreamDecoded);
+    CPdfObject* copy = target->GetObjectsManager().ImportObject(source);
+    ASSERT_NE(copy, nullptr);
+    // The source document goes, and its host closes and frees the file.
+    m_document = nullptr;
+    m_file->Close();
+    m_file.Reset();
+    EXPECT_EQ(Data(copy), "BT (Hi) Tj ET");
+    // A copy in the same document still shares the data as read.
+    Tsl::CPtr<CPdfObject> again = copy->Clone();
+    EXPECT_EQ(StreamOf(again.Get()).GetBody(), StreamOf(copy).GetBody());
+}
+
 TEST_F(PdfObjectStreamTest, DecodingRemovesTheFilterWithItsParameters)
 {
     const std::string text = Sample(20000);

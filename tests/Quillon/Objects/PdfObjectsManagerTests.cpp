@@ -417,6 +417,36 @@ TEST_F(Imports, AnObjectIsImportedOnceWithItsIdAndReferenceKey)
     EXPECT_EQ(m_source->GetObjectsManager().ImportObject(copy), original);
 }
 
+TEST_F(Imports, RemovalTakesOnlyTheDocumentsOwnObjectAndTargets)
+{
+    CPdfObject* own = NewObject(V::Int(1).Get());
+    CPdfObject* original = Source(V::Int(7).Get());
+    // The same number in the source as the object of this document; the
+    // copy shares the original's unique id and reference key.
+    ASSERT_EQ(original->GetObjectNumber(), own->GetObjectNumber());
+    CPdfObject* copy = Manager().ImportObject(original);
+    ASSERT_NE(copy, nullptr);
+    Tsl::CPtr<CPdfObjRef> toOwn = RefTo(own);
+    Tsl::CPtr<CPdfObjRef> toCopy = RefTo(original);
+
+    // The source's object is not this document's: nothing here goes.
+    Manager().RemoveObject(original);
+    EXPECT_EQ(Manager().GetObjectCount(), 2);
+    EXPECT_TRUE(Manager().IsRegistered(own->GetObjectNumber(), 0));
+    EXPECT_EQ(Manager().GetObjectByUniqueId(original->GetUniqueId()).Get(), copy);
+    EXPECT_EQ(toOwn->GetResolvedInt(m_document.Get())->GetValue(), 1);
+    EXPECT_EQ(toCopy->GetResolvedInt(m_document.Get())->GetValue(), 7);
+    // Nor in the source, which still holds its own.
+    EXPECT_TRUE(m_source->GetObjectsManager().IsRegistered(original->GetObjectNumber(), 0));
+
+    // The copy itself goes with its own targets only.
+    Manager().RemoveObject(copy);
+    EXPECT_EQ(Manager().GetObjectCount(), 1);
+    EXPECT_EQ(toCopy->GetResolvedInt(m_document.Get()), nullptr);
+    EXPECT_EQ(toOwn->GetResolvedInt(m_document.Get())->GetValue(), 1);
+    EXPECT_EQ(toCopy->GetResolvedInt(m_source.Get())->GetValue(), 7);
+}
+
 TEST_F(Imports, AllObjectsAreNumberedInTheSourcesOrder)
 {
     std::vector<CPdfObject*> originals;

@@ -23,6 +23,7 @@
 #include "Typified.UnorderedIntPageLabelDictArrayImpl.h"
 #include "Typified/PageObjectHelper.h"
 #include "TypifiedTestSupport.h"
+#include "Objects/PdfObjectStream.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -387,6 +388,34 @@ TEST_F(DocumentStructure, PageContentIsJoinedWithSpaces)
     }
     Tsl::CFastArray<unsigned char> bytes;
     ExpectInternalError([&] { helper->ReadPageContents(nullptr, bytes); });
+}
+
+TEST_F(DocumentStructure, ReadingPageContentMakesNoObjectsAndChangesNoStream)
+{
+    // A stream stored as hexadecimal text, then Contents elements that are
+    // no stream: a direct dictionary, a reference that names nothing, a
+    // number.
+    CPdfObject* stream = AddObject(5, Dict({{"Filter", values.Name("ASCIIHexDecode")}}));
+    IPdfObjectStream* part = stream->CreateEmptyStream();
+    const std::string encoded = "712051>";
+    part->Write(encoded.data(), static_cast<std::int32_t>(encoded.size()));
+    Tsl::CheckedCast<CPdfObjectStream>(part)->GetBody()->SetLevel(PdfStreamEncoded);
+    Tsl::CPtr<CPageObjectImpl> page =
+        Wrap<CPageObjectImpl>(Dict({{"Contents", values.Array({Tsl::CPtr<CPdfValue>(RefTo(stream).Get()), Dict(),
+                                                               Dangling(40), ValueTest::CValues::Int(3)})}})
+                                  .Get());
+    const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
+    Tsl::CPtr<IPageObjectHelper> helper = Tsl::CreateObject<IPageObjectHelper>(PageObjectHelperClassName);
+    for (int read = 0; read < 3; ++read) {
+        Tsl::CFastArray<unsigned char> bytes;
+        helper->ReadPageContents(page.Get(), bytes);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()), "q Q ") << read;
+    }
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects);
+    EXPECT_EQ(page->GetContentsCount(), 4);
+    // The stream is as a save found it before: encoded, with its filter.
+    EXPECT_EQ(part->GetLevel(), PdfStreamEncoded);
+    EXPECT_EQ(NameAt(*stream->GetValue()->AsDictionary(), "Filter"), "ASCIIHexDecode");
 }
 
 } // namespace

@@ -131,6 +131,41 @@ TEST(PdfFileWriterAutoCorpus, CopiesInEveryWayPassQpdfsCheckWithTheirPages)
         EXPECT_EQ(job.failure, "") << job.file.name << " (" << job.way->name << ")";
 }
 
+TEST(PdfFileWriterAutoCorpus, PagesFetchedBeforeTheCopyKeepTheirText)
+{
+    // A tree whose root and page have no Type, and plain multi-page files.
+    const char* const names[] = {
+        "qpdf/qpdf/qtest/qpdf/no-pages-types.pdf",
+        "sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf",
+        "qpdf/qpdf/qtest/qpdf/20-pages.pdf",
+    };
+    ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
+    const CTempFolder folder;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QuillonTest::TCorpusFile file = Find(name);
+        const fs::path output = folder.Path() / "fetched.pdf";
+        std::vector<std::string> arguments{file.path.string(), output.string(), "--fetch-pages"};
+        if (!file.GivenPassword().empty()) {
+            arguments.push_back("--password");
+            arguments.push_back(file.GivenPassword());
+        }
+        const RoundTrip::TToolRun copy = Copy(arguments);
+        ASSERT_EQ(copy.exitCode, 0) << copy.err;
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(std::to_string(check.pages), file.pages);
+        const RoundTrip::TPageTexts original = RoundTrip::PageTexts(file.path, file.GivenPassword());
+        const RoundTrip::TPageTexts copied = RoundTrip::PageTexts(output, "");
+        ASSERT_TRUE(original.ok && copied.ok);
+        EXPECT_EQ(RoundTrip::TextDifference(original, copied), "");
+        ASSERT_FALSE(copied.pages.empty());
+        if (std::string(name).find("no-pages-types") != std::string::npos) {
+            EXPECT_NE(copied.pages[0].find("Potato"), std::string::npos) << copied.pages[0];
+        }
+    }
+}
+
 TEST(PdfFileWriterAutoCorpus, ACopyThatFailsLeavesNoFileAndSaysWhy)
 {
     const CTempFolder folder;
