@@ -2,6 +2,7 @@
 //              [--no-compress] [--keep-encryption]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
+// quillon-copy IN OUT --incremental-field NAME [--password PW]
 //
 // Opens a PDF file through the library's public interface and saves it in
 // full as a new file. By default the copy has object streams, a compressed
@@ -14,6 +15,11 @@
 //     --encrypt METHOD      a new standard security handler with the passwords
 //                           and the permission bits given (P, default -4)
 //
+// With --incremental-field the copy is IN unchanged followed by an
+// incremental update that adds an empty signature field named NAME, with its
+// widget on the first page; an encrypted IN keeps its encryption, and the
+// update is encrypted with its key. No other option applies then.
+//
 // The copy is written beside OUT and takes its name only once it is
 // complete, so that a failed save leaves no partial file and never harms IN.
 //
@@ -22,6 +28,7 @@
 // when it is encrypted and no password opens it.
 #include "ExampleHost.h"
 #include "Quillon/Encryption.h"
+#include "Quillon/FormFields.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -53,13 +60,17 @@ struct TOptions {
     std::string userPassword;
     std::string ownerPassword;
     std::int32_t permissions = -4;
+    std::optional<std::string> incrementalField;
+    // An option other than the password was given.
+    bool fullSaveOption = false;
 };
 
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
                "       [--keep-encryption] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
-               "       --owner-password O] [--permissions P]\n",
+               "       --owner-password O] [--permissions P]\n"
+               "       quillon-copy IN OUT --incremental-field NAME [--password PW]\n",
                stderr);
     return ExitFailed;
 }
@@ -112,6 +123,12 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     // The lowest version the options need, or the default when it is higher.
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
+    if (options.incrementalField) {
+        Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+            Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+        maker->AddSignatureFieldForUpdate(opened.document.Get(), Tsl::CUnicodeString::FromUtf8(*options.incrementalField),
+                                          0);
+    }
 
     const std::filesystem::path temporary =
         outputPath.string() + ".quillon-copy-" + std::to_string(static_cast<long>(getpid()));
@@ -153,7 +170,16 @@ int main(int argc, char** argv)
             if (!TakeValue(argc, argv, i, value))
                 return Usage();
             options.password = value;
-        } else if (std::strcmp(argument, "--classic-xref") == 0) {
+            continue;
+        } else if (std::strcmp(argument, "--incremental-field") == 0) {
+            if (!TakeValue(argc, argv, i, value))
+                return Usage();
+            options.incrementalField = value;
+            continue;
+        }
+        if (argument[0] == '-' && argument[1] == '-')
+            options.fullSaveOption = true;
+        if (std::strcmp(argument, "--classic-xref") == 0) {
             options.classicXref = true;
         } else if (std::strcmp(argument, "--no-object-streams") == 0) {
             options.objectStreams = false;
@@ -192,7 +218,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (!options.input || !options.output || (options.method && options.keepEncryption))
+    if (!options.input || !options.output || (options.method && options.keepEncryption) ||
+        (options.incrementalField && options.fullSaveOption))
         return Usage();
     Quillon::TPdfEncryptionRequest request;
     if (options.method && !FillEncryption(options, request))

@@ -10,6 +10,7 @@
 #include "Reader/PdfParsingParams.h"
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
+#include "Documents/SignatureFieldMaker.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueImpl.h"
@@ -83,6 +84,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterOutputPrecisionParamsClass(type);
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
+    RegisterSignatureFieldMakerClass(type);
 }
 
 } // namespace Quillon
