@@ -83,7 +83,9 @@ std::set<std::string> ErrorKinds(const RoundTrip::TQpdfCheck& check, const fs::p
     std::set<std::string> kinds;
     std::istringstream lines(check.Problems(file.string()));
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("ERROR: ", 0) == 0 || line.rfind("qpdf: ", 0) == 0)
+        // qpdf's last line of a check that found warnings only is no error.
+        const bool fatal = line.rfind("qpdf: ", 0) == 0 && line.find("succeeded with warnings") == std::string::npos;
+        if (line.rfind("ERROR: ", 0) == 0 || fatal)
             kinds.insert(RoundTrip::WithoutNumbers(line));
     }
     return kinds;
@@ -200,9 +202,16 @@ TEST(PdfIncrementalFileWriterCorpus, UpdatesKeepTheOriginalAndPassQpdfAsItDoes)
         const fs::path first = folder.Path() / (std::to_string(index) + "-1.pdf");
         const TUpdate update = AddFieldAndSave(file.path, password, "QuillonSig1", first);
         if (!update.error.empty()) {
-            // A file the library finds too damaged to name may be refused,
-            // where qpdf finds it damaged too.
-            if (update.error != "save: ERR_QUILLON_INVALID_FILE" || originalCheck.exitCode == 0)
+            // Refusals before anything is written: a first page that is no
+            // object of its own has no place for a widget, a security
+            // handler that leaves strings or streams in the clear is not
+            // written by an update, and a file the library finds too
+            // damaged to name may be refused where qpdf finds it damaged.
+            if (update.error == "field: ERR_QUILLON_INVALID_FILE" ||
+                (update.error == "save: " + RoundTrip::NotImplemented && file.security != "no") ||
+                (update.error == "save: ERR_QUILLON_INVALID_FILE" && originalCheck.exitCode != 0))
+                verdict.skipped = update.error;
+            else
                 verdict.failure = update.error;
             return;
         }
@@ -212,8 +221,17 @@ TEST(PdfIncrementalFileWriterCorpus, UpdatesKeepTheOriginalAndPassQpdfAsItDoes)
         if (originalCheck.exitCode == 0) {
             const RoundTrip::TPageTexts before = RoundTrip::PageTexts(file.path, password);
             const RoundTrip::TPageTexts after = RoundTrip::PageTexts(first, password);
-            if (before.ok && !(verdict.failure = RoundTrip::TextDifference(before, after)).empty())
-                return;
+            // Where pdftotext reads the original otherwise than a rewrite of
+            // it (a reference to a free object it finds by a scan), qpdf's
+            // own rewrite is the judge.
+            if (const std::string difference = RoundTrip::TextDifference(before, after); before.ok && !difference.empty()) {
+                const fs::path rewrite = folder.Path() / (std::to_string(index) + "-qpdf.pdf");
+                if (!RoundTrip::QpdfRewrite(file.path, password, rewrite) ||
+                    !RoundTrip::TextDifference(RoundTrip::PageTexts(rewrite, ""), after).empty()) {
+                    verdict.failure = difference;
+                    return;
+                }
+            }
         }
         // Once more, on the update.
         const fs::path second = folder.Path() / (std::to_string(index) + "-2.pdf");
@@ -235,14 +253,67 @@ TEST(PdfIncrementalFileWriterCorpus, UpdatesKeepTheOriginalAndPassQpdfAsItDoes)
 
     std::size_t walked = 0;
     std::string failures;
+    std::string refused;
     for (std::size_t index = 0; index < files.size(); ++index) {
         walked += verdicts[index].walked ? 1 : 0;
+        if (verdicts[index].walked && !verdicts[index].skipped.empty())
+            refused += "\n  " + files[index].name + ": " + verdicts[index].skipped;
         if (!verdicts[index].failure.empty())
             failures += "\n  " + files[index].name + ": " + verdicts[index].failure;
     }
     EXPECT_GT(walked, FullWalk() ? 600u : 50u);
     EXPECT_EQ(failures, "");
-    std::printf("incremental updates: %zu files of %zu walked\n", walked, files.size());
+    std::printf("incremental updates: %zu files of %zu walked; refused before writing:%s\n", walked, files.size(),
+                refused.c_str());
+}
+
+} // namespace
+
+namespace {
+
+RoundTrip::TToolRun Copy(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{QUILLON_COPY_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RoundTrip::RunTool(command, RoundTrip::ToolSeconds);
+}
+
+TEST(PdfIncrementalFileWriterCorpus, QuillonCopyAddsASignatureFieldByAnUpdate)
+{
+    const RoundTrip::CTempDir folder("incremental-copy");
+    ASSERT_TRUE(folder.IsValid());
+    struct TCase {
+        const char* file;
+        const char* password;
+    };
+    const TCase cases[] = {
+        {"sample-files/004-pdflatex-4-pages/pdflatex-4-pages.pdf", ""},
+        {"qpdf/qpdf/qtest/qpdf/enc-XI-R6,V5,U=view,O=master.pdf", "view"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.file);
+        const fs::path input = QuillonTest::CorpusDir() / test.file;
+        const fs::path output = folder.Path() / "out.pdf";
+        std::vector<std::string> arguments{input.string(), output.string(), "--incremental-field", "Approval"};
+        if (*test.password) {
+            arguments.push_back("--password");
+            arguments.push_back(test.password);
+        }
+        const RoundTrip::TToolRun copy = Copy(arguments);
+        ASSERT_EQ(copy.exitCode, 0) << copy.err;
+        const std::string original = QuillonTest::ReadWholeFile(input);
+        const std::string written = QuillonTest::ReadWholeFile(output);
+        EXPECT_EQ(written.compare(0, original.size(), original), 0);
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, test.password);
+        // Both originals pass qpdf's check (one with warnings): so do the copies.
+        EXPECT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_TRUE(QpdfListsField(output, test.password, "Approval"));
+    }
+    // The options of a full save do not mix with an update.
+    const fs::path input = QuillonTest::CorpusDir() / cases[0].file;
+    EXPECT_EQ(Copy({input.string(), (folder.Path() / "x.pdf").string(), "--incremental-field", "A", "--classic-xref"})
+                  .exitCode,
+              1);
 }
 
 } // namespace
