@@ -13,6 +13,11 @@
 #include "Tsl/Random.h"
 #include "Tsl/Time.h"
 #include "Typified/TypifiedItem.h"
+#include "Typified.AcroFormDict.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FieldDictImpl.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObjectImpl.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -77,31 +82,6 @@ void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
         rows.Add(static_cast<BYTE>((value >> shift) & 0xFF));
 }
 
-// Puts the page's Parent back however the writing of the page ends.
-class CParentSwap {
-public:
-    CParentSwap(CPdfDictionary& page, CPdfValue* written) : m_page(page), m_held(page.Lookup(KeyParent))
-    {
-        if (written)
-            page.SetAt(KeyParent, written);
-        else
-            page.RemoveKey(KeyParent);
-    }
-    ~CParentSwap()
-    {
-        if (m_held)
-            m_page.SetAt(KeyParent, m_held.Get());
-        else
-            m_page.RemoveKey(KeyParent);
-    }
-    CParentSwap(const CParentSwap&) = delete;
-    CParentSwap& operator=(const CParentSwap&) = delete;
-
-private:
-    CPdfDictionary& m_page;
-    Tsl::CPtr<CPdfValue> m_held;
-};
-
 } // namespace
 
 CPdfIncrementalFileWriter::CPdfIncrementalFileWriter(CPdfFileWriterAuto& driver, CPdfDocument& document)
@@ -159,47 +139,51 @@ void CPdfIncrementalFileWriter::Add(CPdfObject* object)
     m_objects.Add(Tsl::CPtr<CPdfObject>(object));
 }
 
-void CPdfIncrementalFileWriter::AddKeyHolder(CPdfObject& object, const char* key)
+void CPdfIncrementalFileWriter::AddKeyHolder(AutoTypified::CTypifiedItem& holder, const Tsl::CString& key)
 {
-    CPdfDictionary* dictionary = DictionaryOf(object);
-    if (!dictionary)
+    const Tsl::CPtr<CPdfObject> object = holder.GetBoundObject();
+    if (!object || !DictionaryOf(*object))
         GenerateInvalidFileError();
-    const Tsl::CPtr<CPdfObject> target = ReferencedObject(dictionary->Lookup(Tsl::CString(key)), &m_document);
+    const Tsl::CPtr<CPdfObject> target = ReferencedObject(holder.GetValue(key).Get(), &m_document);
     // A list the file holds as an object of its own is written alone; a new
     // one is written anyway, and the holder with it since it now names it.
     if (target && !IsCreated(*target))
         Add(target.Get());
     else
-        Add(&object);
+        Add(object.Get());
 }
 
-void CPdfIncrementalFileWriter::AddFieldListHolder(CPdfDictionary& field)
+void CPdfIncrementalFileWriter::AddFieldListHolder(AutoTypified::CTypifiedItem& field)
 {
     CDocument* document = &m_document;
-    if (CPdfValue* parent = field.Lookup(KeyParent)) {
-        const Tsl::CPtr<CPdfObject> parentObject = ReferencedObject(parent, document);
+    AutoTypified::CTypifiedObjectsFactory& factory = *m_document.GetTypifiedFactory();
+    if (const Tsl::CPtr<CPdfValue> parent = field.GetValue(KeyParent)) {
+        const Tsl::CPtr<CPdfObject> parentObject = ReferencedObject(parent.Get(), document);
         if (!parentObject || !DictionaryOf(*parentObject))
             GenerateInvalidFileError();
-        AddKeyHolder(*parentObject, "Kids");
+        AddKeyHolder(*factory.CreateTypifiedFromObject<AutoTypified::CFieldDictImpl>(parentObject.Get()), KeyKids);
         return;
     }
-    CPdfDictionary& trailer = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_document.GetTrailer())->GetDictionary();
-    const Tsl::CPtr<CPdfObject> catalogObject = ReferencedObject(trailer.Lookup(KeyRoot), document);
-    CPdfDictionary* catalog = catalogObject ? DictionaryOf(*catalogObject) : nullptr;
-    if (!catalog)
+    const Tsl::CPtr<AutoTypified::ICatalogDict> catalog = m_document.GetTrailer()->GetRoot();
+    auto* catalogItem = catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get()) : nullptr;
+    const Tsl::CPtr<CPdfObject> catalogObject = catalogItem ? catalogItem->GetBoundObject() : nullptr;
+    if (!catalogObject || !DictionaryOf(*catalogObject))
         GenerateInvalidFileError();
-    CPdfValue* form = catalog->Lookup(KeyAcroForm);
-    if (const Tsl::CPtr<CPdfObject> formObject = ReferencedObject(form, document)) {
-        if (IsCreated(*formObject))
+    const Tsl::CPtr<CPdfValue> formValue = catalogItem->GetValue(KeyAcroForm);
+    const Tsl::CPtr<AutoTypified::IAcroFormDict> form = formValue ? catalog->GetAcroForm() : nullptr;
+    auto* formItem = form ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(form.Get()) : nullptr;
+    if (formItem && formItem->IsIndirect()) {
+        const Tsl::CPtr<CPdfObject> formObject = formItem->GetBoundObject();
+        if (formObject && IsCreated(*formObject))
             Add(catalogObject.Get());
         else
-            AddKeyHolder(*formObject, "Fields");
+            AddKeyHolder(*formItem, KeyFields);
         return;
     }
-    if (form && form->GetType() == PdfValueDictionary) {
+    if (formItem) {
         // The catalog holds the form: its Fields, when the file holds them
         // as an object, is all that changed.
-        const Tsl::CPtr<CPdfObject> fields = ReferencedObject(form->AsDictionary()->Lookup(KeyFields), document);
+        const Tsl::CPtr<CPdfObject> fields = ReferencedObject(formItem->GetValue(KeyFields).Get(), document);
         Add(fields && !IsCreated(*fields) ? fields.Get() : catalogObject.Get());
         return;
     }
@@ -211,31 +195,25 @@ void CPdfIncrementalFileWriter::AddFieldListHolder(CPdfDictionary& field)
     Tsl::CPtr<CPdfArray> fields;
     creator.CreateArray(fields);
     Tsl::CPtr<CPdfObjRef> reference;
-    CPdfObjRef::CreateForObject(reference, Tsl::CheckedCast<AutoTypified::CTypifiedItem>(
-                                               m_document.GetIncrementalUpdateField())
-                                               ->GetBoundObject()
-                                               .Get());
+    CPdfObjRef::CreateForObject(reference, field.GetBoundObject().Get());
     fields->Add(reference.Get());
     formDictionary->SetAt(KeyFields, fields.Get());
     newForm->SetValue(formDictionary.Get());
     m_createdIds.Add(newForm->GetUniqueId());
     Tsl::CPtr<CPdfObjRef> formReference;
     CPdfObjRef::CreateForObject(formReference, newForm);
-    catalog->SetAt(KeyAcroForm, formReference.Get());
+    catalogItem->SetValue(KeyAcroForm, formReference.Get());
     Add(catalogObject.Get());
 }
 
-Tsl::CPtr<CPdfObject> CPdfIncrementalFileWriter::FindPageListing(const CPdfObject& object)
+Tsl::CPtr<AutoTypified::CTypifiedItem> CPdfIncrementalFileWriter::FindPageListing(const CPdfObject& object)
 {
     const std::int32_t count = m_document.GetPageCount();
     for (std::int32_t index = 0; index < count; ++index) {
         AutoTypified::IPageObject* page = m_document.GetPage(index);
-        const Tsl::CPtr<CPdfObject> pageObject =
-            page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
-        CPdfDictionary* dictionary = pageObject ? DictionaryOf(*pageObject) : nullptr;
-        CPdfValue* annots = dictionary ? dictionary->Lookup(KeyAnnots) : nullptr;
-        if (annots && ListsObject(annots->GetResolvedArray(&m_document), object, &m_document))
-            return pageObject;
+        auto* item = page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page) : nullptr;
+        if (item && ListsObject(item->GetArray(KeyAnnots), object, &m_document))
+            return Tsl::CPtr<AutoTypified::CTypifiedItem>(item);
     }
     return nullptr;
 }
@@ -255,24 +233,26 @@ Tsl::CPtr<CPdfObject> CPdfIncrementalFileWriter::FindWrittenParent(CPdfObject& p
     return node;
 }
 
-void CPdfIncrementalFileWriter::AddWidgetHolder(CPdfObject& field, CPdfDictionary& fieldDictionary)
+void CPdfIncrementalFileWriter::AddWidgetHolder(AutoTypified::CTypifiedItem& field)
 {
-    Tsl::CPtr<CPdfObject> page = ReferencedObject(fieldDictionary.Lookup(KeyP), &m_document);
-    CPdfDictionary* pageDictionary = page ? DictionaryOf(*page) : nullptr;
-    CPdfValue* annots = pageDictionary ? pageDictionary->Lookup(KeyAnnots) : nullptr;
-    if (!annots || !ListsObject(annots->GetResolvedArray(&m_document), field, &m_document)) {
-        // P is optional, and may name another page than the one that shows
-        // the widget: the page tree decides.
-        page = FindPageListing(field);
-    }
+    const Tsl::CPtr<CPdfObject> fieldObject = field.GetBoundObject();
+    const Tsl::CPtr<CPdfObject> pageObject = ReferencedObject(field.GetValue(KeyP).Get(), &m_document);
+    Tsl::CPtr<AutoTypified::CTypifiedItem> page;
+    if (pageObject && DictionaryOf(*pageObject))
+        page = m_document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(
+            pageObject.Get());
+    // P is optional, and may name another page than the one that shows the
+    // widget: the page tree decides.
+    if (!page || !ListsObject(page->GetArray(KeyAnnots), *fieldObject, &m_document))
+        page = FindPageListing(*fieldObject);
     // A widget no page lists changes no page.
     if (!page)
         return;
     const std::size_t before = m_objects.GetSize();
-    AddKeyHolder(*page, "Annots");
-    if (m_objects.GetSize() > before && m_objects.GetLast().Get() == page.Get()) {
-        m_page = page;
-        m_pageWrittenParent = FindWrittenParent(*page);
+    AddKeyHolder(*page, KeyAnnots);
+    if (m_objects.GetSize() > before && m_objects.GetLast().Get() == page->GetBoundObject().Get()) {
+        m_page = page->GetBoundObject();
+        m_pageWrittenParent = FindWrittenParent(*m_page);
     }
 }
 
@@ -294,8 +274,8 @@ void CPdfIncrementalFileWriter::CollectObjects()
     if (field->IsDeleted() || !fieldDictionary)
         GenerateInvalidFileError();
 
-    AddFieldListHolder(*fieldDictionary);
-    AddWidgetHolder(*field, *fieldDictionary);
+    AddFieldListHolder(item);
+    AddWidgetHolder(item);
     Add(field.Get());
 
     // What the field reaches, up to its parent and its page.
@@ -361,23 +341,27 @@ void CPdfIncrementalFileWriter::WriteObject(CPdfObject& object)
     CPdfStoredObjectImpl& body = *written->GetImpl();
     const TPdfEncryptionSettings* settings = m_driver.GetEncryptionSettings();
     body.ApplyMetadataRules(settings != nullptr, settings && settings->EncryptMetadata);
+    if (&object == m_page.Get()) {
+        // The writer's own copy of the page names the node the file holds;
+        // the document's page keeps its Parent.
+        CPdfDictionary* page = body.GetWritableValue()->AsDictionary();
+        Tsl::CPtr<CPdfObjRef> parent;
+        if (m_pageWrittenParent)
+            CPdfObjRef::CreateForObject(parent, m_pageWrittenParent.Get());
+        if (parent)
+            page->SetAt(KeyParent, parent.Get());
+        else
+            page->RemoveKey(KeyParent);
+    }
     m_driver.WriteObjectBody(written.Get(), false);
-    m_entries.Add({object.GetObjectNumber(), object.GetGeneration(), body.GetOffset() - m_headerOffset});
+    // The body may have been parked in the objects file cache meanwhile.
+    m_entries.Add({object.GetObjectNumber(), object.GetGeneration(), written->GetImpl()->GetOffset() - m_headerOffset});
 }
 
 void CPdfIncrementalFileWriter::WriteObjects()
 {
-    for (const Tsl::CPtr<CPdfObject>& object : m_objects) {
-        if (object.Get() != m_page.Get()) {
-            WriteObject(*object);
-            continue;
-        }
-        Tsl::CPtr<CPdfObjRef> parent;
-        if (m_pageWrittenParent)
-            CPdfObjRef::CreateForObject(parent, m_pageWrittenParent.Get());
-        const CParentSwap swap(*DictionaryOf(*object), parent.Get());
+    for (const Tsl::CPtr<CPdfObject>& object : m_objects)
         WriteObject(*object);
-    }
 }
 
 void CPdfIncrementalFileWriter::GetRuns(const Tsl::CArray<CWrittenEntry>& entries,

@@ -29,6 +29,7 @@
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/Object.h"
+#include "Tsl/String.h"
 
 #include <cstdint>
 
@@ -37,6 +38,10 @@ class CBaseFile;
 }
 
 namespace Quillon {
+
+namespace AutoTypified {
+class CTypifiedItem;
+}
 
 class CPdfArray;
 class CPdfDictionary;
@@ -84,11 +89,14 @@ public:
 
 private:
     void CollectObjects();
-    void AddFieldListHolder(CPdfDictionary& field);
-    void AddWidgetHolder(CPdfObject& field, CPdfDictionary& fieldDictionary);
+    // The keys are read through the typed items: the field's Parent and P,
+    // the parent's Kids, the catalog's AcroForm, the form's Fields and the
+    // page's Annots.
+    void AddFieldListHolder(AutoTypified::CTypifiedItem& field);
+    void AddWidgetHolder(AutoTypified::CTypifiedItem& field);
     // Adds whatever holds the key's value: the referenced object when the
-    // file holds it, else the object whose dictionary holds the key.
-    void AddKeyHolder(CPdfObject& object, const char* key);
+    // file holds it, else the item's own object.
+    void AddKeyHolder(AutoTypified::CTypifiedItem& holder, const Tsl::CString& key);
     void Add(CPdfObject* object);
     bool IsCreated(const CPdfObject& object) const;
     // The page's Parent as written: the first node of its chain that the file
@@ -96,7 +104,7 @@ private:
     // written by the update); null for none.
     Tsl::CPtr<CPdfObject> FindWrittenParent(CPdfObject& page);
     // The page whose Annots lists the object, or null.
-    Tsl::CPtr<CPdfObject> FindPageListing(const CPdfObject& object);
+    Tsl::CPtr<AutoTypified::CTypifiedItem> FindPageListing(const CPdfObject& object);
 
     void CopySourceFile();
     void WriteObjects();

@@ -69,7 +69,8 @@ struct TUpdate {
 
 // Opens the bytes, lets the test change the document, and saves it.
 TUpdate SaveUpdate(const std::string& input, const std::function<void(CPdfDocument&)>& edit,
-                   const std::string& password = "", const std::function<void(CPdfDocument&)>& after = {})
+                   const std::string& password = "", const std::function<void(CPdfDocument&)>& after = {},
+                   bool lowMemory = false)
 {
     TUpdate update;
     update.input = input;
@@ -81,8 +82,9 @@ TUpdate SaveUpdate(const std::string& input, const std::function<void(CPdfDocume
     Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
     update.error = ErrorOf([&] {
         edit(opened.Pdf());
-        RoundTrip::Services().SaveDocument(opened.document.Get(), SaveTest::NewParams().Get(), file.Get(), nullptr,
-                                           nullptr);
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        params->SetUnloadWrittenObjects(lowMemory);
+        RoundTrip::Services().SaveDocument(opened.document.Get(), params.Get(), file.Get(), nullptr, nullptr);
     });
     update.output = SaveTest::BytesOf(*file);
     if (after)
@@ -225,6 +227,17 @@ TEST(PdfIncrementalFileWriter, ASecondUpdateChainsToTheFirst)
     EXPECT_EQ(FindField(second.output, field).name, "Signature2");
     // The first field stays listed: the form's Fields was read and extended.
     EXPECT_TRUE(FindField(second.output, firstField).inFields);
+}
+
+TEST(PdfIncrementalFileWriter, TheLowMemoryModeWritesTheSameObjects)
+{
+    const std::string input = OnePageFile("", {{5, "<< /Length 0 >>\nstream\n\nendstream"}});
+    const auto add = [](CPdfDocument& document) { AddSignatureField(document); };
+    const TUpdate plain = SaveUpdate(input, add);
+    const TUpdate parked = SaveUpdate(input, add, "", {}, true);
+    ASSERT_EQ(parked.error, "");
+    SaveTest::ExpectQpdfClean(parked.output);
+    EXPECT_EQ(ObjectNumbers(parked.Appended()), ObjectNumbers(plain.Appended()));
 }
 
 TEST(PdfIncrementalFileWriter, RunsOfNumbersBecomeSubsectionsInWriteOrder)
@@ -476,6 +489,20 @@ TEST(PdfIncrementalFileWriter, RefusedSavesWriteNothing)
               }),
               "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
     EXPECT_EQ(SaveTest::BytesOf(*file), "");
+
+    // An encrypted document no password opened: its key is not known, and an
+    // update is never written in the clear.
+    PageTreeTest::CPageTreeDocument locked(SaveTest::OnePageWith(""));
+    AddSignatureField(*locked.Get());
+    locked->SetEncryptionSettings(TPdfEncryptionSettings());
+    ASSERT_EQ(locked->GetAccessLevel(), PdfAccessNone);
+    Tsl::CPtr<Tsl::CMemoryFile> lockedFile(new Tsl::CMemoryFile());
+    EXPECT_EQ(ErrorOf([&] {
+                  RoundTrip::Services().SaveDocument(locked.Get(), SaveTest::NewParams().Get(), lockedFile.Get(),
+                                                     nullptr, nullptr);
+              }),
+              "ERR_QUILLON_PASSWORD_NOT_FOUND");
+    EXPECT_EQ(SaveTest::BytesOf(*lockedFile), "");
 
     // The output is the file the document reads from.
     const SaveTest::TReadBack opened = SaveTest::ReadBack(input);
