@@ -425,6 +425,16 @@ TEST(PdfIncrementalFileWriter, TheIdentifierKeepsItsFirstStringAndGetsANewSecond
         EXPECT_EQ(idA[1].size(), 32u);
         EXPECT_NE(idA[1], idB[1]);
     }
+    // An identifier of one string keeps it as its first.
+    const TUpdate single = SaveUpdate(OnePageFile("", {}, false, "/ID [<00112233>]"),
+                                      [](CPdfDocument& document) { AddSignatureField(document); });
+    ASSERT_EQ(single.error, "");
+    const std::vector<std::string> id = IdOf(single.Appended());
+    ASSERT_EQ(id.size(), 2u);
+    EXPECT_EQ(id[0], "00112233");
+    EXPECT_EQ(id[1].size(), 32u);
+    SaveTest::ExpectQpdfClean(single.output);
+
     const std::string withoutId = OnePageFile("");
     const TUpdate update = SaveUpdate(withoutId, [](CPdfDocument& document) { AddSignatureField(document); });
     EXPECT_EQ(update.Appended().find("/ID"), std::string::npos);
