@@ -126,8 +126,8 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     if (options.incrementalField) {
         Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
             Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
-        maker->AddSignatureFieldForUpdate(opened.document.Get(), Tsl::CUnicodeString::FromUtf8(*options.incrementalField),
-                                          0);
+        maker->AddSignatureFieldForUpdate(opened.document.Get(),
+                                          Tsl::CUnicodeString::FromUtf8(*options.incrementalField), 0);
     }
 
     const std::filesystem::path temporary =

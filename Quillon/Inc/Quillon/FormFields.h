@@ -31,9 +31,8 @@ public:
     // class of signature fields when there is one. A page index outside the
     // document, or a page or catalog that is not an indirect dictionary,
     // gives ERR_QUILLON_INVALID_FILE and changes nothing.
-    virtual AutoTypified::IFieldDict* AddSignatureFieldForUpdate(IPdfDocument* document,
-                                                                 const Tsl::CUnicodeString& name,
-                                                                 std::int32_t pageIndex) = 0;
+    virtual AutoTypified::IFieldDict*
+    AddSignatureFieldForUpdate(IPdfDocument* document, const Tsl::CUnicodeString& name, std::int32_t pageIndex) = 0;
 
 protected:
     ~ISignatureFieldMaker() override = default;

@@ -42,8 +42,8 @@ CPdfArray& ArrayUnder(CPdfDictionary& dictionary, const Tsl::CString& key, CDocu
 } // namespace
 
 AutoTypified::IFieldDict* CSignatureFieldMaker::AddSignatureFieldForUpdate(IPdfDocument* document,
-                                                                         const Tsl::CUnicodeString& name,
-                                                                         std::int32_t pageIndex)
+                                                                           const Tsl::CUnicodeString& name,
+                                                                           std::int32_t pageIndex)
 {
     CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document);
     CPdfValueCreator& creator = pdf.GetValueCreator();

@@ -5,19 +5,19 @@
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Security/MD5.h"
-#include "Values/PdfValueVisitors.h"
-#include "Writer/PdfFileWriterAuto.h"
-#include "Writer/PdfStoredObject.h"
-#include "Writer/PdfStoredXrefSection.h"
 #include "Tsl/File.h"
 #include "Tsl/Random.h"
 #include "Tsl/Time.h"
-#include "Typified/TypifiedItem.h"
 #include "Typified.AcroFormDict.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FieldDictImpl.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObjectImpl.h"
+#include "Typified/TypifiedItem.h"
+#include "Values/PdfValueVisitors.h"
+#include "Writer/PdfFileWriterAuto.h"
+#include "Writer/PdfStoredObject.h"
+#include "Writer/PdfStoredXrefSection.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,8 +103,7 @@ void CPdfIncrementalFileWriter::CheckOutputIsNotSource(const CPdfDocument& docum
     const Tsl::CUnicodeString outputName = output->GetFileName();
     if (!same && !sourceName.IsEmpty() && !outputName.IsEmpty()) {
         std::error_code error;
-        same = std::filesystem::equivalent(sourceName.ToUtf8(), outputName.ToUtf8(), error) &&
-               !error;
+        same = std::filesystem::equivalent(sourceName.ToUtf8(), outputName.ToUtf8(), error) && !error;
     }
     if (same)
         Tsl::GenerateCheck(Tsl::ERR_FILE, outputName, Tsl::CUnicodeString::FromUtf8("is the file being saved"));
@@ -239,8 +238,8 @@ void CPdfIncrementalFileWriter::AddWidgetHolder(AutoTypified::CTypifiedItem& fie
     const Tsl::CPtr<CPdfObject> pageObject = ReferencedObject(field.GetValue(KeyP).Get(), &m_document);
     Tsl::CPtr<AutoTypified::CTypifiedItem> page;
     if (pageObject && DictionaryOf(*pageObject))
-        page = m_document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(
-            pageObject.Get());
+        page =
+            m_document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(pageObject.Get());
     // P is optional, and may name another page than the one that shows the
     // widget: the page tree decides.
     if (!page || !ListsObject(page->GetArray(KeyAnnots), *fieldObject, &m_document))
@@ -513,7 +512,8 @@ void CPdfIncrementalFileWriter::WriteXrefStream()
         largestGeneration = std::max(largestGeneration, entry.generation);
     }
     const std::int32_t w2 = std::max(CPdfFileWriterAuto::GetByteCount(static_cast<std::uint64_t>(largestOffset)), 1);
-    const std::int32_t w3 = std::max(CPdfFileWriterAuto::GetByteCount(static_cast<std::uint64_t>(largestGeneration)), 1);
+    const std::int32_t w3 =
+        std::max(CPdfFileWriterAuto::GetByteCount(static_cast<std::uint64_t>(largestGeneration)), 1);
     CByteArray rows;
     for (const CWrittenEntry& entry : m_entries) {
         AppendBigEndian(rows, CPdfStoredXrefEntry::TypeInUse, 1);

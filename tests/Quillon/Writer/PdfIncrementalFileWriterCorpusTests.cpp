@@ -72,9 +72,9 @@ std::int64_t QpdfPrev(const fs::path& file, const std::string& password)
 // Whether qpdf's JSON of the form lists a field of the name.
 bool QpdfListsField(const fs::path& file, const std::string& password, const std::string& name)
 {
-    const RoundTrip::TToolRun run =
-        RoundTrip::RunTool({RoundTrip::Qpdf(), "--password=" + password, "--json", "--json-key=acroform", file.string()},
-                           RoundTrip::ToolSeconds);
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--password=" + password, "--json", "--json-key=acroform", file.string()},
+        RoundTrip::ToolSeconds);
     return run.out.find("\"fullname\": \"" + name + "\"") != std::string::npos;
 }
 
@@ -175,8 +175,8 @@ TEST(PdfIncrementalFileWriterCorpus, UpdatesKeepTheOriginalAndPassQpdfAsItDoes)
     ASSERT_GT(all.size(), 700u);
     std::vector<TCorpusFile> files;
     for (std::size_t index = 0; index < all.size(); ++index) {
-        const bool always = std::find(std::begin(AlwaysWalked), std::end(AlwaysWalked), all[index].name) !=
-                            std::end(AlwaysWalked);
+        const bool always =
+            std::find(std::begin(AlwaysWalked), std::end(AlwaysWalked), all[index].name) != std::end(AlwaysWalked);
         if (FullWalk() || always || index % SampleStep == 0)
             files.push_back(all[index]);
     }
@@ -224,7 +224,8 @@ TEST(PdfIncrementalFileWriterCorpus, UpdatesKeepTheOriginalAndPassQpdfAsItDoes)
             // Where pdftotext reads the original otherwise than a rewrite of
             // it (a reference to a free object it finds by a scan), qpdf's
             // own rewrite is the judge.
-            if (const std::string difference = RoundTrip::TextDifference(before, after); before.ok && !difference.empty()) {
+            if (const std::string difference = RoundTrip::TextDifference(before, after);
+                before.ok && !difference.empty()) {
                 const fs::path rewrite = folder.Path() / (std::to_string(index) + "-qpdf.pdf");
                 if (!RoundTrip::QpdfRewrite(file.path, password, rewrite) ||
                     !RoundTrip::TextDifference(RoundTrip::PageTexts(rewrite, ""), after).empty()) {

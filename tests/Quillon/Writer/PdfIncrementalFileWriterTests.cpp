@@ -1,11 +1,11 @@
 // The incremental update around a new form field: small files written here,
 // read through the services, given a field, saved again, and judged by qpdf
 // and by the library reading the result back.
+#include "Objects/PdfObjectsManager.h"
 #include "PdfTextBuilder.h"
+#include "Quillon/FormFields.h"
 #include "SaveTestSupport.h"
 #include "Writer/PdfIncrementalFileWriter.h"
-#include "Objects/PdfObjectsManager.h"
-#include "Quillon/FormFields.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -151,8 +151,8 @@ TFieldFound FindField(const std::string& bytes, std::int32_t number, const std::
         CPdfArray* array = value ? value->GetResolvedArray(&document) : nullptr;
         for (std::int32_t i = 0; array && i < array->GetSize(); ++i) {
             CPdfValue* element = array->GetAt(i);
-            if (element->GetType() == PdfValueObjRef && element->AsObjRef()->ToText(&document) ==
-                                                            Tsl::CString((std::to_string(number) + " 0 R").c_str()))
+            if (element->GetType() == PdfValueObjRef &&
+                element->AsObjRef()->ToText(&document) == Tsl::CString((std::to_string(number) + " 0 R").c_str()))
                 return true;
         }
         return false;
@@ -379,7 +379,7 @@ TEST(PdfIncrementalFileWriter, TheWrittenPageNamesTheFirstParentTheFileHolds)
             Tsl::CPtr<CPdfObjRef> reference;
             CPdfObjRef::CreateForObject(reference, node);
             document.GetObjectsManager().GetObject(3, 0)->GetValue()->AsDictionary()->SetAt(Tsl::CString("Parent"),
-                                                                                             reference.Get());
+                                                                                            reference.Get());
             givenParent = reference->ToText(&document).GetBuffer();
         },
         "",
@@ -398,9 +398,8 @@ std::vector<std::string> IdOf(const std::string& appended)
 {
     std::vector<std::string> id;
     const std::size_t at = appended.find("/ID");
-    for (std::size_t open = appended.find('<', at); at != std::string::npos && open != std::string::npos &&
-                                                    id.size() < 2;
-         open = appended.find('<', open + 1)) {
+    for (std::size_t open = appended.find('<', at);
+         at != std::string::npos && open != std::string::npos && id.size() < 2; open = appended.find('<', open + 1)) {
         const std::size_t close = appended.find('>', open);
         id.push_back(appended.substr(open + 1, close - open - 1));
         open = close;
