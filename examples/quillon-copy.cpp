@@ -2,6 +2,7 @@
 //              [--no-compress] [--keep-encryption] [--fetch-pages] [--pdfa] [--pdfe]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
+// quillon-copy IN OUT --incremental-field NAME [--password PW]
 //
 // Opens a PDF file through the library's public interface and saves it in
 // full as a new file. By default the copy has object streams, a compressed
@@ -19,6 +20,11 @@
 //                           with an sRGB profile; nothing else is made to
 //                           conform, and nothing is checked
 //
+// With --incremental-field the copy is IN unchanged followed by an
+// incremental update that adds an empty signature field named NAME, with its
+// widget on the first page; an encrypted IN keeps its encryption, and the
+// update is encrypted with its key. No other option applies then.
+//
 // The copy is written beside OUT and takes its name only once it is
 // complete, so that a failed save leaves no partial file and never harms IN.
 //
@@ -27,6 +33,7 @@
 // when it is encrypted and no password opens it.
 #include "ExampleHost.h"
 #include "Quillon/Encryption.h"
+#include "Quillon/FormFields.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -61,13 +68,20 @@ struct TOptions {
     std::string userPassword;
     std::string ownerPassword;
     std::int32_t permissions = -4;
+    std::optional<std::string> incrementalField;
+    // An option other than the password was given.
+    bool fullSaveOption = false;
 };
 
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
-               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256\n"
-               "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n",
+               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256
+"
+               "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]
+"
+               "       quillon-copy IN OUT --incremental-field NAME [--password PW]
+",
                stderr);
     return ExitFailed;
 }
@@ -126,6 +140,12 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     // The lowest version the options need, or the default when it is higher.
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
+    if (options.incrementalField) {
+        Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+            Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+        maker->AddSignatureFieldForUpdate(opened.document.Get(),
+                                          Tsl::CUnicodeString::FromUtf8(*options.incrementalField), 0);
+    }
 
     const std::filesystem::path temporary =
         outputPath.string() + ".quillon-copy-" + std::to_string(static_cast<long>(getpid()));
@@ -167,7 +187,16 @@ int main(int argc, char** argv)
             if (!TakeValue(argc, argv, i, value))
                 return Usage();
             options.password = value;
-        } else if (std::strcmp(argument, "--classic-xref") == 0) {
+            continue;
+        } else if (std::strcmp(argument, "--incremental-field") == 0) {
+            if (!TakeValue(argc, argv, i, value))
+                return Usage();
+            options.incrementalField = value;
+            continue;
+        }
+        if (argument[0] == '-' && argument[1] == '-')
+            options.fullSaveOption = true;
+        if (std::strcmp(argument, "--classic-xref") == 0) {
             options.classicXref = true;
         } else if (std::strcmp(argument, "--no-object-streams") == 0) {
             options.objectStreams = false;
@@ -212,7 +241,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (!options.input || !options.output || (options.method && options.keepEncryption))
+    if (!options.input || !options.output || (options.method && options.keepEncryption) ||
+        (options.incrementalField && options.fullSaveOption))
         return Usage();
     Quillon::TPdfEncryptionRequest request;
     if (options.method && !FillEncryption(options, request))

@@ -32,6 +32,7 @@ class IPdfObject;
 class IPdfSavingParams;
 
 namespace AutoTypified {
+class IFieldDict;
 class IFileTrailerDict;
 class IPageObject;
 class ITypifiedItem;
@@ -81,7 +82,9 @@ public:
     virtual Tsl::IObject* GetFontServices() = 0;
     virtual IICCProfileStorage* GetICCProfilesManager() = 0;
     virtual HighlevelContent::ILogicalStructure* GetLogicalStructure() = 0;
-    // Non-zero makes the next save an incremental update; answers the value.
+    // The incremental-save mark: answers the value. A save with the mark and
+    // no incremental-update field is not supported
+    // (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED).
     virtual std::int32_t SetIncrementalSave(std::int32_t value) = 0;
     virtual std::int32_t GetIncrementalSave() = 0;
     // Forgets the page count and where the pages stand in the tree, so that
@@ -90,6 +93,16 @@ public:
     // otherwise than through the typed dictionaries. Pages handed out stay
     // valid, and a page fetched again is the same object.
     virtual void ResetPageCache() = 0;
+    // Names the form field (whose dictionary is also its widget annotation)
+    // around which the following saves are written as incremental updates of
+    // the file the document was read from; null names none. The document
+    // holds the field. An update appends the field, what it reaches, every
+    // object made since the document was opened, the object that lists the
+    // field (the parent's Kids, or the form's Fields) and the one that lists
+    // its widget (the page's Annots): other edits of objects the file holds
+    // are not written and need a full save.
+    virtual void SetIncrementalUpdateField(AutoTypified::IFieldDict* field) = 0;
+    virtual AutoTypified::IFieldDict* GetIncrementalUpdateField() = 0;
 
 protected:
     ~IPdfDocument() override = default;

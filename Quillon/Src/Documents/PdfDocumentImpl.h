@@ -23,6 +23,7 @@
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
 #include "Typified.CatalogDict.h"
+#include "Typified.FieldDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
@@ -64,6 +65,8 @@ public:
     HighlevelContent::ILogicalStructure* GetLogicalStructure() override;
     std::int32_t SetIncrementalSave(std::int32_t value) override { return m_incrementalSave = value; }
     std::int32_t GetIncrementalSave() override { return m_incrementalSave; }
+    void SetIncrementalUpdateField(AutoTypified::IFieldDict* field) override { m_incrementalField = field; }
+    AutoTypified::IFieldDict* GetIncrementalUpdateField() override { return m_incrementalField.Get(); }
 
     // Answers nothing but an internal error.
     [[noreturn]] virtual void Unsupported(std::int32_t argument);
@@ -157,6 +160,7 @@ private:
     std::int32_t m_incrementalSave = 0;
     // Made on the first request.
     Tsl::CPtr<IICCProfileStorage> m_iccProfiles;
+    Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;

@@ -12,6 +12,7 @@
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
 #include "Metadata/MetadataCreatorImpl.h"
+#include "Documents/SignatureFieldMaker.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueImpl.h"
@@ -87,6 +88,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    RegisterSignatureFieldMakerClass(type);
 }
 
 } // namespace Quillon

@@ -123,6 +123,7 @@ void CDocument::SwapObjectContents(IPdfObject* a, IPdfObject* b)
 
 void CDocument::ResetObjects()
 {
+    m_encryptEntry = CEncryptEntry();
     GetObjectsManager().Clear();
 }
 

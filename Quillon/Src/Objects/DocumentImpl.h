@@ -118,6 +118,17 @@ public:
     void SetLinearized(bool linearized) noexcept { m_linearized = linearized; }
     bool HasXrefStreams() const noexcept { return m_xrefStreams; }
     void SetHasXrefStreams(bool xrefStreams) noexcept { m_xrefStreams = xrefStreams; }
+    // The Encrypt entry of the trailer that named the file's security
+    // handler: a reference to an object that is no object of the document,
+    // or a direct dictionary; neither when the file is not encrypted. An
+    // incremental update names the same handler.
+    struct CEncryptEntry {
+        std::int32_t number = -1;
+        std::int32_t generation = -1;
+        Tsl::CPtr<CPdfDictionary> dictionary;
+    };
+    const CEncryptEntry& GetEncryptEntry() const noexcept { return m_encryptEntry; }
+    void SetEncryptEntry(const CEncryptEntry& entry) { m_encryptEntry = entry; }
 
     // Splits the source file into its revisions at every "%%EOF" marker:
     // one span per marker, from the byte after the previous marker (the
@@ -174,6 +185,7 @@ private:
     std::int64_t m_lastXrefOffset = -1;
     bool m_linearized = false;
     bool m_xrefStreams = false;
+    CEncryptEntry m_encryptEntry;
     std::uint64_t m_archiveId = 0;
 };
 

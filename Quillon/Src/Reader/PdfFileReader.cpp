@@ -159,11 +159,13 @@ void CPdfFileReader::ReadEncryption(const TEncryptReference& reference)
     if (!reference.IsSet())
         TSL_INTERNAL_ERROR();
     if (!reference.dictionary.IsNull()) {
+        GetPdfDocument().SetEncryptEntry({-1, -1, reference.dictionary});
         ReadEncryptionDictionary(reference.dictionary.Get());
         return;
     }
     if (reference.objectNumber < 0 || reference.generation < 0)
         TSL_INTERNAL_ERROR();
+    GetPdfDocument().SetEncryptEntry({reference.objectNumber, reference.generation, nullptr});
     const Tsl::CPtr<CPdfValue> value = ReadEncryptionObject(reference.objectNumber, reference.generation);
     if (value.IsNull() || value->GetType() != PdfValueDictionary)
         GenerateInvalidFileError();
@@ -392,6 +394,12 @@ void CPdfFileReader::ReadEncryptionDictionary(const CPdfDictionary* given)
 void CPdfFileReader::ReadTrailerInfo(bool afterRepair)
 {
     CPdfDocument& document = GetPdfDocument();
+    // The encryption dictionary is no object of the document, yet its number
+    // is not free: an object made later, which an incremental update would
+    // write under that number, must not take it.
+    CPdfObjectsManager& objects = document.GetObjectsManager();
+    if (document.GetEncryptEntry().number > objects.GetMaxObjectNumber())
+        objects.SetFirstFreeNumber(document.GetEncryptEntry().number);
     AutoTypified::IFileTrailerDict* trailer = document.GetTrailer();
     m_catalog = FindCatalog(afterRepair);
     AutoTypified::CTypifiedObjectsFactory* factory = document.GetTypifiedFactory();

@@ -1,5 +1,7 @@
 #include "Writer/PdfFileWriterAuto.h"
 
+#include "Writer/PdfIncrementalFileWriter.h"
+
 #include "Security/MD5.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Security/PdfEncryption.Utils.h"
@@ -83,7 +85,11 @@ CPdfFileWriterAuto::CPdfFileWriterAuto(CPdfDocument* document, IPdfSavingParams*
     // read, so nothing of it can be written.
     if (document->GetEncryptionSettings() && document->GetAccessLevel() == PdfAccessNone)
         Tsl::GenerateCheck(ERR_QUILLON_PASSWORD_NOT_FOUND);
-    SetUpEncryption();
+    CPdfIncrementalFileWriter::CheckOutputIsNotSource(*document, output);
+    if (document->GetIncrementalUpdateField())
+        SetUpUpdateEncryption();
+    else
+        SetUpEncryption();
     m_compressStreams = savingParams->GetCompressStreams();
     m_useObjectStreams = savingParams->GetUseObjectStreams();
     // Object streams are indexed by a cross-reference stream only.
@@ -153,8 +159,16 @@ void CPdfFileWriterAuto::Save()
     IPdfSavingParams* params = GetSavingParams();
     if (!params->IsVersionSufficient())
         TSL_INTERNAL_ERROR();
-    // Incremental updates and linearised files are written by writers of
-    // their own, which this build does not have.
+    // An update around the document's field, whatever else the parameters ask.
+    if (GetPdfDocument().GetIncrementalUpdateField()) {
+        CPdfIncrementalFileWriter writer(*this, GetPdfDocument());
+        writer.Run();
+        FlushOutput();
+        GetOutputStream().TruncateAtPosition();
+        return;
+    }
+    // Linearised files are written by a writer of their own, which this
+    // build does not have; nor is an update without a field.
     if (GetPdfDocument().GetIncrementalSave() != 0)
         Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
     // A file of one page gains nothing from linearisation: it is saved fully.
@@ -216,6 +230,23 @@ void CPdfFileWriterAuto::SetUpEncryption()
     m_encryptMetadata = m_encryptionSettings->EncryptMetadata;
     m_encryptor.Reset(
         new CEncryptor(AsSpan(m_encryptionSettings->FileKey), m_encryptionSettings->Aes, m_encryptionSettings->R));
+}
+
+void CPdfFileWriterAuto::SetUpUpdateEncryption()
+{
+    const TPdfEncryptionSettings* own = GetPdfDocument().GetEncryptionSettings();
+    if (!own)
+        return;
+    // The update's strings and streams are encrypted with the file's key and
+    // its trailer names the file's encryption dictionary; a handler that
+    // leaves strings or streams in the clear is not written here.
+    const CDocument::CEncryptEntry& entry = GetPdfDocument().GetEncryptEntry();
+    const bool named = entry.dictionary || (entry.number >= 1 && entry.generation == 0);
+    if (!own->EncryptStreams || !own->EncryptStrings || own->FileKey.IsEmpty() || !named)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    m_encryptionSettings.Reset(new TPdfEncryptionSettings(*own));
+    m_encryptMetadata = own->EncryptMetadata;
+    m_encryptor.Reset(new CEncryptor(AsSpan(own->FileKey), own->Aes, own->R));
 }
 
 void CPdfFileWriterAuto::CreateEncryptionDictionary()

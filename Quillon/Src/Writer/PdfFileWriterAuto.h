@@ -10,6 +10,8 @@
 // identifier.
 //
 // The writer lives on the stack of one save: constructor, Save, destructor.
+// A document that names an incremental-update field is saved instead as an
+// incremental update of its source file (PdfIncrementalFileWriter.h).
 //
 // The work is split over three files: the driver (PdfFileWriterAuto.cpp),
 // the collection of the objects and the writing of one object with its
@@ -110,8 +112,14 @@ protected:
     void WriteStartXref(std::int64_t offset);
     void CompleteXrefSection(CPdfStoredXrefSection* section);
 
+public:
+    // Strings that follow pass unencrypted (a trailer's identifier).
+    void ResetEncryptorObject();
+
 private:
     void SetUpEncryption();
+    // An incremental update is encrypted as the file it updates is.
+    void SetUpUpdateEncryption();
     void CreateEncryptionDictionary();
     // The trailer's ID as an array of two strings, made (and stored into the
     // trailer) when the trailer has none that can be written as it is.
@@ -129,7 +137,6 @@ private:
     void CompleteDeferredSections();
     // Parks a stored object in the objects file cache in low-memory mode.
     void ParkInLowMemory(CPdfStoredObject& object);
-    void ResetEncryptorObject();
 
     CPdfDocument* m_pdfDocument;
     Tsl::CPtrOwner<TPdfEncryptionSettings> m_encryptionSettings;

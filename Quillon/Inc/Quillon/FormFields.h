@@ -1,0 +1,41 @@
+// Form fields a host adds to a document.
+#pragma once
+
+#include "Quillon/Export.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class IPdfDocument;
+
+namespace AutoTypified {
+class IFieldDict;
+}
+
+// Registered class name of the maker of signature fields.
+inline constexpr char16_t SignatureFieldMakerClassName[] = u"Quillon.SignatureFieldMaker";
+
+class ISignatureFieldMaker : public virtual Tsl::IObject {
+public:
+    // Adds an empty signature field named `name` (FT Sig, no value yet) whose
+    // dictionary is also its widget: an annotation of no size, printed and
+    // locked, on the page of the index, listed in that page's Annots and
+    // among the top-level fields of the interactive form, which is made when
+    // the document has none. The field becomes the document's
+    // incremental-update field (IPdfDocument::SetIncrementalUpdateField), so
+    // that the next save appends it to the file the document was read from;
+    // the document holds it. The field's class is the library's registered
+    // class of signature fields when there is one. A page index outside the
+    // document, or a page or catalog that is not an indirect dictionary,
+    // gives ERR_QUILLON_INVALID_FILE and changes nothing.
+    virtual AutoTypified::IFieldDict*
+    AddSignatureFieldForUpdate(IPdfDocument* document, const Tsl::CUnicodeString& name, std::int32_t pageIndex) = 0;
+
+protected:
+    ~ISignatureFieldMaker() override = default;
+};
+
+} // namespace Quillon
