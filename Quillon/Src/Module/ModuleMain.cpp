@@ -8,6 +8,7 @@
 #include "Objects/PdfObjectImpl.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Reader/PdfParsingParams.h"
+#include "Documents/Permutation.h"
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
@@ -83,6 +84,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterOutputPrecisionParamsClass(type);
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
+    RegisterPermutationClass(type);
 }
 
 } // namespace Quillon
