@@ -19,10 +19,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace ExampleHost {
+
+// Overwrites the bytes of a password the host no longer needs, in a way the
+// compiler does not drop as a dead store.
+inline void Wipe(char* bytes, std::size_t count)
+{
+    volatile char* volatileBytes = bytes;
+    for (std::size_t index = 0; index < count; ++index)
+        volatileBytes[index] = 0;
+}
 
 constexpr int ExitSucceeded = 0;
 constexpr int ExitFailed = 1;
@@ -51,6 +63,7 @@ public:
         if (!m_password)
             return Quillon::PdfPasswordGiveUp;
         password = Tsl::CUnicodeString::FromUtf8(*m_password);
+        Wipe(m_password->data(), m_password->size());
         m_password.reset();
         return 0;
     }
@@ -59,7 +72,11 @@ public:
     std::int64_t GetWarningCount() const noexcept { return m_warnings; }
 
 private:
-    ~CHostCallback() override = default;
+    ~CHostCallback() override
+    {
+        if (m_password)
+            Wipe(m_password->data(), m_password->size());
+    }
 
     std::optional<std::string> m_password;
     std::optional<Tsl::CCheckException> m_error;
@@ -123,6 +140,34 @@ inline TOpenedFile OpenFile(const char* path, std::optional<std::string> passwor
         }
     }
     return opened;
+}
+
+// Saves the document as the output through a file beside it, which takes the
+// output's name only once it is complete: a failed save leaves no partial
+// file and never harms what is there. The host's name marks the temporary.
+inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& document,
+                      Quillon::IPdfSavingParams& params, const char* output, const std::string& host)
+{
+    const std::filesystem::path outputPath(output);
+    const std::filesystem::path temporary =
+        outputPath.string() + "." + host + "-" + std::to_string(static_cast<long>(getpid()));
+    std::error_code error;
+    try {
+        Tsl::CPtr<Tsl::CFile> file(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(temporary.string()), Tsl::CFile::OPEN_NEW));
+        services.SaveDocument(&document, &params, file.Get(), nullptr, nullptr);
+        file->Close();
+    } catch (...) {
+        std::filesystem::remove(temporary, error);
+        throw;
+    }
+    std::filesystem::rename(temporary, outputPath, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        std::fprintf(stderr, "error: %s cannot be written\n", output);
+        return ExitFailed;
+    }
+    return ExitSucceeded;
 }
 
 } // namespace ExampleHost

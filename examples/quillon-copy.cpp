@@ -147,23 +147,7 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
                                           Tsl::CUnicodeString::FromUtf8(*options.incrementalField), 0);
     }
 
-    const std::filesystem::path temporary =
-        outputPath.string() + ".quillon-copy-" + std::to_string(static_cast<long>(getpid()));
-    try {
-        Tsl::CPtr<Tsl::CFile> output(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(temporary.string()), Tsl::CFile::OPEN_NEW));
-        opened.services->SaveDocument(opened.document.Get(), params.Get(), output.Get(), nullptr, nullptr);
-    } catch (...) {
-        std::filesystem::remove(temporary, error);
-        throw;
-    }
-    std::filesystem::rename(temporary, outputPath, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        std::fprintf(stderr, "error: %s cannot be written\n", options.output);
-        return ExitFailed;
-    }
-    return ExampleHost::ExitSucceeded;
+    return ExampleHost::SaveBeside(*opened.services, *opened.document, *params, options.output, "quillon-copy");
 }
 
 // Parses the value after an option into `value`; false when it is missing.

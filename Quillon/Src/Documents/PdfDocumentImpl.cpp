@@ -310,6 +310,15 @@ void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_
     m_pageCache.InsertAt(static_cast<std::size_t>(index), entry);
 }
 
+void CPdfDocument::RemoveFromPageCache(std::int32_t index)
+{
+    if (index < 0 || index >= GetPageCount())
+        TSL_INTERNAL_ERROR();
+    m_pageWalk.Reset();
+    if (static_cast<std::size_t>(index) < m_pageCache.GetSize())
+        m_pageCache.RemoveAt(static_cast<std::size_t>(index));
+}
+
 void CPdfDocument::ResetPageCache()
 {
     // The host holds the pages it was given by plain pointers: they stay
@@ -353,32 +362,7 @@ std::int32_t CPdfDocument::FindPageObject(IPdfObject* object)
     return FindPageById(value->AsDictionary()->CObjectUniqueId::Get());
 }
 
-// Page-list edits
-
-AutoTypified::IPageObject* CPdfDocument::CreatePage()
-{
-    GenerateNotImplemented();
-}
-
-void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>&)
-{
-    GenerateNotImplemented();
-}
-
-void CPdfDocument::RemovePage(std::int32_t)
-{
-    GenerateNotImplemented();
-}
-
-void CPdfDocument::InsertPage(Tsl::CPtr<AutoTypified::IPageObject>, std::int32_t, const Tsl::CArray<std::int32_t>&)
-{
-    GenerateNotImplemented();
-}
-
-void CPdfDocument::GetPagePath(AutoTypified::IPageObject*, Tsl::CArray<std::int32_t>&)
-{
-    GenerateNotImplemented();
-}
+// The page-list edits are in PdfDocumentEdits.cpp.
 
 // Security
 

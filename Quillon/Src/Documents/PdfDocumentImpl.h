@@ -101,6 +101,9 @@ public:
     TPageCacheEntry& GetCachedPage(std::int32_t index);
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
+    // For the page-list edits: drops the entry of the index (0 <= index <
+    // GetPageCount()), later entries moving down by one.
+    void RemoveFromPageCache(std::int32_t index);
     // Empties every entry (keeping the size) and forgets the count and what
     // the walk down the tree kept; the pages the entries held stay with the
     // document and are handed out again when fetched.

@@ -1,6 +1,8 @@
 #include "Documents/PdfServicesImpl.h"
 
 #include "Documents/PdfDocumentImpl.h"
+#include "Documents/PdfDocumentsOperations.h"
+#include "Typified/TypifiedItem.h"
 #include "Reader/PdfFileReader.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
@@ -147,57 +149,120 @@ void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams*
 
 // Operations between documents
 
-bool CPdfServicesImpl::AppendDocument(IPdfDocument* target, IPdfDocument* source, Tsl::IObject*)
+bool CPdfServicesImpl::AppendDocument(IPdfDocument* target, IPdfDocument* source, Tsl::IObject* object)
 {
     if (!target)
         TSL_INTERNAL_ERROR();
     if (!source)
         return true;
-    GenerateNotImplemented();
+    CPdfDocumentsOperations operations(object);
+    return operations.AppendDocument(Tsl::CheckedCast<CPdfDocument>(target), source);
 }
 
-Tsl::CPtr<IPdfDocument> CPdfServicesImpl::ExtractPage(IPdfDocument* source, std::int32_t, Tsl::IObject*)
+Tsl::CPtr<IPdfDocument> CPdfServicesImpl::ExtractPage(IPdfDocument* source, std::int32_t pageIndex,
+                                                      Tsl::IObject* object)
 {
     if (!source)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    CPdfDocumentsOperations operations(object);
+    return operations.ExtractPage(source, pageIndex);
 }
 
-bool CPdfServicesImpl::InsertPage(IPdfDocument* target, std::int32_t, IPdfDocument* source, std::int32_t, Tsl::IObject*)
+bool CPdfServicesImpl::InsertPage(IPdfDocument* target, std::int32_t position, IPdfDocument* source,
+                                  std::int32_t pageIndex, Tsl::IObject* object)
 {
     if (!target || !source)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    CPdfDocumentsOperations operations(object);
+    return operations.InsertPage(target, position, source, pageIndex);
 }
 
-bool CPdfServicesImpl::ImportPageObjects(IPdfDocument* target, IPdfDocument* source, std::int32_t)
+bool CPdfServicesImpl::ImportPageObjects(IPdfDocument* target, IPdfDocument* source, std::int32_t pageIndex)
 {
     if (!target || !source)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    CPdfDocumentsOperations operations(nullptr);
+    return operations.ImportPageObjects(target, source, pageIndex);
 }
 
 // Custom entries of typed dictionaries
 
-void CPdfServicesImpl::ClearDictionary(AutoTypified::ITypifiedItem*)
+namespace {
+
+AutoTypified::CTypifiedItem& ItemOf(AutoTypified::ITypifiedItem* item)
 {
-    GenerateNotImplemented();
+    return *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(item);
 }
 
-void CPdfServicesImpl::GetCustomKeys(AutoTypified::ITypifiedItem*, Tsl::CArray<Tsl::CString>&)
+CPdfDictionary& DictionaryOf(AutoTypified::CTypifiedItem& item)
 {
-    GenerateNotImplemented();
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+    return *dictionary;
 }
 
-Tsl::CUnicodeString CPdfServicesImpl::GetCustomStringValue(AutoTypified::ITypifiedItem*, const Tsl::CString&)
+bool IsSchemaKey(const AutoTypified::CTypifiedItem& item, const Tsl::CString& key)
 {
-    GenerateNotImplemented();
+    for (const AutoTypified::CTypifiedKeyInfo& row : item.GetKeyTable()) {
+        if (row.Key == key)
+            return true;
+    }
+    return false;
 }
 
-void CPdfServicesImpl::SetCustomStringValue(AutoTypified::ITypifiedItem*, const Tsl::CString&,
-                                            const Tsl::CUnicodeString&)
+} // namespace
+
+void CPdfServicesImpl::ClearDictionary(AutoTypified::ITypifiedItem* item)
 {
-    GenerateNotImplemented();
+    DictionaryOf(ItemOf(item)).RemoveAll();
+}
+
+void CPdfServicesImpl::GetCustomKeys(AutoTypified::ITypifiedItem* item, Tsl::CArray<Tsl::CString>& keys)
+{
+    AutoTypified::CTypifiedItem& typified = ItemOf(item);
+    const CPdfDictionary& dictionary = DictionaryOf(typified);
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < dictionary.GetCount(); ++position) {
+        dictionary.GetKeyAt(key, position);
+        if (IsSchemaKey(typified, key))
+            continue;
+        const CPdfValue* value = dictionary.GetValueAt(position);
+        if (value && value->GetType() == PdfValueString)
+            keys.Add(key);
+    }
+}
+
+Tsl::CUnicodeString CPdfServicesImpl::GetCustomStringValue(AutoTypified::ITypifiedItem* item, const Tsl::CString& key)
+{
+    AutoTypified::CTypifiedItem& typified = ItemOf(item);
+    CPdfDictionary& dictionary = DictionaryOf(typified);
+    Tsl::CUnicodeString text;
+    CPdfValue* value = dictionary.Lookup(key);
+    if (!value)
+        return text;
+    // A file may hold a reference to the string, or a value of another kind
+    // where a string was meant: the string is followed, anything else reads
+    // as no text.
+    Tsl::CPtr<CPdfValue> resolved;
+    value->Resolve(resolved, typified.GetDocument());
+    if (resolved && resolved->GetType() == PdfValueString)
+        resolved->AsString()->GetUnicodeText(text);
+    return text;
+}
+
+void CPdfServicesImpl::SetCustomStringValue(AutoTypified::ITypifiedItem* item, const Tsl::CString& key,
+                                            const Tsl::CUnicodeString& text)
+{
+    AutoTypified::CTypifiedItem& typified = ItemOf(item);
+    CPdfDictionary& dictionary = DictionaryOf(typified);
+    if (text.IsEmpty()) {
+        dictionary.RemoveKey(key);
+        return;
+    }
+    Tsl::CPtr<CPdfString> string;
+    typified.GetDocument()->GetValueCreator().CreateStringFromText(string, text);
+    dictionary.SetAt(key, string.Get());
 }
 
 void RegisterServicesClass(Tsl::CRegistrationType type)

@@ -9,6 +9,7 @@
 #include "Objects/PdfObjectImpl.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Reader/PdfParsingParams.h"
+#include "Documents/Permutation.h"
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
 #include "Metadata/MetadataCreatorImpl.h"
@@ -89,6 +90,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterServicesClass(type);
     RegisterContentModule(type);
     RegisterSignatureFieldMakerClass(type);
+    RegisterPermutationClass(type);
 }
 
 } // namespace Quillon

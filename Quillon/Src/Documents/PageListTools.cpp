@@ -1,0 +1,92 @@
+#include "Documents/PageListTools.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Values/PdfEntities.h"
+#include "Tsl/HashTable.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified/TypifiedItem.h"
+
+namespace Quillon {
+
+using AutoTypified::IPageObject;
+using AutoTypified::IPageTreeItemArray;
+using AutoTypified::IPageTreeNodeDict;
+
+std::int32_t IndexInParentKids(IPageObject& page)
+{
+    Tsl::CPtr<IPageTreeNodeDict> parent = page.GetParent();
+    Tsl::CPtr<IPageTreeItemArray> kids = parent ? parent->GetKids() : nullptr;
+    if (!kids)
+        return -1;
+    const std::int64_t id = page.GetUniqueId();
+    const std::int32_t count = kids->GetCount();
+    for (std::int32_t index = 0; index < count; ++index) {
+        if (kids->GetElementKind(index) != KidIsPage)
+            continue;
+        Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(index);
+        if (kid && kid->GetUniqueId() == id)
+            return index;
+    }
+    return -1;
+}
+
+void AddToCountsUpward(IPageTreeNodeDict* node, std::int64_t delta)
+{
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    for (Tsl::CPtr<IPageTreeNodeDict> step(node); step; step = step->GetParent()) {
+        if (!seen.Add(step->GetUniqueId()))
+            break;
+        step->SetCount(step->GetCount() + delta);
+    }
+}
+
+Tsl::CPtr<CPdfValue> FindInheritedValue(CPdfDictionary& page, const Tsl::CString& key, CDocument* document)
+{
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    seen.Add(page.CObjectUniqueId::Get());
+    CPdfValue* parent = page.GetResolvedValue(AutoTypified::Key_Parent, document);
+    while (parent && parent->GetType() == PdfValueDictionary) {
+        CPdfDictionary* node = parent->AsDictionary();
+        if (!seen.Add(node->CObjectUniqueId::Get()))
+            return nullptr;
+        if (CPdfValue* value = node->Lookup(key))
+            return Tsl::CPtr<CPdfValue>(value);
+        parent = node->GetResolvedValue(AutoTypified::Key_Parent, document);
+    }
+    return nullptr;
+}
+
+} // namespace Quillon
+
+namespace Quillon {
+
+Tsl::CPtr<IPageTreeItemArray> GetOrCreateKids(IPageTreeNodeDict& node)
+{
+    if (Tsl::CPtr<IPageTreeItemArray> kids = node.GetKids())
+        return kids;
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&node);
+    Tsl::CPtr<CPdfArray> array;
+    item.GetDocument()->GetValueCreator().CreateArray(array);
+    item.SetValue(AutoTypified::Key_Kids, array.Get());
+    Tsl::CPtr<IPageTreeItemArray> kids = node.GetKids();
+    if (!kids)
+        TSL_INTERNAL_ERROR();
+    return kids;
+}
+
+void KeepUpright(IPageObject& page)
+{
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary || dictionary->HasKey(AutoTypified::Key_Rotate))
+        return;
+    if (FindInheritedValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument()))
+        item.SetInteger(AutoTypified::Key_Rotate, 0);
+}
+
+} // namespace Quillon

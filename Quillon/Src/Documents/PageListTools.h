@@ -1,0 +1,58 @@
+// What the page-list edits of a document and the moves of pages between
+// documents share: where a page sits in its parent's Kids, the Counts on the
+// way up from a node, and what a page inherits from its ancestors.
+#pragma once
+
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace Quillon {
+
+class CDocument;
+class CPdfDictionary;
+class CPdfValue;
+
+namespace AutoTypified {
+class IPageObject;
+class IPageTreeItemArray;
+class IPageTreeNodeDict;
+} // namespace AutoTypified
+
+// Kinds of a Kids element, as the typed Kids array reports them.
+inline constexpr std::int32_t KidIsNode = 0;
+inline constexpr std::int32_t KidIsPage = 1;
+// The initial table size of the sets of ids that guard walks from loops.
+inline constexpr std::uint32_t IdSetSize = 31;
+
+// The index of the page among the pages of its Parent's Kids (kids of other
+// kinds are passed over); -1 when it has no Parent, the Parent no Kids, or the
+// Kids do not hold it.
+std::int32_t IndexInParentKids(AutoTypified::IPageObject& page);
+
+// Adds the delta to the Count of the node and of every node up its Parent
+// chain; a node met again ends the walk.
+void AddToCountsUpward(AutoTypified::IPageTreeNodeDict* node, std::int64_t delta);
+
+// The entries a page takes from its ancestors when it has none of its own.
+inline const char* const InheritedPageKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
+
+// The value (as stored: a reference stays one) that the first ancestor up the
+// page dictionary's Parent chain holds under the key; null when none does or
+// the chain comes round again. The page's own entry is not looked at.
+Tsl::CPtr<CPdfValue> FindInheritedValue(CPdfDictionary& page, const Tsl::CString& key, CDocument* document);
+
+} // namespace Quillon
+
+namespace Quillon {
+
+// A page with no Rotate of its own under a node that has one would turn:
+// it is given Rotate 0, so that it stays as it stood before it moved there.
+void KeepUpright(AutoTypified::IPageObject& page);
+
+// The node's Kids, made an empty array when the node has none (or holds
+// something else under the key).
+Tsl::CPtr<AutoTypified::IPageTreeItemArray> GetOrCreateKids(AutoTypified::IPageTreeNodeDict& node);
+
+} // namespace Quillon

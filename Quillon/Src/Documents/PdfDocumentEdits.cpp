@@ -1,0 +1,257 @@
+// The page-list edits of a PDF document: make, remove, insert and reorder
+// pages, and tell where a page sits in the tree.
+//
+// Each edit first finds and checks everything it will touch (the pages, their
+// parents, their places in the Kids, the path) and only then changes the tree
+// and the cache, so that an edit refused for a wrong argument leaves the
+// document as it was. The Counts on the way up from a changed node change
+// with it; nodes are never split or balanced here (the first fetch of a page
+// does that).
+#include "Documents/PdfDocumentImpl.h"
+
+#include "Documents/PageListTools.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Tsl/HashTable.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageObjectImpl.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.ResourceDict.h"
+#include "Typified/TypifiedItem.h"
+
+#include <algorithm>
+
+namespace Quillon {
+
+using AutoTypified::IPageObject;
+using AutoTypified::IPageTreeItemArray;
+using AutoTypified::IPageTreeNodeDict;
+
+namespace {
+
+
+// Where a page sits: its parent node and its index in the parent's Kids.
+struct TPagePlace {
+    Tsl::CPtr<IPageTreeNodeDict> parent;
+    std::int32_t kid = -1;
+};
+
+// The place of a page that the tree holds; an internal error for a page
+// without Parent or missing from its parent's Kids.
+TPagePlace PlaceOf(IPageObject& page)
+{
+    TPagePlace place;
+    place.parent = page.GetParent();
+    if (!place.parent)
+        TSL_INTERNAL_ERROR();
+    place.kid = IndexInParentKids(page);
+    if (place.kid < 0)
+        TSL_INTERNAL_ERROR();
+    return place;
+}
+
+// The number of pages a kid stands for: a node's Count, one otherwise.
+std::int64_t PagesOfKid(IPageTreeItemArray& kids, std::int32_t index)
+{
+    if (kids.GetElementKind(index) != KidIsNode)
+        return 1;
+    Tsl::CPtr<IPageTreeNodeDict> node = kids.GetPageTreeNodeDictAt(index);
+    return node ? std::max<std::int64_t>(node->GetCount(), 0) : 0;
+}
+
+// Writes into the page what it inherits and lacks, so that it keeps it under
+// another parent. The cache brought down MediaBox, CropBox and Resources when
+// the page was fetched; Rotate is brought down here.
+void PinInheritedRotation(IPageObject& page)
+{
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary || dictionary->HasKey(AutoTypified::Key_Rotate))
+        return;
+    Tsl::CPtr<CPdfValue> rotate = FindInheritedValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument());
+    if (!rotate)
+        return;
+    Tsl::CPtr<CPdfValue> resolved;
+    rotate->Resolve(resolved, item.GetDocument());
+    if (resolved && resolved->GetType() == PdfValueInt)
+        item.SetInteger(AutoTypified::Key_Rotate, resolved->AsInt()->GetValue());
+}
+
+} // namespace
+
+IPageObject* CPdfDocument::CreatePage()
+{
+    IPageTreeNodeDict* root = GetPagesRoot();
+    const std::int32_t index = GetPageCount();
+    Tsl::CPtr<IPageTreeItemArray> kids = GetOrCreateKids(*root);
+
+    CPdfObject* object = GetObjectsManager().CreateNewObject();
+    Tsl::CPtr<IPageObject> page =
+        GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    page->GetOrCreateResources(true);
+
+    kids->InsertPageObjectAt(kids->GetCount(), page.Get());
+    InsertIntoPageCache(TPageCacheEntry{page, page->GetUniqueId()}, index);
+    page->SetParent(root);
+    AddToCountsUpward(root, 1);
+    InvalidatePageCount();
+    return page.Get();
+}
+
+void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage)
+{
+    const std::int32_t count = GetPageCount();
+    if (newIndexOfPage.GetSize() != static_cast<std::size_t>(count))
+        TSL_INTERNAL_ERROR();
+    Tsl::CArray<std::int32_t> sorted(newIndexOfPage);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::int32_t index = 0; index < count; ++index) {
+        if (sorted[index] != index)
+            TSL_INTERNAL_ERROR();
+    }
+
+    // Every page and every place first: a page the tree cannot give stops
+    // the reordering before anything moved.
+    Tsl::CArray<Tsl::CPtr<IPageObject>> pages;
+    Tsl::CArray<TPagePlace> places;
+    pages.SetSize(static_cast<std::size_t>(count));
+    places.SetSize(static_cast<std::size_t>(count));
+    for (std::int32_t index = 0; index < count; ++index) {
+        pages[index] = GetPage(index);
+        if (!pages[index])
+            TSL_INTERNAL_ERROR();
+    }
+    for (std::int32_t index = 0; index < count; ++index)
+        places[index] = PlaceOf(*pages[newIndexOfPage[index]]);
+    Tsl::CArray<Tsl::CPtr<IPageTreeItemArray>> kids;
+    kids.SetSize(static_cast<std::size_t>(count));
+    for (std::int32_t index = 0; index < count; ++index) {
+        kids[index] = places[index].parent->GetKids();
+        if (!kids[index])
+            TSL_INTERNAL_ERROR();
+        PinInheritedRotation(*pages[index]);
+    }
+
+    ResetPageCache();
+    // Page i takes the place page a[i] had, and so the index a[i].
+    for (std::int32_t index = 0; index < count; ++index) {
+        kids[index]->SetPageObjectAt(places[index].kid, pages[index].Get());
+        pages[index]->SetParent(places[index].parent.Get());
+    }
+    for (std::int32_t index = 0; index < count; ++index)
+        KeepUpright(*pages[index]);
+}
+
+void CPdfDocument::RemovePage(std::int32_t index)
+{
+    if (index < 0 || index >= GetPageCount())
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageObject> page(GetPage(index));
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    const TPagePlace place = PlaceOf(*page);
+    Tsl::CPtr<IPageTreeItemArray> kids = place.parent->GetKids();
+    if (!kids)
+        TSL_INTERNAL_ERROR();
+    // A page written straight into its parent's Kids goes with its slot; one
+    // in an object of its own stays there, marked deleted, until it is
+    // inserted again.
+    Tsl::CPtr<IPdfObject> object = page->GetObject();
+    PinInheritedRotation(*page);
+
+    RemoveFromPageCache(index);
+    kids->RemoveAt(place.kid);
+    AddToCountsUpward(place.parent.Get(), -1);
+    if (object)
+        object->SetDeleted(true);
+    InvalidatePageCount();
+}
+
+void CPdfDocument::InsertPage(Tsl::CPtr<IPageObject> page, std::int32_t index, const Tsl::CArray<std::int32_t>& path)
+{
+    if (!page || index < 0 || index > GetPageCount() || path.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    // A page of another document must be imported first; a page the tree
+    // holds already would stand in it twice.
+    if (page->GetDocument() != this)
+        TSL_INTERNAL_ERROR();
+    if (IndexInParentKids(*page) >= 0)
+        TSL_INTERNAL_ERROR();
+
+    // The way down: every element but the last names a node, the last a
+    // place among the node's kids (its count appends). The pages before that
+    // place must be `index` of them, so that the cache and the tree agree.
+    Tsl::CArray<Tsl::CPtr<IPageTreeNodeDict>> way;
+    Tsl::CPtr<IPageTreeNodeDict> node(GetPagesRoot());
+    std::int64_t before = 0;
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    for (std::size_t level = 0; level < path.GetSize(); ++level) {
+        if (!seen.Add(node->GetUniqueId()))
+            TSL_INTERNAL_ERROR();
+        way.Add(node);
+        Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
+        const std::int32_t count = kids ? kids->GetCount() : 0;
+        const std::int32_t at = path[level];
+        const bool last = level + 1 == path.GetSize();
+        if (at < 0 || at > count || (!last && at == count))
+            TSL_INTERNAL_ERROR();
+        for (std::int32_t kid = 0; kid < at; ++kid)
+            before += PagesOfKid(*kids, kid);
+        if (last)
+            break;
+        if (kids->GetElementKind(at) != KidIsNode)
+            TSL_INTERNAL_ERROR();
+        node = kids->GetPageTreeNodeDictAt(at);
+        if (!node)
+            TSL_INTERNAL_ERROR();
+    }
+    if (before != index)
+        TSL_INTERNAL_ERROR();
+
+    Tsl::CPtr<IPageTreeItemArray> kids = GetOrCreateKids(*node);
+    InsertIntoPageCache(TPageCacheEntry{page, page->GetUniqueId()}, index);
+    kids->InsertPageObjectAt(path[path.GetSize() - 1], page.Get());
+    page->SetParent(node.Get());
+    for (const Tsl::CPtr<IPageTreeNodeDict>& passed : way)
+        passed->SetCount(passed->GetCount() + 1);
+    if (Tsl::CPtr<IPdfObject> object = page->GetObject())
+        object->SetDeleted(false);
+    InvalidatePageCount();
+}
+
+void CPdfDocument::GetPagePath(IPageObject* page, Tsl::CArray<std::int32_t>& path)
+{
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPageTreeNodeDict> node = page->GetParent();
+    if (!node)
+        TSL_INTERNAL_ERROR();
+    std::int64_t childId = page->GetUniqueId();
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    while (node && seen.Add(node->GetUniqueId())) {
+        if (Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids()) {
+            const std::int32_t count = kids->GetCount();
+            for (std::int32_t index = 0; index < count; ++index) {
+                std::int64_t id = -1;
+                if (kids->GetElementKind(index) == KidIsPage) {
+                    if (Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(index))
+                        id = kid->GetUniqueId();
+                } else if (Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index)) {
+                    id = kid->GetUniqueId();
+                }
+                if (id == childId) {
+                    path.InsertAt(0, index);
+                    break;
+                }
+            }
+        }
+        childId = node->GetUniqueId();
+        node = node->GetParent();
+    }
+}
+
+} // namespace Quillon

@@ -1,0 +1,201 @@
+#include "Documents/PdfDocumentsOperations.h"
+
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Quillon/DocumentParams.h"
+#include "Quillon/PdfServices.h"
+#include "Tsl/Registry.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified/TypifiedItem.h"
+
+namespace Quillon {
+
+using AutoTypified::IPageObject;
+
+namespace {
+
+const Tsl::CString IdKey("ID");
+
+// Every saving option of the source but its encryption: the request holds the
+// passwords a host gave for the source, and the file's encryption parameters
+// are the source's security handler, neither of which the new document gets.
+constexpr std::uint32_t CopiedSavingGroups = ~IPdfSavingParams::CopyEncryption;
+
+CPdfDocument* AsPdfDocument(IPdfDocument* document)
+{
+    return document ? Tsl::CheckedCast<CPdfDocument>(document) : nullptr;
+}
+
+// The page's indirect object; an internal error for a page that has none.
+Tsl::CPtr<CPdfObject> PageObjectOf(IPageObject* page)
+{
+    Tsl::CPtr<CPdfObject> object =
+        page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject() : nullptr;
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    return object;
+}
+
+void CheckPageIndex(CPdfDocument& document, std::int32_t index)
+{
+    if (index < 0 || index >= document.GetPageCount())
+        TSL_INTERNAL_ERROR();
+}
+
+} // namespace
+
+CPdfDocumentsOperations::CPdfDocumentsOperations(Tsl::IObject* object) : m_object(object) {}
+
+CPdfDocumentsOperations::~CPdfDocumentsOperations()
+{
+    m_object = nullptr;
+    m_created = nullptr;
+}
+
+bool CPdfDocumentsOperations::SetDocuments(CPdfDocument* target, IPdfDocument* source)
+{
+    if (!target || !source)
+        return false;
+    m_target = target;
+    m_source = Tsl::CheckedCast<CPdfDocument>(source);
+    return true;
+}
+
+void CPdfDocumentsOperations::RaiseTargetVersion()
+{
+    if (m_target->GetVersion() < m_source->GetVersion())
+        m_target->SetVersion(m_source->GetVersion());
+}
+
+CPdfValueCreator& CPdfDocumentsOperations::GetTargetValueCreator()
+{
+    return m_target->GetValueCreator();
+}
+
+bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument* source)
+{
+    if (!SetDocuments(AsPdfDocument(target), source))
+        return false;
+    // Appending a document to itself, or the same document twice, would
+    // hang one tree under the root twice.
+    if (m_target == m_source)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> sourceRoot =
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_source->GetPagesRoot())->GetBoundObject();
+    if (!sourceRoot || m_target->GetObjectsManager().GetObjectByUniqueId(sourceRoot->GetUniqueId()))
+        TSL_INTERNAL_ERROR();
+    // Every page of the source through its cache: a tree that its Counts
+    // misdescribe is repaired before anything of it moves, and each page
+    // carries the boxes and resources it inherits, which then go with it
+    // under the target's root.
+    const std::int32_t pages = m_source->GetPageCount();
+    for (std::int32_t index = 0; index < pages; ++index)
+        m_sourcePageIds.Add(PageObjectOf(m_source->GetPage(index))->GetUniqueId());
+    m_target->GetPageCount();
+
+    AppendPageTree();
+    RaiseTargetVersion();
+    // The objects come over before the catalogs merge, so that the merge
+    // relinks and renames the target's copies and never the source.
+    m_target->GetObjectsManager().ImportAllObjects(m_source);
+    MergeCatalogs();
+    RewriteRenamedDestinations();
+    return true;
+}
+
+Tsl::CPtr<IPdfDocument> CPdfDocumentsOperations::ExtractPage(IPdfDocument* source, std::int32_t pageIndex)
+{
+    if (!source)
+        TSL_INTERNAL_ERROR();
+    m_source = Tsl::CheckedCast<CPdfDocument>(source);
+    CheckPageIndex(*m_source, pageIndex);
+
+    Tsl::CPtr<IPdfServices> services = Tsl::CreateObject<IPdfServices>(PdfServicesClassName);
+    m_created = services->CreateDocument(m_source->GetFontServices());
+    if (!m_created)
+        TSL_INTERNAL_ERROR();
+    m_target = Tsl::CheckedCast<CPdfDocument>(m_created.Get());
+
+    Tsl::CPtr<IPdfSavingParams> saving = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
+    if (IPdfSavingParams* sourceSaving = m_source->GetSavingParams())
+        saving->CopyFrom(sourceSaving, CopiedSavingGroups);
+    m_target->SetSavingParams(saving);
+    // The new document holds the source's objects decrypted (objects read
+    // from an encrypted file are plain once read, and copied streams are
+    // decrypted as they are copied): it has no security handler of its own.
+
+    // The file identifier, when the source has one.
+    CPdfDictionary* sourceTrailer =
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_source->GetTrailer())->GetDictionary();
+    CPdfValue* ids = sourceTrailer ? sourceTrailer->GetResolvedValue(IdKey, m_source) : nullptr;
+    if (ids && ids->GetType() == PdfValueArray) {
+        CPdfArray* sourceIds = ids->AsArray();
+        CPdfString* first = sourceIds->GetSize() > 0 ? sourceIds->GetAt(0)->GetResolvedString(m_source) : nullptr;
+        CPdfString* second = sourceIds->GetSize() > 1 ? sourceIds->GetAt(1)->GetResolvedString(m_source) : nullptr;
+        if (first && !first->GetStringBytes().IsEmpty()) {
+            Tsl::CPtr<CPdfArray> copy;
+            GetTargetValueCreator().CreateArray(copy);
+            for (CPdfString* string : {first, second}) {
+                Tsl::CPtr<CPdfString> element;
+                if (string)
+                    element = Tsl::CPtr<CPdfString>(Clone(string)->AsString());
+                else
+                    GetTargetValueCreator().CreateString(element);
+                copy->Add(element.Get());
+            }
+            Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_target->GetTrailer())->SetValue(IdKey, copy.Get());
+        }
+    }
+
+    m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, false);
+    AppendExtractedPage(pageIndex);
+    RaiseTargetVersion();
+    CopyCatalogEntries();
+    ImportPageFields(m_source->GetPage(pageIndex));
+    RemoveDanglingCatalogEntries();
+    return m_created;
+}
+
+bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t position, IPdfDocument* source,
+                                         std::int32_t pageIndex)
+{
+    CPdfDocument* pdfTarget = Tsl::CheckedCast<CPdfDocument>(target);
+    if (!SetDocuments(pdfTarget, source))
+        return false;
+    if (m_target == m_source || position < 0 || position > m_target->GetPageCount())
+        TSL_INTERNAL_ERROR();
+    CheckPageIndex(*m_source, pageIndex);
+    // Through the source's cache: the page carries what it inherits.
+    IPageObject* sourcePage = m_source->GetPage(pageIndex);
+    PageObjectOf(sourcePage);
+
+    Tsl::CPtr<IPageObject> copy = ImportPage(sourcePage);
+    InsertPageAt(position, copy.Get());
+    RaiseTargetVersion();
+    m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);
+    CopyCatalogEntries();
+    ImportPageFields(sourcePage);
+    // Entries naming what did not come over (the structure tree, above all)
+    // would be dangling references in the target.
+    RemoveDanglingCatalogEntries();
+    return true;
+}
+
+bool CPdfDocumentsOperations::ImportPageObjects(IPdfDocument* target, IPdfDocument* source, std::int32_t pageIndex)
+{
+    CPdfDocument* pdfTarget = Tsl::CheckedCast<CPdfDocument>(target);
+    if (!SetDocuments(pdfTarget, source))
+        return false;
+    if (m_target == m_source)
+        TSL_INTERNAL_ERROR();
+    CheckPageIndex(*m_source, pageIndex);
+    RaiseTargetVersion();
+    m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);
+    return true;
+}
+
+} // namespace Quillon

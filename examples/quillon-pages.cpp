@@ -1,0 +1,240 @@
+// quillon-pages merge OUT IN1 IN2...            [--password PW]
+// quillon-pages extract IN OUT FIRST-LAST       [--password PW]
+// quillon-pages insert TARGET SOURCE AT OUT     [--password PW]
+// quillon-pages reorder IN OUT ORDER            [--password PW]
+// quillon-pages remove IN OUT PAGE              [--password PW]
+//
+// Splits, merges and rearranges the pages of PDF files through the library's
+// public interface. Pages are numbered from 1:
+//
+//     merge    OUT holds the pages of IN1, then those of IN2 and so on, with
+//              their outlines, named destinations and form fields
+//     extract  OUT holds pages FIRST to LAST of IN ("3" alone is "3-3")
+//     insert   every page of SOURCE goes into TARGET so that the first of
+//              them becomes page AT (the page count + 1 appends)
+//     reorder  ORDER lists the pages of IN in their new order, separated by
+//              commas ("3,1,2" puts page 3 first), every page once
+//     remove   OUT is IN without the page
+//
+// The password (when given) is tried on every file read. OUT is written
+// beside its place and takes its name only once it is complete; it is never
+// encrypted. Exit status 0 when OUT is written; 1 with "error: " and the
+// message identifier on standard error when a file cannot be read or
+// written or the pages asked for do not exist; 2 when a file is encrypted
+// and the password does not open it.
+#include "ExampleHost.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using ExampleHost::ExitFailed;
+
+int Usage()
+{
+    std::fputs("usage: quillon-pages merge OUT IN1 IN2... [--password PW]\n"
+               "       quillon-pages extract IN OUT FIRST-LAST [--password PW]\n"
+               "       quillon-pages insert TARGET SOURCE AT OUT [--password PW]\n"
+               "       quillon-pages reorder IN OUT ORDER [--password PW]\n"
+               "       quillon-pages remove IN OUT PAGE [--password PW]\n",
+               stderr);
+    return ExitFailed;
+}
+
+// A page number from 1, or 0 when the text is none.
+long ParseNumber(const std::string& text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < 1 || value > INT32_MAX)
+        return 0;
+    return value;
+}
+
+int Refuse(const char* what)
+{
+    std::fprintf(stderr, "error: %s\n", what);
+    return ExitFailed;
+}
+
+// Writes the document to the path through a file beside it.
+int Save(Quillon::IPdfServices& services, Quillon::IPdfDocument& document, const char* output,
+         const std::vector<const char*>& inputs)
+{
+    const std::filesystem::path outputPath(output);
+    std::error_code error;
+    for (const char* input : inputs) {
+        if (std::filesystem::equivalent(input, outputPath, error))
+            return Refuse("the output must not replace a file it is made from");
+    }
+    Tsl::CPtr<Quillon::IPdfSavingParams> params =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    return ExampleHost::SaveBeside(services, document, *params, output, "quillon-pages");
+}
+
+int Merge(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
+{
+    if (arguments.size() < 3)
+        return Usage();
+    std::vector<ExampleHost::TOpenedFile> opened;
+    std::vector<const char*> inputs;
+    for (std::size_t index = 2; index < arguments.size(); ++index) {
+        opened.push_back(ExampleHost::OpenFile(arguments[index].c_str(), password));
+        if (!opened.back().document)
+            return opened.back().exitCode;
+        inputs.push_back(arguments[index].c_str());
+    }
+    Quillon::IPdfServices& services = *opened.front().services;
+    for (std::size_t index = 1; index < opened.size(); ++index)
+        services.AppendDocument(opened.front().document.Get(), opened[index].document.Get(), nullptr);
+    return Save(services, *opened.front().document, arguments[1].c_str(), inputs);
+}
+
+int Extract(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
+{
+    if (arguments.size() != 4)
+        return Usage();
+    const std::string& range = arguments[3];
+    const std::size_t dash = range.find('-');
+    const long first = ParseNumber(range.substr(0, dash));
+    const long last = dash == std::string::npos ? first : ParseNumber(range.substr(dash + 1));
+    if (first == 0 || last < first)
+        return Usage();
+    const ExampleHost::TOpenedFile source = ExampleHost::OpenFile(arguments[1].c_str(), password);
+    if (!source.document)
+        return source.exitCode;
+    if (last > source.document->GetPageCount())
+        return Refuse("the file has fewer pages");
+    Quillon::IPdfServices& services = *source.services;
+    Tsl::CPtr<Quillon::IPdfDocument> extracted =
+        services.ExtractPage(source.document.Get(), static_cast<std::int32_t>(first - 1), nullptr);
+    for (long page = first + 1; page <= last; ++page)
+        services.InsertPage(extracted.Get(), extracted->GetPageCount(), source.document.Get(),
+                            static_cast<std::int32_t>(page - 1), nullptr);
+    return Save(services, *extracted, arguments[2].c_str(), {arguments[1].c_str()});
+}
+
+int Insert(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
+{
+    if (arguments.size() != 5)
+        return Usage();
+    const long at = ParseNumber(arguments[3]);
+    if (at == 0)
+        return Usage();
+    const ExampleHost::TOpenedFile target = ExampleHost::OpenFile(arguments[1].c_str(), password);
+    if (!target.document)
+        return target.exitCode;
+    const ExampleHost::TOpenedFile source = ExampleHost::OpenFile(arguments[2].c_str(), password);
+    if (!source.document)
+        return source.exitCode;
+    if (at > target.document->GetPageCount() + 1L)
+        return Refuse("the target has fewer pages");
+    Quillon::IPdfServices& services = *target.services;
+    const std::int32_t pages = source.document->GetPageCount();
+    for (std::int32_t page = 0; page < pages; ++page)
+        services.InsertPage(target.document.Get(), static_cast<std::int32_t>(at - 1) + page, source.document.Get(),
+                            page, nullptr);
+    return Save(services, *target.document, arguments[4].c_str(), {arguments[1].c_str(), arguments[2].c_str()});
+}
+
+int Reorder(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
+{
+    if (arguments.size() != 4)
+        return Usage();
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(arguments[1].c_str(), password);
+    if (!opened.document)
+        return opened.exitCode;
+    const std::int32_t count = opened.document->GetPageCount();
+    // Element k of the order is the page that becomes page k + 1; the library
+    // takes, for every page, the index it moves to.
+    Tsl::CArray<std::int32_t> newIndexOfPage;
+    newIndexOfPage.SetSize(static_cast<std::size_t>(count));
+    std::vector<bool> given(static_cast<std::size_t>(count), false);
+    std::size_t position = 0;
+    std::int32_t next = 0;
+    const std::string& order = arguments[3];
+    while (position <= order.size()) {
+        const std::size_t comma = std::min(order.find(',', position), order.size());
+        const long page = ParseNumber(order.substr(position, comma - position));
+        if (page == 0 || page > count || given[static_cast<std::size_t>(page - 1)] || next >= count)
+            return Refuse("the order must name every page once");
+        given[static_cast<std::size_t>(page - 1)] = true;
+        newIndexOfPage[static_cast<std::size_t>(page - 1)] = next++;
+        position = comma + 1;
+    }
+    if (next != count)
+        return Refuse("the order must name every page once");
+    opened.document->ReorderPages(newIndexOfPage);
+    return Save(*opened.services, *opened.document, arguments[2].c_str(), {arguments[1].c_str()});
+}
+
+int Remove(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
+{
+    if (arguments.size() != 4)
+        return Usage();
+    const long page = ParseNumber(arguments[3]);
+    if (page == 0)
+        return Usage();
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(arguments[1].c_str(), password);
+    if (!opened.document)
+        return opened.exitCode;
+    if (page > opened.document->GetPageCount())
+        return Refuse("the file has fewer pages");
+    opened.document->RemovePage(static_cast<std::int32_t>(page - 1));
+    return Save(*opened.services, *opened.document, arguments[2].c_str(), {arguments[1].c_str()});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    std::optional<std::string> password;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return Usage();
+            password = argv[i];
+            // The password lives on in the copy only, which is wiped once
+            // the files are read.
+            ExampleHost::Wipe(argv[i], std::strlen(argv[i]));
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return Usage();
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    if (arguments.empty())
+        return Usage();
+    const std::string& command = arguments[0];
+    int status = ExitFailed;
+    try {
+        if (command == "merge")
+            status = Merge(arguments, password);
+        else if (command == "extract")
+            status = Extract(arguments, password);
+        else if (command == "insert")
+            status = Insert(arguments, password);
+        else if (command == "reorder")
+            status = Reorder(arguments, password);
+        else if (command == "remove")
+            status = Remove(arguments, password);
+        else
+            status = Usage();
+    } catch (Tsl::CException* e) {
+        status = ExampleHost::ReportException(e);
+    }
+    if (password)
+        ExampleHost::Wipe(password->data(), password->size());
+    return status;
+}
