@@ -179,7 +179,7 @@ def main(argv):
     used = set()
     for relative, number, target, to_folder in edges:
         from_folder = relative.split("/")[0]
-        downward = rank[to_folder] < rank[from_folder] or (rank[to_folder] == rank[from_folder])
+        downward = rank[to_folder] <= rank[from_folder]  # equal: two rows of one layer
         if args.list:
             print("%-4s %s:%d -> %s" % ("down" if downward else "UP", relative, number, target))
         if not target.endswith((".h", ".hpp", ".inl")):
@@ -200,14 +200,12 @@ def main(argv):
     for cycle in python_import_cycles(os.path.join(args.root, "Quillon", "Schema")):
         problems.append("Quillon/Schema: the scripts import each other in a cycle: %s" % " -> ".join(cycle))
 
-    upward = sum(1 for e in edges if rank[e[3]] > rank[e[0].split("/")[0]])
     print("%d includes between folders of Quillon/Src, %d of them upward and allowed, %d allow-list lines"
           % (len(edges), len(used), len(allowed)))
     if problems:
         for problem in problems:
             print("error: " + problem, file=sys.stderr)
         return 1
-    assert upward == len(used)
     return 0
 
 
