@@ -2,7 +2,9 @@
 # so that the generated sources join the quillon target of the same folder.
 #
 # QUILLON_GENERATED_SOURCES: the generated sources to compile.
-# QUILLON_GENERATED_DIR:     the folder that holds the generated headers.
+# QUILLON_GENERATED_DIR:     the folder that holds the generated files, one folder each
+#                            for the tables, the shared files and every schema file.
+# QUILLON_GENERATED_INCLUDE_DIRS: those folders, for the bare names of the generated headers.
 option(QUILLON_GENERATE_CLASSES "Generate and build the typed dictionary classes" ON)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -29,6 +31,12 @@ endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLON_SCHEMA_FILES} ${QUILLON_GENERATOR})
 
 set(QUILLON_GENERATED_FILES ${QUILLON_GENERATED_NAMES})
+set(QUILLON_GENERATED_INCLUDE_DIRS)
+foreach(name ${QUILLON_GENERATED_NAMES})
+  get_filename_component(folder ${name} DIRECTORY)
+  list(APPEND QUILLON_GENERATED_INCLUDE_DIRS ${QUILLON_GENERATED_DIR}/${folder})
+endforeach()
+list(REMOVE_DUPLICATES QUILLON_GENERATED_INCLUDE_DIRS)
 list(TRANSFORM QUILLON_GENERATED_FILES PREPEND ${QUILLON_GENERATED_DIR}/)
 set(QUILLON_GENERATED_STAMP ${QUILLON_GENERATED_DIR}/generated.stamp)
 # The files are byproducts, so that a run that leaves a file unchanged does not

@@ -9,7 +9,7 @@ the typed item").
 
 import re
 
-import generate as g
+import schema_model as g
 
 NS_OPEN = "namespace Quillon::AutoTypified {\n\n"
 NS_CLOSE = "} // namespace Quillon::AutoTypified\n"

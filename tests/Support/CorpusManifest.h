@@ -2,6 +2,8 @@
 // manifest of every folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,10 @@ struct TCorpusFile {
 inline std::vector<TCorpusFile> CorpusFiles()
 {
     std::vector<TCorpusFile> files;
+    if (!std::filesystem::is_directory(CorpusDir())) {
+        ADD_FAILURE() << "the corpus is missing: " << CorpusDir();
+        return files;
+    }
     for (const auto& folder : std::filesystem::directory_iterator(CorpusDir())) {
         std::ifstream manifest(folder.path() / "manifest.tsv");
         std::string line;
@@ -55,6 +61,8 @@ inline std::vector<TCorpusFile> CorpusFiles()
             std::getline(fields, file.password, '\t');
             file.path = folder.path() / path;
             file.name = folder.path().filename().string() + "/" + path;
+            if (!std::filesystem::is_regular_file(file.path))
+                ADD_FAILURE() << "a file of the corpus is missing: " << file.path;
             files.push_back(file);
         }
     }

@@ -27,6 +27,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -52,16 +53,25 @@ inline std::string FindProgram(const std::string& name)
     return "";
 }
 
+// The path of an outside program the tests need; empty, and a failure of the
+// running test naming the program, when it is not installed.
+inline const std::string& RequiredProgram(const std::string& path, const char* name)
+{
+    if (path.empty())
+        ADD_FAILURE() << name << " is not installed (scripts/packages.sh installs the programs the tests call)";
+    return path;
+}
+
 inline const std::string& Qpdf()
 {
     static const std::string path = FindProgram("qpdf");
-    return path;
+    return RequiredProgram(path, "qpdf");
 }
 
 inline const std::string& PdfToText()
 {
     static const std::string path = FindProgram("pdftotext");
-    return path;
+    return RequiredProgram(path, "pdftotext");
 }
 
 // What one run of a tool wrote and how it ended.
@@ -98,8 +108,11 @@ inline TToolRun RunTool(const std::vector<std::string>& arguments, double limitS
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     TToolRun run;
-    if (spawned != 0)
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << (arguments.empty() || arguments[0].empty() ? "a program that is not installed" : arguments[0])
+                      << ": " << std::strerror(spawned);
         return run;
+    }
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
     pollfd exited{pidfd, POLLIN, 0};
     const auto limit =

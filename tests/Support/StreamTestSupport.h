@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <sys/wait.h>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ public:
     }
     int Read(void* buffer, int count) override
     {
+        if (buffer == nullptr && count > 0) {
+            ADD_FAILURE() << "a stage read its source into no buffer";
+            return 0;
+        }
         std::size_t n = std::min(
             {static_cast<std::size_t>(count), static_cast<std::size_t>(m_maxChunk), m_bytes.size() - m_position});
         if (n > 0)
@@ -157,6 +162,13 @@ inline Bytes RunCommand(const std::string& command)
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.insert(output.end(), buffer, buffer + got);
     int status = pclose(pipe);
+    // The shell's status for a program it does not find.
+    constexpr int NotFound = 127;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NotFound) {
+        ADD_FAILURE() << command.substr(0, command.find(' '))
+                      << " is not installed (scripts/packages.sh installs the programs the tests call)";
+        return output;
+    }
     EXPECT_EQ(status, 0) << command;
     return output;
 }

@@ -7,7 +7,7 @@
 #include "Security/PdfObjEncryptor.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Quillon/Encryption.h"
 #include "Base/QuillonMessages.h"
 #include "Tsl/HashTable.h"

@@ -9,7 +9,7 @@
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
 #include "Values/PdfValueCreator.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Base/QuillonMessages.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"

@@ -21,9 +21,11 @@ CStringToEnumTrieNode::~CStringToEnumTrieNode() = default;
 CStringToEnumTrieNode& CStringToEnumTrieNode::ChildAt(unsigned char byte)
 {
     if (m_children[byte] == nullptr) {
-        Tsl::CPtrOwner<CStringToEnumTrieNode> child(new CStringToEnumTrieNode());
-        m_ownedChildren.Add(child.Get());
-        m_children[byte] = child.Detach();
+        // The array owns the child from the call on, and deletes it itself when
+        // it cannot store it: a second owner here would delete it twice.
+        CStringToEnumTrieNode* child = new CStringToEnumTrieNode();
+        m_ownedChildren.Add(child);
+        m_children[byte] = child;
     }
     return *m_children[byte];
 }

@@ -7,7 +7,7 @@
 #include "Lexistra/Lexistra.h"
 #include "Values/PdfValueCreator.h"
 #include "Typified/TypifiedDestinationImpl.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "Base/UriTools.h"
 
 #include <algorithm>

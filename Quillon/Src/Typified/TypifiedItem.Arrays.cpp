@@ -4,7 +4,7 @@
 #include "TypifiedItem.h"
 
 #include "Values/PdfValueCreator.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 
 namespace Quillon::AutoTypified {
 

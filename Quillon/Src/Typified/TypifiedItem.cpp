@@ -5,7 +5,7 @@
 #include "Values/PdfValueCreator.h"
 #include "Base/QuillonMessages.h"
 #include "Tsl/Archive.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 
 namespace Quillon::AutoTypified {
 

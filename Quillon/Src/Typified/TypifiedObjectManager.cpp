@@ -7,7 +7,7 @@
 #include "Typified/TypifiedDestinationImpl.h"
 #include "TypifiedItem.h"
 #include "TypifiedObjectsFactory.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "Varnet/Dates.h"
 #include "Typified/VisibilityExpressionImpl.h"
 

@@ -10,7 +10,7 @@
 #include "Tsl/Registry.h"
 #include "Typified/TypifiedDestinationImpl.h"
 #include "TypifiedItem.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "Typified/VisibilityExpressionImpl.h"
 
 namespace Quillon::AutoTypified {

@@ -10,7 +10,7 @@ namespace {
 class CPathEntry {
 public:
     CPathEntry(Tsl::CArray<const CPdfValue*>& path, const CPdfValue* value) : m_path(path) { m_path.Add(value); }
-    ~CPathEntry() { m_path.SetSize(m_path.GetSize() - 1); }
+    ~CPathEntry() { m_path.RemoveLast(); }
     CPathEntry(const CPathEntry&) = delete;
     CPathEntry& operator=(const CPathEntry&) = delete;
 

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "Writer/CommonFileWriter.h"
-#include "Security/Encryptor.h"
+#include "Writer/Encryptor.h"
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredPackage.h"
 #include "Writer/PdfStoredXrefSection.h"

@@ -7,7 +7,7 @@
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredPackage.h"
 #include "Writer/PdfStoredXrefSection.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Tsl/MemoryFile.h"
 
 #include <limits>

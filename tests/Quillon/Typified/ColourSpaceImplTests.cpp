@@ -6,7 +6,7 @@
 #include "Tsl/MemoryFile.h"
 #include "Typified.Enumerations.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>

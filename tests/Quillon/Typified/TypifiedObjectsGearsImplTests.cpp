@@ -3,7 +3,7 @@
 // the typed dictionaries are built into the library.
 #include "Typified/TypifiedDestinationImpl.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>

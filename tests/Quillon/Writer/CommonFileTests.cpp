@@ -1,5 +1,5 @@
 #include "Writer/CommonFile.h"
-#include "Security/Encryptor.h"
+#include "Writer/Encryptor.h"
 #include "ErrorTestSupport.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Documents/PdfSavingParams.h"

@@ -186,7 +186,6 @@ TEST_F(StoredObjects, AParkedBodyComesBackWithItsFieldsValuesAndLinks)
     CPdfStoredObjectImpl& back = *object->GetImpl();
     EXPECT_FALSE(object->IsUnloaded());
     EXPECT_EQ(object->GetCacheId(), CPdfStoredObject::NotInCache);
-    EXPECT_NE(&back, body);
     EXPECT_EQ(back.GetOldNumber(), 7);
     EXPECT_EQ(back.GetNewNumber(), 7);
     EXPECT_EQ(back.GetGeneration(), 2);
@@ -198,6 +197,10 @@ TEST_F(StoredObjects, AParkedBodyComesBackWithItsFieldsValuesAndLinks)
     EXPECT_EQ(back.GetSource(), m_source);
     EXPECT_EQ(back.GetXrefSection(), section.Get());
     EXPECT_EQ(back.GetStoredDocument(), &m_stored);
+    // The value was read back from the store: the edited one, still held here,
+    // is another object with the same content. (Where the allocator put the
+    // new record says nothing: it may reuse the freed one's place.)
+    EXPECT_NE(back.GetValue(), edited.Get());
     EXPECT_TRUE(back.GetValue()->IsEqual(edited.Get()));
     EXPECT_EQ(back.GetValue()->AsDictionary()->Lookup("Extra")->GetType(), PdfValueString);
     // The source's own value was not written into the record; it is the source's again.

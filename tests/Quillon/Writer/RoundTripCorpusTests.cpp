@@ -39,7 +39,7 @@ TCorpusFile FindCorpusFile(const std::string& name)
     return {};
 }
 
-// Whether the save reaches the writer; a build without it skips the tests.
+// Whether the save reaches the writer.
 bool WriterIsThere(const fs::path& folder)
 {
     const TCorpusFile probe = FindCorpusFile(ProbeFile);
@@ -161,8 +161,8 @@ protected:
         ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
         ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
         ASSERT_TRUE(m_folder.IsValid());
-        if (!WriterIsThere(m_folder.Path()))
-            GTEST_SKIP() << "this build saves no documents yet";
+        ASSERT_TRUE(WriterIsThere(m_folder.Path())) << "the save of " << ProbeFile
+                                                    << " reports ERR_QUILLON_FEATURE_NOT_IMPLEMENTED";
     }
 
     RoundTrip::CTempDir m_folder{"round-trip"};

@@ -3,7 +3,7 @@
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectsManager.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
 

@@ -3,7 +3,7 @@
 // step.
 #include "Typified.Enumerations.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Security/Encryptor.h"
+#include "Writer/Encryptor.h"
 
 namespace Quillon {
 

@@ -1,4 +1,4 @@
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"

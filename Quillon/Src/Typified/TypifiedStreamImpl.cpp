@@ -1,4 +1,4 @@
-#include "Objects/TypifiedStreamImpl.h"
+#include "Typified/TypifiedStreamImpl.h"
 
 #include "Objects/PdfObjectStream.h"
 #include "StringToEnumFastConverter.h"
