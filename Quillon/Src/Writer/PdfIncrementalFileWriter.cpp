@@ -14,7 +14,7 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObjectImpl.h"
 #include "Typified/TypifiedItem.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredXrefSection.h"
