@@ -12,6 +12,8 @@
 #include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
 
+#include "Quillon/ContentItems.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -394,11 +396,17 @@ TEST_F(PdfObjectStreamTest, StreamPartsFollowTheirValuesOnASwap)
     EXPECT_EQ(Data(b), "data of a");
 }
 
-TEST_F(PdfObjectStreamTest, ContentParsingWaitsForTheContentClasses)
+TEST_F(PdfObjectStreamTest, ContentParsesAndStoresThroughTheContentClasses)
 {
     CPdfObject* object = m_document->GetObjectsManager().CreateNewObject();
     Write(object->CreateEmptyStream(), "q Q");
-    EXPECT_EQ(ErrorOf([&] { object->GetStream()->StoreContent(nullptr); }), "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
+    Tsl::CPtr<IContent> content;
+    object->GetStream()->ParseContent(content);
+    ASSERT_EQ(content->GetSize(), 2);
+    content->AddLineWidth(2);
+    object->GetStream()->StoreContent(content.Get());
+    EXPECT_EQ(Data(object), "q Q 2 w ");
+    EXPECT_EQ(object->GetStream()->GetLevel(), PdfStreamDecoded);
 }
 
 TEST(PdfStreamReadStream, ReadsTheDataAtItsLevel)
