@@ -76,12 +76,9 @@ struct TOptions {
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
-               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256
-"
-               "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]
-"
-               "       quillon-copy IN OUT --incremental-field NAME [--password PW]
-",
+               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256\n"
+               "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n"
+               "       quillon-copy IN OUT --incremental-field NAME [--password PW]\n",
                stderr);
     return ExitFailed;
 }

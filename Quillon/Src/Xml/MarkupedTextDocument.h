@@ -27,6 +27,7 @@ public:
     using CTextDocument::GetCharactersWritten;
     using CTextDocument::GetFileName;
     using CTextDocument::GetFormat;
+    using CTextDocument::GetLineEnd;
     using CTextDocument::IsAttached;
     using CTextDocument::WriteText;
     using CTextDocument::WriteString;

@@ -82,6 +82,7 @@ public:
     static void CheckAppend(bool mayContinue, const Tsl::CUnicodeString& fileName);
 
     const CTextFormat& GetFormat() const noexcept { return m_format; }
+    std::int32_t GetLineEnd() const noexcept { return m_lineEnd; }
     std::int64_t GetCharactersOnLine() const noexcept { return m_charactersOnLine; }
     std::int64_t GetCharactersWritten() const noexcept { return m_charactersWritten; }
 

@@ -183,4 +183,27 @@ bool CXmlDocument::IsValidXmlText(const Tsl::CUnicodeString& text) noexcept
     return true;
 }
 
+void CXmlDocument::AppendChildDocument(CChildXmlDocument* child)
+{
+    TSL_CHECK_INTERNAL(child != nullptr && child->GetParent() == this && child->GetOpenElementCount() == 0);
+    const std::vector<unsigned char> bytes = child->GetBytes();
+    WriteRawBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    AddChildCounters(*child);
+}
+
+CChildXmlDocument::CChildXmlDocument(CXmlDocument& parent, const CXmlName& rootName, const CStringValue& rootNamespace)
+    : CXmlDocument(rootName, rootNamespace), m_parent(&parent), m_memory(new Tsl::CMemoryFile())
+{
+    Attach(Tsl::CPtr<Tsl::CBaseFile>(m_memory.Get()), parent.GetFormat(), parent.GetLineEnd());
+}
+
+CChildXmlDocument::~CChildXmlDocument() = default;
+
+std::vector<unsigned char> CChildXmlDocument::GetBytes()
+{
+    Flush();
+    const unsigned char* data = m_memory->GetData();
+    return std::vector<unsigned char>(data, data + m_memory->GetLength());
+}
+
 } // namespace ExportUtils

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Xml/MarkupedTextDocument.h"
+#include "Tsl/MemoryFile.h"
 
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     std::size_t GetOpenElementCount() const noexcept { return m_openElements.size(); }
     CRootXmlElement& GetRootElement() noexcept { return m_root; }
 
+    // Writes the bytes of a child document (one made for this document and
+    // whose elements are all closed) into this document's file, and adds its
+    // counters to this document's.
+    void AppendChildDocument(class CChildXmlDocument* child);
+
     // The XML 1.0 characters within one UTF-16 unit.
     static bool IsValidXmlChar(char16_t unit) noexcept;
     static bool IsValidXmlChar8(char character) noexcept;
@@ -58,6 +64,24 @@ private:
     CRootXmlElement m_root;
     std::vector<COpenElementEntry> m_openElements;
     std::vector<std::vector<CXmlNamespace>> m_namespaceFrames;
+};
+
+// An XML document written into memory for a parent document, in the parent's
+// text format and line ends and without a declaration of its own, so that its
+// elements can be made apart and then appended whole (AppendChildDocument).
+class QUILLON_API CChildXmlDocument final : public CXmlDocument {
+public:
+    CChildXmlDocument(CXmlDocument& parent, const CXmlName& rootName, const CStringValue& rootNamespace = {});
+    ~CChildXmlDocument() override;
+
+    void OnStart() override {}
+    CXmlDocument* GetParent() const noexcept { return m_parent; }
+    // Everything written so far.
+    std::vector<unsigned char> GetBytes();
+
+private:
+    CXmlDocument* m_parent;
+    Tsl::CPtr<Tsl::CMemoryFile> m_memory;
 };
 
 } // namespace ExportUtils

@@ -50,6 +50,29 @@ TEST(CXmlDocument, WritesNestedElementsAndClosesWhatIsOpen)
                                 "\r\n<doc xmlns=\"urn:test\"><item id=\"a1\"><leaf/><e></e>last</item></doc>");
 }
 
+TEST(CXmlDocument, AChildDocumentIsAppendedWholeWithoutItsMark)
+{
+    TDocument test;
+    test.document.WriteStartElement(test.document.GetRootElement(), true);
+    {
+        ExportUtils::CChildXmlDocument child(test.document, "part");
+        CXmlElement item("item");
+        item.SetText(CStringValue("x<y"), false);
+        child.WriteEmptyOrStartTag(item, false);
+        {
+            CXmlElement open("open");
+            CXmlElementScope scope(open, child);
+            // A child with an element still open is not appended.
+            ErrorTest::ExpectInternalError([&] { test.document.AppendChildDocument(&child); });
+        }
+        test.document.AppendChildDocument(&child);
+        // Only the document the child was made for takes it.
+        TDocument other;
+        ErrorTest::ExpectInternalError([&] { other.document.AppendChildDocument(&child); });
+    }
+    EXPECT_EQ(test.Close(), Bom + Declaration + "\r\n<doc xmlns=\"urn:test\"><item>x&lt;y</item><open></open></doc>");
+}
+
 // Host text never changes the structure: markup characters become
 // entities in text and in attribute values, characters XML 1.0 does not
 // allow become "?", and the line-end controls become character references.
