@@ -396,6 +396,10 @@ TEST(CCommonFileReader, RowsOfACrossReferenceStream)
     } cases[] = {
         {"W 1 2 1 without Index", "<< /W [1 2 1] /Size 3 >>", free + row1 + row2, "1.0@16 2@7#3"},
         {"Index pairs", "<< /W [1 2 1] /Index [5 1 9 1] >>", row1 + row2, "5.0@16 9@7#3"},
+        {"a first number of 2^32 + 1 gives no entries", "<< /W [1 2 1] /Index [4294967297 1 9 1] >>", row1 + row2,
+         "9@7#3"},
+        {"a first number below -2^31 gives no entries", "<< /W [1 2 1] /Index [-4294967295 1 9 1] >>", row1 + row2,
+         "9@7#3"},
         {"no type field: every row in use", "<< /W [0 2 1] /Size 2 >>", std::string("\x00\x09\x00\x00\x0A\x01", 6),
          "0.0@9 1.1@10"},
         {"no generation field: generation 0", "<< /W [1 2 0] /Size 2 >>", std::string("\x01\x00\x09\x01\x00\x0A", 6),
