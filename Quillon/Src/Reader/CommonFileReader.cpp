@@ -292,18 +292,27 @@ void CCommonFileReader::ReadHeader()
 
 bool CCommonFileReader::IsLinearized()
 {
-    Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(m_headerOffset, RingSize, LinearizedWindowBytes);
-    const CPdfLexeme* number = lexer->GetNextLexeme();
-    const CPdfLexeme* generation = lexer->GetNextLexeme();
-    const CPdfLexeme* keyword = lexer->GetNextLexeme();
-    if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
-        !generation->Is(LK_IntegerNumber) || generation->GetInt64() != 0 || !IsKeyword(keyword, KW_obj))
+    // Only a readable first object with the key makes the file linearised:
+    // damage there (too deep, cut short) says no more than "not linearised",
+    // and the object is read again, or repaired, when it is used.
+    try {
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(m_headerOffset, RingSize, LinearizedWindowBytes);
+        const CPdfLexeme* number = lexer->GetNextLexeme();
+        const CPdfLexeme* generation = lexer->GetNextLexeme();
+        const CPdfLexeme* keyword = lexer->GetNextLexeme();
+        if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
+            !generation->Is(LK_IntegerNumber) || generation->GetInt64() != 0 || !IsKeyword(keyword, KW_obj))
+            return false;
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
+        CGeneralObjectsParser parser(m_document, &supplier, m_limits);
+        Tsl::CPtr<CPdfValue> value;
+        parser.ReadObject(value);
+        return !value.IsNull() && value->GetType() == PdfValueDictionary &&
+               value->AsDictionary()->HasKey("Linearized");
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
         return false;
-    CPdfLexemesBufferedSupplier supplier(lexer.Get());
-    CGeneralObjectsParser parser(m_document, &supplier, m_limits);
-    Tsl::CPtr<CPdfValue> value;
-    parser.ReadObject(value);
-    return !value.IsNull() && value->GetType() == PdfValueDictionary && value->AsDictionary()->HasKey("Linearized");
+    }
 }
 
 std::int64_t CCommonFileReader::FindStartXref()

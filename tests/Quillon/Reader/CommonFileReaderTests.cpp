@@ -140,6 +140,32 @@ TEST(CCommonFileReader, TheLinearisationDictionaryIsRecognised)
     EXPECT_TRUE(reading.reader.IsLinearizedFile());
 }
 
+// Damage in the first object only says the file is not linearised: the
+// object need not be used at all, and the read goes on (the final check,
+// which loads it, may still call for the repair).
+TEST(CCommonFileReader, DamageInTheFirstObjectMeansNotLinearised)
+{
+    // Within the first kilobyte, which is all the probe reads.
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const struct {
+        const char* name;
+        std::string first;
+    } cases[] = {
+        {"arrays nested beyond the bound in the dictionary", "<< /Linearized 1 /Deep " + deep + " >>"},
+        {"arrays nested beyond the bound", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfTextBuilder b("1.6");
+        b.Object(1, c.first).Object(2, "<< /Type /Catalog >>").Table("/Size 3 /Root 2 0 R");
+        b.StartXref();
+        CReading reading(b.Text());
+        ASSERT_TRUE(reading.reader.Read()) << (reading.callback->errors.empty() ? "" : reading.callback->errors[0]);
+        EXPECT_FALSE(reading.reader.IsLinearizedFile());
+        EXPECT_FALSE(reading.document->IsLinearized());
+    }
+}
+
 // ---- The end of the file
 
 struct TEndCase {
