@@ -54,9 +54,8 @@ const CPdfOutputPrecisionParams::CKindRow& CPdfOutputPrecisionParams::FindKindRo
     TSL_INTERNAL_ERROR();
 }
 
-std::int32_t CPdfOutputPrecisionParams::GetPrecision(std::int32_t kind, double value) const
+std::int32_t CPdfOutputPrecisionParams::GetPrecision(TMode mode, std::int32_t kind, double value)
 {
-    const std::int32_t mode = m_mode.load(std::memory_order_relaxed);
     if (mode == ModeFixed)
         return FixedDigits;
     if (mode != ModeAdaptive)

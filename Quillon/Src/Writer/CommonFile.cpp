@@ -225,10 +225,13 @@ CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IR
         TSL_INTERNAL_ERROR();
     m_layoutStyle = savingParams->GetLayoutLevel();
     m_lineLength = std::min(savingParams->GetLineLength(), MaxLineLength);
-    m_outputPrecision =
-        Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName));
-    m_outputPrecision->SetMode(savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive
-                                                                    : CPdfOutputPrecisionParams::ModeFixed);
+    const CPdfOutputPrecisionParams::TMode mode =
+        savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive : CPdfOutputPrecisionParams::ModeFixed;
+    m_precisionMode = mode;
+    // The serializers of object streams come and go inside a save: only the
+    // file's own serializer tells the process which mode is in use.
+    if (!objectStreamMode)
+        Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName))->SetMode(mode);
     m_valueCreator.SetDocument(m_document);
     if (m_lineLength < IPdfSavingParams::MinLineLength)
         TSL_INTERNAL_ERROR();
@@ -412,7 +415,8 @@ std::int64_t CCommonFile::WriteInteger(std::int64_t value)
 
 std::int64_t CCommonFile::WriteReal(double value)
 {
-    const std::int32_t digits = m_outputPrecision->GetPrecision(CPdfOutputPrecisionParams::KindMatrix, value);
+    const std::int32_t digits = CPdfOutputPrecisionParams::GetPrecision(
+        static_cast<CPdfOutputPrecisionParams::TMode>(m_precisionMode), CPdfOutputPrecisionParams::KindMatrix, value);
     m_textBuffer.Empty();
     AppendReal(m_textBuffer, value, digits);
     return WriteWordValue(m_textBuffer.GetBuffer(), m_textBuffer.GetLength());

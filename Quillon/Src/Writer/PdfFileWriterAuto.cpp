@@ -91,6 +91,8 @@ CPdfFileWriterAuto::CPdfFileWriterAuto(CPdfDocument* document, IPdfSavingParams*
     m_lowMemory = savingParams->GetUnloadWrittenObjects();
     m_packageParams = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
     m_packageParams->SetLayoutLevel(PackageLayoutLevel);
+    // The objects inside object streams get the numbers' precision of the rest.
+    m_packageParams->SetAdaptivePrecision(savingParams->GetAdaptivePrecision());
     CPdfStoredDocument& stored = GetStoredDocument();
     SetSerializer(new CPdfFile(GetDocument(), savingParams, &stored, &GetOutputStream(), m_encryptor.Get(), false,
                                &stored.GetScratchDocument()));

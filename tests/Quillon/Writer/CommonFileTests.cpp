@@ -201,9 +201,31 @@ TEST_F(Serializer, AdaptivePrecisionFollowsTheMagnitude)
     EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.3333");
     EXPECT_EQ(ValueText(CValues::Real(123.456).Get()), "123.46");
     EXPECT_EQ(ValueText(CValues::Real(0.000001).Get()), "0");
-    // Each serializer sets the process-wide mode from its own parameters.
+    // Each serializer takes the mode from its own parameters.
     m_params->SetAdaptivePrecision(false);
     EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.333333333");
+}
+
+// A serializer keeps the precision its own parameters gave when another
+// one, such as that of an object stream, is made while it writes.
+TEST_F(Serializer, EachSerializerKeepsItsOwnPrecision)
+{
+    m_params->SetAdaptivePrecision(true);
+    COptions options;
+    options.objectStreamMode = true;
+    CCommonFile& adaptive = Make(options);
+    const Tsl::CPtr<WriterTest::CMemoryWriteStream> adaptiveOutput = m_output;
+    const Tsl::CPtr<CCommonFile> keep(&adaptive);
+    const Tsl::CPtr<Quillon::IPdfSavingParams> fixedParams =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    const Tsl::CPtr<WriterTest::CMemoryWriteStream> fixedOutput = new WriterTest::CMemoryWriteStream();
+    const Tsl::CPtr<CCommonFile> fixed(new Quillon::CPdfFile(m_document.Get(), fixedParams.Get(), nullptr,
+                                                             fixedOutput.Get(), nullptr, true, m_scratch.Get()));
+    fixed->WriteObjectValue(CValues::Real(1.0 / 3.0).Get());
+    adaptive.WriteObjectValue(CValues::Real(1.0 / 3.0).Get());
+    EXPECT_EQ(fixedOutput->GetText().substr(0, 11), "0.333333333");
+    EXPECT_EQ(adaptiveOutput->GetText().substr(0, 6), "0.3333");
+    EXPECT_EQ(adaptiveOutput->GetText().find("0.333333333"), std::string::npos) << adaptiveOutput->GetText();
 }
 
 TEST_F(Serializer, StringsAndTheirEscapes)
