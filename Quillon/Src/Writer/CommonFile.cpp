@@ -23,6 +23,8 @@ constexpr std::int32_t LineEndStyleLf = 1;
 
 constexpr std::int32_t HeaderMajorVersion = 1;
 constexpr std::int32_t HighestHeaderMinorVersion = 7;
+// PDF 2.0 has no other minor version yet.
+constexpr std::int32_t HeaderMajorVersion2 = 2;
 // A comment of four bytes above 127 after the header line tells transfer
 // programs that the file is binary.
 constexpr char BinaryComment[] = "%\xE2\xE3\xCF\xD3";
@@ -665,7 +667,9 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
 
 void CCommonFile::WriteHeader(std::int32_t major, std::int32_t minor)
 {
-    if (m_state != StateNothingWritten || major != HeaderMajorVersion || minor < 0 || minor > HighestHeaderMinorVersion)
+    const bool known = (major == HeaderMajorVersion && minor >= 0 && minor <= HighestHeaderMinorVersion) ||
+                       (major == HeaderMajorVersion2 && minor == 0);
+    if (m_state != StateNothingWritten || !known)
         TSL_INTERNAL_ERROR();
     WriteToken(FormatHeader(GetHeaderFormat(), major, minor), TokenWord);
     WriteLineEnd(false);

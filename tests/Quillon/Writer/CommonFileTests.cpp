@@ -318,7 +318,9 @@ TEST_F(Serializer, HeaderLines)
     fdf.lineEnd = LineEndCrLf;
     Make(fdf).WriteHeader(1, 2);
     EXPECT_EQ(Text(), "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n");
-    for (const auto& [major, minor] : {std::pair{2, 0}, std::pair{1, 8}, std::pair{1, -1}, std::pair{0, 7}})
+    Make(3).WriteHeader(2, 0);
+    EXPECT_EQ(Text(), "%PDF-2.0\n%\xE2\xE3\xCF\xD3\n");
+    for (const auto& [major, minor] : {std::pair{2, 1}, std::pair{1, 8}, std::pair{1, -1}, std::pair{0, 7}})
         ErrorTest::ExpectInternalError([&, major = major, minor = minor] { Make(3).WriteHeader(major, minor); });
     Make(3).WriteHeader(1, 7);
     ErrorTest::ExpectInternalError([&] { m_file->WriteHeader(1, 7); });
