@@ -133,9 +133,12 @@ void CCommonFileReader::ReadStructure()
     PublishXrefItems();
     ReadTrailerInfo(false);
     // Cross-reference streams are written by tools that also write their
-    // offsets right.
+    // offsets right; what the catalog names is checked all the same, since
+    // an object stream's offsets may still be wrong.
     if (!m_readXrefStream)
         CheckDocument();
+    else
+        CheckCatalog();
 }
 
 bool CCommonFileReader::ReadQuick()
