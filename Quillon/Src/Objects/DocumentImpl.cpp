@@ -1,5 +1,6 @@
 #include "Objects/DocumentImpl.h"
 
+#include "Base/QuillonMessages.h"
 #include "Security/PdfEncryptor.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
@@ -122,6 +123,11 @@ void CDocument::SwapObjectContents(IPdfObject* a, IPdfObject* b)
 void CDocument::ResetObjects()
 {
     GetObjectsManager().Clear();
+}
+
+void CDocument::Warning(const Tsl::CMessage& message, const Tsl::CError& error) const
+{
+    ReportWarning(m_warningCallback.Get(), message, error);
 }
 
 void CDocument::ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions)

@@ -13,6 +13,7 @@
 #include "Typified.Enumerations.h"
 #include "Quillon/Document.h"
 #include "Quillon/Export.h"
+#include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Typified/TypifiedObjectsFactory.h"
@@ -110,6 +111,15 @@ public:
     // array. Leaves the file positioned at its end.
     void ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions);
 
+    // The host's callback of the reader that opened the document (null for
+    // none), kept for the document's life: damage met in later reads goes
+    // there too.
+    void SetWarningCallback(IPdfWarningCallback* callback) { m_warningCallback = callback; }
+    IPdfWarningCallback* GetWarningCallback() const noexcept { return m_warningCallback.Get(); }
+    // Recoverable damage of a later read: the callback hears of it, and a
+    // non-zero answer raises the error.
+    void Warning(const Tsl::CMessage& message, const Tsl::CError& error) const;
+
     // The process-local id by which archives name the document.
     std::uint64_t GetArchiveId() const noexcept { return m_archiveId; }
 
@@ -128,6 +138,7 @@ private:
     CPdfObjectsDepository m_depository;
     Tsl::CPtr<IFilePlaceControler> m_placeControler;
     Tsl::CPtr<IPdfEncryptor> m_objectEncryptor;
+    Tsl::CPtr<IPdfWarningCallback> m_warningCallback;
     Tsl::CPtrOwner<TPdfEncryptionSettings> m_encryptionSettings;
     std::int32_t m_accessLevel = PdfAccessFull;
     std::int64_t m_lastXrefOffset = -1;

@@ -69,6 +69,9 @@ CCommonFileReader::CCommonFileReader(Tsl::CBaseFile* file, IPdfParsingParams* pa
     m_xrefStreamNumbers.InitHashTable(InitialSetSize);
     m_positionsRead.InitHashTable(InitialSetSize);
     m_fileLength = file->GetLength();
+    // What is read after the open (objects, streams, the reads of a save)
+    // warns through the same callback.
+    document->SetWarningCallback(callback);
 }
 
 CCommonFileReader::~CCommonFileReader() = default;
@@ -221,11 +224,8 @@ void CCommonFileReader::PrepareEncryptionAfterRead()
 
 void CCommonFileReader::Warning(bool condition, const Tsl::CError& error, const Tsl::CMessage& message)
 {
-    if (condition)
-        return;
-    // The debug trace of the original has no sink in this library.
-    if (!m_callback.IsNull() && m_callback->HandleWarning(PdfWarningKindDamage, message) != 0)
-        Tsl::GenerateCheck(error);
+    if (!condition)
+        ReportWarning(m_callback.Get(), message, error);
 }
 
 std::int64_t CCommonFileReader::ReadAt(std::int64_t position, void* buffer, std::int64_t count)

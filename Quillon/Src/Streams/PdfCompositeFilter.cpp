@@ -225,6 +225,8 @@ void CPdfCompositeFilter::AddFilter(const Tsl::CString& name, CPdfDictionary* pa
     Tsl::CPtr<CCodecDecoderCreator> creator = Tsl::CreateObject<CCodecDecoderCreator>(codecCreator);
     if (params)
         creator->SetDecodeValues(ReadCodecDecodeParams(*params, m_document));
+    if (m_document)
+        creator->SetWarningCallback(m_document->GetWarningCallback());
     m_creators.Add(Tsl::CPtr<IReadImageStreamCreator>(creator.Get()));
     AddStage(*creator);
 }

@@ -8,6 +8,7 @@
 
 #include "Image/ReadImageStream.h"
 #include "Image/StreamsToolkit.h"
+#include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Object.h"
 #include "Tsl/Registry.h"
 
@@ -86,6 +87,9 @@ public:
 
     void SetDecodeValues(const TCodecDecodeParams& values) { m_values = values; }
     const TCodecDecodeParams& GetDecodeValues() const noexcept { return m_values; }
+    // Where the predictor stage reports data that is only short (null for
+    // nowhere).
+    void SetWarningCallback(IPdfWarningCallback* callback) { m_callback = callback; }
 
 protected:
     // The codec stage over the source.
@@ -95,6 +99,7 @@ protected:
 private:
     Image::CReadImageStreamPtr m_source;
     TCodecDecodeParams m_values;
+    Tsl::CPtr<IPdfWarningCallback> m_callback;
 };
 
 // "Quillon.ZipPdfStreamCreator"
@@ -128,7 +133,10 @@ private:
 // other Predictor raises ERR_QUILLON_INVALID_FILE without parameters; Colors
 // outside 1..32, BitsPerComponent other than 1, 2, 4, 8 and 16, Columns below 1
 // or rows longer than 128 MB raise it with the text of MSG_QUILLON_GENERAL_ERROR.
-void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream);
+// The PNG stage reports rows cut short by the end of the data to the callback
+// (null for none).
+void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream,
+                       IPdfWarningCallback* callback = nullptr);
 
 // Registers the creators above by name.
 void RegisterStreamCreators(Tsl::CRegistrationType type);
