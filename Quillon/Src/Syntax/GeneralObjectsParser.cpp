@@ -119,6 +119,11 @@ void CGeneralObjectsParser::ReadCurrent(Tsl::CPtr<CPdfValue>& value)
         value = dictionary;
         break;
     }
+    case LK_Undefined:
+        // A malformed token begins no value either, but it is damage.
+        if (static_cast<const CPdfUndefinedLexeme*>(m_current)->IsMalformed())
+            m_document->Warning(MSG_QUILLON_MALFORMED_TOKEN, ERR_QUILLON_INVALID_FILE);
+        break;
     default:
         // Keywords, undefined words, closing brackets, procedures and inline
         // data begin no value.
