@@ -428,9 +428,8 @@ std::int64_t CCommonFile::WriteName(const CPdfName& name)
 {
     Step(BeforeNameOrString);
     const std::int64_t start = m_position;
-    const CNameBytes& bytes = name.GetNameBytes();
     m_textBuffer.Empty();
-    AppendEscapedName(m_textBuffer, bytes.GetData(), bytes.GetSize());
+    AppendEscapedName(m_textBuffer, name);
     WriteToken(m_textBuffer, TokenWord);
     return start;
 }

@@ -178,6 +178,23 @@ TEST(GeneralObjectsParser, AMalformedTokenIsAWarningTheHostMayTurnIntoAnError)
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST(GeneralObjectsParser, ANameWithAZeroByteKeepsItsBytesWithAWarning)
+{
+    std::vector<std::string> warnings;
+    Tsl::CPtr<CPdfValue> value;
+    EXPECT_EQ(ParseWarning("/Foo#00Bar", 0, warnings, &value), std::string("/Foo\0Bar", 8));
+    EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_NAME_WITH_ZERO_BYTE"});
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->AsName()->IsAsRead());
+    EXPECT_EQ(value->AsName()->ToText(), "/Foo#00Bar");
+    EXPECT_EQ(ParseWarning("/Foo#00Bar", 1, warnings).substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+    // A key ends at its zero byte, with the same warning.
+    EXPECT_EQ(ParseWarning("<</K#00ey 1>>", 0, warnings), "<</K 1>>");
+    EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_NAME_WITH_ZERO_BYTE"});
+    EXPECT_EQ(ParseWarning("/Plain", 0, warnings), "/Plain");
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST(GeneralObjectsParser, LeavesTheNextLexemeUnread)
 {
     Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();

@@ -1,4 +1,5 @@
 #include "Writer/CommonFile.h"
+#include "Base/QuillonMessages.h"
 #include "Security/Encryptor.h"
 #include "ErrorTestSupport.h"
 #include "Values/PdfOutputPrecisionParams.h"
@@ -193,6 +194,19 @@ TEST_F(Serializer, ScalarValues)
     };
     for (const CCase& c : cases)
         EXPECT_EQ(ValueText(c.value.Get()), c.text);
+}
+
+// A zero byte cannot stand in a name a host makes; a name read from a file
+// with "#00" is written back as it was read.
+TEST_F(Serializer, ANameReadWithAZeroByteIsWrittenAsItWasRead)
+{
+    const Tsl::CPtr<Quillon::CPdfName> name = m_values.Name(std::string_view("Foo\0Bar", 7));
+    ValueTest::ExpectCheckError([&] { ValueText(name.Get()); }, Quillon::ERR_QUILLON_INVALID_FILE);
+    name->MarkAsRead();
+    EXPECT_EQ(ValueText(name.Get()), "/Foo#00Bar");
+    // A name the host sets anew is the host's again.
+    name->SetName(Tsl::CString(std::string("A\0B", 3)));
+    ValueTest::ExpectCheckError([&] { ValueText(name.Get()); }, Quillon::ERR_QUILLON_INVALID_FILE);
 }
 
 TEST_F(Serializer, AdaptivePrecisionFollowsTheMagnitude)

@@ -129,6 +129,19 @@ TEST(PdfFileWriterAuto, ACopyKeepsAtLeastTheVersionOfItsSourceFile)
     }
 }
 
+// A name written "#00" in the file keeps every byte in the copy.
+TEST(PdfFileWriterAuto, ANameWithAZeroByteIsCopiedAsItWasRead)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.7");
+    for (const auto& [number, body] : OnePageWith("/Odd /Foo#00Bar"))
+        pdf.Object(number, body);
+    pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
+    const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
+    ASSERT_TRUE(source.document);
+    const std::string copy = SaveTest::Save(&source.Pdf(), ReadableParams(false, false).Get());
+    EXPECT_NE(SaveTest::ObjectText(copy, 1).find("/Odd /Foo#00Bar"), std::string::npos) << SaveTest::ObjectText(copy, 1);
+}
+
 TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
 {
     CPageTreeDocument document(OnePageWith(""));
