@@ -139,7 +139,7 @@ TEST(PdfFileWriterAuto, ANameWithAZeroByteIsCopiedAsItWasRead)
     const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
     ASSERT_TRUE(source.document);
     const std::string copy = SaveTest::Save(&source.Pdf(), ReadableParams(false, false).Get());
-    EXPECT_NE(SaveTest::ObjectText(copy, 1).find("/Odd /Foo#00Bar"), std::string::npos) << SaveTest::ObjectText(copy, 1);
+    EXPECT_NE(SaveTest::ObjectText(copy, 1).find("/Foo#00Bar>>"), std::string::npos) << SaveTest::ObjectText(copy, 1);
 }
 
 TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
