@@ -15,6 +15,8 @@ extern const Tsl::CError ERR_QUILLON_UNKNOWN_ENCRYPTOR;
 extern const Tsl::CError ERR_QUILLON_FEATURE_NOT_IMPLEMENTED;
 // A /Filter entry that is not a filter name.
 extern const Tsl::CError ERR_QUILLON_INVALID_FILTER_NAME;
+// Stream data that its filters cannot decode as it stands.
+extern const Tsl::CError ERR_QUILLON_BAD_STREAM;
 
 extern const Tsl::CMessage MSG_QUILLON_GENERAL_ERROR;
 // What a reader found damaged.
@@ -28,6 +30,14 @@ extern const Tsl::CMessage MSG_QUILLON_DUPLICATE_ROOT;
 extern const Tsl::CMessage MSG_QUILLON_DAMAGED_CONTENT_STREAM;
 // An inline image whose dictionary does not read, dropped from its content.
 extern const Tsl::CMessage MSG_QUILLON_DAMAGED_INLINE_IMAGE;
+// An object that cannot be read stands for the null object.
+extern const Tsl::CMessage MSG_QUILLON_NULL_OBJECT;
+// Stream data that ends inside a row of its predictor.
+extern const Tsl::CMessage MSG_QUILLON_SHORT_PREDICTOR_ROW;
+// A token the syntax does not allow, read as an undefined value.
+extern const Tsl::CMessage MSG_QUILLON_MALFORMED_TOKEN;
+// A name whose bytes include a zero byte (#00).
+extern const Tsl::CMessage MSG_QUILLON_NAME_WITH_ZERO_BYTE;
 
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 [[noreturn]] void GenerateInvalidFileError();
@@ -36,5 +46,11 @@ extern const Tsl::CMessage MSG_QUILLON_DAMAGED_INLINE_IMAGE;
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR
 // when the condition is false.
 void CheckFileIsValidWithMessage(bool condition);
+
+class IPdfWarningCallback;
+// Recoverable damage named by the message: the callback (null for none)
+// hears of it, and a non-zero answer raises the error without parameters.
+void ReportWarning(IPdfWarningCallback* callback, const Tsl::CMessage& message,
+                   const Tsl::CError& error = ERR_QUILLON_INVALID_FILE);
 
 } // namespace Quillon

@@ -38,9 +38,9 @@ void ParseContentStream(CDocument& document, Image::CReadImageStream& data, ICon
     parser.Parse();
     // Malformed tokens were passed over: one report for the stream.
     if (lexer->GetSkippedTokenCount() > 0)
-        document.WarnDamage(MSG_QUILLON_DAMAGED_CONTENT_STREAM);
+        document.Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
     if (damage.GetDroppedImages() > 0)
-        document.WarnDamage(MSG_QUILLON_DAMAGED_INLINE_IMAGE);
+        document.Warning(MSG_QUILLON_DAMAGED_INLINE_IMAGE, ERR_QUILLON_INVALID_FILE);
 }
 
 } // namespace

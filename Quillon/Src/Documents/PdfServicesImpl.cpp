@@ -101,7 +101,6 @@ Tsl::CPtr<IPdfDocument> CPdfServicesImpl::OpenDocument(Tsl::CBaseFile* file, IPd
     Tsl::CPtr<Tsl::IObject> services = fontServices ? Tsl::CPtr<Tsl::IObject>(fontServices) : CreateFontServices();
     // The reader fills the document; a new document's catalog is not made.
     Tsl::CPtr<CPdfDocument> document(new CPdfDocument(services.Get()));
-    document->SetWarningCallback(callback);
     CPdfFileReader reader(file, parsingParams, document.Get(), callback);
     if (!reader.Read())
         return nullptr;

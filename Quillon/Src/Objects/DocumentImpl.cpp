@@ -1,7 +1,6 @@
 #include "Objects/DocumentImpl.h"
 
 #include "Base/QuillonMessages.h"
-
 #include "Security/PdfEncryptor.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
@@ -127,6 +126,11 @@ void CDocument::ResetObjects()
     GetObjectsManager().Clear();
 }
 
+void CDocument::Warning(const Tsl::CMessage& message, const Tsl::CError& error) const
+{
+    ReportWarning(m_warningCallback.Get(), message, error);
+}
+
 void CDocument::ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions)
 {
     if (!m_sourceFile)
@@ -176,12 +180,6 @@ const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes()
         return list;
     }();
     return types;
-}
-
-void CDocument::WarnDamage(const Tsl::CMessage& message) const
-{
-    if (m_warningCallback && m_warningCallback->HandleWarning(PdfWarningKindDamage, message) != 0)
-        GenerateInvalidFileError(message);
 }
 
 } // namespace Quillon

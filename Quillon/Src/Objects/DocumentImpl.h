@@ -13,6 +13,7 @@
 #include "Typified.Enumerations.h"
 #include "Quillon/Document.h"
 #include "Quillon/Export.h"
+#include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Typified/TypifiedObjectsFactory.h"
@@ -136,16 +137,14 @@ public:
     // array. Leaves the file positioned at its end.
     void ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions);
 
-    // The host's callback of the open, which keeps receiving the damage that
-    // later reads pass over (content streams among them); may be null.
+    // The host's callback of the reader that opened the document (null for
+    // none), kept for the document's life: damage met in later reads goes
+    // there too.
+    void SetWarningCallback(IPdfWarningCallback* callback) { m_warningCallback = callback; }
     IPdfWarningCallback* GetWarningCallback() const noexcept { return m_warningCallback.Get(); }
-    void SetWarningCallback(IPdfWarningCallback* callback) noexcept
-    {
-        m_warningCallback = Tsl::CPtr<IPdfWarningCallback>(callback);
-    }
-    // Damage a read passed over, told to the host's callback; a non-zero
-    // answer turns it into ERR_QUILLON_INVALID_FILE with the message's text.
-    void WarnDamage(const Tsl::CMessage& message) const;
+    // Recoverable damage of a later read: the callback hears of it, and a
+    // non-zero answer raises the error.
+    void Warning(const Tsl::CMessage& message, const Tsl::CError& error) const;
     // The one listener to the typed edits of the document's values; null
     // for none. The listener stays the caller's.
     void SetValueEditListener(IValueEditListener* listener) noexcept { m_editListener = listener; }

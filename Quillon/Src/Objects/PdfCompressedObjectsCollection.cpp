@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace Quillon {
 namespace {
@@ -168,8 +169,12 @@ void CPdfCompressedObjectsCollection::ReadObject(Tsl::CPtr<CPdfValue>& value, st
     const std::size_t at = CheckedIndex(index);
     if (!HoldData())
         return;
-    const std::int64_t start = std::min<std::int64_t>(CheckFileInt32(m_first + m_entries[at].offset),
-                                                      static_cast<std::int64_t>(m_data.GetSize()));
+    // Both parts come from the file: the sum is checked before it is made.
+    const auto size = static_cast<std::int64_t>(m_data.GetSize());
+    const std::int64_t offset = m_entries[at].offset;
+    CheckFileIsValidWithMessage(m_first <= std::numeric_limits<std::int32_t>::max() &&
+                                offset <= std::numeric_limits<std::int32_t>::max() - m_first);
+    const std::int64_t start = std::min(m_first + offset, size);
     {
         Image::CReadImageStreamPtr stream(new CHeldBytesReadStream(
             m_data.GetData() + start, m_data.GetSize() - static_cast<std::size_t>(start), ObjectStreamName));

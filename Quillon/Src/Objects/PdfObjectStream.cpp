@@ -592,7 +592,7 @@ void CPdfObjectStream::ParseContent(Tsl::CPtr<IContent>& content)
     } catch (Tsl::CCheckException* error) {
         // Data that does not decode gives an empty content and a warning.
         Tsl::CExceptionHolder holder(error);
-        document.WarnDamage(MSG_QUILLON_DAMAGED_CONTENT_STREAM);
+        document.Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
         return;
     }
     Image::CReadImageStreamPtr stream(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"ContentStream"));

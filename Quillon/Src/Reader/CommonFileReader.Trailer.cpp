@@ -114,6 +114,10 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindRootByTrailerSearch()
 Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalog(bool afterRepair)
 {
     Tsl::CPtr<CPdfObject> root = FindRootInTrailers();
+    // A Root that names no dictionary names no catalog: after a repair the
+    // search goes on, before one the read fails on it and the repair follows.
+    if (afterRepair && !root.IsNull() && !IsDictionaryObject(root.Get()))
+        root = nullptr;
     if (root.IsNull()) {
         root = FindRootByTrailerSearch();
         // After a repair the trailer found may be older than the catalog in

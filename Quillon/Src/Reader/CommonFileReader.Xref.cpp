@@ -59,7 +59,8 @@ std::int64_t RequireInteger(const CPdfValue* value)
 struct TXrefStreamLayout {
     std::int32_t widths[XrefStreamFieldCount] = {};
     std::int64_t rowSize = 0;
-    Tsl::CArray<std::int32_t> firsts;
+    // The first number of each subsection as the file gives it.
+    Tsl::CArray<std::int64_t> firsts;
     Tsl::CArray<std::uint32_t> counts;
     std::int64_t rowCount = 0;
 };
@@ -92,9 +93,10 @@ void ReadXrefStreamLayout(const CPdfDictionary& dictionary, const CPdfReadLimits
         const CPdfArray* pairs = index->AsArray();
         CheckFileIsValidWithMessage(pairs->GetSize() % 2 == 0);
         for (std::int32_t i = 0; i < pairs->GetSize(); i += 2) {
-            // The first number as its low 32 bits; numbers outside 1..2^31-1
-            // give no entries.
-            layout.firsts.Add(static_cast<std::int32_t>(RequireInteger(pairs->GetAt(i))));
+            // Numbers outside 1..2^31-1 give no entries; a first number
+            // beyond 32 bits is kept whole so that it cannot wrap onto low
+            // numbers.
+            layout.firsts.Add(RequireInteger(pairs->GetAt(i)));
             layout.counts.Add(CheckFileUInt32(RequireInteger(pairs->GetAt(i + 1))));
         }
     }
@@ -344,8 +346,15 @@ void CCommonFileReader::ReadXrefStreamRows(const CPdfDictionary& dictionary, con
     const auto rowSize = static_cast<std::size_t>(layout.rowSize);
     std::size_t at = 0;
     for (std::size_t s = 0; s < layout.firsts.GetSize(); ++s) {
+        const std::int64_t first = layout.firsts[s];
+        if (first < std::numeric_limits<std::int32_t>::min() || first > std::numeric_limits<std::int32_t>::max()) {
+            // No number of such a subsection is an object number; its rows
+            // still take their place in the data.
+            at += rowSize * layout.counts[s];
+            continue;
+        }
         Tsl::CPtr<CPdfXrefSection> subsection(
-            new CPdfXrefSection(layout.firsts[s], static_cast<std::int32_t>(layout.counts[s]),
+            new CPdfXrefSection(static_cast<std::int32_t>(first), static_cast<std::int32_t>(layout.counts[s]),
                                 Tsl::MakeObject<CPdfXrefItems>().Get(), m_sectionCounter));
         // The rows go into the entries as they are, with no item made for
         // each of them.

@@ -69,6 +69,9 @@ CCommonFileReader::CCommonFileReader(Tsl::CBaseFile* file, IPdfParsingParams* pa
     m_xrefStreamNumbers.InitHashTable(InitialSetSize);
     m_positionsRead.InitHashTable(InitialSetSize);
     m_fileLength = file->GetLength();
+    // What is read after the open (objects, streams, the reads of a save)
+    // warns through the same callback.
+    document->SetWarningCallback(callback);
 }
 
 CCommonFileReader::~CCommonFileReader() = default;
@@ -133,9 +136,12 @@ void CCommonFileReader::ReadStructure()
     PublishXrefItems();
     ReadTrailerInfo(false);
     // Cross-reference streams are written by tools that also write their
-    // offsets right.
+    // offsets right; what the catalog names is checked all the same, since
+    // an object stream's offsets may still be wrong.
     if (!m_readXrefStream)
         CheckDocument();
+    else
+        CheckCatalog();
 }
 
 bool CCommonFileReader::ReadQuick()
@@ -218,11 +224,8 @@ void CCommonFileReader::PrepareEncryptionAfterRead()
 
 void CCommonFileReader::Warning(bool condition, const Tsl::CError& error, const Tsl::CMessage& message)
 {
-    if (condition)
-        return;
-    // The debug trace of the original has no sink in this library.
-    if (!m_callback.IsNull() && m_callback->HandleWarning(PdfWarningKindDamage, message) != 0)
-        Tsl::GenerateCheck(error);
+    if (!condition)
+        ReportWarning(m_callback.Get(), message, error);
 }
 
 std::int64_t CCommonFileReader::ReadAt(std::int64_t position, void* buffer, std::int64_t count)
@@ -292,18 +295,27 @@ void CCommonFileReader::ReadHeader()
 
 bool CCommonFileReader::IsLinearized()
 {
-    Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(m_headerOffset, RingSize, LinearizedWindowBytes);
-    const CPdfLexeme* number = lexer->GetNextLexeme();
-    const CPdfLexeme* generation = lexer->GetNextLexeme();
-    const CPdfLexeme* keyword = lexer->GetNextLexeme();
-    if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
-        !generation->Is(LK_IntegerNumber) || generation->GetInt64() != 0 || !IsKeyword(keyword, KW_obj))
+    // Only a readable first object with the key makes the file linearised:
+    // damage there (too deep, cut short) says no more than "not linearised",
+    // and the object is read again, or repaired, when it is used.
+    try {
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(m_headerOffset, RingSize, LinearizedWindowBytes);
+        const CPdfLexeme* number = lexer->GetNextLexeme();
+        const CPdfLexeme* generation = lexer->GetNextLexeme();
+        const CPdfLexeme* keyword = lexer->GetNextLexeme();
+        if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
+            !generation->Is(LK_IntegerNumber) || generation->GetInt64() != 0 || !IsKeyword(keyword, KW_obj))
+            return false;
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
+        CGeneralObjectsParser parser(m_document, &supplier, m_limits);
+        Tsl::CPtr<CPdfValue> value;
+        parser.ReadObject(value);
+        return !value.IsNull() && value->GetType() == PdfValueDictionary &&
+               value->AsDictionary()->HasKey("Linearized");
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
         return false;
-    CPdfLexemesBufferedSupplier supplier(lexer.Get());
-    CGeneralObjectsParser parser(m_document, &supplier, m_limits);
-    Tsl::CPtr<CPdfValue> value;
-    parser.ReadObject(value);
-    return !value.IsNull() && value->GetType() == PdfValueDictionary && value->AsDictionary()->HasKey("Linearized");
+    }
 }
 
 std::int64_t CCommonFileReader::FindStartXref()

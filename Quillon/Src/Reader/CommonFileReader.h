@@ -115,6 +115,10 @@ protected:
     // numbers must lie in the file. The derived readers add theirs before
     // this one.
     virtual void CheckDocument();
+    // The part of the final check made for every kind of file, also for one
+    // read through cross-reference streams: the catalog and what it must
+    // name. Nothing here.
+    virtual void CheckCatalog() {}
     // "%PDF", "%FDF".
     virtual Tsl::CString GetHeaderMarker() const = 0;
     // Searched when the first is absent; empty for none.

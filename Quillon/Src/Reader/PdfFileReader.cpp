@@ -434,10 +434,10 @@ void CPdfFileReader::ReadTrailerInfo(bool afterRepair)
     }
 }
 
-void CPdfFileReader::CheckDocument()
+void CPdfFileReader::CheckCatalog()
 {
     CPdfDocument& document = GetPdfDocument();
-    // The catalog's Pages must name an object that lies in the file.
+    // The catalog's Pages must name a dictionary object that lies in the file.
     const Tsl::CPtr<CPdfValue> value = m_catalog.IsNull() ? nullptr : m_catalog->GetValue();
     const CPdfValue* pages =
         value.IsNull() || value->GetType() != PdfValueDictionary ? nullptr : value->AsDictionary()->Lookup("Pages");
@@ -447,6 +447,14 @@ void CPdfFileReader::CheckDocument()
     pages->AsObjRef()->GetObject(root, &document);
     if (root.IsNull() || root->IsFake())
         GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    const Tsl::CPtr<CPdfValue> rootValue = root->GetValue();
+    if (rootValue.IsNull() || rootValue->GetType() != PdfValueDictionary)
+        GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+}
+
+void CPdfFileReader::CheckDocument()
+{
+    CheckCatalog();
     CCommonFileReader::CheckDocument();
 }
 

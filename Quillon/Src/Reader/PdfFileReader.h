@@ -27,6 +27,7 @@ protected:
     void ReadEncryption(const TEncryptReference& reference) override;
     void ReadTrailerInfo(bool afterRepair) override;
     void CheckDocument() override;
+    void CheckCatalog() override;
     Tsl::CString GetHeaderMarker() const override { return "%PDF"; }
     Tsl::CString GetAlternativeHeaderMarker() const override { return "%!PS-Adobe-"; }
     Tsl::CString GetVersionPrefix() const override { return "PDF-"; }

@@ -17,7 +17,7 @@ Tsl::CUnicodeString CFilterStage::Name() const
 void CFilterStage::ResetInput()
 {
     m_input.Reset();
-    m_damaged = false;
+    m_damage = nullptr;
 }
 
 bool CFilterStage::BeginRead(const void* buffer, int count) const
@@ -26,15 +26,24 @@ bool CFilterStage::BeginRead(const void* buffer, int count) const
     if (count == 0)
         return false;
     TSL_CHECK_INTERNAL(buffer != nullptr);
-    CheckFileIsValidWithMessage(!m_damaged);
+    if (m_damage != nullptr)
+        RaiseDamage(*m_damage);
     return true;
 }
 
-int CFilterStage::ReportDamage(int produced)
+int CFilterStage::ReportDamage(int produced, const Tsl::CError& error)
 {
-    CheckFileIsValidWithMessage(produced > 0);
-    m_damaged = true;
+    if (produced <= 0)
+        RaiseDamage(error);
+    m_damage = &error;
     return produced;
+}
+
+void CFilterStage::RaiseDamage(const Tsl::CError& error)
+{
+    if (error == ERR_QUILLON_INVALID_FILE)
+        GenerateInvalidFileError();
+    Tsl::GenerateCheck(error);
 }
 
 } // namespace Quillon

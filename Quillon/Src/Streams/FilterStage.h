@@ -3,6 +3,7 @@
 // reported only after the bytes decoded before it have been delivered.
 #pragma once
 
+#include "Base/QuillonMessages.h"
 #include "FilterInput.h"
 #include "Image/ReadImageStream.h"
 
@@ -23,13 +24,18 @@ protected:
     // error once the data has proved damaged.
     bool BeginRead(const void* buffer, int count) const;
     // The data is damaged: `produced` bytes of this Read come first, the
-    // file error with the next Read; with nothing produced it comes now.
-    int ReportDamage(int produced);
+    // error with the next Read; with nothing produced it comes now. The
+    // file error carries the text of MSG_QUILLON_GENERAL_ERROR, any other
+    // error no parameters.
+    int ReportDamage(int produced, const Tsl::CError& error = ERR_QUILLON_INVALID_FILE);
 
     CFilterInput m_input;
 
 private:
-    bool m_damaged = false;
+    [[noreturn]] static void RaiseDamage(const Tsl::CError& error);
+
+    // The error of damaged data; null while the data is sound.
+    const Tsl::CError* m_damage = nullptr;
 };
 
 } // namespace Quillon

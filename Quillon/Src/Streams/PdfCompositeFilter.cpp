@@ -228,6 +228,8 @@ void CPdfCompositeFilter::AddFilter(const Tsl::CString& name, CPdfDictionary* pa
         creator->SetDecodeParams(TypedDecodeParams(*params, *m_document).Get());
     else if (params)
         creator->SetDecodeValues(ReadCodecDecodeParams(*params, nullptr));
+    if (m_document)
+        creator->SetWarningCallback(m_document->GetWarningCallback());
     m_creators.Add(Tsl::CPtr<IReadImageStreamCreator>(creator.Get()));
     AddStage(*creator);
 }

@@ -46,8 +46,9 @@ BYTE Paeth(int a, int b, int c) noexcept
 // ---- PNG predictors
 
 CPdfPredictor::CPdfPredictor(Image::CReadImageStream* source, int predictor, int colors, int bitsPerComponent,
-                             int columns)
-    : CFilterStage(source, InputBlockSize), m_rowLength(RowLength(colors, bitsPerComponent, columns)),
+                             int columns, IPdfWarningCallback* callback)
+    : CFilterStage(source, InputBlockSize), m_callback(callback),
+      m_rowLength(RowLength(colors, bitsPerComponent, columns)),
       m_bytesPerPixel((colors * bitsPerComponent + 7) / 8)
 {
     TSL_CHECK_INTERNAL(predictor >= FirstPngPredictor && predictor <= LastPngPredictor);
@@ -141,11 +142,8 @@ int CPdfPredictor::Read(void* buffer, int count)
         }
         int available = 0;
         const BYTE* in = m_input.GetSpan(available);
-        if (available == 0) {
-            // The data ends inside a row: it was delivered as far as it went.
-            m_ended = true;
-            break;
-        }
+        if (available == 0)
+            return EndInsideRow(produced);
         int n = std::min({available, m_rowLength - m_position, count - produced});
         GrowRows(m_position + n);
         DecodeSpan(in, n);
@@ -157,6 +155,20 @@ int CPdfPredictor::Read(void* buffer, int count)
             std::swap(m_row, m_previous);
             m_position = -1;
         }
+    }
+    return produced;
+}
+
+int CPdfPredictor::EndInsideRow(int produced)
+{
+    // The row was delivered as far as it went; the data is only short, as
+    // when a writer leaves out the zeros at the end of an image.
+    m_ended = true;
+    try {
+        ReportWarning(m_callback.Get(), MSG_QUILLON_SHORT_PREDICTOR_ROW, ERR_QUILLON_BAD_STREAM);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return ReportDamage(produced, ERR_QUILLON_BAD_STREAM);
     }
     return produced;
 }

@@ -5,11 +5,13 @@
 // Both decode as the bytes arrive, so that a source that delivers any count
 // per read, however small, and a caller that asks for any count, however
 // small, get the same bytes; a last row that the data cuts short is delivered
-// as far as it goes. The row buffers grow with the data, never ahead of it to
+// as far as it goes, with a warning (the PNG stage) that the host may turn
+// into ERR_QUILLON_BAD_STREAM. The row buffers grow with the data, never ahead of it to
 // the row length a file declares.
 #pragma once
 
 #include "FilterStage.h"
+#include "Quillon/PdfWarningCallback.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,8 +35,10 @@ class CPdfPredictor final : public CFilterStage {
 public:
     // predictor 10..15, colors 1..MaxPredictorColors, bits per component 1, 2,
     // 4, 8 or 16, columns at least 1 and rows of at most MaxPredictorRowLength
-    // bytes; anything else is an internal error.
-    CPdfPredictor(Image::CReadImageStream* source, int predictor, int colors, int bitsPerComponent, int columns);
+    // bytes; anything else is an internal error. A row cut short by the end
+    // of the data goes to the callback (null for none).
+    CPdfPredictor(Image::CReadImageStream* source, int predictor, int colors, int bitsPerComponent, int columns,
+                  IPdfWarningCallback* callback = nullptr);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
@@ -45,7 +49,10 @@ private:
     // row position on.
     void DecodeSpan(const BYTE* in, int count);
     void GrowRows(int length);
+    // The data ended inside a row after `produced` bytes of this Read.
+    int EndInsideRow(int produced);
 
+    Tsl::CPtr<IPdfWarningCallback> m_callback;
     int m_rowLength;
     int m_bytesPerPixel;
     // The row being decoded and the one before it; both grow as the data

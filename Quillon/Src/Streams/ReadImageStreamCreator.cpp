@@ -51,7 +51,7 @@ Image::CReadImageStreamPtr CCodecDecoderCreator::CreateStream(Image::CReadImageS
     const TCodecDecodeParams values = GetDecodeValues();
     auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
     Image::CReadImageStreamPtr stage = CreateCodec(*toolkit, source, values);
-    WrapWithPredictor(values.predictor, stage);
+    WrapWithPredictor(values.predictor, stage, m_callback.Get());
     return stage;
 }
 
@@ -107,7 +107,8 @@ Image::CReadImageStreamPtr CLzwDecoderCreator::CreateCodec(Image::IStreamsToolki
     return stage;
 }
 
-void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream)
+void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream,
+                       IPdfWarningCallback* callback)
 {
     const std::int64_t predictor = params.predictor;
     if (predictor == NoPredictor)
@@ -127,7 +128,7 @@ void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPt
     auto bits = static_cast<int>(params.bitsPerComponent);
     auto columns = static_cast<int>(params.columns);
     if (png)
-        stream = new CPdfPredictor(stream.GetChecked(), static_cast<int>(predictor), colors, bits, columns);
+        stream = new CPdfPredictor(stream.GetChecked(), static_cast<int>(predictor), colors, bits, columns, callback);
     else
         stream = new CDiffPredictor(stream.GetChecked(), columns, colors, bits);
 }

@@ -8,6 +8,7 @@
 
 #include "Image/ReadImageStream.h"
 #include "Image/StreamsToolkit.h"
+#include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Object.h"
 #include "Tsl/Registry.h"
 
@@ -110,6 +111,9 @@ public:
     TCodecDecodeParams GetDecodeValues() const;
     // The values of typed parameters, with the defaults of absent keys.
     static TCodecDecodeParams ReadDecodeValues(AutoTypified::ILZWFlateDecodeParamDict& params);
+    // Where the predictor stage reports data that is only short (null for
+    // nowhere).
+    void SetWarningCallback(IPdfWarningCallback* callback) { m_callback = callback; }
 
 protected:
     CCodecDecoderCreator();
@@ -122,6 +126,7 @@ private:
     Image::CReadImageStreamPtr m_source;
     Tsl::CPtr<AutoTypified::ILZWFlateDecodeParamDict> m_params;
     TCodecDecodeParams m_values;
+    Tsl::CPtr<IPdfWarningCallback> m_callback;
 };
 
 // "Quillon.ZipPdfStreamCreator"
@@ -157,7 +162,10 @@ private:
 // other Predictor raises ERR_QUILLON_INVALID_FILE without parameters; Colors
 // outside 1..32, BitsPerComponent other than 1, 2, 4, 8 and 16, Columns below 1
 // or rows longer than 128 MB raise it with the text of MSG_QUILLON_GENERAL_ERROR.
-void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream);
+// The PNG stage reports rows cut short by the end of the data to the callback
+// (null for none).
+void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPtr& stream,
+                       IPdfWarningCallback* callback = nullptr);
 
 // Registers the creators above by name.
 void RegisterStreamCreators(Tsl::CRegistrationType type);

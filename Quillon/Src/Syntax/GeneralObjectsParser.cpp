@@ -119,6 +119,11 @@ void CGeneralObjectsParser::ReadCurrent(Tsl::CPtr<CPdfValue>& value)
         value = dictionary;
         break;
     }
+    case LK_Undefined:
+        // A malformed token begins no value either, but it is damage.
+        if (static_cast<const CPdfUndefinedLexeme*>(m_current)->IsMalformed())
+            m_document->Warning(MSG_QUILLON_MALFORMED_TOKEN, ERR_QUILLON_INVALID_FILE);
+        break;
     default:
         // Keywords, undefined words, closing brackets, procedures and inline
         // data begin no value.
@@ -130,9 +135,15 @@ void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
 {
     if (!IsKind(m_current, LK_Name))
         TSL_INTERNAL_ERROR();
-    // The name's text ends at its first zero byte.
-    const char* bytes = static_cast<const CPdfNameLexeme*>(m_current)->GetData();
-    m_document->GetValueCreator().CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(bytes), std::strlen(bytes));
+    // The name keeps every byte it was read with: one written "#00" is
+    // damage, but cutting it there would make it another name.
+    const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
+    const auto* bytes = reinterpret_cast<const BYTE*>(lexeme->GetData());
+    const std::size_t length = lexeme->GetLength();
+    m_document->GetValueCreator().CreateNameFromBytes(name, bytes, length);
+    name->MarkAsRead();
+    if (length > 0 && std::memchr(bytes, 0, length) != nullptr)
+        m_document->Warning(MSG_QUILLON_NAME_WITH_ZERO_BYTE, ERR_QUILLON_INVALID_FILE);
 }
 
 void CGeneralObjectsParser::ReadBool(Tsl::CPtr<CPdfBool>& value)
@@ -215,9 +226,12 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         m_current = m_supplier->Next();
         const bool isName = IsKind(m_current, LK_Name);
         Tsl::CString key;
-        if (isName)
+        if (isName) {
+            // A key ends at its first zero byte.
             key = m_current->GetName();
-        else
+            if (key.GetLength() != static_cast<const CPdfNameLexeme*>(m_current)->GetLength())
+                m_document->Warning(MSG_QUILLON_NAME_WITH_ZERO_BYTE, ERR_QUILLON_INVALID_FILE);
+        } else
             ReadCurrent(keyValue);
 
         m_current = m_supplier->Peek(1);

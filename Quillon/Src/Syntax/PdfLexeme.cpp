@@ -168,7 +168,8 @@ bool CPdfLexeme::GetBool() const
     TSL_INTERNAL_ERROR();
 }
 
-CPdfUndefinedLexeme::CPdfUndefinedLexeme(const char* text, std::size_t length) noexcept : CPdfLexeme(LK_Undefined)
+CPdfUndefinedLexeme::CPdfUndefinedLexeme(const char* text, std::size_t length, bool malformed) noexcept
+    : CPdfLexeme(LK_Undefined), m_malformed(malformed)
 {
     if (length >= TextSize)
         length = TextSize - 1;

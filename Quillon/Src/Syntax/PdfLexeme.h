@@ -187,12 +187,18 @@ public:
 class CPdfUndefinedLexeme : public CPdfLexeme {
 public:
     static constexpr std::size_t TextSize = 256;
-    CPdfUndefinedLexeme(const char* text, std::size_t length) noexcept;
+    CPdfUndefinedLexeme(const char* text, std::size_t length, bool malformed = false) noexcept;
     // The token's characters, zero-terminated.
     const char* GetText() const noexcept { return m_text; }
+    // Whether it stands for a token the syntax does not allow (a number out
+    // of range, a bad hexadecimal digit, a stray ")", a token too long),
+    // which has no text: it takes the token's place, so that what follows
+    // keeps its own.
+    bool IsMalformed() const noexcept { return m_malformed; }
 
 private:
     char m_text[TextSize];
+    bool m_malformed;
 };
 
 // A name without its slash, # escapes decoded. The bytes live in the lexer's

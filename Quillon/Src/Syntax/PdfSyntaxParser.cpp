@@ -19,9 +19,13 @@ constexpr std::uint8_t CR = '\r';
 constexpr std::uint8_t LF = '\n';
 constexpr std::uint8_t Space = ' ';
 
-// Numbers whose magnitude, integer part or scaled value passes 10^10 are not
-// numbers of PDF syntax (nothing in a file needs more) and are skipped.
+// Reals whose magnitude, integer part or scaled value passes 10^10 are not
+// numbers of PDF syntax (nothing in a file needs more) and are malformed.
+// Integers take the whole 64-bit range: offsets, lengths and counts of
+// large files pass 10^10, and a value a reader cannot use is the reader's
+// to refuse.
 constexpr std::int64_t NumberLimit = 10000000000LL;
+constexpr std::int64_t IntegerLimit = std::numeric_limits<std::int64_t>::max();
 constexpr double NumberLimitAsDouble = 1e10;
 // An exponent of this magnitude or more is ignored.
 constexpr std::int64_t ExponentLimit = 2147483647LL;
@@ -123,15 +127,24 @@ bool ComputeInteger(const char* token, std::size_t length, std::size_t exponentM
     const std::size_t start = (token[0] == '+' || token[0] == '-') ? 1 : 0;
     const std::size_t digitsEnd = exponentMark != 0 ? exponentMark - 1 : length;
     std::int64_t v = 0;
-    if (!AccumulateDigits(token, start, digitsEnd, v))
-        return false;
+    // Checked before each step, so that no step can overflow (a sign
+    // inside the token counts as the digit its code gives, as it always has).
+    for (std::size_t i = start; i < digitsEnd; ++i) {
+        const int digit = static_cast<std::uint8_t>(token[i]) - '0';
+        if (v > IntegerLimit / 10 || v < -(IntegerLimit / 10))
+            return false;
+        v *= 10;
+        if ((digit > 0 && v > IntegerLimit - digit) || (digit < 0 && v < -IntegerLimit - digit))
+            return false;
+        v += digit;
+    }
     // A negative exponent has no meaning for an integer and is ignored.
     const std::int64_t exponent = ReadExponent(token, length, exponentMark);
     if (v != 0) {
         for (std::int64_t i = 0; i < exponent && i < MaxExponentSteps; ++i) {
-            v *= 10;
-            if (v > NumberLimit || v < -NumberLimit)
+            if (v > IntegerLimit / 10)
                 return false;
+            v *= 10;
         }
     }
     value = token[0] == '-' ? -v : v;
@@ -329,10 +342,13 @@ CPdfLexeme* CPdfSyntaxParser::GetNextLexeme()
         CPdfLexeme* lexeme = IsDelimiter(first) ? ReadDelimited(first) : ReadRegularToken();
         if (lexeme != nullptr)
             return lexeme;
-        // A malformed token: skip it and go on (never stand still on it).
+        // A malformed token: an undefined lexeme in its place, so that a
+        // dictionary drops only that entry and its later pairs stay pairs
+        // (never stand still on it).
         ++m_skippedTokens;
         if (m_buffer.GetConsumed() == start)
             m_buffer.Advance();
+        return NewLexeme<CPdfUndefinedLexeme>("", 0, true);
     }
 }
 

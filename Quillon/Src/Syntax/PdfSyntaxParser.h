@@ -52,7 +52,8 @@ public:
     // the first byte of the stream data.
     std::int64_t GetPosition() const noexcept { return m_buffer.GetConsumed(); }
 
-    // The number of malformed tokens skipped so far.
+    // The number of malformed tokens met so far, each read as a malformed
+    // undefined lexeme.
     std::int64_t GetSkippedTokenCount() const noexcept { return m_skippedTokens; }
 
 private:

@@ -335,6 +335,7 @@ void CPdfName::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) cons
     CheckCreator(creator);
     Tsl::CPtr<CPdfName> name;
     creator->CreateNameFromBytes(name, m_bytes);
+    name->m_asRead = m_asRead;
     copy = std::move(name);
 }
 
@@ -351,7 +352,7 @@ std::uint32_t CPdfName::GetHashCode() const
 Tsl::CString CPdfName::ToText() const
 {
     Tsl::CString text;
-    AppendEscapedName(text, m_bytes.GetData(), m_bytes.GetSize());
+    AppendEscapedName(text, *this);
     return text;
 }
 
@@ -370,6 +371,7 @@ Tsl::CString CPdfName::GetName() const
 void CPdfName::SetName(const Tsl::CString& name)
 {
     AssignBytes(m_bytes, name.GetBytes(), name.GetLength());
+    m_asRead = false;
 }
 
 void CPdfName::GetBytes(CByteArray& bytes) const

@@ -236,6 +236,11 @@ public:
     // Whether the name's bytes are exactly the text.
     bool IsName(const char* text) const noexcept;
     CPdfValueCreator* GetCreator() const noexcept { return m_creator; }
+    // A name read from a file keeps its bytes as they were read, zero bytes
+    // ("#00") included, and is written back so; a name made otherwise cannot
+    // hold a zero byte in a file. Copies keep the mark, SetName clears it.
+    bool IsAsRead() const noexcept { return m_asRead; }
+    void MarkAsRead() noexcept { m_asRead = true; }
 
 private:
     friend class CPdfValueCreator;
@@ -245,6 +250,7 @@ private:
 
     CNameBytes m_bytes;
     CPdfValueCreator* m_creator;
+    bool m_asRead = false;
 };
 
 class QUILLON_API CPdfString final : public CPdfValue {

@@ -120,6 +120,10 @@ void CPdfName::Serialize(Tsl::CArchive& archive)
 {
     SerializeVersion(archive);
     SerializeBytes(archive, m_bytes);
+    // The form has no room for the mark: a zero byte can only have come
+    // from a file, since a name made otherwise could never be saved.
+    if (archive.IsLoading() && m_bytes.GetSize() > 0 && std::memchr(m_bytes.GetData(), 0, m_bytes.GetSize()) != nullptr)
+        m_asRead = true;
 }
 
 void CPdfString::Serialize(Tsl::CArchive& archive)

@@ -54,11 +54,6 @@ const CPdfOutputPrecisionParams::CKindRow& CPdfOutputPrecisionParams::FindKindRo
     TSL_INTERNAL_ERROR();
 }
 
-std::int32_t CPdfOutputPrecisionParams::GetPrecision(std::int32_t kind, double value) const
-{
-    return GetPrecision(GetMode(), kind, value);
-}
-
 std::int32_t CPdfOutputPrecisionParams::GetPrecision(TMode mode, std::int32_t kind, double value)
 {
     if (mode == ModeFixed)

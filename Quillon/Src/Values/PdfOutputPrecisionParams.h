@@ -58,8 +58,9 @@ public:
 
     // Fractional digits for a number of the kind. In the adaptive mode a kind
     // outside the table is an internal error.
-    std::int32_t GetPrecision(std::int32_t kind, double value) const;
-    // The same in the given mode, for writers that keep a mode of their own.
+    std::int32_t GetPrecision(std::int32_t kind, double value) const { return GetPrecision(GetMode(), kind, value); }
+    // The same in the mode given: for a writer that keeps the mode it was
+    // made with.
     static std::int32_t GetPrecision(TMode mode, std::int32_t kind, double value);
     // The row of the kind; an unknown kind is an internal error.
     static const CKindRow& FindKindRow(std::int32_t kind);

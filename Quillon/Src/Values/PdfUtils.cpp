@@ -147,12 +147,23 @@ Tsl::CString FormatReal(double value, std::int32_t precision)
 
 void AppendEscapedName(Tsl::CString& out, const BYTE* bytes, std::size_t length)
 {
+    AppendEscapedName(out, bytes, length, false);
+}
+
+void AppendEscapedName(Tsl::CString& out, const CPdfName& name)
+{
+    const CNameBytes& bytes = name.GetNameBytes();
+    AppendEscapedName(out, bytes.GetData(), bytes.GetSize(), name.IsAsRead());
+}
+
+void AppendEscapedName(Tsl::CString& out, const BYTE* bytes, std::size_t length, bool keepZeroBytes)
+{
     constexpr std::size_t MaxBytesPerNameByte = 3;
     out.Reserve(out.GetLength() + length * MaxBytesPerNameByte + 1);
     out.Append('/');
     for (std::size_t i = 0; i < length; ++i) {
         const BYTE b = bytes[i];
-        if (b == 0)
+        if (b == 0 && !keepZeroBytes)
             GenerateInvalidFileError();
         if (NameByteNeedsEscape(b)) {
             out.Append('#');
@@ -381,11 +392,9 @@ void AppendValueText(Tsl::CString& out, const CPdfValue& value)
     case PdfValueFloat:
         AppendReal(out, value.AsFloat()->GetValue(), ObjectRealPrecision);
         break;
-    case PdfValueName: {
-        const CNameBytes& bytes = value.AsName()->GetNameBytes();
-        AppendEscapedName(out, bytes.GetData(), bytes.GetSize());
+    case PdfValueName:
+        AppendEscapedName(out, *value.AsName());
         break;
-    }
     case PdfValueString: {
         const CStringBytes& bytes = value.AsString()->GetStringBytes();
         AppendLiteralString(out, bytes.GetData(), bytes.GetSize());

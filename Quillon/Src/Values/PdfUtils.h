@@ -14,6 +14,8 @@ class CBaseFile;
 
 namespace Quillon {
 
+class CPdfName;
+
 class CPdfValue;
 
 constexpr std::int32_t MaxRealPrecision = 9;
@@ -37,6 +39,11 @@ void AppendInteger(Tsl::CString& out, std::int64_t value);
 Tsl::CString EscapeNameForPdf(const Tsl::CString& name);
 Tsl::CString EscapeNameBytesForPdf(const CNameBytes& name);
 void AppendEscapedName(Tsl::CString& out, const BYTE* bytes, std::size_t length);
+// The same with zero bytes written as "#00" when `keepZeroBytes`.
+void AppendEscapedName(Tsl::CString& out, const BYTE* bytes, std::size_t length, bool keepZeroBytes);
+// A name value: a name read from a file is written as it was read, "#00"
+// included; a zero byte in any other name raises ERR_QUILLON_INVALID_FILE.
+void AppendEscapedName(Tsl::CString& out, const CPdfName& name);
 
 // The literal string form of the value text: "(" ... ")" with the usual
 // escapes and octal escapes for other control and high bytes.

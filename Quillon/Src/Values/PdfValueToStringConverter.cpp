@@ -66,11 +66,9 @@ void CPdfValueToStringConverter::Write(CPdfValue* value, std::int32_t depth)
     case PdfValueFloat:
         AppendReal(m_text, value->AsFloat()->GetValue(), ObjectRealPrecision);
         break;
-    case PdfValueName: {
-        const CNameBytes& bytes = value->AsName()->GetNameBytes();
-        AppendEscapedName(m_text, bytes.GetData(), bytes.GetSize());
+    case PdfValueName:
+        AppendEscapedName(m_text, *value->AsName());
         break;
-    }
     case PdfValueString: {
         const CStringBytes& bytes = value->AsString()->GetStringBytes();
         if (m_hexStrings)

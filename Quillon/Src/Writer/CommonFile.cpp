@@ -24,6 +24,8 @@ constexpr std::int32_t LineEndStyleLf = 1;
 
 constexpr std::int32_t HeaderMajorVersion = 1;
 constexpr std::int32_t HighestHeaderMinorVersion = 7;
+// PDF 2.0 has no other minor version yet.
+constexpr std::int32_t HeaderMajorVersion2 = 2;
 // A comment of four bytes above 127 after the header line tells transfer
 // programs that the file is binary.
 constexpr char BinaryComment[] = "%\xE2\xE3\xCF\xD3";
@@ -226,10 +228,13 @@ CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IR
         TSL_INTERNAL_ERROR();
     m_layoutStyle = savingParams->GetLayoutLevel();
     m_lineLength = std::min(savingParams->GetLineLength(), MaxLineLength);
-    m_outputPrecision =
-        Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName));
-    m_outputPrecision->SetMode(savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive
-                                                                    : CPdfOutputPrecisionParams::ModeFixed);
+    const CPdfOutputPrecisionParams::TMode mode =
+        savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive : CPdfOutputPrecisionParams::ModeFixed;
+    m_precisionMode = mode;
+    // The serializers of object streams come and go inside a save: only the
+    // file's own serializer tells the process which mode is in use.
+    if (!objectStreamMode)
+        Tsl::CheckedCast<CPdfOutputPrecisionParams>(Tsl::CreateObject(PdfOutputPrecisionParamsClassName))->SetMode(mode);
     m_valueCreator.SetDocument(m_document);
     if (m_lineLength < IPdfSavingParams::MinLineLength)
         TSL_INTERNAL_ERROR();
@@ -413,7 +418,8 @@ std::int64_t CCommonFile::WriteInteger(std::int64_t value)
 
 std::int64_t CCommonFile::WriteReal(double value)
 {
-    const std::int32_t digits = m_outputPrecision->GetPrecision(CPdfOutputPrecisionParams::KindMatrix, value);
+    const std::int32_t digits = CPdfOutputPrecisionParams::GetPrecision(
+        static_cast<CPdfOutputPrecisionParams::TMode>(m_precisionMode), CPdfOutputPrecisionParams::KindMatrix, value);
     m_textBuffer.Empty();
     AppendReal(m_textBuffer, value, digits);
     return WriteWordValue(m_textBuffer.GetBuffer(), m_textBuffer.GetLength());
@@ -423,9 +429,8 @@ std::int64_t CCommonFile::WriteName(const CPdfName& name)
 {
     Step(BeforeNameOrString);
     const std::int64_t start = m_position;
-    const CNameBytes& bytes = name.GetNameBytes();
     m_textBuffer.Empty();
-    AppendEscapedName(m_textBuffer, bytes.GetData(), bytes.GetSize());
+    AppendEscapedName(m_textBuffer, name);
     WriteToken(m_textBuffer, TokenWord);
     return start;
 }
@@ -674,7 +679,9 @@ void CCommonFile::CheckSignatureOffset(std::int64_t offset)
 
 void CCommonFile::WriteHeader(std::int32_t major, std::int32_t minor)
 {
-    if (m_state != StateNothingWritten || major != HeaderMajorVersion || minor < 0 || minor > HighestHeaderMinorVersion)
+    const bool known = (major == HeaderMajorVersion && minor >= 0 && minor <= HighestHeaderMinorVersion) ||
+                       (major == HeaderMajorVersion2 && minor == 0);
+    if (m_state != StateNothingWritten || !known)
         TSL_INTERNAL_ERROR();
     WriteToken(FormatHeader(GetHeaderFormat(), major, minor), TokenWord);
     WriteLineEnd(false);

@@ -118,8 +118,9 @@ public:
     // `renumbering` may be null (numbers stay as
     // they are), as may `encryptor` (strings are not encrypted). References
     // the document does not know are looked up in the scratch document, where
-    // the writer makes its own objects. Sets the process-wide number
-    // precision from the saving parameters.
+    // the writer makes its own objects. The number precision of the saving
+    // parameters is this serializer's own; a serializer of a whole file (not
+    // of an object stream) also sets the process-wide mode from it.
     CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
                 Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
                 IDocument* scratchDocument);
@@ -293,7 +294,7 @@ private:
     std::int32_t m_depth = 0;
     bool m_arraySpacing = false;
     bool m_overwriteMode = false;
-    Tsl::CPtr<CPdfOutputPrecisionParams> m_outputPrecision;
+    std::int32_t m_precisionMode;
     Tsl::CArray<std::int64_t> m_signaturePositions;
     // The records of the dictionaries being written, innermost last.
     Tsl::CArray<CPdfDictionaryRecordToSort> m_records;

@@ -174,6 +174,36 @@ void RemoveCryptEntries(CPdfDictionary& dictionary, CDocument* document, CPdfVal
         dictionary.SetAt(KeyDecodeParms, keptParms.Get());
 }
 
+// The objects the page tree names as its nodes and pages, from the
+// catalog's Pages down the Kids of every node that reads as a dictionary.
+void FindPageTreeObjects(CDocument* document, CPdfDictionary& trailer, Tsl::CHashTable<std::int64_t>& ids)
+{
+    CPdfValue* root = trailer.Lookup(KeyRoot);
+    CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> pending;
+    auto add = [&](CPdfValue* value) {
+        Tsl::CPtr<CPdfObject> object;
+        if (value && value->GetType() == PdfValueObjRef)
+            value->AsObjRef()->GetObject(object, document);
+        if (object && ids.Add(object->GetUniqueId()))
+            pending.Add(std::move(object));
+    };
+    add(catalog ? catalog->Lookup("Pages") : nullptr);
+    while (!pending.IsEmpty()) {
+        const Tsl::CPtr<CPdfObject> node = std::move(pending.GetLast());
+        pending.RemoveLast();
+        // A node parked in the temporary store goes back there.
+        const bool wasStored = node->IsSerialized();
+        const Tsl::CPtr<CPdfValue> value = node->GetValue();
+        CPdfValue* kids = value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup("Kids") : nullptr;
+        CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+        for (std::int32_t i = 0; array && i < array->GetSize(); ++i)
+            add(array->GetAt(i));
+        if (wasStored)
+            node->Unload();
+    }
+}
+
 // The object of the catalog's Metadata entry, or null.
 Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& trailer)
 {
@@ -200,6 +230,8 @@ void CPdfFileWriterAuto::CollectAllObjects()
     FindUsedObjects(document, &trailer, m_writtenIds);
     const Tsl::CPtr<CPdfObject> metadata = FindDocumentMetadata(document, trailer);
     const bool encrypting = IsEncrypting();
+    Tsl::CHashTable<std::int64_t> pageTree;
+    FindPageTreeObjects(document, trailer, pageTree);
 
     // The reached objects in the order of their numbers. Only they are
     // looked at: objects nothing reaches stay unread, and damage among them
@@ -227,8 +259,16 @@ void CPdfFileWriterAuto::CollectAllObjects()
         const std::int32_t number = object->GetObjectNumber();
         // A placeholder without a value, and a second object under a number
         // already written, have no place in the file: references to them are
-        // written as null.
-        if (number == lastNumber || !object->GetValue()) {
+        // written as null. A reached object that cannot be read is lost in
+        // the copy: the host hears of it and may end the save; a copy never
+        // loses a page or a node of the page tree.
+        const bool unreadable = number != lastNumber && !object->GetValue();
+        if (unreadable) {
+            if (pageTree.Contains(id))
+                GenerateInvalidFileError(MSG_QUILLON_NULL_OBJECT);
+            document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
+        }
+        if (number == lastNumber || unreadable) {
             m_writtenIds.Remove(id);
             if (m_lowMemory)
                 UnloadIfInMemory(*object);

@@ -3,6 +3,8 @@
 #include "Writer/PdfIncrementalFileWriter.h"
 
 #include "Security/MD5.h"
+#include "Base/PdfCharacterClasses.h"
+#include "Reader/CommonFileReader.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Security/PdfEncryption.Utils.h"
 #include "Objects/PdfObject.h"
@@ -44,6 +46,31 @@ const char* const FileIdInfoKeys[] = {"Author",  "Creator", "Keywords",     "Pro
                                       "Subject", "Title",   "CreationDate", "ModDate"};
 
 constexpr std::int32_t BitsPerByte = 8;
+
+// The version the catalog's Version names ("/1.7", "/2.0"); 1.0 when it
+// names none or the catalog cannot be read (the save meets that damage
+// where it writes the catalog).
+TPdfVersion CatalogVersion(CDocument* document, CPdfDictionary& trailer)
+{
+    constexpr TPdfVersion none = static_cast<TPdfVersion>(0);
+    try {
+        CPdfValue* root = trailer.Lookup("Root");
+        CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
+        CPdfValue* value = catalog ? catalog->Lookup("Version") : nullptr;
+        CPdfName* name = value ? value->GetResolvedName(document) : nullptr;
+        if (!name)
+            return none;
+        const Tsl::CString text = name->GetName();
+        if (text.GetLength() != 3 || text[1] != '.' || !PdfChars::IsDigit(static_cast<BYTE>(text[0])) ||
+            !PdfChars::IsDigit(static_cast<BYTE>(text[2])))
+            return none;
+        const std::int32_t version = CCommonFileReader::VersionFromDigits(text[0] - '0', text[2] - '0');
+        return version < 0 ? none : static_cast<TPdfVersion>(version);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return none;
+    }
+}
 // V 4 and above name crypt filters; V 5 is AES-256.
 constexpr std::int32_t CryptFiltersVersion = 4;
 constexpr std::int32_t Aes256Version = 5;
@@ -97,6 +124,8 @@ CPdfFileWriterAuto::CPdfFileWriterAuto(CPdfDocument* document, IPdfSavingParams*
     m_lowMemory = savingParams->GetUnloadWrittenObjects();
     m_packageParams = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
     m_packageParams->SetLayoutLevel(PackageLayoutLevel);
+    // The objects inside object streams get the numbers' precision of the rest.
+    m_packageParams->SetAdaptivePrecision(savingParams->GetAdaptivePrecision());
     CPdfStoredDocument& stored = GetStoredDocument();
     SetSerializer(new CPdfFile(GetDocument(), savingParams, &stored, &GetOutputStream(), m_encryptor.Get(), false,
                                &stored.GetScratchDocument()));
@@ -118,7 +147,10 @@ TPdfVersion CPdfFileWriterAuto::GetOutputVersion()
     TPdfVersion version = GetSavingParams()->GetVersion();
     if (IPdfSavingParams* own = GetPdfDocument().GetSavingParams())
         version = std::max(version, own->GetVersion());
-    return version;
+    // A copy is never older than the file it was read from: the features of
+    // that version may be in use.
+    version = std::max(version, GetDocument()->GetVersion());
+    return std::max(version, CatalogVersion(GetDocument(), GetTrailerDictionary()));
 }
 
 std::int64_t CPdfFileWriterAuto::WriteObjectHeader(std::int32_t number, std::int32_t generation)

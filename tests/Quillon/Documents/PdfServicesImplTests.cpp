@@ -1,4 +1,10 @@
+#include "EncodeTestSupport.h"
 #include "ErrorTestSupport.h"
+#include "FileReaderTestSupport.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectStream.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Documents/PdfServicesImpl.h"
 #include "PdfTextBuilder.h"
 #include "Quillon/Document.h"
@@ -207,6 +213,43 @@ TEST(CPdfServicesImpl, OpeningReadsTheFileIntoANewDocument)
     EXPECT_FALSE(Services()->OpenDocument(file.Get(), ParsingParams(false).Get(), callback.Get(), nullptr, nullptr,
                                           nullptr, nullptr));
     EXPECT_EQ(callback->errors, std::vector<std::string>{"ERR_QUILLON_INVALID_FILE"});
+}
+
+// The document keeps the callback it was opened with: damage that a read
+// after the open meets (here a predictor row cut short) is heard there, and
+// a host that answers with an error gets ERR_QUILLON_BAD_STREAM.
+TEST(CPdfServicesImpl, ReadsAfterTheOpenWarnThroughTheCallbackOfTheOpen)
+{
+    // Two rows of three bytes, the second cut short by one byte.
+    const std::string predicted = EncodeTest::PngUp("abcdef", 3);
+    const std::string data = EncodeTest::Flate(predicted.substr(0, predicted.size() - 1));
+    CPdfTextBuilder builder("1.5");
+    Pages(builder, 1).Stream(4, "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", data);
+    builder.Table("/Size 5 /Root 1 0 R").StartXref();
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        Tsl::CPtr<Tsl::CMemoryFile> file = MemoryFile(builder.Text());
+        Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        callback->warningAnswer = answer;
+        Tsl::CPtr<Quillon::IPdfDocument> document = Services()->OpenDocument(
+            file.Get(), ParsingParams().Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(callback->warnings.empty());
+        auto* pdf = Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get());
+        Tsl::CPtr<Quillon::CPdfObject> object = pdf->GetObjectsManager().GetObject(4, 0);
+        ASSERT_TRUE(object);
+        auto* stream = dynamic_cast<Quillon::CPdfObjectStream*>(object->GetStream());
+        ASSERT_NE(stream, nullptr);
+        Quillon::CByteArray decoded;
+        const std::string error = QuillonTest::CheckErrorOf([&] { stream->ReadDecodedData(decoded, 1 << 20); });
+        EXPECT_EQ(callback->warnings, std::vector<std::string>{"MSG_QUILLON_SHORT_PREDICTOR_ROW"});
+        if (answer == 0) {
+            EXPECT_EQ(error, "none");
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.GetData()), decoded.GetSize()), "abcde");
+        } else {
+            EXPECT_EQ(error.substr(0, 22), "ERR_QUILLON_BAD_STREAM");
+        }
+    }
 }
 
 TEST(CPdfServicesImpl, TheSecondFlagTellsOfACompressedKey)

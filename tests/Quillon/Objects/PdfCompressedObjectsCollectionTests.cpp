@@ -108,6 +108,31 @@ TEST(PdfCompressedObjectMoniker, DamagedObjectStreamsAreFileErrors)
     }
 }
 
+// Offsets whose sum with First passes every bound are file errors of the
+// objects they place, checked before the sum is made.
+TEST(PdfCompressedObjectMoniker, OffsetsNearTheTopOf64BitsAreFileErrors)
+{
+    struct CCase {
+        const char* label;
+        std::string entries;
+        std::string data;
+    };
+    const std::vector<CCase> cases = {
+        {"a First near 2^63", "/Type /ObjStm /N 2 /First 9223372036854775000", "5 0 6 2000 1 2"},
+        {"offsets near 2^63", "/Type /ObjStm /N 2 /First 8", "5 9223372036854775807 6 9223372036854775800 (x)"},
+    };
+    for (const CCase& c : cases) {
+        CPdfTextBuilder pdf;
+        pdf.Stream(1, c.entries, c.data);
+        CFileDocument file(pdf, {AtOffset(1, pdf.OffsetOf(1)), InStream(5, 1, 0), InStream(6, 1, 1)});
+        for (const std::int32_t number : {5, 6}) {
+            const Tsl::CPtr<CPdfObject> object = file.Object(number);
+            ASSERT_TRUE(object) << c.label;
+            EXPECT_EQ(ErrorOf([&] { object->GetValue(); }), "ERR_QUILLON_INVALID_FILE") << c.label << " " << number;
+        }
+    }
+}
+
 TEST(PdfCompressedObjectMoniker, AStreamThatCannotBeDecodedHoldsNoObjects)
 {
     CPdfTextBuilder pdf;

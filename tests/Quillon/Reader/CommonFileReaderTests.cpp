@@ -140,6 +140,32 @@ TEST(CCommonFileReader, TheLinearisationDictionaryIsRecognised)
     EXPECT_TRUE(reading.reader.IsLinearizedFile());
 }
 
+// Damage in the first object only says the file is not linearised: the
+// object need not be used at all, and the read goes on (the final check,
+// which loads it, may still call for the repair).
+TEST(CCommonFileReader, DamageInTheFirstObjectMeansNotLinearised)
+{
+    // Within the first kilobyte, which is all the probe reads.
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    const struct {
+        const char* name;
+        std::string first;
+    } cases[] = {
+        {"arrays nested beyond the bound in the dictionary", "<< /Linearized 1 /Deep " + deep + " >>"},
+        {"arrays nested beyond the bound", deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPdfTextBuilder b("1.6");
+        b.Object(1, c.first).Object(2, "<< /Type /Catalog >>").Table("/Size 3 /Root 2 0 R");
+        b.StartXref();
+        CReading reading(b.Text());
+        ASSERT_TRUE(reading.reader.Read()) << (reading.callback->errors.empty() ? "" : reading.callback->errors[0]);
+        EXPECT_FALSE(reading.reader.IsLinearizedFile());
+        EXPECT_FALSE(reading.document->IsLinearized());
+    }
+}
+
 // ---- The end of the file
 
 struct TEndCase {
@@ -396,6 +422,10 @@ TEST(CCommonFileReader, RowsOfACrossReferenceStream)
     } cases[] = {
         {"W 1 2 1 without Index", "<< /W [1 2 1] /Size 3 >>", free + row1 + row2, "1.0@16 2@7#3"},
         {"Index pairs", "<< /W [1 2 1] /Index [5 1 9 1] >>", row1 + row2, "5.0@16 9@7#3"},
+        {"a first number of 2^32 + 1 gives no entries", "<< /W [1 2 1] /Index [4294967297 1 9 1] >>", row1 + row2,
+         "9@7#3"},
+        {"a first number below -2^31 gives no entries", "<< /W [1 2 1] /Index [-4294967295 1 9 1] >>", row1 + row2,
+         "9@7#3"},
         {"no type field: every row in use", "<< /W [0 2 1] /Size 2 >>", std::string("\x00\x09\x00\x00\x0A\x01", 6),
          "0.0@9 1.1@10"},
         {"no generation field: generation 0", "<< /W [1 2 0] /Size 2 >>", std::string("\x01\x00\x09\x01\x00\x0A", 6),

@@ -164,6 +164,40 @@ TEST(CPdfFileReader, APageTreeRootThatIsNotInTheFileIsDamage)
     }
 }
 
+// The cross-reference data names, as object 1, an object that is no
+// dictionary; the file's last definition of object 1 is the catalog. The
+// check finds the damage whatever the kind of the cross-reference data, and
+// the repair finds the catalog.
+TEST(CPdfFileReader, TheCatalogAndThePageTreeRootAreCheckedForEveryKindOfFile)
+{
+    for (const bool xrefStream : {false, true}) {
+        SCOPED_TRACE(xrefStream ? "cross-reference stream" : "table");
+        CPdfTextBuilder b("1.5");
+        b.Object(1, "4");
+        const std::int64_t broken = b.OffsetOf(1);
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>")
+            .Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        std::vector<QuillonTest::TXrefRow> rows = {{0, 'f', 0, 65535}, {1, 'n', broken}, {2}, {3}};
+        if (xrefStream) {
+            rows.push_back({4});
+            b.XrefStream(4, "/Root 1 0 R", rows);
+        } else {
+            b.Table("/Size 4 /Root 1 0 R", rows);
+        }
+        b.StartXref();
+        COpening strict(b.Text(), {}, false);
+        EXPECT_FALSE(strict.ok);
+        EXPECT_EQ(strict.Error(), "2 ERR_QUILLON_INVALID_FILE MSG_QUILLON_PAGES_ROOT_NOT_FOUND");
+        COpening repaired(b.Text());
+        ASSERT_TRUE(repaired.ok) << repaired.Error();
+        EXPECT_EQ(repaired.RootNumber(), 1);
+        ASSERT_FALSE(repaired.Value(1).IsNull());
+        EXPECT_EQ(repaired.Value(1)->GetType(), PdfValueDictionary);
+        EXPECT_EQ(repaired.document->GetPageCount(), 1);
+    }
+}
+
 TEST(CPdfFileReader, ATableWhoseOffsetsMissTheObjectsIsRepaired)
 {
     // The table was written before 400 bytes of comment moved every object

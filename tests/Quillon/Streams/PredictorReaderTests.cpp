@@ -1,3 +1,4 @@
+#include "FileReaderTestSupport.h"
 #include "FilterTestSupport.h"
 #include "Streams/PredictorReader.h"
 #include "Streams/ReadImageStreamCreator.h"
@@ -187,6 +188,42 @@ TEST(PdfPredictor, RowsAndTheirEnds)
             CReadOutcome outcome = ReadUntilError(*stage, chunk);
             EXPECT_EQ(outcome.bytes, c.output) << c.what;
             EXPECT_EQ(outcome.error, c.damaged ? InvalidFile : "") << c.what;
+        }
+    }
+}
+
+// A row that the end of the data cuts short is delivered as far as it goes,
+// with a warning; a host that takes the warning for an error gets the bytes
+// before it and then ERR_QUILLON_BAD_STREAM.
+TEST(PdfPredictor, AShortLastRowIsAWarningTheHostMayTurnIntoAnError)
+{
+    const CLayout three{1, 8, 3};
+    const struct {
+        const char* what;
+        Bytes input;
+        Bytes output;
+        int warnings;
+    } cases[] = {
+        {"whole rows", Of({0, 1, 2, 3, 2, 1, 1, 1}), Of({1, 2, 3, 2, 3, 4}), 0},
+        {"a short last row", Of({0, 1, 2, 3, 2, 1, 1}), Of({1, 2, 3, 2, 3}), 1},
+        {"a tag alone", Of({0, 1, 2, 3, 1}), Of({1, 2, 3}), 1},
+        {"an end tag", Of({0, 1, 2, 3, 128}), Of({1, 2, 3}), 0},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {0, 1}) {
+            for (const int chunk : {1, 5}) {
+                SCOPED_TRACE(std::string(c.what) + " answer " + std::to_string(answer) + " chunk " +
+                             std::to_string(chunk));
+                Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+                callback->warningAnswer = answer;
+                Image::CReadImageStreamPtr stage = MakeSource(c.input, 1);
+                Quillon::WrapWithPredictor({12, three.colors, three.bits, three.columns}, stage, callback.Get());
+                const CReadOutcome outcome = ReadUntilError(*stage, chunk);
+                EXPECT_EQ(outcome.bytes, c.output);
+                EXPECT_EQ(callback->warnings,
+                          std::vector<std::string>(static_cast<std::size_t>(c.warnings), "MSG_QUILLON_SHORT_PREDICTOR_ROW"));
+                EXPECT_EQ(outcome.error, answer != 0 && c.warnings != 0 ? "ERR_QUILLON_BAD_STREAM" : "");
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // The parser of PDF values over the lexer: one value per call, tolerant of
 // what gives no value, bounded nesting.
 #include "Syntax/GeneralObjectsParser.h"
+#include "FileReaderTestSupport.h"
 #include "LexemeText.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Base/QuillonMessages.h"
@@ -85,7 +86,7 @@ std::string ParseAll(std::string_view input, int limit = 100)
 
 struct ParseCase {
     const char* name;
-    const char* input;
+    std::string input;
     const char* expected;
 };
 
@@ -129,9 +130,70 @@ const ParseCase Cases[] = {
     {"KeywordGivesNothing", "obj 1", "none 1"},
     {"StopsAfterOneValue", "<</A 1>> endobj", "<</A 1>> none"},
     {"InlineImageDictionaryKeys", "/W 8 /H 8 /CS /G ID", "/W 8 /H 8 /CS /G none"},
+    // A malformed token drops its one entry; the pairs after it stay pairs.
+    {"LargeIntegerIsAValue", "<</Producer (x) /Big 99999999999 /Title (T) /Author (A)>>",
+     "<</Producer (x) /Big 99999999999 /Title (T) /Author (A)>>"},
+    {"HugeLengthKeepsTheFilter", "<</Length 9223372036854775807 /Filter /FlateDecode>>",
+     "<</Length 9223372036854775807 /Filter /FlateDecode>>"},
+    {"IntegerPast64BitsDropsItsKey", "<</P (x) /Big 9223372036854775808 /Title (T) /Author (A)>>",
+     "<</P (x) /Title (T) /Author (A)>>"},
+    {"RealPastTheLimitDropsItsKey", "<</P (x) /Big 1.5e11 /Title (T) /Author (A)>>", "<</P (x) /Title (T) /Author (A)>>"},
+    {"BadHexDigitDropsItsKey", "<</P (x) /Big <4G> /Title (T) /Author (A)>>", "<</P (x) /Title (T) /Author (A)>>"},
+    {"StrayCloseDropsItsKey", "<</P (x) /Big ) /Title (T) /Author (A)>>", "<</P (x) /Title (T) /Author (A)>>"},
+    {"OverLongTokenDropsItsKey", "<</P (x) /Big " + std::string(300, '9') + " /Title (T) /Author (A)>>",
+     "<</P (x) /Title (T) /Author (A)>>"},
+    {"MalformedTokenInKeyPosition", "<</A 1 1.5e11 /B 2 /C 3>>", "<</A 1 /B 2 /C 3>>"},
+    {"MalformedTokenInAnArray", "[1 1.5e11 2] 3", "[1 2] 3"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, ParserTable, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The values of the text read with a document whose callback answers as
+// given; the warnings it heard.
+std::string ParseWarning(const std::string& input, std::int32_t answer, std::vector<std::string>& warnings,
+                         Tsl::CPtr<CPdfValue>* first = nullptr)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+    callback->warningAnswer = answer;
+    document->SetWarningCallback(callback.Get());
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer(input).Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    const std::string error = QuillonTest::CheckErrorOf([&] { parser.ReadObject(value); });
+    warnings = callback->warnings;
+    if (first)
+        *first = value;
+    return error == "none" ? Describe(value.Get(), document.Get()) : error;
+}
+
+TEST(GeneralObjectsParser, AMalformedTokenIsAWarningTheHostMayTurnIntoAnError)
+{
+    std::vector<std::string> warnings;
+    EXPECT_EQ(ParseWarning("<</A 1.5e11 /B 2>>", 0, warnings), "<</B 2>>");
+    EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_MALFORMED_TOKEN"});
+    EXPECT_EQ(ParseWarning("<</A 1.5e11 /B 2>>", 1, warnings).substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+    // Words the syntax allows are no damage.
+    EXPECT_EQ(ParseWarning("<</A foo /B 2>>", 1, warnings), "<</B 2>>");
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(GeneralObjectsParser, ANameWithAZeroByteKeepsItsBytesWithAWarning)
+{
+    std::vector<std::string> warnings;
+    Tsl::CPtr<CPdfValue> value;
+    EXPECT_EQ(ParseWarning("/Foo#00Bar", 0, warnings, &value), std::string("/Foo\0Bar", 8));
+    EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_NAME_WITH_ZERO_BYTE"});
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->AsName()->IsAsRead());
+    EXPECT_EQ(value->AsName()->ToText(), "/Foo#00Bar");
+    EXPECT_EQ(ParseWarning("/Foo#00Bar", 1, warnings).substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+    // A key ends at its zero byte, with the same warning.
+    EXPECT_EQ(ParseWarning("<</K#00ey 1>>", 0, warnings), "<</K 1>>");
+    EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_NAME_WITH_ZERO_BYTE"});
+    EXPECT_EQ(ParseWarning("/Plain", 0, warnings), "/Plain");
+    EXPECT_TRUE(warnings.empty());
+}
 
 TEST(GeneralObjectsParser, LeavesTheNextLexemeUnread)
 {

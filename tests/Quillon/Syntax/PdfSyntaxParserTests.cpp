@@ -64,13 +64,17 @@ const LexCase NumberCases[] = {
     {"RealExponent", "1.5E3 2.5e-2", "real:1500 real:0.025"},
     {"NegativeExponentOfIntegerIgnored", "1E5", "int:100000"},
     {"TenToTheTenIsTheLimit", "10000000000 -10000000000 1E10", "int:10000000000 int:-10000000000 int:10000000000"},
-    {"PastTheLimitIsSkipped", "10000000001 7 12345678901.5 8 2E10 9", "int:7 int:8 int:9"},
+    {"IntegersTakeTheWhole64Bits", "99999999999 9223372036854775807 -9223372036854775807 2E10 1E18",
+     "int:99999999999 int:9223372036854775807 int:-9223372036854775807 int:20000000000 int:1000000000000000000"},
+    // A malformed token leaves an undefined lexeme in its place.
+    {"IntegersPast64BitsAreMalformed", "9223372036854775808 7 1E19 8", "undef: int:7 undef: int:8"},
+    {"RealsPastTheLimitAreMalformed", "7 12345678901.5 8 1.5e11 9", "int:7 undef: int:8 undef: int:9"},
     {"FractionDoesNotCountTowardsTheLimit", "10000000000.5", "real:10000000000.5"},
     {"HugeExponentOfZero", "0E2000000000 0.0E2000000000 1", "int:0 real:0 int:1"},
-    {"HugeExponentOfOneIsSkipped", "1E2000000000 2", "int:2"},
+    {"HugeExponentOfOneIsMalformed", "1E2000000000 2", "undef: int:2"},
     {"HugeNegativeExponentVanishes", "1E-2000000000 1.0E-400", "real:0 real:0"},
     {"UnreadableExponentIsIgnored", "1E20000000000", "int:1"},
-    {"RunOfMinusSignsStaysBounded", std::string(250, '-') + " 1", "int:1"},
+    {"RunOfMinusSignsStaysBounded", std::string(250, '-') + " 1", "undef: int:1"},
 };
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerTable, ::testing::ValuesIn(NumberCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -109,18 +113,18 @@ const LexCase StringCases[] = {
     {"LineEndsBecomeLF", "(a\rb\r\nc\nd)", "str:a\\x0Ab\\x0Ac\\x0Ad"},
     {"CutOffKeepsTheBytes", "(abc", "str:abc"},
     {"CutOffAfterBackslash", "(ab\\", "str:ab"},
-    {"OpenParenthesisAtTheEnd", "1 (", "int:1"},
-    {"StrayCloseIsSkipped", "1 ) 2", "int:1 int:2"},
+    {"OpenParenthesisAtTheEnd", "1 (", "int:1 undef:"},
+    {"StrayCloseIsMalformed", "1 ) 2", "int:1 undef: int:2"},
     {"Hex", "<41 42 4>", "str:AB@"},
     {"HexEmpty", "<>", "str:"},
     {"HexMixedCase", "<aBcD>", "str:\\xAB\\xCD"},
     {"HexWhiteSpaceInsidePairs", "<4\n1\t4 2>", "str:AB"},
     {"HexCommentInside", "<41%c\n42>", "str:AB"},
-    {"HexBadDigitIsSkipped", "<4G> 7", "int:7"},
-    {"HexBadDigitSkipsToTheClose", "<41 zz 42> <43>", "str:C"},
+    {"HexBadDigitIsMalformed", "<4G> 7", "undef: int:7"},
+    {"HexBadDigitSkipsToTheClose", "<41 zz 42> <43>", "undef: str:C"},
     {"HexCutOff", "<6162", "str:ab"},
     {"HexCutOffInPair", "<616", "str:a`"},
-    {"SingleCloseIsSkipped", "1 > 2", "int:1 int:2"},
+    {"SingleCloseIsMalformed", "1 > 2", "int:1 undef: int:2"},
 };
 INSTANTIATE_TEST_SUITE_P(Strings, LexerTable, ::testing::ValuesIn(StringCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -173,26 +177,35 @@ TEST(LexerTokens, LongestTokenIsOneLexeme)
 {
     const std::string word(CPdfSyntaxParser::MaxTokenLength, 'a');
     EXPECT_EQ(LexAll(word), "undef:" + word);
-    EXPECT_EQ(LexAll(std::string(CPdfSyntaxParser::MaxTokenLength, '1')), ""); // a number past the limit
+    EXPECT_EQ(LexAll(std::string(CPdfSyntaxParser::MaxTokenLength, '1')), "undef:"); // a number past the limit
 }
 
-TEST(LexerTokens, OverLongTokenIsSkippedWhole)
+TEST(LexerTokens, OverLongTokenIsOneMalformedLexeme)
 {
     Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(std::string(CPdfSyntaxParser::MaxTokenLength + 1, 'a') + " 7");
     const CPdfLexeme* lexeme = lexer->GetNextLexeme();
     ASSERT_NE(lexeme, nullptr);
+    ASSERT_EQ(lexeme->m_kind, LK_Undefined);
+    EXPECT_TRUE(static_cast<const CPdfUndefinedLexeme*>(lexeme)->IsMalformed());
+    lexeme = lexer->GetNextLexeme();
+    ASSERT_NE(lexeme, nullptr);
     EXPECT_EQ(QuillonTest::DescribeLexeme(*lexeme), "int:7");
     EXPECT_EQ(lexer->GetSkippedTokenCount(), 1);
-    EXPECT_EQ(LexAll(std::string(5000, 'x') + " 7"), "int:7");
+    EXPECT_EQ(LexAll(std::string(5000, 'x') + " 7"), "undef: int:7");
+    // A word the lexer knows nothing of is no malformed token.
+    lexer = MakeLexer("foo");
+    lexeme = lexer->GetNextLexeme();
+    ASSERT_NE(lexeme, nullptr);
+    EXPECT_FALSE(static_cast<const CPdfUndefinedLexeme*>(lexeme)->IsMalformed());
 }
 
 TEST(LexerTokens, MalformedTokensAreCounted)
 {
-    Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer("1 ) > <zz> 99999999999 2");
+    Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer("1 ) > <zz> 1.5e11 99999999999 2");
     std::string text;
     while (const CPdfLexeme* lexeme = lexer->GetNextLexeme())
         text += QuillonTest::DescribeLexeme(*lexeme) + " ";
-    EXPECT_EQ(text, "int:1 int:2 ");
+    EXPECT_EQ(text, "int:1 undef: undef: undef: undef: int:99999999999 int:2 ");
     EXPECT_EQ(lexer->GetSkippedTokenCount(), 4);
 }
 

@@ -1,5 +1,6 @@
 #include "Writer/CommonFile.h"
 #include "Writer/Encryptor.h"
+#include "Base/QuillonMessages.h"
 #include "ErrorTestSupport.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Documents/PdfSavingParams.h"
@@ -195,15 +196,50 @@ TEST_F(Serializer, ScalarValues)
         EXPECT_EQ(ValueText(c.value.Get()), c.text);
 }
 
+// A zero byte cannot stand in a name a host makes; a name read from a file
+// with "#00" is written back as it was read.
+TEST_F(Serializer, ANameReadWithAZeroByteIsWrittenAsItWasRead)
+{
+    const Tsl::CPtr<Quillon::CPdfName> name = m_values.Name(std::string_view("Foo\0Bar", 7));
+    ValueTest::ExpectCheckError([&] { ValueText(name.Get()); }, Quillon::ERR_QUILLON_INVALID_FILE);
+    name->MarkAsRead();
+    EXPECT_EQ(ValueText(name.Get()), "/Foo#00Bar");
+    // A name the host sets anew is the host's again.
+    name->SetName(Tsl::CString(std::string("A\0B", 3)));
+    ValueTest::ExpectCheckError([&] { ValueText(name.Get()); }, Quillon::ERR_QUILLON_INVALID_FILE);
+}
+
 TEST_F(Serializer, AdaptivePrecisionFollowsTheMagnitude)
 {
     m_params->SetAdaptivePrecision(true);
     EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.3333");
     EXPECT_EQ(ValueText(CValues::Real(123.456).Get()), "123.46");
     EXPECT_EQ(ValueText(CValues::Real(0.000001).Get()), "0");
-    // Each serializer sets the process-wide mode from its own parameters.
+    // Each serializer takes the mode from its own parameters.
     m_params->SetAdaptivePrecision(false);
     EXPECT_EQ(ValueText(CValues::Real(1.0 / 3.0).Get()), "0.333333333");
+}
+
+// A serializer keeps the precision its own parameters gave when another
+// one, such as that of an object stream, is made while it writes.
+TEST_F(Serializer, EachSerializerKeepsItsOwnPrecision)
+{
+    m_params->SetAdaptivePrecision(true);
+    COptions options;
+    options.objectStreamMode = true;
+    CCommonFile& adaptive = Make(options);
+    const Tsl::CPtr<WriterTest::CMemoryWriteStream> adaptiveOutput = m_output;
+    const Tsl::CPtr<CCommonFile> keep(&adaptive);
+    const Tsl::CPtr<Quillon::IPdfSavingParams> fixedParams =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    const Tsl::CPtr<WriterTest::CMemoryWriteStream> fixedOutput = new WriterTest::CMemoryWriteStream();
+    const Tsl::CPtr<CCommonFile> fixed(new Quillon::CPdfFile(m_document.Get(), fixedParams.Get(), nullptr,
+                                                             fixedOutput.Get(), nullptr, true, m_scratch.Get()));
+    fixed->WriteObjectValue(CValues::Real(1.0 / 3.0).Get());
+    adaptive.WriteObjectValue(CValues::Real(1.0 / 3.0).Get());
+    EXPECT_EQ(fixedOutput->GetText().substr(0, 11), "0.333333333");
+    EXPECT_EQ(adaptiveOutput->GetText().substr(0, 6), "0.3333");
+    EXPECT_EQ(adaptiveOutput->GetText().find("0.333333333"), std::string::npos) << adaptiveOutput->GetText();
 }
 
 TEST_F(Serializer, StringsAndTheirEscapes)
@@ -296,7 +332,9 @@ TEST_F(Serializer, HeaderLines)
     fdf.lineEnd = LineEndCrLf;
     Make(fdf).WriteHeader(1, 2);
     EXPECT_EQ(Text(), "%FDF-1.2\r\n%\xE2\xE3\xCF\xD3\r\n");
-    for (const auto& [major, minor] : {std::pair{2, 0}, std::pair{1, 8}, std::pair{1, -1}, std::pair{0, 7}})
+    Make(3).WriteHeader(2, 0);
+    EXPECT_EQ(Text(), "%PDF-2.0\n%\xE2\xE3\xCF\xD3\n");
+    for (const auto& [major, minor] : {std::pair{2, 1}, std::pair{1, 8}, std::pair{1, -1}, std::pair{0, 7}})
         ErrorTest::ExpectInternalError([&, major = major, minor = minor] { Make(3).WriteHeader(major, minor); });
     Make(3).WriteHeader(1, 7);
     ErrorTest::ExpectInternalError([&] { m_file->WriteHeader(1, 7); });

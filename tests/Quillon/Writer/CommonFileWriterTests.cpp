@@ -207,7 +207,12 @@ TEST_F(Writer, HeaderVersions)
     writer.WriteHeader();
     writer.FlushOutput();
     EXPECT_EQ(TextOf(*m_output).substr(0, 9), "%PDF-1.0\n");
-    for (const int version : {8, 9, -1}) {
+    CTestWriter& two = MakeWriter();
+    two.m_version = static_cast<TPdfVersion>(8);
+    two.WriteHeader();
+    two.FlushOutput();
+    EXPECT_EQ(TextOf(*m_output).substr(0, 9), "%PDF-2.0\n");
+    for (const int version : {9, -1}) {
         CTestWriter& other = MakeWriter();
         other.m_version = static_cast<TPdfVersion>(version);
         ErrorTest::ExpectInternalError([&] { other.WriteHeader(); });

@@ -1,6 +1,7 @@
 // What a full save writes: the objects reachable from Root and Info under
 // their own numbers, which of them go into object streams, and how streams
 // are compressed, encrypted and given their Length.
+#include "FileReaderTestSupport.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Security/PdfObjEncryptor.h"
@@ -503,6 +504,66 @@ TEST(PdfFileWriterAutoCollect, ALowMemorySaveKeepsAnObjectTheFileDoesNotHoldInMe
         EXPECT_NE(file.find("/Four 4 0 R"), std::string::npos);
         EXPECT_TRUE(fake->IsLoaded());
         SaveTest::ExpectQpdfClean(file);
+    }
+}
+
+
+// A file whose object stream names, for one object, an offset where no value
+// can be read: the extra object 6 of the catalog, or page 4.
+std::string FileWithAnUnreadableObject(bool page)
+{
+    const std::string pageText = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\n";
+    const std::string extra = "<< /Kind (extra) >>\n";
+    const std::string bodies = pageText + pageText + extra + "junk\n";
+    const std::size_t junk = bodies.size() - 5;
+    const std::string second = std::to_string(page ? junk : pageText.size());
+    const std::string third = std::to_string(page ? 2 * pageText.size() : junk);
+    const std::string header = "3 0 4 " + second + " 6 " + third + "\n";
+    QuillonTest::CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+        .Stream(5, "/Type /ObjStm /N 3 /First " + std::to_string(header.size()), header + bodies)
+        .XrefStream(7, "/Root 1 0 R",
+                    {{0, 'f', 0, 65535}, {1}, {2}, {3, 'c', 5, 0}, {4, 'c', 5, 1}, {5}, {6, 'c', 5, 2}, {7}})
+        .StartXref();
+    return b.Text();
+}
+
+// A reached object that cannot be read is never dropped in silence: the
+// callback the document was opened with hears of it, and the host may end
+// the save; a page that cannot be read ends it.
+TEST(PdfFileWriterAutoCollect, AReachedObjectThatCannotBeReadIsAWarningAndAPageFailsTheSave)
+{
+    for (const bool page : {false, true}) {
+        for (const std::int32_t answer : {0, 1}) {
+            SCOPED_TRACE(std::string(page ? "page" : "extra object") + " answer " + std::to_string(answer));
+            const std::string text = FileWithAnUnreadableObject(page);
+            Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile(text.data(), static_cast<std::int64_t>(text.size())));
+            Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+            callback->warningAnswer = answer;
+            Tsl::CPtr<IPdfParsingParams> parsing = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+            Tsl::CPtr<IPdfDocument> document =
+                RoundTrip::Services().OpenDocument(file.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(document) << (callback->errors.empty() ? "" : callback->errors[0]);
+            ASSERT_TRUE(callback->warnings.empty());
+            std::string copy;
+            const std::string error = QuillonTest::CheckErrorOf([&] {
+                copy = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(document.Get()), ReadableParams(false, false).Get());
+            });
+            if (page) {
+                EXPECT_EQ(error.substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+                continue;
+            }
+            EXPECT_EQ(callback->warnings, std::vector<std::string>{"MSG_QUILLON_NULL_OBJECT"});
+            if (answer != 0) {
+                EXPECT_EQ(error.substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+                continue;
+            }
+            ASSERT_EQ(error, "none");
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(copy);
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            EXPECT_EQ(check.pages, 2);
+        }
     }
 }
 

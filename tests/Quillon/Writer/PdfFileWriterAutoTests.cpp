@@ -5,6 +5,7 @@
 #include "ErrorTestSupport.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
+#include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,49 @@ TEST(PdfFileWriterAuto, TheHeaderTakesTheHigherOfTheRequestedAndTheDocumentsOwnV
         params->SetVersion(static_cast<TPdfVersion>(c.requested));
         EXPECT_EQ(SaveTest::Save(document.Get(), params.Get()).rfind(c.header, 0), 0u) << c.requested;
     }
+}
+
+// A copy saved with default parameters keeps the version of the file it was
+// read from, as its header or its catalog's Version gives it, 2.0 included.
+TEST(PdfFileWriterAuto, ACopyKeepsAtLeastTheVersionOfItsSourceFile)
+{
+    struct Case {
+        const char* header;
+        const char* catalogEntries;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"2.0", "", "%PDF-2.0\n"},
+        {"1.4", "/Version /2.0", "%PDF-2.0\n"},
+        {"1.4", "/Version /1.5", "%PDF-1.7\n"},
+        {"1.7", "/Version /9.9", "%PDF-1.7\n"},
+        {"1.4", "/Version 2", "%PDF-1.7\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " " + c.catalogEntries);
+        QuillonTest::CPdfTextBuilder pdf(c.header);
+        for (const auto& [number, body] : OnePageWith(c.catalogEntries))
+            pdf.Object(number, body);
+        pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
+        const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
+        ASSERT_TRUE(source.document);
+        const std::string copy = SaveTest::Save(&source.Pdf(), SaveTest::NewParams().Get());
+        EXPECT_EQ(copy.substr(0, 9), c.written);
+        SaveTest::ExpectQpdfClean(copy);
+    }
+}
+
+// A name written "#00" in the file keeps every byte in the copy.
+TEST(PdfFileWriterAuto, ANameWithAZeroByteIsCopiedAsItWasRead)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.7");
+    for (const auto& [number, body] : OnePageWith("/Odd /Foo#00Bar"))
+        pdf.Object(number, body);
+    pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
+    const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
+    ASSERT_TRUE(source.document);
+    const std::string copy = SaveTest::Save(&source.Pdf(), ReadableParams(false, false).Get());
+    EXPECT_NE(SaveTest::ObjectText(copy, 1).find("/Foo#00Bar>>"), std::string::npos) << SaveTest::ObjectText(copy, 1);
 }
 
 TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)

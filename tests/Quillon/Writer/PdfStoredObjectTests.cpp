@@ -186,6 +186,10 @@ TEST_F(StoredObjects, AParkedBodyComesBackWithItsFieldsValuesAndLinks)
     CPdfStoredObjectImpl& back = *object->GetImpl();
     EXPECT_FALSE(object->IsUnloaded());
     EXPECT_EQ(object->GetCacheId(), CPdfStoredObject::NotInCache);
+    // A body made anew from the record: its value is another object than the
+    // one still held from before (the old body's own address may be reused
+    // by the allocator, so it proves nothing).
+    EXPECT_NE(back.GetValue(), edited.Get());
     EXPECT_EQ(back.GetOldNumber(), 7);
     EXPECT_EQ(back.GetNewNumber(), 7);
     EXPECT_EQ(back.GetGeneration(), 2);
