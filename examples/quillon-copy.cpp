@@ -1,5 +1,5 @@
 // quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams]
-//              [--no-compress] [--keep-encryption]
+//              [--no-compress] [--keep-encryption] [--linearize]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
 //
@@ -11,6 +11,9 @@
 //     --no-object-streams   no object streams (the cross-reference stream stays)
 //     --no-compress         streams without a filter stay as they are
 //     --keep-encryption     the security handler of the file as it was read
+//     --linearize           a linearised file ("fast web view"): the first page
+//                           first, with hint tables, and classic
+//                           cross-reference tables without object streams
 //     --encrypt METHOD      a new standard security handler with the passwords
 //                           and the permission bits given (P, default -4)
 //
@@ -46,6 +49,7 @@ struct TOptions {
     const char* output = nullptr;
     std::optional<std::string> password;
     bool classicXref = false;
+    bool linearize = false;
     bool objectStreams = true;
     bool compress = true;
     bool keepEncryption = false;
@@ -58,7 +62,7 @@ struct TOptions {
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
-               "       [--keep-encryption] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
+               "       [--keep-encryption] [--linearize] [--encrypt rc4-40|rc4-128|aes-128|aes-256 --user-password U\n"
                "       --owner-password O] [--permissions P]\n",
                stderr);
     return ExitFailed;
@@ -108,6 +112,7 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     params->SetCompressStreams(options.compress);
     params->SetUseObjectStreams(options.objectStreams && !options.classicXref);
     params->SetUseXrefStream(!options.classicXref);
+    params->SetLinearize(options.linearize);
     params->SetEncryption(request);
     // The lowest version the options need, or the default when it is higher.
     if (!params->IsVersionSufficient())
@@ -155,6 +160,8 @@ int main(int argc, char** argv)
             options.password = value;
         } else if (std::strcmp(argument, "--classic-xref") == 0) {
             options.classicXref = true;
+        } else if (std::strcmp(argument, "--linearize") == 0) {
+            options.linearize = true;
         } else if (std::strcmp(argument, "--no-object-streams") == 0) {
             options.objectStreams = false;
         } else if (std::strcmp(argument, "--no-compress") == 0) {

@@ -46,7 +46,6 @@ constexpr std::int32_t BitsPerByte = 8;
 constexpr std::int32_t CryptFiltersVersion = 4;
 constexpr std::int32_t Aes256Version = 5;
 constexpr std::int32_t FileIdElements = 2;
-constexpr std::int32_t MinimumPagesToLinearize = 2;
 
 void DigestUtf16Le(CMd5& md5, const Tsl::CUnicodeString& text)
 {
@@ -153,13 +152,14 @@ void CPdfFileWriterAuto::Save()
     IPdfSavingParams* params = GetSavingParams();
     if (!params->IsVersionSufficient())
         TSL_INTERNAL_ERROR();
-    // Incremental updates and linearised files are written by writers of
-    // their own, which this build does not have.
+    // Incremental updates are written by a writer of its own, which this
+    // build does not have.
     if (GetPdfDocument().GetIncrementalSave() != 0)
         Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-    // A file of one page gains nothing from linearisation: it is saved fully.
-    if (params->GetLinearize() && GetPdfDocument().GetPageCount() >= MinimumPagesToLinearize)
-        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    if (params->GetLinearize()) {
+        SaveLinearized();
+        return;
+    }
 
     WriteHeader();
     if (IsEncrypting())
