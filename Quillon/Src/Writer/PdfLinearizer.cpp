@@ -261,9 +261,9 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
         contents = contents->AsArray()->GetAt(0);
     }
     page.content = FindRecord(contents);
-    // A thumbnail is not needed to show its page.
-    WalkFor(dictionary->Lookup(KeyThumb),
-            [this](std::int32_t used) { m_records[static_cast<std::size_t>(used)].other = true; });
+    // A thumbnail is not needed to show its page: what only thumbnails use
+    // goes with the other objects, and a thumbnail's use of an object does
+    // not take it from the page that uses it.
 }
 
 void CPdfLinearizer::FindUsage()
@@ -525,7 +525,10 @@ void CPdfLinearizer::Layout()
 void CPdfLinearizer::BuildDictionary()
 {
     m_dictionaryObject = m_stored.CreateDictionaryObject(m_dictionary);
-    m_dictionaryObject->GetImpl()->SetSpacedArrays(true);
+    CPdfStoredObjectImpl& body = *m_dictionaryObject->GetImpl();
+    body.SetSpacedArrays(true);
+    // Its values are set again once the file is written: it stays in memory.
+    body.GetSource()->SetPinned(true);
     CPdfValueCreator& creator = m_stored.GetScratchDocument().GetValueCreator();
     Tsl::CPtr<CPdfArray> hints;
     creator.CreateArray(hints);

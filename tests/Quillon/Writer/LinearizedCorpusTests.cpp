@@ -59,16 +59,33 @@ struct TVerdict {
     std::string accepted;
 };
 
-// Whether one page object stands for two pages of the document: the hint
-// tables cannot place it twice.
+// Whether one page object stands for two pages of the document, or a page
+// is a direct dictionary: the hint tables place each page object once.
 bool RepeatsAPage(Quillon::IPdfDocument& document)
 {
     std::set<std::int64_t> seen;
     for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
-        if (!seen.insert(document.GetPage(i)->GetUniqueId()).second)
+        Quillon::AutoTypified::IPageObject* page = document.GetPage(i);
+        if (!page->GetObject() || !seen.insert(page->GetUniqueId()).second)
             return true;
     }
     return false;
+}
+
+// The text of a full save of the document once every page is fetched: what
+// the page access makes of the pages, which a linearised save fetches.
+RoundTrip::TPageTexts FullSaveWithPagesFetched(const TCorpusFile& file, const fs::path& output)
+{
+    RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty() || RoundTrip::LibraryPageCount(*opened.document) < 0)
+        return {};
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    if (!RoundTrip::Save(*opened.document, *params, output).empty())
+        return {};
+    RoundTrip::TPageTexts text = RoundTrip::PageTexts(output, "");
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    return text;
 }
 
 TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMode& mode, const fs::path& output)
@@ -98,7 +115,7 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
         if (original.pages == 0 && error == RoundTrip::NotImplemented)
             verdict.accepted = "no pages";
         else if (error == RoundTrip::NotImplemented && RepeatsAPage(*opened.document))
-            verdict.accepted = "one page object stands for two pages";
+            verdict.accepted = "one page object stands for two pages, or a page is no object of its own";
         else if (error == "ERR_QUILLON_INVALID_FILE" && !original.check.Passes())
             verdict.accepted = "refused as damaged";
         else
@@ -157,6 +174,10 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
         fs::remove(rewrite, ignored);
         if (asRewrite)
             verdict.accepted = "text as qpdf rewrites it";
+        else if (RoundTrip::TextDifference(FullSaveWithPagesFetched(file, fs::path(output).replace_extension(".full.pdf")),
+                                           text)
+                     .empty())
+            verdict.accepted = "text as a full save has it once the pages are fetched";
         else
             verdict.failure += " " + difference + ";";
     }

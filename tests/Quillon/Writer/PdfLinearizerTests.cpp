@@ -19,8 +19,8 @@ std::string Content(const std::string& text)
 }
 
 // Three pages: the first and second with a content stream and a font of
-// their own, the third without Contents, sharing the second page's font;
-// outlines and an Info dictionary.
+// their own, the second with a thumbnail, the third without Contents,
+// sharing the second page's font; outlines and an Info dictionary.
 struct TThreePages {
     TThreePages()
         : document({
@@ -29,7 +29,7 @@ struct TThreePages {
               {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 601 792] /Contents 6 0 R "
                   "/Resources << /Font << /F1 8 0 R >> >> >>"},
               {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 602 792] /Contents 7 0 R "
-                  "/Resources << /Font << /F1 9 0 R >> >> >>"},
+                  "/Resources << /Font << /F1 9 0 R >> >> /Thumb 13 0 R >>"},
               {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 603 792] /Resources << /Font << /F1 9 0 R >> >> >>"},
               {6, "<< >>"},
               {7, "<< >>"},
@@ -38,10 +38,12 @@ struct TThreePages {
               {10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>"},
               {11, "<< /Title (Two) /Parent 10 0 R /Dest [4 0 R /Fit] >>"},
               {12, "<< /Title (Linearised) >>"},
+              {13, "<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>"},
           })
     {
         SaveTest::GiveStream(document.Object(6), Content("one"));
         SaveTest::GiveStream(document.Object(7), Content("two"));
+        SaveTest::GiveStream(document.Object(13), "x");
         SaveTest::SetInfo(*document.Get(), 12);
     }
 
@@ -76,17 +78,28 @@ TEST(CPdfLinearizer, PagesComeInOrderWithTheirOwnObjectsAndSharedOnesAfter)
     // The file order: dictionary, first-page table, catalog, hint stream,
     // page 1 with its content and font, page 2 with its content, page 3
     // (no Contents), the font pages 2 and 3 share, the outlines, then the
-    // page tree and the Info dictionary, and the main table.
+    // page tree, the Info dictionary and the thumbnail, and the main table.
     const std::size_t order[] = {
         At(file, "/Linearized"),  At(file, "\nxref"),        At(file, "/Type/Catalog"), At(file, "<</S "),
         At(file, "[0 0 601 792]"),          At(file, "(one)"),         At(file, "/Helvetica"),     At(file, "[0 0 602 792]"),
         At(file, "(two)"),        At(file, "[0 0 603 792]"),           At(file, "/Times-Roman"),   At(file, "/Type/Outlines"),
-        At(file, "/Type/Pages"), At(file, "(Linearised)"), file.rfind("\nxref"),
+        At(file, "/Type/Pages"), At(file, "(Linearised)"), At(file, "/Width 1"), file.rfind("\nxref"),
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(order[i - 1], order[i]) << i;
     EXPECT_EQ(SaveTest::CountOf(file, "/ObjStm"), 0u);
     EXPECT_EQ(SaveTest::CountOf(file, "/XRef"), 0u);
+}
+
+TEST(CPdfLinearizer, ObjectsParkedWhileTheFileIsWrittenGiveTheSameFile)
+{
+    TThreePages three;
+    Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+    params->SetUnloadWrittenObjects(true);
+    const std::string file = SaveTest::Save(three.document.Get(), params.Get());
+    const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+    EXPECT_TRUE(check.Clean()) << check.out;
+    EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
 }
 
 TEST(CPdfLinearizer, ADocumentOfOnePageIsLinearisedToo)
