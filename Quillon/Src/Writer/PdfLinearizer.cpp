@@ -453,6 +453,11 @@ void CPdfLinearizer::Layout()
     if (!m_outlinesFirst)
         rest.Append(m_outlineGroup);
     rest.Append(m_otherObjects);
+    // The main table lists what follows the first page; a file whose every
+    // object serves the first page (a page tree that is the page itself)
+    // has nothing there.
+    if (rest.IsEmpty())
+        CannotLinearize("nothing follows the first page");
     std::int32_t number = static_cast<std::int32_t>(rest.GetSize()) + 1;
 
     BuildDictionary();

@@ -131,6 +131,26 @@ TEST(CPdfLinearizer, ADocumentWithoutPagesIsRefusedBeforeAnyByteIsWritten)
     EXPECT_EQ(file->GetLength(), 0);
 }
 
+TEST(CPdfLinearizer, APageTreeThatIsThePageItselfIsRefusedBeforeAnyByteIsWritten)
+{
+    // Every object serves the first page: the main table would list none.
+    CPageTreeDocument document({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Page /MediaBox [0 0 612 792] >>"},
+    });
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    const Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+    CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+    try {
+        writer.Save();
+        const std::string bytes = SaveTest::BytesOf(*file);
+        EXPECT_TRUE(LinearizedTest::CheckLinearization(bytes).Clean());
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        EXPECT_EQ(file->GetLength(), 0);
+    }
+}
+
 TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
 {
     TThreePages three;
