@@ -11,6 +11,9 @@
 //     save    open, then write the whole document to OUTPUT with the saving
 //             parameters as a new object makes them (compressed streams,
 //             object streams, a cross-reference stream)
+//     linearize  open, then write the document to OUTPUT linearised
+//             (compressed streams, classic cross-reference tables, hint
+//             tables)
 //
 // Opening and saving go through the public interface only, as a host does.
 // Loading and decoding also use the library's own headers: the host-facing
@@ -53,7 +56,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, Save };
+enum class TMode { Open, Pages, Load, Decode, Content, Save, Linearize };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -152,9 +155,10 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
                         static_cast<long long>(counts.decodedBytes), static_cast<long long>(counts.undecoded));
     } else if (mode == TMode::Content) {
         std::printf(" items: %lld", static_cast<long long>(ParsePages(*document)));
-    } else if (mode == TMode::Save) {
+    } else if (mode == TMode::Save || mode == TMode::Linearize) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+        savingParams->SetLinearize(mode == TMode::Linearize);
         Tsl::CPtr<Tsl::CFile> target(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(output), Tsl::CFile::OPEN_NEW));
         services->SaveDocument(document, savingParams.Get(), target.Get(), nullptr, nullptr);
         target->Close();
@@ -166,7 +170,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 int Usage()
 {
     std::fputs("usage: quillon-bench open|pages|load|decode|content FILE [--password PW]\n"
-               "       quillon-bench save FILE OUTPUT [--password PW]\n",
+               "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
     return ExitFailed;
 }
@@ -190,6 +194,8 @@ int main(int argc, char** argv)
         mode = TMode::Content;
     else if (std::strcmp(argv[1], "save") == 0)
         mode = TMode::Save;
+    else if (std::strcmp(argv[1], "linearize") == 0)
+        mode = TMode::Linearize;
     else
         return Usage();
 
@@ -201,13 +207,13 @@ int main(int argc, char** argv)
             if (++i >= argc)
                 return Usage();
             password = argv[i];
-        } else if (mode == TMode::Save && !output) {
+        } else if ((mode == TMode::Save || mode == TMode::Linearize) && !output) {
             output = argv[i];
         } else {
             return Usage();
         }
     }
-    if (mode == TMode::Save && !output)
+    if ((mode == TMode::Save || mode == TMode::Linearize) && !output)
         return Usage();
 
     try {

@@ -8,6 +8,7 @@
 #   decode  quillon-bench decode         qpdf --check
 #   save    quillon-bench save           qpdf IN OUT --object-streams=generate
 #                                        mutool clean IN OUT
+#   linearize quillon-bench linearize    qpdf --linearize IN OUT
 #
 # Every command runs as its own process under GNU time (-v) several times;
 # the table gives the median wall time and the median peak resident memory,
@@ -137,6 +138,7 @@ for path in files:
         ("save", ["save", path, out], [("qpdf --object-streams=generate",
                                         ["qpdf", path, out, "--object-streams=generate"]),
                                        ("mutool clean", ["mutool", "clean", path, out])]),
+        ("linearize", ["linearize", path, out], [("qpdf --linearize", ["qpdf", "--linearize", path, out])]),
     ]
     peer_cache = {}
     for work_name, ours_args, peers in work_list:
@@ -145,10 +147,15 @@ for path in files:
             ours_pages = re.search(r"pages: (\d+)", ours_out).group(1)
             if ours_pages != npages:
                 print("| %s | | | page count %s here, %s by qpdf | | | | | | | |" % (name, ours_pages, npages))
-        if ours_s is not None and work_name == "save":
+        if ours_s is not None and work_name in ("save", "linearize"):
             check = subprocess.run(["qpdf", "--check", out], capture_output=True)
             if check.returncode not in accepted:
                 ours_out = "written file fails qpdf --check"
+                ours_s = None
+        if ours_s is not None and work_name == "linearize":
+            check = subprocess.run(["qpdf", "--check-linearization", out], capture_output=True)
+            if check.returncode != 0:
+                ours_out = "written file fails qpdf --check-linearization"
                 ours_s = None
         for peer_name, peer_command in peers:
             key = tuple(peer_command)
@@ -168,7 +175,8 @@ for path in files:
 
 # What the large file must meet: the most of the peer's time each work may take.
 limits = {("open", "qpdf --show-npages"): 1.0, ("load", "qpdf --check"): 0.5, ("decode", "qpdf --check"): 0.5,
-          ("save", "qpdf --object-streams=generate"): 0.5, ("save", "mutool clean"): 2.0}
+          ("save", "qpdf --object-streams=generate"): 0.5, ("save", "mutool clean"): 2.0,
+          ("linearize", "qpdf --linearize"): 1.0}
 print()
 print("Targets on %s:" % os.path.basename(target_file))
 for work_name, peer_name, ours_s, ours_mb, peer_s, peer_mb in targets:

@@ -1,5 +1,5 @@
 // quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams]
-//              [--no-compress] [--keep-encryption] [--fetch-pages] [--pdfa] [--pdfe]
+//              [--no-compress] [--keep-encryption] [--fetch-pages] [--linearize] [--pdfa] [--pdfe]
 //              [--encrypt rc4-40|rc4-128|aes-128|aes-256
 //               --user-password U --owner-password O] [--permissions P]
 // quillon-copy IN OUT --incremental-field NAME [--password PW]
@@ -14,6 +14,9 @@
 //     --keep-encryption     the security handler of the file as it was read
 //     --fetch-pages         every page is fetched through the document before
 //                           the save, as a host that reads its pages does
+//     --linearize           a linearised file ("fast web view"): the first page
+//                           first, with hint tables, and classic
+//                           cross-reference tables without object streams
 //     --encrypt METHOD      a new standard security handler with the passwords
 //                           and the permission bits given (P, default -4)
 //     --pdfa, --pdfe        the catalog gets a PDF/A or PDF/E output intent
@@ -58,6 +61,7 @@ struct TOptions {
     const char* output = nullptr;
     std::optional<std::string> password;
     bool classicXref = false;
+    bool linearize = false;
     bool objectStreams = true;
     bool compress = true;
     bool keepEncryption = false;
@@ -76,7 +80,7 @@ struct TOptions {
 int Usage()
 {
     std::fputs("usage: quillon-copy IN OUT [--password PW] [--classic-xref] [--no-object-streams] [--no-compress]\n"
-               "       [--keep-encryption] [--fetch-pages] [--encrypt rc4-40|rc4-128|aes-128|aes-256\n"
+               "       [--keep-encryption] [--fetch-pages] [--linearize] [--encrypt rc4-40|rc4-128|aes-128|aes-256\n"
                "       --user-password U --owner-password O] [--permissions P] [--pdfa] [--pdfe]\n"
                "       quillon-copy IN OUT --incremental-field NAME [--password PW]\n",
                stderr);
@@ -131,6 +135,7 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
     params->SetCompressStreams(options.compress);
     params->SetUseObjectStreams(options.objectStreams && !options.classicXref);
     params->SetUseXrefStream(!options.classicXref);
+    params->SetLinearize(options.linearize);
     params->SetEncryption(request);
     params->SetPdfAMode(options.pdfA ? 1 : 0);
     params->SetPdfEMode(options.pdfE);
@@ -179,6 +184,8 @@ int main(int argc, char** argv)
             options.fullSaveOption = true;
         if (std::strcmp(argument, "--classic-xref") == 0) {
             options.classicXref = true;
+        } else if (std::strcmp(argument, "--linearize") == 0) {
+            options.linearize = true;
         } else if (std::strcmp(argument, "--no-object-streams") == 0) {
             options.objectStreams = false;
         } else if (std::strcmp(argument, "--no-compress") == 0) {

@@ -1,7 +1,7 @@
 // Fuzz target of the save: the input is opened through the services (with
 // the repair when it does not open without), and a document that opens is
-// saved into memory twice, with the default saving parameters and with a
-// classic cross-reference table. A save may refuse damage it meets with a
+// saved into memory three times: with the default saving parameters, with a
+// classic cross-reference table, and linearised. A save may refuse damage it meets with a
 // check error; what it writes must open again, without a repair when the
 // input needed none, and its pages must be there to fetch.
 #include "FuzzSupport.h"
@@ -125,13 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!document)
             return;
         const bool pagesNamed = NamesPagesRoot(*document);
-        for (const bool classic : {false, true}) {
+        enum TWay { Default, Classic, Linearized };
+        for (const TWay way : {Default, Classic, Linearized}) {
             Tsl::CPtr<Quillon::IPdfSavingParams> params =
                 Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
-            if (classic) {
+            if (way == Classic) {
                 params->SetUseObjectStreams(false);
                 params->SetUseXrefStream(false);
             }
+            params->SetLinearize(way == Linearized);
             Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
             bool written = false;
             try {

@@ -13,6 +13,7 @@
 #include "Tsl/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -449,6 +451,70 @@ inline std::string Save(Quillon::IPdfDocument& document, Quillon::IPdfSavingPara
 }
 
 inline const std::string NotImplemented = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED";
+
+// The kinds of qpdf's errors in a check: the messages without their numbers
+// and the file's name.
+inline std::set<std::string> ErrorKinds(const TQpdfCheck& check, const std::filesystem::path& file)
+{
+    std::set<std::string> kinds;
+    std::istringstream lines(check.Problems(file.string()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("ERROR: ", 0) == 0)
+            kinds.insert(WithoutNumbers(line));
+    }
+    return kinds;
+}
+
+// What an original of the corpus gives: the page count here (-1 when it does
+// not open or a page cannot be had), and then qpdf's check and pdftotext's
+// text.
+struct TOriginal {
+    long pages = -1;
+    TQpdfCheck check;
+    TPageTexts text;
+};
+
+inline TOriginal ReadOriginal(const QuillonTest::TCorpusFile& file)
+{
+    TOriginal original;
+    {
+        TOpened opened = Open(file.path, file.GivenPassword());
+        if (!opened.error.empty())
+            return original;
+        original.pages = LibraryPageCount(*opened.document);
+    }
+    // What cannot be had page by page is not in the services' reach.
+    if (original.pages < 0)
+        return original;
+    original.check = QpdfCheck(file.path, file.GivenPassword());
+    original.text = PageTexts(file.path, file.GivenPassword());
+    return original;
+}
+
+// Reads every original and saves it in each of the modes, in parallel:
+// `check` (file, original, mode, output path) judges one save into the
+// verdicts of the file; the output is removed after. Originals that do not
+// open, or whose pages cannot all be had, are left with pages -1.
+template <class TMode, std::size_t ModeCount, class TVerdict, class TCheck>
+void SaveInEveryMode(const std::vector<QuillonTest::TCorpusFile>& files, const TMode (&modes)[ModeCount],
+                     const std::filesystem::path& folder, std::vector<TOriginal>& originals,
+                     std::vector<std::array<TVerdict, ModeCount>>& verdicts, TCheck check)
+{
+    originals.assign(files.size(), TOriginal());
+    verdicts.assign(files.size(), {});
+    ForEachInParallel(files.size(), [&](std::size_t index) {
+        TOriginal& original = originals[index];
+        original = ReadOriginal(files[index]);
+        if (original.pages < 0)
+            return;
+        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
+            const std::filesystem::path output = folder / (std::to_string(index) + "-" + modes[mode].name + ".pdf");
+            verdicts[index][mode] = check(files[index], original, modes[mode], output);
+            std::error_code ignored;
+            std::filesystem::remove(output, ignored);
+        }
+    });
+}
 
 // A fresh folder for one test's files, removed with everything in it.
 class CTempDir {

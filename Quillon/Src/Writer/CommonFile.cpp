@@ -451,7 +451,8 @@ std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
     std::int32_t number = object->GetObjectNumber();
     if (m_renumbering)
         number = m_renumbering->GetNewNumber(number);
-    const std::int32_t generation = object->GetGeneration();
+    const std::int32_t generation =
+        m_renumbering ? m_renumbering->GetNewGeneration(object->GetGeneration()) : object->GetGeneration();
     if (number < 1 || generation < 0)
         TSL_INTERNAL_ERROR();
     char text[NumberTextSize];

@@ -223,8 +223,24 @@ Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& 
 void CPdfFileWriterAuto::CollectAllObjects()
 {
     CPdfStoredDocument& stored = GetStoredDocument();
-    CDocument* document = GetDocument();
     Tsl::CPtr<CPdfStoredXrefSection> section(new CPdfStoredXrefSection(CPdfStoredXrefSection::KindFull, nullptr));
+    CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
+        stored.AddObject(&written);
+        ParkInLowMemory(written);
+    });
+    CloseOpenPackages();
+    if (m_encryptionDictionaryObject) {
+        m_encryptionDictionaryObject->GetImpl()->SetXrefSection(section.Get());
+        stored.AddObject(m_encryptionDictionaryObject.Get());
+    }
+    stored.AddXrefSection(section.Get());
+}
+
+void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, bool renumbered,
+                                               const std::function<void(CPdfObject&, CPdfStoredObject&)>& take)
+{
+    CPdfStoredDocument& stored = GetStoredDocument();
+    CDocument* document = GetDocument();
 
     CPdfDictionary& trailer = GetTrailerDictionary();
     FindUsedObjects(document, &trailer, m_writtenIds);
@@ -277,12 +293,15 @@ void CPdfFileWriterAuto::CollectAllObjects()
         if (object->GetGeneration() > MaxGeneration)
             GenerateInvalidFileError();
         lastNumber = number;
-        if (m_useObjectStreams && TryPackIntoObjectStream(object, section.Get())) {
+        if (m_useObjectStreams && TryPackIntoObjectStream(object, section)) {
             if (m_lowMemory)
                 UnloadIfInMemory(*object);
             continue;
         }
-        Tsl::CPtr<CPdfStoredObject> written(new CPdfStoredObject(object, &stored, section.Get()));
+        // Objects that take new numbers are all written under generation 0.
+        Tsl::CPtr<CPdfStoredObject> written(renumbered
+                                                ? new CPdfStoredObject(object, number, 0, &stored, section)
+                                                : new CPdfStoredObject(object, &stored, section));
         CPdfStoredObjectImpl& body = *written->GetImpl();
         if (object == metadata.Get()) {
             body.SetCompress(false);
@@ -291,15 +310,8 @@ void CPdfFileWriterAuto::CollectAllObjects()
         } else {
             body.ApplyMetadataRules(encrypting, m_encryptMetadata);
         }
-        stored.AddObject(written.Get());
-        ParkInLowMemory(*written);
+        take(*object, *written);
     }
-    CloseOpenPackages();
-    if (m_encryptionDictionaryObject) {
-        m_encryptionDictionaryObject->GetImpl()->SetXrefSection(section.Get());
-        stored.AddObject(m_encryptionDictionaryObject.Get());
-    }
-    stored.AddXrefSection(section.Get());
     GetSerializer().SetWrittenObjects(&m_writtenIds);
 }
 

@@ -75,7 +75,6 @@ TPdfVersion CatalogVersion(CDocument* document, CPdfDictionary& trailer)
 constexpr std::int32_t CryptFiltersVersion = 4;
 constexpr std::int32_t Aes256Version = 5;
 constexpr std::int32_t FileIdElements = 2;
-constexpr std::int32_t MinimumPagesToLinearize = 2;
 
 void DigestUtf16Le(CMd5& md5, const Tsl::CUnicodeString& text)
 {
@@ -199,13 +198,13 @@ void CPdfFileWriterAuto::Save()
         GetOutputStream().TruncateAtPosition();
         return;
     }
-    // Linearised files are written by a writer of their own, which this
-    // build does not have; nor is an update without a field.
+    // An incremental mark without a field names nothing to write.
     if (GetPdfDocument().GetIncrementalSave() != 0)
         Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-    // A file of one page gains nothing from linearisation: it is saved fully.
-    if (params->GetLinearize() && GetPdfDocument().GetPageCount() >= MinimumPagesToLinearize)
-        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    if (params->GetLinearize()) {
+        SaveLinearized();
+        return;
+    }
 
     WriteHeader();
     if (IsEncrypting())

@@ -32,6 +32,7 @@
 #include "Tsl/Object.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Tsl {
 class CBaseFile;
@@ -90,6 +91,17 @@ public:
 
 protected:
     void CollectAllObjects();
+    // Gives each object the file holds, in the order of its number, to
+    // `take` with its stored object made and prepared, unless it went into
+    // an object stream. `section` (or none) lists the stored objects; with
+    // `renumbered` they are written under generation 0 and take their
+    // numbers later.
+    void CollectWrittenObjects(CPdfStoredXrefSection* section, bool renumbered,
+                               const std::function<void(CPdfObject&, CPdfStoredObject&)>& take);
+    // A linearised file (PdfFileWriterAuto.Linearized.cpp).
+    void SaveLinearized();
+    // Writes a written object again at its offset; the text must not grow.
+    void RewriteInPlace(CPdfStoredObject& object);
     // True when the object has been dealt with: packed, or left out.
     bool TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section);
     CPdfStoredPackage* GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section);

@@ -52,6 +52,12 @@ public:
     std::int32_t GetNewNumber(std::int32_t objectNumber) const override;
     // Only pairs that change a number are kept.
     void SetNewNumber(std::int32_t oldNumber, std::int32_t newNumber);
+    // Once set, every object is written under generation 0.
+    std::int32_t GetNewGeneration(std::int32_t generation) const override
+    {
+        return m_zeroGenerations ? 0 : generation;
+    }
+    void SetZeroGenerations() noexcept { m_zeroGenerations = true; }
 
     void AddObject(CPdfStoredObject* object);
     void AddPackage(CPdfStoredPackage* package);
@@ -110,6 +116,7 @@ private:
     Tsl::CPtr<CPdfDocument> m_scratchDocument;
     Tsl::CMap<std::int32_t, std::int32_t> m_renumbering{RenumberingHashSize};
     std::int64_t m_endOffset = NoOffset;
+    bool m_zeroGenerations = false;
     Varnet::CObjectsFileCache m_objectsCache{CacheBufferSize, CacheIndexPageSize, true};
 };
 

@@ -17,6 +17,8 @@ public:
     // `objectNumber` is at least 1; a number without a mapping comes back
     // unchanged.
     virtual std::int32_t GetNewNumber(std::int32_t objectNumber) const = 0;
+    // The generation under which an object of that generation is written.
+    virtual std::int32_t GetNewGeneration(std::int32_t generation) const { return generation; }
 };
 
 // Encrypts the strings of the object being written.

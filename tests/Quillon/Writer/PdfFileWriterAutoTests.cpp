@@ -155,28 +155,15 @@ TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
     EXPECT_EQ(file->GetLength(), 0);
 }
 
-TEST(PdfFileWriterAuto, UpdatesAndLinearisedFilesAreNotWrittenYetButOnePageIsSavedFully)
+TEST(PdfFileWriterAuto, UpdatesAreNotWrittenYet)
 {
-    {
-        // One page: linearisation would gain nothing, the file is saved fully.
-        CPageTreeDocument document(OnePageWith(""));
-        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
-        params->SetLinearize(true);
-        const std::string file = SaveTest::Save(document.Get(), params.Get());
-        EXPECT_NE(file.find("/ObjStm"), std::string::npos);
-        EXPECT_NE(file.find("/XRef"), std::string::npos);
-        SaveTest::ExpectQpdfClean(file);
-    }
-    for (const bool incremental : {false, true}) {
-        CPageTreeDocument document(TwoPages);
-        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
-        params->SetLinearize(!incremental);
-        document->SetIncrementalSave(incremental ? 1 : 0);
-        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
-        CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
-        ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-        EXPECT_EQ(file->GetLength(), 0) << incremental;
-    }
+    CPageTreeDocument document(TwoPages);
+    Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+    document->SetIncrementalSave(1);
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+    ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    EXPECT_EQ(file->GetLength(), 0);
 }
 
 TEST(PdfFileWriterAuto, ADocumentNoPasswordOpenedCannotBeSaved)

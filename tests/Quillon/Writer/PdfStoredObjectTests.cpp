@@ -177,6 +177,8 @@ TEST_F(StoredObjects, AParkedBodyComesBackWithItsFieldsValuesAndLinks)
     body->SetCompress(false);
     const Tsl::CPtr<CPdfValue> edited(body->GetValue());
     EXPECT_EQ(object->GetCacheId(), CPdfStoredObject::NotInCache);
+    // Held, so that the body read back cannot take the first one's address.
+    const Tsl::CPtr<CPdfStoredObjectImpl> first(body);
 
     object->Unload();
     EXPECT_TRUE(object->IsUnloaded());

@@ -62,13 +62,7 @@ const TMode Modes[] = {
     {"classic", false, false},
 };
 
-// What the original gives: the page count here, qpdf's check and pdftotext's
-// text.
-struct TOriginal {
-    long pages = -1;
-    RoundTrip::TQpdfCheck check;
-    RoundTrip::TPageTexts text;
-};
+using RoundTrip::TOriginal;
 
 // What is wrong with one save of a file; empty when nothing.
 struct TSaveVerdict {
@@ -82,18 +76,7 @@ struct TSaveVerdict {
     bool asQpdfRewrites = false;
 };
 
-// The kinds of qpdf's errors in a check: the messages without their numbers
-// and the file's name.
-std::set<std::string> ErrorKinds(const RoundTrip::TQpdfCheck& check, const fs::path& file)
-{
-    std::set<std::string> kinds;
-    std::istringstream lines(check.Problems(file.string()));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("ERROR: ", 0) == 0)
-            kinds.insert(RoundTrip::WithoutNumbers(line));
-    }
-    return kinds;
-}
+using RoundTrip::ErrorKinds;
 
 // The text is compared when pdftotext read the original without an error.
 TSaveVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMode& mode, const fs::path& output)
@@ -173,29 +156,9 @@ TEST_F(RoundTripCorpus, EveryFileThatOpensSavesToAFileQpdfChecksWithItsPagesAndT
     const std::vector<TCorpusFile> files = QuillonTest::CorpusFiles();
     ASSERT_GT(files.size(), 700u);
     constexpr std::size_t ModeCount = std::size(Modes);
-    std::vector<std::array<TSaveVerdict, ModeCount>> verdicts(files.size());
-    std::vector<TOriginal> originals(files.size());
-    RoundTrip::ForEachInParallel(files.size(), [&](std::size_t index) {
-        const TCorpusFile& file = files[index];
-        TOriginal& original = originals[index];
-        {
-            RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-            if (!opened.error.empty())
-                return;
-            original.pages = RoundTrip::LibraryPageCount(*opened.document);
-        }
-        // What cannot be had page by page is not in the services' reach.
-        if (original.pages < 0)
-            return;
-        original.check = RoundTrip::QpdfCheck(file.path, file.GivenPassword());
-        original.text = RoundTrip::PageTexts(file.path, file.GivenPassword());
-        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
-            const fs::path output = m_folder.Path() / (std::to_string(index) + "-" + Modes[mode].name + ".pdf");
-            verdicts[index][mode] = CheckSave(file, original, Modes[mode], output);
-            std::error_code ignored;
-            fs::remove(output, ignored);
-        }
-    });
+    std::vector<std::array<TSaveVerdict, ModeCount>> verdicts;
+    std::vector<TOriginal> originals;
+    RoundTrip::SaveInEveryMode(files, Modes, m_folder.Path(), originals, verdicts, CheckSave);
 
     std::size_t count = 0;
     std::string withoutText;

@@ -1,0 +1,252 @@
+// Files of the corpus saved linearised, with object streams asked for and
+// not, in the clear and encrypted, and judged from outside: qpdf checks the
+// linearisation without an error or a warning and the file without an error,
+// the page count and every page's text (pdftotext) are the original's, and
+// the first E bytes hold everything the first page needs.
+//
+// A fixed sample of the corpus is walked (every SampleStride-th file by
+// name); QUILLON_LINEARIZE_FULL_CORPUS=1 walks it whole.
+#include "CorpusManifest.h"
+#include "LinearizedTestSupport.h"
+#include "Quillon/Encryption.h"
+#include "RoundTripSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonTest::TCorpusFile;
+namespace fs = std::filesystem;
+
+constexpr std::size_t SampleStride = 3;
+const char FullWalkVariable[] = "QUILLON_LINEARIZE_FULL_CORPUS";
+const char UserPassword[] = "lin-user";
+
+// Files on whose encrypted copies qpdf's check itself crashes, as it does on
+// qpdf's own encryption of them (qpdf 11.3 decoding damaged JPEG data).
+const std::set<std::string> QpdfCrashesEncrypted = {"qpdf/qpdf/qtest/qpdf/bad-jpeg-out.pdf",
+                                                     "qpdf/qpdf/qtest/qpdf/bad-jpeg.pdf"};
+
+// Files whose linearised copies qpdf still finds fault with, and why. Each
+// is to leave this table with its mend; an entry whose file passes fails the
+// test.
+const std::map<std::string, std::string> KnownFaults = {
+    {"qpdf/qpdf/qtest/qpdf/direct-outlines.pdf",
+     "the catalog's Outlines is a direct dictionary, written direct: the outline hint table wants an object"},
+};
+
+struct TMode {
+    const char* name;
+    bool objectStreams;
+    Quillon::TPdfEncryptionMethod method;
+    std::int32_t keyLength;
+};
+
+const TMode Modes[] = {
+    {"objstm", true, Quillon::PdfEncryptionNone, 0},
+    {"plain", false, Quillon::PdfEncryptionNone, 0},
+    {"objstm-aes256", true, Quillon::PdfEncryptionAes256, 32},
+    {"plain-rc4", false, Quillon::PdfEncryptionRc4, 16},
+};
+constexpr std::size_t ModeCount = std::size(Modes);
+
+using RoundTrip::ErrorKinds;
+using RoundTrip::TOriginal;
+
+struct TVerdict {
+    std::string failure;
+    // Accepted: the original's own damage, kept or refused, or a document
+    // without pages, which cannot be linearised.
+    std::string accepted;
+};
+
+// Whether one page object stands for two pages of the document, or a page
+// is a direct dictionary: the hint tables place each page object once.
+bool RepeatsAPage(Quillon::IPdfDocument& document)
+{
+    std::set<std::int64_t> seen;
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        Quillon::AutoTypified::IPageObject* page = document.GetPage(i);
+        if (!page->GetObject() || !seen.insert(page->GetUniqueId()).second)
+            return true;
+    }
+    return false;
+}
+
+// The text of a full save of the document once every page is fetched: what
+// the page access makes of the pages, which a linearised save fetches.
+RoundTrip::TPageTexts FullSaveWithPagesFetched(const TCorpusFile& file, const fs::path& output)
+{
+    RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty() || RoundTrip::LibraryPageCount(*opened.document) < 0)
+        return {};
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    if (!RoundTrip::Save(*opened.document, *params, output).empty())
+        return {};
+    RoundTrip::TPageTexts text = RoundTrip::PageTexts(output, "");
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    return text;
+}
+
+TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMode& mode, const fs::path& output)
+{
+    TVerdict verdict;
+    RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty()) {
+        verdict.failure = "opens no more: " + opened.error;
+        return verdict;
+    }
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    params->SetLinearize(true);
+    params->SetUseObjectStreams(mode.objectStreams);
+    params->SetUseXrefStream(mode.objectStreams);
+    const bool encrypted = mode.method != Quillon::PdfEncryptionNone;
+    if (encrypted) {
+        Quillon::TPdfEncryptionRequest request;
+        request.Method = mode.method;
+        request.KeyLength = mode.keyLength;
+        request.UserPassword = Tsl::CUnicodeString::FromUtf8(UserPassword);
+        request.OwnerPassword = Tsl::CUnicodeString::FromUtf8("lin-owner");
+        params->SetEncryption(request);
+    }
+    if (!params->IsVersionSufficient())
+        params->SetVersion(params->GetMinimumVersion());
+    if (const std::string error = RoundTrip::Save(*opened.document, *params, output); !error.empty()) {
+        if (original.pages == 0 && error == RoundTrip::NotImplemented)
+            verdict.accepted = "no pages";
+        else if (error == RoundTrip::NotImplemented && RepeatsAPage(*opened.document))
+            verdict.accepted = "one page object stands for two pages, or a page is no object of its own";
+        else if ((error == "ERR_QUILLON_INVALID_FILE" || error == RoundTrip::NotImplemented) &&
+                 !original.check.Passes())
+            verdict.accepted = "refused as damaged";
+        else
+            verdict.failure = "save: " + error;
+        return verdict;
+    }
+    const std::string password = encrypted ? UserPassword : "";
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, password);
+    if (encrypted && check.exitCode < 0 && QpdfCrashesEncrypted.contains(file.name)) {
+        verdict.accepted = "qpdf's check crashes on it encrypted";
+        return verdict;
+    }
+    if (!check.Passes()) {
+        const std::set<std::string> kinds = ErrorKinds(check, output);
+        const std::set<std::string> originalKinds = ErrorKinds(original.check, file.path);
+        if (!original.check.Passes() && !kinds.empty() &&
+            std::includes(originalKinds.begin(), originalKinds.end(), kinds.begin(), kinds.end())) {
+            verdict.accepted = "keeps the original's damage";
+            return verdict;
+        }
+        verdict.failure += " qpdf --check exit " + std::to_string(check.exitCode) + ": " +
+                           check.Problems(output.string()) + ";";
+        return verdict;
+    }
+    const LinearizedTest::TLinearizationCheck linearization = LinearizedTest::CheckLinearization(output, password);
+    if (!linearization.Clean()) {
+        // An error qpdf finds in the original too, such as a loop in the page
+        // tree, is the original's.
+        bool inOriginal = false;
+        for (const std::string& kind : ErrorKinds(original.check, file.path)) {
+            const std::size_t at = kind.rfind("): ");
+            inOriginal = inOriginal ||
+                         (at != std::string::npos && linearization.out.find(kind.substr(at + 3)) != std::string::npos);
+        }
+        if (!inOriginal)
+            verdict.failure += " qpdf --check-linearization: " + linearization.out + ";";
+        else
+            verdict.accepted = "keeps the original's damage";
+    }
+    const long qpdfPages = original.check.pages >= 0 ? original.check.pages : original.pages;
+    if (check.pages != qpdfPages)
+        verdict.failure += " qpdf pages " + std::to_string(check.pages) + " of " + std::to_string(qpdfPages) + ";";
+    const std::string bytes = QuillonTest::ReadWholeFile(output);
+    if (const std::string problems = LinearizedTest::FirstPageProblems(bytes, password); !problems.empty())
+        verdict.failure += " first page:" + problems;
+    if (!original.text.ok)
+        return verdict;
+    const RoundTrip::TPageTexts text = RoundTrip::PageTexts(output, password);
+    if (const std::string difference = RoundTrip::TextDifference(original.text, text); !difference.empty()) {
+        // Where pdftotext reads a damaged original otherwise than a rewrite
+        // of it, qpdf's own rewrite is the judge.
+        const fs::path rewrite = fs::path(output).replace_extension(".qpdf.pdf");
+        const bool asRewrite = RoundTrip::QpdfRewrite(file.path, file.GivenPassword(), rewrite) &&
+                               RoundTrip::TextDifference(RoundTrip::PageTexts(rewrite, ""), text).empty();
+        std::error_code ignored;
+        fs::remove(rewrite, ignored);
+        if (asRewrite)
+            verdict.accepted = "text as qpdf rewrites it";
+        else if (RoundTrip::TextDifference(FullSaveWithPagesFetched(file, fs::path(output).replace_extension(".full.pdf")),
+                                           text)
+                     .empty())
+            verdict.accepted = "text as a full save has it once the pages are fetched";
+        else
+            verdict.failure += " " + difference + ";";
+    }
+    return verdict;
+}
+
+TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPagesAndText)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
+    RoundTrip::CTempDir folder("linearized");
+    ASSERT_TRUE(folder.IsValid());
+    const std::vector<TCorpusFile> all = QuillonTest::CorpusFiles();
+    ASSERT_GT(all.size(), 700u);
+    const char* full = std::getenv(FullWalkVariable);
+    const std::size_t stride = full && std::string(full) == "1" ? 1 : SampleStride;
+    std::vector<TCorpusFile> files;
+    for (std::size_t i = 0; i < all.size(); i += stride)
+        files.push_back(all[i]);
+
+    std::vector<TOriginal> originals;
+    std::vector<std::array<TVerdict, ModeCount>> verdicts;
+    RoundTrip::SaveInEveryMode(files, Modes, folder.Path(), originals, verdicts, CheckSave);
+
+    std::size_t count = 0;
+    std::size_t failures = 0;
+    std::string list;
+    std::map<std::string, std::size_t> accepted;
+    std::set<std::string> knownFaults;
+    std::set<std::string> walked;
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        if (originals[index].pages < 0)
+            continue;
+        ++count;
+        walked.insert(files[index].name);
+        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
+            const TVerdict& verdict = verdicts[index][mode];
+            if (!verdict.accepted.empty())
+                ++accepted[verdict.accepted];
+            if (verdict.failure.empty())
+                continue;
+            if (KnownFaults.contains(files[index].name)) {
+                knownFaults.insert(files[index].name);
+                continue;
+            }
+            ++failures;
+            list += "\n  " + files[index].name + " (" + Modes[mode].name + "):" + verdict.failure;
+        }
+    }
+    EXPECT_GT(count, files.size() * 8 / 10);
+    EXPECT_EQ(failures, 0u) << list;
+    for (const auto& [name, cause] : KnownFaults) {
+        if (walked.contains(name)) {
+            EXPECT_TRUE(knownFaults.contains(name)) << name << " passes: its fault is mended (" << cause << ")";
+        }
+    }
+    std::printf("linearised: %zu files saved in %zu ways\n", count, ModeCount);
+    for (const auto& [why, times] : accepted)
+        std::printf("  accepted %zu x: %s\n", times, why.c_str());
+}
+
+} // namespace

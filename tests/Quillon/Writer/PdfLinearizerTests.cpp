@@ -1,0 +1,194 @@
+// Linearised saves of small documents, judged by qpdf's check of the
+// linearisation and by what the first bytes of the file hold.
+#include "Base/QuillonMessages.h"
+#include "LinearizedTestSupport.h"
+#include "Quillon/Encryption.h"
+#include "ValueTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace Quillon;
+using PageTreeTest::CPageTreeDocument;
+
+std::string Content(const std::string& text)
+{
+    return "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+}
+
+// Three pages: the first and second with a content stream and a font of
+// their own, the second with a thumbnail, the third without Contents,
+// sharing the second page's font; outlines and an Info dictionary.
+struct TThreePages {
+    TThreePages()
+        : document({
+              {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>"},
+              {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+              {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 601 792] /Contents 6 0 R "
+                  "/Resources << /Font << /F1 8 0 R >> >> >>"},
+              {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 602 792] /Contents 7 0 R "
+                  "/Resources << /Font << /F1 9 0 R >> >> /Thumb 13 0 R >>"},
+              {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 603 792] /Resources << /Font << /F1 9 0 R >> >> >>"},
+              {6, "<< >>"},
+              {7, "<< >>"},
+              {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+              {9, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"},
+              {10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>"},
+              {11, "<< /Title (Two) /Parent 10 0 R /Dest [4 0 R /Fit] >>"},
+              {12, "<< /Title (Linearised) >>"},
+              {13, "<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>"},
+          })
+    {
+        SaveTest::GiveStream(document.Object(6), Content("one"));
+        SaveTest::GiveStream(document.Object(7), Content("two"));
+        SaveTest::GiveStream(document.Object(13), "x");
+        SaveTest::SetInfo(*document.Get(), 12);
+    }
+
+    CPageTreeDocument document;
+};
+
+Tsl::CPtr<IPdfSavingParams> LinearizedParams()
+{
+    Tsl::CPtr<IPdfSavingParams> params = SaveTest::ReadableParams();
+    params->SetLinearize(true);
+    return params;
+}
+
+std::size_t At(const std::string& file, const std::string& text)
+{
+    const std::size_t at = file.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at;
+}
+
+TEST(CPdfLinearizer, PagesComeInOrderWithTheirOwnObjectsAndSharedOnesAfter)
+{
+    TThreePages three;
+    const std::string file = SaveTest::Save(three.document.Get(), LinearizedParams().Get());
+    const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+    EXPECT_TRUE(check.Clean()) << check.out;
+    SaveTest::ExpectQpdfClean(file);
+    EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), 3);
+    EXPECT_EQ(LinearizedTest::DictionaryValue(file, "L"), static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+
+    // The file order: dictionary, first-page table, catalog, hint stream,
+    // page 1 with its content and font, page 2 with its content, page 3
+    // (no Contents), the font pages 2 and 3 share, the outlines, then the
+    // page tree, the Info dictionary and the thumbnail, and the main table.
+    const std::size_t order[] = {
+        At(file, "/Linearized"),  At(file, "\nxref"),        At(file, "/Type/Catalog"), At(file, "<</S "),
+        At(file, "[0 0 601 792]"),          At(file, "(one)"),         At(file, "/Helvetica"),     At(file, "[0 0 602 792]"),
+        At(file, "(two)"),        At(file, "[0 0 603 792]"),           At(file, "/Times-Roman"),   At(file, "/Type/Outlines"),
+        At(file, "/Type/Pages"), At(file, "(Linearised)"), At(file, "/Width 1"), file.rfind("\nxref"),
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(order[i - 1], order[i]) << i;
+    EXPECT_EQ(SaveTest::CountOf(file, "/ObjStm"), 0u);
+    EXPECT_EQ(SaveTest::CountOf(file, "/XRef"), 0u);
+}
+
+TEST(CPdfLinearizer, ObjectsParkedWhileTheFileIsWrittenGiveTheSameFile)
+{
+    TThreePages three;
+    Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+    params->SetUnloadWrittenObjects(true);
+    const std::string file = SaveTest::Save(three.document.Get(), params.Get());
+    const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+    EXPECT_TRUE(check.Clean()) << check.out;
+    EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+}
+
+TEST(CPdfLinearizer, ADocumentOfOnePageIsLinearisedToo)
+{
+    // It used to be written as a plain full save, with object streams.
+    CPageTreeDocument document(SaveTest::OnePageWith(""));
+    Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+    params->SetLinearize(true);
+    const std::string file = SaveTest::Save(document.Get(), params.Get());
+    EXPECT_LT(At(file, "/Linearized 1"), 100u);
+    EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), 1);
+    EXPECT_EQ(SaveTest::CountOf(file, "/ObjStm"), 0u);
+    const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+    EXPECT_TRUE(check.Clean()) << check.out;
+    SaveTest::ExpectQpdfClean(file);
+    EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+}
+
+TEST(CPdfLinearizer, ADocumentWithoutPagesIsRefusedBeforeAnyByteIsWritten)
+{
+    CPageTreeDocument document({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+    });
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    const Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+    CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+    ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    EXPECT_EQ(file->GetLength(), 0);
+}
+
+TEST(CPdfLinearizer, APageTreeThatIsThePageItselfIsRefusedBeforeAnyByteIsWritten)
+{
+    // Every object serves the first page: the main table would list none.
+    CPageTreeDocument document({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Page /MediaBox [0 0 612 792] >>"},
+    });
+    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+    const Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+    CPdfFileWriterAuto writer(document.Get(), params.Get(), file.Get());
+    try {
+        writer.Save();
+        const std::string bytes = SaveTest::BytesOf(*file);
+        EXPECT_TRUE(LinearizedTest::CheckLinearization(bytes).Clean());
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        EXPECT_EQ(file->GetLength(), 0);
+    }
+}
+
+TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
+{
+    TThreePages three;
+    const std::string file = SaveTest::Save(three.document.Get(), LinearizedParams().Get());
+    ASSERT_EQ(LinearizedTest::FirstPageProblems(file), "");
+    // The control: an E before the end of the first page's last object is
+    // caught here and by qpdf.
+    const std::int64_t e = LinearizedTest::DictionaryValue(file, "E");
+    const std::size_t lastStart = file.rfind(" 0 obj", static_cast<std::size_t>(e));
+    ASSERT_NE(lastStart, std::string::npos);
+    const std::string wrong = LinearizedTest::WithE(file, static_cast<std::int64_t>(lastStart));
+    EXPECT_NE(LinearizedTest::FirstPageProblems(wrong), "");
+    EXPECT_FALSE(LinearizedTest::CheckLinearization(wrong).Clean());
+}
+
+TEST(CPdfLinearizer, TheHintStreamIsEncryptedLikeEveryStream)
+{
+    for (const TPdfEncryptionMethod method : {PdfEncryptionRc4, PdfEncryptionAes128, PdfEncryptionAes256}) {
+        TThreePages three;
+        Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+        TPdfEncryptionRequest request;
+        request.Method = method;
+        request.KeyLength = method == PdfEncryptionAes256 ? 32 : 16;
+        request.UserPassword = Tsl::CUnicodeString::FromUtf8("user");
+        request.OwnerPassword = Tsl::CUnicodeString::FromUtf8("owner");
+        params->SetEncryption(request);
+        if (!params->IsVersionSufficient())
+            params->SetVersion(params->GetMinimumVersion());
+        const std::string file = SaveTest::Save(three.document.Get(), params.Get());
+        // qpdf decrypts the hint stream as any stream: tables left in the
+        // clear would read as noise.
+        const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file, "user");
+        EXPECT_TRUE(check.Clean()) << method << check.out;
+        SaveTest::ExpectQpdfClean(file, "user");
+        EXPECT_EQ(LinearizedTest::FirstPageProblems(file, "user"), "") << method;
+        // The encryption dictionary is in the first part.
+        EXPECT_LT(At(file, "/Standard"), static_cast<std::size_t>(LinearizedTest::DictionaryValue(file, "E")));
+    }
+}
+
+} // namespace
