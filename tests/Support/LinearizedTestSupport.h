@@ -4,7 +4,7 @@
 #pragma once
 
 #include "SaveTestSupport.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 
 #include <filesystem>
 #include <map>

@@ -5,7 +5,7 @@
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified/TypifiedItem.h"
-#include "Values/PdfValueVisitors.h"
+#include "Objects/PdfValueVisitors.h"
 #include "Writer/PdfStoredDocument.h"
 #include "Tsl/Exception.h"
 

@@ -78,7 +78,7 @@ bool QpdfListsField(const fs::path& file, const std::string& password, const std
     return run.out.find("\"fullname\": \"" + name + "\"") != std::string::npos;
 }
 
-std::set<std::string> ErrorKinds(const RoundTrip::TQpdfCheck& check, const fs::path& file)
+std::set<std::string> ErrorAndFatalKinds(const RoundTrip::TQpdfCheck& check, const fs::path& file)
 {
     std::set<std::string> kinds;
     std::istringstream lines(check.Problems(file.string()));
@@ -137,8 +137,8 @@ std::string JudgeUpdate(const TCorpusFile& file, const fs::path& input, const st
     if (originalCheck.exitCode == 0 && check.exitCode != 0)
         return "qpdf --check exit " + std::to_string(check.exitCode) + ": " + check.Problems(output.string());
     if (originalCheck.exitCode != 0) {
-        const std::set<std::string> before = ErrorKinds(originalCheck, input);
-        for (const std::string& kind : ErrorKinds(check, output)) {
+        const std::set<std::string> before = ErrorAndFatalKinds(originalCheck, input);
+        for (const std::string& kind : ErrorAndFatalKinds(check, output)) {
             if (!before.contains(kind))
                 return "a new error: " + kind;
         }
