@@ -126,7 +126,6 @@ std::int64_t ParsePages(Quillon::IPdfDocument& document)
                     items += path->GetSize();
             }
         }
-        document.PackPageObjects(index);
     }
     return items;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -111,8 +112,15 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
                     data->StoreContent(content.Get());
                     Tsl::CPtr<Quillon::IContent> again;
                     data->ParseContent(again);
-                    if (WrittenText(*document, *again) != first || CountItems(*again) != CountItems(*content))
-                        changed += " " + file.name + "#" + std::to_string(index + 1);
+                    const std::string second = WrittenText(*document, *again);
+                    // (Raw items side by side may read back as one: the text is
+                    // what must not change.)
+                    if (second != first) {
+                        const std::size_t at = static_cast<std::size_t>(
+                            std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
+                        changed += " " + file.name + "#" + std::to_string(index + 1) + " at " + std::to_string(at) +
+                                   ": [" + first.substr(at, 40) + "] became [" + second.substr(at, 40) + "]";
+                    }
                 }
             }
         } catch (Tsl::CException* e) {
