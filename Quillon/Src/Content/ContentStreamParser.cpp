@@ -305,8 +305,7 @@ CTextContentParser::TEnd CTextContentParser::Run()
         TPdfKeyword keyword;
         const char* word = OperatorWord(*lexeme, keyword);
         if (!word) {
-            m_operands.PushOperand(*lexeme);
-            if (m_operands.GetPushedCount() >= CPdfContentCommandSupport::MaxOperands) {
+            if (m_operands.PushOperand(*lexeme)) {
                 AddRaw(0, m_operands.GetPushedCount(), nullptr);
                 m_operands.ClearOperands();
             }
@@ -506,8 +505,7 @@ void CContentStreamParser::Parse()
         TPdfKeyword keyword;
         const char* word = OperatorWord(*lexeme, keyword);
         if (!word) {
-            m_operands.PushOperand(*lexeme);
-            if (m_operands.GetPushedCount() >= CPdfContentCommandSupport::MaxOperands) {
+            if (m_operands.PushOperand(*lexeme)) {
                 AddRaw(0, m_operands.GetPushedCount(), nullptr);
                 m_operands.ClearOperands();
             }

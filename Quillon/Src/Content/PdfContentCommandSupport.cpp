@@ -97,7 +97,7 @@ CPdfContentCommandSupport::CPdfContentCommandSupport(CDocument* document) : m_do
     TSL_CHECK_INTERNAL(document != nullptr);
 }
 
-void CPdfContentCommandSupport::PushOperand(const CPdfLexeme& lexeme)
+bool CPdfContentCommandSupport::PushOperand(const CPdfLexeme& lexeme)
 {
     COperand operand{lexeme.GetKind(), 0, 0, 0.0, 0, 0};
     const auto keepBytes = [&](const void* bytes, std::size_t length, bool zero) {
@@ -144,6 +144,7 @@ void CPdfContentCommandSupport::PushOperand(const CPdfLexeme& lexeme)
     }
     m_operands.push_back(operand);
     m_top = m_operands.size();
+    return m_operands.size() >= MaxOperands;
 }
 
 void CPdfContentCommandSupport::ClearOperands()

@@ -33,7 +33,9 @@ public:
     CPdfContentCommandSupport(const CPdfContentCommandSupport&) = delete;
     CPdfContentCommandSupport& operator=(const CPdfContentCommandSupport&) = delete;
 
-    void PushOperand(const CPdfLexeme& lexeme);
+    // True when the run has grown to MaxOperands: the caller keeps it as raw
+    // text and clears it.
+    bool PushOperand(const CPdfLexeme& lexeme);
     void ClearOperands();
     // Whether operands remain between the bottom and the top.
     bool IsEmpty() const noexcept { return m_bottom == m_top; }
