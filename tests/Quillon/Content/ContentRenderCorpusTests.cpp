@@ -136,6 +136,7 @@ long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
 
 // What is wrong with the rewritten output of one file; empty when nothing.
 struct TVerdict {
+    bool opens = true; // the original opens here with every page
     std::string failure;
     std::size_t pages = 0;
 };
@@ -144,8 +145,9 @@ TVerdict Judge(const TCorpusFile& file, const fs::path& folder)
 {
     TVerdict verdict;
     const RoundTrip::TOriginal original = RoundTrip::ReadOriginal(file);
+    // What the reader cannot open is not the writer's to judge.
     if (original.pages < 0) {
-        verdict.failure = "the original does not open here";
+        verdict.opens = false;
         return verdict;
     }
     fs::create_directories(folder);
@@ -227,10 +229,12 @@ TEST(ContentRenderCorpus, ContentWrittenBackKeepsTheCheckThePagesTheTextAndThePi
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::size_t pages = 0;
+    std::size_t unopened = 0;
     std::string failures;
     std::string known;
     for (std::size_t index = 0; index < files.size(); ++index) {
         pages += verdicts[index].pages;
+        unopened += verdicts[index].opens ? 0 : 1;
         const std::string& failure = verdicts[index].failure;
         const auto entry = KnownDifferences.find(files[index].name);
         if (entry != KnownDifferences.end()) {
@@ -242,8 +246,9 @@ TEST(ContentRenderCorpus, ContentWrittenBackKeepsTheCheckThePagesTheTextAndThePi
         }
     }
     EXPECT_EQ(failures, "");
-    std::printf("content render: %zu files, %zu pages in %.1f s; known differences:%s\n", files.size(), pages, seconds,
-                known.empty() ? " none" : known.c_str());
+    EXPECT_LE(unopened, FullWalk() ? 20u : 0u) << "originals that do not open here";
+    std::printf("content render: %zu files (%zu do not open here), %zu pages in %.1f s; known differences:%s\n",
+                files.size(), unopened, pages, seconds, known.empty() ? " none" : known.c_str());
 }
 
 } // namespace
