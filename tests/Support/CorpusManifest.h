@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,6 +69,29 @@ inline std::vector<TCorpusFile> CorpusFiles()
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return files;
+}
+
+// The files qpdf finds clean, with a known password (or none), of 1 to
+// maxPages pages and at most maxBytes; unless all are asked for, a
+// deterministic sample of `count` of them spread over the whole list.
+inline std::vector<TCorpusFile> SmallCleanFiles(std::size_t count, long maxPages, std::uintmax_t maxBytes, bool all)
+{
+    std::vector<TCorpusFile> chosen;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        if (file.check != "0" || file.pages == "-" || file.password == "?")
+            continue;
+        const long pages = std::stol(file.pages);
+        std::error_code error;
+        if (pages < 1 || pages > maxPages || std::filesystem::file_size(file.path, error) > maxBytes)
+            continue;
+        chosen.push_back(file);
+    }
+    if (all || chosen.size() <= count)
+        return chosen;
+    std::vector<TCorpusFile> sample;
+    for (std::size_t index = 0; index < count; ++index)
+        sample.push_back(chosen[index * chosen.size() / count]);
+    return sample;
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)

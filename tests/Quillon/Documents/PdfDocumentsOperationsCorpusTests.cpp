@@ -37,22 +37,7 @@ bool FullWalk()
 // Clean files with a known password (or none) and a few pages.
 std::vector<TCorpusFile> Candidates()
 {
-    std::vector<TCorpusFile> chosen;
-    for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
-        if (file.check != "0" || file.pages == "-" || file.password == "?")
-            continue;
-        const long pages = std::stol(file.pages);
-        std::error_code error;
-        if (pages < 1 || pages > MaxPages || std::filesystem::file_size(file.path, error) > MaxBytes)
-            continue;
-        chosen.push_back(file);
-    }
-    if (FullWalk() || chosen.size() <= SampledFiles)
-        return chosen;
-    std::vector<TCorpusFile> sample;
-    for (std::size_t index = 0; index < SampledFiles; ++index)
-        sample.push_back(chosen[index * chosen.size() / SampledFiles]);
-    return sample;
+    return QuillonTest::SmallCleanFiles(SampledFiles, MaxPages, MaxBytes, FullWalk());
 }
 
 std::vector<std::string> PagesOf(const RoundTrip::TPageTexts& texts, std::size_t first, std::size_t last)
