@@ -297,10 +297,38 @@ void CPdfLinearizer::FindUsage()
     WalkFor(m_trailer.Lookup(KeyInfo), markOther);
 
     m_outlineRoot = FindRecord(catalog->Lookup(KeyOutlines));
+    if (CPdfValue* outlines = catalog->Lookup(KeyOutlines); outlines && outlines->GetType() == PdfValueDictionary)
+        m_outlineRoot = GiveOutlinesAnObject(*outlines->AsDictionary());
     Tsl::CPtr<CPdfValue> mode;
     if (CPdfValue* value = catalog->Lookup(KeyPageMode))
         value->Resolve(mode, document);
     m_outlinesFirst = mode && mode->GetType() == PdfValueName && mode->AsName()->IsName("UseOutlines");
+}
+
+std::int32_t CPdfLinearizer::GiveOutlinesAnObject(CPdfDictionary& outlines)
+{
+    // A reader finds the outlines of a linearised file through the object
+    // that holds their root: a root written inside the catalog is copied
+    // into an object of the writer's own, which the catalog refers to.
+    Tsl::CPtr<CPdfDictionary> root;
+    Tsl::CPtr<CPdfStoredObject> stored = m_stored.CreateDictionaryObject(root);
+    CPdfValueCreator& creator = m_stored.GetScratchDocument().GetValueCreator();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < outlines.GetCount(); ++position) {
+        outlines.GetKeyAt(key, position);
+        Tsl::CPtr<CPdfValue> copy;
+        creator.CloneValue(copy, outlines.GetValueAt(position));
+        root->SetAt(key, copy.Get());
+    }
+    CPdfValue* catalog = m_records[static_cast<std::size_t>(m_catalog)].stored->GetWritableValue();
+    if (!catalog || catalog->GetType() != PdfValueDictionary)
+        TSL_INTERNAL_ERROR();
+    catalog->AsDictionary()->SetAt(KeyOutlines, stored->GetImpl()->MakeReference().Get());
+    CPdfObject* object = stored->GetImpl()->GetSource();
+    AddObject(*object, *stored);
+    const auto index = static_cast<std::int32_t>(m_records.GetSize() - 1);
+    m_records[static_cast<std::size_t>(index)].outlines = true;
+    return index;
 }
 
 void CPdfLinearizer::WalkPageTree(CPdfValue* root)

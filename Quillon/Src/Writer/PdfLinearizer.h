@@ -127,6 +127,9 @@ private:
     // Walks the value for the user: each record reached is given to `mark`.
     template <class TMark> void WalkFor(CPdfValue* value, TMark mark);
     void WalkPage(std::int32_t index);
+    // Gives an outline root written inside the catalog an object of its
+    // own; returns its record.
+    std::int32_t GiveOutlinesAnObject(CPdfDictionary& outlines);
     void WalkPageTree(CPdfValue* root);
     // The value a page inherits for the key from its ancestors, or null.
     CPdfValue* FindInherited(CPdfDictionary& page, const Tsl::CString& key) const;

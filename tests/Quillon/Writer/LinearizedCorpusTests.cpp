@@ -40,7 +40,8 @@ const std::set<std::string> QpdfCrashesEncrypted = {"qpdf/qpdf/qtest/qpdf/bad-jp
 // test.
 const std::map<std::string, std::string> KnownFaults = {
     {"qpdf/qpdf/qtest/qpdf/direct-outlines.pdf",
-     "the catalog's Outlines is a direct dictionary, written direct: the outline hint table wants an object"},
+     "outline items' Parent refers to an object holding null; qpdf counts no such object reached through a "
+     "dictionary entry (it does count one reached through an array), the outline group and first page do"},
 };
 
 struct TMode {

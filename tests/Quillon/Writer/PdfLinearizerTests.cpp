@@ -166,6 +166,32 @@ TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
     EXPECT_FALSE(LinearizedTest::CheckLinearization(wrong).Clean());
 }
 
+TEST(CPdfLinearizer, AnOutlineRootInsideTheCatalogIsGivenAnObjectOfItsOwn)
+{
+    // qpdf's check found no outline hint table fits a root with no object
+    // (it warned on every first object number). With the outlines at the
+    // end, then with the first page.
+    for (const std::string mode : {"", " /PageMode /UseOutlines"}) {
+        CPageTreeDocument document({
+            {1, "<< /Type /Catalog /Pages 2 0 R /Outlines << /Type /Outlines /First 10 0 R /Last 11 0 R /Count 2 >>" +
+                    mode + " >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+            {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+            {10, "<< /Title (One) /Next 11 0 R /Dest [3 0 R /Fit] >>"},
+            {11, "<< /Title (Two) /Prev 10 0 R /Dest [4 0 R /Fit] >>"},
+        });
+        const std::string file = SaveTest::Save(document.Get(), LinearizedParams().Get());
+        const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+        EXPECT_TRUE(check.Clean()) << mode << "\n" << check.out;
+        SaveTest::ExpectQpdfClean(file);
+        EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "") << mode;
+        EXPECT_EQ(SaveTest::CountOf(file, "/Type/Outlines"), 1u) << mode;
+        EXPECT_EQ(SaveTest::CountOf(file, "(One)"), 1u) << mode;
+        EXPECT_EQ(file.find("/Outlines<<"), std::string::npos) << mode;
+    }
+}
+
 TEST(CPdfLinearizer, TheHintStreamIsEncryptedLikeEveryStream)
 {
     for (const TPdfEncryptionMethod method : {PdfEncryptionRc4, PdfEncryptionAes128, PdfEncryptionAes256}) {
