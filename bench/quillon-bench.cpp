@@ -30,7 +30,7 @@
 #include "Streams/PdfCompositeFilter.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
-#include "Objects/PdfObjectStream.h"
+#include "PageContents.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
@@ -112,19 +112,12 @@ std::int64_t ParsePages(Quillon::IPdfDocument& document)
     for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
         Quillon::AutoTypified::IPageObject* page = document.GetPage(index);
         for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
-            Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+            Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
             if (!data)
                 continue;
             Tsl::CPtr<Quillon::IContent> content;
             data->ParseContent(content);
-            items += content->GetSize();
-            for (std::int32_t j = 0; j < content->GetSize(); ++j) {
-                if (auto* text = dynamic_cast<Quillon::ITextContent*>(content->GetItem(j)))
-                    items += text->GetSize();
-                else if (auto* path = dynamic_cast<Quillon::IPathConstruction*>(content->GetItem(j)))
-                    items += path->GetSize();
-            }
+            items += QuillonExample::CountItems(*content);
         }
     }
     return items;

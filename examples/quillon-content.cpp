@@ -12,7 +12,7 @@
 // encrypted and no password opens it.
 #include "ContentListing.h"
 #include "ExampleHost.h"
-#include "Objects/PdfObjectStream.h"
+#include "PageContents.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/PdfDocument.h"
@@ -47,8 +47,7 @@ int PrintContent(const char* path, std::int32_t pageNumber, bool written, std::o
         Quillon::AutoTypified::IPageObject* page = document->GetPage(pageNumber - 1);
         const std::int32_t streams = page->GetContentsCount();
         for (std::int32_t i = 0; i < streams; ++i) {
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
-            Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+            Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
             if (streams > 1)
                 std::printf("%% stream %d\n", i + 1);
             if (!data)

@@ -1,7 +1,7 @@
 // Every page of every corpus file parses into items: damage gives items up to
 // it and warnings, never more than a file error.
 #include "CorpusManifest.h"
-#include "Objects/PdfObjectStream.h"
+#include "PageContents.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
@@ -48,18 +48,6 @@ private:
     std::string m_password;
 };
 
-std::int64_t CountItems(Quillon::IContent& content)
-{
-    std::int64_t items = content.GetSize();
-    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
-        if (auto* text = dynamic_cast<Quillon::ITextContent*>(content.GetItem(i)))
-            items += text->GetSize();
-        else if (auto* path = dynamic_cast<Quillon::IPathConstruction*>(content.GetItem(i)))
-            items += path->GetSize();
-    }
-    return items;
-}
-
 std::string WrittenText(Quillon::IPdfDocument& document, Quillon::IContent& content)
 {
     Tsl::CPtr<Quillon::IContentWriter> writer = Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
@@ -98,14 +86,13 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
                 Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
                 ++pages;
                 for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
-                    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
-                    Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+                    Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
                     if (!data)
                         continue;
                     Tsl::CPtr<Quillon::IContent> content;
                     data->ParseContent(content);
                     ASSERT_NE(content, nullptr);
-                    items += CountItems(*content);
+                    items += QuillonExample::CountItems(*content);
                     // Written back and parsed again, the items are the same:
                     // written once more, they give the same text.
                     const std::string first = WrittenText(*document, *content);

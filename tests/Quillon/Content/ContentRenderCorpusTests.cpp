@@ -9,7 +9,7 @@
 // QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens.
 #include "CorpusManifest.h"
 #include "RoundTripSupport.h"
-#include "Objects/PdfObjectStream.h"
+#include "PageContents.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/PdfDocument.h"
 #include "Typified.FileTrailerDict.h"
@@ -113,8 +113,7 @@ long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
                 return -1;
             }
             for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
-                Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page->GetContentsAt(i);
-                Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+                Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
                 if (!data)
                     continue;
                 Tsl::CPtr<Quillon::IContent> content;
