@@ -24,9 +24,10 @@ execute_process(
   COMMAND ${Python3_EXECUTABLE} ${QUILLON_SCHEMA_DIR}/generate.py --schema ${QUILLON_SCHEMA_DIR} --list ${QUILLON_GENERATOR_ARGS}
   OUTPUT_VARIABLE QUILLON_GENERATED_NAMES
   OUTPUT_STRIP_TRAILING_WHITESPACE
+  ERROR_VARIABLE QUILLON_GENERATOR_ERROR
   RESULT_VARIABLE QUILLON_GENERATOR_RESULT)
 if(NOT QUILLON_GENERATOR_RESULT EQUAL 0)
-  message(FATAL_ERROR "The dictionary schema does not load: ${QUILLON_GENERATOR_RESULT}")
+  message(FATAL_ERROR "The dictionary schema does not load: ${QUILLON_GENERATOR_ERROR}")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLON_SCHEMA_FILES} ${QUILLON_GENERATOR})
 
@@ -53,4 +54,24 @@ add_custom_command(
 
 set(QUILLON_GENERATED_SOURCES ${QUILLON_GENERATED_FILES})
 list(FILTER QUILLON_GENERATED_SOURCES INCLUDE REGEX "\\.cpp$")
+
+# The generated sources compile in unity groups: a few classes of one folder
+# per translation unit, so that the shared headers are parsed once per group
+# rather than once per class, while a schema change rebuilds only the groups
+# of its own folder. QUILLON_GENERATED_UNITY_SIZE sources make one group.
+set(QUILLON_GENERATED_UNITY_SIZE 8 CACHE STRING "Generated sources per unity translation unit (0: no unity build)")
+if(QUILLON_GENERATED_UNITY_SIZE GREATER 0)
+  set(previous_folder "")
+  foreach(source ${QUILLON_GENERATED_SOURCES})
+    get_filename_component(folder ${source} DIRECTORY)
+    get_filename_component(folder ${folder} NAME)
+    if(NOT folder STREQUAL previous_folder)
+      set(previous_folder ${folder})
+      set(count 0)
+    endif()
+    math(EXPR chunk "${count} / ${QUILLON_GENERATED_UNITY_SIZE}")
+    math(EXPR count "${count} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "Generated${folder}${chunk}")
+  endforeach()
+endif()
 list(APPEND QUILLON_GENERATED_SOURCES ${QUILLON_GENERATED_STAMP})

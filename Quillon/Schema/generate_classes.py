@@ -2,31 +2,25 @@
 
 Every generated operation is a thin call into the typed item (`CTypifiedItem`)
 and its object manager cell (`CTypifiedObjectManager`): the access by key, the
-typed conversions and the wrapping templates. The few names the generated code
-needs of them beyond those are listed in README.md ("What the classes need of
+typed conversions and the wrapping templates. The operations of each accessor
+group are templates in accessor_groups.py; this module fills them in and lays
+out the classes. The few names the generated code needs of the typed item
+beyond its access by key are listed in README.md ("What the classes need of
 the typed item").
+
+A family (a base class with the classes derived from it) shares one
+implementation of the base's operations: the base's operations live in
+`C<Base>Ops`, which the base's own class and every derived class build on, so
+a derived class emits only its own keys, the down-casts whose answer differs
+from its base's, and Clone.
 """
 
 import re
 
+import accessor_groups as ag
 import schema_model as g
 
-NS_OPEN = "namespace Quillon::AutoTypified {\n\n"
-NS_CLOSE = "} // namespace Quillon::AutoTypified\n"
-
-SCALARS = {
-    # type: (C++ type, getter, setter, default, element getter, inserter)
-    "bool": ("bool", "GetBool", "SetBool", "false", "GetBoolAt", "InsertBool"),
-    "integer": ("std::int64_t", "GetInteger", "SetInteger", "0", "GetIntegerAt", "InsertInteger"),
-    "number": ("double", "GetNumber", "SetNumber", "0.0", "GetNumberAt", "InsertNumber"),
-    "text": ("Tsl::CUnicodeString", "GetTextString", "SetTextString", "Tsl::CUnicodeString()", "GetTextStringAt", "InsertTextString"),
-    "ascii": ("Tsl::CString", "GetAsciiString", "SetAsciiString", "Tsl::CString()", "GetAsciiStringAt", "InsertAsciiString"),
-    "name": ("Tsl::CString", "GetName", "SetName", "Tsl::CString()", "GetNameAt", "InsertName"),
-    "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None),
-    "rgb": ("std::uint32_t", "GetRgbColour", "SetRgbColour", "0", None, None),
-    "matrix": ("CPdfMatrix", "GetMatrix", "SetMatrix", "CPdfMatrix()", None, None),
-}
-BYTES = "Tsl::CArray<unsigned char>"
+BYTES = ag.BYTES
 
 
 def iface(name):
@@ -35,6 +29,10 @@ def iface(name):
 
 def impl(name):
     return "C" + name + "Impl"
+
+
+def ops_class(name):
+    return "C" + name + "Ops"
 
 
 def ptr(name, const=False):
@@ -47,337 +45,188 @@ def default_literal(key, base_default):
         return base_default
     if isinstance(d, bool):
         return "true" if d else "false"
-    return repr(d) if not isinstance(d, float) else ("%r" % d)
+    return repr(d)
+
+
+IDENTITY_3X3 = "[] {\n        CPdfMatrix3x3 identity;\n        identity.At(0, 0) = identity.At(1, 1) = identity.At(2, 2) = 1.0;\n        return identity;\n    }()"
+NOT_IMPLEMENTED = "Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);"
+
+
+class Context(dict):
+    """The fields of one operation's templates; {sib_<op>} names another
+    operation of the same key."""
+
+    def __init__(self, emitter, op, fields):
+        super().__init__(fields)
+        self.emitter = emitter
+        self.op = op
+
+    def __missing__(self, field):
+        if field.startswith("sib_"):
+            return self.emitter.sibling(self.op, field[4:])
+        raise g.SchemaError("%s.%s: the template of %s has no field {%s}" % (self.emitter.name, self.op.key, self.op.name, field))
 
 
 class Emitter:
-    """Declarations and bodies of one class's operations."""
+    """Declarations and bodies of the operations one class emits."""
 
-    def __init__(self, schema, cls_name):
+    def __init__(self, schema, cls_name, holder=None):
         self.schema = schema
         self.cls = schema.classes[cls_name]
         self.name = cls_name
+        self.holder = holder or impl(cls_name)  # the C++ class whose members the bodies are
         self.includes = set()
 
     def need(self, target):
         self.includes.add(target)
 
+    # -- key operations: a template of accessor_groups.py, filled in ----------
+
+    def template(self, op):
+        k = op.record
+        group = op.group
+        base = ag.ALIAS.get(group, group)
+        table = base
+        if group in ag.VARIANT:
+            t = k.get(ag.VARIANT[group])
+            if t not in ag.TYPES:
+                raise g.SchemaError("%s.%s: value type %r is not one of %s" % (self.name, op.key, t, ", ".join(sorted(ag.TYPES))))
+            table = "%s.%s" % (base, ag.TYPES[t][6])
+        entries = ag.GROUPS.get(table)
+        if entries is None:
+            raise g.SchemaError("%s.%s: group %s has no accessor template" % (self.name, op.key, table))
+        if op.op not in entries:
+            raise g.SchemaError("%s.%s: group %s has no operation %s" % (self.name, op.key, table, op.op))
+        return entries[op.op]
+
+    def fields(self, op):
+        k = op.record
+        f = {"key": g.key_global(op.key), "name": op.name, "self": self.holder, "mgr": "GetObjectManager()"}
+        tgt = k.get("target")
+        if tgt:
+            self.need(tgt)
+            f.update(T=iface(tgt), TImpl=impl(tgt), P=ptr(tgt), CP=ptr(tgt, True))
+        t = k.get("type")
+        if t in ag.TYPES:
+            vt, getter, setter, dflt, at, ins, form = ag.TYPES[t]
+            if t == "enum":
+                f.update(enum=k["enum"], table=g.enum_table(self.schema, k["enum"]), dflt=default_literal(k, "-1"))
+            else:
+                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else default_literal(k, dflt))
+                f["arg"] = ("const %s& value" % vt) if t in ag.BY_REFERENCE else "%s value" % vt
+                if op.group == "scalararray" and form == "value":
+                    if not at:
+                        raise g.SchemaError("%s.%s: an array of %s has no element access" % (self.name, op.key, t))
+                    f.update(at=at, ins=ins)
+        if op.group in ("subdict", "tree"):
+            f["wrong"] = ("return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]) + "\n    return result;"
+        if op.group == "scalararray":
+            self.array_checks(op, f)
+        if op.group == "quadpoints":
+            in_array_order = k.get("order") == "array"
+            f["quad_get"] = "GetQuadPointsInArrayOrder" if in_array_order else "GetQuadPoints"
+            f["quad_set"] = "SetQuadPointsInArrayOrder" if in_array_order else "SetQuadPoints"
+        if op.group in ("map", "selfmap", "customkeys"):
+            self.map_fields(op, f)
+        return Context(self, op, f)
+
+    def array_checks(self, op, f):
+        ctx = Context(self, op, f)
+        count = ctx["sib_count"] + "()"
+        below = "if (index < 0 || index >= %s)\n        TSL_INTERNAL_ERROR();\n    " % count
+        upto = "if (index < 0 || index > %s)\n        TSL_INTERNAL_ERROR();\n    " % count
+        checked = op.record.get("index_checks", False)
+        f["check_below"] = below if checked else ""
+        f["check_upto"] = upto if checked else ""
+        if "set_at" in op.record.get("with", []):
+            remove, insert = ctx["sib_remove_at"], ctx["sib_insert_at"]
+            if op.record.get("set_at") == "replace_or_append":
+                f["set_at"] = "if (index < %s)\n        %s(index);\n    %s(index, value);" % (count, remove, insert)
+            else:
+                f["set_at"] = below + "%s(index);\n    %s(index, value);" % (remove, insert)
+
+    def map_fields(self, op, f):
+        k = op.record
+        group = op.group
+        entry = "text" if group == "customkeys" else k.get("entry", "dict")
+        if entry not in ag.ENTRIES:
+            raise g.SchemaError("%s.%s: map entry %r is not one of %s" % (self.name, op.key, entry, ", ".join(sorted(ag.ENTRIES))))
+        et, earg, read, new, store = ag.ENTRIES[entry]
+        ctx = Context(self, op, f)
+        if group in ("selfmap", "customkeys"):
+            f["make"] = f["find"] = "CPdfDictionary* map = GetDictionary();"
+        else:
+            f["make"] = "CPdfDictionary* map = GetOrCreateDictionary(%s, true);" % f["key"]
+            f["find"] = "CPdfDictionary* map = GetDictionaryValue(%s);" % f["key"]
+        skip = group == "selfmap"  # the entries beside Type
+        position = "SkipFixedEntries(index)" if skip else "index"
+        f["E"], f["Earg"] = et.format_map(ctx), earg.format_map(ctx)
+        f["new"], f["store"] = new.format_map(ctx), store.format_map(ctx)
+
+        def reading(value):
+            return read.format_map(Context(self, op, dict(f, v=value)))
+
+        f["read_new"] = reading("value.Get()")
+        f["read_lookup"] = reading("GetResolvedEntry(map, name).Get()" if group == "customkeys" else "map->Lookup(name)")
+        f["read_at"] = reading("map->GetValueAt(%s)" % position)
+        f["read_get"] = reading("map->Lookup(name)")
+        f["entry_count"] = "CountEntriesBeside(map, Key_Type)" if skip else "static_cast<std::int32_t>(map->GetCount())"
+        f["position"] = position
+
+    # -- all operations --------------------------------------------------------
+
     def signature(self, op):
         """(return type, name, parameters, const) of an operation."""
-        k = op.record
-        key = g.key_global(op.key) if op.key else None
-        group, o = op.group, op.op
-        t = k.get("type")
-        tgt = k.get("target")
-        if group == "opt":
-            return ("bool" if o == "has" else "void", op.name, "", False)
-        if group == "union" and o == "kind":
-            return ("std::int32_t", op.name, "", False)
-        if group in ("scalar", "enumraw"):
-            vt = k["enum"] if t == "enum" else (BYTES if t == "bytes" else SCALARS[t][0])
-            if o == "get":
-                return ("bool", op.name, BYTES + "& bytes", False) if t == "bytes" else (vt, op.name, "", False)
-            if o == "set":
-                return ("void", op.name, ("const %s& value" % vt) if t in ("bytes", "text", "ascii", "name", "rect", "matrix") else "%s value" % vt, False)
-            if o == "get_name":
-                return ("Tsl::CString", op.name, "", False)
-            if o == "set_name":
-                return ("void", op.name, "const Tsl::CString& name", False)
-        if group == "date":
-            return {"get": ("Tsl::CTime", op.name, "", False), "get_text": ("Tsl::CUnicodeString", op.name, "", False),
-                    "set": ("void", op.name, "const Tsl::CTime& time", False),
-                    "set_text": ("void", op.name, "const Tsl::CUnicodeString& text", False)}[o]
-        if group in ("subdict", "tree"):
-            self.need(tgt)
-            return {"create": (ptr(tgt), op.name, "bool indirect", False), "get_const": (ptr(tgt, True), op.name, "", True),
-                    "get": (ptr(tgt), op.name, "", False), "get_or_create": (ptr(tgt), op.name, "bool indirect", False),
-                    "set": ("void", op.name, iface(tgt) + "* item", False)}[o]
-        if group in ("stream",):
-            return {"get": ("Tsl::CPtr<ITypifiedStream>", op.name, "", False),
-                    "get_or_create": ("Tsl::CPtr<ITypifiedStream>", op.name, "", False),
-                    "set": ("void", op.name, "ITypifiedStream* stream", False)}[o]
-        if group == "destination":
-            return {"get_const": ("Tsl::CPtr<const ITypifiedDestination>", op.name, "", True),
-                    "get": ("Tsl::CPtr<ITypifiedDestination>", op.name, "", False),
-                    "create": ("Tsl::CPtr<ITypifiedDestination>", op.name, "", False),
-                    "set": ("void", op.name, "ITypifiedDestination* destination", False)}[o]
-        if group == "object":
-            return {"get": ("Tsl::CPtr<IPdfObject>", op.name, "", False), "get_or_create": ("Tsl::CPtr<IPdfObject>", op.name, "", False),
-                    "set": ("void", op.name, "IPdfObject* object", False)}[o]
-        if group in ("dictarray", "arraylist", "typedarray"):
-            self.need(tgt)
-            indirect = ", bool indirect" if group == "dictarray" else ""
-            return {"append_new": (ptr(tgt), op.name, "bool indirect" if group == "dictarray" else "", False),
-                    "append": ("void", op.name, iface(tgt) + "* item", False),
-                    "remove_at": ("void", op.name, "std::int32_t index", False), "clear": ("void", op.name, "", False),
-                    "get_at": (ptr(tgt), op.name, "std::int32_t index", False),
-                    "get_at_const": (ptr(tgt, True), op.name, "std::int32_t index", True),
-                    "count": ("std::int32_t", op.name, "", False),
-                    "insert_new_at": (ptr(tgt), op.name, "std::int32_t index" + indirect, False),
-                    "insert_at": ("void", op.name, "std::int32_t index, %s* item" % iface(tgt), False),
-                    "make_indirect_at": ("void", op.name, "std::int32_t index", False),
-                    "get": (ptr(tgt), op.name, "", False), "get_const": (ptr(tgt, True), op.name, "", True),
-                    "set": ("void", op.name, iface(tgt) + "* array", False)}[o]
-        if group == "streamarray":
-            s = "Tsl::CPtr<ITypifiedStream>"
-            return {"append_new": (s, op.name, "", False), "remove_at": ("void", op.name, "std::int32_t index", False),
-                    "clear": ("void", op.name, "", False), "count": ("std::int32_t", op.name, "", False),
-                    "get_at": (s, op.name, "std::int32_t index", False), "insert_new_at": (s, op.name, "std::int32_t index", False),
-                    "insert_at": ("void", op.name, "std::int32_t index, ITypifiedStream* stream", False)}[o]
-        if group == "scalararray":
-            vt = k["enum"] if t == "enum" else (BYTES if t == "bytes" else SCALARS[t][0])
-            arg = ("const %s& value" % vt) if t in ("bytes", "text", "ascii", "name") else "%s value" % vt
-            table = {"append": ("void", op.name, arg, False), "remove_at": ("void", op.name, "std::int32_t index", False),
-                     "clear": ("void", op.name, "", False), "count": ("std::int32_t", op.name, "", False),
-                     "get_at": (vt, op.name, "std::int32_t index", False),
-                     "insert_at": ("void", op.name, "std::int32_t index, " + arg, False),
-                     "set_at": ("void", op.name, "std::int32_t index, " + arg, False)}
-            if t == "bytes":
-                table["get_at"] = ("bool", op.name, "std::int32_t index, %s& bytes" % BYTES, False)
-            return table[o]
-        if group in ("map", "selfmap", "customkeys"):
-            entry = k.get("entry", "text")
-            if group == "customkeys":
-                et, arg = "Tsl::CUnicodeString", "const Tsl::CUnicodeString& text"
-            elif entry == "destination":
-                et, arg = "Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination"
-            elif entry == "object":
-                et, arg = "Tsl::CPtr<IPdfObject>", "IPdfObject* object"
-            else:
-                self.need(tgt)
-                et, arg = ptr(tgt), iface(tgt) + "* item"
-            return {"create_entry": (et, op.name, "const Tsl::CString& name", False),
-                    "get_entry": (et, op.name, "const Tsl::CString& name", False),
-                    "count": ("std::int32_t", op.name, "", False), "key_at": ("Tsl::CString", op.name, "std::int32_t index", False),
-                    "at": (et, op.name, "std::int32_t index", False),
-                    "get_or_create_entry": (et, op.name, "const Tsl::CString& name", False),
-                    "remove_entry": ("void", op.name, "const Tsl::CString& name", False),
-                    "set_entry": ("void", op.name, "const Tsl::CString& name, " + arg, False)}[o]
-        if group == "downcast":
+        if op.group == "downcast":
             tgt = op.extra["target"]
             self.need(tgt)
-            return (ptr(tgt, o == "downcast_const"), op.name, "", o == "downcast_const")
-        if group == "clone":
+            return (ptr(tgt, op.op == "downcast_const"), op.name, "", op.op == "downcast_const")
+        if op.group == "clone":
             return ("void", "Clone", "Tsl::CPtr<%s>& clone" % iface(op.extra["target"]), False)
-        if group == "hash":
+        if op.group == "hash":
             return ("std::uint32_t", "GetHashCode", "", False)
-        raise g.SchemaError("no signature for %s %s" % (group, o))
+        ret, params, _ = self.template(op)
+        ctx = self.fields(op)
+        return (ret.format_map(ctx), op.name, params.format_map(ctx), op.op.endswith("_const"))
 
     def body(self, op):
-        k = op.record
-        key = g.key_global(op.key) if op.key else None
-        group, o = op.group, op.op
-        t = k.get("type")
-        tgt = k.get("target")
-        mgr = "GetObjectManager()"
-        if group == "opt":
-            return "return HasKey(%s);" % key if o == "has" else "RemoveKey(%s);" % key
-        if group == "union" and o == "kind":
-            return "return GetValueKind(%s);" % key
-        if group in ("scalar", "enumraw"):
-            if t == "enum":
-                table = g.enum_table(self.schema, k["enum"])
-                dflt = default_literal(k, "-1")
-                return {"get": "Tsl::CString name;\n    return GetName(%s, name) ? EnumFromName<%s>(%s, name) : static_cast<%s>(%s);" % (key, k["enum"], table, k["enum"], dflt),
-                        "set": "SetEnum(%s, %s, value);" % (key, table),
-                        "get_name": "Tsl::CString name;\n    GetName(%s, name);\n    return name;" % key,
-                        "set_name": "SetName(%s, name);" % key}[o]
-            if t == "bytes":
-                return {"get": "if (GetByteString(%s, bytes))\n        return true;\n    bytes.RemoveAll();\n    return false;" % key,
-                        "set": "SetByteString(%s, value);" % key}[o]
-            ct, getter, setter, dflt = SCALARS[t][:4]
-            dflt = default_literal(k, dflt)
-            return {"get": "%s value = %s;\n    return %s(%s, value) ? value : %s;" % (ct, dflt, getter, key, dflt),
-                    "set": "%s(%s, value);" % (setter, key)}[o]
-        if group == "date":
-            return {"get": "Tsl::CTime time;\n    return GetDate(%s, time) ? time : Tsl::CTime();" % key,
-                    "get_text": "Tsl::CUnicodeString text;\n    GetTextString(%s, text);\n    return text;" % key,
-                    "set": "SetDate(%s, time);" % key, "set_text": "SetTextString(%s, text);" % key}[o]
-        wrap = "%s result;\n    %s.TryGetTypified<%s>(%%s, result);\n    return result;" % (ptr(tgt) if tgt else "", mgr, impl(tgt) if tgt else "")
-        if group == "subdict" or (group == "tree" and o in ("get_or_create", "get_const")):
-            wrong = None if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);\n    return result;" % key
-            return {"create": wrap % ("CreateDictionary(%s, indirect).Get()" % key),
-                    "get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
-                    "get": wrap % ("GetValue(%s).Get()" % key),
-                    "get_or_create": ("%s result;\n    %s.TryGetTypified<%s>(GetOrCreateValue(%s, indirect).Get(), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key))
-                    if wrong is None else
-                    "%s result;\n    if (!%s.TryGetTypified<%s>(GetOrCreateValue(%s, indirect).Get(), result))\n        %s" % (ptr(tgt), mgr, impl(tgt), key, wrong),
-                    "set": ("SetItem(%s, item);" % key) if group == "subdict" else "if (!item)\n        TSL_INTERNAL_ERROR();\n    SetItem(%s, item);" % key}[o]
-        if group == "tree":
-            return {"get": wrap % ("GetDictionaryValue(%s)" % key),
-                    "set": "if (!item)\n        TSL_INTERNAL_ERROR();\n    SetItem(%s, item);" % key}[o]
-        if group == "stream":
-            return {"get": "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamValue(%s, stream);\n    return stream;" % key,
-                    "get_or_create": "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateStream(%s, stream);\n    return stream;" % key,
-                    "set": "if (!stream)\n        TSL_INTERNAL_ERROR();\n    SetStream(%s, stream);" % key}[o]
-        if group == "destination":
-            return {"get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
-                    "get": "Tsl::CPtr<ITypifiedDestination> destination;\n    GetTypifiedDestination(%s, destination);\n    return destination;" % key,
-                    "create": "return CreateDestination(%s);" % key, "set": "SetDestination(%s, destination);" % key}[o]
-        if group == "object":
-            return {"get": "return GetIndirectObject(%s);" % key, "get_or_create": "return GetOrCreateIndirectObject(%s);" % key,
-                    "set": "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetIndirectObject(%s, object);" % key}[o]
-        common = {"remove_at": "RemoveArrayElement(%s, index);" % key, "clear": "ClearArray(%s);" % key,
-                  "count": "return GetArraySize(%s);" % key}
-        if group == "dictarray":
-            new = ("Tsl::CPtr<CPdfValue> value = indirect ? %s.CreateNewIndirectValue<%s>(this) : %s.CreateNewDirectValue<%s>(this);\n"
-                   "    %s result;\n    %s.TryGetTypified<%s>(value.Get(), result);\n    %%s\n    return result;") % (mgr, impl(tgt), mgr, impl(tgt), ptr(tgt), mgr, impl(tgt))
-            d = {"append_new": new % ("AppendArrayElement(%s, value);" % key),
-                 "append": "if (!item)\n        TSL_INTERNAL_ERROR();\n    AppendItem(%s, item, false);" % key,
-                 "get_at": "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + wrap % ("GetArrayElement(%s, index).Get()" % key),
-                 "get_at_const": "return const_cast<%s*>(this)->%s(index);" % (impl(self.name), op.name),
-                 "insert_new_at": new % ("InsertArrayElement(%s, index, value);" % key),
-                 "insert_at": "if (!item)\n        TSL_INTERNAL_ERROR();\n    InsertItem(%s, index, item);" % key,
-                 "make_indirect_at": "MakeArrayElementIndirect(%s, index);" % key}
-            d.update(common)
-            return d[o]
-        if group == "streamarray":
-            d = {"append_new": "return %s(GetArraySize(%s));" % (op.name.replace("AppendNew", "InsertNew") + "At" if False else self.sibling(op, "insert_new_at"), key),
-                 "get_at": "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamAt(%s, index, stream);\n    return stream;" % key,
-                 "insert_new_at": ("Tsl::CPtr<CPdfValue> reference = %s.CreateStreamObject();\n    InsertArrayElement(%s, index, reference);\n"
-                                   "    Tsl::CPtr<ITypifiedStream> stream;\n    if (!%s.ReadStream(reference.Get(), stream))\n        TSL_INTERNAL_ERROR();\n    return stream;") % (mgr, key, mgr),
-                 "insert_at": "if (!stream)\n        TSL_INTERNAL_ERROR();\n    InsertStream(%s, index, stream);" % key}
-            d.update(common)
-            return d[o]
-        if group == "typedarray":
-            d = {"get": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayForUpdate(%s), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
-                 "get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
-                 "set": "SetValue(%s, ArrayOfWrapper<%s>(array));" % (key, impl(tgt))}
-            d.update(common)
-            return d[o]
-        if group == "arraylist":
-            new = ("Tsl::CPtr<CPdfValue> value = %s.CreateEmptyArray();\n    %%s\n    %s result;\n    %s.TryGetTypifiedArray<%s>(value.Get(), result);\n    return result;") % (mgr, ptr(tgt), mgr, impl(tgt))
-            d = {"append_new": new % ("AppendArrayElement(%s, value);" % key),
-                 "append": "AppendArrayElement(%s, ArrayOfWrapper<%s>(item));" % (key, impl(tgt)),
-                 "get_at": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayElement(%s, index).Get(), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
-                 "insert_new_at": new % ("InsertArrayElement(%s, index, value);" % key),
-                 "insert_at": "InsertArrayElement(%s, index, ArrayOfWrapper<%s>(item));" % (key, impl(tgt))}
-            d.update(common)
-            return d[o]
-        if group == "scalararray":
-            checked = k.get("index_checks", False)
-            count = self.sibling(op, "count") + "()"
-            remove, insert = self.sibling(op, "remove_at"), self.sibling(op, "insert_at")
-            if t == "enum":
-                table = g.enum_table(self.schema, k["enum"])
-                get_at = "Tsl::CString name;\n    return GetNameAt(%s, index, name) ? EnumFromName<%s>(%s, name) : static_cast<%s>(-1);" % (key, k["enum"], table, k["enum"])
-                ins = "InsertEnum(%s, index, %s, value);" % (key, table)
-            elif t == "bytes":
-                get_at = "return GetByteStringAt(%s, index, bytes);" % key
-                ins = "InsertByteString(%s, index, value);" % key
-            else:
-                ct, _, _, dflt, at, inserter = SCALARS[t]
-                get_at = "%s value = %s;\n    return %s(%s, index, value) ? value : %s;" % (ct, dflt, at, key, dflt)
-                ins = "%s(%s, index, value);" % (inserter, key)
-            below = "if (index < 0 || index >= %s)\n        TSL_INTERNAL_ERROR();\n    " % count
-            upto = "if (index < 0 || index > %s)\n        TSL_INTERNAL_ERROR();\n    " % count
-            d = {"append": "%s(%s, value);" % (insert, count),
-                 "remove_at": (below if checked else "") + common["remove_at"],
-                 "get_at": get_at, "insert_at": (upto if checked else "") + ins}
-            if k.get("set_at") == "replace_or_append":
-                d["set_at"] = "if (index < %s)\n        %s(index);\n    %s(index, value);" % (count, remove, insert)
-            else:
-                d["set_at"] = (below if checked else "if (index < 0 || index >= %s)\n        TSL_INTERNAL_ERROR();\n    " % count) + "%s(index);\n    %s(index, value);" % (remove, insert)
-            d["clear"], d["count"] = common["clear"], common["count"]
-            return d[o]
-        if group in ("map", "selfmap", "customkeys"):
-            return self.map_body(op)
-        if group == "downcast":
-            target = op.extra["target"]
-            if o == "downcast_const":
-                return "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name)
-            if self.name == target or self.derives_from(target):
-                return "return %s(this);" % ptr(target)
-            if self.name in self.schema.classes and target in self.schema.classes and self.cls.get("base") is None and target in self.cls.get("subtypes", []):
-                return "%s result;\n    %s.TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (ptr(target), mgr, impl(target))
-            return "TSL_INTERNAL_ERROR();\n    return nullptr;"
-        if group == "clone":
-            target = op.extra["target"]
-            if target == self.name:
-                return "Tsl::CPtr<%s> copy(new %s());\n    CopyTo(copy.Get());\n    clone = copy;" % (impl(self.name), impl(self.name))
-            return "Tsl::CPtr<%s> own;\n    Clone(own);\n    clone = own;" % iface(self.name)
-        if group == "hash":
+        if op.group == "downcast":
+            return self.downcast_body(op)
+        if op.group == "clone":
+            return "Tsl::CPtr<%s> copy(new %s());\n    CopyTo(copy.Get());\n    clone = copy;" % (impl(self.name), impl(self.name))
+        if op.group == "hash":
             return "return CTypifiedItem::GetHashCode();"
-        raise g.SchemaError("no body for %s %s" % (group, o))
+        return self.template(op)[2].format_map(self.fields(op))
 
-    def map_body(self, op):
-        k = op.record
-        key = g.key_global(op.key)
-        group, o = op.group, op.op
-        mgr = "GetObjectManager()"
-        entry = "text" if group == "customkeys" else k.get("entry", "dict")
-        # the map dictionary: the bound dictionary itself, or the one under the key
-        if group in ("selfmap", "customkeys"):
-            make = "CPdfDictionary* map = GetDictionary();"
-            find = "CPdfDictionary* map = GetDictionary();"
-        else:
-            make = "CPdfDictionary* map = GetOrCreateDictionary(%s, true);" % key
-            find = "CPdfDictionary* map = GetDictionaryValue(%s);" % key
-        if entry == "dict":
-            tgt = k["target"]
-            read = "%s result;\n    %s.TryGetTypified<%s>(%%s, result);\n    return result;" % (ptr(tgt), mgr, impl(tgt))
-            new = "%s.CreateNewDirectValue<%s>(this)" % (mgr, impl(tgt))
-            store = "if (!item) {\n        map->RemoveKey(name);\n        return;\n    }\n    SetMapEntry(*map, name, %s.GetValueOfTypified<%s>(item).Get());" % (mgr, iface(tgt))
-        elif entry == "destination":
-            read = "Tsl::CPtr<ITypifiedDestination> result;\n    %s.ReadDestination(%%s, result);\n    return result;" % mgr
-            new = "%s.CreateEmptyArray()" % mgr
-            store = "if (!destination)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, %s.DestinationToValue(destination).Get());" % mgr
-        elif entry == "object":
-            read = "return %s.ReadObject(%%s);" % mgr
-            new = "MakeReference(%s.CreateEmptyDictionary(nullptr).Get())" % mgr
-            store = "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, %s.CreateObjectReference(object).Get());" % mgr
-        else:  # text entries of the dictionary itself
-            read = "Tsl::CUnicodeString text;\n    %s.ReadTextString(%%s, text);\n    return text;" % mgr
-            new = "%s.CreateTextString(Tsl::CUnicodeString())" % mgr
-            store = "map->SetAt(name, %s.CreateTextString(text).Get());" % mgr
-        skip = group == "selfmap"  # the entries other than Type
-        position = "SkipFixedEntries(index)" if skip else "index"
-        if o == "create_entry":
-            return "%s\n    Tsl::CPtr<CPdfValue> value = %s;\n    map->SetAt(name, value.Get());\n    %s" % (make, new, read % "value.Get()")
-        if o == "get_entry":
-            lookup = ("GetResolvedEntry(map, name).Get()" if group == "customkeys" else "map->Lookup(name)")
-            return "%s\n    if (!map)\n        return {};\n    %s" % (find, read % lookup)
-        if o == "count":
-            return "%s\n    return map ? %s : 0;" % (find, "CountEntriesBeside(map, Key_Type)" if skip else "static_cast<std::int32_t>(map->GetCount())")
-        if o == "key_at":
-            return "%s\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString name;\n    map->GetKeyAt(name, %s);\n    return name;" % (find, position)
-        if o == "at":
-            return "%s\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    %s" % (find, read % ("map->GetValueAt(%s)" % position))
-        if o == "get_or_create_entry":
-            return "%s\n    if (!map->HasKey(name)) {\n        Tsl::CPtr<CPdfValue> value = %s;\n        map->SetAt(name, value.Get());\n    }\n    %s" % (make, new, read % "map->Lookup(name)")
-        if o == "remove_entry":
-            return "%s\n    if (map)\n        map->RemoveKey(name);" % find
-        if o == "set_entry":
-            return "%s\n    %s" % (make, store)
-        raise g.SchemaError("no map body for %s" % o)
+    def downcast_body(self, op):
+        target = op.extra["target"]
+        if op.op == "downcast_const":
+            return "return const_cast<%s*>(this)->%s();" % (self.holder, op.name)
+        answer = downcast_answer(self.schema, self.name, target)
+        if answer == "this":
+            return "return %s(this);" % ptr(target)
+        if answer == "wrap":
+            return "%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (ptr(target), impl(target))
+        if answer == "not_implemented":
+            return NOT_IMPLEMENTED
+        return "TSL_INTERNAL_ERROR();\n    return nullptr;"
 
     def sibling(self, op, wanted):
-        for other in g.key_operations(self.schema, self.schema.classes[self.owner_of(op)], self.key_record(op)):
+        cls = self.schema.classes[self.schema.owner_of(self.name, op.key)]
+        for other in g.key_operations(self.schema, cls, self.schema.key_record(cls, op.key)):
             if other.op == wanted and other.alt is op.alt:
                 return other.name
         raise g.SchemaError("%s has no %s beside %s" % (op.key, wanted, op.name))
 
-    def owner_of(self, op):
-        name = self.name
-        while name:
-            if any(k["key"] == op.key for k in self.schema.classes[name]["keys"]):
-                return name
-            name = self.schema.classes[name].get("base")
-        raise g.SchemaError("no owner of %s" % op.key)
 
-    def key_record(self, op):
-        for k in self.schema.classes[self.owner_of(op)]["keys"]:
-            if k["key"] == op.key:
-                return k
-        raise g.SchemaError(op.key)
-
-    def derives_from(self, target):
-        name = self.cls.get("base")
-        while name:
-            if name == target:
-                return True
-            name = self.schema.classes[name].get("base")
-        return False
+def downcast_answer(schema, name, target):
+    """What a class's down-cast to a target gives: the object itself, a new
+    wrapper, a report that the target has not landed, or an internal error."""
+    if name == target or schema.derives_from(name, target):
+        return "this"
+    if target in schema.classes[name].get("subtypes", []):
+        return "wrap" if target in schema.classes else "not_implemented"
+    return "error"
 
 
 def declare(ret, name, params, const, pure):
@@ -390,24 +239,16 @@ def emit_interface(schema, name):
     base = cls.get("base")
     lines = []
     for op in g.own_operations(schema, name):
-        if op.group == "clone":
-            continue
         ret, n, params, const = em.signature(op)
         lines.append(declare(ret, n, params, const, True))
-    lines.append("    virtual void Clone(Tsl::CPtr<%s>& clone) = 0;\n" % iface(name))
-    ancestors = []
-    b = base
-    while b:
-        ancestors.append(b)
-        b = schema.classes[b].get("base")
-    for a in ancestors:
+    for a in schema.ancestors(name):
         lines.append("    using %s::Clone;\n" % iface(a))
         lines.append("    // Answers the base's Clone with a copy of this object's own class.\n")
         lines.append("    void Clone(Tsl::CPtr<%s>& clone) override\n    {\n        Tsl::CPtr<%s> own;\n        Clone(own);\n        clone = own;\n    }\n" % (iface(a), iface(name)))
     h = [g.HEADER_NOTE, "#pragma once\n\n"]
     h.append('#include "Typified.%s.h"\n' % base if base else '#include "Typified/TypifiedItem.h"\n')
-    h.append('#include "Typified.Enumerations.h"\n\n')
-    h.append(NS_OPEN)
+    h += ['#include "%s"\n' % e for e in enumeration_headers(schema, em.enums_used(name))]
+    h.append("\n" + NS_OPEN)
     for t in sorted(em.includes - {name}):
         h.append("class %s;\n" % iface(t))
     h.append("\nclass %s : public virtual %s {\npublic:\n" % (iface(name), iface(base) if base else "ITypifiedItem"))
@@ -416,15 +257,27 @@ def emit_interface(schema, name):
     return "".join(h)
 
 
-def all_operations_to_implement(schema, name):
-    return g.interface_operations(schema, name)
+def enums_used(self, name):
+    cls = self.schema.classes[name]
+    out = set()
+    for k in cls["keys"]:
+        for r in [k] + k.get("alternatives", []):
+            if r.get("enum"):
+                out.add(r["enum"])
+    return out
+
+
+Emitter.enums_used = enums_used
+
+
+def enumeration_headers(schema, enums):
+    return sorted({"Typified.Enumerations.%s.h" % g.enum_header_stem(schema, e) for e in enums})
 
 
 FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "GetReserved", "GetUniqueId", "GetDocument",
              "Assign", "IsEqual", "Serialize", "GetHashCode", "Clone"}
 # The typed item's access by key: a call whose first argument is a key name.
 CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
-
 
 # The interface's hash is not const; the typed item's const one stays callable
 # on a const class beside it.
@@ -433,53 +286,105 @@ HASH_OF_CONST_ITEM = "    using CTypifiedItem::GetHashCode;\n"
 
 def hidden_item_operations(schema, name, bodies):
     """The typed item's operations that the bodies call and that an operation
-    of the class itself names (a key "Name" gives GetName and SetName)."""
-    own = {op.name for op in all_operations_to_implement(schema, name)}
+    of the interface names (a key "Name" gives GetName and SetName)."""
+    names = {op.name for op in g.interface_operations(schema, name)}
     called = set()
     for body in bodies:
         called.update(CALL.findall(body.split("\n{\n", 1)[1]))
-    return sorted((called & own) - FORWARDED)
+    return sorted((called & names) - FORWARDED)
+
+
+def class_operations(schema, name):
+    """The operations a class's own code implements: its own keys and
+    down-casts, the inherited down-casts whose answer differs from its
+    base's, its Clone, and GetHashCode in a root. The rest comes from the
+    base's shared part."""
+    cls = schema.classes[name]
+    base = cls.get("base")
+    ops = []
+    if base:
+        for op in g.interface_operations(schema, base):
+            if op.group == "downcast" and downcast_answer(schema, name, op.extra["target"]) != downcast_answer(schema, base, op.extra["target"]):
+                ops.append(op)
+    for op in g.own_operations(schema, name):
+        ops.append(op)
+    return ops
+
+
+def emit_members(schema, name, holder, ops, with_clone):
+    em = Emitter(schema, name, holder)
+    decls, defs = [], []
+    for op in ops:
+        if op.group == "clone" and not with_clone:
+            continue
+        ret, n, params, const = em.signature(op)
+        decls.append("    %s %s(%s)%s override;\n" % (ret, n, params, " const" if const else ""))
+        defs.append("%s %s::%s(%s)%s\n{\n    %s\n}\n\n" % (ret, holder, n, params, " const" if const else "", em.body(op)))
+    return em, decls, defs
+
+
+def using_lines(schema, name, hidden, parent):
+    if not hidden:
+        return []
+    out = ["    // Operations of the typed item that an accessor of the same name would hide.\n"]
+    for n in hidden:
+        out.append("    using CTypifiedItem::%s;\n" % n)
+        if parent and n in {op.name for op in g.interface_operations(schema, schema.classes[name]["base"])}:
+            out.append("    using %s::%s;\n" % (parent, n))
+    return out
 
 
 def emit_class(schema, name):
+    """The class of a dictionary kind: its own operations, over the shared
+    part of its base (when it has one); a class that others derive from puts
+    its operations into its own shared part."""
     cls = schema.classes[name]
-    em = Emitter(schema, name)
-    fixed = cls.get("fixed_names", [])
-    decls, defs = [], []
-    seen_clone = False
-    for op in all_operations_to_implement(schema, name):
-        if op.group == "clone":
-            if op.extra["target"] != name:
-                continue  # the interface answers the base's Clone itself
-            seen_clone = True
-        ret, n, params, const = em.signature(op)
-        decls.append("    %s %s(%s)%s override;\n" % (ret, n, params, " const" if const else ""))
-        body = em.body(op)
-        defs.append("%s %s::%s(%s)%s\n{\n    %s\n}\n\n" % (ret, impl(name), n, params, " const" if const else "", body))
-    assert seen_clone
+    fixed = schema.fixed_by_class.get(name, [])
+    base = cls.get("base")
+    shared = schema.has_subclasses(name)
+    parent = ops_class(base) if base else None
+    ops = class_operations(schema, name)
+    h = [g.HEADER_NOTE, "#pragma once\n\n", '#include "Typified.Common.h"\n#include "Typified.%s.h"\n' % name]
+    if base:
+        h.append('#include "Typified.%sImpl.h"\n' % base)
+    h.append("\n" + NS_OPEN)
+    holder = ops_class(name) if shared else impl(name)
+    em, decls, defs = emit_members(schema, name, holder, ops, with_clone=not shared)
     hidden = hidden_item_operations(schema, name, defs)
-    h = [g.HEADER_NOTE, "#pragma once\n\n", '#include "Typified.Common.h"\n#include "Typified.%s.h"\n\n' % name, NS_OPEN]
-    h.append("class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)))
+    root_part = [] if base else ["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"]
+    if shared:
+        h.append("// The operations of %s that the classes derived from it share.\n" % iface(name))
+        h.append("class %s : public virtual %s, public %s {\npublic:\n" % (ops_class(name), iface(name), parent or "CTypifiedItem"))
+        h += root_part
+        h += using_lines(schema, name, hidden, parent)
+        if not base:
+            h.append(HASH_OF_CONST_ITEM)
+        h += decls
+        h.append("\nprotected:\n    %s() = default;\n};\n\n" % ops_class(name))
+        clone = [op for op in ops if op.group == "clone"]
+        em2, cdecls, cdefs = emit_members(schema, name, impl(name), clone, with_clone=True)
+        h.append("class %s final : public %s {\npublic:\n" % (impl(name), ops_class(name)))
+        head_decls, defs = cdecls, defs + cdefs
+        own_part = []
+    else:
+        h.append("class %s final : public %s, public %s {\npublic:\n" % (impl(name), iface(name), parent or "CTypifiedItem"))
+        head_decls = []
+        own_part = root_part + using_lines(schema, name, hidden, parent) + ([HASH_OF_CONST_ITEM] if not base else []) + decls
     h.append("    %s();\n    static Tsl::CPtr<Tsl::IObject> CreateObject();\n" % impl(name))
     h.append("    static const Tsl::CUnicodeString& GetRegisteredName();\n")
-    h.append("    // The names written into every dictionary this class wraps.\n    static const TFixedName FixedNames[];\n    static constexpr int FixedNameCount = %d;\n\n" % len(fixed))
+    h.append("    // The names written into every dictionary this class wraps.\n    static const TFixedName FixedNames[];\n    static constexpr int FixedNameCount = %d;\n" % len(fixed))
+    h.append("    // Built from its schema file (a class declared ahead of it is not).\n    static constexpr bool Landed = true;\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
-    if fixed:
-        h.append("    void Attach(CPdfObject* object) override;\n")
+    h.append("    void Attach(CPdfObject* object) override;\n" if fixed else "")
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n\n")
-    h.append("    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n")
-    if hidden:
-        h.append("    // Operations of the typed item that an accessor of the same name would hide.\n")
-        h += ["    using CTypifiedItem::%s;\n" % n for n in hidden]
-        h.append("\n")
-    h.append(HASH_OF_CONST_ITEM)
-    h += decls
+    h += own_part + head_decls
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
-    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
+    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
     for t in sorted(em.includes - {name}):
-        c.append('#include "Typified.%sImpl.h"\n' % t if t not in schema.arrays or True else "")
+        c.append('#include "Typified.%sImpl.h"\n' % t)
     c.append("\n" + NS_OPEN)
-    c.append("namespace {\nTsl::CArray<CTypifiedKeyInfo> g_keyTable;\nTsl::COnceFlag g_keyTableBuilt;\n} // namespace\n\n")
+    table = "g_%sKeyTable" % g.ident(name)
+    c.append("namespace {\nTsl::CArray<CTypifiedKeyInfo> %s;\nTsl::COnceFlag %sBuilt;\n} // namespace\n\n" % (table, table))
     c.append("const TFixedName %s::FixedNames[] = {\n" % impl(name))
     for key, value in fixed:
         c.append("    {&%s, %s},\n" % (g.key_global(key), g.cpp_string(value)))
@@ -487,11 +392,11 @@ def emit_class(schema, name):
     c.append("%s::%s()\n{\n    BuildKeyTable();\n}\n\n" % (impl(name), impl(name)))
     c.append("Tsl::CPtr<Tsl::IObject> %s::CreateObject()\n{\n    return Tsl::CPtr<Tsl::IObject>(static_cast<%s*>(new %s()));\n}\n\n" % (impl(name), iface(name), impl(name)))
     c.append("const Tsl::CUnicodeString& %s::GetRegisteredName()\n{\n    static const Tsl::CUnicodeString name(u\"Typified.%s\");\n    return name;\n}\n\n" % (impl(name), name))
-    c.append("void %s::BuildKeyTable()\n{\n    Tsl::CallOnce(g_keyTableBuilt, [] {\n" % impl(name))
+    c.append("void %s::BuildKeyTable()\n{\n    Tsl::CallOnce(%sBuilt, [] {\n" % (impl(name), table))
     for key, since, req in schema.key_table(name):
-        c.append("        g_keyTable.Add(CTypifiedKeyInfo{%s, %d, %s});\n" % (g.key_global(key), since, "true" if req else "false"))
+        c.append("        %s.Add(CTypifiedKeyInfo{%s, %d, %s});\n" % (table, g.key_global(key), since, "true" if req else "false"))
     c.append("    });\n}\n\n")
-    c.append("const Tsl::CArray<CTypifiedKeyInfo>& %s::GetKeyTable() const\n{\n    return g_keyTable;\n}\n\n" % impl(name))
+    c.append("const Tsl::CArray<CTypifiedKeyInfo>& %s::GetKeyTable() const\n{\n    return %s;\n}\n\n" % (impl(name), table))
     c.append("void %s::Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)\n{\n    CTypifiedItem::Initialize(factory, value);\n%s}\n\n"
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
@@ -523,14 +428,14 @@ def emit_array(schema, arr):
     for op in ops:
         hi.append(array_declaration(op, arr, pure=False))
     hi.append("};\n\n" + NS_CLOSE)
-    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
+    c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
     for t in targets:
         c.append('#include "Typified.%sImpl.h"\n' % t)
     c.append("\n" + NS_OPEN)
     kinds = [el["kind_name"] for el in arr.get("elements", [])]
     if kinds:
-        c.append("namespace {\n// The type names that select the element kinds, in kind order.\nconst char* const ElementKindNames[] = {%s, nullptr};\n} // namespace\n\n"
-                 % ", ".join(g.cpp_string(k) for k in kinds))
+        c.append("namespace {\n// The type names that select the element kinds, in kind order.\nconst char* const %sKindNames[] = {%s, nullptr};\n} // namespace\n\n"
+                 % (name, ", ".join(g.cpp_string(k) for k in kinds)))
     c.append("%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : CTypifiedArray(array, factory)\n{\n}\n\n" % (impl(name), impl(name)))
     for op in ops:
         decl = array_declaration(op, arr, pure=False).strip()
@@ -571,7 +476,7 @@ def array_body(op, arr, name):
     el = op.extra.get("element")
     if el is None:
         return {"remove_at": "RemoveElementAt(index);", "count": "return Count();",
-                "kind": "return KindAt(index, Key_%s, ElementKindNames);" % g.ident(arr.get("type_key", "Type"))}[o]
+                "kind": "return KindAt(index, Key_%s, %sKindNames);" % (g.ident(arr.get("type_key", "Type")), name)}[o]
     value = el["value"]
     place = {"append": "TPlace::Append, 0", "insert_at": "TPlace::Insert, index", "set_at": "TPlace::Replace, index"}
     if o in place:
@@ -628,21 +533,29 @@ def array_declaration(op, arr, pure):
     return "    virtual %s %s(%s)%s%s" % (sig[0], op.name, sig[1], " const" if const else "", tail)
 
 
+
+
 def emit_stub(schema, name):
-    """A class of another group of dictionaries that keys here refer to: its
-    interface and class with no keys yet, so that the classes here compile."""
-    if name.startswith("Unordered"):
+    """A class of the library whose schema file has not landed yet: its
+    interface and class with no keys, so that the classes that refer to it
+    compile and can hand it out; its fixed names are those of
+    fixed-names.json. A down-cast to it reports that the feature is not
+    implemented."""
+    if g.is_union_array(name):
         iface_h = "%s#pragma once\n\n#include \"Typified.Common.h\"\n\n%sclass %s : public virtual Tsl::IObject {};\n\n%s" % (g.HEADER_NOTE, NS_OPEN, iface(name), NS_CLOSE)
         impl_h = ("%s#pragma once\n\n#include \"Typified.%s.h\"\n\n%sclass %s final : public %s {\npublic:\n"
                   "    %s(CPdfArray* array, CTypifiedObjectsFactory*) : m_array(array) {}\n    CPdfArray* GetArray() const noexcept { return m_array.Get(); }\n\n"
                   "private:\n    Tsl::CPtr<CPdfArray> m_array;\n};\n\n%s") % (g.HEADER_NOTE, name, NS_OPEN, impl(name), iface(name), impl(name), NS_CLOSE)
         return iface_h, impl_h
     fixed = schema.fixed_by_class.get(name, [])
-    iface_h = ("%s#pragma once\n\n#include \"Typified/TypifiedItem.h\"\n\n%sclass %s : public virtual ITypifiedItem {\npublic:\n"
+    iface_h = ("%s#pragma once\n\n#include \"Typified/TypifiedItem.h\"\n\n%s"
+               "// Declared ahead of its own schema file: only the typed-item operations yet.\n"
+               "class %s : public virtual ITypifiedItem {\npublic:\n"
                "    virtual void Clone(Tsl::CPtr<%s>& clone) = 0;\n    virtual std::uint32_t GetHashCode() = 0;\n};\n\n%s") % (g.HEADER_NOTE, NS_OPEN, iface(name), iface(name), NS_CLOSE)
     names = "".join("    {&%s, %s},\n" % (g.key_global(k), g.cpp_string(v)) for k, v in fixed)
-    impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.%s.h\"\n\n" % name, NS_OPEN,
+    impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.KeyNames.Shared.h\"\n#include \"Typified.%s.h\"\n\n" % name, NS_OPEN,
               "class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)),
+              "    static constexpr bool Landed = false;\n",
               "    static inline const TFixedName FixedNames[] = {\n%s        {nullptr, nullptr},\n    };\n" % names.replace("    {", "        {"),
               "    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)\n    {\n        CTypifiedItem::Initialize(factory, value);\n        WriteFixedNames(FixedNames);\n    }\n",
               "    void Attach(CPdfObject* object) override\n    {\n        CTypifiedItem::Attach(object);\n        WriteFixedNames(FixedNames);\n    }\n",
@@ -654,12 +567,13 @@ def emit_stub(schema, name):
 
 
 COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item, its cell and factory,
-// the key names and enumerations, and the ten typed-item operations, which
-// each class forwards to its CTypifiedItem part.
+// the enumeration conversions and the ten typed-item operations, which each
+// class forwards to its CTypifiedItem part. The key names and enumerations
+// come from the headers of each subsystem.
 #pragma once
 
-#include "Typified.Enumerations.h"
-#include "Typified.KeyNames.h"
+#include "Base/QuillonMessages.h"
+#include "Typified.EnumerationConversions.h"
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"
@@ -681,21 +595,34 @@ COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item
     void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
 """
 
+NS_OPEN = "namespace Quillon::AutoTypified {\n\n"
+NS_CLOSE = "} // namespace Quillon::AutoTypified\n"
+
+
+def set_namespace(namespace):
+    global NS_OPEN, NS_CLOSE
+    NS_OPEN = "namespace %s {\n\n" % namespace
+    NS_CLOSE = "} // namespace %s\n" % namespace
+
 
 def emit_classes(schema):
-    files = {"Typified.Common.h": COMMON}
-    order = schema.class_order()
+    set_namespace(schema.namespace)
+    files = {} if schema.emit_only else {"Typified.Common.h": COMMON}
+    order = [n for n in schema.class_order() if schema.emitted(n)]
     for name in order:
         files["Typified.%s.h" % name] = emit_interface(schema, name)
         h, c = emit_class(schema, name)
         files["Typified.%sImpl.h" % name] = h
         files["Typified.%sImpl.cpp" % name] = c
     for name, arr in schema.arrays.items():
-        a, b, c = emit_array(schema, arr)
-        files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name], files["Typified.%sImpl.cpp" % name] = a, b, c
-    for name in sorted(schema.elsewhere):
-        if name not in schema.classes and name not in schema.arrays:
+        if schema.emitted(name):
+            a, b, c = emit_array(schema, arr)
+            files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name], files["Typified.%sImpl.cpp" % name] = a, b, c
+    if not schema.emit_only:
+        for name in schema.forward_declared():
             files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name] = emit_stub(schema, name)
+    if schema.emit_only:
+        return files
     reg = [g.HEADER_NOTE, '#include "Typified.Registration.h"\n']
     for name in order:
         reg.append('#include "Typified.%sImpl.h"\n' % name)

@@ -26,30 +26,71 @@ def load_json(path):
         return json.load(f)
 
 
-class Schema:
-    """All schema files of a folder, cross-indexed."""
+FACT_FILES = ("enumerations.json", "naming.json", "fixed-names.json", "dictionary-classes.json")
+# The groups whose target is a dictionary class, and those whose target is a whole-array class.
+DICT_TARGET_GROUPS = {"subdict", "tree", "dictarray"}
+ARRAY_TARGET_GROUPS = {"typedarray", "arraylist"}
+UNION_ARRAY = re.compile(r"^Unordered\w+Array$")
 
-    def __init__(self, folder):
+
+def is_union_array(name):
+    """The typed union arrays, which their own member table defines."""
+    return bool(UNION_ARRAY.match(name))
+
+
+def subsystem_folder(schema_file):
+    """The folder of a schema file's classes: document-structure.json gives DocumentStructure."""
+    stem = os.path.splitext(os.path.basename(schema_file))[0]
+    return "".join(part[:1].upper() + part[1:] for part in re.split(r"[-_.]", stem) if part)
+
+
+class Schema:
+    """All schema files of a folder, cross-indexed and checked.
+
+    `also`: further folders of schema files (each may hold a
+    dictionary-classes.json naming its own classes); with `emit_only` only
+    their classes are written, under `namespace`."""
+
+    def __init__(self, folder, also=(), namespace="Quillon::AutoTypified", emit_only=False):
         self.folder = folder
+        self.namespace = namespace
+        self.emit_only = emit_only
         self.enumerations = load_json(os.path.join(folder, "enumerations.json"))
         self.naming = load_json(os.path.join(folder, "naming.json"))
         self.fixed_names = load_json(os.path.join(folder, "fixed-names.json"))
+        self.known = {}
         self.files = []
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith(".json") or name in ("enumerations.json", "naming.json", "fixed-names.json"):
-                continue
-            doc = load_json(os.path.join(folder, name))
-            if CLASS_FILES_KEY in doc:
-                self.files.append((name, doc))
+        self.emitted_files = set()
+        for index, where in enumerate([folder] + list(also)):
+            listing = os.path.join(where, "dictionary-classes.json")
+            if os.path.exists(listing):
+                for subsystem, names in load_json(listing)["subsystems"].items():
+                    for n in names:
+                        if n in self.known:
+                            raise SchemaError("%s lists the class %s twice" % (listing, n))
+                        self.known[n] = int(subsystem)
+            for name in sorted(os.listdir(where)):
+                if not name.endswith(".json") or name in FACT_FILES:
+                    continue
+                doc = load_json(os.path.join(where, name))
+                if CLASS_FILES_KEY in doc:
+                    self.files.append((name, doc))
+                    if index > 0 or not emit_only:
+                        self.emitted_files.add(name)
+        self.styles = dict(self.naming["styles"])
+        for name, style in list(self.styles.items()):
+            self.styles[name] = self.extended(name, style)
         self.classes = {}
         self.arrays = {}
-        self.elsewhere = {}
         for name, doc in self.files:
-            style = doc["naming"]
+            if "defined_elsewhere" in doc:
+                raise SchemaError("%s: defined_elsewhere is gone; the classes of the library are listed in dictionary-classes.json" % name)
+            style = self.file_style(name, doc)
             for c in doc.get("classes", []):
                 if c["name"] in self.classes:
                     raise SchemaError("class %s is defined twice" % c["name"])
                 c = dict(c)
+                c["_own_naming"] = c.get("naming")
                 c.setdefault("naming", style)
                 c["_file"] = name
                 self.classes[c["name"]] = c
@@ -57,16 +98,160 @@ class Schema:
                 a = dict(a)
                 a["_file"] = name
                 self.arrays[a["name"]] = a
-            for k, v in doc.get("defined_elsewhere", {}).items():
-                self.elsewhere[k] = v
         self.enums = {}
         for e in self.enumerations["enumerations"]:
             self.enums[e["name"]] = e
         self.external_enums = {e["name"]: e for e in self.enumerations.get("external", [])}
         self.fixed_by_class = {r["class"]: r["names"] for r in self.fixed_names["classes"]}
+        self.check()
+
+    def file_style(self, file_name, doc):
+        """The naming style of a file: a style of naming.json by name, or a
+        style of the file's own that extends one."""
+        style = doc.get("naming")
+        if isinstance(style, str) or style is None:
+            if style not in self.styles:
+                raise SchemaError("%s: naming style %r is not defined in naming.json" % (file_name, style))
+            return style
+        self.styles[file_name] = self.extended(file_name, style)
+        return file_name
+
+    def extended(self, where, style):
+        """A style given as `{"extends": name, "groups": {...}, ...}`: the named
+        style with the groups and fields given replaced one by one."""
+        if "extends" not in style:
+            return style
+        parent = style["extends"]
+        if parent not in self.styles or parent == where:
+            raise SchemaError("%s: its naming style extends %r, which naming.json does not define" % (where, parent))
+        merged = dict(self.extended(parent, self.styles[parent]))
+        merged["groups"] = dict(merged["groups"], **style.get("groups", {}))
+        for field in ("union_key", "downcast", "optional_pair"):
+            if field in style:
+                merged[field] = style[field]
+        return merged
 
     def style(self, name):
-        return self.naming["styles"][name]
+        return self.styles[name]
+
+    # -- checks ---------------------------------------------------------------
+
+    def check(self):
+        for name, c in self.classes.items():
+            where = "%s (%s)" % (name, c["_file"])
+            if name not in self.known:
+                raise SchemaError("%s: %s is not a dictionary class of the library; add it to dictionary-classes.json" % (where, name))
+            if "fixed_names" in c:
+                raise SchemaError("%s: fixed names belong in fixed-names.json only" % where)
+            base = c.get("base")
+            if base:
+                if base not in self.classes:
+                    raise SchemaError("%s names the base %s, whose schema file has not landed" % (where, base))
+                root = self.family_root(name)
+                own = c.get("_own_naming")
+                if own is not None and own != self.classes[root].get("_own_naming", self.classes[root]["naming"]):
+                    raise SchemaError("%s: naming style %s differs from its family's; the classes of a family follow their base's names" % (where, own))
+            for sub in c.get("subtypes", []):
+                self.check_class(where, "subtype", sub)
+            for k in c["keys"]:
+                for r in [k] + k.get("alternatives", []):
+                    self.check_target(where + "." + k["key"], r)
+        for name, a in self.arrays.items():
+            for el in a.get("elements", []):
+                if el.get("target"):
+                    self.check_class("%s (%s)" % (name, a["_file"]), "element", el["target"])
+            if a.get("value_target"):
+                self.check_class("%s (%s)" % (name, a["_file"]), "value", a["value_target"])
+        for r in self.fixed_names["classes"]:
+            if r["class"] not in self.known:
+                raise SchemaError("fixed-names.json: %s is not a dictionary class of the library" % r["class"])
+        for name in self.classes:
+            self.class_family_naming(name)
+
+    def class_family_naming(self, name):
+        """A family's classes follow the naming of its base."""
+        root = self.family_root(name)
+        if root != name:
+            self.classes[name]["naming"] = self.classes[root]["naming"]
+
+    def check_class(self, where, role, target):
+        if target not in self.known:
+            raise SchemaError("%s: the %s class %s is not a dictionary class of the library (dictionary-classes.json)" % (where, role, target))
+
+    def check_target(self, where, record):
+        group, target = record.get("group"), record.get("target")
+        if group in DICT_TARGET_GROUPS or (group in ("map", "selfmap") and record.get("entry", "dict") == "dict"):
+            if not target:
+                raise SchemaError("%s: group %s needs a target class" % (where, group))
+            self.check_class(where, "target", target)
+        elif group in ARRAY_TARGET_GROUPS or (group == "map" and record.get("entry") == "array"):
+            if target not in self.arrays and not is_union_array(target or ""):
+                raise SchemaError("%s: the array class %s is not defined by any schema file" % (where, target))
+
+    # -- the classes as a family tree ----------------------------------------
+
+    def family_root(self, name):
+        while self.classes[name].get("base"):
+            name = self.classes[name]["base"]
+        return name
+
+    def ancestors(self, name):
+        out = []
+        b = self.classes[name].get("base")
+        while b:
+            out.append(b)
+            b = self.classes[b].get("base")
+        return out
+
+    def derives_from(self, name, target):
+        return target in self.ancestors(name)
+
+    def has_subclasses(self, name):
+        return any(c.get("base") == name for c in self.classes.values())
+
+    def owner_of(self, name, key):
+        """The class of the family whose own keys hold the key."""
+        while name:
+            if any(k["key"] == key for k in self.classes[name]["keys"]):
+                return name
+            name = self.classes[name].get("base")
+        raise SchemaError("no class owns the key %s" % key)
+
+    def key_record(self, cls, key):
+        for k in cls["keys"]:
+            if k["key"] == key:
+                return k
+        raise SchemaError("%s has no key %s" % (cls["name"], key))
+
+    def folder_of_class(self, name):
+        record = self.classes.get(name) or self.arrays.get(name)
+        return subsystem_folder(record["_file"]) if record else "Shared"
+
+    def emitted(self, name):
+        record = self.classes.get(name) or self.arrays.get(name)
+        return bool(record) and record["_file"] in self.emitted_files
+
+    def referenced_classes(self):
+        """Every class and array class that a key, a subtype or an array element names."""
+        out = set()
+        for c in self.classes.values():
+            out.update(c.get("subtypes", []))
+            for k in c["keys"]:
+                for r in [k] + k.get("alternatives", []):
+                    if r.get("target"):
+                        out.add(r["target"])
+        for a in self.arrays.values():
+            out.update(el["target"] for el in a.get("elements", []) if el.get("target"))
+            if a.get("value_target"):
+                out.add(a["value_target"])
+        return out
+
+    def forward_declared(self):
+        """The classes of the library whose schema file has not landed, and
+        the union arrays that keys refer to, which their own table defines."""
+        ahead = {n for n in self.known if n not in self.classes}
+        ahead.update(n for n in self.referenced_classes() if is_union_array(n) and n not in self.arrays)
+        return sorted(ahead)
 
     def class_order(self):
         """Classes with every base before the classes derived from it."""
@@ -79,8 +264,6 @@ class Schema:
                 raise SchemaError("base cycle at %s" % name)
             base = self.classes[name].get("base")
             if base:
-                if base not in self.classes:
-                    raise SchemaError("%s names an unknown base %s" % (name, base))
                 visit(base, stack + (name,))
             done.add(name)
             out.append(name)
@@ -98,16 +281,29 @@ class Schema:
             rows += self.key_table(c["base"])
         return rows
 
+    def class_key_names(self, name):
+        """The key names a class's own code and fixed names use."""
+        names = {k["key"] for k in self.classes[name]["keys"]} if name in self.classes else set()
+        names.update(key for key, _ in self.fixed_by_class.get(name, []))
+        if name in self.classes:
+            names.update(k for k, _, _ in self.key_table(name))
+        arr = self.arrays.get(name)
+        if arr and arr.get("type_key"):
+            names.add(arr["type_key"])
+        return names
+
     def all_key_names(self):
         names = set()
         for c in self.classes.values():
             for k in c["keys"]:
                 names.add(k["key"])
-            for key, _ in c.get("fixed_names", []):
-                names.add(key)
         for r in self.fixed_names["classes"]:
             for key, _ in r["names"]:
                 names.add(key)
+        for a in self.arrays.values():
+            if a.get("type_key"):
+                names.add(a["type_key"])
+        names.add("Type")
         return sorted(names, key=lambda s: s.encode("utf-8"))
 
 
@@ -270,6 +466,14 @@ def enum_constants(e):
             seen[cname] = value
             out.append((cname, value))
     return out
+
+
+def enum_header_stem(schema, name):
+    """The word of the enumeration header that holds an enumeration: its group."""
+    e = schema.enums.get(name)
+    if not e:
+        raise SchemaError("unknown enumeration %s" % name)
+    return subsystem_folder(e["group"])
 
 
 def enum_table(schema, name):

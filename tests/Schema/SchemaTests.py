@@ -17,10 +17,11 @@ if "--schema" in sys.argv:
     del sys.argv[at:at + 2]
 sys.path.insert(0, SCHEMA_DIR)
 
+import accessor_groups  # noqa: E402
 import generate  # noqa: E402
 
-SCALAR_TYPES = {"bool", "integer", "number", "enum", "text", "ascii", "name", "bytes", "rect", "rgb", "matrix"}
-ARRAY_ELEMENT_TYPES = {"integer", "number", "bool", "text", "ascii", "name", "bytes", "enum"}
+SCALAR_TYPES = set(accessor_groups.TYPES)
+ARRAY_ELEMENT_TYPES = {t for t, row in accessor_groups.TYPES.items() if row[4] or row[6] == "enum"}
 TARGETED_GROUPS = {"subdict", "tree", "dictarray", "typedarray", "arraylist"}
 
 
@@ -87,7 +88,7 @@ class SchemaTests(unittest.TestCase):
                 if k["group"] in TARGETED_GROUPS or k.get("entry") == "dict":
                     target = k["target"]
                     self.assertTrue(target in self.schema.classes or target in self.schema.arrays
-                                    or target in self.schema.elsewhere, target)
+                                    or target in self.schema.known or generate.is_union_array(target), target)
 
     def test_required_keys_have_no_default_pair(self):
         for name in self.schema.classes:
@@ -105,15 +106,15 @@ class SchemaTests(unittest.TestCase):
                 self.assertIn(key, names)
         self.assertEqual(len(names), len(set(generate.key_global(n) for n in names)))
 
-    def test_fixed_names_agree(self):
+    def test_fixed_names_have_one_source(self):
+        # The names a class writes stand in fixed-names.json only; a key of a
+        # class that the binding writes has the fixed group.
         for name, c in self.schema.classes.items():
             with self.subTest(cls=name):
-                self.assertEqual(c.get("fixed_names", []), self.schema.fixed_by_class.get(name, []))
-                for key, _ in c.get("fixed_names", []):
-                    own = [k for k in self.schema.key_table(name) if k[0] == key]
-                    if own:
-                        groups = [k["group"] for k in c["keys"] if k["key"] == key]
-                        self.assertTrue(not groups or groups == ["fixed"], groups)
+                self.assertNotIn("fixed_names", c)
+                for key, _ in self.schema.fixed_by_class.get(name, []):
+                    groups = [k["group"] for k in c["keys"] if k["key"] == key]
+                    self.assertTrue(not groups or groups == ["fixed"], groups)
 
     def test_fixed_name_table_size(self):
         by_subsystem = {}

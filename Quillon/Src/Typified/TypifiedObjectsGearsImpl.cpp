@@ -4,6 +4,8 @@
 // internal error.
 #include "Typified/TypifiedObjectsGearsImpl.h"
 
+#include "Base/QuillonMessages.h"
+
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified.Enumerations.h"
 #include "Typified/PageObjectHelper.h"
@@ -57,15 +59,18 @@ namespace {
 
 // The lookup leaves the result as it was for a value of another kind; here
 // the result is always null then.
+// A class declared ahead of its schema file reports that it is not built yet.
 template <class T, class I> bool Wrap(const CTypifiedObjectManager& cell, CPdfValue* value, Tsl::CPtr<I>& result)
 {
+    if constexpr (!T::Landed)
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
     result = nullptr;
     cell.TryGetTypified<T>(value, result);
     return !result.IsNull();
 }
 
 // A typed value asked for a typed dictionary whose class is not built in.
-[[noreturn]] void MissingClass()
+[[noreturn, maybe_unused]] void MissingClass()
 {
     TSL_INTERNAL_ERROR();
 }

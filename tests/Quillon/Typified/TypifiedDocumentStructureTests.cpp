@@ -1,5 +1,5 @@
-// The generated document-structure classes over dictionaries built here: key
-// tables against the schema's, the whole-array classes of page trees, name
+// The generated document-structure classes over dictionaries built here: the
+// whole-array classes of page trees, name
 // trees and page labels, the wrong kinds a file may hold, dates, identifiers
 // and the joined content of a page.
 #include "Base/QuillonMessages.h"
@@ -7,7 +7,6 @@
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.DocumentInformationDictImpl.h"
 #include "Typified.FileTrailerDictImpl.h"
-#include "Typified.KeyTables.h"
 #include "Typified.LZWFlateDecodeParamDictImpl.h"
 #include "Typified.NameTreeArrayImpl.h"
 #include "Typified.NameTreeNodeImpl.h"
@@ -65,26 +64,6 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
     }
 };
-
-TEST(GeneratedClasses, KeyTablesOfTheClassesMadeByNameAreTheSchemas)
-{
-    for (std::size_t i = 0; i < ClassKeyTableCount; ++i) {
-        const TClassKeyTable& expected = ClassKeyTables[i];
-        std::u16string name = u"Typified.";
-        for (const char* c = expected.className; *c; ++c)
-            name += static_cast<char16_t>(*c);
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-        const auto* item = dynamic_cast<const CTypifiedItem*>(object.Get());
-        ASSERT_NE(item, nullptr) << expected.className;
-        const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-        ASSERT_EQ(table.GetSize(), expected.rowCount) << expected.className;
-        for (std::size_t row = 0; row < expected.rowCount; ++row) {
-            EXPECT_EQ(table[row].Key, *expected.rows[row].key) << expected.className << " row " << row;
-            EXPECT_EQ(table[row].SinceVersion, expected.rows[row].sinceVersion) << expected.className << " row " << row;
-            EXPECT_EQ(table[row].Required, expected.rows[row].required) << expected.className << " row " << row;
-        }
-    }
-}
 
 TEST_F(DocumentStructure, PageTreeKidsTellTheirKinds)
 {

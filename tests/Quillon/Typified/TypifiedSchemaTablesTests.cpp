@@ -2,7 +2,8 @@
 // facts of the dictionaries they describe.
 #include "Typified.Enumerations.h"
 #include "Typified.KeyNames.h"
-#include "Typified.KeyTables.h"
+#include "Typified/TypifiedItem.h"
+#include "Tsl/Registry.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,8 +12,24 @@
 namespace Quillon {
 namespace {
 
-using AutoTypified::FindClassKeyTable;
-using AutoTypified::TClassKeyTable;
+using AutoTypified::CTypifiedKeyInfo;
+using TClassKeyTable = Tsl::CArray<CTypifiedKeyInfo>;
+
+// The key table of the class registered as "Typified." and the kind; null for
+// a kind that no class has.
+const TClassKeyTable* FindClassKeyTable(const char* className)
+{
+    if (className == nullptr)
+        return nullptr;
+    std::u16string name = u"Typified.";
+    for (const char* c = className; *c; ++c)
+        name += static_cast<char16_t>(*c);
+    if (!Tsl::IsClassRegistered(Tsl::CUnicodeString(name)))
+        return nullptr;
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
+    const auto* item = dynamic_cast<const AutoTypified::CTypifiedItem*>(object.Get());
+    return item ? &item->GetKeyTable() : nullptr;
+}
 
 template <class E> std::int32_t ValueOf(const TStringToEnumTableEntry* table, const char* name)
 {
@@ -113,11 +130,11 @@ struct CKeyRowCase {
     bool required;
 };
 
-const AutoTypified::TKeyTableRow* FindRow(const TClassKeyTable& table, const char* key)
+const CTypifiedKeyInfo* FindRow(const TClassKeyTable& table, const char* key)
 {
-    for (std::size_t i = 0; i < table.rowCount; ++i) {
-        if (*table.rows[i].key == key)
-            return &table.rows[i];
+    for (std::size_t i = 0; i < table.GetSize(); ++i) {
+        if (table[i].Key == key)
+            return &table[i];
     }
     return nullptr;
 }
@@ -144,10 +161,10 @@ TEST(TypifiedKeyTables, RowsCarryTheirVersionsAndRequiredFlags)
     for (const CKeyRowCase& c : cases) {
         const TClassKeyTable* table = FindClassKeyTable(c.className);
         ASSERT_NE(table, nullptr) << c.className;
-        const AutoTypified::TKeyTableRow* row = FindRow(*table, c.key);
+        const CTypifiedKeyInfo* row = FindRow(*table, c.key);
         ASSERT_NE(row, nullptr) << c.className << "." << c.key;
-        EXPECT_EQ(row->sinceVersion, c.sinceVersion) << c.className << "." << c.key;
-        EXPECT_EQ(row->required, c.required) << c.className << "." << c.key;
+        EXPECT_EQ(row->SinceVersion, c.sinceVersion) << c.className << "." << c.key;
+        EXPECT_EQ(row->Required, c.required) << c.className << "." << c.key;
     }
 }
 
@@ -166,13 +183,13 @@ TEST(TypifiedKeyTables, OwnKeysComeBeforeTheBaseKeys)
     for (const auto& c : cases) {
         const TClassKeyTable* table = FindClassKeyTable(c.className);
         ASSERT_NE(table, nullptr) << c.className;
-        ASSERT_EQ(table->rowCount, c.rows) << c.className;
-        EXPECT_EQ(*table->rows[0].key, c.first) << c.className;
-        EXPECT_EQ(*table->rows[c.rows - 1].key, c.last) << c.className;
+        ASSERT_EQ(table->GetSize(), c.rows) << c.className;
+        EXPECT_EQ((*table)[0].Key, c.first) << c.className;
+        EXPECT_EQ((*table)[c.rows - 1].Key, c.last) << c.className;
     }
     const TClassKeyTable* base = FindClassKeyTable("FilterParamDict");
     ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base->rowCount, 0u);
+    EXPECT_EQ(base->GetSize(), 0u);
     EXPECT_EQ(FindClassKeyTable("NoSuchDict"), nullptr);
     EXPECT_EQ(FindClassKeyTable(nullptr), nullptr);
 }

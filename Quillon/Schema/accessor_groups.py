@@ -1,0 +1,238 @@
+"""The accessor groups as data: for every group (and form of a group) the
+declaration and the body of each of its operations, as templates.
+
+An entry is `op: (return type, parameters, body)`; an operation whose id ends
+in `_const` is a const member. The templates are filled with str.format from
+the fields of the key (see `generate_classes.Context`):
+
+  {key}        the key's shared name (Key_X)            {name}  the operation's name
+  {self}       the class that holds the body            {mgr}   the item's cell
+  {T} {TImpl}  the target's interface and class         {P} {CP} Tsl::CPtr<T>, Tsl::CPtr<const T>
+  {V} {arg}    the value type and its parameter          {get} {set} {dflt} the item's reader, writer, default
+  {at} {ins}   the item's element reader and inserter   {enum} {table}  an enumeration and its table
+  {sib_<op>}   the name of another operation of the same key (for example {sib_count})
+  {check_below} {check_upto}  an index check, where the key asks for one
+
+A group is chosen by the key's `group` and, for the groups of VARIANT, by a
+field of the key's value type (TYPES) or of its map entry (ENTRIES). Adding
+a group is adding an entry here and its operation names to naming.json."""
+
+BYTES = "Tsl::CArray<unsigned char>"
+ERROR_IF_NULL = "if (!{0})\n        TSL_INTERNAL_ERROR();\n    "
+
+# The value types of the scalar and scalar-array groups: C++ type, the item's
+# reader, writer, default, element reader, inserter, and the form of the group.
+# form "value": Get() -> V; "out": Get(V&) -> bool, V reset on failure;
+# "bytes": Get(bytes&) -> bool, emptied on failure; "enum": through a name table.
+TYPES = {
+    "bool": ("bool", "GetBool", "SetBool", "false", "GetBoolAt", "InsertBool", "value"),
+    "integer": ("std::int64_t", "GetInteger", "SetInteger", "0", "GetIntegerAt", "InsertInteger", "value"),
+    "number": ("double", "GetNumber", "SetNumber", "0.0", "GetNumberAt", "InsertNumber", "value"),
+    "text": ("Tsl::CUnicodeString", "GetTextString", "SetTextString", "Tsl::CUnicodeString()", "GetTextStringAt", "InsertTextString", "value"),
+    "ascii": ("Tsl::CString", "GetAsciiString", "SetAsciiString", "Tsl::CString()", "GetAsciiStringAt", "InsertAsciiString", "value"),
+    "name": ("Tsl::CString", "GetName", "SetName", "Tsl::CString()", "GetNameAt", "InsertName", "value"),
+    "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
+    "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
+    "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
+    "rgb": ("std::uint32_t", "GetRgbColour", "SetRgbColour", "0", None, None, "value"),
+    "matrix": ("CPdfMatrix", "GetMatrix", "SetMatrix", "CPdfMatrix()", None, None, "value"),
+    "matrix3x3": ("CPdfMatrix3x3", "GetMatrix3x3", "SetMatrix3x3", "IdentityMatrix3x3()", None, None, "out"),
+    "bytes": (BYTES, "GetByteString", "SetByteString", None, "GetByteStringAt", "InsertByteString", "bytes"),
+    "enum": (None, None, None, "-1", None, None, "enum"),
+}
+# Types passed by reference.
+BY_REFERENCE = {"text", "ascii", "name", "uri", "utf8", "rect", "matrix", "matrix3x3", "bytes"}
+
+# The entries of the map groups: entry type, parameter, how an entry is read
+# ({v}: the entry's value), what a new entry is, how an entry is stored.
+ENTRIES = {
+    "dict": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
+             "{mgr}.CreateNewDirectValue<{TImpl}>(this)",
+             "if (!item) {{\n        map->RemoveKey(name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
+    "destination": ("Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination",
+                    "Tsl::CPtr<ITypifiedDestination> result;\n    {mgr}.ReadDestination({v}, result);\n    return result;",
+                    "{mgr}.CreateEmptyArray()",
+                    "if (!destination)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.DestinationToValue(destination).Get());"),
+    "object": ("Tsl::CPtr<IPdfObject>", "IPdfObject* object", "return {mgr}.ReadObject({v});",
+               "MakeReference({mgr}.CreateEmptyDictionary(nullptr).Get())",
+               "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.CreateObjectReference(object).Get());"),
+    "text": ("Tsl::CUnicodeString", "const Tsl::CUnicodeString& text",
+             "Tsl::CUnicodeString text;\n    {mgr}.ReadTextString({v}, text);\n    return text;",
+             "{mgr}.CreateTextString(Tsl::CUnicodeString())",
+             "map->SetAt(name, {mgr}.CreateTextString(text).Get());"),
+    "number": ("double", "double value", "double value = 0.0;\n    {mgr}.ReadNumber({v}, value);\n    return value;",
+               "{mgr}.CreateNumber(0.0)", "map->SetAt(name, {mgr}.CreateNumber(value).Get());"),
+    "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
+                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map);\n    return result;",
+                    "{mgr}.CreateEmptyArray()",
+                    "if (!colourSpace)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.ColourSpaceToValue(colourSpace).Get());"),
+    # a map of arrays: each entry an array of the target's whole-array class
+    "array": ("{P}", "{T}* array", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>({v}, result);\n    return result;",
+              "{mgr}.CreateEmptyArray()",
+              "if (!array)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, ArrayOfWrapper<{TImpl}>(array));"),
+}
+
+WRAP = "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>(%s, result);\n    return result;"
+CONST_CALL = "return const_cast<{self}*>(this)->{name}();"
+CONST_CALL_AT = "return const_cast<{self}*>(this)->{name}(index);"
+NEW_DICT = ("Tsl::CPtr<CPdfValue> value = indirect ? {mgr}.CreateNewIndirectValue<{TImpl}>(this) : {mgr}.CreateNewDirectValue<{TImpl}>(this);\n"
+            "    {P} result;\n    {mgr}.TryGetTypified<{TImpl}>(value.Get(), result);\n    %s\n    return result;")
+NEW_ARRAY = "Tsl::CPtr<CPdfValue> value = {mgr}.CreateEmptyArray();\n    %s\n    {P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(value.Get(), result);\n    return result;"
+ARRAY_COMMON = {
+    "remove_at": ("void", "std::int32_t index", "RemoveArrayElement({key}, index);"),
+    "clear": ("void", "", "ClearArray({key});"),
+    "count": ("std::int32_t", "", "return GetArraySize({key});"),
+}
+
+GROUPS = {
+    "opt": {
+        "has": ("bool", "", "return HasKey({key});"),
+        "remove": ("void", "", "RemoveKey({key});"),
+    },
+    "union": {
+        "kind": ("std::int32_t", "", "return GetValueKind({key});"),
+    },
+    "scalar.value": {
+        "get": ("{V}", "", "{V} value = {dflt};\n    return {get}({key}, value) ? value : {dflt};"),
+        "set": ("void", "{arg}", "{set}({key}, value);"),
+    },
+    "scalar.out": {
+        "get": ("bool", "{V}& value", "if ({get}({key}, value))\n        return true;\n    value = {dflt};\n    return false;"),
+        "set": ("void", "{arg}", "{set}({key}, value);"),
+    },
+    "scalar.bytes": {
+        "get": ("bool", BYTES + "& bytes", "if (GetByteString({key}, bytes))\n        return true;\n    bytes.RemoveAll();\n    return false;"),
+        "set": ("void", "const %s& value" % BYTES, "SetByteString({key}, value);"),
+    },
+    "scalar.enum": {
+        "get": ("{enum}", "", "Tsl::CString name;\n    return GetName({key}, name) ? EnumFromName<{enum}>({table}, name) : static_cast<{enum}>({dflt});"),
+        "set": ("void", "{enum} value", "SetEnum({key}, {table}, value);"),
+        "get_name": ("Tsl::CString", "", "Tsl::CString name;\n    GetName({key}, name);\n    return name;"),
+        "set_name": ("void", "const Tsl::CString& name", "SetName({key}, name);"),
+    },
+    "date": {
+        "get": ("Tsl::CTime", "", "Tsl::CTime time;\n    return GetDate({key}, time) ? time : Tsl::CTime();"),
+        "get_text": ("Tsl::CUnicodeString", "", "Tsl::CUnicodeString text;\n    GetTextString({key}, text);\n    return text;"),
+        "set": ("void", "const Tsl::CTime& time", "SetDate({key}, time);"),
+        "set_text": ("void", "const Tsl::CUnicodeString& text", "SetTextString({key}, text);"),
+    },
+    "subdict": {
+        "create": ("{P}", "bool indirect", WRAP % "CreateDictionary({key}, indirect).Get()"),
+        "get_const": ("{CP}", "", CONST_CALL),
+        "get": ("{P}", "", WRAP % "GetValue({key}).Get()"),
+        "get_or_create": ("{P}", "bool indirect", "{P} result;\n    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}"),
+        "set": ("void", "{T}* item", "SetItem({key}, item);"),
+    },
+    "tree": {
+        "get_const": ("{CP}", "", CONST_CALL),
+        "get": ("{P}", "", WRAP % "GetDictionaryValue({key})"),
+        "get_or_create": ("{P}", "bool indirect", "{P} result;\n    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}"),
+        "set": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "SetItem({key}, item);"),
+    },
+    "stream": {
+        "get": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamValue({key}, stream);\n    return stream;"),
+        "get_or_create": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateStream({key}, stream);\n    return stream;"),
+        "set": ("void", "ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "SetStream({key}, stream);"),
+    },
+    "colourspace": {
+        "get": ("Tsl::CPtr<IColourSpace>", "", "Tsl::CPtr<IColourSpace> colourSpace;\n    GetColourSpace({key}, colourSpace);\n    return colourSpace;"),
+        "get_or_create": ("Tsl::CPtr<IColourSpace>", "", "Tsl::CPtr<IColourSpace> colourSpace;\n    if (GetColourSpace({key}, colourSpace))\n        return colourSpace;\n"
+                          "    colourSpace = CreateColourSpace();\n    {sib_set}(colourSpace.Get());\n    return colourSpace;"),
+        "set": ("void", "IColourSpace* colourSpace", ERROR_IF_NULL.format("colourSpace") + "SetColourSpace({key}, colourSpace);"),
+    },
+    "dashpattern": {
+        "get": ("Tsl::CPtr<IDashPattern>", "", "Tsl::CPtr<IDashPattern> pattern;\n    GetDashPattern({key}, pattern);\n    return pattern;"),
+        "get_or_create": ("Tsl::CPtr<IDashPattern>", "", "Tsl::CPtr<IDashPattern> pattern;\n    if (GetDashPattern({key}, pattern))\n        return pattern;\n"
+                          "    pattern = CreateDashPattern();\n    {sib_set}(pattern.Get());\n    return pattern;"),
+        "set": ("void", "IDashPattern* pattern", ERROR_IF_NULL.format("pattern") + "SetDashPattern({key}, pattern);"),
+    },
+    "destination": {
+        "get_const": ("Tsl::CPtr<const ITypifiedDestination>", "", CONST_CALL),
+        "get": ("Tsl::CPtr<ITypifiedDestination>", "", "Tsl::CPtr<ITypifiedDestination> destination;\n    GetTypifiedDestination({key}, destination);\n    return destination;"),
+        "create": ("Tsl::CPtr<ITypifiedDestination>", "", "return CreateDestination({key});"),
+        "set": ("void", "ITypifiedDestination* destination", "SetDestination({key}, destination);"),
+    },
+    "object": {
+        "get": ("Tsl::CPtr<IPdfObject>", "", "return GetIndirectObject({key});"),
+        "get_or_create": ("Tsl::CPtr<IPdfObject>", "", "return GetOrCreateIndirectObject({key});"),
+        "set": ("void", "IPdfObject* object", ERROR_IF_NULL.format("object") + "SetIndirectObject({key}, object);"),
+    },
+    "dictarray": dict(ARRAY_COMMON, **{
+        "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendArrayElement({key}, value);"),
+        "append": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "AppendItem({key}, item, false);"),
+        "get_at": ("{P}", "std::int32_t index", "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + WRAP % "GetArrayElement({key}, index).Get()"),
+        "get_at_const": ("{CP}", "std::int32_t index", CONST_CALL_AT),
+        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", NEW_DICT % "InsertArrayElement({key}, index, value);"),
+        "insert_at": ("void", "std::int32_t index, {T}* item", ERROR_IF_NULL.format("item") + "InsertItem({key}, index, item);"),
+        "make_indirect_at": ("void", "std::int32_t index", "MakeArrayElementIndirect({key}, index);"),
+    }),
+    "streamarray": dict(ARRAY_COMMON, **{
+        "append_new": ("Tsl::CPtr<ITypifiedStream>", "", "return {sib_insert_new_at}(GetArraySize({key}));"),
+        "get_at": ("Tsl::CPtr<ITypifiedStream>", "std::int32_t index", "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamAt({key}, index, stream);\n    return stream;"),
+        "insert_new_at": ("Tsl::CPtr<ITypifiedStream>", "std::int32_t index",
+                          "Tsl::CPtr<CPdfValue> reference = {mgr}.CreateStreamObject();\n    InsertArrayElement({key}, index, reference);\n"
+                          "    Tsl::CPtr<ITypifiedStream> stream;\n    if (!{mgr}.ReadStream(reference.Get(), stream))\n        TSL_INTERNAL_ERROR();\n    return stream;"),
+        "insert_at": ("void", "std::int32_t index, ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "InsertStream({key}, index, stream);"),
+    }),
+    "typedarray": dict(ARRAY_COMMON, **{
+        "get": ("{P}", "", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayForUpdate({key}), result);\n    return result;"),
+        "get_const": ("{CP}", "", CONST_CALL),
+        "set": ("void", "{T}* array", "SetValue({key}, ArrayOfWrapper<{TImpl}>(array));"),
+    }),
+    "arraylist": dict(ARRAY_COMMON, **{
+        "append_new": ("{P}", "", NEW_ARRAY % "AppendArrayElement({key}, value);"),
+        "append": ("void", "{T}* item", "AppendArrayElement({key}, ArrayOfWrapper<{TImpl}>(item));"),
+        "get_at": ("{P}", "std::int32_t index", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayElement({key}, index).Get(), result);\n    return result;"),
+        "insert_new_at": ("{P}", "std::int32_t index", NEW_ARRAY % "InsertArrayElement({key}, index, value);"),
+        "insert_at": ("void", "std::int32_t index, {T}* item", "InsertArrayElement({key}, index, ArrayOfWrapper<{TImpl}>(item));"),
+    }),
+    "scalararray.value": dict(ARRAY_COMMON, **{
+        "append": ("void", "{arg}", "{sib_insert_at}({sib_count}(), value);"),
+        "remove_at": ("void", "std::int32_t index", "{check_below}RemoveArrayElement({key}, index);"),
+        "get_at": ("{V}", "std::int32_t index", "{V} value = {dflt};\n    return {at}({key}, index, value) ? value : {dflt};"),
+        "insert_at": ("void", "std::int32_t index, {arg}", "{check_upto}{ins}({key}, index, value);"),
+        "set_at": ("void", "std::int32_t index, {arg}", "{set_at}"),
+    }),
+    "scalararray.bytes": dict(ARRAY_COMMON, **{
+        "append": ("void", "{arg}", "{sib_insert_at}({sib_count}(), value);"),
+        "remove_at": ("void", "std::int32_t index", "{check_below}RemoveArrayElement({key}, index);"),
+        "get_at": ("bool", "std::int32_t index, %s& bytes" % BYTES, "return GetByteStringAt({key}, index, bytes);"),
+        "insert_at": ("void", "std::int32_t index, {arg}", "{check_upto}InsertByteString({key}, index, value);"),
+        "set_at": ("void", "std::int32_t index, {arg}", "{set_at}"),
+    }),
+    "scalararray.enum": dict(ARRAY_COMMON, **{
+        "append": ("void", "{enum} value", "{sib_insert_at}({sib_count}(), value);"),
+        "remove_at": ("void", "std::int32_t index", "{check_below}RemoveArrayElement({key}, index);"),
+        "get_at": ("{enum}", "std::int32_t index", "Tsl::CString name;\n    return GetNameAt({key}, index, name) ? EnumFromName<{enum}>({table}, name) : static_cast<{enum}>(-1);"),
+        "insert_at": ("void", "std::int32_t index, {enum} value", "{check_upto}InsertEnum({key}, index, {table}, value);"),
+        "set_at": ("void", "std::int32_t index, {enum} value", "{set_at}"),
+    }),
+    # eight numbers per quadrilateral; "order": "array" keeps the points in array order
+    "quadpoints": {
+        "append": ("void", "const CPdfQuadrilateral& quad", "{sib_insert_at}({sib_count}(), quad);"),
+        "remove_at": ("void", "std::int32_t index",
+                      "if (index < 0 || index >= {sib_count}())\n        TSL_INTERNAL_ERROR();\n"
+                      "    for (int i = 0; i < 8; ++i)\n        RemoveArrayElement({key}, 8 * index);"),
+        "clear": ("void", "", "ClearArray({key});"),
+        "count": ("std::int32_t", "", "return GetArraySize({key}) / 8;"),
+        "get_at": ("bool", "std::int32_t index, CPdfQuadrilateral& quad",
+                   "if (index < 0 || index >= {sib_count}())\n        return false;\n    return {quad_get}({key}, index, quad);"),
+        "insert_at": ("void", "std::int32_t index, const CPdfQuadrilateral& quad", "{quad_set}({key}, index, quad);"),
+    },
+}
+for _variant in ("map", "selfmap", "customkeys"):
+    GROUPS[_variant] = {
+        "create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    Tsl::CPtr<CPdfValue> value = {new};\n    map->SetAt(name, value.Get());\n    {read_new}"),
+        "get_entry": ("{E}", "const Tsl::CString& name", "{find}\n    if (!map)\n        return {{}};\n    {read_lookup}"),
+        "count": ("std::int32_t", "", "{find}\n    return map ? {entry_count} : 0;"),
+        "key_at": ("Tsl::CString", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString name;\n    map->GetKeyAt(name, {position});\n    return name;"),
+        "at": ("{E}", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    {read_at}"),
+        "get_or_create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    if (!map->HasKey(name)) {{\n        Tsl::CPtr<CPdfValue> value = {new};\n        map->SetAt(name, value.Get());\n    }}\n    {read_get}"),
+        "remove_entry": ("void", "const Tsl::CString& name", "{find}\n    if (map)\n        map->RemoveKey(name);"),
+        "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
+    }
+
+# Which field of a key picks the form of a group.
+VARIANT = {"scalar": "type", "enumraw": "type", "scalararray": "type"}
+# enumraw is the enumeration group with its raw-name operations.
+ALIAS = {"enumraw": "scalar"}
