@@ -60,10 +60,10 @@ ENTRIES = {
              "Tsl::CUnicodeString text;\n    {mgr}.ReadTextString({v}, text);\n    return text;",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())",
              "map->SetAt(name, {mgr}.CreateTextString(text).Get());"),
-    "number": ("double", "double value", "double value = 0.0;\n    {mgr}.ReadNumber({v}, value);\n    return value;",
+    "number": ("double", "double value", "double number = 0.0;\n    {mgr}.ReadNumber({v}, number);\n    return number;",
                "{mgr}.CreateNumber(0.0)", "map->SetAt(name, {mgr}.CreateNumber(value).Get());"),
     "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
-                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map);\n    return result;",
+                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpace({v}, map, result);\n    return result;",
                     "{mgr}.CreateEmptyArray()",
                     "if (!colourSpace)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.ColourSpaceToValue(colourSpace).Get());"),
     # a map of arrays: each entry an array of the target's whole-array class

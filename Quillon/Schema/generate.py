@@ -63,10 +63,8 @@ def key_names_by_folder(schema):
     for name in list(schema.classes) + list(schema.arrays):
         if schema.emitted(name):
             folders.setdefault(schema.folder_of_class(name), set()).update(schema.class_key_names(name))
-    if not schema.emit_only:
-        shared = folders.setdefault("Shared", set())
-        for name in schema.forward_declared():
-            shared.update(schema.class_key_names(name))
+    for name in schema.forward_declared():
+        folders.setdefault(schema.folder_of_class(name), set()).update(schema.class_key_names(name))
     return folders
 
 

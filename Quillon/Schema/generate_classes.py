@@ -276,8 +276,11 @@ def enumeration_headers(schema, enums):
 
 FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "GetReserved", "GetUniqueId", "GetDocument",
              "Assign", "IsEqual", "Serialize", "GetHashCode", "Clone"}
-# The typed item's access by key: a call whose first argument is a key name.
+# The typed item's access by key: a call whose first argument is a key name,
+# and the item's operations that the templates call without one.
 CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
+ITEM_CALLS = re.compile(r"(?<![\w.>:])(SetMapEntry|GetResolvedEntry|SkipFixedEntries|CountEntriesBeside|MakeReference|"
+                        r"CreateColourSpace|CreateDashPattern|GetDictionary|GetPdfValue|GetObjectManager|CopyTo)\(")
 
 # The interface's hash is not const; the typed item's const one stays callable
 # on a const class beside it.
@@ -290,7 +293,9 @@ def hidden_item_operations(schema, name, bodies):
     names = {op.name for op in g.interface_operations(schema, name)}
     called = set()
     for body in bodies:
-        called.update(CALL.findall(body.split("\n{\n", 1)[1]))
+        text = body.split("\n{\n", 1)[1]
+        called.update(CALL.findall(text))
+        called.update(ITEM_CALLS.findall(text))
     return sorted((called & names) - FORWARDED)
 
 
@@ -553,7 +558,7 @@ def emit_stub(schema, name):
                "class %s : public virtual ITypifiedItem {\npublic:\n"
                "    virtual void Clone(Tsl::CPtr<%s>& clone) = 0;\n    virtual std::uint32_t GetHashCode() = 0;\n};\n\n%s") % (g.HEADER_NOTE, NS_OPEN, iface(name), iface(name), NS_CLOSE)
     names = "".join("    {&%s, %s},\n" % (g.key_global(k), g.cpp_string(v)) for k, v in fixed)
-    impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.KeyNames.Shared.h\"\n#include \"Typified.%s.h\"\n\n" % name, NS_OPEN,
+    impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.KeyNames.%s.h\"\n#include \"Typified.%s.h\"\n\n" % (schema.folder_of_class(name), name), NS_OPEN,
               "class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)),
               "    static constexpr bool Landed = false;\n",
               "    static inline const TFixedName FixedNames[] = {\n%s        {nullptr, nullptr},\n    };\n" % names.replace("    {", "        {"),
@@ -618,9 +623,8 @@ def emit_classes(schema):
         if schema.emitted(name):
             a, b, c = emit_array(schema, arr)
             files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name], files["Typified.%sImpl.cpp" % name] = a, b, c
-    if not schema.emit_only:
-        for name in schema.forward_declared():
-            files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name] = emit_stub(schema, name)
+    for name in schema.forward_declared():
+        files["Typified.%s.h" % name], files["Typified.%sImpl.h" % name] = emit_stub(schema, name)
     if schema.emit_only:
         return files
     reg = [g.HEADER_NOTE, '#include "Typified.Registration.h"\n']

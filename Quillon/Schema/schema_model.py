@@ -59,6 +59,7 @@ class Schema:
         self.naming = load_json(os.path.join(folder, "naming.json"))
         self.fixed_names = load_json(os.path.join(folder, "fixed-names.json"))
         self.known = {}
+        self.also_known = set()
         self.files = []
         self.emitted_files = set()
         for index, where in enumerate([folder] + list(also)):
@@ -69,6 +70,11 @@ class Schema:
                         if n in self.known:
                             raise SchemaError("%s lists the class %s twice" % (listing, n))
                         self.known[n] = int(subsystem)
+                        if index > 0:
+                            self.also_known.add(n)
+            extra_fixed = os.path.join(where, "fixed-names.json")
+            if index > 0 and os.path.exists(extra_fixed):
+                self.fixed_names["classes"] += load_json(extra_fixed)["classes"]
             for name in sorted(os.listdir(where)):
                 if not name.endswith(".json") or name in FACT_FILES:
                     continue
@@ -225,7 +231,11 @@ class Schema:
 
     def folder_of_class(self, name):
         record = self.classes.get(name) or self.arrays.get(name)
-        return subsystem_folder(record["_file"]) if record else "Shared"
+        if record:
+            return subsystem_folder(record["_file"])
+        if self.emit_only:  # the classes declared ahead go beside the classes written
+            return subsystem_folder(sorted(self.emitted_files)[0])
+        return "Shared"
 
     def emitted(self, name):
         record = self.classes.get(name) or self.arrays.get(name)
@@ -248,9 +258,12 @@ class Schema:
 
     def forward_declared(self):
         """The classes of the library whose schema file has not landed, and
-        the union arrays that keys refer to, which their own table defines."""
-        ahead = {n for n in self.known if n not in self.classes}
-        ahead.update(n for n in self.referenced_classes() if is_union_array(n) and n not in self.arrays)
+        the union arrays that keys refer to, which their own table defines.
+        With emit_only, those of the further folders' lists only."""
+        listed = self.also_known if self.emit_only else self.known
+        ahead = {n for n in listed if n not in self.classes}
+        if not self.emit_only:
+            ahead.update(n for n in self.referenced_classes() if is_union_array(n) and n not in self.arrays)
         return sorted(ahead)
 
     def class_order(self):

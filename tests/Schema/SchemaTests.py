@@ -5,8 +5,13 @@ refers to exists, and the generator accepts it.
 Run: SchemaTests.py [--schema DIR] (default: Quillon/Schema of this checkout).
 """
 
+import contextlib
+import io
+import json
 import os
+import re
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -233,6 +238,153 @@ class SchemaTests(unittest.TestCase):
             with self.subTest(name=name):
                 header = files["Typified.%s.h" % name]
                 self.assertEqual(header.count(") = 0;") + header.count(") const = 0;"), a["operations"])
+
+
+    # -- the listing is what the headers declare --------------------------------
+
+    def listing(self):
+        text = generate.outputs(self.schema, with_classes=False)["Typified.Operations.txt"]
+        listed = {}
+        for block in text.split("\n\n"):
+            lines = block.strip().splitlines()
+            m = re.match(r"^I(\w+)(?: : I\w+)?: (\d+) operations$", lines[0]) if lines else None
+            if m:
+                listed[m.group(1)] = [line.split()[1] for line in lines[1:]]
+        return listed
+
+    def test_listing_matches_the_headers_in_order(self):
+        files = generate.outputs(self.schema, with_classes=True)
+        listed = self.listing()
+        for name, c in self.schema.classes.items():
+            with self.subTest(cls=name):
+                header = files["Typified.%s.h" % name]
+                declared = re.findall(r"virtual [^;(]*?(\w+)\([^)]*\)(?: const)? = 0;", header)
+                self.assertEqual(listed[name][-len(declared):], declared)
+                self.assertEqual(len(listed[name]) + generate.ITEM_OPERATIONS, generate.operation_count(self.schema, name))
+                if not c.get("base"):
+                    self.assertEqual(declared[-2:], ["Clone", "GetHashCode"])
+                else:
+                    self.assertEqual(declared[-1], "Clone")
+
+    # -- every group of every style has its templates ------------------------------
+
+    def test_every_group_of_every_style_has_templates(self):
+        for style_name, style in self.schema.styles.items():
+            for group, ops in style["groups"].items():
+                if group in ("fixed", "presence"):
+                    continue
+                base = accessor_groups.ALIAS.get(group, group)
+                if group in accessor_groups.VARIANT:
+                    forms = {row[6] for row in accessor_groups.TYPES.values()}
+                    tables = [accessor_groups.GROUPS[base + "." + f] for f in forms if base + "." + f in accessor_groups.GROUPS]
+                else:
+                    tables = [accessor_groups.GROUPS[base]]
+                for table in tables:
+                    for entry in ops:
+                        with self.subTest(style=style_name, group=group, operation=entry[0]):
+                            if group == "scalar" and entry[0] in ("get_name", "set_name"):
+                                continue
+                            if group == "enumraw" and table is not accessor_groups.GROUPS["scalar.enum"]:
+                                continue
+                            self.assertIn(entry[0], table)
+
+    def test_the_class_list(self):
+        known = self.schema.known
+        self.assertEqual(len(known), 311)
+        for name in self.schema.classes:
+            self.assertIn(name, known)
+        for r in self.schema.fixed_names["classes"]:
+            self.assertIn(r["class"], known)
+            self.assertEqual(known[r["class"]], r["subsystem"], r["class"])
+        self.assertEqual(known["CatalogDict"], 7)
+        self.assertEqual(known["XObjectDict"], 10)
+        self.assertEqual(known["AnnotationDict"], 17)
+
+    # -- schema errors ---------------------------------------------------------------
+
+    def generate_with(self, classes, listing=None, fixed=None):
+        """Runs the generator over the library schema and a further folder
+        holding the given class records; (exit code, error text)."""
+        with tempfile.TemporaryDirectory() as folder:
+            names = listing if listing is not None else [c["name"] for c in classes]
+            with open(os.path.join(folder, "dictionary-classes.json"), "w") as f:
+                json.dump({"subsystems": {"98": names}}, f)
+            if fixed:
+                with open(os.path.join(folder, "fixed-names.json"), "w") as f:
+                    json.dump({"classes": fixed}, f)
+            with open(os.path.join(folder, "probe.json"), "w") as f:
+                json.dump({"subsystem": 98, "naming": "graphics", "classes": classes}, f)
+            error = io.StringIO()
+            with contextlib.redirect_stderr(error):
+                code = generate.main(["--schema", SCHEMA_DIR, "--also", folder, "--emit-only", "--classes",
+                                      "--namespace", "Probe", "--out", os.path.join(folder, "out")])
+            return code, error.getvalue()
+
+    def test_a_schema_naming_an_undefined_class_fails_with_a_clear_message(self):
+        scalar = {"key": "Count", "since": "1.0", "kind": "integer", "group": "scalar", "type": "integer"}
+        code, _ = self.generate_with([{"name": "ProbeDict", "keys": [scalar]}])
+        self.assertEqual(code, 0)
+        cases = [
+            ({"name": "ProbeDict", "keys": [{"key": "Sub", "since": "1.0", "kind": "dictionary", "group": "subdict",
+                                             "target": "NoSuchThingDict"}]},
+             "ProbeDict (probe.json).Sub: the target class NoSuchThingDict is not a dictionary class of the library"),
+            ({"name": "ProbeDict", "subtypes": ["NoSuchThingDict"], "keys": []},
+             "ProbeDict (probe.json): the subtype class NoSuchThingDict is not a dictionary class of the library"),
+            ({"name": "ProbeDict", "keys": [{"key": "Kids", "since": "1.0", "kind": "array", "group": "dictarray",
+                                             "target": "NoSuchThingDict"}]},
+             "the target class NoSuchThingDict is not a dictionary class"),
+            ({"name": "ProbeDict", "keys": [{"key": "Either", "since": "1.0", "kind": "dictionary", "group": "union",
+                                             "alternatives": [{"alt": "X", "group": "subdict", "target": "NoSuchThingDict"}]}]},
+             "the target class NoSuchThingDict is not a dictionary class"),
+            ({"name": "ProbeDict", "keys": [{"key": "List", "since": "1.0", "kind": "array", "group": "typedarray",
+                                             "target": "NoSuchThingArray"}]},
+             "the array class NoSuchThingArray is not defined by any schema file"),
+            ({"name": "ProbeDict", "keys": [{"key": "Odd", "since": "1.0", "kind": "integer", "group": "nosuchgroup"}]},
+             "group nosuchgroup has no shape in naming style graphics"),
+            ({"name": "ProbeDict", "keys": [{"key": "Odd", "since": "1.0", "kind": "integer", "group": "scalar", "type": "nosuchtype"}]},
+             "value type 'nosuchtype' is not one of"),
+        ]
+        for record, message in cases:
+            with self.subTest(message=message):
+                code, error = self.generate_with([record])
+                self.assertEqual(code, 1)
+                self.assertIn("schema error: ", error)
+                self.assertIn(message, error)
+        code, error = self.generate_with([{"name": "ProbeDict", "keys": []}], listing=[])
+        self.assertEqual(code, 1)
+        self.assertIn("ProbeDict is not a dictionary class of the library; add it to dictionary-classes.json", error)
+
+    def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
+        files = generate.outputs(self.schema, with_classes=True)
+        stub = files["Typified.AnnotationDictImpl.h"]
+        self.assertIn("static constexpr bool Landed = false;", stub)
+        self.assertIn("Typified.AnnotationDict.h", files)
+        self.assertIn("Typified.XObjectDictImpl.h", files)
+        self.assertNotIn("Typified.XObjectDictImpl.cpp", files)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.CatalogDictImpl.h"])
+
+    def test_a_family_follows_its_base_in_naming_and_shares_its_code(self):
+        code, error = self.generate_with([{"name": "ProbeBaseDict", "subtypes": ["ProbeLeafDict"], "keys": []},
+                                          {"name": "ProbeLeafDict", "base": "ProbeBaseDict", "naming": "structure", "keys": []}])
+        self.assertEqual(code, 1)
+        self.assertIn("differs from its family's", error)
+        files = generate.outputs(self.schema, with_classes=True)
+        leaf = files["Typified.LZWFlateDecodeParamDictImpl.h"]
+        self.assertIn("public CFilterParamDictOps", leaf)
+        source = files["Typified.OutlineItemDictImpl.cpp"]
+        self.assertNotIn("::GetFirst(", source)  # the base's key, implemented once in the base's part
+        self.assertIn("::GetFirst(", files["Typified.OutlineParentDictImpl.cpp"])
+        # the base's own down-casts are real operations
+        base = files["Typified.FilterParamDictImpl.cpp"]
+        self.assertIn("TryGetTypified<CLZWFlateDecodeParamDictImpl>(GetPdfValue().Get(), result)", base)
+
+    def test_a_file_may_give_its_own_style(self):
+        schema = generate.Schema(SCHEMA_DIR, also=[os.path.join(HERE, "AllGroups")], emit_only=True)
+        names = [op.name for op in generate.interface_operations(schema, "GroupsAllDict")]
+        self.assertIn("GetEitherAsNumber", names)  # its own union_key
+        self.assertIn("CreateNewElemsElement", names)  # the rest from the style it extends
+        names = [op.name for op in generate.interface_operations(schema, "GroupsLeafDict")]
+        self.assertIn("AsGroupsLeaf", names)
 
 
 if __name__ == "__main__":
