@@ -206,6 +206,13 @@ def import_class_emitter():
     return generate_classes
 
 
+def import_union_emitter():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import generate_unions  # noqa: E402
+
+    return generate_unions
+
+
 # ---------------------------------------------------------------------------
 
 
@@ -215,8 +222,10 @@ def outputs(schema, with_classes):
     files.update(emit_enumerations(schema))
     files.update(emit_key_tables(schema))
     files.update(emit_listing(schema))
+    files["Typified.Operations.txt"] += import_union_emitter().listing(schema)
     if with_classes:
         files.update(import_class_emitter().emit_classes(schema))
+        files.update(import_union_emitter().emit(schema))  # in place of the stand-ins of the same names
     return files
 
 
@@ -234,6 +243,7 @@ def main(argv):
                      "Typified.KeyTables.h", "Typified.KeyTables.cpp", "Typified.Operations.txt"]
             if args.classes:
                 names += cpp_outputs_for_classes(schema)
+                names = list(dict.fromkeys(names + import_union_emitter().file_names(schema)))
             print(";".join(placed(schema, names)))
             return 0
         if not args.out:

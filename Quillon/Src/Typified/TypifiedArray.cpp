@@ -39,11 +39,15 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
         return -1;
+    // Kinds that share a type name (the untyped decode-parameter dictionaries
+    // are all "RawDict") resolve to the last of them, as a map filled in kind
+    // order does.
+    std::int32_t found = -1;
     for (std::int32_t kind = 0; kindNames[kind]; ++kind) {
         if (name == Tsl::CString(kindNames[kind]))
-            return kind;
+            found = kind;
     }
-    return -1;
+    return found;
 }
 
 void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)

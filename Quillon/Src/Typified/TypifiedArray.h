@@ -36,7 +36,8 @@ public:
     CPdfValue* ElementAt(std::int32_t index) const;
     void RemoveElementAt(std::int32_t index);
     // The kind of the element: its position in `kindNames` (ended by
-    // nullptr) of its type name under the type key, -1 for none.
+    // nullptr) of its type name under the type key, the last one when
+    // several kinds share the name; -1 for none.
     std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const;
 
     // Storing: a null value is an internal error; a value of another
