@@ -240,7 +240,10 @@ class Emitter:
             d.update(common)
             return d[o]
         if group == "typedarray":
-            d = {"get": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayForUpdate(%s), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
+            # An array whose kinds follow a partner key (DecodeParms beside Filter) is told its dictionary.
+            partner = ("    if (result)\n        static_cast<%s*>(result.Get())->SetKindsFrom(GetDictionary(), %s);\n" % (impl(tgt), g.key_global(k["kinds_from"]))
+                       if k.get("kinds_from") else "")
+            d = {"get": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayForUpdate(%s), result);\n%s    return result;" % (ptr(tgt), mgr, impl(tgt), key, partner),
                  "get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
                  "set": "SetValue(%s, ArrayOfWrapper<%s>(array));" % (key, impl(tgt))}
             d.update(common)
@@ -520,6 +523,10 @@ def emit_array(schema, arr):
     hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n#include \"Typified/TypifiedArray.h\"\n\n" % name, NS_OPEN]
     hi.append("class %s final : public %s, public CTypifiedArray {\npublic:\n    %s(CPdfArray* array, CTypifiedObjectsFactory* factory);\n\n"
               % (impl(name), iface(name), impl(name)))
+    partner = arr.get("kinds_by_partner")
+    if partner:
+        hi.append("    // The dictionary whose names under the key give the kinds of the dictionary elements.\n"
+                  "    void SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key);\n\n")
     for op in ops:
         hi.append(array_declaration(op, arr, pure=False))
     hi.append("};\n\n" + NS_CLOSE)
@@ -532,6 +539,10 @@ def emit_array(schema, arr):
         c.append("namespace {\n// The type names that select the element kinds, in kind order.\nconst char* const ElementKindNames[] = {%s, nullptr};\n} // namespace\n\n"
                  % ", ".join(g.cpp_string(k) for k in kinds))
     c.append("%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : CTypifiedArray(array, factory)\n{\n}\n\n" % (impl(name), impl(name)))
+    if partner:
+        rows = "".join("    {%s, %d},\n" % (g.cpp_string(n), v) for n, v in partner)
+        c.append("namespace {\nconst TStringToEnumTableEntry KindsByPartner[] = {\n%s    {nullptr, 0},\n};\n} // namespace\n\n" % rows)
+        c.append("void %s::SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key)\n{\n    SetKindSource(dictionary, key, KindsByPartner);\n}\n\n" % impl(name))
     for op in ops:
         decl = array_declaration(op, arr, pure=False).strip()
         decl = decl[len("virtual "):-len(" override;")]

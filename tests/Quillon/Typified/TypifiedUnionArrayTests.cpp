@@ -457,6 +457,30 @@ TEST_F(UnionArrays, DecodeParameterKindsLetTheLastKindOfASharedNameWin)
         EXPECT_EQ(parameters->GetElementKindAt(i), expected[i]) << i;
 }
 
+// Told its stream dictionary, the array takes a dictionary's kind from the
+// filter at the same position; a filter without parameters of its own, or
+// none there, leaves the kind of the type name.
+TEST_F(UnionArrays, DecodeParameterKindsFollowTheFilterAtTheSamePosition)
+{
+    Tsl::CPtr<CPdfArray> array = values.Array({Dict(), Dict(), Dict({{"Type", values.Name("CryptFilterDecodeParms")}}),
+                                               CValues::Null(), Dict(), Dict(), Dict()});
+    Tsl::CPtr<CPdfDictionary> stream = Dict(
+        {{"Filter", values.Array({values.Name("CCITTFaxDecode"), Ref(61, values.Name("FlateDecode")), values.Name("Crypt"),
+                                  values.Name("DCTDecode"), values.Name("JBIG2Decode"), values.Name("ASCIIHexDecode")})},
+         {"DecodeParms", array}});
+    auto parameters = Over<CFilterParameterDictArrayImpl>(array);
+    parameters->SetKindsFrom(stream.Get(), Tsl::CString("Filter"));
+    const int expected[] = {1, 0, 4, -1, 2, 3, 3};
+    for (std::int32_t i = 0; i < array->GetSize(); ++i)
+        EXPECT_EQ(parameters->GetElementKindAt(i), expected[i]) << i;
+    // One filter named by itself is the partner of the first element only.
+    stream->SetAt(Tsl::CString("Filter"), values.Name("DCT").Get());
+    EXPECT_EQ(parameters->GetElementKindAt(0), 3);
+    EXPECT_EQ(parameters->GetElementKindAt(1), 3);
+    stream->SetAt(Tsl::CString("Filter"), values.Name("LZW").Get());
+    EXPECT_EQ(parameters->GetElementKindAt(0), 0);
+}
+
 TEST_F(UnionArrays, RequirementTypesAndVersionsHaveNamesToWrite)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict();
