@@ -214,6 +214,13 @@ def import_class_emitter():
     return generate_classes
 
 
+def import_union_emitter():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import generate_unions  # noqa: E402
+
+    return generate_unions
+
+
 # ---------------------------------------------------------------------------
 
 
@@ -223,8 +230,10 @@ def outputs(schema, with_classes):
     if not schema.emit_only:
         files.update(emit_enumerations(schema))
         files.update(emit_listing(schema))
+        files["Typified.Operations.txt"] += import_union_emitter().listing(schema)
     if with_classes:
         files.update(import_class_emitter().emit_classes(schema))
+        files.update(import_union_emitter().emit(schema))  # in place of the stand-ins of the same names
     return files
 
 

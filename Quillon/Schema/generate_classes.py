@@ -106,6 +106,9 @@ class Emitter:
         if tgt:
             self.need(tgt)
             f.update(T=iface(tgt), TImpl=impl(tgt), P=ptr(tgt), CP=ptr(tgt, True))
+        # An array whose kinds follow a partner key (DecodeParms beside Filter) is told its dictionary.
+        f["partner"] = ("    if (result)\n        static_cast<%s*>(result.Get())->SetKindsFrom(GetDictionary(), %s);\n"
+                        % (impl(tgt), g.key_global(k["kinds_from"])) if k.get("kinds_from") else "")
         t = k.get("type")
         if t in ag.TYPES:
             vt, getter, setter, dflt, at, ins, form = ag.TYPES[t]
@@ -430,6 +433,10 @@ def emit_array(schema, arr):
     hi = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.%s.h\"\n#include \"Typified/TypifiedArray.h\"\n\n" % name, NS_OPEN]
     hi.append("class %s final : public %s, public CTypifiedArray {\npublic:\n    %s(CPdfArray* array, CTypifiedObjectsFactory* factory);\n\n"
               % (impl(name), iface(name), impl(name)))
+    partner = arr.get("kinds_by_partner")
+    if partner:
+        hi.append("    // The dictionary whose names under the key give the kinds of the dictionary elements.\n"
+                  "    void SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key);\n\n")
     for op in ops:
         hi.append(array_declaration(op, arr, pure=False))
     hi.append("};\n\n" + NS_CLOSE)
@@ -442,6 +449,10 @@ def emit_array(schema, arr):
         c.append("namespace {\n// The type names that select the element kinds, in kind order.\nconst char* const %sKindNames[] = {%s, nullptr};\n} // namespace\n\n"
                  % (name, ", ".join(g.cpp_string(k) for k in kinds)))
     c.append("%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : CTypifiedArray(array, factory)\n{\n}\n\n" % (impl(name), impl(name)))
+    if partner:
+        rows = "".join("    {%s, %d},\n" % (g.cpp_string(n), v) for n, v in partner)
+        c.append("namespace {\nconst TStringToEnumTableEntry %sKindsByPartner[] = {\n%s    {nullptr, 0},\n};\n} // namespace\n\n" % (name, rows))
+        c.append("void %s::SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key)\n{\n    SetKindSource(dictionary, key, %sKindsByPartner);\n}\n\n" % (impl(name), name))
     for op in ops:
         decl = array_declaration(op, arr, pure=False).strip()
         decl = decl[len("virtual "):-len(" override;")]

@@ -239,6 +239,68 @@ class SchemaTests(unittest.TestCase):
                 header = files["Typified.%s.h" % name]
                 self.assertEqual(header.count(") = 0;") + header.count(") const = 0;"), a["operations"])
 
+    # -- union arrays ---------------------------------------------------------
+
+    def test_union_arrays_declare_six_operations_per_kind_and_three(self):
+        import generate_unions
+        files = generate.outputs(self.schema, with_classes=True)
+        unions, pairs, _, _ = generate_unions.records(self.schema)
+        self.assertEqual(len(unions), 16)
+        for record in unions:
+            name = generate_unions.union_name(record)
+            with self.subTest(name=name):
+                header = files["Typified.%s.h" % name]
+                declared = header.count(") = 0;") + header.count(") const = 0;")
+                self.assertEqual(declared, 6 * len(record["kinds"]) + 3)
+                self.assertIn("I%s: %d operations" % (name, declared), files["Typified.Operations.txt"])
+        for record in pairs:
+            header = files["Typified.%s.h" % record["name"]]
+            self.assertEqual(header.count(") = 0;") + header.count(") const = 0;"), 8)
+            header = files["Typified.%s.h" % record["collection"]]
+            self.assertEqual(header.count(") = 0;") + header.count(") const = 0;"), 7)
+
+    def with_extra_file(self, name, doc, edit=None):
+        import json
+        import shutil
+        import tempfile
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        for f in os.listdir(SCHEMA_DIR):
+            if f.endswith(".json"):
+                shutil.copy(os.path.join(SCHEMA_DIR, f), folder)
+        if edit:
+            edit(folder)
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            json.dump(doc, f)
+        return generate.Schema(folder)
+
+    def test_a_union_kind_naming_an_unknown_class_fails_generation(self):
+        import json
+
+        def edit(folder):
+            path = os.path.join(folder, "union-arrays.json")
+            with open(path, encoding="utf-8") as f:
+                doc = json.load(f)
+            doc["kinds"]["Nowhere"] = {"value": "dict", "target": "NowhereDict"}
+            doc["unions"].append({"kinds": ["Nowhere"], "used_by": []})
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(doc, f)
+        schema = self.with_extra_file("extra.json", {"naming": "graphics", "classes": []}, edit)
+        with self.assertRaisesRegex(generate.SchemaError, "NowhereDict"):
+            generate.outputs(schema, with_classes=True)
+
+    def test_decode_parameters_are_told_the_dictionary_of_their_filters(self):
+        doc = {"subsystem": 10, "naming": "graphics", "classes": [
+            {"name": "StreamDict", "operations": 27, "keys": [
+                {"key": "DecodeParms", "since": "1.0", "kind": "array", "group": "typedarray",
+                 "target": "FilterParameterDictArray", "kinds_from": "Filter"}]}]}
+        schema = self.with_extra_file("test-stream.json", doc)
+        files = generate.outputs(schema, with_classes=True)
+        body = files["Typified.StreamDictImpl.cpp"]
+        self.assertIn("->SetKindsFrom(GetDictionary(), Key_Filter);", body)
+        self.assertIn("SetKindSource(dictionary, key, FilterParameterDictArrayKindsByPartner);",
+                      files["Typified.FilterParameterDictArrayImpl.cpp"])
+
 
     # -- the listing is what the headers declare --------------------------------
 

@@ -39,9 +39,55 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
         return -1;
+    if (m_kindSource && ElementAt(index)->GetResolvedDictionary(m_manager.GetDocument())) {
+        if (const std::int32_t kind = KindFromSource(index); kind >= 0)
+            return kind;
+    }
+    // Kinds that share a type name (the untyped decode-parameter dictionaries
+    // are all "RawDict") resolve to the last of them, as a map filled in kind
+    // order does.
+    std::int32_t found = -1;
     for (std::int32_t kind = 0; kindNames[kind]; ++kind) {
         if (name == Tsl::CString(kindNames[kind]))
-            return kind;
+            found = kind;
+    }
+    return found;
+}
+
+void CTypifiedArray::SetKindSource(CPdfDictionary* dictionary, const Tsl::CString& key,
+                                   const TStringToEnumTableEntry* kinds)
+{
+    if (!dictionary || !kinds)
+        TSL_INTERNAL_ERROR();
+    m_kindSource = dictionary;
+    m_kindSourceKey = key;
+    m_sourceKinds = kinds;
+}
+
+std::int32_t CTypifiedArray::KindFromSource(std::int32_t index) const
+{
+    CDocument* document = m_manager.GetDocument();
+    CPdfValue* partner = m_kindSource->Lookup(m_kindSourceKey);
+    if (!partner)
+        return -1;
+    Tsl::CPtr<CPdfValue> resolved;
+    partner->Resolve(resolved, document);
+    if (resolved && resolved->GetType() == PdfValueArray) {
+        CPdfArray* names = resolved->AsArray();
+        if (index >= names->GetSize() || !names->GetAt(index))
+            return -1;
+        Tsl::CPtr<CPdfValue> name;
+        names->GetAt(index)->Resolve(name, document);
+        resolved = name;
+    } else if (index != 0) {
+        return -1;
+    }
+    Tsl::CString name;
+    if (!CTypifiedObjectManager::ReadName(resolved.Get(), name))
+        return -1;
+    for (const TStringToEnumTableEntry* row = m_sourceKinds; row->name; ++row) {
+        if (name == Tsl::CString(row->name))
+            return row->value;
     }
     return -1;
 }

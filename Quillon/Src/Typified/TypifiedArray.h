@@ -12,6 +12,7 @@
 
 #include "Values/PdfEntities.h"
 #include "Base/PdfTypes.h"
+#include "StringToEnumFastConverter.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
@@ -36,8 +37,16 @@ public:
     CPdfValue* ElementAt(std::int32_t index) const;
     void RemoveElementAt(std::int32_t index);
     // The kind of the element: its position in `kindNames` (ended by
-    // nullptr) of its type name under the type key, -1 for none.
+    // nullptr) of its type name under the type key, the last one when
+    // several kinds share the name; -1 for none.
     std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const;
+    // Arrays that run beside another (the decode parameters beside their
+    // filters): a dictionary element whose partner under `key` of the
+    // dictionary (a name, or an array of names at the same positions) is in
+    // `kinds` (ended by {nullptr, 0}) is of that kind; the others keep the
+    // kind of their type name. Only the partner of a dictionary element
+    // counts: a null element stands for no parameters.
+    void SetKindSource(CPdfDictionary* dictionary, const Tsl::CString& key, const TStringToEnumTableEntry* kinds);
 
     // Storing: a null value is an internal error; a value of another
     // document is imported, a value that would hold the array is copied.
@@ -111,8 +120,13 @@ private:
     // The document learns of an edit of the array.
     void NoteEdit() const;
 
+    std::int32_t KindFromSource(std::int32_t index) const;
+
     Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectManager m_manager;
+    Tsl::CPtr<CPdfDictionary> m_kindSource;
+    Tsl::CString m_kindSourceKey;
+    const TStringToEnumTableEntry* m_sourceKinds = nullptr;
 };
 
 // The PDF array of a whole-array wrapper of class T that a caller hands in; a

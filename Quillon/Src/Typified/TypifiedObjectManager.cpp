@@ -640,6 +640,11 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, c
     return stored;
 }
 
+bool CTypifiedObjectManager::HoldsValue(const CPdfValue* value, const CPdfValue* container)
+{
+    return value && container && IsContainer(value) && HoldsContainer(value, container);
+}
+
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::GetValueOfItem(const CTypifiedItem* item) const
 {
     if (!item || !item->IsBound())

@@ -149,6 +149,8 @@ public:
     // hold itself (the value holds the container somewhere in its direct
     // subtree) gets a copy instead.
     Tsl::CPtr<CPdfValue> PrepareForStore(CPdfValue* value, const CPdfValue* container) const;
+    // Whether the value is the container or holds it in its direct subtree.
+    static bool HoldsValue(const CPdfValue* value, const CPdfValue* container);
     // The creator of a value and the document it belongs to; null for the
     // kinds that keep no creator.
     static CPdfValueCreator* GetValueCreator(const CPdfValue* value) noexcept;
