@@ -10,6 +10,7 @@
 #include "Tsl/Exception.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Quillon {
 
@@ -70,23 +71,61 @@ public:
         GetSkippedKeys().Add(KeyLength);
     }
 
+    // Walks the value of a dictionary entry.
+    void WalkEntry(CPdfValue* value)
+    {
+        NoteEntry(value);
+        Walk(value);
+    }
+
+    bool VisitDictionary(CPdfDictionary* dictionary) override
+    {
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+            dictionary->GetKeyAt(key, position);
+            if (std::find(GetSkippedKeys().begin(), GetSkippedKeys().end(), key) == GetSkippedKeys().end())
+                NoteEntry(dictionary->GetValueAt(position));
+        }
+        return true;
+    }
+
     bool VisitReference(CPdfObjRef* reference) override
     {
+        const bool entry = m_entries.Remove(reinterpret_cast<std::intptr_t>(reference));
         const std::int32_t index = m_owner.FindRecord(reference);
         if (index < 0)
             return false;
         TRecord& record = m_owner.m_records[static_cast<std::size_t>(index)];
         if (record.pageOf >= 0 || record.stamp == m_stamp)
             return false;
+        // A dictionary entry whose value is null is no entry at all: a
+        // reader does not count an object holding null that only such an
+        // entry names (an array element naming it is an element all the
+        // same).
+        if (entry) {
+            const Tsl::CPtr<CPdfValue> value = record.object->GetValue();
+            if (!value || value->GetType() == PdfValueNull)
+                return false;
+        }
         record.stamp = m_stamp;
         m_mark(index);
         return true;
     }
 
 private:
+    // The references that are values of dictionary entries, from when their
+    // dictionary is walked until they are visited; the walk holds them
+    // meanwhile.
+    void NoteEntry(CPdfValue* value)
+    {
+        if (value && value->GetType() == PdfValueObjRef)
+            m_entries.Add(reinterpret_cast<std::intptr_t>(value));
+    }
+
     CPdfLinearizer& m_owner;
     std::int32_t m_stamp;
     std::function<void(std::int32_t)> m_mark;
+    Tsl::CHashTable<std::intptr_t> m_entries;
 };
 
 CPdfLinearizer::CPdfLinearizer(CPdfDocument& document, CPdfDictionary& trailer, CPdfStoredDocument& stored,
@@ -205,7 +244,7 @@ template <class TMark> void CPdfLinearizer::WalkFor(CPdfValue* value, TMark mark
     if (!value)
         return;
     CUsageWalk walk(*this, std::move(mark));
-    walk.Walk(value);
+    walk.WalkEntry(value);
 }
 
 void CPdfLinearizer::WalkPage(std::int32_t index)
@@ -234,7 +273,7 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
         dictionary->GetKeyAt(key, position);
         if (key == KeyParent || key == KeyThumb)
             continue;
-        walk.Walk(dictionary->GetValueAt(position));
+        walk.WalkEntry(dictionary->GetValueAt(position));
     }
     // What the page inherits is the page's as much as what it says itself,
     // and is written into the page: the page tree's nodes hand nothing down
@@ -244,7 +283,7 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
         if (dictionary->HasKey(name))
             continue;
         if (CPdfValue* found = FindInherited(*dictionary, name)) {
-            walk.Walk(found);
+            walk.WalkEntry(found);
             Tsl::CPtr<CPdfValue> copy;
             m_stored.GetScratchDocument().GetValueCreator().CloneValue(copy, found);
             pageRecord.stored->GetWritableValue()->AsDictionary()->SetAt(name, copy.Get());
@@ -368,7 +407,7 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
                         pending.Add(Tsl::CPtr<CPdfValue>(kids->AsArray()->GetAt(i)));
                 }
             } else if (key != KeyParent && !IsOneOf(key, InheritedKeys, std::size(InheritedKeys))) {
-                walk.Walk(entry);
+                walk.WalkEntry(entry);
             }
         }
         m_treeNodes.Add(index);

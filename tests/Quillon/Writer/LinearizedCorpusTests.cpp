@@ -38,11 +38,7 @@ const std::set<std::string> QpdfCrashesEncrypted = {"qpdf/qpdf/qtest/qpdf/bad-jp
 // Files whose linearised copies qpdf still finds fault with, and why. Each
 // is to leave this table with its mend; an entry whose file passes fails the
 // test.
-const std::map<std::string, std::string> KnownFaults = {
-    {"qpdf/qpdf/qtest/qpdf/direct-outlines.pdf",
-     "outline items' Parent refers to an object holding null; qpdf counts no such object reached through a "
-     "dictionary entry (it does count one reached through an array), the outline group and first page do"},
-};
+const std::map<std::string, std::string> KnownFaults = {};
 
 struct TMode {
     const char* name;

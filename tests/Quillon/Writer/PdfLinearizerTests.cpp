@@ -6,6 +6,7 @@
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 namespace {
@@ -189,6 +190,55 @@ TEST(CPdfLinearizer, AnOutlineRootInsideTheCatalogIsGivenAnObjectOfItsOwn)
         EXPECT_EQ(SaveTest::CountOf(file, "/Type/Outlines"), 1u) << mode;
         EXPECT_EQ(SaveTest::CountOf(file, "(One)"), 1u) << mode;
         EXPECT_EQ(file.find("/Outlines<<"), std::string::npos) << mode;
+    }
+}
+
+TEST(CPdfLinearizer, AnObjectHoldingNullCountsWhereAnArrayNamesItAndNotWhereADictionaryEntryDoes)
+{
+    // qpdf reads a dictionary entry whose value is null as no entry, so an
+    // object holding null that only such entries name belongs to nobody; an
+    // array element naming it is an element all the same. Each case once
+    // through a dictionary entry and once through an array, where the
+    // object used to be counted with the page or outlines that named it
+    // (a direct-outlines.pdf item's Parent, for one).
+    struct TCase {
+        const char* name;
+        std::int32_t object;
+        const char* entry;
+        const char* after;
+    };
+    const TCase cases[] = {
+        {"first page", 3, " /X ", ""},
+        {"second page", 4, " /X ", ""},
+        {"font of the later pages", 7, " /X ", ""},
+        {"outline item", 11, " /Parent 10 0 R /X ", ""},
+        {"resources the first page inherits", 2, " /Resources << /X ", " >>"},
+    };
+    for (const TCase& test : cases) {
+        for (const bool inArray : {false, true}) {
+            std::map<std::int32_t, std::string> objects = {
+                {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>"},
+                {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>"},
+                {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>"},
+                {6, "<< >>"},
+                {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                {10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>"},
+                {11, "<< /Title (One) /Dest [4 0 R /Fit] >>"},
+                {20, "null"},
+            };
+            std::string& text = objects[test.object];
+            const std::string reference = inArray ? "[20 0 R]" : "20 0 R";
+            text.insert(text.rfind(">>"), test.entry + reference + test.after + " ");
+            CPageTreeDocument document(objects);
+            SaveTest::GiveStream(document.Object(6), Content("one"));
+            const std::string file = SaveTest::Save(document.Get(), LinearizedParams().Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+            EXPECT_TRUE(check.Clean()) << test.name << (inArray ? " (array)" : "") << "\n" << check.out;
+            SaveTest::ExpectQpdfClean(file);
+            EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "") << test.name;
+        }
     }
 }
 
