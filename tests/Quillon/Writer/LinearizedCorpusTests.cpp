@@ -65,19 +65,6 @@ struct TVerdict {
     std::string accepted;
 };
 
-// Whether one page object stands for two pages of the document, or a page
-// is a direct dictionary: the hint tables place each page object once.
-bool RepeatsAPage(Quillon::IPdfDocument& document)
-{
-    std::set<std::int64_t> seen;
-    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
-        Quillon::AutoTypified::IPageObject* page = document.GetPage(i);
-        if (!page->GetObject() || !seen.insert(page->GetUniqueId()).second)
-            return true;
-    }
-    return false;
-}
-
 // The text of a full save of the document once every page is fetched: what
 // the page access makes of the pages, which a linearised save fetches.
 RoundTrip::TPageTexts FullSaveWithPagesFetched(const TCorpusFile& file, const fs::path& output)
@@ -120,8 +107,6 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
     if (const std::string error = RoundTrip::Save(*opened.document, *params, output); !error.empty()) {
         if (original.pages == 0 && error == RoundTrip::NotImplemented)
             verdict.accepted = "no pages";
-        else if (error == RoundTrip::NotImplemented && RepeatsAPage(*opened.document))
-            verdict.accepted = "one page object stands for two pages, or a page is no object of its own";
         else if ((error == "ERR_QUILLON_INVALID_FILE" || error == RoundTrip::NotImplemented) &&
                  !original.check.Passes())
             verdict.accepted = "refused as damaged";
