@@ -257,7 +257,7 @@ TEST(CPdfLinearizer, APageWithoutAnObjectOfItsOwnIsGivenOneInTheFileAndNotInTheD
         const char* parent = "2";
     };
     const std::string direct = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 13 0 R "
-                               "/Resources << /Font << /F1 3 0 R >> >> >>";
+                               "/Resources << /Font << /F1 3 0 R >> >> /Note (t) >>";
     const TCase cases[] = {
         {"a later page stands for the first", "[10 0 R 12 0 R 10 0 R]", {"one", "two", "one"}},
         {"a later page twice", "[10 0 R 12 0 R 12 0 R]", {"one", "two", "two"}},
@@ -282,7 +282,7 @@ TEST(CPdfLinearizer, APageWithoutAnObjectOfItsOwnIsGivenOneInTheFileAndNotInTheD
             const std::int32_t page = 10 + 2 * i;
             objects[page] = "<< /Type /Page /Parent " + std::string(i == 1 ? test.parent : "2") +
                             " 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
-                            " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
+                            " 0 R /Resources << /Font << /F1 3 0 R >> >> /Note (t) >>";
             objects[page + 1] = "<< >>";
         }
         CPageTreeDocument document(objects);
@@ -293,19 +293,37 @@ TEST(CPdfLinearizer, APageWithoutAnObjectOfItsOwnIsGivenOneInTheFileAndNotInTheD
             ASSERT_NE(document->GetPage(i), nullptr);
         const std::string before = SaveTest::Save(document.Get(), SaveTest::ReadableParams().Get());
 
-        const std::string file = SaveTest::Save(document.Get(), LinearizedParams().Get());
-        const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
-        EXPECT_TRUE(check.Clean()) << test.name << "\n" << check.out;
-        // qpdf warns of a page object met twice and of a direct page.
-        const RoundTrip::TQpdfCheck qpdf = SaveTest::QpdfCheck(file);
-        EXPECT_EQ(qpdf.exitCode, 0) << test.name << "\n" << qpdf.out << qpdf.err;
-        EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "") << test.name;
-        EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), static_cast<std::int64_t>(test.texts.size()));
-        const SaveTest::CTempPdf written(file);
-        const RoundTrip::TPageTexts text = RoundTrip::PageTexts(written.Path(), "");
-        ASSERT_EQ(text.pages.size(), test.texts.size()) << test.name;
-        for (std::size_t i = 0; i < test.texts.size(); ++i)
-            EXPECT_NE(text.pages[i].find(test.texts[i]), std::string::npos) << test.name << " page " << i + 1;
+        // In the clear, and encrypted: the copies' strings are encrypted
+        // under their own numbers.
+        for (const std::string password : {"", "user"}) {
+            Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+            if (!password.empty()) {
+                TPdfEncryptionRequest request;
+                request.Method = PdfEncryptionAes256;
+                request.KeyLength = 32;
+                request.UserPassword = Tsl::CUnicodeString::FromUtf8(password.c_str());
+                request.OwnerPassword = Tsl::CUnicodeString::FromUtf8("owner");
+                params->SetEncryption(request);
+                params->SetVersion(params->GetMinimumVersion());
+            }
+            const std::string file = SaveTest::Save(document.Get(), params.Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file, password);
+            EXPECT_TRUE(check.Clean()) << test.name << password << "\n" << check.out;
+            // qpdf warns of a page object met twice and of a direct page.
+            const RoundTrip::TQpdfCheck qpdf = SaveTest::QpdfCheck(file, password);
+            EXPECT_EQ(qpdf.exitCode, 0) << test.name << password << "\n" << qpdf.out << qpdf.err;
+            EXPECT_EQ(LinearizedTest::FirstPageProblems(file, password), "") << test.name << password;
+            EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), static_cast<std::int64_t>(test.texts.size()));
+            const SaveTest::CTempPdf written(file);
+            const RoundTrip::TPageTexts text = RoundTrip::PageTexts(written.Path(), password);
+            ASSERT_EQ(text.pages.size(), test.texts.size()) << test.name << password;
+            for (std::size_t i = 0; i < test.texts.size(); ++i)
+                EXPECT_NE(text.pages[i].find(test.texts[i]), std::string::npos) << test.name << " page " << i + 1;
+            // Every page's string reads back as it was written.
+            const RoundTrip::TToolRun decrypted = RoundTrip::RunTool(
+                {RoundTrip::Qpdf(), "--password=" + password, "--qdf", written.Path().string(), "-"}, 60);
+            EXPECT_EQ(SaveTest::CountOf(decrypted.out, "/Note (t)"), test.texts.size()) << test.name << password;
+        }
         // The host's document is as it was.
         EXPECT_EQ(SaveTest::Save(document.Get(), SaveTest::ReadableParams().Get()), before) << test.name;
     }
