@@ -71,7 +71,7 @@ inline std::map<std::int32_t, std::int64_t> FirstPageTable(const std::string& fi
 }
 
 // Collects the numbers of the objects a page needs, never entering another
-// page.
+// page nor counting an object that holds null.
 class CPageNeeds final : public Quillon::CPdfValueVisitor {
 public:
     CPageNeeds(Quillon::CDocument* document, std::set<std::int32_t>& numbers)
@@ -85,7 +85,11 @@ public:
         if (!object)
             return false;
         const Tsl::CPtr<Quillon::CPdfValue> value = object->GetValue();
-        if (value && value->GetType() == Quillon::PdfValueDictionary) {
+        // An object holding null gives the page nothing: a reader takes a
+        // dictionary entry naming it for no entry.
+        if (!value || value->GetType() == Quillon::PdfValueNull)
+            return false;
+        if (value->GetType() == Quillon::PdfValueDictionary) {
             const Quillon::CPdfName* type = value->AsDictionary()->LookupName(Tsl::CString("Type"));
             if (type && type->IsName("Page"))
                 return false;

@@ -10,6 +10,7 @@
 #include "Tsl/Exception.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Quillon {
 
@@ -70,23 +71,61 @@ public:
         GetSkippedKeys().Add(KeyLength);
     }
 
+    // Walks the value of a dictionary entry.
+    void WalkEntry(CPdfValue* value)
+    {
+        NoteEntry(value);
+        Walk(value);
+    }
+
+    bool VisitDictionary(CPdfDictionary* dictionary) override
+    {
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+            dictionary->GetKeyAt(key, position);
+            if (std::find(GetSkippedKeys().begin(), GetSkippedKeys().end(), key) == GetSkippedKeys().end())
+                NoteEntry(dictionary->GetValueAt(position));
+        }
+        return true;
+    }
+
     bool VisitReference(CPdfObjRef* reference) override
     {
+        const bool entry = m_entries.Remove(reinterpret_cast<std::intptr_t>(reference));
         const std::int32_t index = m_owner.FindRecord(reference);
         if (index < 0)
             return false;
         TRecord& record = m_owner.m_records[static_cast<std::size_t>(index)];
         if (record.pageOf >= 0 || record.stamp == m_stamp)
             return false;
+        // A dictionary entry whose value is null is no entry at all: a
+        // reader does not count an object holding null that only such an
+        // entry names (an array element naming it is an element all the
+        // same).
+        if (entry) {
+            const Tsl::CPtr<CPdfValue> value = record.object->GetValue();
+            if (!value || value->GetType() == PdfValueNull)
+                return false;
+        }
         record.stamp = m_stamp;
         m_mark(index);
         return true;
     }
 
 private:
+    // The references that are values of dictionary entries, from when their
+    // dictionary is walked until they are visited; the walk holds them
+    // meanwhile.
+    void NoteEntry(CPdfValue* value)
+    {
+        if (value && value->GetType() == PdfValueObjRef)
+            m_entries.Add(reinterpret_cast<std::intptr_t>(value));
+    }
+
     CPdfLinearizer& m_owner;
     std::int32_t m_stamp;
     std::function<void(std::int32_t)> m_mark;
+    Tsl::CHashTable<std::intptr_t> m_entries;
 };
 
 CPdfLinearizer::CPdfLinearizer(CPdfDocument& document, CPdfDictionary& trailer, CPdfStoredDocument& stored,
@@ -159,23 +198,161 @@ void CPdfLinearizer::CollectPages()
     if (count < 1)
         TSL_INTERNAL_ERROR();
     m_pages.SetSize(static_cast<std::size_t>(count));
+    // Pages with no object of their own: a second place of a page object,
+    // or a direct dictionary.
+    Tsl::CArray<std::int32_t> copied;
     for (std::int32_t i = 0; i < count; ++i) {
         AutoTypified::IPageObject* page = m_document.GetPage(i);
         if (!page)
             GenerateInvalidFileError();
-        const Tsl::CPtr<CPdfObject> object = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page)->GetBoundObject();
-        const std::int32_t index = FindRecord(object.Get());
-        if (index < 0)
-            CannotLinearize("a page the file does not hold");
-        TRecord& record = m_records[static_cast<std::size_t>(index)];
-        // The hint tables place each page once.
-        if (record.pageOf >= 0)
-            CannotLinearize("one page object stands for two pages");
-        if (!ResolvedDictionary(record.object->GetValue().Get(), m_document.GetDocument()))
+        const auto* item = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page);
+        const Tsl::CPtr<CPdfObject> object = item->GetBoundObject();
+        CPdfDictionary* dictionary = item->GetDictionary();
+        if (!dictionary)
             GenerateInvalidFileError();
-        record.pageOf = i;
-        m_pages[static_cast<std::size_t>(i)].record = index;
+        TPage& entry = m_pages[static_cast<std::size_t>(i)];
+        const std::int32_t index = FindRecord(object.Get());
+        if (object && index < 0)
+            CannotLinearize("a page the file does not hold");
+        if (index >= 0 && m_records[static_cast<std::size_t>(index)].pageOf < 0) {
+            m_records[static_cast<std::size_t>(index)].pageOf = i;
+            entry.record = index;
+        } else {
+            entry.record = index;
+            entry.source = dictionary;
+            copied.Add(i);
+        }
     }
+    if (copied.IsEmpty())
+        return;
+    // The hint tables place each page once, and a reader finds a page by
+    // its object: each such page is written as an object of its own, a copy
+    // of its dictionary, which its place in the page tree names.
+    Tsl::CArray<TKidPlace> places;
+    if (!LocatePages(places) || places.GetSize() != static_cast<std::size_t>(count))
+        CannotLinearize("a page tree whose places do not match its pages");
+    for (const std::int32_t i : copied) {
+        TPage& entry = m_pages[static_cast<std::size_t>(i)];
+        const TKidPlace& place = places[static_cast<std::size_t>(i)];
+        if (place.record != entry.record || place.holder < 0)
+            CannotLinearize("a page tree whose places do not match its pages");
+        entry.record = CopyPage(*entry.source, place);
+        m_records[static_cast<std::size_t>(entry.record)].pageOf = i;
+    }
+}
+
+bool CPdfLinearizer::LocatePages(Tsl::CArray<TKidPlace>& places) const
+{
+    CDocument* document = m_document.GetDocument();
+    const std::int32_t catalog = FindRecord(m_trailer.Lookup(KeyRoot));
+    if (catalog < 0)
+        return false;
+    const Tsl::CPtr<CPdfValue> catalogValue = m_records[static_cast<std::size_t>(catalog)].object->GetValue();
+    CPdfDictionary* catalogDictionary = ResolvedDictionary(catalogValue.Get(), document);
+    if (!catalogDictionary)
+        return false;
+    const Tsl::CPtr<CPdfDictionary> heldCatalog(catalogDictionary);
+
+    struct TFrame {
+        Tsl::CPtr<CPdfArray> kids;
+        std::int32_t holder;
+        bool holderIsArray;
+        std::int32_t next;
+    };
+    Tsl::CArray<TFrame> frames;
+    Tsl::CHashTable<std::int64_t> seen;
+    // Enters the node the reference names; false for a tree the pages
+    // cannot be placed in.
+    const auto enter = [&](CPdfValue* reference) {
+        const std::int32_t index = FindRecord(reference);
+        if (index < 0 || frames.GetSize() >= static_cast<std::size_t>(MaxTreeDepth))
+            return false;
+        CPdfObject& object = *m_records[static_cast<std::size_t>(index)].object;
+        if (!seen.Add(object.GetUniqueId()))
+            return false;
+        const Tsl::CPtr<CPdfValue> value = object.GetValue();
+        CPdfDictionary* node = ResolvedDictionary(value.Get(), document);
+        CPdfValue* kids = node ? node->Lookup(KeyKids) : nullptr;
+        if (!kids)
+            return false;
+        TFrame frame{nullptr, index, false, 0};
+        if (kids->GetType() == PdfValueObjRef) {
+            frame.holder = FindRecord(kids);
+            frame.holderIsArray = true;
+            if (frame.holder < 0)
+                return false;
+            const Tsl::CPtr<CPdfValue> array = m_records[static_cast<std::size_t>(frame.holder)].object->GetValue();
+            if (!array || array->GetType() != PdfValueArray)
+                return false;
+            frame.kids = array->AsArray();
+        } else if (kids->GetType() == PdfValueArray) {
+            frame.kids = kids->AsArray();
+        } else {
+            return false;
+        }
+        frames.Add(std::move(frame));
+        return true;
+    };
+    CPdfValue* root = catalogDictionary->Lookup(KeyPages);
+    if (!root || root->GetType() != PdfValueObjRef || !enter(root))
+        return false;
+    while (!frames.IsEmpty()) {
+        const std::size_t top = frames.GetSize() - 1;
+        if (frames[top].next >= frames[top].kids->GetSize()) {
+            frames.RemoveAt(top);
+            continue;
+        }
+        const std::int32_t position = frames[top].next++;
+        const Tsl::CPtr<CPdfValue> kid(frames[top].kids->GetAt(position));
+        CPdfDictionary* dictionary = ResolvedDictionary(kid.Get(), document);
+        if (!dictionary)
+            return false;
+        const CPdfName* type = dictionary->LookupName(Tsl::CString("Type"));
+        if (type ? type->IsName("Pages") : dictionary->HasKey(KeyKids)) {
+            if (kid->GetType() != PdfValueObjRef || !enter(kid.Get()))
+                return false;
+            continue;
+        }
+        TKidPlace place;
+        place.holder = frames[top].holder;
+        place.holderIsArray = frames[top].holderIsArray;
+        place.position = position;
+        place.record = kid->GetType() == PdfValueObjRef ? FindRecord(kid.Get()) : -1;
+        if (kid->GetType() == PdfValueObjRef && place.record < 0)
+            return false;
+        places.Add(place);
+    }
+    return true;
+}
+
+std::int32_t CPdfLinearizer::CopyIntoObject(CPdfDictionary& source)
+{
+    Tsl::CPtr<CPdfDictionary> copy;
+    Tsl::CPtr<CPdfStoredObject> stored = m_stored.CreateDictionaryObject(copy);
+    CPdfValueCreator& creator = m_stored.GetScratchDocument().GetValueCreator();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < source.GetCount(); ++position) {
+        source.GetKeyAt(key, position);
+        Tsl::CPtr<CPdfValue> value;
+        creator.CloneValue(value, source.GetValueAt(position));
+        copy->SetAt(key, value.Get());
+    }
+    AddObject(*stored->GetImpl()->GetSource(), *stored);
+    return static_cast<std::int32_t>(m_records.GetSize() - 1);
+}
+
+std::int32_t CPdfLinearizer::CopyPage(CPdfDictionary& page, const TKidPlace& place)
+{
+    const std::int32_t index = CopyIntoObject(page);
+    CPdfValue* holder = m_records[static_cast<std::size_t>(place.holder)].stored->GetWritableValue();
+    CPdfValue* kids = holder;
+    if (!place.holderIsArray)
+        kids = holder && holder->GetType() == PdfValueDictionary ? holder->AsDictionary()->Lookup(KeyKids) : nullptr;
+    if (!kids || kids->GetType() != PdfValueArray || place.position >= kids->AsArray()->GetSize())
+        TSL_INTERNAL_ERROR();
+    kids->AsArray()->SetAt(place.position,
+                           m_records[static_cast<std::size_t>(index)].stored->GetImpl()->MakeReference().Get());
+    return index;
 }
 
 CPdfValue* CPdfLinearizer::FindInherited(CPdfDictionary& page, const Tsl::CString& key) const
@@ -205,7 +382,7 @@ template <class TMark> void CPdfLinearizer::WalkFor(CPdfValue* value, TMark mark
     if (!value)
         return;
     CUsageWalk walk(*this, std::move(mark));
-    walk.Walk(value);
+    walk.WalkEntry(value);
 }
 
 void CPdfLinearizer::WalkPage(std::int32_t index)
@@ -213,8 +390,9 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
     TPage& page = m_pages[static_cast<std::size_t>(index)];
     TRecord& pageRecord = m_records[static_cast<std::size_t>(page.record)];
     CDocument* document = m_document.GetDocument();
+    // A copied page is walked through the dictionary it copies.
     const Tsl::CPtr<CPdfValue> value = pageRecord.object->GetValue();
-    CPdfDictionary* dictionary = ResolvedDictionary(value.Get(), document);
+    CPdfDictionary* dictionary = page.source ? page.source.Get() : ResolvedDictionary(value.Get(), document);
     if (!dictionary)
         GenerateInvalidFileError();
     const Tsl::CPtr<CPdfDictionary> held(dictionary);
@@ -234,7 +412,7 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
         dictionary->GetKeyAt(key, position);
         if (key == KeyParent || key == KeyThumb)
             continue;
-        walk.Walk(dictionary->GetValueAt(position));
+        walk.WalkEntry(dictionary->GetValueAt(position));
     }
     // What the page inherits is the page's as much as what it says itself,
     // and is written into the page: the page tree's nodes hand nothing down
@@ -244,7 +422,7 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
         if (dictionary->HasKey(name))
             continue;
         if (CPdfValue* found = FindInherited(*dictionary, name)) {
-            walk.Walk(found);
+            walk.WalkEntry(found);
             Tsl::CPtr<CPdfValue> copy;
             m_stored.GetScratchDocument().GetValueCreator().CloneValue(copy, found);
             pageRecord.stored->GetWritableValue()->AsDictionary()->SetAt(name, copy.Get());
@@ -310,23 +488,12 @@ std::int32_t CPdfLinearizer::GiveOutlinesAnObject(CPdfDictionary& outlines)
     // A reader finds the outlines of a linearised file through the object
     // that holds their root: a root written inside the catalog is copied
     // into an object of the writer's own, which the catalog refers to.
-    Tsl::CPtr<CPdfDictionary> root;
-    Tsl::CPtr<CPdfStoredObject> stored = m_stored.CreateDictionaryObject(root);
-    CPdfValueCreator& creator = m_stored.GetScratchDocument().GetValueCreator();
-    Tsl::CString key;
-    for (std::int32_t position = 0; position < outlines.GetCount(); ++position) {
-        outlines.GetKeyAt(key, position);
-        Tsl::CPtr<CPdfValue> copy;
-        creator.CloneValue(copy, outlines.GetValueAt(position));
-        root->SetAt(key, copy.Get());
-    }
+    const std::int32_t index = CopyIntoObject(outlines);
     CPdfValue* catalog = m_records[static_cast<std::size_t>(m_catalog)].stored->GetWritableValue();
     if (!catalog || catalog->GetType() != PdfValueDictionary)
         TSL_INTERNAL_ERROR();
-    catalog->AsDictionary()->SetAt(KeyOutlines, stored->GetImpl()->MakeReference().Get());
-    CPdfObject* object = stored->GetImpl()->GetSource();
-    AddObject(*object, *stored);
-    const auto index = static_cast<std::int32_t>(m_records.GetSize() - 1);
+    catalog->AsDictionary()->SetAt(KeyOutlines,
+                                   m_records[static_cast<std::size_t>(index)].stored->GetImpl()->MakeReference().Get());
     m_records[static_cast<std::size_t>(index)].outlines = true;
     return index;
 }
@@ -368,7 +535,7 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
                         pending.Add(Tsl::CPtr<CPdfValue>(kids->AsArray()->GetAt(i)));
                 }
             } else if (key != KeyParent && !IsOneOf(key, InheritedKeys, std::size(InheritedKeys))) {
-                walk.Walk(entry);
+                walk.WalkEntry(entry);
             }
         }
         m_treeNodes.Add(index);

@@ -112,17 +112,37 @@ private:
     };
     struct TPage {
         std::int32_t record = -1;
+        // For a page given an object of its own, its dictionary in the
+        // document.
+        Tsl::CPtr<CPdfDictionary> source;
         // The record of its first content stream, -1 for none.
         std::int32_t content = -1;
         // Every object the page uses (records), and its own part.
         Tsl::CArray<std::int32_t> used;
         Tsl::CArray<std::int32_t> own;
     };
+    // The place of a page in the page tree: the record whose value holds
+    // the Kids array (the node's, or the array's own), the position there,
+    // and the record the place names (-1 for a direct dictionary).
+    struct TKidPlace {
+        std::int32_t holder = -1;
+        bool holderIsArray = false;
+        std::int32_t position = -1;
+        std::int32_t record = -1;
+    };
     class CUsageWalk;
 
     std::int32_t FindRecord(const CPdfObject* object) const;
     std::int32_t FindRecord(CPdfValue* reference) const;
     void CollectPages();
+    // The places of the pages in page order; false when the tree cannot be
+    // followed.
+    bool LocatePages(Tsl::CArray<TKidPlace>& places) const;
+    // A new object of the writer's own holding a copy of the dictionary;
+    // returns its record.
+    std::int32_t CopyIntoObject(CPdfDictionary& source);
+    // Gives the page at the place an object of its own; returns its record.
+    std::int32_t CopyPage(CPdfDictionary& page, const TKidPlace& place);
     void FindUsage();
     // Walks the value for the user: each record reached is given to `mark`.
     template <class TMark> void WalkFor(CPdfValue* value, TMark mark);

@@ -1,8 +1,9 @@
 // Files of the corpus saved linearised, with object streams asked for and
 // not, in the clear and encrypted, and judged from outside: qpdf checks the
 // linearisation without an error or a warning and the file without an error,
-// the page count and every page's text (pdftotext) are the original's, and
-// the first E bytes hold everything the first page needs.
+// the page count and every page's text (pdftotext) are the original's, the
+// cross-reference sections are classic tables (no object streams), and the
+// first E bytes hold everything the first page needs.
 //
 // A fixed sample of the corpus is walked (every SampleStride-th file by
 // name); QUILLON_LINEARIZE_FULL_CORPUS=1 walks it whole.
@@ -38,11 +39,7 @@ const std::set<std::string> QpdfCrashesEncrypted = {"qpdf/qpdf/qtest/qpdf/bad-jp
 // Files whose linearised copies qpdf still finds fault with, and why. Each
 // is to leave this table with its mend; an entry whose file passes fails the
 // test.
-const std::map<std::string, std::string> KnownFaults = {
-    {"qpdf/qpdf/qtest/qpdf/direct-outlines.pdf",
-     "outline items' Parent refers to an object holding null; qpdf counts no such object reached through a "
-     "dictionary entry (it does count one reached through an array), the outline group and first page do"},
-};
+const std::map<std::string, std::string> KnownFaults = {};
 
 struct TMode {
     const char* name;
@@ -69,19 +66,6 @@ struct TVerdict {
     std::string accepted;
 };
 
-// Whether one page object stands for two pages of the document, or a page
-// is a direct dictionary: the hint tables place each page object once.
-bool RepeatsAPage(Quillon::IPdfDocument& document)
-{
-    std::set<std::int64_t> seen;
-    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
-        Quillon::AutoTypified::IPageObject* page = document.GetPage(i);
-        if (!page->GetObject() || !seen.insert(page->GetUniqueId()).second)
-            return true;
-    }
-    return false;
-}
-
 // The text of a full save of the document once every page is fetched: what
 // the page access makes of the pages, which a linearised save fetches.
 RoundTrip::TPageTexts FullSaveWithPagesFetched(const TCorpusFile& file, const fs::path& output)
@@ -96,6 +80,38 @@ RoundTrip::TPageTexts FullSaveWithPagesFetched(const TCorpusFile& file, const fs
     std::error_code ignored;
     fs::remove(output, ignored);
     return text;
+}
+
+// Whether both cross-reference sections are classic tables: they cannot
+// list an object held in an object stream.
+bool OnlyClassicTables(const std::string& bytes)
+{
+    const std::size_t last = bytes.rfind("startxref");
+    const std::size_t first = bytes.find("endobj");
+    if (last == std::string::npos || first == std::string::npos)
+        return false;
+    const std::size_t start = bytes.find_first_not_of(" \t\r\n", first + 6);
+    const std::size_t number = bytes.find_first_of("0123456789", last);
+    if (start == std::string::npos || number == std::string::npos)
+        return false;
+    const std::size_t main = std::stoull(bytes.substr(number, 20));
+    return bytes.compare(start, 4, "xref") == 0 && main < bytes.size() && bytes.compare(main, 4, "xref") == 0;
+}
+
+// Whether pdftotext reads the text of qpdf's own linearised copy of the
+// file as it reads ours: pdftotext finds no page that is a direct
+// dictionary, which both linearised copies give an object of its own.
+bool TextAsQpdfLinearizes(const TCorpusFile& file, const fs::path& output, const RoundTrip::TPageTexts& text)
+{
+    const RoundTrip::TToolRun run = RoundTrip::RunTool({RoundTrip::Qpdf(), "--linearize", "--decrypt",
+                                                        "--password=" + file.GivenPassword(), file.path.string(),
+                                                        output.string()},
+                                                       RoundTrip::ToolSeconds);
+    const bool same = (run.exitCode == 0 || run.exitCode == 3) &&
+                      RoundTrip::TextDifference(RoundTrip::PageTexts(output, ""), text).empty();
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    return same;
 }
 
 TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMode& mode, const fs::path& output)
@@ -124,8 +140,6 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
     if (const std::string error = RoundTrip::Save(*opened.document, *params, output); !error.empty()) {
         if (original.pages == 0 && error == RoundTrip::NotImplemented)
             verdict.accepted = "no pages";
-        else if (error == RoundTrip::NotImplemented && RepeatsAPage(*opened.document))
-            verdict.accepted = "one page object stands for two pages, or a page is no object of its own";
         else if ((error == "ERR_QUILLON_INVALID_FILE" || error == RoundTrip::NotImplemented) &&
                  !original.check.Passes())
             verdict.accepted = "refused as damaged";
@@ -170,6 +184,8 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
     if (check.pages != qpdfPages)
         verdict.failure += " qpdf pages " + std::to_string(check.pages) + " of " + std::to_string(qpdfPages) + ";";
     const std::string bytes = QuillonTest::ReadWholeFile(output);
+    if (!OnlyClassicTables(bytes))
+        verdict.failure += " a cross-reference stream, which may list objects in object streams;";
     if (const std::string problems = LinearizedTest::FirstPageProblems(bytes, password); !problems.empty())
         verdict.failure += " first page:" + problems;
     if (!original.text.ok)
@@ -185,6 +201,8 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
         fs::remove(rewrite, ignored);
         if (asRewrite)
             verdict.accepted = "text as qpdf rewrites it";
+        else if (TextAsQpdfLinearizes(file, fs::path(output).replace_extension(".qlin.pdf"), text))
+            verdict.accepted = "text as qpdf linearises it";
         else if (RoundTrip::TextDifference(FullSaveWithPagesFetched(file, fs::path(output).replace_extension(".full.pdf")),
                                            text)
                      .empty())
@@ -217,6 +235,7 @@ TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPages
     std::size_t failures = 0;
     std::string list;
     std::map<std::string, std::size_t> accepted;
+    std::map<std::string, std::set<std::string>> acceptedFiles;
     std::set<std::string> knownFaults;
     std::set<std::string> walked;
     for (std::size_t index = 0; index < files.size(); ++index) {
@@ -226,8 +245,10 @@ TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPages
         walked.insert(files[index].name);
         for (std::size_t mode = 0; mode < ModeCount; ++mode) {
             const TVerdict& verdict = verdicts[index][mode];
-            if (!verdict.accepted.empty())
+            if (!verdict.accepted.empty()) {
                 ++accepted[verdict.accepted];
+                acceptedFiles[verdict.accepted].insert(files[index].name);
+            }
             if (verdict.failure.empty())
                 continue;
             if (KnownFaults.contains(files[index].name)) {
@@ -245,9 +266,13 @@ TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPages
             EXPECT_TRUE(knownFaults.contains(name)) << name << " passes: its fault is mended (" << cause << ")";
         }
     }
-    std::printf("linearised: %zu files saved in %zu ways\n", count, ModeCount);
-    for (const auto& [why, times] : accepted)
+    std::printf("linearised: %zu of %zu files walked open and are saved in %zu ways\n", count, files.size(),
+                ModeCount);
+    for (const auto& [why, times] : accepted) {
         std::printf("  accepted %zu x: %s\n", times, why.c_str());
+        for (const std::string& name : acceptedFiles[why])
+            std::printf("    %s\n", name.c_str());
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,6 +191,141 @@ TEST(CPdfLinearizer, AnOutlineRootInsideTheCatalogIsGivenAnObjectOfItsOwn)
         EXPECT_EQ(SaveTest::CountOf(file, "/Type/Outlines"), 1u) << mode;
         EXPECT_EQ(SaveTest::CountOf(file, "(One)"), 1u) << mode;
         EXPECT_EQ(file.find("/Outlines<<"), std::string::npos) << mode;
+    }
+}
+
+TEST(CPdfLinearizer, AnObjectHoldingNullCountsWhereAnArrayNamesItAndNotWhereADictionaryEntryDoes)
+{
+    // qpdf reads a dictionary entry whose value is null as no entry, so an
+    // object holding null that only such entries name belongs to nobody; an
+    // array element naming it is an element all the same. Each case once
+    // through a dictionary entry and once through an array, where the
+    // object used to be counted with the page or outlines that named it
+    // (a direct-outlines.pdf item's Parent, for one).
+    struct TCase {
+        const char* name;
+        std::int32_t object;
+        const char* entry;
+        const char* after;
+    };
+    const TCase cases[] = {
+        {"first page", 3, " /X ", ""},
+        {"second page", 4, " /X ", ""},
+        {"font of the later pages", 7, " /X ", ""},
+        {"outline item", 11, " /Parent 10 0 R /X ", ""},
+        {"resources the first page inherits", 2, " /Resources << /X ", " >>"},
+    };
+    for (const TCase& test : cases) {
+        for (const bool inArray : {false, true}) {
+            std::map<std::int32_t, std::string> objects = {
+                {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 6 0 R >>"},
+                {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>"},
+                {5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> >> >>"},
+                {6, "<< >>"},
+                {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                {10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>"},
+                {11, "<< /Title (One) /Dest [4 0 R /Fit] >>"},
+                {20, "null"},
+            };
+            std::string& text = objects[test.object];
+            const std::string reference = inArray ? "[20 0 R]" : "20 0 R";
+            text.insert(text.rfind(">>"), test.entry + reference + test.after + " ");
+            CPageTreeDocument document(objects);
+            SaveTest::GiveStream(document.Object(6), Content("one"));
+            const std::string file = SaveTest::Save(document.Get(), LinearizedParams().Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+            EXPECT_TRUE(check.Clean()) << test.name << (inArray ? " (array)" : "") << "\n" << check.out;
+            SaveTest::ExpectQpdfClean(file);
+            EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "") << test.name;
+        }
+    }
+}
+
+TEST(CPdfLinearizer, APageWithoutAnObjectOfItsOwnIsGivenOneInTheFileAndNotInTheDocument)
+{
+    // One page object standing for two pages, or a page that is a direct
+    // dictionary, is written as a copy of its dictionary in an object of its
+    // own, which its place in the page tree names; the document keeps its
+    // tree. Pages 10, 12 and 14 show "one", "two" and "three".
+    struct TCase {
+        const char* name;
+        const char* kids;
+        std::vector<std::string> texts;
+        // The parent of page 12.
+        const char* parent = "2";
+    };
+    const std::string direct = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 13 0 R "
+                               "/Resources << /Font << /F1 3 0 R >> >> /Note (t) >>";
+    const TCase cases[] = {
+        {"a later page stands for the first", "[10 0 R 12 0 R 10 0 R]", {"one", "two", "one"}},
+        {"a later page twice", "[10 0 R 12 0 R 12 0 R]", {"one", "two", "two"}},
+        {"both pages of the document", "[10 0 R 10 0 R]", {"one", "one"}},
+        {"a direct later page", "[10 0 R DIRECT 14 0 R]", {"one", "two", "three"}},
+        {"a direct first page", "[DIRECT 10 0 R]", {"two", "one"}},
+        {"twice in a node whose Kids is an object", "[10 0 R 5 0 R]", {"one", "two", "two"}, "5"},
+    };
+    for (const TCase& test : cases) {
+        std::string kids = test.kids;
+        if (const std::size_t at = kids.find("DIRECT"); at != std::string::npos)
+            kids.replace(at, 6, direct);
+        std::map<std::int32_t, std::string> objects = {
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(test.texts.size()) + " >>"},
+            {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+            {5, "<< /Type /Pages /Parent 2 0 R /Kids 6 0 R /Count 2 >>"},
+            {6, "[12 0 R 12 0 R]"},
+        };
+        const char* texts[] = {"one", "two", "three"};
+        for (std::int32_t i = 0; i < 3; ++i) {
+            const std::int32_t page = 10 + 2 * i;
+            objects[page] = "<< /Type /Page /Parent " + std::string(i == 1 ? test.parent : "2") +
+                            " 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
+                            " 0 R /Resources << /Font << /F1 3 0 R >> >> /Note (t) >>";
+            objects[page + 1] = "<< >>";
+        }
+        CPageTreeDocument document(objects);
+        for (std::int32_t i = 0; i < 3; ++i)
+            SaveTest::GiveStream(document.Object(11 + 2 * i), Content(texts[i]));
+        // Fetching a page writes down the boxes it takes from its tree.
+        for (std::int32_t i = 0; i < document->GetPageCount(); ++i)
+            ASSERT_NE(document->GetPage(i), nullptr);
+        const std::string before = SaveTest::Save(document.Get(), SaveTest::ReadableParams().Get());
+
+        // In the clear, and encrypted: the copies' strings are encrypted
+        // under their own numbers.
+        for (const std::string password : {"", "user"}) {
+            Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+            if (!password.empty()) {
+                TPdfEncryptionRequest request;
+                request.Method = PdfEncryptionAes256;
+                request.KeyLength = 32;
+                request.UserPassword = Tsl::CUnicodeString::FromUtf8(password.c_str());
+                request.OwnerPassword = Tsl::CUnicodeString::FromUtf8("owner");
+                params->SetEncryption(request);
+                params->SetVersion(params->GetMinimumVersion());
+            }
+            const std::string file = SaveTest::Save(document.Get(), params.Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file, password);
+            EXPECT_TRUE(check.Clean()) << test.name << password << "\n" << check.out;
+            // qpdf warns of a page object met twice and of a direct page.
+            const RoundTrip::TQpdfCheck qpdf = SaveTest::QpdfCheck(file, password);
+            EXPECT_EQ(qpdf.exitCode, 0) << test.name << password << "\n" << qpdf.out << qpdf.err;
+            EXPECT_EQ(LinearizedTest::FirstPageProblems(file, password), "") << test.name << password;
+            EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), static_cast<std::int64_t>(test.texts.size()));
+            const SaveTest::CTempPdf written(file);
+            const RoundTrip::TPageTexts text = RoundTrip::PageTexts(written.Path(), password);
+            ASSERT_EQ(text.pages.size(), test.texts.size()) << test.name << password;
+            for (std::size_t i = 0; i < test.texts.size(); ++i)
+                EXPECT_NE(text.pages[i].find(test.texts[i]), std::string::npos) << test.name << " page " << i + 1;
+            // Every page's string reads back as it was written.
+            const RoundTrip::TToolRun decrypted = RoundTrip::RunTool(
+                {RoundTrip::Qpdf(), "--password=" + password, "--qdf", written.Path().string(), "-"}, 60);
+            EXPECT_EQ(SaveTest::CountOf(decrypted.out, "/Note (t)"), test.texts.size()) << test.name << password;
+        }
+        // The host's document is as it was.
+        EXPECT_EQ(SaveTest::Save(document.Get(), SaveTest::ReadableParams().Get()), before) << test.name;
     }
 }
 
