@@ -408,11 +408,19 @@ bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSectio
         if (count > 0 && (c = skipWhite()) == nullptr)
             return false;
         const std::int64_t rows = at;
-        for (std::int64_t k = 0; k < count; ++k, at += CXrefRowSource::RowBytes) {
-            const BYTE* row = bytes.At(at, CXrefRowSource::RowBytes);
-            TXrefEntry entry{};
-            if (row == nullptr || !CXrefRowSource::ParseRow(row, entry))
+        // The rows are checked a chunk at a time.
+        constexpr std::int64_t RowsPerChunk = CChunkReader::ChunkBytes / CXrefRowSource::RowBytes;
+        for (std::int64_t k = 0; k < count;) {
+            const std::int64_t n = std::min(count - k, RowsPerChunk);
+            const BYTE* row = bytes.At(at, n * CXrefRowSource::RowBytes);
+            if (row == nullptr)
                 return false;
+            for (std::int64_t i = 0; i < n; ++i, row += CXrefRowSource::RowBytes) {
+                if (!CXrefRowSource::IsRow(row))
+                    return false;
+            }
+            k += n;
+            at += n * CXrefRowSource::RowBytes;
         }
         rowCount += count;
         found.push_back(TSubsection{first, count, rows});

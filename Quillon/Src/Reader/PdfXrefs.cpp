@@ -45,6 +45,19 @@ bool CXrefRowSource::ParseRow(const BYTE* row, TXrefEntry& entry) noexcept
     return true;
 }
 
+bool CXrefRowSource::IsRow(const BYTE* row) noexcept
+{
+    // Digits, a space, digits, a space, the type and two bytes of white
+    // space; the digits are tested together, as bytes '0' to '9'.
+    unsigned bad = 0;
+    for (int i = 0; i < OffsetDigits; ++i)
+        bad |= static_cast<unsigned>(static_cast<BYTE>(row[i] - '0') > 9);
+    for (int i = GenerationAt; i < GenerationAt + GenerationDigits; ++i)
+        bad |= static_cast<unsigned>(static_cast<BYTE>(row[i] - '0') > 9);
+    return bad == 0 && row[OffsetDigits] == ' ' && row[TypeAt - 1] == ' ' && (row[TypeAt] == 'n' || row[TypeAt] == 'f') &&
+           PdfChars::IsWhite(row[TypeAt + 1]) && PdfChars::IsWhite(row[TypeAt + 2]);
+}
+
 TXrefEntry CXrefRowSource::ReadRow(std::int64_t position) const
 {
     const auto blockEnd = m_blockStart + static_cast<std::int64_t>(m_block.size());

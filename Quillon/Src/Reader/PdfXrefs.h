@@ -92,6 +92,8 @@ public:
     TXrefEntry ReadRow(std::int64_t position) const;
     // Whether the bytes are a row of the fixed form, and its entry.
     static bool ParseRow(const BYTE* row, TXrefEntry& entry) noexcept;
+    // Whether the bytes are a row of the fixed form.
+    static bool IsRow(const BYTE* row) noexcept;
 
 protected:
     ~CXrefRowSource() override;
