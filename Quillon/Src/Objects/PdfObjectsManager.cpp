@@ -31,13 +31,6 @@ const char* const DependencySkippedTypes[] = {"Page", "Pages"};
 const char* const DependencySkippedKeys[] = {"Parent", "Pages", "Outlines", "StructTreeRoot"};
 
 constexpr std::int32_t LargestObjectNumber = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t NoIndex = -1;
-
-bool IsSortedByNumber(std::span<const CXrefItem> items)
-{
-    return std::is_sorted(items.begin(), items.end(),
-                          [](const CXrefItem& a, const CXrefItem& b) { return a.number < b.number; });
-}
 
 // Counts the object-stream members being made while one is made.
 class CDepthGuard {
@@ -239,7 +232,9 @@ void CPdfObjectsManager::Clear()
     m_createdIds.RemoveAll();
     m_targetsByNumber.RemoveAll();
     m_targetsById.RemoveAll();
-    m_pendingItems.RemoveAll();
+    m_pendingItems = nullptr;
+    m_publishedNumbers.Clear();
+    m_pendingCount = -1;
     m_xrefStreamNumbers.RemoveAll();
     m_objectStreamHeaders.Clear();
 }
@@ -249,72 +244,58 @@ void CPdfObjectsManager::Clear()
 void CPdfObjectsManager::SetXrefItems(std::span<const CXrefItem> items,
                                       const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers)
 {
+    SetXrefTable(Tsl::CPtr<CXrefItemList>(new CXrefItemList(items)).Get(), xrefStreamNumbers);
+}
+
+void CPdfObjectsManager::SetXrefTable(CXrefItemTable* table, const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers)
+{
     m_published = false;
     m_xrefStreamNumbers.RemoveAll();
     for (std::int32_t number : xrefStreamNumbers)
         m_xrefStreamNumbers.Add(number);
-    m_pendingItems.RemoveAll();
-
-    // The readers sort their items; a list that comes otherwise is sorted
-    // here, keeping the order of equal numbers, so that lookups stay right.
-    Tsl::CArray<CXrefItem> sorted;
-    if (!IsSortedByNumber(items)) {
-        sorted.Append(items.data(), items.size());
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const CXrefItem& a, const CXrefItem& b) { return a.number < b.number; });
-        items = std::span<const CXrefItem>(sorted.GetData(), sorted.GetSize());
-    }
-
-    for (std::size_t first = 0; first < items.size();) {
-        std::size_t best = first;
-        std::size_t next = first + 1;
-        for (; next < items.size() && items[next].number == items[first].number; ++next) {
-            if (items[next].order < items[best].order)
-                best = next;
-        }
-        // No object can have a number below 1.
-        if (items[best].number >= 1)
-            m_pendingItems.Add(items[best]);
-        first = next;
-    }
-    const std::int32_t last = m_pendingItems.IsEmpty() ? 1 : m_pendingItems.GetLast().number;
-    m_highestNumber = std::max(last, m_highestTargetNumber);
+    m_pendingItems = table;
+    m_publishedNumbers.Clear();
+    m_pendingCount = -1;
+    const std::int32_t highest = table ? table->GetHighestNumber() : 0;
+    m_highestNumber = std::max(highest > 0 ? highest : 1, m_highestTargetNumber);
 }
 
-std::int64_t CPdfObjectsManager::FindPendingItem(std::int32_t objectNumber) const
+std::size_t CPdfObjectsManager::GetPendingItemCount()
 {
-    // Upper bound: the first record whose number is greater.
-    std::size_t lower = 0;
-    std::size_t upper = m_pendingItems.GetSize();
-    const CXrefItem* items = m_pendingItems.GetData();
-    while (lower < upper) {
-        const std::size_t middle = lower + (upper - lower) / 2;
-        if (items[middle].number > objectNumber)
-            upper = middle;
-        else
-            lower = middle + 1;
+    if (m_pendingCount < 0) {
+        m_pendingCount = 0;
+        if (m_pendingItems)
+            m_pendingItems->ForEach([this](const CXrefItem&) { ++m_pendingCount; });
     }
-    if (lower == 0 || items[lower - 1].number != objectNumber)
-        return NoIndex;
-    std::size_t best = lower - 1;
-    for (std::size_t i = best; i > 0 && items[i - 1].number == objectNumber; --i) {
-        if (items[i - 1].order < items[best].order)
-            best = i - 1;
-    }
-    return static_cast<std::int64_t>(best);
+    return static_cast<std::size_t>(m_pendingCount);
 }
 
-CPdfObject* CPdfObjectsManager::PublishPendingItem(std::int64_t index)
+bool CPdfObjectsManager::CNumberSet::Contains(std::int32_t number) const
 {
-    if (index < 0 || static_cast<std::uint64_t>(index) >= m_pendingItems.GetSize())
-        TSL_INTERNAL_ERROR();
-    const CXrefItem item = m_pendingItems[static_cast<std::size_t>(index)];
+    const TPage* page = m_pages.Lookup(number / PageBits);
+    const std::int32_t bit = number % PageBits;
+    return page && ((*page)[bit / WordBits] >> (bit % WordBits) & 1) != 0;
+}
+
+void CPdfObjectsManager::CNumberSet::Add(std::int32_t number)
+{
+    TPage* page = m_pages.Lookup(number / PageBits);
+    if (!page) {
+        m_pages.SetAt(number / PageBits, TPage{});
+        page = m_pages.Lookup(number / PageBits);
+    }
+    const std::int32_t bit = number % PageBits;
+    (*page)[bit / WordBits] |= std::uint64_t{1} << (bit % WordBits);
+}
+
+CPdfObject* CPdfObjectsManager::PublishPendingItem(const CXrefItem& item)
+{
     // An object stream named by an object inside an object stream is damage;
     // refusing it here ends what would otherwise be an endless descent, and
     // leaves the item to be made in its own turn.
     if (item.compressed && m_compressedPublishDepth > 0)
         return nullptr;
-    m_pendingItems[static_cast<std::size_t>(index)].published = true;
+    m_publishedNumbers.Add(item.number);
     if (m_xrefStreamNumbers.Contains(item.number))
         return nullptr;
     if (item.compressed) {
@@ -337,36 +318,38 @@ void CPdfObjectsManager::PublishPendingItems()
     // An entry whose object does not load (an object stream that is none,
     // say) leaves its object out: the search for another object that made
     // every entry an object goes on.
-    const auto publish = [this](std::size_t i) {
-        PassingOverDamage([&] { PublishPendingItem(static_cast<std::int64_t>(i)); });
-    };
+    const auto publish = [this](const CXrefItem& item) { PassingOverDamage([&] { PublishPendingItem(item); }); };
     const bool withinObjectStream = m_compressedPublishDepth > 0;
     if (!withinObjectStream)
         m_published = true;
-    for (std::size_t i = 0; i < m_pendingItems.GetSize(); ++i) {
-        if (!m_pendingItems[i].published && !m_pendingItems[i].compressed)
-            publish(i);
-    }
+    // The table is held: publishing may not replace it, but holds it alive.
+    const Tsl::CPtr<CXrefItemTable> table = m_pendingItems;
+    if (!table)
+        return;
+    table->ForEach([&](const CXrefItem& item) {
+        if (!item.compressed && !m_publishedNumbers.Contains(item.number))
+            publish(item);
+    });
     // Asked for while an object of an object stream is made: the members of
     // object streams wait for the pass that is not nested.
     if (withinObjectStream)
         return;
-    for (std::size_t i = 0; i < m_pendingItems.GetSize(); ++i) {
-        if (m_pendingItems[i].published)
-            continue;
-        if (!m_pendingItems[i].compressed)
+    table->ForEach([&](const CXrefItem& item) {
+        if (m_publishedNumbers.Contains(item.number))
+            return;
+        if (!item.compressed)
             TSL_INTERNAL_ERROR();
-        publish(i);
-    }
+        publish(item);
+    });
 }
 
 Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObject(std::int32_t objectNumber, std::int32_t generation)
 {
     if (CPdfObject* object = FindRegistered(objectNumber, generation))
         return Tsl::CPtr<CPdfObject>(object);
-    const std::int64_t index = FindPendingItem(objectNumber);
-    if (index != NoIndex) {
-        CPdfObject* object = PublishPendingItem(index);
+    CXrefItem item;
+    if (m_pendingItems && m_pendingItems->Find(objectNumber, item)) {
+        CPdfObject* object = PublishPendingItem(item);
         if (object && object->GetObjectNumber() == objectNumber && object->GetGeneration() == generation)
             return Tsl::CPtr<CPdfObject>(object);
     }

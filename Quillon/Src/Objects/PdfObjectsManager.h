@@ -20,6 +20,7 @@
 #include "Tsl/Object.h"
 #include "Reader/XrefItem.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -60,14 +61,18 @@ public:
 
     CDocument* GetDocument() const noexcept { return m_document; }
 
-    // Replaces the pending items by the reader's entries, sorted by object
-    // number (one per number is kept: the one of the newest section), and the
-    // numbers of the cross-reference streams, which never become objects.
+    // Replaces the pending items by the reader's entries (one per number is
+    // kept: the one of the smallest order), and the numbers of the
+    // cross-reference streams, which never become objects.
     void SetXrefItems(std::span<const CXrefItem> items, const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers);
+    // The same with the reader's table, which finds the entry of a number
+    // when it is asked for; null for none.
+    void SetXrefTable(CXrefItemTable* table, const Tsl::CHashTable<std::int32_t>& xrefStreamNumbers);
     // Turns every pending item into an object, once per SetXrefItems: plain
     // objects first, then the objects inside object streams.
     void PublishPendingItems();
-    std::size_t GetPendingItemCount() const noexcept { return m_pendingItems.GetSize(); }
+    // Counted once, by a walk over the table.
+    std::size_t GetPendingItemCount();
 
     // The object of the pair, making it from its pending item when needed.
     Tsl::CPtr<CPdfObject> GetObject(std::int32_t objectNumber, std::int32_t generation);
@@ -148,9 +153,22 @@ public:
 private:
     CPdfObject* FindRegistered(std::int32_t objectNumber, std::int32_t generation) const;
     void RaiseHighestNumber(std::int32_t objectNumber) noexcept;
-    // The index of the pending item of the number, or -1.
-    std::int64_t FindPendingItem(std::int32_t objectNumber) const;
-    CPdfObject* PublishPendingItem(std::int64_t index);
+    CPdfObject* PublishPendingItem(const CXrefItem& item);
+
+    // The numbers whose pending items were handled, in pages of bits made
+    // when a number of theirs is added.
+    class CNumberSet {
+    public:
+        bool Contains(std::int32_t number) const;
+        void Add(std::int32_t number);
+        void Clear() { m_pages.RemoveAll(); }
+
+    private:
+        static constexpr std::int32_t PageBits = 4096;
+        static constexpr std::int32_t WordBits = 64;
+        using TPage = std::array<std::uint64_t, PageBits / WordBits>;
+        Tsl::CMap<std::int32_t, TPage> m_pages;
+    };
 
     CDocument* m_document;
     Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObject>> m_objects;
@@ -159,7 +177,10 @@ private:
     std::int32_t m_highestNumber = 1;
     Tsl::CMap<CObjectNumberKey, Tsl::CPtr<CPdfRefTarget>> m_targetsByNumber;
     Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfRefTarget>> m_targetsById;
-    Tsl::CFastArray<CXrefItem, 1> m_pendingItems;
+    Tsl::CPtr<CXrefItemTable> m_pendingItems;
+    CNumberSet m_publishedNumbers;
+    // -1 until counted.
+    std::int64_t m_pendingCount = -1;
     Tsl::CHashTable<std::int32_t> m_xrefStreamNumbers;
     bool m_published = false;
     // The highest number any target was made for, so that new objects are

@@ -220,6 +220,7 @@ std::int32_t CCommonFileReader::FindItemIndex(std::int32_t number, std::int32_t 
 
 void CCommonFileReader::RemoveItems(std::int32_t number, std::int32_t generation)
 {
+    m_removed.push_back(CXrefIndex::TRemoved{number, generation});
     for (std::int32_t index = FindItemIndex(number, generation); index >= 0; index = FindItemIndex(number, generation))
         m_items.RemoveAt(static_cast<std::size_t>(index));
 }
@@ -230,6 +231,8 @@ void CCommonFileReader::ForgetTablesAndItems()
     m_xrefRows = 0;
     m_items.RemoveAll();
     m_freeEntries.RemoveAll();
+    m_removed.clear();
+    m_publishedTable = nullptr;
     m_revisions.RemoveAll();
 }
 

@@ -13,6 +13,8 @@
 #include "Varnet/Scan.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 namespace Quillon {
@@ -232,6 +234,18 @@ void CCommonFileReader::ReadXrefTable(std::int64_t position, std::int64_t& offse
 
 Tsl::CPtr<CPdfXrefTable> CCommonFileReader::ReadXrefTableRows(std::int64_t position)
 {
+    {
+        // A table in the fixed form keeps its rows in the file.
+        Tsl::CPtr<CPdfXrefSections> sections = Tsl::MakeObject<CPdfXrefSections>(m_sectionCounter);
+        std::int64_t trailerPosition = -1;
+        if (ReadFixedTableRows(position, *sections, trailerPosition)) {
+            Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(trailerPosition, TableRingSize, -1, SmallReadAhead);
+            if (IsKeyword(lexer->GetNextLexeme(), KW_trailer)) {
+                Tsl::CPtr<CPdfTrailer> trailer = ReadTrailer(lexer.Get());
+                return Tsl::MakeObject<CPdfXrefTable>(sections.Get(), trailer.Get());
+            }
+        }
+    }
     Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, TableRingSize);
     if (!IsKeyword(lexer->GetNextLexeme(), KW_xref))
         GenerateInvalidFileError();
@@ -290,6 +304,136 @@ Tsl::CPtr<CPdfXrefTable> CCommonFileReader::ReadXrefTableRows(std::int64_t posit
         a = lexer->GetNextLexeme();
     }
     return Tsl::MakeObject<CPdfXrefTable>(sections.Get(), trailer.Get());
+}
+
+namespace {
+
+// The bytes of the file in chunks, for a walk forwards.
+class CChunkReader {
+public:
+    static constexpr std::int64_t ChunkBytes = 0x40000;
+
+    explicit CChunkReader(std::function<std::int64_t(std::int64_t, void*, std::int64_t)> read)
+        : m_read(std::move(read))
+    {
+    }
+    // The `count` bytes at the position (at most a chunk), or null when the
+    // file ends before them.
+    const BYTE* At(std::int64_t position, std::int64_t count)
+    {
+        if (position < m_start || position + count > m_start + m_length) {
+            m_buffer.resize(static_cast<std::size_t>(ChunkBytes));
+            m_start = position;
+            m_length = std::max<std::int64_t>(m_read(position, m_buffer.data(), ChunkBytes), 0);
+            if (count > m_length)
+                return nullptr;
+        }
+        return m_buffer.data() + (position - m_start);
+    }
+
+private:
+    std::function<std::int64_t(std::int64_t, void*, std::int64_t)> m_read;
+    std::vector<BYTE> m_buffer;
+    std::int64_t m_start = 0;
+    std::int64_t m_length = 0;
+};
+
+// The largest count of digits read as a subsection's first number or count.
+constexpr int MaxHeaderDigits = 9;
+const char* const TrailerKeyword = "trailer";
+constexpr std::int64_t TrailerKeywordLength = 7;
+
+} // namespace
+
+bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSections& sections,
+                                           std::int64_t& trailerPosition)
+{
+    CChunkReader bytes([this](std::int64_t at, void* buffer, std::int64_t count) {
+        return ReadAt(at, buffer, count);
+    });
+    const BYTE* keyword = bytes.At(position, XrefKeywordLength + 1);
+    if (keyword == nullptr || std::memcmp(keyword, XrefKeyword, XrefKeywordLength) != 0 ||
+        !PdfChars::IsWhite(keyword[XrefKeywordLength]))
+        return false;
+    std::int64_t at = position + XrefKeywordLength;
+    // Reads a number of at most MaxHeaderDigits digits at `at`.
+    const auto readNumber = [&](std::int64_t& value) {
+        value = 0;
+        int digits = 0;
+        for (const BYTE* c; (c = bytes.At(at, 1)) != nullptr && PdfChars::IsDigit(*c); ++at) {
+            if (++digits > MaxHeaderDigits)
+                return false;
+            value = value * 10 + (*c - '0');
+        }
+        return digits > 0;
+    };
+    const auto skipWhite = [&] {
+        const BYTE* c;
+        while ((c = bytes.At(at, 1)) != nullptr && PdfChars::IsWhite(*c))
+            ++at;
+        return c;
+    };
+    struct TSubsection {
+        std::int64_t first;
+        std::int64_t count;
+        std::int64_t rows;
+    };
+    std::vector<TSubsection> found;
+    std::int64_t rowCount = 0;
+    for (;;) {
+        const BYTE* c = skipWhite();
+        if (c == nullptr)
+            return false;
+        const BYTE* word = bytes.At(at, TrailerKeywordLength + 1);
+        if (word != nullptr && std::memcmp(word, TrailerKeyword, TrailerKeywordLength) == 0 &&
+            (PdfChars::IsWhite(word[TrailerKeywordLength]) || PdfChars::IsDelimiter(word[TrailerKeywordLength]))) {
+            trailerPosition = at;
+            break;
+        }
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+        if (!readNumber(first))
+            return false;
+        // One space or more, then the count and a line end.
+        c = bytes.At(at, 1);
+        if (c == nullptr || (*c != ' ' && *c != '\t'))
+            return false;
+        while ((c = bytes.At(at, 1)) != nullptr && (*c == ' ' || *c == '\t'))
+            ++at;
+        if (!readNumber(count))
+            return false;
+        c = bytes.At(at, 1);
+        if (c == nullptr || !PdfChars::IsWhite(*c))
+            return false;
+        if (count > 0 && (c = skipWhite()) == nullptr)
+            return false;
+        const std::int64_t rows = at;
+        // The rows are checked a chunk at a time.
+        constexpr std::int64_t RowsPerChunk = CChunkReader::ChunkBytes / CXrefRowSource::RowBytes;
+        for (std::int64_t k = 0; k < count;) {
+            const std::int64_t n = std::min(count - k, RowsPerChunk);
+            const BYTE* row = bytes.At(at, n * CXrefRowSource::RowBytes);
+            if (row == nullptr)
+                return false;
+            for (std::int64_t i = 0; i < n; ++i, row += CXrefRowSource::RowBytes) {
+                if (!CXrefRowSource::IsRow(row))
+                    return false;
+            }
+            k += n;
+            at += n * CXrefRowSource::RowBytes;
+        }
+        rowCount += count;
+        found.push_back(TSubsection{first, count, rows});
+    }
+    if (m_rowSource.IsNull())
+        m_rowSource = Tsl::MakeObject<CXrefRowSource>(m_file, m_fileLength);
+    for (const TSubsection& subsection : found) {
+        sections.AddSection(static_cast<std::int32_t>(subsection.first), static_cast<std::int32_t>(subsection.count));
+        sections.GetSectionAt(sections.GetSectionCount() - 1)
+            .GetItems()
+            .SetRows(m_rowSource.Get(), subsection.rows, static_cast<std::size_t>(subsection.count));
+    }
+    return true;
 }
 
 Tsl::CPtr<CPdfTrailer> CCommonFileReader::ReadTrailer(CPdfSyntaxParser* lexer)
@@ -455,28 +599,19 @@ void CCommonFileReader::AddXrefTable(CPdfXrefTable* table)
         const CPdfXrefSection& subsection = sections.GetSectionAt(s);
         const CPdfXrefItems& entries = subsection.GetItems();
         m_xrefRows += static_cast<std::int64_t>(entries.GetSize());
+        // The entries are looked at when their numbers are asked for; rows
+        // left in the file were checked as they were read. An object stream
+        // is named by a 32-bit object number.
+        if (entries.IsInFile())
+            continue;
         std::int64_t number = subsection.GetFirstObjectNumber();
         for (std::size_t k = 0; k < entries.GetSize(); ++k, ++number) {
             // Object 0 heads the free list and is never an object.
             if (number < 1 || number > std::numeric_limits<std::int32_t>::max())
                 continue;
-            const CPdfXrefItems::TEntry& entry = entries.GetEntry(k);
-            if (entry.free) {
-                m_freeEntries.Add(TFreeEntry{static_cast<std::int32_t>(number), order});
-                continue;
-            }
-            CXrefItem item;
-            item.number = static_cast<std::int32_t>(number);
-            item.generation = entry.generation;
-            item.offset = entry.offset;
-            item.compressed = entry.compressed;
-            item.order = order;
-            // An object stream is named by a 32-bit object number.
-            if (item.compressed)
-                CheckFileInt32(item.offset);
-            else if (item.offset <= 0)
-                continue;
-            m_items.Add(item);
+            const CPdfXrefItems::TEntry entry = entries.GetEntry(k);
+            if (entry.compressed)
+                CheckFileInt32(entry.offset);
         }
     }
 }
@@ -532,14 +667,19 @@ void CCommonFileReader::SelectNewestItems()
     }
     m_items = std::move(selected);
     m_freeEntries.RemoveAll();
+}
+
+void CCommonFileReader::ReleaseReusedStreamNumbers(const CXrefItemTable& table)
+{
     // An update may give the number of an older cross-reference stream to
     // an object of its own: its entry wins, and the number is no longer the
     // stream's. An entry that names the stream itself leaves it a stream.
-    for (const CXrefItem& item : m_items) {
-        const TXrefStreamPlace* stream = m_xrefStreamPlaces.Lookup(item.number);
-        if (stream != nullptr && RevisionOf(item.order) < stream->revision &&
-            (item.compressed || item.offset != stream->offset))
-            m_xrefStreamNumbers.Remove(item.number);
+    for (const auto& place : m_xrefStreamPlaces) {
+        const TXrefStreamPlace& stream = place.value;
+        CXrefItem item;
+        if (table.Find(place.key, item) && RevisionOf(item.order) < stream.revision &&
+            (item.compressed || item.offset != stream.offset))
+            m_xrefStreamNumbers.Remove(place.key);
     }
 }
 

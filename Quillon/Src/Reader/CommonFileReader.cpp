@@ -16,6 +16,7 @@
 #include "Varnet/Scan.h"
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 namespace Quillon {
@@ -175,9 +176,15 @@ void CCommonFileReader::CheckDocument()
     // the rest of the table stays unpublished, so that opening a file of a
     // million objects makes five of them.
     CPdfObjectsManager& manager = m_document->GetObjectsManager();
+    if (m_publishedTable.IsNull())
+        return;
+    const CXrefItemTable& table = *m_publishedTable;
     std::size_t checked = 0;
-    for (std::size_t i = m_items.GetSize(); i-- > 0 && checked < CheckedObjectCount;) {
-        const CXrefItem& item = m_items[i];
+    CXrefItem item;
+    for (std::int32_t number = table.PreviousCandidate(std::numeric_limits<std::int32_t>::max());
+         number > 0 && checked < CheckedObjectCount; number = table.PreviousCandidate(number - 1)) {
+        if (!table.Find(number, item))
+            continue;
         const Tsl::CPtr<CPdfObject> object = manager.GetObject(item.number, item.compressed ? 0 : item.generation);
         if (object.IsNull()) {
             // An offset that holds the header of another object: the table
@@ -205,9 +212,37 @@ bool CCommonFileReader::HoldsAnotherObject(const CXrefItem& item)
 
 void CCommonFileReader::PublishXrefItems()
 {
-    SelectNewestItems();
-    m_document->GetObjectsManager().SetXrefItems(std::span<const CXrefItem>(m_items.GetData(), m_items.GetSize()),
-                                                 m_xrefStreamNumbers);
+    if (m_tablesRead.IsEmpty()) {
+        // The repair's items.
+        SelectNewestItems();
+        m_publishedTable =
+            Tsl::CPtr<CXrefItemTable>(new CXrefItemList(std::span<const CXrefItem>(m_items.GetData(), m_items.GetSize())));
+    } else {
+        m_publishedTable = Tsl::CPtr<CXrefItemTable>(new CXrefIndex(m_tablesRead, m_revisions, m_removed));
+    }
+    ReleaseReusedStreamNumbers(*m_publishedTable);
+    m_document->GetObjectsManager().SetXrefTable(m_publishedTable.Get(), m_xrefStreamNumbers);
+}
+
+CXrefItemArray CCommonFileReader::GetItems() const
+{
+    if (m_publishedTable.IsNull())
+        return m_items;
+    CXrefItemArray items;
+    m_publishedTable->ForEach([&](const CXrefItem& item) { items.Add(item); });
+    return items;
+}
+
+CXrefItemArray CCommonFileReader::CollectReadItems(std::int32_t number) const
+{
+    CXrefItemArray items;
+    for (const CXrefItem& item : m_items) {
+        if (item.number == number)
+            items.Add(item);
+    }
+    if (!m_tablesRead.IsEmpty())
+        Tsl::CPtr<CXrefIndex>(new CXrefIndex(m_tablesRead, m_revisions, m_removed))->CollectInUse(number, items);
+    return items;
 }
 
 void CCommonFileReader::PrepareEncryptionAfterRead()

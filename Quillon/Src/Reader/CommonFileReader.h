@@ -25,6 +25,7 @@
 #include "Base/PdfTypes.h"
 #include "Values/PdfValueCreator.h"
 #include "Reader/PdfXrefs.h"
+#include "Reader/XrefIndex.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Array.h"
 #include "Tsl/File.h"
@@ -154,7 +155,11 @@ public:
     std::int64_t GetXrefOffset() const noexcept { return m_xrefOffset; }
     // Whether a cross-reference stream was read.
     bool HasReadXrefStream() const noexcept { return m_readXrefStream; }
-    const CXrefItemArray& GetItems() const noexcept { return m_items; }
+    // The items, one per object number by ascending number once they were
+    // handed to the objects manager: made from the table then (for a look at
+    // a small file; the manager finds the items of a large one as it needs
+    // them).
+    CXrefItemArray GetItems() const;
     const Tsl::CHashTable<std::int32_t>& GetXrefStreamNumbers() const noexcept { return m_xrefStreamNumbers; }
     CPdfReadLimits& GetReadLimits() noexcept { return m_limits; }
 
@@ -182,6 +187,11 @@ protected:
     bool FindXrefNear(std::int64_t& position);
     void ReadXrefTable(std::int64_t position, std::int64_t& offset, TEncryptReference& reference);
     Tsl::CPtr<CPdfXrefTable> ReadXrefTableRows(std::int64_t position);
+    // The rows of a table written in the fixed form (each subsection header
+    // followed by its count of rows of the fixed width, then "trailer"),
+    // checked and left in the file; false, with nothing added, for a table
+    // of any other form, which the lexer reads.
+    bool ReadFixedTableRows(std::int64_t position, CPdfXrefSections& sections, std::int64_t& trailerPosition);
     // The trailer dictionary after the keyword trailer; null, with a warning,
     // when the value there is no dictionary. A null lexer is an internal error.
     Tsl::CPtr<CPdfTrailer> ReadTrailer(CPdfSyntaxParser* lexer);
@@ -228,8 +238,12 @@ protected:
     TPdfCipherKind ReadCryptFilter(const CPdfDictionary* encryption, const char* key);
     std::int32_t FindItemIndex(std::int32_t number, std::int32_t generation) const;
 
-    // Hands the items, one per object number, to the objects manager.
+    // Hands the items, one per object number, to the objects manager: those
+    // the repair found, or the table of the sections read.
     void PublishXrefItems();
+    // Every item in use of the number, in reading order: the items the
+    // repair found, or the entries of the sections read (the newest first).
+    CXrefItemArray CollectReadItems(std::int32_t number) const;
     // Gives the saving parameters the document's encryption settings, so
     // that a save keeps them.
     void PrepareEncryptionAfterRead();
@@ -277,7 +291,6 @@ protected:
     // the number inside an object stream.
     void RemoveItems(std::int32_t number, std::int32_t generation);
     IPdfWarningCallback* GetCallback() const noexcept { return m_callback.Get(); }
-    const CXrefItem& GetItemAt(std::size_t index) const { return m_items[index]; }
 
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
 
@@ -311,6 +324,9 @@ private:
     // Keeps, per object number, the entry of the newest revision, unless
     // that revision marks the number free.
     void SelectNewestItems();
+    // Drops the numbers of cross-reference streams that an update gave to an
+    // object of its own.
+    void ReleaseReusedStreamNumbers(const CXrefItemTable& table);
     // The repair's look into an object: whether it is an object stream or a
     // cross-reference stream; the other objects are not parsed.
     void ClassifyRepairedObject(TRepairEntry& entry, std::int64_t end, Tsl::CPtr<CPdfDictionary>& dictionary);
@@ -374,6 +390,12 @@ private:
     Tsl::CArray<Tsl::CPtr<CPdfXrefTable>> m_tablesRead;
     CXrefItemArray m_items;
     Tsl::CArray<TFreeEntry> m_freeEntries;
+    // The entries taken away from the sections read.
+    std::vector<CXrefIndex::TRemoved> m_removed;
+    // What PublishXrefItems handed to the objects manager.
+    Tsl::CPtr<CXrefItemTable> m_publishedTable;
+    // The rows of classic tables left in the file.
+    Tsl::CPtr<CXrefRowSource> m_rowSource;
     // Indexed by section order: the revision of the section.
     Tsl::CArray<std::int32_t> m_revisions;
     std::int32_t m_sectionCounter = -1;

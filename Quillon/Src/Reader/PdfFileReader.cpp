@@ -229,8 +229,7 @@ Tsl::CPtr<CPdfValue> CPdfFileReader::ResolveEncryptionValue(CPdfValue* value, st
 
 Tsl::CPtr<CPdfValue> CPdfFileReader::FindEncryptionObject(std::int32_t number, std::int32_t generation)
 {
-    const CXrefItemArray& items = GetItems();
-    for (const CXrefItem& item : items) {
+    for (const CXrefItem& item : CollectReadItems(number)) {
         if (item.number != number || (!item.compressed && item.generation != generation))
             continue;
         if (!item.compressed) {
@@ -242,7 +241,7 @@ Tsl::CPtr<CPdfValue> CPdfFileReader::FindEncryptionObject(std::int32_t number, s
         // Inside an object stream: read through the stream, whose data is
         // not encrypted while the key is not known yet.
         const std::int32_t streamNumber = CheckFileInt32(item.offset);
-        for (const CXrefItem& stream : items) {
+        for (const CXrefItem& stream : CollectReadItems(streamNumber)) {
             if (stream.number != streamNumber || stream.compressed)
                 continue;
             std::int32_t inner = -1;

@@ -1,9 +1,82 @@
 // The cross-reference sections of a file as they are read.
 #include "Reader/PdfXrefs.h"
 
+#include "Base/PdfCharacterClasses.h"
+
+#include <algorithm>
 #include <limits>
 
 namespace Quillon {
+
+namespace {
+
+// Rows read at a time when one is asked for.
+constexpr std::int64_t RowBlockBytes = 0x10000;
+constexpr int OffsetDigits = 10;
+constexpr int GenerationDigits = 5;
+constexpr int GenerationAt = OffsetDigits + 1;
+constexpr int TypeAt = GenerationAt + GenerationDigits + 1;
+
+bool ReadDigits(const BYTE* digits, int count, std::int64_t& value) noexcept
+{
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!PdfChars::IsDigit(digits[i]))
+            return false;
+        value = value * 10 + (digits[i] - '0');
+    }
+    return true;
+}
+
+} // namespace
+
+CXrefRowSource::~CXrefRowSource() = default;
+
+bool CXrefRowSource::ParseRow(const BYTE* row, TXrefEntry& entry) noexcept
+{
+    std::int64_t offset = 0;
+    std::int64_t generation = 0;
+    if (!ReadDigits(row, OffsetDigits, offset) || row[OffsetDigits] != ' ' ||
+        !ReadDigits(row + GenerationAt, GenerationDigits, generation) || row[TypeAt - 1] != ' ' ||
+        (row[TypeAt] != 'n' && row[TypeAt] != 'f') || !PdfChars::IsWhite(row[TypeAt + 1]) ||
+        !PdfChars::IsWhite(row[TypeAt + 2]))
+        return false;
+    entry = TXrefEntry{offset, static_cast<std::int32_t>(generation), row[TypeAt] == 'f', false};
+    return true;
+}
+
+bool CXrefRowSource::IsRow(const BYTE* row) noexcept
+{
+    // Digits, a space, digits, a space, the type and two bytes of white
+    // space; the digits are tested together, as bytes '0' to '9'.
+    unsigned bad = 0;
+    for (int i = 0; i < OffsetDigits; ++i)
+        bad |= static_cast<unsigned>(static_cast<BYTE>(row[i] - '0') > 9);
+    for (int i = GenerationAt; i < GenerationAt + GenerationDigits; ++i)
+        bad |= static_cast<unsigned>(static_cast<BYTE>(row[i] - '0') > 9);
+    return bad == 0 && row[OffsetDigits] == ' ' && row[TypeAt - 1] == ' ' && (row[TypeAt] == 'n' || row[TypeAt] == 'f') &&
+           PdfChars::IsWhite(row[TypeAt + 1]) && PdfChars::IsWhite(row[TypeAt + 2]);
+}
+
+TXrefEntry CXrefRowSource::ReadRow(std::int64_t position) const
+{
+    const auto blockEnd = m_blockStart + static_cast<std::int64_t>(m_block.size());
+    if (m_blockStart < 0 || position < m_blockStart || position + RowBytes > blockEnd) {
+        m_blockStart = -1;
+        m_block.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(m_fileLength - position, 0, RowBlockBytes)));
+        if (position < 0 || m_block.size() < RowBytes)
+            return TXrefEntry{-1, -1, true, false};
+        m_file->Seek(position, Tsl::SEEK_FROM_START);
+        m_block.resize(static_cast<std::size_t>(std::max<std::int64_t>(m_file->Read(m_block.data(), m_block.size()), 0)));
+        m_blockStart = position;
+        if (m_block.size() < RowBytes)
+            return TXrefEntry{-1, -1, true, false};
+    }
+    TXrefEntry entry{-1, -1, true, false};
+    if (!ParseRow(m_block.data() + (position - m_blockStart), entry))
+        return TXrefEntry{-1, -1, true, false};
+    return entry;
+}
 
 CPdfXrefItem::~CPdfXrefItem() = default;
 CZippedPdfXrefItem::~CZippedPdfXrefItem() = default;
@@ -11,14 +84,23 @@ CPdfXrefItems::~CPdfXrefItems() = default;
 
 void CPdfXrefItems::Add(CPdfXrefItem* item)
 {
-    if (item == nullptr)
+    if (item == nullptr || IsInFile())
         TSL_INTERNAL_ERROR();
     m_entries.Add(TEntry{item->GetOffset(), item->GetGeneration(), item->IsFree(), item->IsCompressed()});
 }
 
+void CPdfXrefItems::SetRows(CXrefRowSource* source, std::int64_t position, std::size_t count)
+{
+    if (source == nullptr || !m_entries.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    m_rows = source;
+    m_rowsStart = position;
+    m_rowCount = count;
+}
+
 Tsl::CPtr<CPdfXrefItem> CPdfXrefItems::GetAt(std::size_t index) const
 {
-    const TEntry& entry = m_entries[index];
+    const TEntry entry = GetEntry(index);
     if (entry.compressed)
         return Tsl::MakeObject<CZippedPdfXrefItem>(entry.offset, entry.generation);
     return Tsl::MakeObject<CPdfXrefItem>(entry.offset, entry.generation, entry.free);
@@ -47,7 +129,7 @@ void CPdfXrefSection::PublishItems(CXrefItemArray& records) const
     std::int64_t number = m_firstObjectNumber;
     const std::size_t size = m_items->GetSize();
     for (std::size_t i = 0; i < size; ++i, ++number) {
-        const CPdfXrefItems::TEntry& item = m_items->GetEntry(i);
+        const CPdfXrefItems::TEntry item = m_items->GetEntry(i);
         if (item.free)
             continue;
         if (number > std::numeric_limits<std::int32_t>::max())

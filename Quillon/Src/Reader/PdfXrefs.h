@@ -10,11 +10,13 @@
 
 #include "Values/PdfEntities.h"
 #include "Tsl/Array.h"
+#include "Tsl/File.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Reader/XrefItem.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillon {
 
@@ -60,19 +62,55 @@ protected:
     ~CZippedPdfXrefItem() override;
 };
 
+// One entry as a plain record.
+struct TXrefEntry {
+    // For a compressed entry: the number of the object stream.
+    std::int64_t offset;
+    // For a compressed entry: the index within the object stream.
+    std::int32_t generation;
+    bool free;
+    bool compressed;
+};
+
+// The rows of classic tables in the file, read when they are asked for: a
+// row has a fixed width, so it is found from its subsection's start. The
+// bytes last read are kept, so that a walk over the rows reads the file in
+// blocks.
+class CXrefRowSource : public virtual Tsl::IObject {
+public:
+    // The width of a row: ten digits of offset, five of generation, the type
+    // and a line end of two bytes, each part after a space.
+    static constexpr std::int64_t RowBytes = 20;
+
+    // The file is not owned; it outlives the source (a document keeps it).
+    CXrefRowSource(Tsl::CBaseFile* file, std::int64_t fileLength) noexcept : m_file(file), m_fileLength(fileLength)
+    {
+    }
+
+    // The entry of the row at the position; a free entry when the row cannot
+    // be read (the rows were checked when the table was read).
+    TXrefEntry ReadRow(std::int64_t position) const;
+    // Whether the bytes are a row of the fixed form, and its entry.
+    static bool ParseRow(const BYTE* row, TXrefEntry& entry) noexcept;
+    // Whether the bytes are a row of the fixed form.
+    static bool IsRow(const BYTE* row) noexcept;
+
+protected:
+    ~CXrefRowSource() override;
+
+private:
+    Tsl::CBaseFile* m_file;
+    std::int64_t m_fileLength;
+    mutable std::vector<BYTE> m_block;
+    mutable std::int64_t m_blockStart = -1;
+};
+
 // The entries of one subsection, in file order. They are held as plain
-// records, since a table of a million objects has a million of them; GetAt
-// makes an item of one.
+// records, since a table of a million objects has a million of them, or left
+// in the file as rows of the fixed width; GetAt makes an item of one.
 class CPdfXrefItems : public virtual Tsl::IObject {
 public:
-    struct TEntry {
-        // For a compressed entry: the number of the object stream.
-        std::int64_t offset;
-        // For a compressed entry: the index within the object stream.
-        std::int32_t generation;
-        bool free;
-        bool compressed;
-    };
+    using TEntry = TXrefEntry;
 
     CPdfXrefItems() = default;
 
@@ -87,15 +125,27 @@ public:
     {
         m_entries.Add(TEntry{objectStreamNumber, index, false, true});
     }
+    // The entries are the `count` rows from the position in the source,
+    // instead of records held here (there must be none).
+    void SetRows(CXrefRowSource* source, std::int64_t position, std::size_t count);
     Tsl::CPtr<CPdfXrefItem> GetAt(std::size_t index) const;
-    const TEntry& GetEntry(std::size_t index) const { return m_entries[index]; }
-    std::size_t GetSize() const noexcept { return m_entries.GetSize(); }
+    TEntry GetEntry(std::size_t index) const
+    {
+        return m_rows.IsNull() ? m_entries[index]
+                               : m_rows->ReadRow(m_rowsStart + static_cast<std::int64_t>(index) * CXrefRowSource::RowBytes);
+    }
+    std::size_t GetSize() const noexcept { return m_rows.IsNull() ? m_entries.GetSize() : m_rowCount; }
+    // Whether the entries are rows in the file.
+    bool IsInFile() const noexcept { return !m_rows.IsNull(); }
 
 protected:
     ~CPdfXrefItems() override;
 
 private:
     Tsl::CArray<TEntry> m_entries;
+    Tsl::CPtr<CXrefRowSource> m_rows;
+    std::int64_t m_rowsStart = 0;
+    std::size_t m_rowCount = 0;
 };
 
 // One subsection: item i describes object number first + i. The declared
