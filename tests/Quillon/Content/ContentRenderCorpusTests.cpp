@@ -1,5 +1,5 @@
-// Every content stream of every page parsed into items and written back
-// through the content writer, the document saved, and the output judged by
+// The content streams of every page parsed into the page's items and written
+// back through the content writer, the document saved, and the output judged by
 // tools nobody here wrote against the original: qpdf's check finds no kind of
 // error the original does not have, the page count is kept, pdftotext reads
 // the same text from each page, and pdftoppm renders each page at 72 dpi to
@@ -9,7 +9,7 @@
 // QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens.
 #include "CorpusManifest.h"
 #include "RoundTripSupport.h"
-#include "PageContents.h"
+#include "Content/PageContent.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/PdfDocument.h"
 #include "Typified.FileTrailerDict.h"
@@ -100,8 +100,9 @@ TRendering Render(const fs::path& file, const std::string& password, const fs::p
     return rendering;
 }
 
-// Parses every content stream of every page and stores it back through the
-// writer; the number of pages, or -1 with the error.
+// Parses the content streams of every page as the page's one content and
+// stores it back into the page through the writer; the number of pages, or
+// -1 with the error.
 long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
 {
     try {
@@ -112,18 +113,13 @@ long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
                 error = "page " + std::to_string(index + 1) + " cannot be had";
                 return -1;
             }
-            for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
-                Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
-                if (!data)
-                    continue;
-                Tsl::CPtr<Quillon::IContent> content;
-                data->ParseContent(content);
-                if (!content) {
-                    error = "page " + std::to_string(index + 1) + " parses into no content";
-                    return -1;
-                }
-                data->StoreContent(content.Get());
+            Quillon::CPageContent contents(*page);
+            Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+            if (!content) {
+                error = "page " + std::to_string(index + 1) + " parses into no content";
+                return -1;
             }
+            contents.Store(*content);
         }
         return count;
     } catch (Tsl::CException* e) {

@@ -1,0 +1,52 @@
+// The structure of a content for comparisons: every item's type code, those
+// inside text objects and paths with their container (a path with its
+// painting code), and the text the writer gives for the whole, one item a
+// line. Two contents with the same description hold the same items with the
+// same values.
+#pragma once
+
+#include "Quillon/ContentItems.h"
+#include "Quillon/PdfDocument.h"
+#include "Tsl/Registry.h"
+
+#include <cstdint>
+#include <string>
+
+namespace QuillonTest {
+
+inline std::string ContentTypes(const Quillon::IContent& content)
+{
+    std::string types;
+    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+        Quillon::IContentItem* item = content.GetItem(i);
+        types += std::to_string(item->GetType());
+        if (auto* text = dynamic_cast<Quillon::ITextContent*>(item)) {
+            types += "[";
+            for (std::int32_t j = 0; j < text->GetSize(); ++j)
+                types += std::to_string(text->GetAt(j)->GetTextItemType()) + " ";
+            types += "]";
+        } else if (auto* path = dynamic_cast<Quillon::IPathConstruction*>(item)) {
+            types += "(" + std::to_string(path->GetPaintingOperator()) + ")[";
+            for (std::int32_t j = 0; j < path->GetSize(); ++j)
+                types += std::to_string(path->GetAt(j)->GetPathItemType()) + " ";
+            types += "]";
+        }
+        types += " ";
+    }
+    return types;
+}
+
+inline std::string DescribeContent(Quillon::IContent& content, Quillon::CPdfDocument* document)
+{
+    Tsl::CPtr<Quillon::IContentWriter> writer =
+        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    writer->SetContent(&content);
+    if (document)
+        writer->SetDocument(document);
+    writer->SetSeparatorMode(0);
+    Tsl::CArray<std::uint8_t> bytes;
+    writer->WriteToBytes(bytes);
+    return ContentTypes(content) + "\n" + std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace QuillonTest
