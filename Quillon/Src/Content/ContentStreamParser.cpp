@@ -22,6 +22,34 @@ const char* ContentOperatorText(TPdfKeyword keyword)
 
 namespace {
 
+// The end marker of the data of an inline image whose first filter is an
+// ASCII encoding; null for any other.
+const char* AsciiDataEnd(const CPdfDictionary& dictionary)
+{
+    CPdfValue* filters = dictionary.Lookup("F");
+    if (!filters)
+        filters = dictionary.Lookup("Filter");
+    if (CPdfArray* array = ContentValues::Array(filters))
+        filters = array->GetSize() > 0 ? array->GetAt(0) : nullptr;
+    const CPdfName* name = ContentValues::Name(filters);
+    if (!name)
+        return nullptr;
+    const Tsl::CString filter = name->GetName();
+    if (filter == "A85" || filter == "ASCII85Decode")
+        return "~>";
+    if (filter == "AHx" || filter == "ASCIIHexDecode")
+        return ">";
+    return nullptr;
+}
+
+// An ID where no inline image is open begins no data: what follows it is
+// read as operators, as a reader takes it.
+void NoInlineData(CPdfLexemesBufferedSupplier& supplier)
+{
+    if (auto* lexer = dynamic_cast<CPdfSyntaxParser*>(supplier.GetSupplier()))
+        lexer->CancelInlineData();
+}
+
 // The items an operator added hold its names as they were read.
 template <class TItems> void MarkNamesAsRead(TItems& items, std::int32_t first)
 {
@@ -333,6 +361,8 @@ CTextContentParser::TEnd CTextContentParser::Run()
             KeepInlineImage();
             continue;
         }
+        if (keyword == KW_ID)
+            NoInlineData(*m_supplier);
         const std::int32_t before = m_text->GetSize();
         if (keyword != KW_None && Dispatch(keyword)) {
             MarkNamesAsRead(*m_text, before);
@@ -449,7 +479,8 @@ void CTextContentParser::KeepInlineImage()
         const char* word = OperatorWord(*lexeme, keyword);
         if (word && keyword == KW_EI) {
             m_operands.AppendText(text, 0, m_operands.GetPushedCount());
-            text += " EI";
+            // The line end before EI is the operator's, as a reader takes it.
+            text += "\nEI";
             break;
         }
         if (word && keyword == KW_ID) {
@@ -713,8 +744,10 @@ bool CContentStreamParser::BeginInlineImage()
 
 bool CContentStreamParser::InlineImageData()
 {
-    if (m_inlineImageState != InlineImageAfterBegin)
+    if (m_inlineImageState != InlineImageAfterBegin) {
+        NoInlineData(*m_supplier);
         return false;
+    }
     try {
         m_operands.ReadDictionaryOfAll(m_inlineImageDictionary);
     } catch (Tsl::CCheckException* error) {
@@ -730,6 +763,12 @@ bool CContentStreamParser::InlineImageData()
         return true;
     }
     m_inlineImageState = InlineImageAfterData;
+    // Data in an ASCII encoding run up to the encoding's end, an "EI" inside
+    // them included.
+    if (const char* marker = AsciiDataEnd(*ContentValues::Dictionary(m_inlineImageDictionary))) {
+        if (auto* lexer = dynamic_cast<CPdfSyntaxParser*>(m_supplier->GetSupplier()))
+            lexer->SetInlineDataEnd(marker);
+    }
     return true;
 }
 

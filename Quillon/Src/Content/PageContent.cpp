@@ -10,6 +10,7 @@
 #include "Typified.PageObject.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Quillon {
@@ -37,6 +38,92 @@ bool OnlyWhiteSpace(const CByteArray& data, std::int64_t first, std::int64_t las
     return true;
 }
 
+// Follows the data of the streams far enough to tell whether a stream ends
+// inside a string or inside the data of an inline image, which go on in the
+// next stream. Everything else ends where its stream ends: a reader takes
+// the end of a stream for white space.
+class CTokenState {
+public:
+    void Feed(const CByteArray& data)
+    {
+        for (std::size_t i = 0; i < data.GetSize(); ++i)
+            Feed(data[i]);
+    }
+    bool InsideToken() const noexcept
+    {
+        return m_state == Literal || m_state == Hexadecimal || m_state == AfterLess || m_state == InlineData;
+    }
+
+private:
+    enum TState { Plain, Comment, Literal, Hexadecimal, AfterLess, InlineData };
+
+    void Feed(BYTE c)
+    {
+        switch (m_state) {
+        case Comment:
+            if (c == '\r' || c == '\n')
+                m_state = Plain;
+            return;
+        case Literal:
+            if (m_escaped)
+                m_escaped = false;
+            else if (c == '\\')
+                m_escaped = true;
+            else if (c == '(')
+                ++m_depth;
+            else if (c == ')' && --m_depth == 0)
+                m_state = Plain;
+            return;
+        case Hexadecimal:
+            if (c == '>')
+                m_state = Plain;
+            return;
+        case AfterLess:
+            m_state = Plain;
+            if (c == '<')
+                return;
+            m_state = Hexadecimal;
+            Feed(c);
+            return;
+        case InlineData:
+            // The data end at an EI between white space.
+            if (PdfChars::IsWhite(c) && m_last[1] == 'E' && m_last[2] == 'I' && PdfChars::IsWhite(m_last[0]))
+                m_state = Plain;
+            m_last[0] = m_last[1];
+            m_last[1] = m_last[2];
+            m_last[2] = c;
+            return;
+        case Plain:
+            break;
+        }
+        if (PdfChars::IsRegular(c)) {
+            m_word = m_word.size() < 2 ? m_word + static_cast<char>(c) : std::string("xxx");
+            return;
+        }
+        const bool afterID = m_word == "ID";
+        m_word.clear();
+        if (afterID && PdfChars::IsWhite(c)) {
+            m_state = InlineData;
+            m_last[0] = m_last[1] = m_last[2] = 0;
+            return;
+        }
+        if (c == '%') {
+            m_state = Comment;
+        } else if (c == '(') {
+            m_state = Literal;
+            m_depth = 1;
+        } else if (c == '<') {
+            m_state = AfterLess;
+        }
+    }
+
+    TState m_state = Plain;
+    std::int32_t m_depth = 0;
+    bool m_escaped = false;
+    std::string m_word;
+    BYTE m_last[3] = {0, 0, 0};
+};
+
 } // namespace
 
 Tsl::CPtr<IContent> CPageContent::Parse()
@@ -51,9 +138,15 @@ Tsl::CPtr<IContent> CPageContent::Parse()
     TStreamJoins joins;
     std::vector<const CPdfObjectStream*> streams;
     bool everyStreamOnce = true;
+    CTokenState tokens;
     for (std::int32_t index = 0; index < m_streams; ++index) {
-        if (index > 0)
+        if (index > 0) {
+            // Where a stream ends, so does the token, unless it is a string
+            // or inline image data, which go on in the next stream.
+            if (!joined.IsEmpty() && !tokens.InsideToken())
+                joined.Add(' ');
             joins.offsets.push_back(static_cast<std::int64_t>(joined.GetSize()));
+        }
         CPdfObjectStream* stream = StreamDataAt(m_page, index);
         if (!stream) {
             everyStreamOnce = false;
@@ -74,6 +167,8 @@ Tsl::CPtr<IContent> CPageContent::Parse()
             continue;
         }
         joined.Append(data.GetData(), data.GetSize());
+        if (m_streams > 1)
+            tokens.Feed(data);
     }
     if (joined.IsEmpty() && m_streams <= 1) {
         m_keepsStreams = everyStreamOnce;

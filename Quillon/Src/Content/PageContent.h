@@ -1,12 +1,13 @@
 // The content of a page: its content streams read as one content, as a
 // reader takes them, and written back.
 //
-// A page's streams are one content cut at arbitrary places: a token, an
-// operator's operands, a text object or an inline image may run from one
-// stream into the next. The data of the streams are parsed one after the
-// other without anything between them, so what is cut is whole again, and a
-// stream break stands between the items where each stream after the first
-// begins: at the first place between items after that stream's first byte.
+// A page's streams are one content cut at arbitrary places: a string or the
+// data of an inline image may run from one stream into the next, and so may
+// an operator's operands or a text object. The data of the streams are
+// parsed one after the other; the end of a stream ends any other token, as
+// white space would. A stream break stands between the items where each
+// stream after the first begins: at the first place between items after
+// that stream's first byte.
 //
 // Written back, each stream keeps its own piece of the content when every
 // break stood where its stream began, and the streams are not shared within

@@ -6,7 +6,8 @@
 // the same pixels.
 //
 // A deterministic sample of the files qpdf finds clean runs by default;
-// QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens.
+// QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens, and
+// QUILLON_CONTENT_RENDER_FILES the files it names.
 #include "CorpusManifest.h"
 #include "RoundTripSupport.h"
 #include "Content/PageContent.h"
@@ -48,6 +49,18 @@ bool FullWalk()
 // with a known password (or none).
 std::vector<TCorpusFile> Candidates()
 {
+    // QUILLON_CONTENT_RENDER_FILES names files to walk alone, by the ends of
+    // their paths, separated by commas.
+    if (const char* named = std::getenv("QUILLON_CONTENT_RENDER_FILES")) {
+        std::vector<TCorpusFile> chosen;
+        const std::string list = std::string(",") + named + ",";
+        for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
+            const std::string name = file.path.filename().string();
+            if (file.QpdfOpens() && list.find("," + name + ",") != std::string::npos)
+                chosen.push_back(file);
+        }
+        return chosen;
+    }
     if (!FullWalk())
         return QuillonTest::SmallCleanFiles(SampledFiles, MaxPages, MaxBytes, false);
     std::vector<TCorpusFile> chosen;
@@ -165,6 +178,11 @@ TVerdict Judge(const TCorpusFile& file, const fs::path& folder)
         }
     }
     verdict.pages = static_cast<std::size_t>(original.pages);
+    // QUILLON_CONTENT_RENDER_KEEP names a folder that keeps the outputs.
+    if (const char* keep = std::getenv("QUILLON_CONTENT_RENDER_KEEP")) {
+        std::error_code ignored;
+        fs::copy_file(output, fs::path(keep) / file.path.filename(), fs::copy_options::overwrite_existing, ignored);
+    }
     const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
     const std::set<std::string> kinds = RoundTrip::ErrorKinds(check, output);
     const std::set<std::string> originalKinds = RoundTrip::ErrorKinds(original.check, file.path);
@@ -208,7 +226,9 @@ TEST(ContentRenderCorpus, ContentWrittenBackKeepsTheCheckThePagesTheTextAndThePi
     RoundTrip::CTempDir folder("content-render");
     ASSERT_TRUE(folder.IsValid());
     const std::vector<TCorpusFile> files = Candidates();
-    ASSERT_GE(files.size(), FullWalk() ? 600u : SampledFiles);
+    if (!std::getenv("QUILLON_CONTENT_RENDER_FILES")) {
+        ASSERT_GE(files.size(), FullWalk() ? 600u : SampledFiles);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<TVerdict> verdicts(files.size());

@@ -96,7 +96,10 @@ const TJoinCase JoinCases[] = {
     {"BetweenOperators", {"q 1 0 0 1 0 0 cm\n", "Q\n"}, "q\n1 0 0 1 0 0 cm\nQ\n", 1, true},
     {"InsideAString", {"BT /F1 24 Tf 72 120 Td (Pot", "ato) Tj ET\n"}, "BT\n/F1 24 Tf\n72 120 Td\n(Potato)Tj\nET\n", 1,
      false},
-    {"InsideANumber", {"0.5 0.2", "5 0 rg\n"}, "0.5 0.25 0 rg\n", 1, false},
+    // Any other token ends with its stream.
+    {"ANumberEndsWithItsStream", {"0.5 0.2", "5 0 rg\n"}, "0.5\n0.2 5 0 rg\n", 1, false},
+    {"AnOperatorEndsWithItsStream", {"BT /F1 24 Tf (A) Tj", "ET\n"}, "BT\n/F1 24 Tf\n(A)Tj\nET\n", 1, false},
+    {"InsideAHexString", {"BT /F1 24 Tf <41", "42> Tj ET\n"}, "BT\n/F1 24 Tf\n(AB)Tj\nET\n", 1, false},
     {"InsideAnOperandList", {"q 1 0 0 ", "1 0 0 cm Q\n"}, "q\n1 0 0 1 0 0 cm\nQ\n", 1, false},
     {"InsideATextObject", {"BT /F1 12 Tf\n", "(A) Tj ET\nq Q\n"}, "BT\n/F1 12 Tf\n(A)Tj\nET\nq\nQ\n", 1, false},
     {"InsideInlineImageData", {"BI /W 2 /H 1 /BPC 8 /CS /G ID a", "b\nEI q Q\n"},
@@ -121,7 +124,7 @@ TEST_P(PageContentJoins, ReadAsOneContentAndWriteBackIntoThePage)
     AutoTypified::IPageObject& page = Open(PageFile(GetParam().streams));
     CPageContent contents(page);
     Tsl::CPtr<IContent> content = contents.Parse();
-    const std::string description = Describe(*content);
+    const std::string description = QuillonTest::DescribeContent(*content, Document(), 0);
     EXPECT_EQ(description.substr(description.find('\n') + 1), GetParam().items);
     EXPECT_EQ(CountBreaks(*content), GetParam().breaks);
     EXPECT_EQ(contents.KeepsStreams(), GetParam().keepsStreams);
