@@ -746,8 +746,9 @@ bool CPdfSyntaxParser::IsInlineDataEnd()
         const int c = ByteAt(offset);
         if (c < 0)
             break;
-        const std::uint8_t cls = ClassTable[static_cast<std::uint8_t>(c)];
-        if (c != Space && c != LF && c != CR && (cls & (Delimiter | Letter | Number)) == 0)
+        // What follows is content text: printable ASCII (a name's "#" among
+        // it), not more binary data.
+        if (c != Space && c != LF && c != CR && (c < 0x21 || c > 0x7E))
             return false;
     }
     return true;

@@ -37,7 +37,19 @@ constexpr double RenderSeconds = 60.0;
 constexpr unsigned Workers = 4;
 
 // Files whose output legitimately differs from the original, with why.
-const std::map<std::string, std::string> KnownDifferences = {};
+const std::map<std::string, std::string> KnownDifferences = {
+    {"qpdf/qpdf/qtest/qpdf/incremental-3.pdf",
+     "the update frees object 4, the page's only content stream; qpdf and mutool read the page without content, as "
+     "this library does, while pdftotext and pdftoppm still draw the freed stream of the original"},
+    {"qpdf/qpdf/qtest/qpdf/name-pound-images.pdf",
+     "the names /Im#1 and /Im# hold a # that no two hexadecimal digits follow; poppler reads them otherwise in the "
+     "content than in the resource dictionary and leaves the image out of the original, while the output writes "
+     "them as #23 and poppler draws all three images there (mutool draws the original and the output alike)"},
+    {"qpdf/qpdf/qtest/qpdf/stream-line-enders.pdf",
+     "the stream keywords are followed by a lone CR, a space or a comment instead of a line end; poppler and mutool "
+     "misread the data and draw no text from the original, while qpdf and this library read Potato, which the "
+     "output is drawn with"},
+};
 
 bool FullWalk()
 {
