@@ -158,17 +158,21 @@ Tsl::CPtr<IContent> CPageContent::Parse()
         streams.push_back(stream);
         if (!stream->GetBody())
             continue;
+        // The one stream of a page is read in place.
+        CByteArray& target = m_streams == 1 ? joined : data;
         try {
-            stream->ReadDecodedData(data, MaxPageContentLength - static_cast<std::int64_t>(joined.GetSize()));
+            stream->ReadDecodedData(target, MaxPageContentLength - static_cast<std::int64_t>(joined.GetSize()));
         } catch (Tsl::CCheckException* error) {
             // Data that does not decode counts as none, with a warning.
             Tsl::CExceptionHolder holder(error);
             document->Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
+            target.RemoveAll();
             continue;
         }
-        joined.Append(data.GetData(), data.GetSize());
-        if (m_streams > 1)
+        if (m_streams > 1) {
+            joined.Append(data.GetData(), data.GetSize());
             tokens.Feed(data);
+        }
     }
     if (joined.IsEmpty() && m_streams <= 1) {
         m_keepsStreams = everyStreamOnce;
