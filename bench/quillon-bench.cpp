@@ -8,6 +8,9 @@
 //     load    open, then load every object of the file
 //     decode  load every object, then decode the data of every stream
 //     content open, then parse the content streams of every page into items
+//     content-write  open, then parse each page's content streams as one
+//             content and store it back into the page through the content
+//             writer; with OUTPUT, then save the document there as save does
 //     save    open, then write the whole document to OUTPUT with the saving
 //             parameters as a new object makes them (compressed streams,
 //             object streams, a cross-reference stream)
@@ -30,6 +33,7 @@
 #include "Streams/PdfCompositeFilter.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
+#include "Content/PageContent.h"
 #include "PageContents.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
@@ -56,7 +60,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, Save, Linearize };
+enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Save, Linearize };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -123,6 +127,20 @@ std::int64_t ParsePages(Quillon::IPdfDocument& document)
     return items;
 }
 
+// Parses each page's content and stores it back into the page; the number
+// of items, those of text objects and paths included.
+std::int64_t RewritePages(Quillon::IPdfDocument& document)
+{
+    std::int64_t items = 0;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Quillon::CPageContent contents(*document.GetPage(index));
+        Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+        items += QuillonExample::CountItems(*content);
+        contents.Store(*content);
+    }
+    return items;
+}
+
 int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
@@ -147,7 +165,10 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
                         static_cast<long long>(counts.decodedBytes), static_cast<long long>(counts.undecoded));
     } else if (mode == TMode::Content) {
         std::printf(" items: %lld", static_cast<long long>(ParsePages(*document)));
-    } else if (mode == TMode::Save || mode == TMode::Linearize) {
+    } else if (mode == TMode::ContentWrite) {
+        std::printf(" items: %lld", static_cast<long long>(RewritePages(*document)));
+    }
+    if (mode == TMode::Save || mode == TMode::Linearize || (mode == TMode::ContentWrite && output)) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
         savingParams->SetLinearize(mode == TMode::Linearize);
@@ -162,6 +183,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 int Usage()
 {
     std::fputs("usage: quillon-bench open|pages|load|decode|content FILE [--password PW]\n"
+               "       quillon-bench content-write FILE [OUTPUT] [--password PW]\n"
                "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
     return ExitFailed;
@@ -184,6 +206,8 @@ int main(int argc, char** argv)
         mode = TMode::Decode;
     else if (std::strcmp(argv[1], "content") == 0)
         mode = TMode::Content;
+    else if (std::strcmp(argv[1], "content-write") == 0)
+        mode = TMode::ContentWrite;
     else if (std::strcmp(argv[1], "save") == 0)
         mode = TMode::Save;
     else if (std::strcmp(argv[1], "linearize") == 0)
@@ -199,7 +223,7 @@ int main(int argc, char** argv)
             if (++i >= argc)
                 return Usage();
             password = argv[i];
-        } else if ((mode == TMode::Save || mode == TMode::Linearize) && !output) {
+        } else if ((mode == TMode::Save || mode == TMode::Linearize || mode == TMode::ContentWrite) && !output) {
             output = argv[i];
         } else {
             return Usage();

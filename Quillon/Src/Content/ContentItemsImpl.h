@@ -158,9 +158,25 @@ public:
     void SetRenderMode(std::int32_t mode) override { m_value = mode; }
 };
 
+// The names of an item read from a content stream are written back as they
+// were read, a zero byte (#00) included; a name a host sets is written only
+// where PDF syntax can hold it.
+class CNamesAsRead {
+public:
+    virtual ~CNamesAsRead() = default;
+    void MarkNamesAsRead() noexcept { m_namesAsRead = true; }
+    bool AreNamesAsRead() const noexcept { return m_namesAsRead; }
+
+protected:
+    void NameSet() noexcept { m_namesAsRead = false; }
+
+private:
+    bool m_namesAsRead = false;
+};
+
 // Items of one name.
 template <class I>
-class CNameItem : public I {
+class CNameItem : public I, public CNamesAsRead {
 public:
     CNameItem() = default;
     explicit CNameItem(const Tsl::CString& name) : m_name(name) {}
@@ -183,7 +199,11 @@ class CDrawExternalObject final : public CNameItem<IDrawExternalObject> {
 public:
     using CNameItem::CNameItem;
     Tsl::CString GetXObjectName() const override { return m_name; }
-    void SetXObjectName(const Tsl::CString& name) override { m_name = name; }
+    void SetXObjectName(const Tsl::CString& name) override
+    {
+        m_name = name;
+        NameSet();
+    }
 };
 class CExtGStateCommand final : public CNameItem<IExtGStateCommand> {
 public:
@@ -199,10 +219,14 @@ class CShadingObject final : public CNameItem<IShadingObject> {
 public:
     using CNameItem::CNameItem;
     Tsl::CString GetShadingName() const override { return m_name; }
-    void SetShadingName(const Tsl::CString& name) override { m_name = name; }
+    void SetShadingName(const Tsl::CString& name) override
+    {
+        m_name = name;
+        NameSet();
+    }
 };
 
-class CColorSpaceItem final : public IColorSpaceItem {
+class CColorSpaceItem final : public IColorSpaceItem, public CNamesAsRead {
 public:
     CColorSpaceItem() = default;
     CColorSpaceItem(const Tsl::CString& name, bool stroke) : m_name(name), m_stroke(stroke) {}
@@ -216,12 +240,16 @@ private:
     bool m_stroke = false;
 };
 
-class CFont final : public IFont {
+class CFont final : public IFont, public CNamesAsRead {
 public:
     CFont() = default;
     CFont(const Tsl::CString& name, double size) : m_name(name), m_size(size) {}
     Tsl::CString GetFontName() const override { return m_name; }
-    void SetFontName(const Tsl::CString& name) override { m_name = name; }
+    void SetFontName(const Tsl::CString& name) override
+    {
+        m_name = name;
+        NameSet();
+    }
     double GetFontSize() const override { return m_size; }
     void SetFontSize(double size) override { m_size = size; }
     void Serialize(Tsl::CArchive& archive) override;
@@ -350,7 +378,7 @@ public:
     CColorSC() = default;
     CColorSC(const Tsl::CArray<double>& components, bool stroke);
 };
-class CColorSCN final : public CColor<IColorSCN> {
+class CColorSCN final : public CColor<IColorSCN>, public CNamesAsRead {
 public:
     CColorSCN() = default;
     CColorSCN(const Tsl::CArray<double>& components, const Tsl::CString& pattern, bool stroke);
@@ -363,10 +391,14 @@ private:
 
 // MP/DP and BMC/BDC: a tag and the properties (a name or a dictionary).
 template <class I>
-class CMarkedContentElement : public I {
+class CMarkedContentElement : public I, public CNamesAsRead {
 public:
     Tsl::CString GetTag() const override { return m_tag; }
-    void SetTag(const Tsl::CString& tag) override { m_tag = tag; }
+    void SetTag(const Tsl::CString& tag) override
+    {
+        m_tag = tag;
+        NameSet();
+    }
     Tsl::CPtr<IPdfValue> GetProperties() const override { return m_properties; }
     void SetProperties(IPdfValue* properties) override { m_properties = Tsl::CPtr<IPdfValue>(properties); }
     // The properties travel in the public values' archive form, so that

@@ -1,11 +1,13 @@
 #include "Content/ContentStreamParser.h"
 
+#include "Base/QuillonMessages.h"
 #include "Content/ContentValues.h"
 
 #include "Content/ContentImpl.h"
 #include "Content/ContentItemsImpl.h"
 #include "Content/InlineImage.h"
 #include "Objects/DocumentImpl.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "StringToEnumFastConverter.h"
 #include "Values/PdfValueImpl.h"
 
@@ -19,6 +21,43 @@ const char* ContentOperatorText(TPdfKeyword keyword)
 }
 
 namespace {
+
+// The end marker of the data of an inline image whose first filter is an
+// ASCII encoding; null for any other.
+const char* AsciiDataEnd(const CPdfDictionary& dictionary)
+{
+    CPdfValue* filters = dictionary.Lookup("F");
+    if (!filters)
+        filters = dictionary.Lookup("Filter");
+    if (CPdfArray* array = ContentValues::Array(filters))
+        filters = array->GetSize() > 0 ? array->GetAt(0) : nullptr;
+    const CPdfName* name = ContentValues::Name(filters);
+    if (!name)
+        return nullptr;
+    const Tsl::CString filter = name->GetName();
+    if (filter == "A85" || filter == "ASCII85Decode")
+        return "~>";
+    if (filter == "AHx" || filter == "ASCIIHexDecode")
+        return ">";
+    return nullptr;
+}
+
+// An ID where no inline image is open begins no data: what follows it is
+// read as operators, as a reader takes it.
+void NoInlineData(CPdfLexemesBufferedSupplier& supplier)
+{
+    if (auto* lexer = dynamic_cast<CPdfSyntaxParser*>(supplier.GetSupplier()))
+        lexer->CancelInlineData();
+}
+
+// The items an operator added hold its names as they were read.
+template <class TItems> void MarkNamesAsRead(TItems& items, std::int32_t first)
+{
+    for (std::int32_t i = first; i < items.GetSize(); ++i) {
+        if (auto* read = dynamic_cast<CNamesAsRead*>(items.GetAt(i)))
+            read->MarkNamesAsRead();
+    }
+}
 
 // A property list operand as a public value; references stay references.
 Tsl::CPtr<IPdfValue> PublicProperties(CDocument* document, CPdfValue* value)
@@ -322,8 +361,11 @@ CTextContentParser::TEnd CTextContentParser::Run()
             KeepInlineImage();
             continue;
         }
+        if (keyword == KW_ID)
+            NoInlineData(*m_supplier);
         const std::int32_t before = m_text->GetSize();
         if (keyword != KW_None && Dispatch(keyword)) {
+            MarkNamesAsRead(*m_text, before);
             // Operands the operator did not take stand before its item.
             if (m_operands.GetCount() > 0) {
                 m_text->InsertAt(new CRawContentItem(RawText(m_operands, m_operands.GetBottom(),
@@ -437,7 +479,8 @@ void CTextContentParser::KeepInlineImage()
         const char* word = OperatorWord(*lexeme, keyword);
         if (word && keyword == KW_EI) {
             m_operands.AppendText(text, 0, m_operands.GetPushedCount());
-            text += " EI";
+            // The line end before EI is the operator's, as a reader takes it.
+            text += "\nEI";
             break;
         }
         if (word && keyword == KW_ID) {
@@ -499,9 +542,33 @@ void CContentStreamParser::InterruptPath()
     FlushPath(PaintContinued);
 }
 
+void CContentStreamParser::BreakAtJoins(std::int64_t previousEnd, bool atEnd)
+{
+    const std::int64_t position = m_joins->lexer->GetPosition();
+    while (m_nextJoin < m_joins->offsets.size() && (atEnd || m_joins->offsets[m_nextJoin] < position)) {
+        ++m_nextJoin;
+        // A path being built goes on after the break; a break before any
+        // item has nothing to end and is not kept.
+        InterruptPath();
+        if (m_content->GetSize() == 0)
+            continue;
+        m_content->AddStreamBreak();
+        m_joins->itemEnds.push_back(previousEnd);
+    }
+}
+
 void CContentStreamParser::Parse()
 {
-    while (CPdfLexeme* lexeme = m_supplier->Next()) {
+    std::int64_t previousEnd = 0;
+    for (;;) {
+        if (m_joins)
+            previousEnd = m_joins->lexer->GetPosition();
+        CPdfLexeme* lexeme = m_supplier->Next();
+        if (!lexeme)
+            break;
+        // Between items: the streams begun up to here end before this one.
+        if (m_joins && m_operands.GetPushedCount() == 0 && m_inlineImageState == InlineImageNone)
+            BreakAtJoins(previousEnd, false);
         TPdfKeyword keyword;
         const char* word = OperatorWord(*lexeme, keyword);
         if (!word) {
@@ -519,6 +586,8 @@ void CContentStreamParser::Parse()
     AddRaw(0, m_operands.GetPushedCount(), nullptr);
     m_operands.ClearOperands();
     InterruptPath();
+    if (m_joins)
+        BreakAtJoins(previousEnd, true);
 }
 
 void CContentStreamParser::HandleOperator(TPdfKeyword keyword, const char* word)
@@ -540,6 +609,7 @@ void CContentStreamParser::HandleOperator(TPdfKeyword keyword, const char* word)
     InterruptPath();
     const std::int32_t before = m_content->GetSize();
     if (keyword != KW_None && Dispatch(keyword)) {
+        MarkNamesAsRead(*m_content, before);
         if (m_operands.GetCount() > 0) {
             m_content->InsertAt(
                 new CRawContentItem(RawText(m_operands, m_operands.GetBottom(), m_operands.GetTop(), nullptr),
@@ -674,8 +744,10 @@ bool CContentStreamParser::BeginInlineImage()
 
 bool CContentStreamParser::InlineImageData()
 {
-    if (m_inlineImageState != InlineImageAfterBegin)
+    if (m_inlineImageState != InlineImageAfterBegin) {
+        NoInlineData(*m_supplier);
         return false;
+    }
     try {
         m_operands.ReadDictionaryOfAll(m_inlineImageDictionary);
     } catch (Tsl::CCheckException* error) {
@@ -691,6 +763,12 @@ bool CContentStreamParser::InlineImageData()
         return true;
     }
     m_inlineImageState = InlineImageAfterData;
+    // Data in an ASCII encoding run up to the encoding's end, an "EI" inside
+    // them included.
+    if (const char* marker = AsciiDataEnd(*ContentValues::Dictionary(m_inlineImageDictionary))) {
+        if (auto* lexer = dynamic_cast<CPdfSyntaxParser*>(m_supplier->GetSupplier()))
+            lexer->SetInlineDataEnd(marker);
+    }
     return true;
 }
 
@@ -716,6 +794,42 @@ bool CContentStreamParser::EndInlineImage()
     item->SetParsedImage(dictionary.Get(), data);
     m_content->Add(item.Get());
     return true;
+}
+
+namespace {
+
+// Counts what the parser dropped, for one warning each kind.
+class CDamageCount final : public IContentDamageSink {
+public:
+    void InlineImageDropped() override { ++m_droppedImages; }
+    std::int32_t GetDroppedImages() const noexcept { return m_droppedImages; }
+
+private:
+    std::int32_t m_droppedImages = 0;
+};
+
+// The lexer's look-ahead for content: inline images end at an EI found by
+// looking past it.
+constexpr int ContentRingSize = 2048;
+
+} // namespace
+
+void ParseContentStream(CDocument& document, Image::CReadImageStream& data, IContent& content, TStreamJoins* joins)
+{
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(&data, ContentRingSize));
+    CPdfLexemesBufferedSupplier supplier(lexer.Get());
+    CDamageCount damage;
+    CContentStreamParser parser(&document, &content, &supplier, &damage);
+    if (joins) {
+        joins->lexer = lexer.Get();
+        parser.SetStreamJoins(joins);
+    }
+    parser.Parse();
+    // Malformed tokens were passed over: one report for the stream.
+    if (lexer->GetSkippedTokenCount() > 0)
+        document.Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
+    if (damage.GetDroppedImages() > 0)
+        document.Warning(MSG_QUILLON_DAMAGED_INLINE_IMAGE, ERR_QUILLON_INVALID_FILE);
 }
 
 } // namespace Quillon

@@ -12,17 +12,33 @@
 #pragma once
 
 #include "Content/PdfContentCommandSupport.h"
+#include "Image/ReadImageStream.h"
 #include "Quillon/ContentItems.h"
 #include "Syntax/PdfLexemeStack.h"
 #include "Tsl/Exception.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Quillon {
 
 class CDocument;
 class CPdfDocument;
+class CPdfSyntaxParser;
+
+// Where the streams of a page meet when their data are parsed as one: the
+// offset at which each stream after the first begins. The parse puts a stream
+// break between the items at each, and tells where it put it.
+struct TStreamJoins {
+    // The lexer over the joined data, for its position.
+    const CPdfSyntaxParser* lexer = nullptr;
+    // Ascending offsets in the joined data.
+    std::vector<std::int64_t> offsets;
+    // Filled by the parse, one for each break put: the offset at which the
+    // lexeme before the break ended.
+    std::vector<std::int64_t> itemEnds;
+};
 
 // What the parsers report about damage they passed over.
 class IContentDamageSink {
@@ -74,6 +90,9 @@ public:
 
     // Reads the whole supply into the content.
     void Parse();
+    // The supply is the data of several streams one after the other: a stream
+    // break stands between the items where each begins.
+    void SetStreamJoins(TStreamJoins* joins) noexcept { m_joins = joins; }
 
 private:
     enum TInlineImageState {
@@ -102,9 +121,15 @@ private:
     void InterruptPath();
     // Keeps the operands from `first` up to `last` and the operator as a raw item.
     void AddRaw(std::size_t first, std::size_t last, const char* op);
+    // Before the item that begins with the lexeme read last: a break for each
+    // stream begun before that lexeme ended (for every one left at the end of
+    // the data).
+    void BreakAtJoins(std::int64_t previousEnd, bool atEnd);
 
     CDocument* m_document;
     Tsl::CPtr<IContent> m_content;
+    TStreamJoins* m_joins = nullptr;
+    std::size_t m_nextJoin = 0;
     CPdfLexemesBufferedSupplier* m_supplier;
     IContentDamageSink* m_damage;
     CPdfContentCommandSupport m_operands;
@@ -112,6 +137,11 @@ private:
     TInlineImageState m_inlineImageState = InlineImageNone;
     Tsl::CPtr<CPdfValue> m_inlineImageDictionary;
 };
+
+// Parses the data of a content stream (of several, one after the other, with
+// their joins) into the content; damage passed over is reported to the
+// document's warnings.
+void ParseContentStream(CDocument& document, Image::CReadImageStream& data, IContent& content, TStreamJoins* joins);
 
 // The words of the operators in the lexer's table, by keyword.
 const char* ContentOperatorText(TPdfKeyword keyword);

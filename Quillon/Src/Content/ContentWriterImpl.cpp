@@ -1,5 +1,6 @@
 #include "Content/ContentWriterImpl.h"
 
+#include "Content/ContentItemsImpl.h"
 #include "Content/ContentValues.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
@@ -94,9 +95,22 @@ void CContentWriterImpl::PutInteger(std::int64_t value)
     Put(std::to_string(value).c_str());
 }
 
-void CContentWriterImpl::PutName(const Tsl::CString& name)
+void CContentWriterImpl::PutName(const Tsl::CString& name, const Tsl::IObject& item)
 {
-    Put(EscapeNameForPdf(name));
+    PutName(name, NamesAsRead(item));
+}
+
+void CContentWriterImpl::PutName(const Tsl::CString& name, bool asRead)
+{
+    Tsl::CString text;
+    AppendEscapedName(text, name.GetBytes(), name.GetLength(), asRead);
+    Put(text);
+}
+
+bool CContentWriterImpl::NamesAsRead(const Tsl::IObject& item)
+{
+    const auto* read = dynamic_cast<const CNamesAsRead*>(&item);
+    return read && read->AreNamesAsRead();
 }
 
 void CContentWriterImpl::PutOperator(const char* op)
@@ -148,37 +162,45 @@ void CContentWriterImpl::WriteToStream(AutoTypified::ITypifiedStream* stream)
     m_output.RemoveAll();
 }
 
-void CContentWriterImpl::WriteToPage(AutoTypified::IPageObject* page, std::int32_t firstStreamIndex)
+void CContentWriterImpl::WritePieces(Tsl::CArray<CByteArray>& pieces)
 {
-    TSL_CHECK_INTERNAL(page != nullptr && firstStreamIndex >= -1 && firstStreamIndex <= page->GetContentsCount());
     Begin();
-    // Everything is written, one piece per stream break, before the page
-    // changes: a write that fails leaves the page as it was.
     m_pieces.RemoveAll();
     m_collecting = true;
     try {
         WriteItems();
     } catch (...) {
         m_collecting = false;
+        m_pieces.RemoveAll();
         throw;
     }
     if (!m_output.IsEmpty())
         StreamBreak();
     m_collecting = false;
+    m_output.RemoveAll();
+    pieces = std::move(m_pieces);
+    m_pieces.RemoveAll();
+}
+
+void CContentWriterImpl::WriteToPage(AutoTypified::IPageObject* page, std::int32_t firstStreamIndex)
+{
+    TSL_CHECK_INTERNAL(page != nullptr && firstStreamIndex >= -1 && firstStreamIndex <= page->GetContentsCount());
+    // Everything is written, one piece per stream break, before the page
+    // changes: a write that fails leaves the page as it was.
+    Tsl::CArray<CByteArray> pieces;
+    WritePieces(pieces);
     std::int32_t index = firstStreamIndex;
     if (index == -1) {
         // The page lets go of its Contents, which another page may share.
         page->RemoveContents();
         index = 0;
     }
-    for (const CByteArray& piece : m_pieces) {
+    for (const CByteArray& piece : pieces) {
         Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->InsertNewContentsAt(index++);
         auto* data = dynamic_cast<CPdfObjectStream*>(stream->GetOrCreateStream());
         TSL_CHECK_INTERNAL(data != nullptr);
         data->ReplaceDecodedData(piece);
     }
-    m_pieces.RemoveAll();
-    m_output.RemoveAll();
 }
 
 void CContentWriterImpl::StreamBreak()
@@ -188,6 +210,9 @@ void CContentWriterImpl::StreamBreak()
         return;
     m_pieces.Add(m_output);
     m_output.RemoveAll();
+    // The next stream begins apart from the end of this one: a reader that
+    // takes the streams as one sees no token run into the next.
+    Separator(true);
 }
 
 void CContentWriterImpl::WriteItems()
@@ -230,11 +255,11 @@ void CContentWriterImpl::WriteItem(IContentItem& item)
         WritePath(*Tsl::CheckedCast<IPathConstruction>(&item));
         return;
     case ContentDrawExternalObject:
-        PutName(Tsl::CheckedCast<IDrawExternalObject>(&item)->GetXObjectName());
+        PutName(Tsl::CheckedCast<IDrawExternalObject>(&item)->GetXObjectName(), item);
         PutOperator("Do");
         return;
     case ContentShading:
-        PutName(Tsl::CheckedCast<IShadingObject>(&item)->GetShadingName());
+        PutName(Tsl::CheckedCast<IShadingObject>(&item)->GetShadingName(), item);
         PutOperator("sh");
         return;
     case ContentInlineImage:
@@ -294,7 +319,7 @@ bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
         return true;
     }
     if (auto* cs = dynamic_cast<const IColorSpaceItem*>(&item)) {
-        PutName(cs->GetColorSpaceName());
+        PutName(cs->GetColorSpaceName(), item);
         PutOperator(cs->IsStroke() ? "CS" : "cs");
         return true;
     }
@@ -307,7 +332,7 @@ bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
         return true;
     }
     if (auto* font = dynamic_cast<const IFont*>(&item)) {
-        PutName(font->GetFontName());
+        PutName(font->GetFontName(), item);
         Put(" ");
         PutNumber(font->GetFontSize(), TKind::KindFontSize);
         PutOperator("Tf");
@@ -328,12 +353,12 @@ bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
         return true;
     }
     if (auto* intent = dynamic_cast<const IRenderingIntent*>(&item)) {
-        PutName(intent->GetRenderingIntent());
+        PutName(intent->GetRenderingIntent(), item);
         PutOperator("ri");
         return true;
     }
     if (auto* gs = dynamic_cast<const IExtGStateCommand*>(&item)) {
-        PutName(gs->GetExtGStateName());
+        PutName(gs->GetExtGStateName(), item);
         PutOperator("gs");
         return true;
     }
@@ -421,7 +446,7 @@ void CContentWriterImpl::WriteColor(const IColor& color)
         const Tsl::CString pattern = Tsl::CheckedCast<const IColorSCN>(&color)->GetPatternName();
         if (!pattern.IsEmpty()) {
             Put(" ");
-            PutName(pattern);
+            PutName(pattern, color);
             Put(" ");
         }
         Put(stroke ? "SCN" : "scn");
@@ -432,7 +457,7 @@ void CContentWriterImpl::WriteColor(const IColor& color)
     }
 }
 
-void CContentWriterImpl::PutValue(const CPdfValue& value)
+void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
 {
     switch (value.GetType()) {
     case PdfValueObjRef:
@@ -445,10 +470,10 @@ void CContentWriterImpl::PutValue(const CPdfValue& value)
         for (std::int32_t i = 0; i < dictionary.GetCount(); ++i) {
             Tsl::CString key;
             dictionary.GetKeyAt(key, i);
-            PutName(key);
+            PutName(key, keysAsRead);
             Put(" ");
             if (const CPdfValue* entry = dictionary.GetValueAt(i))
-                PutValue(*entry);
+                PutValue(*entry, keysAsRead);
             else
                 Put("null");
             Put(" ");
@@ -463,7 +488,7 @@ void CContentWriterImpl::PutValue(const CPdfValue& value)
             if (i)
                 Put(" ");
             if (const CPdfValue* element = array.GetAt(i))
-                PutValue(*element);
+                PutValue(*element, keysAsRead);
             else
                 Put("null");
         }
@@ -478,7 +503,7 @@ void CContentWriterImpl::PutValue(const CPdfValue& value)
 
 void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element, bool point)
 {
-    PutName(element.GetTag());
+    PutName(element.GetTag(), element);
     const Tsl::CPtr<IPdfValue> properties = element.GetProperties();
     if (!properties) {
         PutOperator(point ? "MP" : "BMC");
@@ -489,7 +514,7 @@ void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element
     const Tsl::CPtr<CPdfValue> value = converter.ToInternalValue(properties.Get());
     Put(" ");
     if (value)
-        PutValue(*value);
+        PutValue(*value, NamesAsRead(element));
     else
         Put("null");
     PutOperator(point ? "DP" : "BDC");

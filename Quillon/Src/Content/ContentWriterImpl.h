@@ -33,6 +33,9 @@ public:
     // The document as the object model knows it (stream data writes through
     // this, for any document).
     void SetBaseDocument(CDocument* document) noexcept { m_document = document; }
+    // Writes the content cut at its stream breaks: the text of each stream
+    // in turn, every one after the first beginning with a separator.
+    void WritePieces(Tsl::CArray<CByteArray>& pieces);
 
 private:
     ~CContentWriterImpl() override;
@@ -58,10 +61,15 @@ private:
     void Put(const Tsl::CString& text) { m_output.Append(reinterpret_cast<const BYTE*>(text.Std().data()), text.GetLength()); }
     void PutNumber(double value, std::int32_t kind);
     void PutInteger(std::int64_t value);
-    void PutName(const Tsl::CString& name);
+    // A name of the item: written as it was read when the item was read
+    // from a content stream.
+    void PutName(const Tsl::CString& name, const Tsl::IObject& item);
+    void PutName(const Tsl::CString& name, bool asRead);
+    static bool NamesAsRead(const Tsl::IObject& item);
     void PutOperator(const char* op);
     void PutMatrix(const CPdfMatrix& matrix);
-    void PutValue(const CPdfValue& value);
+    // Dictionary keys as read with `keysAsRead`.
+    void PutValue(const CPdfValue& value, bool keysAsRead);
 
     CDocument* m_document = nullptr;
     Tsl::CPtr<IContent> m_content;

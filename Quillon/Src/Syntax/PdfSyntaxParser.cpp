@@ -746,8 +746,9 @@ bool CPdfSyntaxParser::IsInlineDataEnd()
         const int c = ByteAt(offset);
         if (c < 0)
             break;
-        const std::uint8_t cls = ClassTable[static_cast<std::uint8_t>(c)];
-        if (c != Space && c != LF && c != CR && (cls & (Delimiter | Letter | Number)) == 0)
+        // What follows is content text: printable ASCII (a name's "#" among
+        // it), not more binary data.
+        if (c != Space && c != LF && c != CR && (c < 0x21 || c > 0x7E))
             return false;
     }
     return true;
@@ -760,6 +761,21 @@ CPdfLexeme* CPdfSyntaxParser::ReadInlineData()
     m_scratch.clear();
     if (m_scratch.capacity() < InitialInlineDataCapacity)
         m_scratch.reserve(InitialInlineDataCapacity);
+    if (const char* marker = m_inlineDataMarker) {
+        m_inlineDataMarker = nullptr;
+        // Encoded data hold an "EI" of their own only before their end.
+        const std::size_t length = std::char_traits<char>::length(marker);
+        std::size_t matched = 0;
+        while (matched < length) {
+            const std::uint8_t c = m_buffer.Current();
+            m_scratch.push_back(static_cast<char>(c));
+            matched = c == static_cast<std::uint8_t>(marker[matched]) ? matched + 1
+                      : c == static_cast<std::uint8_t>(marker[0])      ? 1
+                                                                         : 0;
+            if (!m_buffer.Advance())
+                return nullptr; // the data did not end with "EI"
+        }
+    }
     while (!IsInlineDataEnd()) {
         // Copy up to the next "E" at once.
         const std::uint8_t* begin = m_buffer.Begin();

@@ -52,6 +52,14 @@ public:
     // the first byte of the stream data.
     std::int64_t GetPosition() const noexcept { return m_buffer.GetConsumed(); }
 
+    // The inline image whose ID was read last is encoded by a filter whose
+    // data end with the marker ("~>" for ASCII85, ">" for ASCIIHex): its
+    // data run at least up to the marker, an "EI" before it included.
+    void SetInlineDataEnd(const char* marker) noexcept { m_inlineDataMarker = marker; }
+    // The ID read last begins no data (it stands where no inline image is
+    // open): the bytes after it are read as lexemes.
+    void CancelInlineData() noexcept { m_inlineData = false; }
+
     // The number of malformed tokens met so far, each read as a malformed
     // undefined lexeme.
     std::int64_t GetSkippedTokenCount() const noexcept { return m_skippedTokens; }
@@ -98,6 +106,7 @@ private:
     CPdfStreamBuffer m_buffer;
     const CStringToEnumFastConverter<TPdfKeyword>* m_keywords;
     bool m_inlineData = false;
+    const char* m_inlineDataMarker = nullptr;
     std::int64_t m_skippedTokens = 0;
     // Bytes of the string, name or inline data being read.
     std::string m_scratch;

@@ -1,5 +1,7 @@
 // Every page of every corpus file parses into items: damage gives items up to
 // it and warnings, never more than a file error.
+#include "ContentStructure.h"
+#include "Content/PageContent.h"
 #include "CorpusManifest.h"
 #include "PageContents.h"
 #include "Quillon/ContentItems.h"
@@ -123,6 +125,64 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
     EXPECT_EQ(changed, "") << "pages whose items changed when written back and parsed again";
     std::printf("content: %zu files, %zu pages, %lld items, %lld warnings; file errors on the way:%s\n", files, pages,
                 static_cast<long long>(items), static_cast<long long>(warnings), damaged.c_str());
+}
+
+// Each page's streams read as one content: written back into the page and
+// read again, the page holds the same items (types, nesting and values), the
+// stream breaks included.
+TEST(ContentCorpus, EveryPageReadAsOneContentReadsBackAsTheSameItemsOnceWrittenIntoThePage)
+{
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    std::size_t files = 0;
+    std::size_t pages = 0;
+    std::size_t newStreams = 0;
+    std::string changed;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        if (!file.QpdfOpens())
+            continue;
+        SCOPED_TRACE(file.name);
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<CCountingCallback> callback(new CCountingCallback(file.GivenPassword()));
+        try {
+            Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
+                input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
+            if (!document)
+                continue;
+            ++files;
+            Quillon::CPdfDocument* pdf = Tsl::CheckedCast<Quillon::IDocument>(document.Get())->GetPdfDocument();
+            for (std::int32_t index = 0; index < document->GetPageCount(); ++index) {
+                Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
+                ++pages;
+                Quillon::CPageContent contents(*page);
+                Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+                ASSERT_NE(content, nullptr);
+                const std::string first = QuillonTest::DescribeContent(*content, pdf);
+                newStreams += contents.KeepsStreams() ? 0 : 1;
+                contents.Store(*content);
+                Quillon::CPageContent written(*page);
+                Tsl::CPtr<Quillon::IContent> again = written.Parse();
+                const std::string second = QuillonTest::DescribeContent(*again, pdf);
+                if (second != first) {
+                    const std::size_t at = static_cast<std::size_t>(
+                        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
+                    changed += " " + file.name + "#" + std::to_string(index + 1) + " at " + std::to_string(at) +
+                               ": [" + first.substr(at, 40) + "] became [" + second.substr(at, 40) + "]";
+                }
+                // What the writer put in the page keeps its streams.
+                EXPECT_TRUE(written.KeepsStreams()) << file.name << " page " << index + 1;
+            }
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
+        }
+    }
+    EXPECT_GT(files, 600u);
+    EXPECT_GT(pages, 3000u);
+    EXPECT_EQ(changed, "") << "pages whose items changed when written into the page and parsed again";
+    std::printf("page contents: %zu files, %zu pages, %zu given new streams\n", files, pages, newStreams);
 }
 
 } // namespace

@@ -1,15 +1,16 @@
-// Every content stream of every page parsed into items and written back
-// through the content writer, the document saved, and the output judged by
+// The content streams of every page parsed into the page's items and written
+// back through the content writer, the document saved, and the output judged by
 // tools nobody here wrote against the original: qpdf's check finds no kind of
 // error the original does not have, the page count is kept, pdftotext reads
 // the same text from each page, and pdftoppm renders each page at 72 dpi to
 // the same pixels.
 //
 // A deterministic sample of the files qpdf finds clean runs by default;
-// QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens.
+// QUILLON_CONTENT_RENDER_FULL_CORPUS=1 walks every file qpdf opens, and
+// QUILLON_CONTENT_RENDER_FILES the files it names.
 #include "CorpusManifest.h"
 #include "RoundTripSupport.h"
-#include "PageContents.h"
+#include "Content/PageContent.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/PdfDocument.h"
 #include "Typified.FileTrailerDict.h"
@@ -36,7 +37,19 @@ constexpr double RenderSeconds = 60.0;
 constexpr unsigned Workers = 4;
 
 // Files whose output legitimately differs from the original, with why.
-const std::map<std::string, std::string> KnownDifferences = {};
+const std::map<std::string, std::string> KnownDifferences = {
+    {"qpdf/qpdf/qtest/qpdf/incremental-3.pdf",
+     "the update frees object 4, the page's only content stream; qpdf and mutool read the page without content, as "
+     "this library does, while pdftotext and pdftoppm still draw the freed stream of the original"},
+    {"qpdf/qpdf/qtest/qpdf/name-pound-images.pdf",
+     "the names /Im#1 and /Im# hold a # that no two hexadecimal digits follow; poppler reads them otherwise in the "
+     "content than in the resource dictionary and leaves the image out of the original, while the output writes "
+     "them as #23 and poppler draws all three images there (mutool draws the original and the output alike)"},
+    {"qpdf/qpdf/qtest/qpdf/stream-line-enders.pdf",
+     "the stream keywords are followed by a lone CR, a space or a comment instead of a line end; poppler and mutool "
+     "misread the data and draw no text from the original, while qpdf and this library read Potato, which the "
+     "output is drawn with"},
+};
 
 bool FullWalk()
 {
@@ -48,6 +61,18 @@ bool FullWalk()
 // with a known password (or none).
 std::vector<TCorpusFile> Candidates()
 {
+    // QUILLON_CONTENT_RENDER_FILES names files to walk alone, by the ends of
+    // their paths, separated by commas.
+    if (const char* named = std::getenv("QUILLON_CONTENT_RENDER_FILES")) {
+        std::vector<TCorpusFile> chosen;
+        const std::string list = std::string(",") + named + ",";
+        for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
+            const std::string name = file.path.filename().string();
+            if (file.QpdfOpens() && list.find("," + name + ",") != std::string::npos)
+                chosen.push_back(file);
+        }
+        return chosen;
+    }
     if (!FullWalk())
         return QuillonTest::SmallCleanFiles(SampledFiles, MaxPages, MaxBytes, false);
     std::vector<TCorpusFile> chosen;
@@ -100,8 +125,9 @@ TRendering Render(const fs::path& file, const std::string& password, const fs::p
     return rendering;
 }
 
-// Parses every content stream of every page and stores it back through the
-// writer; the number of pages, or -1 with the error.
+// Parses the content streams of every page as the page's one content and
+// stores it back into the page through the writer; the number of pages, or
+// -1 with the error.
 long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
 {
     try {
@@ -112,18 +138,13 @@ long RewriteContents(Quillon::IPdfDocument& document, std::string& error)
                 error = "page " + std::to_string(index + 1) + " cannot be had";
                 return -1;
             }
-            for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
-                Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
-                if (!data)
-                    continue;
-                Tsl::CPtr<Quillon::IContent> content;
-                data->ParseContent(content);
-                if (!content) {
-                    error = "page " + std::to_string(index + 1) + " parses into no content";
-                    return -1;
-                }
-                data->StoreContent(content.Get());
+            Quillon::CPageContent contents(*page);
+            Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+            if (!content) {
+                error = "page " + std::to_string(index + 1) + " parses into no content";
+                return -1;
             }
+            contents.Store(*content);
         }
         return count;
     } catch (Tsl::CException* e) {
@@ -169,6 +190,11 @@ TVerdict Judge(const TCorpusFile& file, const fs::path& folder)
         }
     }
     verdict.pages = static_cast<std::size_t>(original.pages);
+    // QUILLON_CONTENT_RENDER_KEEP names a folder that keeps the outputs.
+    if (const char* keep = std::getenv("QUILLON_CONTENT_RENDER_KEEP")) {
+        std::error_code ignored;
+        fs::copy_file(output, fs::path(keep) / file.path.filename(), fs::copy_options::overwrite_existing, ignored);
+    }
     const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
     const std::set<std::string> kinds = RoundTrip::ErrorKinds(check, output);
     const std::set<std::string> originalKinds = RoundTrip::ErrorKinds(original.check, file.path);
@@ -212,7 +238,9 @@ TEST(ContentRenderCorpus, ContentWrittenBackKeepsTheCheckThePagesTheTextAndThePi
     RoundTrip::CTempDir folder("content-render");
     ASSERT_TRUE(folder.IsValid());
     const std::vector<TCorpusFile> files = Candidates();
-    ASSERT_GE(files.size(), FullWalk() ? 600u : SampledFiles);
+    if (!std::getenv("QUILLON_CONTENT_RENDER_FILES")) {
+        ASSERT_GE(files.size(), FullWalk() ? 600u : SampledFiles);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<TVerdict> verdicts(files.size());

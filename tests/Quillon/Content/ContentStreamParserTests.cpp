@@ -97,7 +97,8 @@ const TListingCase ListingCases[] = {
     {"OperandsBeforePainting", "0 0 m 5 S", "  0 0 m\n% the path goes on\n5  % no operator\nS\n"},
     {"StrayOperandsAtTheEnd", "1 w 2 3", "1 w\n2 3  % no operator\n"},
     {"InlineImage", "BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI 1 w", "BI /W 2/H 1/BPC 8/CS/G ID (2 bytes) EI\n1 w\n"},
-    {"InlineImageInsideText", "BT BI /W 1 /H 1 ID x\nEI ET", "BT\n  BI /W 1 /H 1 ID\nx EI\nET\n"},
+    // Kept as it stood, the line end before EI too: read again, the data are the same.
+    {"InlineImageInsideText", "BT BI /W 1 /H 1 ID x\nEI ET", "BT\n  BI /W 1 /H 1 ID\nx\nEI\nET\n"},
 };
 
 class ContentListing : public ContentParse, public ::testing::WithParamInterface<TListingCase> {};

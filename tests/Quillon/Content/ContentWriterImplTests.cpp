@@ -67,6 +67,13 @@ const TWriteCase WriteCases[] = {
     {"PathGoesOn", "0 0 m q 10 10 l S", "0 0 m  q 10 10 l S "},
     {"InlineImage", "BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI", "BI /W 2/H 1/BPC 8/CS/G ID ab\nEI "},
     {"Empty", "", ""},
+    // ASCII85 data end at ~>: an EI before is data, and is written apart.
+    {"InlineImageAscii85HoldingEI", "BI /W 1 /H 1 /F /A85 ID 9jqo^EI\nBl~>\nEI q Q",
+     "BI /W 1/H 1/F/A85 ID 9jqo^E I\nBl~>\nEI q Q "},
+    {"InlineImageHexHoldingEI", "BI /W 1 /H 1 /F [/AHx] ID 0 EI\n0>\nEI q Q",
+     "BI /W 1/H 1/F[/AHx] ID 0 E I\n0>\nEI q Q "},
+    // An ID where no inline image is open begins no data.
+    {"IDWithoutBI", "ID /F1 12 Tf 0 g", "ID/F1 12 Tf 0 g "},
 };
 
 class ContentWriteBytes : public ContentWrite, public ::testing::WithParamInterface<TWriteCase> {};

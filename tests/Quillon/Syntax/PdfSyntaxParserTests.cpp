@@ -254,6 +254,8 @@ TEST(LexerInlineImage, EIInsideTheDataStaysData)
     EXPECT_EQ(LexAll("ID\nxEI \x80\x81\x82\nEI Q"), "cmd:51 data:xEI\\x20\\x80\\x81\\x82 cmd:52 cmd:81");
     EXPECT_EQ(LexAll("ID\nEEI\n"), "cmd:51 data:E cmd:52");
     EXPECT_EQ(LexAll("ID\nabc"), "cmd:51");
+    // Content text after EI, a name with "#" among it, ends the data.
+    EXPECT_EQ(LexAll("ID\nab\nEI\n/Z#41Z"), "cmd:51 data:ab cmd:52 name:ZAZ");
 }
 
 TEST(LexerInlineImage, LargeDataAcrossManyRefills)
