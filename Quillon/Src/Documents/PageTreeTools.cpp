@@ -149,10 +149,12 @@ public:
         std::int64_t work = static_cast<std::int64_t>(current.GetSize());
         const std::size_t size = current.GetSize();
         while (current.GetSize() >= static_cast<std::size_t>(SplitThreshold)) {
+            // A round takes the kids over, grouped or as they stand.
             Tsl::CArray<TRegroupKid> next = Round(current, array, moved, work);
-            if (next.GetSize() == current.GetSize())
-                break;
+            const bool grouped = next.GetSize() < current.GetSize();
             current = std::move(next);
+            if (!grouped)
+                break;
         }
         if (current.GetSize() == size)
             return work;

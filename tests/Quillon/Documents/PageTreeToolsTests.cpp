@@ -138,6 +138,20 @@ TEST_F(PageTreeTools, AWideNodeIsRegroupedIntoNodesOfTenAtTheFirstFetch)
         alternatingShape += std::string(i ? " " : "") + (i % 2 ? "50" : "p");
     }
     alternating[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 561 >>";
+    // Ten pages, then 20 pairs of a node of Count 50 and a page: a first
+    // round groups the ten, a second finds nothing more.
+    std::map<std::int32_t, std::string> tenThenAlternating{{1, Catalog()}};
+    kids.clear();
+    std::string tenThenAlternatingShape = "10";
+    for (std::int32_t i = 0; i < 50; ++i) {
+        const std::int32_t number = 3 + i;
+        const bool isNode = i >= 10 && i % 2 == 0;
+        tenThenAlternating[number] = isNode ? "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 50 >>" : Page(2);
+        kids += std::to_string(number) + " 0 R ";
+        if (i >= 10)
+            tenThenAlternatingShape += isNode ? " 50" : " p";
+    }
+    tenThenAlternating[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 1030 >>";
     // A node of Count 0 in the place of the first of 24 pages.
     std::map<std::int32_t, std::string> withEmptyNode = FlatTree(24);
     withEmptyNode[2] = withEmptyNode[2].replace(withEmptyNode[2].find("3 0 R"), 5, "30 0 R");
@@ -164,6 +178,7 @@ TEST_F(PageTreeTools, AWideNodeIsRegroupedIntoNodesOfTenAtTheFirstFetch)
         {"2,100 pages: three rounds", FlatTree(2100), "1000*2 100", true},
         {"nodes of one size class, then pages", NodesOfFourThenPages(), "40 4 10", true},
         {"no run of ten like kids", alternating, alternatingShape, false},
+        {"a run of ten, then none", tenThenAlternating, tenThenAlternatingShape, false},
         {"a node of Count 0 stays, the pages after it are grouped", withEmptyNode, "0 10*2 p*3", true},
         {"kids that are neither go with the pages", withNeither, "10*2 p*5", true},
     };
@@ -384,25 +399,25 @@ TEST_F(PageTreeTools, ADeepTreeCostsNoStack)
 namespace {
 
 // Trees of random damage: kids that name anything, Counts of any value,
-// Types of either kind or none, Parents anywhere. Whatever the tree holds,
-// counting and fetching every page ends, and fails only as a file error.
-TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
+// Types of either kind or none, Parents anywhere; each node holds fewer than
+// `kidsBound` kids. Whatever the tree holds, counting and fetching every
+// page ends, and fails only as a file error.
+void FetchFromDamagedTrees(std::uint32_t seed, int documents, std::uint32_t kidsBound)
 {
-    std::uint32_t state = 12345;
+    std::uint32_t state = seed;
     auto next = [&state](std::uint32_t bound) {
         state = state * 1103515245u + 12345u;
         return (state >> 16) % bound;
     };
-    constexpr int Documents = 300;
     constexpr std::uint32_t Objects = 16;
     const char* const types[] = {"/Type /Pages", "/Type /Page", "", "/Type /Font"};
     const char* const counts[] = {"0", "1", "3", "-2", "100", "4000000000", "2147483647"};
-    for (int round = 0; round < Documents; ++round) {
+    for (int round = 0; round < documents; ++round) {
         SCOPED_TRACE(round);
         std::map<std::int32_t, std::string> objects{{1, Catalog()}};
         for (std::uint32_t number = 2; number < 2 + Objects; ++number) {
             std::string kids;
-            for (std::uint32_t kid = next(5); kid > 0; --kid)
+            for (std::uint32_t kid = next(kidsBound); kid > 0; --kid)
                 kids += next(8) == 0 ? "null " : std::to_string(2 + next(Objects + 2)) + " 0 R ";
             objects[number] = "<< " + std::string(number == 2 ? types[0] : types[next(4)]) + " /Kids [" + kids +
                               "] /Count " + counts[next(7)] + " /Parent " + std::to_string(2 + next(Objects)) +
@@ -418,6 +433,17 @@ TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
             EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
         }
     }
+}
+
+TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
+{
+    FetchFromDamagedTrees(12345, 300, 5);
+}
+
+TEST(PageTreeToolsRandom, DamagedWideTreesEndWithPagesOrFileErrors)
+{
+    // Nodes of up to 40 kids, which the walk regroups.
+    FetchFromDamagedTrees(777, 150, 41);
 }
 
 } // namespace
