@@ -6,9 +6,12 @@
 #                     pages (bench_unit) joined 75 times by qpdf under one
 #                     name, so that the copies share their contents, fonts
 #                     and images (about 100,000 objects)
-#   pages-302064.pdf  that file joined 16 times, each copy under a name of
-#                     its own so that it brings its own objects: 302,064
-#                     pages, 1.6 million objects, 410 MB
+#   pages-302064.pdf  that file joined 16 times, each copy with objects of
+#                     its own, as qpdf --empty --pages joins copies named
+#                     apart (bench/join_copies.py, which writes the copies
+#                     one after the other where qpdf holds them all, in more
+#                     memory than this machine has to spare): 302,064 pages,
+#                     1.6 million objects, 419 MB
 #
 # and the work compared:
 #
@@ -16,15 +19,20 @@
 #   open    quillon-bench open            qpdf --show-npages
 #   load    quillon-bench load            qpdf --check; mutool show IN grep
 #                                         (every object, for the memory)
-#   decode  quillon-bench decode          qpdf --check; mutool clean -gggg
-#                                         (every stream read, for the memory)
+#   decode  quillon-bench decode          qpdf --check; mutool clean -d
+#                                         (every stream decoded, for the
+#                                         memory)
 #
 # and fetching every page of a root of one flat Kids array
 # (bench/page_tree_shapes.py) at two sizes, to show that it is linear.
 # Each command runs as its own process under GNU time, several times; the
 # table gives the median wall time and peak resident memory, with the ratios
 # ours / theirs, and below it whether each target is met. A file written by
-# the save must pass qpdf --check.
+# the save must pass qpdf --check. qpdf --check holds every object of a file
+# (about 6 KiB each): on a file where that would take more memory than
+# QUILLON_BENCH_PEER_MIB (6144 by default), as estimated from its run on the
+# smaller file, it is left out, and the written file is only checked for its
+# page count.
 #
 # The files are made once and kept in the build folder (scale/).
 #
@@ -64,7 +72,8 @@ if [ ! -f "$cache/pages-$small.pdf" ]; then
     rm -f "$cache/work/unit.pdf"
 fi
 if [ ! -f "$cache/pages-$large.pdf" ]; then
-    bench_join "$cache/pages-$small.pdf" "$large" "$cache/pages-$large.pdf" distinct
+    python3 "$here/bench/join_copies.py" "$cache/pages-$small.pdf" "$copies" "$cache/work/joined.pdf"
+    mv "$cache/work/joined.pdf" "$cache/pages-$large.pdf"
 fi
 for pages in $flat; do
     if [ ! -f "$cache/flat-root-$pages.pdf" ]; then
@@ -93,6 +102,9 @@ def mib(value):
     return "%.0f" % value
 
 results = {}
+limit_mib = int(os.environ.get("QUILLON_BENCH_PEER_MIB", "6144"))
+# qpdf --check's memory by object on the first file.
+check_mib = None
 print("| file | size MB | pages | objects | work | quillon s | quillon MiB | peer | peer s | peer MiB "
       "| time ratio | memory ratio |")
 print("|---|---:|---:|---:|---|---:|---:|---|---:|---:|---:|---:|")
@@ -106,15 +118,24 @@ for path in (small, large):
         ("save", ["save", path, out], [("mutool clean -z", ["mutool", "clean", "-z", path, peer_out])]),
         ("open", ["open", path], [("qpdf --show-npages", ["qpdf", "--show-npages", path])]),
         ("load", ["load", path], [check, ("mutool show grep", ["mutool", "show", "-o", os.devnull, path, "grep"])]),
-        ("decode", ["decode", path], [check, ("mutool clean -gggg", ["mutool", "clean", "-gggg", path, peer_out])]),
+        ("decode", ["decode", path], [check, ("mutool clean -d", ["mutool", "clean", "-d", path, peer_out])]),
     ]
     peers = {}
+    checked = True
+    if check_mib and objects.isdigit() and int(objects) * check_mib[1] > limit_mib:
+        need = int(objects) * check_mib[1]
+        peers[check[0]] = (None, None, "left out: would need about %.0f MiB" % need)
+        checked = False
     for work_name, ours_args, peer_list in works:
         ours_s, ours_mb, ours_out = measure([bench] + ours_args)
         if ours_s is not None and work_name == "open" and counted(ours_out, "pages") != npages:
             ours_s, ours_out = None, "page count %s, %s by qpdf" % (counted(ours_out, "pages"), npages)
-        if ours_s is not None and work_name == "save" and not passes_check(out):
-            ours_s, ours_out = None, "written file fails qpdf --check"
+        if ours_s is not None and work_name == "save":
+            if checked and not passes_check(out):
+                ours_s, ours_out = None, "written file fails qpdf --check"
+            if not checked and counted("pages: " + subprocess.run(["qpdf", "--show-npages", out], capture_output=True)
+                                       .stdout.decode(), "pages") != npages:
+                ours_s, ours_out = None, "written file has not the pages"
         for peer_name, peer_command in peer_list:
             if peer_name not in peers:
                 peers[peer_name] = measure(peer_command)
@@ -133,6 +154,8 @@ for path in (small, large):
             print("| %s | %.1f | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |"
                   % (name, size, npages, objects, work_name, *ours_cells, peer_name, *peer_cells, *ratios))
             sys.stdout.flush()
+    if check[0] in peers and peers[check[0]][0] is not None and objects.isdigit():
+        check_mib = (path, peers[check[0]][1] / int(objects))
     for leftover in (out, peer_out):
         if os.path.exists(leftover):
             os.remove(leftover)
@@ -178,7 +201,7 @@ if ours_s is not None:
     print("- %s: open and page count under 0.1 s: %s (%s s); under 50 MiB: %s (%.0f MiB)"
           % (large_name, verdict(ours_s < 0.1), figure(ours_s), verdict(ours_mb < 50), ours_mb))
 for path in (small, large):
-    for work_name, mutool in (("load", "mutool show grep"), ("decode", "mutool clean -gggg")):
+    for work_name, mutool in (("load", "mutool show grep"), ("decode", "mutool clean -d")):
         ours_s, ours_mb, peer_s, peer_mb = results[(path, work_name, "qpdf --check")]
         if ours_s is None or peer_s is None:
             print("- %s: %s not measured" % (os.path.basename(path), work_name))
