@@ -66,7 +66,6 @@ sys.path.insert(0, sys.argv[6])
 from peer_runs import figure, passes_check
 import peer_runs
 out = os.path.join(work, "out.pdf")
-accepted = peer_runs.ACCEPTED
 
 def measure(command):
     return peer_runs.measure(command, runs)

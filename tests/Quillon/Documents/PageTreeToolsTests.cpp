@@ -218,6 +218,26 @@ TEST_F(PageTreeTools, SplittingANodeAgainChangesNothing)
     ErrorTest::ExpectInternalError([&] { Quillon::SplitPageTreeNode(nullptr); });
 }
 
+TEST_F(PageTreeTools, ANodeNamedAmongItsOwnKidsIsNotMovedUnderItself)
+{
+    // Moved into a new node, the root would get that node as its Parent: a
+    // loop of Parents above every page.
+    // The root (its Count of 10 in size class 1) and nine nodes of Count 10,
+    // then eleven pages.
+    std::map<std::int32_t, std::string> objects = FlatTree(11);
+    std::string nodes = "2 0 R ";
+    for (std::int32_t node = 20; node < 29; ++node) {
+        objects[node] = "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 10 >>";
+        nodes += std::to_string(node) + " 0 R ";
+    }
+    objects[2] = objects[2].replace(objects[2].find("3 0 R"), 0, nodes);
+    objects[2] = objects[2].replace(objects[2].find("/Count 11"), 9, "/Count 10");
+    Open(objects);
+    Quillon::SplitPageTreeNode(m_root.Get());
+    EXPECT_EQ(KidsShape(Document(), 2), "10*11 p");
+    EXPECT_FALSE(Document().Dictionary(2)->HasKey(Quillon::AutoTypified::Key_Parent));
+}
+
 TEST_F(PageTreeTools, KidsThatAreNeitherBecomeBlankPagesAndParentsAreSet)
 {
     Open({{1, Catalog()},
