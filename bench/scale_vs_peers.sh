@@ -203,13 +203,16 @@ if ours_s is not None:
 for path in (small, large):
     for work_name, mutool in (("load", "mutool show grep"), ("decode", "mutool clean -d")):
         ours_s, ours_mb, peer_s, peer_mb = results[(path, work_name, "qpdf --check")]
-        if ours_s is None or peer_s is None:
+        if ours_s is None:
             print("- %s: %s not measured" % (os.path.basename(path), work_name))
             continue
         _, _, mutool_s, mutool_mb = results[(path, work_name, mutool)]
         memory = "%.0f MiB beside %s MiB of %s" % (ours_mb, mib(mutool_mb) if mutool_s is not None else "?", mutool)
-        print("- %s: %s within 0.1 x qpdf --check: %s (%.2f); %s"
-              % (os.path.basename(path), work_name, verdict(ours_s <= 0.1 * peer_s), ours_s / peer_s, memory))
+        if peer_s is None:
+            timing = "not measured (qpdf --check left out)"
+        else:
+            timing = "%s (%.2f)" % (verdict(ours_s <= 0.1 * peer_s), ours_s / peer_s)
+        print("- %s: %s within 0.1 x qpdf --check: %s; %s" % (os.path.basename(path), work_name, timing, memory))
 if len(per_page) == 2 and None not in per_page:
     (few, few_each), (many, many_each) = per_page
     print("- fetching every page of a flat root is linear (the time a page at %d pages within 1.5 x that at %d): "

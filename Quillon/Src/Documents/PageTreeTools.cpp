@@ -118,8 +118,10 @@ struct TRegroupKid {
     std::int64_t pages = 0;
 };
 
-// Regroups the kids of a node that holds SplitThreshold kids or more, in one
-// pass over them: every run of consecutive kids of one size class is cut,
+// Regroups the kids of a node that holds SplitThreshold kids or more, each
+// kid read once and the Kids written once, at a cost in proportion to the
+// kids (the rounds after the first go over a tenth of the kids of the round
+// before): every run of consecutive kids of one size class is cut,
 // from its left, into new nodes of RunLength kids each (what is left of the
 // run, fewer than RunLength, stays after them), and the same is done again
 // over the node's new kids while they are still that many and a round moved
@@ -158,9 +160,8 @@ public:
         }
         if (current.GetSize() == size)
             return work;
-        // Each new kid takes the place of the first it holds, which lies at
-        // or after its own place: the Kids are rewritten from the left, then
-        // cut to their new length.
+        // Every value is held here meanwhile: the Kids are rewritten from
+        // the left, then cut to their new length.
         for (std::size_t index = 0; index < current.GetSize(); ++index) {
             const auto place = static_cast<std::int32_t>(index);
             if (array.ElementAt(place) != current[index].value.Get())
