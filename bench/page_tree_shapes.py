@@ -8,6 +8,12 @@ costly when each page is looked up from the root, into the given folder:
     bogus-kids.pdf   a chain of 320 nodes, each over 28 kids that are no
                      pages (each becomes a blank page when fetched) and the
                      next node: 8,960 pages in 45 KB
+
+and, for each page count given after the folder, flat-root-N.pdf: one root
+over N pages (the regrouping of a wide node, timed with
+`quillon-bench pages`).
+
+Usage: bench/page_tree_shapes.py [folder] [page count...]
 """
 import os
 import sys
@@ -63,6 +69,8 @@ def main():
     # A chain of one node is a root over its pages.
     write_pdf(os.path.join(folder, "flat-root.pdf"), chain(1, 20000, lambda node, index: None))
     write_pdf(os.path.join(folder, "bogus-kids.pdf"), chain(320, 28, lambda node, index: b"0"))
+    for pages in sys.argv[2:]:
+        write_pdf(os.path.join(folder, "flat-root-%d.pdf" % int(pages)), chain(1, int(pages), lambda node, index: None))
 
 
 main()

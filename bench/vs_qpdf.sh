@@ -22,6 +22,8 @@
 # copy brings objects of its own). It is made once and kept in the build
 # folder, with a copy that qpdf rewrote with object streams.
 #
+# bench/scale_vs_peers.sh follows with the files of the scale targets.
+#
 # Usage: bench/vs_qpdf.sh [build folder of the bench preset] [runs] [corpus files]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,59 +34,18 @@ corpus=$here/tests/corpus
 cache=$build/vs_qpdf
 pages=10000
 
-missing=
-[ -x /usr/bin/time ] && /usr/bin/time -v true >/dev/null 2>&1 || missing="$missing time"
-command -v qpdf >/dev/null || missing="$missing qpdf"
-command -v mutool >/dev/null || missing="$missing mupdf-tools"
-if [ -n "$missing" ]; then
-    echo "missing Debian packages:$missing (scripts/packages.sh installs them)" >&2
-    exit 1
-fi
-
-if [ ! -f "$build/build.ninja" ]; then
-    cmake --preset bench -B "$build" >/dev/null
-fi
-cmake --build "$build" -j6 --target quillon-bench >/dev/null
+. "$here/bench/bench_files.sh"
+bench_require
+bench_build "$build"
 bench=$build/bench/quillon-bench
 
 mkdir -p "$cache/work"
 big=$cache/pages-$pages.pdf
 bigObjstm=$cache/pages-$pages-objstm.pdf
 if [ ! -f "$big" ]; then
-    s=$corpus/sample-files
-    q=$corpus/qpdf/qpdf/qtest/qpdf
-    # 252 pages: pdflatex text with figures, office and web producers,
-    # outlines, forms, annotations, right-to-left text, grey, CMYK and LZW
-    # images.
-    qpdf --empty --pages \
-        "$s/009-pdflatex-geotopo/GeoTopo-komprimiert.pdf" \
-        "$q/deterministic-id-in.pdf" "$q/overlay-copy-annotations.pdf" "$q/merge-implicit-ranges.pdf" \
-        "$s/004-pdflatex-4-pages/pdflatex-4-pages.pdf" "$s/003-pdflatex-image/pdflatex-image.pdf" \
-        "$s/007-imagemagick-images/imagemagick-images.pdf" "$s/011-google-doc-document/google-doc-document.pdf" \
-        "$s/014-outlines/mistitled_outlines_example.pdf" "$s/015-arabic/habibi-rotated.pdf" \
-        "$s/019-grayscale-image/grayscale-image.pdf" "$s/023-cmyk-image/cmyk-image.pdf" \
-        "$s/026-latex-multicolumn/multicolumn.pdf" \
-        -- "$cache/work/unit.pdf"
-    unitPages=$(qpdf --show-npages "$cache/work/unit.pdf")
-    # qpdf copies the objects of each source file once: every copy of the
-    # unit goes in under a name of its own.
-    set --
-    copy=0
-    left=$pages
-    while [ "$left" -gt 0 ]; do
-        copy=$((copy + 1))
-        ln -sf unit.pdf "$cache/work/unit-$copy.pdf"
-        if [ "$left" -ge "$unitPages" ]; then
-            set -- "$@" "$cache/work/unit-$copy.pdf"
-            left=$((left - unitPages))
-        else
-            set -- "$@" "$cache/work/unit-$copy.pdf" "1-$left"
-            left=0
-        fi
-    done
-    qpdf --empty --pages "$@" -- "$cache/work/joined.pdf"
-    rm -f "$cache"/work/unit*.pdf
-    mv "$cache/work/joined.pdf" "$big"
+    bench_unit "$cache/work/unit.pdf"
+    bench_join "$cache/work/unit.pdf" "$pages" "$big" distinct
+    rm -f "$cache/work/unit.pdf"
 fi
 if [ ! -f "$bigObjstm" ]; then
     qpdf "$big" "$cache/work/objstm.pdf" --object-streams=generate
@@ -97,31 +58,17 @@ for folder in "$corpus"/*/; do
         "$folder/manifest.tsv"
 done | sort -rn | head -"$largest" | cut -f2 > "$cache/work/largest"
 
-python3 - "$bench" "$runs" "$cache/work" "$big" "$cache/work/largest" "$big" "$bigObjstm" <<'PY'
-import os, re, statistics, subprocess, sys, time
+python3 - "$bench" "$runs" "$cache/work" "$big" "$cache/work/largest" "$here/bench" "$big" "$bigObjstm" <<'PY'
+import os, re, subprocess, sys
 bench, runs, work, target_file = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-files = sys.argv[6:] + open(sys.argv[5]).read().splitlines()
+files = sys.argv[7:] + open(sys.argv[5]).read().splitlines()
+sys.path.insert(0, sys.argv[6])
+from peer_runs import figure, passes_check
+import peer_runs
 out = os.path.join(work, "out.pdf")
-# qpdf exits with 3 when it read the file with warnings.
-accepted = {0, 3}
 
 def measure(command):
-    """Median wall seconds and median peak RSS in MB of the runs, or the error."""
-    walls, peaks = [], []
-    for _ in range(runs):
-        start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-v"] + command, capture_output=True)
-        walls.append(time.perf_counter() - start)
-        if done.returncode not in accepted:
-            lines = [l for l in done.stderr.decode(errors="replace").splitlines()
-                     if l.strip() and not l.startswith("\t")]
-            return None, None, (lines[0] if lines else "exit %d" % done.returncode)[:60]
-        rss = re.search(rb"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
-        peaks.append(int(rss.group(1)) / 1024)
-    return statistics.median(walls), statistics.median(peaks), done.stdout.decode(errors="replace")
-
-def figure(seconds):
-    return "%.3f" % seconds if seconds < 1 else "%.2f" % seconds
+    return peer_runs.measure(command, runs)
 
 rows = []
 targets = []
@@ -148,8 +95,7 @@ for path in files:
             if ours_pages != npages:
                 print("| %s | | | page count %s here, %s by qpdf | | | | | | | |" % (name, ours_pages, npages))
         if ours_s is not None and work_name in ("save", "linearize"):
-            check = subprocess.run(["qpdf", "--check", out], capture_output=True)
-            if check.returncode not in accepted:
+            if not passes_check(out):
                 ours_out = "written file fails qpdf --check"
                 ours_s = None
         if ours_s is not None and work_name == "linearize":
@@ -191,3 +137,8 @@ for work_name, peer_name, ours_s, ours_mb, peer_s, peer_mb in targets:
         line += "; memory below it: %s (%.2f)" % ("met" if ours_mb < peer_mb else "MISSED", ours_mb / peer_mb)
     print(line)
 PY
+
+# The files of the scale targets: a file of 18,879 pages and one of a
+# million objects, beside mutool and qpdf.
+echo
+"$here/bench/scale_vs_peers.sh" "$build" "$runs"

@@ -8,6 +8,7 @@
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
+#include "Typified.PageTreeNodeDictImpl.h"
 #include "Typified.ResourceDict.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedArray.h"
@@ -65,42 +66,6 @@ CPdfDictionary* DictionaryOf(IPageTreeNodeDict* node)
     return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node)->GetDictionary();
 }
 
-// Where SplitPageTreeNode moves kids into a new node; false when it moves
-// none.
-bool FindSplit(IPageTreeNodeDict& node, std::int32_t& start, std::int32_t& length)
-{
-    return node.GetKidsCount() >= SplitThreshold && FindPageTreeKidsRun(&node, start, length);
-}
-
-// The pages under the kids from `from` up to `to` (excluded), which are
-// pages or nodes.
-std::int64_t PagesOfKids(IPageTreeItemArray& kids, std::int32_t from, std::int32_t to)
-{
-    std::int64_t pages = 0;
-    for (std::int32_t index = from; index < to; ++index) {
-        if (kids.GetElementKind(index) != KidIsNode) {
-            ++pages;
-            continue;
-        }
-        Tsl::CPtr<IPageTreeNodeDict> kid = kids.GetPageTreeNodeDictAt(index);
-        if (!kid)
-            TSL_INTERNAL_ERROR();
-        pages += kid->GetCount();
-    }
-    return pages;
-}
-
-// The id of a kid that is a page or a node; -1 for another.
-std::int64_t KidId(IPageTreeItemArray& kids, std::int32_t index)
-{
-    if (kids.GetElementKind(index) == KidIsNode) {
-        Tsl::CPtr<IPageTreeNodeDict> kid = kids.GetPageTreeNodeDictAt(index);
-        return kid ? kid->GetUniqueId() : -1;
-    }
-    Tsl::CPtr<IPageObject> kid = kids.GetPageObjectAt(index);
-    return kid ? kid->GetUniqueId() : -1;
-}
-
 // What a kid dictionary is by its Type: a node, a page, or neither. A kid
 // without a Type (or with one that is no name) is a node when it has Kids,
 // else a page, and is given that Type: other software reads such kids the
@@ -141,6 +106,167 @@ std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
         return kind;
     return ClassifyKid(*document, *kid->AsDictionary());
 }
+
+// A kid of a node being regrouped: the value its Kids hold for it, its
+// wrapper, its size class (NoSizeClass for a kid that stays where it is) and
+// the pages it stands for.
+struct TRegroupKid {
+    Tsl::CPtr<CPdfValue> value;
+    Tsl::CPtr<IPageTreeNodeDict> node;
+    Tsl::CPtr<IPageObject> page;
+    std::int32_t sizeClass = NoSizeClass;
+    std::int64_t pages = 0;
+};
+
+// Regroups the kids of a node that holds SplitThreshold kids or more, each
+// kid read once and the Kids written once, at a cost in proportion to the
+// kids (the rounds after the first go over a tenth of the kids of the round
+// before): every run of consecutive kids of one size class is cut,
+// from its left, into new nodes of RunLength kids each (what is left of the
+// run, fewer than RunLength, stays after them), and the same is done again
+// over the node's new kids while they are still that many and a round moved
+// some. Pages and kids that are neither (each counts as one page, and stays
+// what it is until its page is fetched) are of size class 0; a node kid of
+// its Count's class, except that a node of no pages, one whose wrapper
+// cannot be had, the node itself and the nodes of `keep` (those above it on
+// a walk's way) stay where they are, between runs. Nothing is reordered and
+// no existing Count changes; each kid moved gets its new node as Parent, and
+// its id is added to `moved`. Answers the kids read and moved: the work.
+class CKidsRegrouping {
+public:
+    CKidsRegrouping(IPageTreeNodeDict& node, const Tsl::CHashTable<std::int64_t>* keep)
+        : m_node(node), m_keep(keep)
+    {
+    }
+
+    std::int64_t Run(Tsl::CArray<std::int64_t>& moved)
+    {
+        if (m_node.GetKidsCount() < SplitThreshold)
+            return 0;
+        Tsl::CPtr<IPageTreeItemArray> kids = m_node.GetKids();
+        if (!kids)
+            return 0;
+        auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get());
+        Tsl::CArray<TRegroupKid> current = Read(*kids, array);
+        std::int64_t work = static_cast<std::int64_t>(current.GetSize());
+        const std::size_t size = current.GetSize();
+        while (current.GetSize() >= static_cast<std::size_t>(SplitThreshold)) {
+            // A round takes the kids over, grouped or as they stand.
+            Tsl::CArray<TRegroupKid> next = Round(current, array, moved, work);
+            const bool grouped = next.GetSize() < current.GetSize();
+            current = std::move(next);
+            if (!grouped)
+                break;
+        }
+        if (current.GetSize() == size)
+            return work;
+        // Every value is held here meanwhile: the Kids are rewritten from
+        // the left, then cut to their new length.
+        for (std::size_t index = 0; index < current.GetSize(); ++index) {
+            const auto place = static_cast<std::int32_t>(index);
+            if (array.ElementAt(place) != current[index].value.Get())
+                array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, place, current[index].value);
+        }
+        while (array.Count() > static_cast<std::int32_t>(current.GetSize()))
+            array.RemoveElementAt(array.Count() - 1);
+        return work;
+    }
+
+private:
+    Tsl::CArray<TRegroupKid> Read(IPageTreeItemArray& kids, const AutoTypified::CTypifiedArray& array)
+    {
+        const std::int64_t nodeId = m_node.GetUniqueId();
+        const std::int32_t size = kids.GetCount();
+        Tsl::CArray<TRegroupKid> read;
+        for (std::int32_t index = 0; index < size; ++index) {
+            TRegroupKid kid;
+            kid.value = array.ElementAt(index);
+            switch (KindOfKid(kids, index)) {
+            case KidIsNeither:
+                kid.sizeClass = PageSizeClass;
+                kid.pages = 1;
+                break;
+            case KidIsNode: {
+                kid.node = kids.GetPageTreeNodeDictAt(index);
+                if (!kid.node)
+                    break;
+                const std::int64_t id = kid.node->GetUniqueId();
+                if (id == nodeId || (m_keep && m_keep->Contains(id)))
+                    break;
+                kid.pages = kid.node->GetCount();
+                kid.sizeClass = SizeClassOfCount(kid.pages);
+                break;
+            }
+            case KidIsPage:
+                kid.page = kids.GetPageObjectAt(index);
+                if (kid.page) {
+                    kid.sizeClass = PageSizeClass;
+                    kid.pages = 1;
+                }
+                break;
+            default:
+                TSL_INTERNAL_ERROR();
+            }
+            read.Add(std::move(kid));
+        }
+        return read;
+    }
+
+    Tsl::CArray<TRegroupKid> Round(Tsl::CArray<TRegroupKid>& kids, const AutoTypified::CTypifiedArray& array,
+                                   Tsl::CArray<std::int64_t>& moved, std::int64_t& work)
+    {
+        Tsl::CArray<TRegroupKid> next;
+        const std::size_t size = kids.GetSize();
+        for (std::size_t first = 0; first < size;) {
+            const std::int32_t sizeClass = kids[first].sizeClass;
+            std::size_t end = first + 1;
+            while (end < size && sizeClass != NoSizeClass && kids[end].sizeClass == sizeClass)
+                ++end;
+            for (; sizeClass != NoSizeClass && end - first >= static_cast<std::size_t>(RunLength); first += RunLength)
+                next.Add(Group(kids, first, array, moved, work));
+            for (; first < end; ++first)
+                next.Add(std::move(kids[first]));
+        }
+        return next;
+    }
+
+    // A new node over the RunLength kids from `first` on.
+    TRegroupKid Group(Tsl::CArray<TRegroupKid>& kids, std::size_t first, const AutoTypified::CTypifiedArray& array,
+                      Tsl::CArray<std::int64_t>& moved, std::int64_t& work)
+    {
+        const AutoTypified::CTypifiedObjectManager& manager = array.GetObjectManager();
+        TRegroupKid group;
+        group.value = manager.CreateIndirectDictionary();
+        if (!manager.TryGetTypified<AutoTypified::CPageTreeNodeDictImpl>(group.value.Get(), group.node) ||
+            !group.node)
+            TSL_INTERNAL_ERROR();
+        Tsl::CPtr<IPageTreeItemArray> groupKids = group.node->GetKids();
+        if (!groupKids)
+            TSL_INTERNAL_ERROR();
+        auto& groupArray = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(groupKids.Get());
+        for (std::size_t index = first; index < first + RunLength; ++index) {
+            TRegroupKid& kid = kids[index];
+            groupArray.Store(AutoTypified::CTypifiedArray::TPlace::Append, 0, kid.value);
+            if (kid.node) {
+                kid.node->SetParent(group.node.Get());
+                moved.Add(kid.node->GetUniqueId());
+            } else if (kid.page) {
+                kid.page->SetParent(group.node.Get());
+                moved.Add(kid.page->GetUniqueId());
+            }
+            group.pages += kid.pages;
+            ++work;
+        }
+        if (CanBeNamed(m_node))
+            group.node->SetParent(&m_node);
+        group.node->SetCount(group.pages);
+        group.sizeClass = SizeClassOfCount(group.pages);
+        return group;
+    }
+
+    IPageTreeNodeDict& m_node;
+    const Tsl::CHashTable<std::int64_t>* m_keep;
+};
 
 } // namespace
 
@@ -193,6 +319,7 @@ void CPageTreeWalk::Reset() noexcept
     m_inherited.RemoveAll();
     m_watchedNodes.RemoveAll();
     m_watchedKids.RemoveAll();
+    m_regrouped.RemoveAll();
     m_stale = false;
 }
 
@@ -351,23 +478,18 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
 
 void CPageTreeWalk::Split(TLevel& level)
 {
-    std::int32_t start = 0;
-    std::int32_t length = 0;
-    if (!FindSplit(*level.node, start, length))
+    // A node is regrouped once, when the walk first enters it: what one
+    // regrouping leaves, another would leave as it is.
+    if (level.node->GetKidsCount() < SplitThreshold || !m_regrouped.Add(level.node->GetUniqueId()))
         return;
-    // The kid kept moves back over the kids that leave, or into the new
-    // node, which starts where the first of them did.
-    if (level.kid >= start + length) {
-        level.kid -= length - 1;
-    } else if (level.kid >= start) {
-        Tsl::CPtr<IPageTreeItemArray> kids = level.node->GetKids();
-        level.kidFirst -= PagesOfKids(*kids, start, level.kid);
-        level.kid = start;
-    }
-    Tsl::CPtr<IPageTreeNodeDict> group = GroupPageTreeKids(level.node.Get(), start, length);
-    Tsl::CPtr<IPageTreeItemArray> moved = group->GetKids();
-    for (std::int32_t index = 0; index < length; ++index)
-        Changed(KidId(*moved, index));
+    Tsl::CArray<std::int64_t> moved;
+    m_steps += CKidsRegrouping(*level.node, &m_onWay).Run(moved);
+    if (moved.IsEmpty())
+        return;
+    // The kid kept may have moved into a new node.
+    level.kid = -1;
+    for (const std::int64_t id : moved)
+        Changed(id);
 }
 
 // Gives the kid the node as its Parent unless it has it already.
@@ -476,111 +598,8 @@ void SplitPageTreeNode(IPageTreeNodeDict* node)
 {
     if (!node)
         TSL_INTERNAL_ERROR();
-    std::int32_t start = 0;
-    std::int32_t length = 0;
-    if (FindSplit(*node, start, length))
-        GroupPageTreeKids(node, start, length);
-}
-
-bool FindPageTreeKidsRun(IPageTreeNodeDict* node, std::int32_t& start, std::int32_t& length)
-{
-    if (!node)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
-    if (!kids)
-        TSL_INTERNAL_ERROR();
-    start = 0;
-    length = 0;
-    std::int32_t previousClass = PageSizeClass;
-    const std::int32_t size = kids->GetCount();
-    for (std::int32_t index = 0;; ++index) {
-        if (length >= RunLength)
-            return true;
-        if (index >= size)
-            break;
-        std::int32_t sizeClass = PageSizeClass;
-        switch (kids->GetElementKind(index)) {
-        case KidIsNeither:
-            start = length = 0;
-            return false;
-        case KidIsNode: {
-            Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index);
-            sizeClass = kid ? SizeClassOfCount(kid->GetCount()) : NoSizeClass;
-            if (sizeClass == NoSizeClass) {
-                start = length = 0;
-                return false;
-            }
-            break;
-        }
-        case KidIsPage:
-            // Only kids that can be moved make a run.
-            if (!kids->GetPageObjectAt(index)) {
-                start = length = 0;
-                return false;
-            }
-            break;
-        default:
-            TSL_INTERNAL_ERROR();
-        }
-        if (length == 0 || sizeClass != previousClass) {
-            start = index;
-            length = 1;
-            previousClass = sizeClass;
-        } else {
-            ++length;
-        }
-    }
-    start = length = 0;
-    return false;
-}
-
-Tsl::CPtr<IPageTreeNodeDict> GroupPageTreeKids(IPageTreeNodeDict* node, std::int32_t start, std::int32_t count)
-{
-    if (!node || start < 0 || count < 1)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
-    if (!kids || static_cast<std::int64_t>(start) + count > kids->GetCount())
-        TSL_INTERNAL_ERROR();
-
-    Tsl::CPtr<IPageTreeNodeDict> group = kids->InsertNewPageTreeNodeDictAt(start);
-    if (!group)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IPageTreeItemArray> groupKids = group->GetKids();
-    if (!groupKids)
-        TSL_INTERNAL_ERROR();
-    // Each removal brings the next kid of the run to the same index.
-    const std::int32_t next = start + 1;
-    std::int64_t total = 0;
-    for (std::int32_t moved = 0; moved < count; ++moved) {
-        switch (kids->GetElementKind(next)) {
-        case KidIsNode: {
-            Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(next);
-            if (!kid)
-                TSL_INTERNAL_ERROR();
-            groupKids->AppendPageTreeNodeDict(kid.Get());
-            kids->RemoveAt(next);
-            kid->SetParent(group.Get());
-            total += kid->GetCount();
-            break;
-        }
-        case KidIsPage: {
-            Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(next);
-            if (!kid)
-                TSL_INTERNAL_ERROR();
-            groupKids->AppendPageObject(kid.Get());
-            kids->RemoveAt(next);
-            kid->SetParent(group.Get());
-            ++total;
-            break;
-        }
-        default:
-            TSL_INTERNAL_ERROR();
-        }
-    }
-    if (CanBeNamed(*node))
-        group->SetParent(node);
-    group->SetCount(total);
-    return group;
+    Tsl::CArray<std::int64_t> moved;
+    CKidsRegrouping(*node, nullptr).Run(moved);
 }
 
 namespace {

@@ -26,14 +26,14 @@ class IPageTreeNodeDict;
 
 // The page at the zero-based position among the pages under the node
 // (0 <= position < the node's Count; otherwise an internal error). On the
-// way it splits each node it enters, sets the Parent of every kid it passes
-// to the node that holds it, and puts a new blank page in the place of a
-// kid that is neither a page nor a node. A kid dictionary without a Type is
-// a node when it has Kids, else a page, and is given that Type, as
-// RepairPageTree does. Counts are trusted to skip whole
-// subtrees; when they claim pages that the kids do not hold, or the way
-// down meets a node twice, the answer is null: the tree needs
-// RepairPageTree first. No pages are made up to fill a Count.
+// way it splits each node it enters (SplitPageTreeNode), sets the Parent of
+// every kid it passes to the node that holds it, and puts a new blank page
+// in the place of a kid that is neither a page nor a node. A kid dictionary
+// without a Type is a node when it has Kids, else a page, and is given that
+// Type, as RepairPageTree does. Counts are trusted to skip whole subtrees;
+// when they claim pages that the kids do not hold, or the way down meets a
+// node twice, the answer is null: the tree needs RepairPageTree first. No
+// pages are made up to fill a Count.
 Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTreeNodeDict* node,
                                                            std::int32_t position);
 
@@ -45,7 +45,8 @@ Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTr
 // one after the other, forwards or backwards, passes each kid a few times in
 // all instead of once for every page after it. The walk answers and changes
 // the tree as a walk from the root would (GetOrCreatePageInTree), except that
-// only the nodes it enters are split.
+// only the nodes it enters are split, each once (SplitPageTreeNode; a node on
+// the way down stays where it is among the kids of a node below it).
 //
 // It also keeps, for each node climbed from a page, what the node or its
 // ancestors by Parent hand down (MediaBox, CropBox, Resources), so that
@@ -121,23 +122,23 @@ private:
     bool m_inCall = false;
     bool m_stale = false;
     Tsl::CHashTable<std::int64_t> m_onWay;
+    // The nodes split already (or found to need no split).
+    Tsl::CHashTable<std::int64_t> m_regrouped;
     Tsl::CMap<std::int64_t, TInherited> m_inherited;
     std::int64_t m_steps = 0;
 };
 
-// When the node's Kids hold 21 or more entries, moves the first run of ten
-// consecutive kids of the same size class into a new node in their place.
+// When the node's Kids hold 21 or more entries, regroups them in one pass:
+// every run of consecutive kids of the same size class (pages and kids that
+// are neither, or nodes whose Counts round to the same power of ten) is cut
+// from its left into new nodes of ten kids, the rest of the run (fewer than
+// ten) staying after them; while the node still holds 21 kids or more, the
+// same is done over its new kids. A node of Count 0 (or less), and a node
+// kid that is the node itself, stays where it is between runs. Pages keep
+// their positions, no existing Count changes, and every kid moved gets its
+// new node as Parent; the new nodes get the node (when it has an object of
+// its own).
 void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
-
-// The first run of ten consecutive kids of the same size class: pages, or
-// nodes whose Counts round to the same power of ten. A node with Count 0 or
-// a kid that is neither ends the search.
-bool FindPageTreeKidsRun(AutoTypified::IPageTreeNodeDict* node, std::int32_t& start, std::int32_t& length);
-
-// Moves `count` kids from `start` on into a new node inserted at `start`,
-// and answers that node.
-Tsl::CPtr<AutoTypified::IPageTreeNodeDict> GroupPageTreeKids(AutoTypified::IPageTreeNodeDict* node, std::int32_t start,
-                                                             std::int32_t count);
 
 // Makes the tree under the root hold exactly what its Counts say, and
 // answers the number of pages it holds (at most the largest 32-bit count).

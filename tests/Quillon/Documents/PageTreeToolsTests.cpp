@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -37,47 +38,204 @@ protected:
     Tsl::CPtr<IPageTreeNodeDict> m_root;
 };
 
-TEST_F(PageTreeTools, ANodeOf21KidsMovesItsFirstTenIntoANewNode)
+// The kids of a node: "p" for a page, a node's Count for a node, "?" for a
+// kid that is neither; n equal kids in a row as "kid*n".
+std::string KidsShape(const CPageTreeDocument& document, std::int32_t number)
 {
-    Open(FlatTree(20));
-    EXPECT_EQ(PageAt(10), 13);
-    EXPECT_EQ(m_root->GetKidsCount(), 20);
-
-    Open(FlatTree(21));
-    EXPECT_EQ(PageAt(10), 13);
-    ASSERT_EQ(m_root->GetKidsCount(), 12);
-    Tsl::CPtr<IPageTreeNodeDict> group = m_root->GetKids()->GetPageTreeNodeDictAt(0);
-    ASSERT_TRUE(group);
-    EXPECT_EQ(group->GetCount(), 10);
-    EXPECT_EQ(group->GetKidsCount(), 10);
-    EXPECT_EQ(group->GetParent()->GetUniqueId(), m_root->GetUniqueId());
-    EXPECT_EQ(m_root->GetCount(), 21);
-    for (std::int32_t position = 0; position < 21; ++position)
-        EXPECT_EQ(PageAt(position), 3 + position);
+    std::vector<std::string> kids;
+    std::istringstream numbers(document.KidsOf(number));
+    for (std::string kid; numbers >> kid;) {
+        Quillon::CPdfDictionary* dictionary = kid == "?" ? nullptr : document.Dictionary(std::stoi(kid));
+        if (!dictionary)
+            kids.push_back("?");
+        else if (TypifiedTest::NameAt(*dictionary, "Type") == "Pages")
+            kids.push_back(std::to_string(document.IntegerAt(std::stoi(kid), Key_Count)));
+        else if (TypifiedTest::NameAt(*dictionary, "Type") == "Page")
+            kids.push_back("p");
+        else
+            kids.push_back("?");
+    }
+    std::string shape;
+    for (std::size_t first = 0; first < kids.size();) {
+        std::size_t end = first;
+        while (end < kids.size() && kids[end] == kids[first])
+            ++end;
+        shape += (shape.empty() ? "" : " ") + kids[first] + (end - first > 1 ? "*" + std::to_string(end - first) : "");
+        first = end;
+    }
+    return shape;
 }
 
-TEST_F(PageTreeTools, NoRunOfTenLikeKidsNoSplit)
+using TObjects = std::map<std::int32_t, std::string>;
+
+// The leaves under a node in order: the object numbers of its pages, 0 for
+// a kid that is neither (or a page made for one, an object not among
+// `original`). Nodes not among `original` (those the regrouping made) are
+// checked on the way: their Count is the pages below them, and each of
+// their kids, and each kid of `checked`, names its node as Parent.
+void Leaves(const CPageTreeDocument& document, std::int32_t number, const TObjects& original, std::int32_t checked,
+            std::vector<std::int32_t>& leaves)
 {
-    // Pages alternating with nodes of Count 50, and a node of Count 0.
+    const bool made = !original.count(number);
+    std::istringstream numbers(document.KidsOf(number));
+    const std::size_t before = leaves.size();
+    std::int64_t pages = 0;
+    for (std::string text; numbers >> text;) {
+        const std::int32_t kid = text == "?" ? 0 : std::stoi(text);
+        Quillon::CPdfDictionary* dictionary = kid ? document.Dictionary(kid) : nullptr;
+        const bool isNode = dictionary && TypifiedTest::NameAt(*dictionary, "Type") == "Pages";
+        if (isNode) {
+            pages += document.IntegerAt(kid, Key_Count);
+            Leaves(document, kid, original, checked, leaves);
+        } else {
+            ++pages;
+            leaves.push_back(original.count(kid) ? kid : 0);
+        }
+        const bool isPage = dictionary && TypifiedTest::NameAt(*dictionary, "Type") == "Page";
+        if ((made || number == checked) && (isNode || isPage)) {
+            const Quillon::CPdfValue* parent = dictionary->Lookup(Quillon::AutoTypified::Key_Parent);
+            ASSERT_TRUE(parent && parent->GetType() == Quillon::PdfValueObjRef) << kid;
+            EXPECT_EQ(parent->AsObjRef()->GetObjectNumber(document.Get()), number) << kid;
+        }
+    }
+    if (made) {
+        EXPECT_EQ(document.IntegerAt(number, Key_Count), pages) << number;
+        EXPECT_EQ(static_cast<std::int64_t>(leaves.size() - before), pages) << number;
+    }
+}
+
+// 11 nodes of Count 4 (each over four pages), then 10 pages.
+std::map<std::int32_t, std::string> NodesOfFourThenPages()
+{
+    std::map<std::int32_t, std::string> objects{{1, Catalog()}};
+    std::string kids;
+    std::int32_t next = 3;
+    for (std::int32_t node = 0; node < 11; ++node) {
+        const std::int32_t number = next++;
+        objects[number] = Node({next, next + 1, next + 2, next + 3}, 4, "/Parent 2 0 R");
+        for (std::int32_t page = 0; page < 4; ++page)
+            objects[next++] = Page(number);
+        kids += std::to_string(number) + " 0 R ";
+    }
+    for (std::int32_t page = 0; page < 10; ++page) {
+        objects[next] = Page(2);
+        kids += std::to_string(next++) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 54 >>";
+    return objects;
+}
+
+TEST_F(PageTreeTools, AWideNodeIsRegroupedIntoNodesOfTenAtTheFirstFetch)
+{
+    // Pages alternating with nodes of Count 50 (which hold no pages here).
     std::map<std::int32_t, std::string> alternating{{1, Catalog()}};
     std::string kids;
+    std::string alternatingShape;
     for (std::int32_t i = 0; i < 22; ++i) {
         const std::int32_t number = 3 + i;
         alternating[number] = i % 2 ? "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 50 >>" : Page(2);
         kids += std::to_string(number) + " 0 R ";
+        alternatingShape += std::string(i ? " " : "") + (i % 2 ? "50" : "p");
     }
     alternating[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 561 >>";
-    Open(alternating);
-    std::int32_t start = -1, length = -1;
-    EXPECT_FALSE(Quillon::FindPageTreeKidsRun(m_root.Get(), start, length));
-    Quillon::SplitPageTreeNode(m_root.Get());
-    EXPECT_EQ(m_root->GetKidsCount(), 22);
-
+    // Ten pages, then 20 pairs of a node of Count 50 and a page: a first
+    // round groups the ten, a second finds nothing more.
+    std::map<std::int32_t, std::string> tenThenAlternating{{1, Catalog()}};
+    kids.clear();
+    std::string tenThenAlternatingShape = "10";
+    for (std::int32_t i = 0; i < 50; ++i) {
+        const std::int32_t number = 3 + i;
+        const bool isNode = i >= 10 && i % 2 == 0;
+        tenThenAlternating[number] = isNode ? "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 50 >>" : Page(2);
+        kids += std::to_string(number) + " 0 R ";
+        if (i >= 10)
+            tenThenAlternatingShape += isNode ? " 50" : " p";
+    }
+    tenThenAlternating[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 1030 >>";
+    // A node of Count 0 in the place of the first of 24 pages.
     std::map<std::int32_t, std::string> withEmptyNode = FlatTree(24);
     withEmptyNode[2] = withEmptyNode[2].replace(withEmptyNode[2].find("3 0 R"), 5, "30 0 R");
+    withEmptyNode[2] = withEmptyNode[2].replace(withEmptyNode[2].find("/Count 24"), 9, "/Count 23");
     withEmptyNode[30] = "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>";
-    Open(withEmptyNode);
-    EXPECT_FALSE(Quillon::FindPageTreeKidsRun(m_root.Get(), start, length));
+    // Five kids that are neither, then 20 pages.
+    std::map<std::int32_t, std::string> withNeither = FlatTree(25);
+    for (const char* page : {"3 0 R", "4 0 R", "5 0 R", "6 0 R", "7 0 R"})
+        withNeither[2] = withNeither[2].replace(withNeither[2].find(page), 5, "0");
+    struct TCase {
+        const char* name;
+        std::map<std::int32_t, std::string> objects;
+        std::string shape;
+        // Whether the kids hold every page the Counts claim.
+        bool whole;
+    };
+    const TCase cases[] = {
+        {"20 pages are not split", FlatTree(20), "p*20", true},
+        {"21 pages", FlatTree(21), "10*2 p", true},
+        {"29 pages", FlatTree(29), "10*2 p*9", true},
+        {"30 pages", FlatTree(30), "10*3", true},
+        {"250 pages: the new nodes grouped again", FlatTree(250), "100*2 10*5", true},
+        {"2,000 pages", FlatTree(2000), "100*20", true},
+        {"2,100 pages: three rounds", FlatTree(2100), "1000*2 100", true},
+        {"nodes of one size class, then pages", NodesOfFourThenPages(), "40 4 10", true},
+        {"no run of ten like kids", alternating, alternatingShape, false},
+        {"a run of ten, then none", tenThenAlternating, tenThenAlternatingShape, false},
+        {"a node of Count 0 stays, the pages after it are grouped", withEmptyNode, "0 10*2 p*3", true},
+        {"kids that are neither go with the pages", withNeither, "10*2 p*5", true},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        Open(test.objects);
+        std::vector<std::int32_t> before;
+        Leaves(Document(), 2, test.objects, 0, before);
+        const std::int64_t count = m_root->GetCount();
+        PageAt(0);
+        EXPECT_EQ(KidsShape(Document(), 2), test.shape);
+        EXPECT_EQ(m_root->GetCount(), count);
+        std::vector<std::int32_t> regrouped;
+        Leaves(Document(), 2, test.objects, 2, regrouped);
+        EXPECT_EQ(regrouped, before);
+        if (!test.whole)
+            continue;
+        std::vector<std::int32_t> fetched;
+        for (std::int32_t position = 0; position < m_root->GetCount(); ++position) {
+            const std::int32_t number = PageAt(position);
+            fetched.push_back(test.objects.count(number) ? number : 0);
+        }
+        EXPECT_EQ(fetched, before);
+        // Fetching again changes nothing.
+        EXPECT_EQ(KidsShape(Document(), 2), test.shape);
+    }
+}
+
+TEST_F(PageTreeTools, SplittingANodeAgainChangesNothing)
+{
+    Open(FlatTree(250));
+    Quillon::SplitPageTreeNode(m_root.Get());
+    const std::string kids = Document().KidsOf(2);
+    Quillon::SplitPageTreeNode(m_root.Get());
+    EXPECT_EQ(Document().KidsOf(2), kids);
+    EXPECT_EQ(KidsShape(Document(), 2), "100*2 10*5");
+    ErrorTest::ExpectInternalError([&] { Quillon::SplitPageTreeNode(nullptr); });
+}
+
+TEST_F(PageTreeTools, ANodeNamedAmongItsOwnKidsIsNotMovedUnderItself)
+{
+    // Moved into a new node, the root would get that node as its Parent: a
+    // loop of Parents above every page.
+    // The root (its Count of 10 in size class 1) and nine nodes of Count 10,
+    // then eleven pages.
+    std::map<std::int32_t, std::string> objects = FlatTree(11);
+    std::string nodes = "2 0 R ";
+    for (std::int32_t node = 20; node < 29; ++node) {
+        objects[node] = "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 10 >>";
+        nodes += std::to_string(node) + " 0 R ";
+    }
+    objects[2] = objects[2].replace(objects[2].find("3 0 R"), 0, nodes);
+    objects[2] = objects[2].replace(objects[2].find("/Count 11"), 9, "/Count 10");
+    Open(objects);
+    Quillon::SplitPageTreeNode(m_root.Get());
+    EXPECT_EQ(KidsShape(Document(), 2), "10*11 p");
+    EXPECT_FALSE(Document().Dictionary(2)->HasKey(Quillon::AutoTypified::Key_Parent));
 }
 
 TEST_F(PageTreeTools, KidsThatAreNeitherBecomeBlankPagesAndParentsAreSet)
@@ -261,25 +419,25 @@ TEST_F(PageTreeTools, ADeepTreeCostsNoStack)
 namespace {
 
 // Trees of random damage: kids that name anything, Counts of any value,
-// Types of either kind or none, Parents anywhere. Whatever the tree holds,
-// counting and fetching every page ends, and fails only as a file error.
-TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
+// Types of either kind or none, Parents anywhere; each node holds fewer than
+// `kidsBound` kids. Whatever the tree holds, counting and fetching every
+// page ends, and fails only as a file error.
+void FetchFromDamagedTrees(std::uint32_t seed, int documents, std::uint32_t kidsBound)
 {
-    std::uint32_t state = 12345;
+    std::uint32_t state = seed;
     auto next = [&state](std::uint32_t bound) {
         state = state * 1103515245u + 12345u;
         return (state >> 16) % bound;
     };
-    constexpr int Documents = 300;
     constexpr std::uint32_t Objects = 16;
     const char* const types[] = {"/Type /Pages", "/Type /Page", "", "/Type /Font"};
     const char* const counts[] = {"0", "1", "3", "-2", "100", "4000000000", "2147483647"};
-    for (int round = 0; round < Documents; ++round) {
+    for (int round = 0; round < documents; ++round) {
         SCOPED_TRACE(round);
         std::map<std::int32_t, std::string> objects{{1, Catalog()}};
         for (std::uint32_t number = 2; number < 2 + Objects; ++number) {
             std::string kids;
-            for (std::uint32_t kid = next(5); kid > 0; --kid)
+            for (std::uint32_t kid = next(kidsBound); kid > 0; --kid)
                 kids += next(8) == 0 ? "null " : std::to_string(2 + next(Objects + 2)) + " 0 R ";
             objects[number] = "<< " + std::string(number == 2 ? types[0] : types[next(4)]) + " /Kids [" + kids +
                               "] /Count " + counts[next(7)] + " /Parent " + std::to_string(2 + next(Objects)) +
@@ -295,6 +453,17 @@ TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
             EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
         }
     }
+}
+
+TEST(PageTreeToolsRandom, DamagedTreesEndWithPagesOrFileErrors)
+{
+    FetchFromDamagedTrees(12345, 300, 5);
+}
+
+TEST(PageTreeToolsRandom, DamagedWideTreesEndWithPagesOrFileErrors)
+{
+    // Nodes of up to 40 kids, which the walk regroups.
+    FetchFromDamagedTrees(777, 150, 41);
 }
 
 } // namespace

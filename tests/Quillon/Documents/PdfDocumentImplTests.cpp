@@ -627,19 +627,42 @@ std::map<std::int32_t, std::string> DeepChain(std::int32_t depth)
     return objects;
 }
 
+// A root over `pairs` pairs of kids that no regrouping narrows: a page, then
+// a node of four pages (of another size class). The pages are numbered from
+// 3 in their order, the nodes after them.
+std::map<std::int32_t, std::string> AlternatingRoot(std::int32_t pairs)
+{
+    std::map<std::int32_t, std::string> objects{{1, Catalog()}};
+    std::int32_t page = 3;
+    std::int32_t node = 3 + 5 * pairs;
+    std::string kids;
+    for (std::int32_t pair = 0; pair < pairs; ++pair, ++node) {
+        objects[page] = Page(2);
+        kids += std::to_string(page++) + " 0 R " + std::to_string(node) + " 0 R ";
+        objects[node] = Node({page, page + 1, page + 2, page + 3}, 4, "/Parent 2 0 R");
+        for (std::int32_t kid = 0; kid < 4; ++kid)
+            objects[page++] = Page(node);
+    }
+    objects[2] = "<< /Type /Pages /Count " + std::to_string(5 * pairs) + " /Kids [" + kids + "] >>";
+    return objects;
+}
+
 TEST(CPdfDocumentPages, FetchingEveryPageIsWorkInProportionToThePages)
 {
     // Pages looked up from the root each would pass 6,000 x 1,000 kids of
     // the chain and 20,000 x 1,000 of the root, and climb the chain from
-    // every page; the work counted is kids passed and nodes entered or
-    // climbed.
+    // every page; the work counted is kids passed, read or moved by the
+    // regrouping of a wide node, and nodes entered or climbed. A wide root
+    // that cannot be narrowed is read for its regrouping once, not at every
+    // page.
     struct TShape {
         const char* name;
         std::map<std::int32_t, std::string> objects;
         std::int32_t firstPage;
     };
     const TShape shapes[] = {{"a chain 2,000 deep", DeepChain(2000), 2002},
-                             {"a root of 20,000 kids", FlatTree(20000), 3}};
+                             {"a root of 20,000 kids", FlatTree(20000), 3},
+                             {"a root of 2,000 kids that stays wide", AlternatingRoot(1000), 3}};
     for (const TShape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         CPageTreeDocument document(shape.objects);
