@@ -13,6 +13,7 @@ CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factor
 {
     if (!array || !factory)
         TSL_INTERNAL_ERROR();
+    m_pending = factory->TakePendingArray(array, m_home);
 }
 
 void CTypifiedArray::CheckIndex(std::int32_t index) const
@@ -145,6 +146,11 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::ObjectValue(IPdfObject* object) const
 
 void CTypifiedArray::NoteEdit() const
 {
+    if (m_pending) {
+        m_manager.GetFactory()->StorePendingArray(m_home, m_array.Get());
+        m_pending = false;
+        m_home = {};
+    }
     if (CDocument* document = m_manager.GetDocument())
         document->NoteArrayEdit(m_array.Get());
 }

@@ -5,7 +5,9 @@
 // class is one call.
 //
 // A wrapper holds its array with a counted reference and names its
-// document's factory without one. Positions are raw positions in the array.
+// document's factory without one. A wrapper handed out for a key that holds
+// no array yet holds an array of its own, stored under the key on its first
+// change: reading through it writes nothing. Positions are raw positions in the array.
 // A position that the operation does not accept is an internal error: the
 // caller asked for it.
 #pragma once
@@ -16,6 +18,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "TypifiedObjectManager.h"
+#include "TypifiedObjectsFactory.h"
 
 #include <cstdint>
 
@@ -108,11 +111,14 @@ public:
 private:
     void CheckIndex(std::int32_t index) const;
     void CheckPair(std::int32_t pair, bool insert) const;
-    // The document learns of an edit of the array.
+    // The document learns of an edit of the array; a pending array (see the
+    // factory) is first stored under its key.
     void NoteEdit() const;
 
     Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectManager m_manager;
+    mutable bool m_pending = false;
+    mutable CTypifiedObjectsFactory::CPendingArray m_home;
 };
 
 // The PDF array of a whole-array wrapper of class T that a caller hands in; a

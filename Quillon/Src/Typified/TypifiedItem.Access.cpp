@@ -384,8 +384,9 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::GetOrCreateValue(const Tsl::CString& key, bo
         }
         return stored;
     }
-    if (indirect) {
-        // The direct value moves into a new object; the key refers to it.
+    if (indirect && stored->GetType() == PdfValueDictionary) {
+        // The direct dictionary moves into a new object; the key refers to
+        // it. A value of another kind stays for the caller to refuse.
         Tsl::CPtr<CPdfValue> reference(MakeReference(stored.Get()).Get());
         StoreNewValue(key, reference.Get());
         return reference;
@@ -440,7 +441,11 @@ Tsl::CPtr<IPdfObject> CTypifiedItem::GetOrCreateIndirectObject(const Tsl::CStrin
     Tsl::CPtr<IPdfObject> object = GetIndirectObject(key);
     if (object)
         return object;
-    Tsl::CPtr<CPdfObject> fresh = m_cell->CreateNewObject();
+    // A direct value moves into the new object; an absent, null or dangling
+    // entry gives way to a new object.
+    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    const bool keep = stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueObjRef;
+    Tsl::CPtr<CPdfObject> fresh = keep ? m_cell->CreateObjectFor(stored.Get()) : m_cell->CreateNewObject();
     SetIndirectObject(key, fresh.Get());
     return Tsl::CPtr<IPdfObject>(fresh.Get());
 }
@@ -454,11 +459,8 @@ void CTypifiedItem::SetIndirectObject(const Tsl::CString& key, IPdfObject* objec
 
 bool CTypifiedItem::GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const
 {
-    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
-    if (!CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueObjRef) &&
-        !CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueDictionary))
-        return false;
-    return m_cell->ReadStream(stored.Get(), stream);
+    // A stream is an object: only a reference to one is read.
+    return m_cell->ReadStream(GetValue(key).Get(), stream);
 }
 
 void CTypifiedItem::SetStream(const Tsl::CString& key, ITypifiedStream* stream)
@@ -468,9 +470,16 @@ void CTypifiedItem::SetStream(const Tsl::CString& key, ITypifiedStream* stream)
 
 void CTypifiedItem::GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream)
 {
-    if (!HasKey(key))
-        StoreNewValue(key, m_cell->CreateStreamObject().Get());
-    m_cell->ReadStream(GetValue(key).Get(), stream);
+    if (m_cell->ReadStream(GetValue(key).Get(), stream))
+        return;
+    // An absent, null or dangling entry gives way to a new stream; a direct
+    // value of another kind is the file's fault and stays.
+    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueObjRef)
+        ReportValueOfWrongKind(key);
+    StoreNewValue(key, m_cell->CreateStreamObject().Get());
+    if (!m_cell->ReadStream(GetValue(key).Get(), stream))
+        TSL_INTERNAL_ERROR();
 }
 
 } // namespace Quillon::AutoTypified

@@ -182,8 +182,10 @@ TEST_F(DocumentStructure, NameTreeLeavesByRawPosition)
 
     Tsl::CPtr<CNameTreeNodeImpl> fresh = Wrap<CNameTreeNodeImpl>(Dict().Get());
     Tsl::CPtr<INameTreeArray> made = fresh->GetNames();
-    EXPECT_TRUE(fresh->HasNames());
+    EXPECT_FALSE(fresh->HasNames()); // a read stores nothing
+    EXPECT_EQ(made->GetCount(), 0);
     made->AppendByteString(Bytes("abc"));
+    EXPECT_TRUE(fresh->HasNames()); // the first change stores the array
     made->AppendObject(AddObject(6, Dict()));
     ASSERT_EQ(made->GetCount(), 2);
     EXPECT_TRUE(made->GetByteStringAt(0, bytes));

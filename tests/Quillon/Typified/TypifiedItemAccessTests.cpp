@@ -403,13 +403,17 @@ TEST_F(TypifiedItemAccess, SubDictionariesMadeOnDemand)
 
 TEST_F(TypifiedItemAccess, IndirectObjectsUnderKeys)
 {
-    Put("Dict", values.Dictionary());
-    Tsl::CPtr<IPdfObject> first = item->GetIndirectObject("Dict");
-    Tsl::CPtr<IPdfObject> second = item->GetIndirectObject("Dict");
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first.Get(), second.Get());
+    // A direct value is no object, and a read makes none.
+    Put("Dict", values.Dictionary({{"A", values.Int(1)}}));
+    EXPECT_FALSE(item->GetIndirectObject("Dict"));
     EXPECT_EQ(item->GetValue("Dict")->GetType(), PdfValueDictionary); // the key keeps its dictionary
     EXPECT_FALSE(item->GetIndirectObject("Absent"));
+    // Get-or-create moves the direct value into the new object.
+    Tsl::CPtr<IPdfObject> moved = item->GetOrCreateIndirectObject("Dict");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(item->GetValue("Dict")->GetType(), PdfValueObjRef);
+    EXPECT_EQ(item->GetIndirectObject("Dict").Get(), moved.Get());
+    EXPECT_EQ(item->GetValueKind("Dict"), PdfValueDictionary);
     Tsl::CPtr<IPdfObject> made = item->GetOrCreateIndirectObject("Obj");
     ASSERT_TRUE(made);
     EXPECT_EQ(item->GetIndirectObject("Obj").Get(), made.Get());
