@@ -515,7 +515,10 @@ private:
         if (stored) {
             Tsl::CPtr<CValue> resolved;
             stored->Resolve(resolved, Document());
-            if (!KindAgrees(schemaKey.kind, stored, resolved.Get()))
+            // A key of an array group may hold its single element.
+            const bool single = (group == "streamarray" || group == "dictarray" || group == "scalararray") &&
+                                resolved && resolved->GetType() != Quillon::PdfValueArray;
+            if (!single && !KindAgrees(schemaKey.kind, stored, resolved.Get()))
                 ++count.wrongKind;
         }
         item.HasKey(key);

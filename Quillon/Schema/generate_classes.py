@@ -226,7 +226,7 @@ class Emitter:
                  "append": "if (!item)\n        TSL_INTERNAL_ERROR();\n    AppendItem(%s, item, false);" % key,
                  "get_at": "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + wrap % ("GetArrayElement(%s, index).Get()" % key),
                  "get_at_const": "return const_cast<%s*>(this)->%s(index);" % (impl(self.name), op.name),
-                 "insert_new_at": new % ("InsertArrayElement(%s, index, value);" % key),
+                 "insert_new_at": "CheckArrayInsertIndex(%s, index);\n    " % key + new % ("InsertArrayElement(%s, index, value);" % key),
                  "insert_at": "if (!item)\n        TSL_INTERNAL_ERROR();\n    InsertItem(%s, index, item);" % key,
                  "make_indirect_at": "MakeArrayElementIndirect(%s, index);" % key}
             d.update(common)
@@ -234,7 +234,7 @@ class Emitter:
         if group == "streamarray":
             d = {"append_new": "return %s(GetArraySize(%s));" % (op.name.replace("AppendNew", "InsertNew") + "At" if False else self.sibling(op, "insert_new_at"), key),
                  "get_at": "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamAt(%s, index, stream);\n    return stream;" % key,
-                 "insert_new_at": ("Tsl::CPtr<CPdfValue> reference = %s.CreateStreamObject();\n    InsertArrayElement(%s, index, reference);\n"
+                 "insert_new_at": ("CheckArrayInsertIndex(" + key + ", index);\n    Tsl::CPtr<CPdfValue> reference = %s.CreateStreamObject();\n    InsertArrayElement(%s, index, reference);\n"
                                    "    Tsl::CPtr<ITypifiedStream> stream;\n    if (!%s.ReadStream(reference.Get(), stream))\n        TSL_INTERNAL_ERROR();\n    return stream;") % (mgr, key, mgr),
                  "insert_at": "if (!stream)\n        TSL_INTERNAL_ERROR();\n    InsertStream(%s, index, stream);" % key}
             d.update(common)
@@ -250,7 +250,7 @@ class Emitter:
             d = {"append_new": new % ("AppendArrayElement(%s, value);" % key),
                  "append": "AppendArrayElement(%s, ArrayOfWrapper<%s>(item));" % (key, impl(tgt)),
                  "get_at": "%s result;\n    %s.TryGetTypifiedArray<%s>(GetArrayElement(%s, index).Get(), result);\n    return result;" % (ptr(tgt), mgr, impl(tgt), key),
-                 "insert_new_at": new % ("InsertArrayElement(%s, index, value);" % key),
+                 "insert_new_at": "CheckArrayInsertIndex(%s, index);\n    " % key + new % ("InsertArrayElement(%s, index, value);" % key),
                  "insert_at": "InsertArrayElement(%s, index, ArrayOfWrapper<%s>(item));" % (key, impl(tgt))}
             d.update(common)
             return d[o]

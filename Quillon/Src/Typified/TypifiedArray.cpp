@@ -22,6 +22,12 @@ void CTypifiedArray::CheckIndex(std::int32_t index) const
         TSL_INTERNAL_ERROR();
 }
 
+void CTypifiedArray::CheckInsertIndex(std::int32_t index) const
+{
+    if (index < 0 || index > Count())
+        TSL_INTERNAL_ERROR();
+}
+
 CPdfValue* CTypifiedArray::ElementAt(std::int32_t index) const
 {
     CheckIndex(index);
@@ -96,18 +102,21 @@ Tsl::CPtr<IPdfObject> CTypifiedArray::ObjectAt(std::int32_t index) const
 
 void CTypifiedArray::InsertNewBytes(std::int32_t index, CByteArray& bytes)
 {
+    CheckInsertIndex(index);
     bytes.RemoveAll();
     Store(TPlace::Insert, index, BytesValue(bytes));
 }
 
 Tsl::CUnicodeString CTypifiedArray::InsertNewText(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Store(TPlace::Insert, index, TextValue(Tsl::CUnicodeString()));
     return Tsl::CUnicodeString();
 }
 
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Tsl::CPtr<CPdfValue> value = m_manager.CreateEmptyArray();
     Store(TPlace::Insert, index, value);
     Tsl::CPtr<ITypifiedDestination> destination;
@@ -117,6 +126,7 @@ Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_
 
 Tsl::CPtr<IPdfObject> CTypifiedArray::InsertNewObject(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Tsl::CPtr<CPdfValue> reference = m_manager.CreateIndirectDictionary();
     Store(TPlace::Insert, index, reference);
     return m_manager.ReadObject(reference.Get());

@@ -72,6 +72,7 @@ public:
     // New elements, inserted at 0 <= index <= Count() and handed back.
     template <class T, class I> Tsl::CPtr<I> InsertNewItem(std::int32_t index, bool indirect)
     {
+        CheckInsertIndex(index);
         Tsl::CPtr<CPdfValue> value =
             indirect ? m_manager.CreateIndirectDictionary() : m_manager.CreateEmptyDictionary();
         Store(TPlace::Insert, index, value);
@@ -110,6 +111,8 @@ public:
 
 private:
     void CheckIndex(std::int32_t index) const;
+    // 0 <= index <= Count(), checked before anything is made.
+    void CheckInsertIndex(std::int32_t index) const;
     void CheckPair(std::int32_t pair, bool insert) const;
     // The document learns of an edit of the array; a pending array (see the
     // factory) is first stored under its key.
@@ -121,10 +124,13 @@ private:
     mutable CTypifiedObjectsFactory::CPendingArray m_home;
 };
 
-// The PDF array of a whole-array wrapper of class T that a caller hands in; a
-// null wrapper, or one of another class, is an internal error.
+// The PDF array of a whole-array wrapper of class T that a caller hands in;
+// null for a null wrapper (a set of null removes the key); a wrapper of
+// another class is an internal error.
 template <class T, class I> CPdfArray* ArrayOfWrapper(I* wrapper)
 {
+    if (!wrapper)
+        return nullptr;
     T* own = Tsl::CheckedCast<T>(wrapper);
     if (!own)
         TSL_INTERNAL_ERROR();

@@ -299,6 +299,10 @@ bool CTypifiedItem::GetColourSpace(const Tsl::CString& key, Tsl::CPtr<IColourSpa
 
 void CTypifiedItem::SetColourSpace(const Tsl::CString& key, IColourSpace* value)
 {
+    if (!value) {
+        RemoveKey(key); // a set of null removes the key
+        return;
+    }
     SetValue(key, m_cell->ColourSpaceToValue(value));
 }
 
@@ -319,6 +323,10 @@ bool CTypifiedItem::GetDashPattern(const Tsl::CString& key, Tsl::CPtr<IDashPatte
 
 void CTypifiedItem::SetDashPattern(const Tsl::CString& key, IDashPattern* value)
 {
+    if (!value) {
+        RemoveKey(key);
+        return;
+    }
     SetValue(key, m_cell->DashPatternToValue(value));
 }
 
@@ -396,14 +404,37 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::GetOrCreateValue(const Tsl::CString& key, bo
 
 CPdfDictionary* CTypifiedItem::GetOrCreateDictionary(const Tsl::CString& key, bool indirect)
 {
+    // A value of another kind is the file's: reported before anything
+    // changes, as every get-or-create does.
+    // An absent, null or dangling entry, or an object that holds nothing
+    // yet, takes a dictionary.
+    Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (stored && stored->GetType() == PdfValueObjRef) {
+        const Tsl::CPtr<CPdfObject> object = GetReferencedObject(*stored);
+        stored = object ? object->GetValue() : nullptr;
+    }
+    if (stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueDictionary)
+        ReportValueOfWrongKind(key);
     Tsl::CPtr<CPdfValue> value = GetOrCreateValue(key, indirect);
     value->Resolve(value, GetDocument());
     if (!CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueDictionary)) {
-        value = CreateDictionary(key, indirect);
-        value->Resolve(value, GetDocument());
+        // An object that holds nothing yet: its dictionary is made now.
+        Tsl::CPtr<CPdfObject> object = GetReferencedObject(*GetValue(key));
+        if (!object)
+            TSL_INTERNAL_ERROR();
+        CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
+        value = object->GetValue();
     }
     // The entry, or the object it refers to, keeps the dictionary alive.
     return value->AsDictionary();
+}
+
+Tsl::CPtr<CPdfObject> CTypifiedItem::GetReferencedObject(const CPdfValue& value) const
+{
+    Tsl::CPtr<CPdfObject> object;
+    if (value.GetType() == PdfValueObjRef)
+        value.AsObjRef()->GetObject(object, GetDocument());
+    return object;
 }
 
 void CTypifiedItem::SetItem(const Tsl::CString& key, ITypifiedItem* item)
@@ -452,8 +483,10 @@ Tsl::CPtr<IPdfObject> CTypifiedItem::GetOrCreateIndirectObject(const Tsl::CStrin
 
 void CTypifiedItem::SetIndirectObject(const Tsl::CString& key, IPdfObject* object)
 {
-    if (!object)
-        TSL_INTERNAL_ERROR();
+    if (!object) {
+        RemoveKey(key);
+        return;
+    }
     StoreNewValue(key, m_cell->CreateObjectReference(object).Get());
 }
 
@@ -465,6 +498,10 @@ bool CTypifiedItem::GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedS
 
 void CTypifiedItem::SetStream(const Tsl::CString& key, ITypifiedStream* stream)
 {
+    if (!stream) {
+        RemoveKey(key);
+        return;
+    }
     StoreNewValue(key, m_cell->CreateStreamReference(stream).Get());
 }
 

@@ -132,11 +132,16 @@ CPdfArray* CTypifiedItem::GetArrayToChange(const Tsl::CString& key)
     return array;
 }
 
+void CTypifiedItem::CheckArrayInsertIndex(const Tsl::CString& key, std::int32_t index) const
+{
+    if (index < 0 || index > GetArraySize(key))
+        TSL_INTERNAL_ERROR();
+}
+
 void CTypifiedItem::InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
 {
-    if (index < 0)
-        TSL_INTERNAL_ERROR();
-    if (!value || index > GetArraySize(key))
+    CheckArrayInsertIndex(key, index);
+    if (!value)
         TSL_INTERNAL_ERROR();
     const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value);
     GetArrayToChange(key)->InsertAt(index, stored.Get());

@@ -220,13 +220,18 @@ public:
     // a reference, when indirect); returns what the key now holds.
     Tsl::CPtr<CPdfValue> CreateDictionary(const Tsl::CString& key, bool indirect);
     Tsl::CPtr<CPdfValue> GetOrCreateValue(const Tsl::CString& key, bool indirect);
+    // A value of another kind under the key is the file error, nothing
+    // changed.
     CPdfDictionary* GetOrCreateDictionary(const Tsl::CString& key, bool indirect);
+    // The object a reference names; null for another value or a dangling one.
+    Tsl::CPtr<CPdfObject> GetReferencedObject(const CPdfValue& value) const;
     // A null item removes the key.
     void SetItem(const Tsl::CString& key, ITypifiedItem* item);
     Tsl::CPtr<CPdfValue> GetValueForItem(ITypifiedItem* item) const;
     Tsl::CPtr<CPdfObjRef> MakeReference(CPdfValue* value) const;
     Tsl::CPtr<IPdfObject> GetIndirectObject(const Tsl::CString& key) const;
     Tsl::CPtr<IPdfObject> GetOrCreateIndirectObject(const Tsl::CString& key);
+    // A set of null, here and in every setter of a value, removes the key.
     void SetIndirectObject(const Tsl::CString& key, IPdfObject* object);
     bool GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const;
     void SetStream(const Tsl::CString& key, ITypifiedStream* stream);
@@ -255,6 +260,10 @@ public:
     // one that its first change stores there (see CTypifiedArray). Nothing
     // is written here.
     CPdfArray* GetArrayForUpdate(const Tsl::CString& key);
+    // An index at which nothing can be inserted (below 0, past the count) is
+    // an internal error; the insert-new operations ask before they make
+    // anything.
+    void CheckArrayInsertIndex(const Tsl::CString& key, std::int32_t index) const;
     void InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
     void InsertArrayElement(const Tsl::CString& key, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
     {

@@ -622,7 +622,8 @@ Tsl::CPtr<CPdfObject> CTypifiedObjectManager::CreateObjectFor(CPdfValue* value) 
     return object;
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, const CPdfValue* container) const
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, const CPdfValue* container,
+                                                             THeldValue held) const
 {
     Tsl::CPtr<CPdfValue> stored(value);
     if (!value)
@@ -639,8 +640,13 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, c
     // A value that is, or holds, the container it would be stored in would
     // come to hold itself: the caller's mistake, refused before anything
     // changes.
-    if (container && IsContainer(value) && HoldsContainer(value, container))
-        TSL_INTERNAL_ERROR();
+    if (container && IsContainer(value) && HoldsContainer(value, container)) {
+        if (held == THeldValue::Refuse)
+            TSL_INTERNAL_ERROR();
+        Tsl::CPtr<CPdfValue> copy;
+        own->CloneValue(copy, value);
+        return copy;
+    }
     return stored;
 }
 

@@ -147,8 +147,12 @@ public:
     // The value to store into a container of the cell's document: a value of
     // another document is imported first; a container that would come to
     // hold itself (the value is the container or holds it somewhere in its
-    // direct subtree) is refused (internal error, nothing changed).
-    Tsl::CPtr<CPdfValue> PrepareForStore(CPdfValue* value, const CPdfValue* container) const;
+    // direct subtree) is refused (internal error, nothing changed), or, for
+    // the typed values whose own value may serve as a part of them (a colour
+    // space as its own base), copied.
+    enum class THeldValue { Refuse, Copy };
+    Tsl::CPtr<CPdfValue> PrepareForStore(CPdfValue* value, const CPdfValue* container,
+                                         THeldValue held = THeldValue::Refuse) const;
     // The creator of a value and the document it belongs to; null for the
     // kinds that keep no creator.
     static CPdfValueCreator* GetValueCreator(const CPdfValue* value) noexcept;

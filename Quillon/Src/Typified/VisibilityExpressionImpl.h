@@ -40,7 +40,7 @@ public:
     void InsertOperator(std::int32_t index, TVisibilityExpressionOperator op) override;
     // The expression's own array when it belongs to this document, else an
     // imported copy; an expression inserted into itself (or into one of its
-    // own nested expressions) is refused (internal error, nothing changed).
+    // own nested expressions) is inserted as a copy.
     void InsertExpression(std::int32_t index, IVisibilityExpression* expression) override;
     void InsertGroup(std::int32_t index, IOptionalContentGroupDict* group) override;
     virtual CDocument* GetDocument();

@@ -112,12 +112,15 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Count", ValueTest::CValues::Int(0)}});
     Tsl::CPtr<CPageTreeNodeDictImpl> node = Wrap<CPageTreeNodeDictImpl>(dictionary.Get());
-    EXPECT_EQ(NameAt(*dictionary, "Type"), "Pages");
+    EXPECT_EQ(NameAt(*dictionary, "Type"), ""); // wrapping is a read: no kind name written
     EXPECT_EQ(node->GetKidsCount(), 0);
     Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
-    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Kids"))); // the getter stores the empty array
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids"))); // nor an empty array stored
+    ExpectInternalError([&] { kids->InsertNewPageObjectAt(1); });
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
     Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(kids->GetCount());
     ASSERT_TRUE(page);
+    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Kids"))); // the first change stores the array
     ASSERT_EQ(kids->GetCount(), 1);
     EXPECT_EQ(kids->GetElementKind(0), 1);
     EXPECT_EQ(node->GetCount(), 0); // the array keeps no counts
@@ -125,11 +128,13 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
     ASSERT_TRUE(object);
     ASSERT_EQ(object->GetValue()->AsDictionary()->GetCount(), 1);
     kids->InsertPageObjectAt(1, page.Get());
-    kids->SetPageTreeNodeDictAt(0, Wrap<CPageTreeNodeDictImpl>(Dict().Get()).Get());
+    kids->SetPageTreeNodeDictAt(0, Wrap<CPageTreeNodeDictImpl>(cell.CreateEmptyDictionary()->AsDictionary()).Get());
     EXPECT_EQ(kids->GetElementKind(0), 0);
     EXPECT_EQ(kids->GetElementKind(1), 1);
     ExpectInternalError([&] { kids->AppendPageObject(nullptr); });
-    ExpectInternalError([&] { node->SetKids(nullptr); });
+    // A set of null removes the key, a required one too.
+    node->SetKids(nullptr);
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
 
     // Kids shared through SetKids are one array.
     Tsl::CPtr<CPageTreeNodeDictImpl> other = Wrap<CPageTreeNodeDictImpl>(Dict().Get());
@@ -158,7 +163,7 @@ TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
     Tsl::CPtr<IPageTreeNodeDict> made = Wrap<CCatalogDictImpl>(dictionary.Get())->GetOrCreatePages(true);
     ASSERT_TRUE(made);
     EXPECT_EQ(dictionary->Lookup(Tsl::CString("Pages"))->GetType(), PdfValueObjRef);
-    EXPECT_EQ(NameAt(*dictionary, "Type"), "Catalog");
+    EXPECT_EQ(NameAt(*dictionary, "Type"), ""); // a dictionary of the file's is wrapped as it stands
 }
 
 TEST_F(DocumentStructure, NameTreeLeavesByRawPosition)
@@ -247,7 +252,7 @@ TEST_F(DocumentStructure, OutlinesDownCastToTheirOwnKindOnly)
 {
     Tsl::CPtr<CPdfDictionary> rootDictionary = Dict({{"First", Dangling(60)}});
     Tsl::CPtr<COutlineDictImpl> root = Wrap<COutlineDictImpl>(rootDictionary.Get());
-    EXPECT_EQ(NameAt(*rootDictionary, "Type"), "Outlines");
+    EXPECT_EQ(NameAt(*rootDictionary, "Type"), ""); // wrapping writes no kind name
     EXPECT_EQ(root->GetCount(), 0);
     EXPECT_FALSE(root->GetFirst());
     EXPECT_EQ(root->AsOutlineDict().Get(), static_cast<IOutlineDict*>(root.Get()));

@@ -73,14 +73,14 @@ TEST_F(VisibilityExpression, Insertions)
     EXPECT_EQ(array->GetAt(1), inner->GetArray()); // the document's own array
     EXPECT_EQ(expression->GetElementKind(1), VisibilityElementExpression);
 
-    // Into itself, or into one of its nested expressions: refused, nothing
-    // changed.
+    // Into itself, or into one of its nested expressions: a copy.
+    expression->InsertExpression(0, expression.Get());
+    EXPECT_NE(array->GetAt(0), array.Get());
+    EXPECT_EQ(array->GetAt(0)->AsArray()->GetSize(), 4);
     const std::int32_t before = array->GetSize();
-    const std::int32_t innerBefore = inner->GetArray()->GetSize();
-    ExpectInternalError([&] { expression->InsertExpression(0, expression.Get()); });
+    inner->InsertExpression(2, expression.Get());
+    EXPECT_NE(inner->GetArray()->GetAt(2), array.Get());
     EXPECT_EQ(array->GetSize(), before);
-    ExpectInternalError([&] { inner->InsertExpression(2, expression.Get()); });
-    EXPECT_EQ(inner->GetArray()->GetSize(), innerBefore);
 
     // From another document: an imported copy.
     CTypifiedDocument other;
