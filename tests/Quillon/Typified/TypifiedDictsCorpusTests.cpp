@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using QuillonTest::TCorpusFile;
 
-constexpr std::size_t SampledFiles = 60;
+constexpr std::size_t SampledFiles = 200;
 
 bool FullWalk()
 {
