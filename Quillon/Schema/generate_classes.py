@@ -209,14 +209,14 @@ class Emitter:
         if group == "stream":
             return {"get": "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamValue(%s, stream);\n    return stream;" % key,
                     "get_or_create": "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateStream(%s, stream);\n    return stream;" % key,
-                    "set": "if (!stream)\n        TSL_INTERNAL_ERROR();\n    SetStream(%s, stream);" % key}[o]
+                    "set": "SetStream(%s, stream);" % key}[o]
         if group == "destination":
             return {"get_const": "return const_cast<%s*>(this)->%s();" % (impl(self.name), op.name),
                     "get": "Tsl::CPtr<ITypifiedDestination> destination;\n    GetTypifiedDestination(%s, destination);\n    return destination;" % key,
                     "create": "return CreateDestination(%s);" % key, "set": "SetDestination(%s, destination);" % key}[o]
         if group == "object":
             return {"get": "return GetIndirectObject(%s);" % key, "get_or_create": "return GetOrCreateIndirectObject(%s);" % key,
-                    "set": "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetIndirectObject(%s, object);" % key}[o]
+                    "set": "SetIndirectObject(%s, object);" % key}[o]
         common = {"remove_at": "RemoveArrayElement(%s, index);" % key, "clear": "ClearArray(%s);" % key,
                   "count": "return GetArraySize(%s);" % key}
         if group == "dictarray":

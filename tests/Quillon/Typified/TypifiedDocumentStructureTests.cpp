@@ -143,6 +143,22 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
     EXPECT_EQ(other->GetKidsCount(), 1);
 }
 
+TEST_F(DocumentStructure, ASetOfNullRemovesTheKeyOfEveryKind)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Thumb", Ref(70, Dict())},
+                                                 {"Resources", Dict()},
+                                                 {"Contents", Ref(71, Dict())},
+                                                 {"Group", Dict()}});
+    Tsl::CPtr<CPageObjectImpl> page = Wrap<CPageObjectImpl>(dictionary.Get());
+    page->SetThumb(nullptr);
+    page->SetResources(nullptr);
+    page->SetGroup(nullptr);
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Thumb")));
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Resources"))); // required, removed all the same
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Group")));
+    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Contents")));
+}
+
 TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
 {
     const struct {
