@@ -19,6 +19,8 @@ a group is adding an entry here and its operation names to naming.json."""
 
 BYTES = "Tsl::CArray<unsigned char>"
 ERROR_IF_NULL = "if (!{0})\n        TSL_INTERNAL_ERROR();\n    "
+# An insert of a new element checks its place before it makes anything.
+CHECK_INSERT = "CheckArrayInsertIndex({key}, index);\n    "
 
 # The value types of the scalar and scalar-array groups: C++ type, the item's
 # reader, writer, default, element reader, inserter, and the form of the group.
@@ -132,7 +134,7 @@ GROUPS = {
     "stream": {
         "get": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamValue({key}, stream);\n    return stream;"),
         "get_or_create": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateStream({key}, stream);\n    return stream;"),
-        "set": ("void", "ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "SetStream({key}, stream);"),
+        "set": ("void", "ITypifiedStream* stream", "SetStream({key}, stream);"),
     },
     "colourspace": {
         "get": ("Tsl::CPtr<IColourSpace>", "", "Tsl::CPtr<IColourSpace> colourSpace;\n    GetColourSpace({key}, colourSpace);\n    return colourSpace;"),
@@ -155,14 +157,14 @@ GROUPS = {
     "object": {
         "get": ("Tsl::CPtr<IPdfObject>", "", "return GetIndirectObject({key});"),
         "get_or_create": ("Tsl::CPtr<IPdfObject>", "", "return GetOrCreateIndirectObject({key});"),
-        "set": ("void", "IPdfObject* object", ERROR_IF_NULL.format("object") + "SetIndirectObject({key}, object);"),
+        "set": ("void", "IPdfObject* object", "SetIndirectObject({key}, object);"),
     },
     "dictarray": dict(ARRAY_COMMON, **{
         "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendArrayElement({key}, value);"),
         "append": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "AppendItem({key}, item, false);"),
         "get_at": ("{P}", "std::int32_t index", "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + WRAP % "GetArrayElement({key}, index).Get()"),
         "get_at_const": ("{CP}", "std::int32_t index", CONST_CALL_AT),
-        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", NEW_DICT % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", ERROR_IF_NULL.format("item") + "InsertItem({key}, index, item);"),
         "make_indirect_at": ("void", "std::int32_t index", "MakeArrayElementIndirect({key}, index);"),
     }),
@@ -170,7 +172,7 @@ GROUPS = {
         "append_new": ("Tsl::CPtr<ITypifiedStream>", "", "return {sib_insert_new_at}(GetArraySize({key}));"),
         "get_at": ("Tsl::CPtr<ITypifiedStream>", "std::int32_t index", "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamAt({key}, index, stream);\n    return stream;"),
         "insert_new_at": ("Tsl::CPtr<ITypifiedStream>", "std::int32_t index",
-                          "Tsl::CPtr<CPdfValue> reference = {mgr}.CreateStreamObject();\n    InsertArrayElement({key}, index, reference);\n"
+                          CHECK_INSERT + "Tsl::CPtr<CPdfValue> reference = {mgr}.CreateStreamObject();\n    InsertArrayElement({key}, index, reference);\n"
                           "    Tsl::CPtr<ITypifiedStream> stream;\n    if (!{mgr}.ReadStream(reference.Get(), stream))\n        TSL_INTERNAL_ERROR();\n    return stream;"),
         "insert_at": ("void", "std::int32_t index, ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "InsertStream({key}, index, stream);"),
     }),
@@ -183,7 +185,7 @@ GROUPS = {
         "append_new": ("{P}", "", NEW_ARRAY % "AppendArrayElement({key}, value);"),
         "append": ("void", "{T}* item", "AppendArrayElement({key}, ArrayOfWrapper<{TImpl}>(item));"),
         "get_at": ("{P}", "std::int32_t index", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayElement({key}, index).Get(), result);\n    return result;"),
-        "insert_new_at": ("{P}", "std::int32_t index", NEW_ARRAY % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index", CHECK_INSERT + NEW_ARRAY % "InsertArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", "InsertArrayElement({key}, index, ArrayOfWrapper<{TImpl}>(item));"),
     }),
     "scalararray.value": dict(ARRAY_COMMON, **{

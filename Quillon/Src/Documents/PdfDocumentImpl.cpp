@@ -167,19 +167,37 @@ IPageTreeNodeDict* CPdfDocument::GetPagesRoot()
     return root;
 }
 
+namespace {
+
+// The root of the page tree is a Pages node whatever its Type says: a root
+// without one is given it, as the walk gives an untyped kid its kind (reading
+// a dictionary through its class writes nothing of itself).
+void RepairRootType(IPageTreeNodeDict& root)
+{
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&root);
+    Tsl::CString type;
+    if (item.GetDictionary() && !item.GetName(AutoTypified::Key_Type, type))
+        item.SetName(AutoTypified::Key_Type, Tsl::CString("Pages"));
+}
+
+} // namespace
+
 IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
 {
     if (m_pagesRoot)
         return m_pagesRoot.Get();
     Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
     m_pagesRoot = catalog->GetPages();
-    if (m_pagesRoot)
+    if (m_pagesRoot) {
+        RepairRootType(*m_pagesRoot);
         return m_pagesRoot.Get();
+    }
 
     Tsl::CPtr<CPdfObject> candidate = FindPagesRootByScan();
     if (!candidate)
         GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
     m_pagesRoot = GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageTreeNodeDictImpl>(candidate.Get());
+    RepairRootType(*m_pagesRoot);
     catalog->SetPages(m_pagesRoot.Get());
     return m_pagesRoot.Get();
 }

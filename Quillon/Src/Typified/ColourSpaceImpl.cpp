@@ -156,7 +156,7 @@ void CColourSpaceImpl::RewriteArray(TColourSpaceFamily family, const Tsl::CPtr<C
     for (std::int32_t i = 0; i < count; ++i) {
         if (!parameters[i])
             TSL_INTERNAL_ERROR();
-        prepared[i] = cell.PrepareForStore(parameters[i].Get(), m_array.Get());
+        prepared[i] = cell.PrepareForStore(parameters[i].Get(), m_array.Get(), CTypifiedObjectManager::THeldValue::Copy);
     }
     const Tsl::CPtr<CPdfValue> familyName = cell.CreateName(Families().EnumToString(family));
     TakeArrayForm();

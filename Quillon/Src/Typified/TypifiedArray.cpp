@@ -13,11 +13,18 @@ CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factor
 {
     if (!array || !factory)
         TSL_INTERNAL_ERROR();
+    m_pending = factory->TakePendingArray(array, m_home);
 }
 
 void CTypifiedArray::CheckIndex(std::int32_t index) const
 {
     if (index < 0 || index >= Count())
+        TSL_INTERNAL_ERROR();
+}
+
+void CTypifiedArray::CheckInsertIndex(std::int32_t index) const
+{
+    if (index < 0 || index > Count())
         TSL_INTERNAL_ERROR();
 }
 
@@ -141,18 +148,21 @@ Tsl::CPtr<IPdfObject> CTypifiedArray::ObjectAt(std::int32_t index) const
 
 void CTypifiedArray::InsertNewBytes(std::int32_t index, CByteArray& bytes)
 {
+    CheckInsertIndex(index);
     bytes.RemoveAll();
     Store(TPlace::Insert, index, BytesValue(bytes));
 }
 
 Tsl::CUnicodeString CTypifiedArray::InsertNewText(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Store(TPlace::Insert, index, TextValue(Tsl::CUnicodeString()));
     return Tsl::CUnicodeString();
 }
 
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Tsl::CPtr<CPdfValue> value = m_manager.CreateEmptyArray();
     Store(TPlace::Insert, index, value);
     Tsl::CPtr<ITypifiedDestination> destination;
@@ -162,6 +172,7 @@ Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_
 
 Tsl::CPtr<IPdfObject> CTypifiedArray::InsertNewObject(std::int32_t index)
 {
+    CheckInsertIndex(index);
     Tsl::CPtr<CPdfValue> reference = m_manager.CreateIndirectDictionary();
     Store(TPlace::Insert, index, reference);
     return m_manager.ReadObject(reference.Get());
@@ -191,6 +202,11 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::ObjectValue(IPdfObject* object) const
 
 void CTypifiedArray::NoteEdit() const
 {
+    if (m_pending) {
+        m_manager.GetFactory()->StorePendingArray(m_home, m_array.Get());
+        m_pending = false;
+        m_home = {};
+    }
     if (CDocument* document = m_manager.GetDocument())
         document->NoteArrayEdit(m_array.Get());
 }

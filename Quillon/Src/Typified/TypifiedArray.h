@@ -5,7 +5,9 @@
 // class is one call.
 //
 // A wrapper holds its array with a counted reference and names its
-// document's factory without one. Positions are raw positions in the array.
+// document's factory without one. A wrapper handed out for a key that holds
+// no array yet holds an array of its own, stored under the key on its first
+// change: reading through it writes nothing. Positions are raw positions in the array.
 // A position that the operation does not accept is an internal error: the
 // caller asked for it.
 #pragma once
@@ -17,6 +19,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "TypifiedObjectManager.h"
+#include "TypifiedObjectsFactory.h"
 
 #include <cstdint>
 
@@ -78,6 +81,7 @@ public:
     // New elements, inserted at 0 <= index <= Count() and handed back.
     template <class T, class I> Tsl::CPtr<I> InsertNewItem(std::int32_t index, bool indirect)
     {
+        CheckInsertIndex(index);
         Tsl::CPtr<CPdfValue> value =
             indirect ? m_manager.CreateIndirectDictionary() : m_manager.CreateEmptyDictionary();
         Store(TPlace::Insert, index, value);
@@ -116,8 +120,11 @@ public:
 
 private:
     void CheckIndex(std::int32_t index) const;
+    // 0 <= index <= Count(), checked before anything is made.
+    void CheckInsertIndex(std::int32_t index) const;
     void CheckPair(std::int32_t pair, bool insert) const;
-    // The document learns of an edit of the array.
+    // The document learns of an edit of the array; a pending array (see the
+    // factory) is first stored under its key.
     void NoteEdit() const;
 
     std::int32_t KindFromSource(std::int32_t index) const;
@@ -127,12 +134,17 @@ private:
     Tsl::CPtr<CPdfDictionary> m_kindSource;
     Tsl::CString m_kindSourceKey;
     const TStringToEnumTableEntry* m_sourceKinds = nullptr;
+    mutable bool m_pending = false;
+    mutable CTypifiedObjectsFactory::CPendingArray m_home;
 };
 
-// The PDF array of a whole-array wrapper of class T that a caller hands in; a
-// null wrapper, or one of another class, is an internal error.
+// The PDF array of a whole-array wrapper of class T that a caller hands in;
+// null for a null wrapper (a set of null removes the key); a wrapper of
+// another class is an internal error.
 template <class T, class I> CPdfArray* ArrayOfWrapper(I* wrapper)
 {
+    if (!wrapper)
+        return nullptr;
     T* own = Tsl::CheckedCast<T>(wrapper);
     if (!own)
         TSL_INTERNAL_ERROR();

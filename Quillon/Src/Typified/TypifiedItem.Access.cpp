@@ -299,6 +299,10 @@ bool CTypifiedItem::GetColourSpace(const Tsl::CString& key, Tsl::CPtr<IColourSpa
 
 void CTypifiedItem::SetColourSpace(const Tsl::CString& key, IColourSpace* value)
 {
+    if (!value) {
+        RemoveKey(key); // a set of null removes the key
+        return;
+    }
     SetValue(key, m_cell->ColourSpaceToValue(value));
 }
 
@@ -319,6 +323,10 @@ bool CTypifiedItem::GetDashPattern(const Tsl::CString& key, Tsl::CPtr<IDashPatte
 
 void CTypifiedItem::SetDashPattern(const Tsl::CString& key, IDashPattern* value)
 {
+    if (!value) {
+        RemoveKey(key);
+        return;
+    }
     SetValue(key, m_cell->DashPatternToValue(value));
 }
 
@@ -384,8 +392,9 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::GetOrCreateValue(const Tsl::CString& key, bo
         }
         return stored;
     }
-    if (indirect) {
-        // The direct value moves into a new object; the key refers to it.
+    if (indirect && stored->GetType() == PdfValueDictionary) {
+        // The direct dictionary moves into a new object; the key refers to
+        // it. A value of another kind stays for the caller to refuse.
         Tsl::CPtr<CPdfValue> reference(MakeReference(stored.Get()).Get());
         StoreNewValue(key, reference.Get());
         return reference;
@@ -395,14 +404,37 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::GetOrCreateValue(const Tsl::CString& key, bo
 
 CPdfDictionary* CTypifiedItem::GetOrCreateDictionary(const Tsl::CString& key, bool indirect)
 {
+    // A value of another kind is the file's: reported before anything
+    // changes, as every get-or-create does.
+    // An absent, null or dangling entry, or an object that holds nothing
+    // yet, takes a dictionary.
+    Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (stored && stored->GetType() == PdfValueObjRef) {
+        const Tsl::CPtr<CPdfObject> object = GetReferencedObject(*stored);
+        stored = object ? object->GetValue() : nullptr;
+    }
+    if (stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueDictionary)
+        ReportValueOfWrongKind(key);
     Tsl::CPtr<CPdfValue> value = GetOrCreateValue(key, indirect);
     value->Resolve(value, GetDocument());
     if (!CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueDictionary)) {
-        value = CreateDictionary(key, indirect);
-        value->Resolve(value, GetDocument());
+        // An object that holds nothing yet: its dictionary is made now.
+        Tsl::CPtr<CPdfObject> object = GetReferencedObject(*GetValue(key));
+        if (!object)
+            TSL_INTERNAL_ERROR();
+        CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
+        value = object->GetValue();
     }
     // The entry, or the object it refers to, keeps the dictionary alive.
     return value->AsDictionary();
+}
+
+Tsl::CPtr<CPdfObject> CTypifiedItem::GetReferencedObject(const CPdfValue& value) const
+{
+    Tsl::CPtr<CPdfObject> object;
+    if (value.GetType() == PdfValueObjRef)
+        value.AsObjRef()->GetObject(object, GetDocument());
+    return object;
 }
 
 void CTypifiedItem::SetItem(const Tsl::CString& key, ITypifiedItem* item)
@@ -440,37 +472,51 @@ Tsl::CPtr<IPdfObject> CTypifiedItem::GetOrCreateIndirectObject(const Tsl::CStrin
     Tsl::CPtr<IPdfObject> object = GetIndirectObject(key);
     if (object)
         return object;
-    Tsl::CPtr<CPdfObject> fresh = m_cell->CreateNewObject();
+    // A direct value moves into the new object; an absent, null or dangling
+    // entry gives way to a new object.
+    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    const bool keep = stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueObjRef;
+    Tsl::CPtr<CPdfObject> fresh = keep ? m_cell->CreateObjectFor(stored.Get()) : m_cell->CreateNewObject();
     SetIndirectObject(key, fresh.Get());
     return Tsl::CPtr<IPdfObject>(fresh.Get());
 }
 
 void CTypifiedItem::SetIndirectObject(const Tsl::CString& key, IPdfObject* object)
 {
-    if (!object)
-        TSL_INTERNAL_ERROR();
+    if (!object) {
+        RemoveKey(key);
+        return;
+    }
     StoreNewValue(key, m_cell->CreateObjectReference(object).Get());
 }
 
 bool CTypifiedItem::GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const
 {
-    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
-    if (!CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueObjRef) &&
-        !CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueDictionary))
-        return false;
-    return m_cell->ReadStream(stored.Get(), stream);
+    // A stream is an object: only a reference to one is read.
+    return m_cell->ReadStream(GetValue(key).Get(), stream);
 }
 
 void CTypifiedItem::SetStream(const Tsl::CString& key, ITypifiedStream* stream)
 {
+    if (!stream) {
+        RemoveKey(key);
+        return;
+    }
     StoreNewValue(key, m_cell->CreateStreamReference(stream).Get());
 }
 
 void CTypifiedItem::GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream)
 {
-    if (!HasKey(key))
-        StoreNewValue(key, m_cell->CreateStreamObject().Get());
-    m_cell->ReadStream(GetValue(key).Get(), stream);
+    if (m_cell->ReadStream(GetValue(key).Get(), stream))
+        return;
+    // An absent, null or dangling entry gives way to a new stream; a direct
+    // value of another kind is the file's fault and stays.
+    const Tsl::CPtr<CPdfValue> stored = GetValue(key);
+    if (stored && stored->GetType() != PdfValueNull && stored->GetType() != PdfValueObjRef)
+        ReportValueOfWrongKind(key);
+    StoreNewValue(key, m_cell->CreateStreamObject().Get());
+    if (!m_cell->ReadStream(GetValue(key).Get(), stream))
+        TSL_INTERNAL_ERROR();
 }
 
 } // namespace Quillon::AutoTypified

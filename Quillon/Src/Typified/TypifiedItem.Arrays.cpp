@@ -87,6 +87,34 @@ Tsl::CPtr<CPdfDictionary> CTypifiedItem::GetDictionaryAt(const Tsl::CString& key
 
 CPdfArray* CTypifiedItem::GetArrayForUpdate(const Tsl::CString& key)
 {
+    // For a whole-array wrapper: an array that stands under the key is the
+    // answer; otherwise a new array, holding the single value when there is
+    // one, that the wrapper's first change stores under the key.
+    if (CPdfArray* array = GetArray(key))
+        return array;
+    const Tsl::CPtr<CPdfValue> fresh = m_cell->CreateEmptyArray();
+    CPdfArray* array = fresh->AsArray();
+    if (const CPdfDictionary* dictionary = GetDictionary()) {
+        if (CPdfValue* single = dictionary->Lookup(key); single && GetResolvedValueRaw(key))
+            array->Add(single);
+    }
+    GetFactory()->NotePendingArray(array, {m_value, key, nullptr});
+    // The pending entry keeps the array alive until the wrapper takes it.
+    return array;
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdfValue* value) const
+{
+    // Checked before anything changes: the value may hold neither the array
+    // nor the dictionary the array stands in.
+    Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, GetDictionary());
+    if (const CPdfArray* array = GetArray(key))
+        stored = m_cell->PrepareForStore(stored.Get(), array);
+    return stored;
+}
+
+CPdfArray* CTypifiedItem::GetArrayToChange(const Tsl::CString& key)
+{
     // An array, through references too: the changes go where it is.
     if (CPdfArray* array = GetArray(key)) {
         if (CPdfDictionary* dictionary = GetDictionary())
@@ -104,15 +132,19 @@ CPdfArray* CTypifiedItem::GetArrayForUpdate(const Tsl::CString& key)
     return array;
 }
 
+void CTypifiedItem::CheckArrayInsertIndex(const Tsl::CString& key, std::int32_t index) const
+{
+    if (index < 0 || index > GetArraySize(key))
+        TSL_INTERNAL_ERROR();
+}
+
 void CTypifiedItem::InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
 {
-    if (index < 0)
+    CheckArrayInsertIndex(key, index);
+    if (!value)
         TSL_INTERNAL_ERROR();
-    CPdfArray* array = GetArrayForUpdate(key);
-    if (index > array->GetSize() || !value)
-        TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, array);
-    array->InsertAt(index, stored.Get());
+    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value);
+    GetArrayToChange(key)->InsertAt(index, stored.Get());
 }
 
 void CTypifiedItem::InsertBool(const Tsl::CString& key, std::int32_t index, bool value)
@@ -167,11 +199,10 @@ void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITyp
 
 void CTypifiedItem::AppendArrayElement(const Tsl::CString& key, CPdfValue* value)
 {
-    CPdfArray* array = GetArrayForUpdate(key);
     if (!value)
         TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, array);
-    array->Add(stored.Get());
+    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value);
+    GetArrayToChange(key)->Add(stored.Get());
 }
 
 void CTypifiedItem::AppendItem(const Tsl::CString& key, ITypifiedItem* item, bool indirect)
@@ -184,7 +215,9 @@ void CTypifiedItem::AppendItem(const Tsl::CString& key, ITypifiedItem* item, boo
 
 void CTypifiedItem::RemoveArrayElement(const Tsl::CString& key, std::int32_t index)
 {
-    GetArrayForUpdate(key)->RemoveAt(index);
+    if (index < 0 || index >= GetArraySize(key))
+        TSL_INTERNAL_ERROR();
+    GetArrayToChange(key)->RemoveAt(index);
 }
 
 void CTypifiedItem::ClearArray(const Tsl::CString& key)
@@ -202,9 +235,9 @@ void CTypifiedItem::ClearArray(const Tsl::CString& key)
 
 void CTypifiedItem::MakeArrayElementIndirect(const Tsl::CString& key, std::int32_t index)
 {
-    CPdfArray* array = GetArrayForUpdate(key);
-    if (index < 0 || index >= array->GetSize())
+    if (index < 0 || index >= GetArraySize(key))
         TSL_INTERNAL_ERROR();
+    CPdfArray* array = GetArrayToChange(key);
     CPdfValue* element = array->GetAt(index);
     if (element->GetType() == PdfValueObjRef)
         return;

@@ -71,8 +71,11 @@ void CTypifiedItem::WriteFixedNames(const TFixedName* names)
 {
     if (!names)
         TSL_INTERNAL_ERROR();
+    // Only a dictionary made for this new item takes them: wrapping one that
+    // a file or a host made is a read, and a read never writes.
     CPdfDictionary* dictionary = GetDictionary();
-    if (!dictionary)
+    CTypifiedObjectsFactory* factory = GetFactory();
+    if (!dictionary || !factory || !factory->TakeFreshDictionary(*dictionary))
         return;
     for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
         if (!dictionary->HasKey(*fixed->key))
@@ -148,17 +151,24 @@ CPdfDictionary* CTypifiedItem::GetDictionary() const
     Tsl::CPtr<CPdfObject> object = GetBoundObject();
     if (!object)
         return nullptr;
+    // A read: an object without a dictionary has no keys, and is left so.
     Tsl::CPtr<CPdfValue> content = object->GetValue();
-    if (!content || content->GetType() == PdfValueNull) {
-        content = m_cell->CreateEmptyDictionary();
-        CTypifiedObjectsFactory::SetObjectValue(*object, content.Get());
-    }
     // The object keeps its value alive.
-    return content->GetType() == PdfValueDictionary ? content->AsDictionary() : nullptr;
+    return CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary) ? content->AsDictionary()
+                                                                                     : nullptr;
 }
 
 CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
 {
+    // The first change to an object that holds nothing (or null) gives it
+    // its dictionary.
+    if (IsIndirect()) {
+        if (Tsl::CPtr<CPdfObject> object = GetBoundObject()) {
+            Tsl::CPtr<CPdfValue> content = object->GetValue();
+            if (!content || content->GetType() == PdfValueNull)
+                CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
+        }
+    }
     CPdfDictionary* dictionary = GetDictionary();
     // The item stands for an object that a file made something else than a
     // dictionary, or that is gone: there is nowhere to write.

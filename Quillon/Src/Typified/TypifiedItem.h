@@ -4,8 +4,8 @@
 // An item is bound once, to a direct dictionary of its document or to an
 // indirect object (held as a reference; the object is looked up each time).
 // Every accessor works on the item's dictionary: the bound dictionary, or the
-// value of the bound object (made an empty dictionary on first use when the
-// object holds none). Nothing is cached: every read sees every change made
+// value of the bound object (made an empty dictionary on the first change when
+// the object holds none; a read leaves it as it is). Nothing is cached: every read sees every change made
 // through any other item or value of the document.
 //
 // Reads never fail on what a file may hold: an absent key, a dangling
@@ -72,8 +72,9 @@ public:
     // with fixed names hides this table with its own.
     static constexpr TFixedName FixedNames[] = {{nullptr, nullptr}};
     // Writes the names into the item's dictionary where their keys are
-    // absent; a value already there is never replaced (reading a Link
-    // annotation through the Widget class must not turn it into a widget).
+    // absent, when the factory made that dictionary for a new item; a
+    // dictionary of a file or a host is left as it is (a wrap is a read), and
+    // a value already there is never replaced.
     void WriteFixedNames(const TFixedName* names);
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
@@ -129,8 +130,9 @@ public:
     CPdfDictionary* GetDictionaryValue(const Tsl::CString& key) const;
     const CPdfDictionary* GetConstDictionaryValue(const Tsl::CString& key) const { return GetDictionaryValue(key); }
     // Stores the value (a null value removes the key). A value of another
-    // document is imported, and a value that holds this item's dictionary is
-    // stored as a copy, so that no value ever comes to hold itself.
+    // document is imported, and a value that is or holds this item's
+    // dictionary is refused (internal error, the key unchanged), so that no
+    // value ever comes to hold itself.
     void SetValue(const Tsl::CString& key, CPdfValue* value);
     void SetValue(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value) { SetValue(key, value.Get()); }
     // The same for an entry of a dictionary held by this item (a map).
@@ -218,13 +220,18 @@ public:
     // a reference, when indirect); returns what the key now holds.
     Tsl::CPtr<CPdfValue> CreateDictionary(const Tsl::CString& key, bool indirect);
     Tsl::CPtr<CPdfValue> GetOrCreateValue(const Tsl::CString& key, bool indirect);
+    // A value of another kind under the key is the file error, nothing
+    // changed.
     CPdfDictionary* GetOrCreateDictionary(const Tsl::CString& key, bool indirect);
+    // The object a reference names; null for another value or a dangling one.
+    Tsl::CPtr<CPdfObject> GetReferencedObject(const CPdfValue& value) const;
     // A null item removes the key.
     void SetItem(const Tsl::CString& key, ITypifiedItem* item);
     Tsl::CPtr<CPdfValue> GetValueForItem(ITypifiedItem* item) const;
     Tsl::CPtr<CPdfObjRef> MakeReference(CPdfValue* value) const;
     Tsl::CPtr<IPdfObject> GetIndirectObject(const Tsl::CString& key) const;
     Tsl::CPtr<IPdfObject> GetOrCreateIndirectObject(const Tsl::CString& key);
+    // A set of null, here and in every setter of a value, removes the key.
     void SetIndirectObject(const Tsl::CString& key, IPdfObject* object);
     bool GetStreamValue(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const;
     void SetStream(const Tsl::CString& key, ITypifiedStream* stream);
@@ -249,7 +256,14 @@ public:
     bool GetObjectAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<IPdfObject>& value) const;
     bool GetStreamAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<ITypifiedStream>& value) const;
     Tsl::CPtr<CPdfDictionary> GetDictionaryAt(const Tsl::CString& key, std::int32_t index) const;
+    // The array a whole-array wrapper works on: the array under the key, or
+    // one that its first change stores there (see CTypifiedArray). Nothing
+    // is written here.
     CPdfArray* GetArrayForUpdate(const Tsl::CString& key);
+    // An index at which nothing can be inserted (below 0, past the count) is
+    // an internal error; the insert-new operations ask before they make
+    // anything.
+    void CheckArrayInsertIndex(const Tsl::CString& key, std::int32_t index) const;
     void InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
     void InsertArrayElement(const Tsl::CString& key, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
     {
@@ -285,6 +299,11 @@ private:
     // edit (NoteEdit).
     CPdfDictionary& GetDictionaryForUpdate() const;
     void NoteEdit(const CPdfDictionary& dictionary) const;
+    // The array under the key, made there (a single value its one element)
+    // when there is none.
+    CPdfArray* GetArrayToChange(const Tsl::CString& key);
+    // A value to store into the array under the key (see SetValue).
+    Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value) const;
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
     template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;

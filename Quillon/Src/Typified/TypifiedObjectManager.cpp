@@ -256,9 +256,12 @@ bool CTypifiedObjectManager::ReadMatrix3x3(const CPdfValue* value, CPdfMatrix3x3
 
 bool CTypifiedObjectManager::ReadObject(CPdfValue* value, Tsl::CPtr<CPdfObject>& out) const
 {
-    if (!value)
+    // A read: only a reference names an object, and a dangling one names
+    // none. No object is made here.
+    if (!IsValueOfKind(value, PdfValueObjRef))
         return false;
-    Tsl::CPtr<CPdfObject> object = CreateObjectFor(value);
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, GetDocument());
     if (!object)
         return false;
     out = std::move(object);
@@ -580,6 +583,7 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateEmptyDictionary(const CTypifi
 {
     Tsl::CPtr<CPdfDictionary> dictionary;
     GetValueOwner()->CreateDictionary(dictionary);
+    GetCheckedFactory().NoteFreshDictionary(dictionary.Get());
     return Tsl::CPtr<CPdfValue>(dictionary.Get());
 }
 
@@ -618,7 +622,8 @@ Tsl::CPtr<CPdfObject> CTypifiedObjectManager::CreateObjectFor(CPdfValue* value) 
     return object;
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, const CPdfValue* container) const
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, const CPdfValue* container,
+                                                             THeldValue held) const
 {
     Tsl::CPtr<CPdfValue> stored(value);
     if (!value)
@@ -632,7 +637,12 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareForStore(CPdfValue* value, c
             own->CloneValue(stored, value);
         return stored;
     }
+    // A value that is, or holds, the container it would be stored in would
+    // come to hold itself: the caller's mistake, refused before anything
+    // changes.
     if (container && IsContainer(value) && HoldsContainer(value, container)) {
+        if (held == THeldValue::Refuse)
+            TSL_INTERNAL_ERROR();
         Tsl::CPtr<CPdfValue> copy;
         own->CloneValue(copy, value);
         return copy;

@@ -68,8 +68,8 @@ public:
     static bool ReadRectangle(const CPdfValue* value, CPdfRect& out);
     static bool ReadMatrix(const CPdfValue* value, CPdfMatrix& out);
     static bool ReadMatrix3x3(const CPdfValue* value, CPdfMatrix3x3& out);
-    // The indirect object for any value (see CreateObjectFor): a direct value
-    // becomes the value of a new object on every call.
+    // The object a reference names; false for a direct value, a dangling
+    // reference or none (nothing is made).
     bool ReadObject(CPdfValue* value, Tsl::CPtr<CPdfObject>& out) const;
     bool ReadObject(CPdfValue* value, Tsl::CPtr<IPdfObject>& out) const;
     Tsl::CPtr<IPdfObject> ReadObject(CPdfValue* value) const;
@@ -146,9 +146,13 @@ public:
 
     // The value to store into a container of the cell's document: a value of
     // another document is imported first; a container that would come to
-    // hold itself (the value holds the container somewhere in its direct
-    // subtree) gets a copy instead.
-    Tsl::CPtr<CPdfValue> PrepareForStore(CPdfValue* value, const CPdfValue* container) const;
+    // hold itself (the value is the container or holds it somewhere in its
+    // direct subtree) is refused (internal error, nothing changed), or, for
+    // the typed values whose own value may serve as a part of them (a colour
+    // space as its own base), copied.
+    enum class THeldValue { Refuse, Copy };
+    Tsl::CPtr<CPdfValue> PrepareForStore(CPdfValue* value, const CPdfValue* container,
+                                         THeldValue held = THeldValue::Refuse) const;
     // Whether the value is the container or holds it in its direct subtree.
     static bool HoldsValue(const CPdfValue* value, const CPdfValue* container);
     // The creator of a value and the document it belongs to; null for the

@@ -15,6 +15,8 @@
 #include "TypifiedObjectManager.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Tsl {
 class CArchive;
@@ -43,8 +45,9 @@ public:
     void CreateTypifiedNew(Tsl::CPtr<ITypifiedItem>& item, const Tsl::CUnicodeString& className) override;
 
     // Binds a new item to an object of this document (an object of another
-    // document is imported first); an object without value is given an empty
-    // dictionary. The item's class then writes its fixed names.
+    // document is imported first); an object without value (a new object) is
+    // given an empty dictionary, into which the item's class then writes its
+    // fixed names.
     void Bind(CPdfObject* object, CTypifiedItem* item);
 
     // Whether the value's creator is not this document's (values without a
@@ -96,6 +99,32 @@ public:
     // none.
     static bool ReadDecodedStreamData(CPdfObject& object, CByteArray& data);
 
+    // The dictionaries this factory made for new items, not yet wrapped: only
+    // such a dictionary receives the fixed names of the class that wraps it
+    // first. Wrapping a dictionary that a file or a host made writes nothing.
+    void NoteFreshDictionary(const CPdfValue* dictionary);
+    // Whether the dictionary was noted; it is forgotten by the asking.
+    bool TakeFreshDictionary(const CPdfDictionary& dictionary);
+
+    // An array handed to a whole-array wrapper before it stands under its key
+    // (the key was absent or held a single value): the wrapper's first change
+    // stores it there, so that a read through the wrapper writes nothing.
+    struct CPendingArray {
+        // The bound value of the item that owns the key.
+        Tsl::CPtr<CPdfValue> owner;
+        Tsl::CString key;
+        // Keeps the array alive until a wrapper takes it.
+        Tsl::CPtr<CPdfValue> array;
+    };
+    void NotePendingArray(const CPdfArray* array, CPendingArray pending);
+    // The pending entry of the array, forgotten by the asking; false for an
+    // array that stands where it belongs.
+    bool TakePendingArray(const CPdfArray* array, CPendingArray& pending);
+    // Stores a pending array under its key, the owner given its dictionary
+    // when its object holds none; the file error when the owner is gone or
+    // holds something else.
+    void StorePendingArray(const CPendingArray& pending, CPdfArray* array);
+
     // The process-local handle by which archives name this factory, and the
     // factory of a handle read back (the archive error when it names none).
     std::uint64_t GetArchiveHandle() const noexcept { return m_archiveHandle; }
@@ -106,6 +135,8 @@ private:
 
     CDocument* m_document;
     std::uint64_t m_archiveHandle;
+    std::unordered_set<std::int64_t> m_freshDictionaries;
+    std::unordered_map<const CPdfArray*, CPendingArray> m_pendingArrays;
 };
 
 template <class T>

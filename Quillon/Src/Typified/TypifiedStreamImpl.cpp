@@ -25,33 +25,8 @@ CTypifiedStreamImpl::CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFac
 {
     if (!m_object || !m_factory)
         TSL_INTERNAL_ERROR();
-    CPdfDictionary* dictionary = GetStreamDictionary();
-    if (!dictionary)
-        return;
-    // A single filter, or a single parameter entry, becomes the one element
-    // of an array, so that both entries are arrays from here on.
-    for (const Tsl::CString* key : {&FilterKey, &DecodeParmsKey}) {
-        CPdfValue* stored = dictionary->Lookup(*key);
-        if (!stored)
-            continue;
-        Tsl::CPtr<CPdfValue> resolved;
-        stored->Resolve(resolved, m_object->GetDocument());
-        if (!resolved || resolved->GetType() == PdfValueArray)
-            continue;
-        const CTypifiedObjectManager cell(m_factory);
-        Tsl::CPtr<CPdfValue> array = cell.CreateEmptyArray();
-        if (stored->GetType() == PdfValueObjRef && resolved->GetType() == PdfValueDictionary) {
-            // A parameter dictionary of its own object stays in that object.
-            array->AsArray()->Add(stored);
-        } else if (stored->GetType() == PdfValueObjRef) {
-            Tsl::CPtr<CPdfValue> copy;
-            cell.GetValueOwner()->CloneValue(copy, resolved.Get());
-            array->AsArray()->Add(copy.Get());
-        } else {
-            array->AsArray()->Add(stored);
-        }
-        dictionary->SetAt(*key, array.Get());
-    }
+    // The filter entries are read as the file gives them (a single filter,
+    // a single parameter entry): making the wrapper changes nothing.
 }
 
 CTypifiedStreamImpl::~CTypifiedStreamImpl() = default;
@@ -79,9 +54,24 @@ CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
     CPdfDictionary* dictionary = GetStreamDictionary();
     if (!dictionary)
         TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> array = CTypifiedObjectManager(m_factory).CreateEmptyArray();
-    if (CPdfValue* single = dictionary->GetResolvedValue(key, m_object->GetDocument()))
-        array->AsArray()->Add(single);
+    const CTypifiedObjectManager cell(m_factory);
+    const Tsl::CPtr<CPdfValue> array = cell.CreateEmptyArray();
+    // A single entry becomes the one element: a parameter dictionary of its
+    // own object stays in that object, another value behind a reference is
+    // copied (the object keeps its own).
+    if (CPdfValue* stored = dictionary->Lookup(key)) {
+        Tsl::CPtr<CPdfValue> resolved;
+        stored->Resolve(resolved, m_object->GetDocument());
+        if (stored->GetType() != PdfValueObjRef) {
+            array->AsArray()->Add(stored);
+        } else if (CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueDictionary)) {
+            array->AsArray()->Add(stored);
+        } else if (resolved) {
+            Tsl::CPtr<CPdfValue> copy;
+            cell.GetValueOwner()->CloneValue(copy, resolved.Get());
+            array->AsArray()->Add(copy.Get());
+        }
+    }
     dictionary->SetAt(key, array.Get());
     return *array->AsArray();
 }
@@ -98,7 +88,9 @@ IPdfObjectStream& CTypifiedStreamImpl::GetData()
 
 std::int32_t CTypifiedStreamImpl::Read(std::int64_t position, void* buffer, std::int32_t count)
 {
-    return GetData().Read(position, buffer, count);
+    // A read: an object without a stream part has no data, and keeps none.
+    IPdfObjectStream* stream = m_object->GetStream();
+    return stream ? stream->Read(position, buffer, count) : 0;
 }
 
 void CTypifiedStreamImpl::Write(const void* buffer, std::int32_t count)
@@ -108,7 +100,8 @@ void CTypifiedStreamImpl::Write(const void* buffer, std::int32_t count)
 
 std::int64_t CTypifiedStreamImpl::GetPosition()
 {
-    return GetData().GetWritePosition();
+    IPdfObjectStream* stream = m_object->GetStream();
+    return stream ? stream->GetWritePosition() : 0;
 }
 
 void CTypifiedStreamImpl::SetPosition(std::int64_t position)
@@ -118,7 +111,8 @@ void CTypifiedStreamImpl::SetPosition(std::int64_t position)
 
 std::int64_t CTypifiedStreamImpl::GetLength()
 {
-    return GetData().GetLength();
+    IPdfObjectStream* stream = m_object->GetStream();
+    return stream ? stream->GetLength() : 0;
 }
 
 void CTypifiedStreamImpl::SetLength(std::int64_t length)
@@ -130,10 +124,11 @@ void CTypifiedStreamImpl::SetLength(std::int64_t length)
 
 std::int32_t CTypifiedStreamImpl::GetFilterCount()
 {
-    if (FindEntry(FilterKey, PdfValueName))
-        return 1;
-    const CPdfValue* filters = FindEntry(FilterKey, PdfValueArray);
-    return filters ? filters->AsArray()->GetSize() : 0;
+    if (const CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
+        return filters->AsArray()->GetSize();
+    // A single value, a name or not, stands for one filter.
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    return dictionary && dictionary->GetResolvedValue(FilterKey, m_object->GetDocument()) ? 1 : 0;
 }
 
 TStreamFilter CTypifiedStreamImpl::GetFilter(std::int32_t index)
@@ -153,28 +148,53 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::GetFilterParams(std::int32_t in
     if (index < 0)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<IFilterParamDict> parameters;
-    const CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray);
-    if (!all || all->AsArray()->GetSize() <= index || index >= GetFilterCount())
+    if (index >= GetFilterCount())
         return parameters;
-    WrapFilterParams(CTypifiedObjectManager(m_factory), GetFilter(index), all->AsArray()->GetAt(index), parameters);
+    CPdfValue* entry = nullptr;
+    if (const CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray)) {
+        if (index < all->AsArray()->GetSize())
+            entry = all->AsArray()->GetAt(index);
+    } else if (index == 0) {
+        // A single parameter entry, as stored, belongs to the first filter.
+        if (CPdfDictionary* dictionary = GetStreamDictionary())
+            entry = dictionary->Lookup(DecodeParmsKey);
+    }
+    if (!entry)
+        return parameters;
+    WrapFilterParams(CTypifiedObjectManager(m_factory), GetFilter(index), entry, parameters);
     return parameters;
 }
 
 void CTypifiedStreamImpl::RemoveFilter(std::int32_t index)
 {
+    if (index < 0 || index >= GetFilterCount())
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = GetStreamDictionary();
     if (CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
         filters->AsArray()->RemoveAt(index);
+    else if (dictionary)
+        dictionary->RemoveKey(FilterKey); // the single filter
     // A file may give fewer parameter entries than filters.
-    if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray); all && index < all->AsArray()->GetSize())
-        all->AsArray()->RemoveAt(index);
+    if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray)) {
+        if (index < all->AsArray()->GetSize())
+            all->AsArray()->RemoveAt(index);
+    } else if (index == 0 && dictionary) {
+        dictionary->RemoveKey(DecodeParmsKey);
+    }
 }
 
 void CTypifiedStreamImpl::RemoveAllFilters()
 {
-    if (CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
-        filters->AsArray()->RemoveAll();
-    if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray))
-        all->AsArray()->RemoveAll();
+    CPdfDictionary* dictionary = GetStreamDictionary();
+    if (!dictionary)
+        return;
+    // Arrays are emptied; a single entry goes.
+    for (const Tsl::CString* key : {&FilterKey, &DecodeParmsKey}) {
+        if (CPdfValue* all = FindEntry(*key, PdfValueArray))
+            all->AsArray()->RemoveAll();
+        else if (dictionary->HasKey(*key))
+            dictionary->RemoveKey(*key);
+    }
 }
 
 Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter, bool withParameters)

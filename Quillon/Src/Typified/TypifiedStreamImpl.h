@@ -2,10 +2,11 @@
 //
 // The filter list is the stream dictionary's "Filter" (a name or an array of
 // names, first filter first) and "DecodeParms" (one entry per filter: a
-// dictionary, a reference to one, or null). When the wrapper is made, a
-// single value under either key becomes a one-element array, so that both
-// are arrays afterwards; only the first filter added to a stream without
-// filters is written as a single name.
+// dictionary, a reference to one, or null). A single value under either key
+// is read as a list of one and stays as it is until the list is changed:
+// then it becomes the first element of an array. Only the first filter added
+// to a stream without filters is written as a single name. Making the
+// wrapper and reading through it change nothing.
 #pragma once
 
 #include "Values/PdfEntities.h"
@@ -24,8 +25,9 @@ public:
     // A null object is an internal error.
     CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory);
 
-    // The data operations work on the object's stream part, made empty when
-    // the object has none.
+    // The data operations work on the object's stream part; the writing ones
+    // make it empty when the object has none, the reading ones then read
+    // nothing.
     std::int32_t Read(std::int64_t position, void* buffer, std::int32_t count) override;
     void Write(const void* buffer, std::int32_t count) override;
     std::int64_t GetPosition() override;

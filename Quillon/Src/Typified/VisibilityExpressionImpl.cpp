@@ -82,7 +82,8 @@ void CVisibilityExpressionImpl::InsertValue(std::int32_t index, CPdfValue* value
 {
     if (index < 0 || index > m_array->GetSize() || !value)
         TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> stored = CTypifiedObjectManager(m_factory).PrepareForStore(value, m_array.Get());
+    const Tsl::CPtr<CPdfValue> stored = CTypifiedObjectManager(m_factory).PrepareForStore(
+        value, m_array.Get(), CTypifiedObjectManager::THeldValue::Copy);
     m_array->InsertAt(index, stored.Get());
 }
 

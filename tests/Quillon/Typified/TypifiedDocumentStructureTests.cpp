@@ -91,12 +91,15 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Count", ValueTest::CValues::Int(0)}});
     Tsl::CPtr<CPageTreeNodeDictImpl> node = Wrap<CPageTreeNodeDictImpl>(dictionary.Get());
-    EXPECT_EQ(NameAt(*dictionary, "Type"), "Pages");
+    EXPECT_EQ(NameAt(*dictionary, "Type"), ""); // wrapping is a read: no kind name written
     EXPECT_EQ(node->GetKidsCount(), 0);
     Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
-    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Kids"))); // the getter stores the empty array
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids"))); // nor an empty array stored
+    ExpectInternalError([&] { kids->InsertNewPageObjectAt(1); });
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
     Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(kids->GetCount());
     ASSERT_TRUE(page);
+    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Kids"))); // the first change stores the array
     ASSERT_EQ(kids->GetCount(), 1);
     EXPECT_EQ(kids->GetElementKind(0), 1);
     EXPECT_EQ(node->GetCount(), 0); // the array keeps no counts
@@ -104,17 +107,35 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
     ASSERT_TRUE(object);
     ASSERT_EQ(object->GetValue()->AsDictionary()->GetCount(), 1);
     kids->InsertPageObjectAt(1, page.Get());
-    kids->SetPageTreeNodeDictAt(0, Wrap<CPageTreeNodeDictImpl>(Dict().Get()).Get());
+    kids->SetPageTreeNodeDictAt(0, Wrap<CPageTreeNodeDictImpl>(cell.CreateEmptyDictionary()->AsDictionary()).Get());
     EXPECT_EQ(kids->GetElementKind(0), 0);
     EXPECT_EQ(kids->GetElementKind(1), 1);
     ExpectInternalError([&] { kids->AppendPageObject(nullptr); });
-    ExpectInternalError([&] { node->SetKids(nullptr); });
+    // A set of null removes the key, a required one too.
+    node->SetKids(nullptr);
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
 
     // Kids shared through SetKids are one array.
     Tsl::CPtr<CPageTreeNodeDictImpl> other = Wrap<CPageTreeNodeDictImpl>(Dict().Get());
     other->SetKids(kids.Get());
     kids->RemoveAt(0);
     EXPECT_EQ(other->GetKidsCount(), 1);
+}
+
+TEST_F(DocumentStructure, ASetOfNullRemovesTheKeyOfEveryKind)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Thumb", Ref(70, Dict())},
+                                                 {"Resources", Dict()},
+                                                 {"Contents", Ref(71, Dict())},
+                                                 {"Group", Dict()}});
+    Tsl::CPtr<CPageObjectImpl> page = Wrap<CPageObjectImpl>(dictionary.Get());
+    page->SetThumb(nullptr);
+    page->SetResources(nullptr);
+    page->SetGroup(nullptr);
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Thumb")));
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Resources"))); // required, removed all the same
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Group")));
+    EXPECT_TRUE(dictionary->HasKey(Tsl::CString("Contents")));
 }
 
 TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
@@ -137,7 +158,7 @@ TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
     Tsl::CPtr<IPageTreeNodeDict> made = Wrap<CCatalogDictImpl>(dictionary.Get())->GetOrCreatePages(true);
     ASSERT_TRUE(made);
     EXPECT_EQ(dictionary->Lookup(Tsl::CString("Pages"))->GetType(), PdfValueObjRef);
-    EXPECT_EQ(NameAt(*dictionary, "Type"), "Catalog");
+    EXPECT_EQ(NameAt(*dictionary, "Type"), ""); // a dictionary of the file's is wrapped as it stands
 }
 
 TEST_F(DocumentStructure, NameTreeLeavesByRawPosition)
@@ -161,8 +182,10 @@ TEST_F(DocumentStructure, NameTreeLeavesByRawPosition)
 
     Tsl::CPtr<CNameTreeNodeImpl> fresh = Wrap<CNameTreeNodeImpl>(Dict().Get());
     Tsl::CPtr<INameTreeArray> made = fresh->GetNames();
-    EXPECT_TRUE(fresh->HasNames());
+    EXPECT_FALSE(fresh->HasNames()); // a read stores nothing
+    EXPECT_EQ(made->GetCount(), 0);
     made->AppendByteString(Bytes("abc"));
+    EXPECT_TRUE(fresh->HasNames()); // the first change stores the array
     made->AppendObject(AddObject(6, Dict()));
     ASSERT_EQ(made->GetCount(), 2);
     EXPECT_TRUE(made->GetByteStringAt(0, bytes));
@@ -224,7 +247,7 @@ TEST_F(DocumentStructure, OutlinesDownCastToTheirOwnKindOnly)
 {
     Tsl::CPtr<CPdfDictionary> rootDictionary = Dict({{"First", Dangling(60)}});
     Tsl::CPtr<COutlineDictImpl> root = Wrap<COutlineDictImpl>(rootDictionary.Get());
-    EXPECT_EQ(NameAt(*rootDictionary, "Type"), "Outlines");
+    EXPECT_EQ(NameAt(*rootDictionary, "Type"), ""); // wrapping writes no kind name
     EXPECT_EQ(root->GetCount(), 0);
     EXPECT_FALSE(root->GetFirst());
     EXPECT_EQ(root->AsOutlineDict().Get(), static_cast<IOutlineDict*>(root.Get()));

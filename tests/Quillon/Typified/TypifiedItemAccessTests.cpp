@@ -393,27 +393,49 @@ TEST_F(TypifiedItemAccess, SubDictionariesMadeOnDemand)
     replaced->AsObjRef()->GetObject(fresh, document.Get());
     EXPECT_TRUE(fresh);
 
-    // A value of another kind is replaced by a dictionary.
+    // A value of another kind is the file error, and stays.
     Put("Wrong", values.Int(3));
-    EXPECT_NE(item->GetOrCreateDictionary("Wrong", false), nullptr);
-    EXPECT_EQ(item->GetValueKind("Wrong"), PdfValueDictionary);
+    ValueTest::ExpectCheckError([&] { item->GetOrCreateDictionary("Wrong", false); }, ERR_QUILLON_INVALID_FILE);
+    ValueTest::ExpectCheckError([&] { item->GetOrCreateDictionary("Wrong", true); }, ERR_QUILLON_INVALID_FILE);
+    EXPECT_EQ(item->GetValue("Wrong")->GetType(), PdfValueInt);
+    // An object that holds null takes the dictionary.
+    CPdfObject* empty = AddObject(61, values.Null());
+    Put("Empty", RefTo(empty));
+    ASSERT_NE(item->GetOrCreateDictionary("Empty", true), nullptr);
+    EXPECT_EQ(empty->GetValue()->GetType(), PdfValueDictionary);
+    EXPECT_EQ(item->GetValue("Empty")->GetType(), PdfValueObjRef);
     Put("Other", values.Int(3));
     EXPECT_EQ(item->GetOrCreateValue("Other", false)->GetType(), PdfValueInt);
 }
 
 TEST_F(TypifiedItemAccess, IndirectObjectsUnderKeys)
 {
-    Put("Dict", values.Dictionary());
-    Tsl::CPtr<IPdfObject> first = item->GetIndirectObject("Dict");
-    Tsl::CPtr<IPdfObject> second = item->GetIndirectObject("Dict");
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first.Get(), second.Get());
+    // A direct value is no object, and a read makes none.
+    Put("Dict", values.Dictionary({{"A", values.Int(1)}}));
+    EXPECT_FALSE(item->GetIndirectObject("Dict"));
     EXPECT_EQ(item->GetValue("Dict")->GetType(), PdfValueDictionary); // the key keeps its dictionary
     EXPECT_FALSE(item->GetIndirectObject("Absent"));
+    // Get-or-create moves the direct value into the new object.
+    Tsl::CPtr<IPdfObject> moved = item->GetOrCreateIndirectObject("Dict");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(item->GetValue("Dict")->GetType(), PdfValueObjRef);
+    EXPECT_EQ(item->GetIndirectObject("Dict").Get(), moved.Get());
+    EXPECT_EQ(item->GetValueKind("Dict"), PdfValueDictionary);
     Tsl::CPtr<IPdfObject> made = item->GetOrCreateIndirectObject("Obj");
     ASSERT_TRUE(made);
     EXPECT_EQ(item->GetIndirectObject("Obj").Get(), made.Get());
-    ExpectInternalError([&] { item->SetIndirectObject("Obj", nullptr); });
+    // A set of null removes the key, whatever its kind.
+    item->SetIndirectObject("Obj", nullptr);
+    EXPECT_FALSE(item->HasKey("Obj"));
+    Put("Stream", values.Int(1));
+    item->SetStream("Stream", nullptr);
+    EXPECT_FALSE(item->HasKey("Stream"));
+    Put("Colour", values.Name("DeviceRGB"));
+    item->SetColourSpace("Colour", nullptr);
+    EXPECT_FALSE(item->HasKey("Colour"));
+    Put("Dash", values.Int(1));
+    item->SetDashPattern("Dash", nullptr);
+    EXPECT_FALSE(item->HasKey("Dash"));
 }
 
 TEST_F(TypifiedItemAccess, ItemsAsValues)

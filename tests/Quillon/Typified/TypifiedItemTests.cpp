@@ -69,20 +69,38 @@ TEST_F(TypifiedItem, AnObjectWithoutValueGetsOneDictionary)
     EXPECT_EQ(object->GetValue().Get(), first);
 }
 
-TEST_F(TypifiedItem, FixedNamesAreWrittenWhereAbsentOnly)
+TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
 {
-    // A dictionary lacking them receives them in the table's order.
+    // A dictionary made for a new item receives them in the table's order.
+    Tsl::CPtr<CPdfDictionary> made = cell.CreateEmptyDictionary()->AsDictionary();
+    Wrap<CWidgetDict>(made.Get());
+    ASSERT_EQ(made->GetCount(), 2);
+    Tsl::CString key;
+    made->GetKeyAt(key, 0);
+    EXPECT_EQ(key.Std(), "Subtype");
+    EXPECT_EQ(NameAt(*made, "Subtype"), "Widget");
+    EXPECT_EQ(NameAt(*made, "Type"), "Annot");
+    // Only the first wrap of it writes them.
+    made->RemoveKey(Tsl::CString("Type"));
+    Wrap<CWidgetDict>(made.Get());
+    EXPECT_FALSE(made->HasKey(Tsl::CString("Type")));
+    // So does a new object bound to a new item.
+    Tsl::CPtr<CPdfObject> fresh = Factory()->CreateNewObject();
+    WrapObject<CPageDict>(fresh.Get());
+    EXPECT_EQ(NameAt(*fresh->GetValue()->AsDictionary(), "Type"), "Page");
+
+    // Wrapping a dictionary that a file or a host made is a read: nothing
+    // is written, on either path.
     Tsl::CPtr<CPdfDictionary> bare = values.Dictionary();
     Wrap<CWidgetDict>(bare.Get());
-    ASSERT_EQ(bare->GetCount(), 2);
-    Tsl::CString key;
-    bare->GetKeyAt(key, 0);
-    EXPECT_EQ(key.Std(), "Subtype");
-    EXPECT_EQ(NameAt(*bare, "Subtype"), "Widget");
-    EXPECT_EQ(NameAt(*bare, "Type"), "Annot");
+    EXPECT_EQ(bare->GetCount(), 0);
+    CPdfObject* untyped = AddObject(19, values.Dictionary({{"A", values.Int(1)}}).Get());
+    WrapObject<CPageDict>(untyped);
+    EXPECT_EQ(untyped->GetValue()->AsDictionary()->GetCount(), 1);
 
-    // A value already there is never replaced, on either path.
-    Tsl::CPtr<CPdfDictionary> link = values.Dictionary({{"Subtype", values.Name("Link")}});
+    // A value already there is never replaced.
+    Tsl::CPtr<CPdfDictionary> link = cell.CreateEmptyDictionary()->AsDictionary();
+    link->SetAt(Tsl::CString("Subtype"), values.Name("Link").Get());
     Wrap<CWidgetDict>(link.Get());
     EXPECT_EQ(NameAt(*link, "Subtype"), "Link");
     CPdfObject* page = AddObject(14, values.Dictionary({{"Type", values.Name("Page")}}).Get());
@@ -90,7 +108,8 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenWhereAbsentOnly)
     EXPECT_EQ(NameAt(*page->GetValue()->AsDictionary(), "Type"), "Page");
 
     // A fixed name that is no kind (a version) only fills an absent key.
-    Tsl::CPtr<CPdfDictionary> params = values.Dictionary({{"V", values.Name("2.2")}});
+    Tsl::CPtr<CPdfDictionary> params = cell.CreateEmptyDictionary()->AsDictionary();
+    params->SetAt(Tsl::CString("V"), values.Name("2.2").Get());
     Wrap<CParamsDict>(params.Get());
     EXPECT_EQ(NameAt(*params, "V"), "2.2");
     EXPECT_EQ(NameAt(*params, "Type"), "TransformParams");
@@ -100,6 +119,24 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenWhereAbsentOnly)
     Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(plain.Get());
     Tsl::CPtr<CPlainDict> copy = item->Clone();
     EXPECT_EQ(copy->GetDictionary()->GetCount(), 0);
+}
+
+TEST_F(TypifiedItem, AReadLeavesAnObjectWithoutDictionaryAsItIs)
+{
+    CPdfObject* object = AddObject(21, values.Null().Get());
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    EXPECT_EQ(item->GetDictionary(), nullptr);
+    EXPECT_FALSE(item->HasKey("A"));
+    std::int64_t a = 0;
+    EXPECT_FALSE(item->GetInteger("A", a));
+    EXPECT_EQ(item->GetArraySize("A"), 0);
+    item->RemoveKey("A");
+    EXPECT_EQ(object->GetValue()->GetType(), PdfValueNull);
+    // The first change gives it its dictionary.
+    item->SetInteger("A", 4);
+    ASSERT_EQ(object->GetValue()->GetType(), PdfValueDictionary);
+    EXPECT_TRUE(item->GetInteger("A", a));
+    EXPECT_EQ(a, 4);
 }
 
 TEST_F(TypifiedItem, LookupRefusesADictionaryOfAnotherKind)
@@ -293,21 +330,20 @@ TEST_F(TypifiedItem, NoValueComesToHoldItself)
 {
     Tsl::CPtr<CPdfDictionary> root = values.Dictionary();
     Tsl::CPtr<CPlainDict> item = Wrap<CPlainDict>(root.Get());
-    // The item's own dictionary under one of its keys: stored as a copy.
-    item->SetItem("Self", item.Get());
-    CPdfValue* self = item->GetValue("Self").Get();
-    ASSERT_NE(self, nullptr);
-    EXPECT_NE(self, root.Get());
+    // The item's own dictionary under one of its keys: refused, nothing
+    // stored.
+    ExpectInternalError([&] { item->SetItem("Self", item.Get()); });
+    EXPECT_FALSE(item->HasKey("Self"));
 
     // A sub-dictionary given its parent.
     Tsl::CPtr<CPdfDictionary> sub = item->GetOrCreateDictionary("Sub", false);
     Tsl::CPtr<CPlainDict> subItem = Wrap<CPlainDict>(sub.Get());
-    subItem->SetValue("Up", root.Get());
-    EXPECT_NE(subItem->GetValue("Up").Get(), root.Get());
+    ExpectInternalError([&] { subItem->SetValue("Up", root.Get()); });
+    EXPECT_FALSE(subItem->HasKey("Up"));
     // An array holding the dictionary, appended into the dictionary.
     Tsl::CPtr<CPdfArray> holder = values.Array({root});
-    item->AppendArrayElement("Arrays", holder.Get());
-    EXPECT_NE(item->GetArrayElement("Arrays", 0).Get(), holder.Get());
+    ExpectInternalError([&] { item->AppendArrayElement("Arrays", holder.Get()); });
+    EXPECT_FALSE(item->HasKey("Arrays"));
     // Sharing without a cycle stays sharing.
     Tsl::CPtr<CPdfDictionary> shared = values.Dictionary();
     item->SetValue("One", shared.Get());

@@ -3,6 +3,7 @@
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified/DashPatternImpl.h"
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Typified/TypifiedDestinationImpl.h"
 #include "TypifiedTestSupport.h"
 #include "Varnet/Dates.h"
@@ -215,13 +216,20 @@ TEST_F(TypifiedObjectManager, TextAsciiAndByteStringsKeepTheirForms)
 
 TEST_F(TypifiedObjectManager, ObjectsForValues)
 {
+    // A read makes no object: a direct value and a dangling reference name
+    // none.
     Tsl::CPtr<CPdfDictionary> direct = values.Dictionary();
+    const std::int32_t before = document->GetObjectsManager().GetObjectCount();
     Tsl::CPtr<CPdfObject> first;
-    Tsl::CPtr<CPdfObject> second;
-    ASSERT_TRUE(cell.ReadObject(direct.Get(), first));
-    ASSERT_TRUE(cell.ReadObject(direct.Get(), second));
-    EXPECT_NE(first.Get(), second.Get()); // a new object on every call
-    EXPECT_EQ(first->GetValue().Get(), direct.Get());
+    EXPECT_FALSE(cell.ReadObject(direct.Get(), first));
+    EXPECT_FALSE(first);
+    Tsl::CPtr<CPdfObjRef> nowhere;
+    CPdfObjRef::CreateForNumber(nowhere, 78, 0, document.Get());
+    EXPECT_FALSE(cell.ReadObject(nowhere.Get(), first));
+    Tsl::CPtr<ITypifiedStream> stream;
+    EXPECT_FALSE(cell.ReadStream(direct.Get(), stream));
+    EXPECT_FALSE(cell.ReadStream(nowhere.Get(), stream));
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), before);
 
     CPdfObject* existing = AddObject(20, values.Int(1));
     Tsl::CPtr<CPdfObject> found;

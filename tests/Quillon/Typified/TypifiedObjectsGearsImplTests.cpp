@@ -35,7 +35,7 @@ TEST_F(TypifiedObjectsGears, DestinationPages)
     Tsl::CPtr<IPageObject> page = destination->GetPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->GetObject().Get(), static_cast<IPdfObject*>(pageObject));
-    EXPECT_EQ(NameAt(*pageObject->GetValue()->AsDictionary(), "Type"), "Page");
+    EXPECT_EQ(NameAt(*pageObject->GetValue()->AsDictionary(), "Type"), ""); // a read writes no kind name
 
     // A page number, a tree node and an empty array give no page.
     EXPECT_FALSE(Factory()->CreateDestination(values.Array({values.Int(0)}).Get(), cell)->GetPage());

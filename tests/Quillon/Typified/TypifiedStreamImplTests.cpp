@@ -1,5 +1,5 @@
-// The filter list of a typed stream: single values made arrays, filters read
-// by either spelling, filters added, removed and their parameters kept in
+// The filter list of a typed stream: single values read as they stand and
+// made arrays by a change, filters read by either spelling, filters added, removed and their parameters kept in
 // step.
 #include "Typified.Enumerations.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
@@ -45,20 +45,40 @@ protected:
     std::int32_t next = 10;
 };
 
-TEST_F(TypifiedStream, SingleEntriesBecomeArrays)
+TEST_F(TypifiedStream, SingleEntriesAreReadAsTheyStandAndBecomeArraysOnlyWhenChanged)
 {
-    Tsl::CPtr<CTypifiedStreamImpl> stream =
-        Over(values.Dictionary({{"Filter", values.Name("FlateDecode")}, {"DecodeParms", values.Dictionary()}}));
-    EXPECT_EQ(Names("Filter"), (std::vector<std::string>{"FlateDecode"}));
-    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{"<<>>"}));
+    Tsl::CPtr<CTypifiedStreamImpl> stream = Over(values.Dictionary(
+        {{"Filter", values.Name("FlateDecode")}, {"DecodeParms", values.Dictionary({{"Predictor", values.Int(12)}})}}));
+    // Making the wrapper and reading through it change nothing.
+    ASSERT_EQ(Entry("Filter")->GetType(), PdfValueName);
     EXPECT_EQ(stream->GetFilterCount(), 1);
     EXPECT_EQ(stream->GetFilter(0), StreamFilter_FlateDecode);
+    EXPECT_TRUE(stream->GetFilterParams(0)); // the single parameter entry is the first filter's
+    EXPECT_FALSE(stream->GetFilterParams(1));
+    EXPECT_EQ(Entry("Filter")->GetType(), PdfValueName);
+    EXPECT_EQ(Entry("DecodeParms")->GetType(), PdfValueDictionary);
+    // A change makes them arrays, the single values their first elements.
+    stream->AddFilter(StreamFilter_LZWDecode, true);
+    EXPECT_EQ(Names("Filter"), (std::vector<std::string>{"FlateDecode", "LZWDecode"}));
+    EXPECT_EQ(Names("DecodeParms"), (std::vector<std::string>{"<<>>", "<<>>"}));
 
     // A parameter dictionary of its own object stays referred to.
     CPdfObject* parameters = AddObject(50, values.Dictionary());
-    Over(values.Dictionary({{"Filter", values.Name("LZWDecode")}, {"DecodeParms", RefTo(parameters)}}));
+    Tsl::CPtr<CTypifiedStreamImpl> lzw =
+        Over(values.Dictionary({{"Filter", values.Name("LZWDecode")}, {"DecodeParms", RefTo(parameters)}}));
+    EXPECT_EQ(Entry("DecodeParms")->GetType(), PdfValueObjRef);
+    EXPECT_TRUE(lzw->GetFilterParams(0));
+    lzw->AddFilter(StreamFilter_FlateDecode, true);
     ASSERT_EQ(Entry("DecodeParms")->GetType(), PdfValueArray);
     EXPECT_EQ(Entry("DecodeParms")->AsArray()->GetAt(0)->GetType(), PdfValueObjRef);
+
+    // Removing the single filter removes the key, and its parameters.
+    Tsl::CPtr<CTypifiedStreamImpl> single = Over(
+        values.Dictionary({{"Filter", values.Name("FlateDecode")}, {"DecodeParms", values.Dictionary()}}));
+    single->RemoveFilter(0);
+    EXPECT_EQ(Entry("Filter"), nullptr);
+    EXPECT_EQ(Entry("DecodeParms"), nullptr);
+    EXPECT_EQ(single->GetFilterCount(), 0);
 }
 
 TEST_F(TypifiedStream, FiltersByEitherSpelling)
@@ -130,8 +150,11 @@ TEST_F(TypifiedStream, DataOfTheObjectsStreamPart)
     Tsl::CPtr<CTypifiedStreamImpl> stream = Over(values.Dictionary());
     EXPECT_EQ(stream->GetStream(), nullptr);
     char buffer[8] = {};
-    EXPECT_EQ(stream->Read(0, buffer, sizeof buffer), 0); // an empty part is made to read from
-    ASSERT_NE(stream->GetStream(), nullptr);
+    // A read makes nothing: an object without a stream part has no data.
+    EXPECT_EQ(stream->Read(0, buffer, sizeof buffer), 0);
+    EXPECT_EQ(stream->GetLength(), 0);
+    EXPECT_EQ(stream->GetPosition(), 0);
+    EXPECT_EQ(stream->GetStream(), nullptr);
     stream->Write("BT ET", 5);
     EXPECT_EQ(stream->GetPosition(), 5);
     EXPECT_EQ(stream->GetLength(), 5);

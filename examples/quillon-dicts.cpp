@@ -1,0 +1,76 @@
+// quillon-dicts FILE [--password PW]
+//
+// Wraps every dictionary reachable from the trailer in its typed class,
+// reads every key of the class through its typed access, and prints per
+// class the dictionaries found, the keys read, the keys whose value has
+// another kind than the schema says and the keys the class does not know;
+// dictionaries no class claims are counted as "(untyped)". A last line gives
+// the file errors met by single reads and the internal errors (of which
+// there must be none).
+//
+// Exit status 0 on success; 1 with "error: " and the message identifier on
+// standard error when the file cannot be read, or when a read raised an
+// internal error; 2 when the file is encrypted and no password opens it.
+#include "DictsWalk.h"
+#include "ExampleHost.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::fputs("usage: quillon-dicts FILE [--password PW]\n", stderr);
+    return ExampleHost::ExitFailed;
+}
+
+int Walk(const char* path, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    QuillonDicts::TWalkResult result;
+    try {
+        result = QuillonDicts::CDictsWalk(*opened.document).Run();
+    } catch (Tsl::CException* e) {
+        return ExampleHost::ReportException(e);
+    }
+    std::printf("%-36s %12s %12s %12s %12s\n", "class", "dictionaries", "keys read", "other kind", "custom keys");
+    for (const auto& [name, count] : result.classes) {
+        std::printf("%-36s %12lld %12lld %12lld %12lld\n", name.empty() ? "(untyped)" : name.c_str(),
+                    static_cast<long long>(count.dictionaries), static_cast<long long>(count.keysRead),
+                    static_cast<long long>(count.wrongKind), static_cast<long long>(count.customKeys));
+    }
+    std::printf("file errors %lld, internal errors %lld\n", static_cast<long long>(result.fileErrors),
+                static_cast<long long>(result.internalErrors));
+    if (result.internalErrors != 0) {
+        std::fprintf(stderr, "error: internal error in a typed read: %s\n", result.firstInternalError.c_str());
+        return ExampleHost::ExitFailed;
+    }
+    return ExampleHost::ExitSucceeded;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = nullptr;
+    std::optional<std::string> password;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return Usage();
+            password = argv[i];
+        } else if (!path) {
+            path = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (!path)
+        return Usage();
+    return Walk(path, std::move(password));
+}

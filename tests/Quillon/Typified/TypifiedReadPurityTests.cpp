@@ -1,0 +1,337 @@
+// Reads through the typed classes are pure: a file read through a sample
+// class of every accessor group saves to the very bytes it saves to unread.
+// The fixture holds what reads used to write into: dictionaries without their
+// kind names, absent arrays, single values where arrays belong, an object
+// without a dictionary, dangling references, single filters and a stream
+// that does not decode.
+#include "DictsWalk.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
+#include "PdfTextBuilder.h"
+#include "RoundTripSupport.h"
+#include "Typified.ActionsDict.h"
+#include "Typified.AnnotationDict.h"
+#include "Typified.BeadDict.h"
+#include "Typified.DataDict.h"
+#include "Typified.EncryptionDict.h"
+#include "Typified.GroupAttributesDict.h"
+#include "Typified.MetadataStreamDict.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.ThreadDict.h"
+#include "Typified.FileSpecificationDict.h"
+#include "Typified.JavaScriptActionDict.h"
+#include "Typified.StructureTreeElementDict.h"
+#include "Typified.OutputIntentDict.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.DPartDict.h"
+#include "Typified.DPartRootDict.h"
+#include "Typified.DeveloperExtensionsDict.h"
+#include "Typified.DocumentInformationDict.h"
+#include "Typified.ExtensionsDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.LZWFlateDecodeParamDict.h"
+#include "Typified.NameDict.h"
+#include "Typified.NameTreeArray.h"
+#include "Typified.NameTreeNode.h"
+#include "Typified.OutlineDict.h"
+#include "Typified.OutlineItemDict.h"
+#include "Typified.PageLabelDict.h"
+#include "Typified.PageLabelNumberTreeNode.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified.UnorderedIntPageLabelDictArray.h"
+#include "Typified.ViewerPreferencesDict.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace AT = Quillon::AutoTypified;
+
+std::string Fixture()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Version /1.5 /PageLabels 9 0 R /Outlines 12 0 R /Names 13 0 R"
+                  " /Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 /URL (http://x) >> >>"
+                  " /Dests << /a [3 0 R /Fit] /b 99 0 R >> /Threads [98 0 R] /OpenAction [3 0 R /XYZ 0 0 0]"
+                  " /Lang (en) /NeedsRendering false /DPartRoot 20 0 R"
+                  " /ViewerPreferences << /Enforce /PrintScaling /PrintPageRange 3 >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 97 0 R] /Count 2 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Rotate 0 /Dur 1"
+                  " /ID <0102> /Tabs /R /TemplateInstantiated (t) /Thumb 6 0 R /B [96 0 R]"
+                  " /LastModified (D:20200101000000Z) /Resources << >> /Annots 95 0 R"
+                  " /PieceInfo << /X << /LastModified (D:2020) /Private 1 >> >> >>");
+    // No kind name, an object without a dictionary for its resources, two
+    // content streams.
+    pdf.Object(4, "<< /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [7 0 R 8 0 R] /Resources 11 0 R"
+                  " /Group 11 0 R /CropBox /Wrong >>");
+    pdf.Stream(5, "/Filter /FlateDecode /DecodeParms << /Predictor 1 >>", "not flate data");
+    pdf.Stream(6, "/Filter /AHx", "414243>");
+    pdf.Stream(7, "", "q Q");
+    pdf.Stream(8, "/Filter [/ASCIIHexDecode] /DecodeParms [null]", "2071>");
+    pdf.Object(9, "<< /Nums [0 << /S /D >> 1 15 0 R] /Limits 0 >>");
+    pdf.Object(11, "null");
+    pdf.Object(12, "<< /First 14 0 R /Last 14 0 R /Count 1 >>");
+    pdf.Object(13, "<< /Dests 16 0 R >>");
+    pdf.Object(14, "<< /Title (A) /Parent 12 0 R /Dest [3 0 R /Fit] /C [1 0 0] >>");
+    pdf.Object(16, "<< /Names [(a) [3 0 R /Fit] (b) 99 0 R] /Limits [(a) (b)] >>");
+    pdf.Object(20, "<< /Type /DPartRoot /DPartRootNode 21 0 R /NodeNameList /Single >>");
+    pdf.Object(21, "<< /Parent 20 0 R /DParts [[22 0 R]] /DPM << /K 3 0 R >> >>");
+    pdf.Object(22, "<< /Type /DPart /Parent 21 0 R /Start 3 0 R >>");
+    pdf.Object(30, "<< /Title (T) /CreationDate (D:2020) /MyKey (custom) /Trapped /Unknown >>");
+    pdf.Table("/Size 31 /Root 1 0 R /Info 30 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// Every read of the typed accessors of one class of each group.
+void ReadThroughTheClasses(Quillon::IPdfDocument& document)
+{
+    AT::IFileTrailerDict* trailer = document.GetTrailer();
+    trailer->GetSize();
+    trailer->GetIDCount();
+    trailer->GetEncrypt();
+    Tsl::CPtr<AT::IDocumentInformationDict> info = trailer->GetInfo();
+    ASSERT_TRUE(info);
+    info->GetTitle();
+    info->GetCreationDate();
+    info->GetCreationDateAsText();
+    info->GetModDate();
+    info->GetTrapped();
+    for (std::int32_t i = 0; i < info->GetCustomKeyCount(); ++i) {
+        info->GetCustomKeyKeyAt(i);
+        info->GetCustomKeyAt(i);
+    }
+    info->GetCustomKeyEntry(Tsl::CString("MyKey"));
+
+    Tsl::CPtr<AT::ICatalogDict> catalog = trailer->GetRoot();
+    ASSERT_TRUE(catalog);
+    catalog->GetVersion();
+    catalog->GetLang();
+    catalog->GetNeedsRendering();
+    catalog->GetPageLayout();
+    catalog->GetOpenActionKind();
+    catalog->GetOpenActionAsDestination();
+    catalog->GetOpenActionAsActionsDict();
+    for (std::int32_t i = 0; i < catalog->GetThreadsCount(); ++i)
+        catalog->GetThreadsAt(i);
+    for (std::int32_t i = 0; i < catalog->GetDestsCount(); ++i) {
+        catalog->GetDestsKeyAt(i);
+        catalog->GetDestsAt(i);
+    }
+    catalog->GetDestsEntry(Tsl::CString("b"));
+    catalog->GetOutputIntentsCount();
+    catalog->GetAFCount();
+    catalog->GetMetadata();
+    catalog->GetPieceInfoCount();
+
+    Tsl::CPtr<AT::IExtensionsDict> extensions = catalog->GetExtensions();
+    ASSERT_TRUE(extensions);
+    for (std::int32_t i = 0; i < extensions->GetOtherKeysCount(); ++i) {
+        extensions->GetOtherKeysKeyAt(i);
+        if (Tsl::CPtr<AT::IDeveloperExtensionsDict> developer = extensions->GetOtherKeysAt(i)) {
+            developer->GetBaseVersion();
+            developer->GetExtensionLevel();
+            developer->HasURL();
+        }
+    }
+
+    Tsl::CPtr<AT::IViewerPreferencesDict> preferences = catalog->GetViewerPreferences();
+    ASSERT_TRUE(preferences);
+    for (std::int32_t i = 0; i < preferences->GetEnforceCount(); ++i)
+        preferences->GetEnforceAt(i);
+    for (std::int32_t i = 0; i < preferences->GetPrintPageRangeCount(); ++i)
+        preferences->GetPrintPageRangeAt(i);
+    preferences->GetPrintScaling();
+
+    Tsl::CPtr<AT::IPageLabelNumberTreeNode> labels = catalog->GetPageLabels();
+    ASSERT_TRUE(labels);
+    for (std::int32_t i = 0; i < labels->GetLimitsCount(); ++i)
+        labels->GetLimitsAt(i);
+    labels->GetKidsCount();
+    if (Tsl::CPtr<AT::IUnorderedIntPageLabelDictArray> nums = labels->GetNums()) {
+        for (std::int32_t i = 0; i < nums->GetCount(); ++i) {
+            nums->GetKeyAt(i);
+            if (Tsl::CPtr<AT::IPageLabelDict> label = nums->GetPageLabelAt(i))
+                label->GetS();
+        }
+    }
+
+    Tsl::CPtr<AT::IOutlineDict> outlines = catalog->GetOutlines();
+    ASSERT_TRUE(outlines);
+    if (Tsl::CPtr<AT::IOutlineItemDict> item = outlines->GetFirst()) {
+        item->GetTitle();
+        item->GetDest();
+        item->GetC();
+        item->GetNext();
+        item->GetA();
+    }
+
+    Tsl::CPtr<AT::INameDict> names = catalog->GetNames();
+    ASSERT_TRUE(names);
+    names->GetJavaScript();
+    if (Tsl::CPtr<AT::INameTreeNode> dests = names->GetDests()) {
+        Tsl::CArray<unsigned char> bytes;
+        for (std::int32_t i = 0; i < dests->GetLimitsCount(); ++i)
+            dests->GetLimitsAt(i, bytes);
+        dests->GetKidsCount();
+        if (Tsl::CPtr<AT::INameTreeArray> leaf = dests->GetNames()) {
+            for (std::int32_t i = 0; i < leaf->GetCount(); ++i) {
+                leaf->GetElementKind(i);
+                leaf->GetByteStringAt(i, bytes);
+                leaf->GetTextStringAt(i);
+                leaf->GetDestAt(i);
+                leaf->GetObjectAt(i);
+            }
+        }
+    }
+
+    // The document-parts root, by its class's registered name.
+    Quillon::IDocument& own = *Tsl::CheckedCast<Quillon::IDocument>(&document);
+    Tsl::CPtr<Quillon::CPdfObject> partsObject = own.GetTypifiedFactory()->GetDocument()->GetObjectsManager().GetObject(20, 0);
+    ASSERT_TRUE(partsObject);
+    Tsl::CPtr<AT::ITypifiedItem> partsItem;
+    own.GetTypifiedFactory()->CreateTypified(partsItem, Tsl::CUnicodeString(u"Typified.DPartRootDict"),
+                                             partsObject.Get());
+    Tsl::CPtr<AT::IDPartRootDict> parts(dynamic_cast<AT::IDPartRootDict*>(partsItem.Get()));
+    ASSERT_TRUE(parts);
+    for (std::int32_t i = 0; i < parts->GetNodeNameListCount(); ++i)
+        parts->GetNodeNameListAt(i);
+    if (Tsl::CPtr<AT::IDPartDict> node = parts->GetDPartRootNode()) {
+        node->GetParentKind();
+        node->GetParentAsDPartRootDict();
+        node->GetDPartsCount();
+        node->GetStart();
+        for (std::int32_t i = 0; i < node->GetDPMCount(); ++i) {
+            node->GetDPMKeyAt(i);
+            node->GetDPMAt(i);
+        }
+    }
+
+    Tsl::CPtr<AT::IPageTreeNodeDict> root = catalog->GetPages();
+    ASSERT_TRUE(root);
+    root->GetCount();
+    root->GetMediaBox();
+    Tsl::CPtr<AT::IPageTreeItemArray> kids = root->GetKids();
+    ASSERT_TRUE(kids);
+    for (std::int32_t i = 0; i < kids->GetCount(); ++i) {
+        kids->GetElementKind(i);
+        kids->GetPageTreeNodeDictAt(i);
+        Tsl::CPtr<AT::IPageObject> page = kids->GetPageObjectAt(i);
+        if (!page)
+            continue;
+        page->GetParent();
+        page->GetLastModified();
+        page->GetLastModifiedAsText();
+        page->GetMediaBox();
+        page->GetCropBox();
+        page->GetRotate();
+        page->GetDur();
+        page->GetTabs();
+        page->GetTemplateInstantiated();
+        page->GetResources();
+        page->GetGroup();
+        page->GetMetadata();
+        Tsl::CArray<unsigned char> id;
+        page->GetID(id);
+        for (std::int32_t b = 0; b < page->GetBCount(); ++b)
+            page->GetBAt(b);
+        for (std::int32_t a = 0; a < page->GetAnnotsCount(); ++a)
+            page->GetAnnotsAt(a);
+        for (std::int32_t p = 0; p < page->GetPieceInfoCount(); ++p) {
+            page->GetPieceInfoKeyAt(p);
+            page->GetPieceInfoAt(p);
+        }
+        std::vector<Tsl::CPtr<AT::ITypifiedStream>> streams;
+        for (std::int32_t c = 0; c < page->GetContentsCount(); ++c)
+            streams.push_back(page->GetContentsAt(c));
+        streams.push_back(page->GetThumb());
+        for (const Tsl::CPtr<AT::ITypifiedStream>& stream : streams) {
+            if (!stream)
+                continue;
+            unsigned char buffer[16];
+            stream->Read(0, buffer, sizeof buffer);
+            stream->GetLength();
+            for (std::int32_t f = 0; f < stream->GetFilterCount(); ++f) {
+                stream->GetFilter(f);
+                Tsl::CPtr<AT::IFilterParamDict> params = stream->GetFilterParams(f);
+                if (auto* flate = dynamic_cast<AT::ILZWFlateDecodeParamDict*>(params.Get()))
+                    flate->GetPredictor();
+            }
+        }
+    }
+}
+
+std::string SaveWithIdentifier(Quillon::IPdfDocument& document, const fs::path& path)
+{
+    Tsl::CArray<unsigned char> id;
+    for (int i = 0; i < 16; ++i)
+        id.Add(static_cast<unsigned char>(i));
+    document.GetTrailer()->AppendID(id);
+    document.GetTrailer()->AppendID(id);
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    const std::string error = RoundTrip::Save(document, *params, path);
+    EXPECT_EQ(error, "");
+    return QuillonTest::ReadWholeFile(path);
+}
+
+class TypifiedReadPurity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("quillon-purity-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+        std::ofstream(m_folder / "fixture.pdf", std::ios::binary) << Fixture();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    // The bytes a save writes after the reads, and without them.
+    void ExpectPure(const std::function<void(Quillon::IPdfDocument&)>& read)
+    {
+        RoundTrip::TOpened walked = RoundTrip::Open(m_folder / "fixture.pdf", "");
+        RoundTrip::TOpened unread = RoundTrip::Open(m_folder / "fixture.pdf", "");
+        ASSERT_TRUE(walked.document && unread.document) << walked.error;
+        read(*walked.document);
+        const std::string after = SaveWithIdentifier(*walked.document, m_folder / "walked.pdf");
+        const std::string before = SaveWithIdentifier(*unread.document, m_folder / "unread.pdf");
+        EXPECT_FALSE(before.empty());
+        EXPECT_TRUE(after == before) << "a read changed what a save writes:\n" << after << "\n---\n" << before;
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(TypifiedReadPurity, ReadsThroughEveryGroupChangeNoSavedByte)
+{
+    ExpectPure([](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
+}
+
+TEST_F(TypifiedReadPurity, TheTypedWalkOfEveryKeyChangesNoSavedByte)
+{
+    ExpectPure([](Quillon::IPdfDocument& document) {
+        const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+        EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+        // The page without its kind name is read as a page, from where it
+        // stands; the resources object holding null is no dictionary.
+        EXPECT_EQ(result.classes.at("PageObject").dictionaries, 2);
+        EXPECT_EQ(result.classes.at("OutlineItemDict").dictionaries, 1);
+        EXPECT_EQ(result.classes.count("DPartRootDict"), 1u); // reached untyped, known by its Type
+        EXPECT_GE(result.classes.at("DocumentInformationDict").customKeys, 1);
+        EXPECT_GE(result.classes.at("PageObject").wrongKind, 1); // CropBox /Wrong
+    });
+}
+
+} // namespace
