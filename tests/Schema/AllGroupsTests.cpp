@@ -63,8 +63,10 @@ protected:
 
 TEST_F(AllGroups, FixedAndPresence)
 {
-    EXPECT_EQ(NameAt(*dict, "Type"), "GroupsAll");
-    EXPECT_TRUE(all->HasType());
+    // A wrap of a dictionary that is already there is a read: its kind names
+    // are not written.
+    EXPECT_EQ(NameAt(*dict, "Type"), "");
+    EXPECT_FALSE(all->HasType());
     EXPECT_FALSE(all->HasMarked());
     Put("Marked", values.Dictionary());
     EXPECT_TRUE(all->HasMarked());
@@ -417,7 +419,7 @@ TEST_F(AllGroups, KeyTablesListOwnKeysBeforeTheBases)
     ASSERT_EQ(table.GetSize(), std::size(keys));
     for (std::size_t i = 0; i < std::size(keys); ++i)
         EXPECT_EQ(table[i].Key, keys[i]) << i;
-    EXPECT_EQ(NameAt(*leafDict, "Subtype"), "Leaf");
+    EXPECT_EQ(NameAt(*leafDict, "Subtype"), "");  // the wrap wrote nothing
 }
 
 } // namespace
