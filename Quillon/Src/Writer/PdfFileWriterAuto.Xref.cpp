@@ -109,8 +109,11 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
         AppendDecimal(header, serializer->GetPosition());
         header.Append('\n');
         serializer->WriteObjectValue(member.GetValue());
+        member.GetImpl()->ReleaseSource();
         ParkInLowMemory(member);
     }
+    if (m_writeWhileCollecting)
+        package->DropMembers();
     serializer = nullptr;
     bodiesStream = nullptr;
     if (header.GetLength() < MinPackageHeaderLength)
