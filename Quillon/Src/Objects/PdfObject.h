@@ -124,7 +124,8 @@ public:
     // Lets go of an unchanged content read from the source file; the next
     // use reads it again. The caller answers for nothing having changed it:
     // a writer lets go of what it alone read. False when the content stays
-    // (pinned, made in memory, or from the temporary object store).
+    // (pinned, made in memory, from the temporary object store, or standing
+    // for an object the file does not hold).
     bool DropFileContent() { return m_proxy.DropFileContent(); }
 
 protected:

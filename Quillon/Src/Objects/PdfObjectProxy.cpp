@@ -67,7 +67,8 @@ bool CPdfObjectProxy::IsSerialized() const
 
 bool CPdfObjectProxy::DropFileContent()
 {
-    if (m_pinned || m_loading || !m_content || !m_locator || m_locator->GetKind() == PdfMonikerTemporaryStore)
+    if (m_pinned || m_loading || !m_content || !m_locator || m_locator->GetKind() == PdfMonikerTemporaryStore ||
+        m_content->IsFake())
         return false;
     m_content = nullptr;
     return true;

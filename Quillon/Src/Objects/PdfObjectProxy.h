@@ -39,7 +39,8 @@ public:
     // Lets go of a loaded content that the source file holds, to be read
     // from the file again on next use; the caller answers for it being
     // unchanged. False, and nothing done, for a pinned content, one made in
-    // memory or taken from the temporary object store, and one being read.
+    // memory or taken from the temporary object store, one being read, and
+    // one that stands for an object missing from its file.
     bool DropFileContent();
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }

@@ -197,6 +197,7 @@ void CCommonFileWriter::WritePendingObjects(bool releaseWritten)
             m_storedDocument.TruncateQueue(queue);
             WriteEntity(entity);
         }
+        EntityWritten(*entity);
         if (releaseWritten)
             m_storedDocument.ReleaseEntity(i);
     }

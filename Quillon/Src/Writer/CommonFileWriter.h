@@ -95,6 +95,9 @@ public:
     std::int64_t WriteStoredObject(CPdfValue* root, IPdfObjectStream* stream = nullptr);
     // Writes the buffered output to the file, reporting its errors.
     void FlushOutput();
+    // Called once an entity is written for good, before the queue lets it
+    // go when asked to.
+    virtual void EntityWritten(IPdfStoredEntity& /*entity*/) {}
 
     CDocument* GetDocument() const noexcept { return m_document; }
     IPdfSavingParams* GetSavingParams() const noexcept { return m_savingParams; }

@@ -112,8 +112,7 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
         member.GetImpl()->ReleaseSource();
         ParkInLowMemory(member);
     }
-    if (m_writeWhileCollecting)
-        package->DropMembers();
+
     serializer = nullptr;
     bodiesStream = nullptr;
     if (header.GetLength() < MinPackageHeaderLength)
@@ -134,6 +133,13 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
     dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
     dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
     WriteObjectBody(&streamObject, false, &data);
+}
+
+void CPdfFileWriterAuto::EntityWritten(IPdfStoredEntity& entity)
+{
+    // A package written for good needs its members no more.
+    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage)
+        Tsl::CheckedCast<CPdfStoredPackage>(&entity)->DropMembers();
 }
 
 // Cross-reference sections ------------------------------------------------------------------------

@@ -110,6 +110,7 @@ protected:
     void CloseOpenPackages();
 
     void WritePackage(CPdfStoredPackage* package);
+    void EntityWritten(IPdfStoredEntity& entity) override;
     void WriteXrefSection(CPdfStoredXrefSection* section);
     std::int64_t WriteXrefStream(CPdfStoredXrefSection* section);
     // Widths of the second and third field of the rows 0..rowCount-1.

@@ -1,9 +1,11 @@
 // A full save of a file of many small objects holds a few of them at a time:
 // what it reads for an object it lets go once the object is written, and
 // its own records of the written objects go with them. The save runs in a
-// child process, whose peak memory is measured beside that of opening the
-// same file alone.
+// child process, whose peak memory is measured beside that of a child that
+// opens the same file and takes the handle of every object without saving:
+// the difference is what the save itself holds.
 #include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Quillon/PdfServices.h"
 #include "ResourceTestSupport.h"
 #include "SaveTestSupport.h"
@@ -22,10 +24,11 @@ constexpr std::int64_t MB = 1024 * 1024;
 // tree and the root of the nodes: 202,005 objects.
 constexpr std::int32_t NodeCount = 2000;
 constexpr std::int32_t LeavesPerNode = 100;
-// What the save may take above the open document, the output's buffers and
-// the writer's rows of the cross-reference stream included. Holding the
-// objects read takes several times this (about 1 KB each).
-constexpr std::int64_t SaveBudget = 48 * MB;
+// What the save may take above the open document with the handles of its
+// objects: the writer's sets of numbers, its rows of the cross-reference
+// stream and its output buffers, about 100 bytes an object. Holding the
+// values of the objects read takes several times this (1 KB or more each).
+constexpr std::int64_t SaveBudget = 40 * MB;
 constexpr double TimeLimitSeconds = 120.0;
 
 // The file, with a classic cross-reference table. Objects 1 to 4 are the
@@ -83,13 +86,17 @@ Tsl::CPtr<Tsl::CFile> OpenRead(const std::filesystem::path& path)
     return Tsl::CPtr<Tsl::CFile>(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path.string()), Tsl::CFile::OPEN_READ));
 }
 
-// Opens the file, saves it with the default parameters when asked, and
-// tells the page count and the size of what was written.
+// Opens the file, takes the handle of every object, saves it with the
+// default parameters when asked, and tells the page count, the objects and
+// the size of what was written.
 std::string OpenAndSave(const std::filesystem::path& input, const std::filesystem::path& output, bool save)
 {
     const Tsl::CPtr<Tsl::CFile> source = OpenRead(input);
     const Tsl::CPtr<Quillon::IPdfDocument> document = Open(source.Get());
-    std::string result = "pages " + std::to_string(document->GetPageCount());
+    Tsl::CArray<Tsl::CPtr<Quillon::IPdfObject>> handles;
+    Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get())->GetObjectsManager().GetAllObjects(handles);
+    std::string result = "pages " + std::to_string(document->GetPageCount()) + " objects " +
+                         std::to_string(handles.GetSize());
     if (save) {
         Tsl::CPtr<Tsl::CFile> target(
             new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(output.string()), Tsl::CFile::OPEN_NEW));
@@ -111,8 +118,9 @@ TEST(SaveBoundedMemory, AFullSaveOfManySmallObjectsHoldsFewOfThemAtATime)
         [&] { return OpenAndSave(input.Path(), output.Path(), true); }, TimeLimitSeconds);
     ASSERT_TRUE(opened.finished) << opened.result;
     ASSERT_TRUE(saved.finished) << saved.result;
-    EXPECT_EQ(opened.result, "pages 1");
-    EXPECT_EQ(saved.result.rfind("pages 1 bytes ", 0), 0u) << saved.result;
+    const std::string counts = "pages 1 objects " + std::to_string(4 + NodeCount + NodeCount * LeavesPerNode);
+    EXPECT_EQ(opened.result, counts);
+    EXPECT_EQ(saved.result.rfind(counts + " bytes ", 0), 0u) << saved.result;
     EXPECT_LT(saved.peakBytes - opened.peakBytes, SaveBudget)
         << "open " << opened.peakBytes / MB << " MB, open and save " << saved.peakBytes / MB << " MB";
 

@@ -109,7 +109,7 @@ private:
     bool ReadFromBlock(void* buffer, std::int64_t count, std::int64_t& done);
     void DropBlock() noexcept;
 
-    static constexpr std::int64_t READ_BLOCK_SIZE = 65536;
+    static constexpr std::int64_t READ_BLOCK_SIZE = 16384;
     // Reads larger than this go straight to the descriptor.
     static constexpr std::int64_t MAX_BLOCK_READ = READ_BLOCK_SIZE / 4;
 
