@@ -121,6 +121,12 @@ public:
     bool IsFake();
     // Whether the content is in memory (no locator at work).
     bool IsLoaded() const noexcept { return m_proxy.IsLoaded(); }
+    // Lets go of an unchanged content read from the source file; the next
+    // use reads it again. The caller answers for nothing having changed it:
+    // a writer lets go of what it alone read. False when the content stays
+    // (pinned, made in memory, from the temporary object store, or standing
+    // for an object the file does not hold).
+    bool DropFileContent() { return m_proxy.DropFileContent(); }
 
 protected:
     ~CPdfObject() override;

@@ -53,13 +53,25 @@ CPdfObjectImpl* CPdfObjectProxy::GetImpl()
     if (!content)
         TSL_INTERNAL_ERROR();
     m_content = std::move(content);
-    m_locator = nullptr;
+    // A record of the temporary store is read once; the file can be read
+    // again.
+    if (m_locator->GetKind() == PdfMonikerTemporaryStore)
+        m_locator = nullptr;
     return m_content.Get();
 }
 
 bool CPdfObjectProxy::IsSerialized() const
 {
-    return m_locator && m_locator->GetKind() == PdfMonikerTemporaryStore;
+    return !m_content && m_locator && m_locator->GetKind() == PdfMonikerTemporaryStore;
+}
+
+bool CPdfObjectProxy::DropFileContent()
+{
+    if (m_pinned || m_loading || !m_content || !m_locator || m_locator->GetKind() == PdfMonikerTemporaryStore ||
+        m_content->IsFake())
+        return false;
+    m_content = nullptr;
+    return true;
 }
 
 void CPdfObjectProxy::Unload()

@@ -10,9 +10,10 @@ class CDocument;
 class CPdfObjectImpl;
 class IPdfObjectMoniker;
 
-// Holds either the loaded content or the locator that brings it back, never
-// both. Objects made in memory start loaded; objects announced by a file
-// start with a locator.
+// Holds the loaded content, the locator that brings it back, or both: a
+// content read from the source file keeps the locator that read it, so that
+// it can be let go and read again. Objects made in memory start loaded;
+// objects announced by a file start with a locator.
 class CPdfObjectProxy {
 public:
     CPdfObjectProxy(CDocument* document, Tsl::CPtr<CPdfObjectImpl> content) noexcept;
@@ -35,6 +36,12 @@ public:
     bool IsSerialized() const;
     // Moves a loaded, unpinned content to the temporary object store.
     void Unload();
+    // Lets go of a loaded content that the source file holds, to be read
+    // from the file again on next use; the caller answers for it being
+    // unchanged. False, and nothing done, for a pinned content, one made in
+    // memory or taken from the temporary object store, one being read, and
+    // one that stands for an object missing from its file.
+    bool DropFileContent();
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }
 

@@ -121,6 +121,7 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
     Tsl::CPtr<CPdfObject> holder;
     CPdfObject* object = FindObject(reference, m_document, holder);
     const bool wasStored = object && object->IsSerialized();
+    const bool wasInFile = object && !wasStored && !object->IsLoaded();
     if (!VisitReference(reference)) {
         // The hook may have loaded it.
         if (wasStored)
@@ -132,8 +133,15 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
     // Pushed first, so that it runs once everything below is walked.
     if (wasStored)
         stack.Add(CEntry{Tsl::CPtr<CPdfValue>(reference), TAction::Unload});
-    if (m_visited.Add(object->GetUniqueId()))
-        stack.Add(CEntry{object->GetValue(), TAction::None});
+    if (!m_visited.Add(object->GetUniqueId()))
+        return;
+    Tsl::CPtr<CPdfValue> value = object->GetValue();
+    if (!value)
+        m_emptyObjects.Add(object->GetUniqueId());
+    // The stack holds the value: the content may go.
+    if (m_releaseRead && wasInFile)
+        object->DropFileContent();
+    stack.Add(CEntry{std::move(value), TAction::None});
 }
 
 void CPdfValueVisitor::VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack)

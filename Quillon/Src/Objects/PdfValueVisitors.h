@@ -48,6 +48,15 @@ public:
     Tsl::CArray<Tsl::CString>& GetSkippedTypes() noexcept { return m_skippedTypes; }
     CDocument* GetDocument() const noexcept { return m_document; }
 
+    // With this set, an object that was neither in memory nor in the
+    // temporary store when the walk reached it is let go (read again from
+    // the file on next use) as soon as its value is taken, so that a walk
+    // over a large file holds no more than the values being walked.
+    void SetReleaseReadObjects(bool release) noexcept { m_releaseRead = release; }
+    // The unique ids of the objects reached whose value was null, in the
+    // order reached.
+    const Tsl::CArray<std::int64_t>& GetEmptyObjects() const noexcept { return m_emptyObjects; }
+
 protected:
     CDocument* m_document;
 
@@ -70,6 +79,8 @@ private:
     Tsl::CHashTable<std::int64_t> m_visited;
     Tsl::CArray<Tsl::CString> m_skippedKeys;
     Tsl::CArray<Tsl::CString> m_skippedTypes;
+    Tsl::CArray<std::int64_t> m_emptyObjects;
+    bool m_releaseRead = false;
 };
 
 // Collects the unique ids of the live objects a walk reaches. The id set may

@@ -167,11 +167,11 @@ void CCommonFileWriter::WriteHeader()
     GetSerializer().WriteHeader(major, minor);
 }
 
-void CCommonFileWriter::WritePendingObjects()
+void CCommonFileWriter::WritePendingObjects(bool releaseWritten)
 {
     CCommonFile& serializer = GetSerializer();
     // The count is read at every step: an entity may queue others.
-    for (std::size_t i = 0; i < m_storedDocument.GetEntityCount(); ++i) {
+    for (std::size_t i = m_nextEntity; i < m_storedDocument.GetEntityCount(); m_nextEntity = ++i) {
         IPdfStoredEntity* entity = m_storedDocument.GetEntity(i);
         const CCommonFile::CWriteMark mark = serializer.GetWriteMark();
         const std::int64_t start = m_archiveWriteStream->GetPosition();
@@ -189,14 +189,17 @@ void CCommonFileWriter::WritePendingObjects()
             Tsl::Warning(&report);
             outOfMemory = true;
         }
-        if (!outOfMemory)
-            continue;
-        // Writing again over the bytes of the failed attempt, never after
-        // them, and without what that attempt queued.
-        m_archiveWriteStream->Rewind(start, atEnd);
-        serializer.ResetToWriteMark(mark);
-        m_storedDocument.TruncateQueue(queue);
-        WriteEntity(entity);
+        if (outOfMemory) {
+            // Writing again over the bytes of the failed attempt, never
+            // after them, and without what that attempt queued.
+            m_archiveWriteStream->Rewind(start, atEnd);
+            serializer.ResetToWriteMark(mark);
+            m_storedDocument.TruncateQueue(queue);
+            WriteEntity(entity);
+        }
+        EntityWritten(*entity);
+        if (releaseWritten)
+            m_storedDocument.ReleaseEntity(i);
     }
 }
 

@@ -87,12 +87,17 @@ public:
     // Every queued entity in queue order, those queued meanwhile included.
     // An entity whose writing runs out of memory is written once more from
     // where it began, after a warning; a second failure ends the save.
-    void WritePendingObjects();
+    // A later call goes on after the last entity written; with
+    // `releaseWritten` the written entities leave the queue's memory.
+    void WritePendingObjects(bool releaseWritten = false);
     // The value (a dictionary when there is stream data), the stream and
     // "endobj"; returns the position after "endobj".
     std::int64_t WriteStoredObject(CPdfValue* root, IPdfObjectStream* stream = nullptr);
     // Writes the buffered output to the file, reporting its errors.
     void FlushOutput();
+    // Called once an entity is written for good, before the queue lets it
+    // go when asked to.
+    virtual void EntityWritten(IPdfStoredEntity& /*entity*/) {}
 
     CDocument* GetDocument() const noexcept { return m_document; }
     IPdfSavingParams* GetSavingParams() const noexcept { return m_savingParams; }
@@ -119,6 +124,8 @@ private:
     Tsl::CPtr<CArchiveWriteStream> m_archiveWriteStream;
     CPdfStoredDocument m_storedDocument;
     Tsl::CPtr<CCommonFile> m_serializer;
+    // The first entity of the queue not written yet.
+    std::size_t m_nextEntity = 0;
 };
 
 // A write stream straight over any file of the base library.

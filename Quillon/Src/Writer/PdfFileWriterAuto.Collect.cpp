@@ -224,9 +224,14 @@ void CPdfFileWriterAuto::CollectAllObjects()
 {
     CPdfStoredDocument& stored = GetStoredDocument();
     Tsl::CPtr<CPdfStoredXrefSection> section(new CPdfStoredXrefSection(CPdfStoredXrefSection::KindFull, nullptr));
+    // Each object is written as soon as it is queued, and what the save
+    // read for it goes again: a large file is saved holding a few objects
+    // at a time, not all of them.
+    m_writeWhileCollecting = true;
     CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
         stored.AddObject(&written);
         ParkInLowMemory(written);
+        WritePendingObjects(true);
     });
     CloseOpenPackages();
     if (m_encryptionDictionaryObject) {
@@ -243,11 +248,20 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
     CDocument* document = GetDocument();
 
     CPdfDictionary& trailer = GetTrailerDictionary();
-    FindUsedObjects(document, &trailer, m_writtenIds);
+    // Writing while collecting, the walk lets go of what it reads and tells
+    // which objects have no value; otherwise every object it reaches stays
+    // in memory for what follows.
+    const bool release = m_writeWhileCollecting;
+    Tsl::CArray<std::int64_t> emptyList;
+    FindUsedObjects(document, &trailer, m_writtenIds, release ? &emptyList : nullptr);
+    Tsl::CHashTable<std::int64_t> empty;
+    for (const std::int64_t id : emptyList)
+        empty.Add(id);
     const Tsl::CPtr<CPdfObject> metadata = FindDocumentMetadata(document, trailer);
     const bool encrypting = IsEncrypting();
+    // Found when an object turns out unreadable.
     Tsl::CHashTable<std::int64_t> pageTree;
-    FindPageTreeObjects(document, trailer, pageTree);
+    bool pageTreeFound = false;
 
     // The reached objects in the order of their numbers. Only they are
     // looked at: objects nothing reaches stay unread, and damage among them
@@ -268,8 +282,11 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
             return a->GetObjectNumber() < b->GetObjectNumber();
         return a->GetGeneration() > b->GetGeneration();
     });
+    // The objects written, known before any is written: references to the
+    // others are written as null.
     std::int32_t lastNumber = 0;
-    for (const Tsl::CPtr<CPdfObject>& held : objects) {
+    std::size_t kept = 0;
+    for (Tsl::CPtr<CPdfObject>& held : objects) {
         CPdfObject* object = held.Get();
         const std::int64_t id = object->GetUniqueId();
         const std::int32_t number = object->GetObjectNumber();
@@ -278,8 +295,12 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         // written as null. A reached object that cannot be read is lost in
         // the copy: the host hears of it and may end the save; a copy never
         // loses a page or a node of the page tree.
-        const bool unreadable = number != lastNumber && !object->GetValue();
+        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : !object->GetValue());
         if (unreadable) {
+            if (!pageTreeFound) {
+                FindPageTreeObjects(document, trailer, pageTree);
+                pageTreeFound = true;
+            }
             if (pageTree.Contains(id))
                 GenerateInvalidFileError(MSG_QUILLON_NULL_OBJECT);
             document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
@@ -293,9 +314,21 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         if (object->GetGeneration() > MaxGeneration)
             GenerateInvalidFileError();
         lastNumber = number;
-        if (m_useObjectStreams && TryPackIntoObjectStream(object, section)) {
+        objects[kept++] = std::move(held);
+    }
+    objects.SetSize(kept);
+    GetSerializer().SetWrittenObjects(&m_writtenIds);
+
+    for (const Tsl::CPtr<CPdfObject>& held : objects) {
+        CPdfObject* object = held.Get();
+        const std::int32_t number = object->GetObjectNumber();
+        // What the save alone reads goes again once written.
+        const bool readHere = release && !object->IsLoaded() && !object->IsSerialized();
+        if (m_useObjectStreams && TryPackIntoObjectStream(object, section, readHere)) {
             if (m_lowMemory)
                 UnloadIfInMemory(*object);
+            if (m_writeWhileCollecting)
+                WritePendingObjects(true);
             continue;
         }
         // Objects that take new numbers are all written under generation 0.
@@ -303,6 +336,7 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
                                                 ? new CPdfStoredObject(object, number, 0, &stored, section)
                                                 : new CPdfStoredObject(object, &stored, section));
         CPdfStoredObjectImpl& body = *written->GetImpl();
+        body.SetReleaseSource(readHere);
         if (object == metadata.Get()) {
             body.SetCompress(false);
             if (encrypting && !m_encryptMetadata)
@@ -312,10 +346,10 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         }
         take(*object, *written);
     }
-    GetSerializer().SetWrittenObjects(&m_writtenIds);
 }
 
-bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section)
+bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section,
+                                                 bool releaseSource)
 {
     if (!object || !section)
         TSL_INTERNAL_ERROR();
@@ -349,6 +383,7 @@ bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredX
     const std::int32_t index = package->Add(member.Get());
     CPdfStoredObjectImpl& body = *member->GetImpl();
     body.SetIndexInPackage(index);
+    body.SetReleaseSource(releaseSource);
     section->AddCompressedEntry(number, package->GetStreamObject().GetNewNumber(), index);
     // The object stream is encrypted as a whole.
     body.SetEncrypt(false);
@@ -436,6 +471,7 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
         body.SetEndOffset(end);
     else
         body.SetOffsets(start, end);
+    body.ReleaseSource();
     ParkInLowMemory(*object);
 }
 

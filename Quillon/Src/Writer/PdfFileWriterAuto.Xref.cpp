@@ -109,8 +109,10 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
         AppendDecimal(header, serializer->GetPosition());
         header.Append('\n');
         serializer->WriteObjectValue(member.GetValue());
+        member.GetImpl()->ReleaseSource();
         ParkInLowMemory(member);
     }
+
     serializer = nullptr;
     bodiesStream = nullptr;
     if (header.GetLength() < MinPackageHeaderLength)
@@ -131,6 +133,13 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
     dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
     dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
     WriteObjectBody(&streamObject, false, &data);
+}
+
+void CPdfFileWriterAuto::EntityWritten(IPdfStoredEntity& entity)
+{
+    // A package written for good needs its members no more.
+    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage)
+        Tsl::CheckedCast<CPdfStoredPackage>(&entity)->DropMembers();
 }
 
 // Cross-reference sections ------------------------------------------------------------------------

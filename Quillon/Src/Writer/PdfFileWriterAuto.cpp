@@ -210,7 +210,7 @@ void CPdfFileWriterAuto::Save()
     if (IsEncrypting())
         CreateEncryptionDictionary();
     CollectObjects(CollectAllMode);
-    WritePendingObjects();
+    WritePendingObjects(m_writeWhileCollecting);
     CompleteDeferredSections();
     FlushOutput();
     // A file that held more before is cut to what was written.

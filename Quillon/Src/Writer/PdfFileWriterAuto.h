@@ -102,13 +102,15 @@ protected:
     void SaveLinearized();
     // Writes a written object again at its offset; the text must not grow.
     void RewriteInPlace(CPdfStoredObject& object);
-    // True when the object has been dealt with: packed, or left out.
-    bool TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section);
+    // True when the object has been dealt with: packed, or left out. The
+    // packed object lets go of its source once written when asked.
+    bool TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section, bool releaseSource = false);
     CPdfStoredPackage* GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section);
     // Queues the packages still open, in opening order.
     void CloseOpenPackages();
 
     void WritePackage(CPdfStoredPackage* package);
+    void EntityWritten(IPdfStoredEntity& entity) override;
     void WriteXrefSection(CPdfStoredXrefSection* section);
     std::int64_t WriteXrefStream(CPdfStoredXrefSection* section);
     // Widths of the second and third field of the rows 0..rowCount-1.
@@ -158,6 +160,8 @@ private:
     bool m_useObjectStreams;
     bool m_useXrefStream;
     bool m_lowMemory;
+    // A full save writes each object as soon as it is collected.
+    bool m_writeWhileCollecting = false;
     Tsl::CArray<Tsl::CPtr<IPdfStoredEntity>> m_deferredSections;
     Tsl::CPtr<CPdfStoredObject> m_encryptionDictionaryObject;
     Tsl::CArray<Tsl::CPtr<CPdfStoredPackage>> m_packages;

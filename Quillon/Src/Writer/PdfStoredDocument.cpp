@@ -88,6 +88,13 @@ void CPdfStoredDocument::AddXrefSection(CPdfStoredXrefSection* section)
     m_entities.Add(Tsl::CPtr<IPdfStoredEntity>(section));
 }
 
+void CPdfStoredDocument::ReleaseEntity(std::size_t index)
+{
+    if (index >= m_entities.GetSize())
+        TSL_INTERNAL_ERROR();
+    m_entities[index] = nullptr;
+}
+
 IPdfStoredEntity* CPdfStoredDocument::GetEntity(std::size_t index) const
 {
     return m_entities[index].GetChecked();
@@ -211,12 +218,16 @@ void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64_t>& ids)
     finder.WalkFromTrailer();
 }
 
-void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids)
+void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids,
+                     Tsl::CArray<std::int64_t>* emptyObjects)
 {
     ids.RemoveAll();
     CPdfUsedObjectsFinder finder(document, &ids);
     SetUpUsedObjectsFinder(finder);
+    finder.SetReleaseReadObjects(emptyObjects != nullptr);
     finder.WalkFromTrailerDictionary(trailer);
+    if (emptyObjects)
+        *emptyObjects = finder.GetEmptyObjects();
 }
 
 } // namespace Quillon

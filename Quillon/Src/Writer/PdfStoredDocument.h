@@ -65,6 +65,8 @@ public:
     void AddXrefSection(CPdfStoredXrefSection* section);
 
     std::size_t GetEntityCount() const noexcept { return m_entities.GetSize(); }
+    // Lets a written entity go; its place in the queue stays, empty.
+    void ReleaseEntity(std::size_t index);
     IPdfStoredEntity* GetEntity(std::size_t index) const;
     IPdfStoredEntity* GetLastEntity() const;
     std::size_t GetPackageCount() const noexcept { return m_packages.GetSize(); }
@@ -124,7 +126,11 @@ private:
 // reachable from the trailer's Root and then its Info, without following the
 // values of Pg, Stm and StmOwn: what a full save writes.
 QUILLON_API void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64_t>& ids);
-// The same from a trailer dictionary given by the caller.
-QUILLON_API void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids);
+// The same from a trailer dictionary given by the caller. With
+// `emptyObjects`, the objects the walk reads from the file are let go again
+// once walked, and the list receives the ids of those reached whose value is
+// null.
+QUILLON_API void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids,
+                                 Tsl::CArray<std::int64_t>* emptyObjects = nullptr);
 
 } // namespace Quillon

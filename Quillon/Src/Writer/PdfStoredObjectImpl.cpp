@@ -336,6 +336,17 @@ void CPdfStoredObjectImpl::ReleaseContent()
         UnloadIfInMemory(*m_links.writtenObject);
 }
 
+void CPdfStoredObjectImpl::ReleaseSource()
+{
+    if (!m_releaseSource || !m_links.source)
+        return;
+    if (m_valueOrigin == ValueOfSource)
+        m_value = nullptr;
+    if (m_privateValueOrigin == ValueOfSource)
+        m_privateValue = nullptr;
+    m_links.source->DropFileContent();
+}
+
 CPdfStoredObjectImpl::CLinks CPdfStoredObjectImpl::DetachLinks()
 {
     // The values of the source are taken from it again once the links are back.
@@ -378,10 +389,10 @@ void CPdfStoredObjectImpl::Serialize(Tsl::CArchive& archive)
     SerializeValue(archive, m_privateValue, m_privateValueOrigin);
     if (archive.IsStoring()) {
         archive << m_oldNumber << m_newNumber << m_generation << m_index << m_offset << m_endOffset;
-        archive << m_spacedArrays << m_encrypt << m_compress;
+        archive << m_spacedArrays << m_encrypt << m_compress << m_releaseSource;
     } else {
         archive >> m_oldNumber >> m_newNumber >> m_generation >> m_index >> m_offset >> m_endOffset;
-        archive >> m_spacedArrays >> m_encrypt >> m_compress;
+        archive >> m_spacedArrays >> m_encrypt >> m_compress >> m_releaseSource;
     }
 }
 

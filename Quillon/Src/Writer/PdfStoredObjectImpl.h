@@ -132,6 +132,11 @@ public:
 
     // After the record is saved: unloads the source and the written object.
     void ReleaseContent();
+    // A source that the save alone read from the file is let go once its
+    // object is written (PdfObject.h, DropFileContent), and so are the values taken
+    // from it; they are taken again on next use.
+    void SetReleaseSource(bool release) noexcept { m_releaseSource = release; }
+    void ReleaseSource();
     // Hands out the links before the body goes, and takes them back when its
     // record has been read; values the record did not hold come from the
     // source again.
@@ -169,6 +174,7 @@ private:
     bool m_spacedArrays = false;
     bool m_encrypt = true;
     bool m_compress = true;
+    bool m_releaseSource = false;
 };
 
 // Moves the object's content to the temporary object store when it is in

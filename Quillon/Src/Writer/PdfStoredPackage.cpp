@@ -23,12 +23,15 @@ std::int32_t CPdfStoredPackage::Add(CPdfStoredObject* member)
 {
     if (!member || IsFull())
         TSL_INTERNAL_ERROR();
-    return static_cast<std::int32_t>(m_members.Add(Tsl::CPtr<CPdfStoredObject>(member)));
+    if (static_cast<std::size_t>(m_count) != m_members.GetSize())
+        TSL_INTERNAL_ERROR();
+    m_members.Add(Tsl::CPtr<CPdfStoredObject>(member));
+    return m_count++;
 }
 
 CPdfStoredObject* CPdfStoredPackage::GetAt(std::int32_t index) const
 {
-    if (index < 0 || index >= GetCount())
+    if (index < 0 || static_cast<std::size_t>(index) >= m_members.GetSize())
         TSL_INTERNAL_ERROR();
     return m_members[static_cast<std::size_t>(index)].Get();
 }

@@ -31,8 +31,11 @@ public:
 
     // Returns the member's index, from 0.
     std::int32_t Add(CPdfStoredObject* member);
-    std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(m_members.GetSize()); }
+    std::int32_t GetCount() const noexcept { return m_count; }
+    // Internal error once the members are dropped.
     CPdfStoredObject* GetAt(std::int32_t index) const;
+    // Lets the members go once the package is written; the count stays.
+    void DropMembers() { m_members.RemoveAll(); }
     bool IsFull() const noexcept { return GetCount() >= MaxMembers; }
 
 private:
@@ -42,6 +45,7 @@ private:
     Tsl::CPtr<CPdfStoredObject> m_streamObject;
     CPdfDictionary* m_dictionary;
     Tsl::CArray<Tsl::CPtr<CPdfStoredObject>> m_members;
+    std::int32_t m_count = 0;
 };
 
 } // namespace Quillon

@@ -105,9 +105,14 @@ std::int32_t CPdfStoredXrefSection::ReserveSlot(std::int32_t number)
             const std::int64_t newSize = std::int64_t{number} - m_windowBase + 1;
             if (newSize > MaxWindowSlots)
                 GenerateInvalidFileError();
-            m_window.Reserve(static_cast<std::size_t>(newSize));
-            while (static_cast<std::int64_t>(m_window.GetSize()) < newSize)
-                m_window.Add(EmptySlot);
+            // Grown by a share of its size, not to the size needed: the
+            // writer's own objects, numbered above all others, come one by
+            // one, and a window grown by one slot each time would be copied
+            // each time.
+            const std::size_t oldSize = m_window.GetSize();
+            m_window.SetSize(static_cast<std::size_t>(newSize));
+            for (std::size_t i = oldSize; i < m_window.GetSize(); ++i)
+                m_window[i] = EmptySlot;
         }
         m_lowest = std::min(m_lowest, number);
         m_highest = std::max(m_highest, number);

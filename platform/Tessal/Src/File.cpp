@@ -80,6 +80,7 @@ void CFile::Open(const CUnicodeString& name, unsigned flags)
     m_descriptor = descriptor;
     m_name = name;
     m_position = 0;
+    m_readOnly = (flags & OPEN_WRITE) == 0;
 }
 
 void CFile::Attach(int descriptor, const CUnicodeString& name)
@@ -89,6 +90,7 @@ void CFile::Attach(int descriptor, const CUnicodeString& name)
     Abort();
     m_descriptor = descriptor;
     m_name = name;
+    m_readOnly = false;
     // A descriptor that cannot seek (a pipe) is read and written at the
     // system's position.
     off_t position = ::lseek(descriptor, 0, SEEK_CUR);
@@ -119,6 +121,10 @@ std::int64_t CFile::Read(void* buffer, std::int64_t count)
         TSL_INTERNAL_ERROR();
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::int64_t done = 0;
+    if (ReadFromBlock(buffer, count, done)) {
+        Advance(done);
+        return done;
+    }
     while (done < count) {
         std::int64_t chunk = count - done < MAX_TRANSFER ? count - done : MAX_TRANSFER;
         ssize_t got = m_position == UNKNOWN_POSITION
@@ -137,6 +143,43 @@ std::int64_t CFile::Read(void* buffer, std::int64_t count)
     }
     Advance(done);
     return done;
+}
+
+bool CFile::ReadFromBlock(void* buffer, std::int64_t count, std::int64_t& done)
+{
+    if (!m_readOnly || m_position == UNKNOWN_POSITION || count > MAX_BLOCK_READ)
+        return false;
+    if (m_position < m_blockStart || m_position + count > m_blockStart + m_blockLength) {
+        if (!m_block)
+            m_block.reset(new unsigned char[READ_BLOCK_SIZE]);
+        m_blockLength = 0;
+        // Some of the block lies before the position: a reader that looks
+        // back from an offset and then reads on from it is served by one
+        // block.
+        const std::int64_t start = m_position > MAX_BLOCK_READ ? m_position - MAX_BLOCK_READ : 0;
+        ssize_t got;
+        do {
+            got = ::pread(m_descriptor, m_block.get(), static_cast<std::size_t>(READ_BLOCK_SIZE),
+                          static_cast<off_t>(start));
+        } while (got < 0 && errno == EINTR);
+        // The direct read reports the error.
+        if (got < 0)
+            return false;
+        m_blockStart = start;
+        m_blockLength = got;
+    }
+    const std::int64_t available = m_blockStart + m_blockLength - m_position;
+    done = available < count ? (available > 0 ? available : 0) : count;
+    if (done > 0)
+        std::memcpy(buffer, m_block.get() + (m_position - m_blockStart), static_cast<std::size_t>(done));
+    return true;
+}
+
+void CFile::DropBlock() noexcept
+{
+    m_block.reset();
+    m_blockStart = 0;
+    m_blockLength = 0;
 }
 
 void CFile::Write(const void* buffer, std::int64_t count)
@@ -244,6 +287,7 @@ std::int64_t CFile::GetLength() const
 
 void CFile::Abort()
 {
+    DropBlock();
     if (m_descriptor >= 0) {
         // Linux frees the descriptor even when close reports an error, so it
         // is never retried.
@@ -260,6 +304,7 @@ void CFile::Flush()
 void CFile::Close()
 {
     int descriptor = CheckedDescriptor();
+    DropBlock();
     m_descriptor = -1;
     if (::close(descriptor) < 0 && errno != EINTR)
         GenerateError(errno);

@@ -11,6 +11,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Tsl {
 
@@ -50,7 +51,9 @@ public:
 [[noreturn]] TSL_API void GenerateFileError(const CUnicodeString& fileName, int errorCode);
 
 // A file over a POSIX descriptor. Reads and writes go straight to the
-// descriptor; there is no buffer of its own, so Flush has nothing to do. The
+// descriptor, so Flush has nothing to do; only a file opened for reading
+// alone keeps the last block it read, so that many small reads close
+// together cost one system call a block. The
 // file keeps its position itself and reads and writes at it (pread, pwrite),
 // so that a seek costs no system call; a descriptor that cannot seek is read
 // and written at the system's position. Operations on a file that is not open
@@ -101,11 +104,23 @@ private:
     [[noreturn]] void GenerateError(int errorCode) const;
     // Moves the position past bytes read or written.
     void Advance(std::int64_t count) noexcept;
+    // Serves a small read from the block, read first when it does not hold
+    // the bytes; false when the read goes straight to the descriptor.
+    bool ReadFromBlock(void* buffer, std::int64_t count, std::int64_t& done);
+    void DropBlock() noexcept;
+
+    static constexpr std::int64_t READ_BLOCK_SIZE = 16384;
+    // Reads larger than this go straight to the descriptor.
+    static constexpr std::int64_t MAX_BLOCK_READ = READ_BLOCK_SIZE / 4;
 
     int m_descriptor = -1;
     CUnicodeString m_name;
     // UNKNOWN_POSITION for a descriptor that cannot seek.
     std::int64_t m_position = UNKNOWN_POSITION;
+    bool m_readOnly = false;
+    std::unique_ptr<unsigned char[]> m_block;
+    std::int64_t m_blockStart = 0;
+    std::int64_t m_blockLength = 0;
 };
 
 } // namespace Tsl
