@@ -16,6 +16,7 @@
 #include "Documents/SignatureFieldMaker.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
+#include "Values/PdfEntities.h"
 #include "Values/PdfValueImpl.h"
 #include "Quillon/Types.h"
 #include "Tsl/Registry.h"
@@ -67,6 +68,11 @@ const CModuleEntry g_moduleEntry;
 std::int64_t AllocateNewSessionUniqueId() noexcept
 {
     return g_lastSessionUniqueId.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::int64_t AllocateSessionUniqueIdBlock(std::int64_t count) noexcept
+{
+    return g_lastSessionUniqueId.fetch_add(count, std::memory_order_relaxed) + 1;
 }
 
 Tsl::CRegistrationType GetRegistrationType()

@@ -102,10 +102,7 @@ void CPdfObjRef::CreateForNumber(Tsl::CPtr<CPdfObjRef>& reference, std::int32_t 
                                  CDocument* document)
 {
     CheckDocument(document);
-    CPdfRefTarget* target = document->GetObjectsManager().GetOrCreateRefTarget(objectNumber, generation);
-    if (!target)
-        TSL_INTERNAL_ERROR();
-    reference = new CPdfObjRef(target->Get());
+    reference = new CPdfObjRef(document->GetObjectsManager().GetOrCreateRefTargetId(objectNumber, generation));
 }
 
 void CPdfObjRef::CreateCopy(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObjRef* source)
@@ -153,9 +150,7 @@ Tsl::CString CPdfObjRef::ToText(CDocument* document, std::int32_t objectNumber) 
 void CPdfObjRef::GetObject(Tsl::CPtr<CPdfObject>& object, CDocument* document) const
 {
     CheckDocument(document);
-    object = nullptr;
-    if (const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId))
-        target->GetObject(object, document);
+    object = document->GetObjectsManager().GetTargetObject(m_targetId);
 }
 
 void CPdfObjRef::GetObjectPtr(Tsl::CPtr<IPdfObject>& object, CDocument* document) const
@@ -168,21 +163,29 @@ void CPdfObjRef::GetObjectPtr(Tsl::CPtr<IPdfObject>& object, CDocument* document
 std::int32_t CPdfObjRef::GetObjectNumber(CDocument* document) const
 {
     CheckDocument(document);
-    const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId);
-    return target ? target->GetObjectNumber(document) : -1;
+    std::int32_t objectNumber = -1;
+    std::int32_t generation = 0;
+    return document->GetObjectsManager().GetTargetPair(m_targetId, objectNumber, generation) ? objectNumber : -1;
 }
 
 std::int32_t CPdfObjRef::GetGeneration(CDocument* document) const
 {
     CheckDocument(document);
-    const CPdfRefTarget* target = document->GetObjectsManager().FindRefTarget(m_targetId);
-    return target ? target->GetGeneration(document) : 0;
+    std::int32_t objectNumber = -1;
+    std::int32_t generation = 0;
+    return document->GetObjectsManager().GetTargetPair(m_targetId, objectNumber, generation) ? generation : 0;
 }
 
 // CPdfRefTarget -----------------------------------------------------------------------------------
 
 CPdfRefTarget::CPdfRefTarget(std::int32_t objectNumber, std::int32_t generation)
     : m_objectNumber(objectNumber), m_generation(generation), m_bound(false), m_boundObjectId(-1)
+{
+}
+
+CPdfRefTarget::CPdfRefTarget(std::int64_t targetId, std::int32_t objectNumber, std::int32_t generation)
+    : CObjectUniqueId(targetId), m_objectNumber(objectNumber), m_generation(generation), m_bound(false),
+      m_boundObjectId(-1)
 {
 }
 
@@ -196,6 +199,12 @@ CPdfRefTarget::~CPdfRefTarget() = default;
 Tsl::CPtr<CPdfRefTarget> CPdfRefTarget::Create(std::int32_t objectNumber, std::int32_t generation)
 {
     return Tsl::CPtr<CPdfRefTarget>(new CPdfRefTarget(objectNumber, generation));
+}
+
+Tsl::CPtr<CPdfRefTarget> CPdfRefTarget::CreateWithId(std::int64_t targetId, std::int32_t objectNumber,
+                                                     std::int32_t generation)
+{
+    return Tsl::CPtr<CPdfRefTarget>(new CPdfRefTarget(targetId, objectNumber, generation));
 }
 
 Tsl::CPtr<CPdfRefTarget> CPdfRefTarget::CreateBound(std::int64_t objectId, std::int64_t targetId)

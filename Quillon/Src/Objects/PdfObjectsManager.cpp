@@ -46,7 +46,8 @@ private:
 
 } // namespace
 
-CPdfObjectsManager::CPdfObjectsManager(CDocument* document) : m_document(document)
+CPdfObjectsManager::CPdfObjectsManager(CDocument* document)
+    : m_document(document), m_impliedIdBase(AllocateSessionUniqueIdBlock(ImpliedIdCount))
 {
     if (!document)
         TSL_INTERNAL_ERROR();
@@ -101,13 +102,22 @@ Tsl::CPtr<IPdfObject> CPdfObjectsManager::GetObjectByUniqueIdPtr(std::int64_t un
     return Tsl::CPtr<IPdfObject>(GetObjectByUniqueId(uniqueId).Get());
 }
 
-CPdfRefTarget* CPdfObjectsManager::GetOrCreateRefTarget(std::int32_t objectNumber, std::int32_t generation)
+std::int32_t CPdfObjectsManager::ImpliedTargetNumber(std::int64_t targetId) const
 {
-    RaiseHighestNumber(objectNumber);
-    m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
+    if (targetId < m_impliedIdBase || targetId - m_impliedIdBase >= ImpliedIdCount)
+        return -1;
+    const auto number = static_cast<std::int32_t>(targetId - m_impliedIdBase);
+    return number < 1 || m_retiredImpliedNumbers.Contains(number) ? -1 : number;
+}
+
+CPdfRefTarget* CPdfObjectsManager::StoreRefTarget(std::int32_t objectNumber, std::int32_t generation)
+{
     if (const Tsl::CPtr<CPdfRefTarget>* found = m_targetsByNumber.Lookup({objectNumber, generation}))
         return found->GetChecked();
-    Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::Create(objectNumber, generation);
+    const bool implied = generation == 0 && objectNumber >= 1 && !m_retiredImpliedNumbers.Contains(objectNumber);
+    Tsl::CPtr<CPdfRefTarget> target = implied
+                                          ? CPdfRefTarget::CreateWithId(m_impliedIdBase + objectNumber, objectNumber, generation)
+                                          : CPdfRefTarget::Create(objectNumber, generation);
     if (m_targetsById.Contains(target->Get()))
         TSL_INTERNAL_ERROR();
     m_targetsById.SetAt(target->Get(), target);
@@ -115,10 +125,45 @@ CPdfRefTarget* CPdfObjectsManager::GetOrCreateRefTarget(std::int32_t objectNumbe
     return target.Get();
 }
 
+std::int64_t CPdfObjectsManager::GetOrCreateRefTargetId(std::int32_t objectNumber, std::int32_t generation)
+{
+    RaiseHighestNumber(objectNumber);
+    m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
+    if (const Tsl::CPtr<CPdfRefTarget>* found = m_targetsByNumber.Lookup({objectNumber, generation}))
+        return found->GetChecked()->Get();
+    if (generation == 0 && objectNumber >= 1 && !m_retiredImpliedNumbers.Contains(objectNumber))
+        return m_impliedIdBase + objectNumber;
+    return StoreRefTarget(objectNumber, generation)->Get();
+}
+
 CPdfRefTarget* CPdfObjectsManager::FindRefTarget(std::int64_t targetId) const
 {
     const Tsl::CPtr<CPdfRefTarget>* target = m_targetsById.Lookup(targetId);
     return target ? target->GetChecked() : nullptr;
+}
+
+Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetTargetObject(std::int64_t targetId)
+{
+    if (const CPdfRefTarget* target = FindRefTarget(targetId)) {
+        Tsl::CPtr<CPdfObject> object;
+        target->GetObject(object, m_document);
+        return object;
+    }
+    const std::int32_t number = ImpliedTargetNumber(targetId);
+    return number == -1 ? nullptr : GetObject(number, 0);
+}
+
+bool CPdfObjectsManager::GetTargetPair(std::int64_t targetId, std::int32_t& objectNumber,
+                                       std::int32_t& generation) const
+{
+    if (const CPdfRefTarget* target = FindRefTarget(targetId)) {
+        objectNumber = target->GetObjectNumber(m_document);
+        generation = target->GetGeneration(m_document);
+        return true;
+    }
+    objectNumber = ImpliedTargetNumber(targetId);
+    generation = 0;
+    return objectNumber != -1;
 }
 
 void CPdfObjectsManager::RegisterObject(CPdfObject* object)
@@ -130,7 +175,8 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
     if (IsRegistered(objectNumber, generation) || m_objects.Contains(object->GetUniqueId()))
         TSL_INTERNAL_ERROR();
     RaiseHighestNumber(objectNumber);
-    CPdfRefTarget* target = GetOrCreateRefTarget(objectNumber, generation);
+    m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
+    CPdfRefTarget* target = StoreRefTarget(objectNumber, generation);
     object->SetReferenceKey(target->Get());
     target->BindToObject(object->GetUniqueId());
     m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
@@ -176,8 +222,12 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     const std::int64_t id = object->GetUniqueId();
     if (byNumber->GetChecked()->GetBoundObjectId() == id)
         m_targetsByNumber.RemoveKey(pair);
-    if (byId->GetChecked()->GetBoundObjectId() == id)
+    if (byId->GetChecked()->GetBoundObjectId() == id) {
+        const std::int32_t impliedNumber = ImpliedTargetNumber(object->GetReferenceKey());
+        if (impliedNumber != -1)
+            m_retiredImpliedNumbers.Add(impliedNumber);
         m_targetsById.RemoveKey(object->GetReferenceKey());
+    }
     // The map's reference may be the last one.
     Tsl::CPtr<CPdfObject> keep(object);
     m_objects.RemoveKey(object->GetUniqueId());
@@ -232,6 +282,8 @@ void CPdfObjectsManager::Clear()
     m_createdIds.RemoveAll();
     m_targetsByNumber.RemoveAll();
     m_targetsById.RemoveAll();
+    m_impliedIdBase = AllocateSessionUniqueIdBlock(ImpliedIdCount);
+    m_retiredImpliedNumbers.Clear();
     m_pendingItems = nullptr;
     m_publishedNumbers.Clear();
     m_pendingCount = -1;

@@ -107,10 +107,19 @@ public:
     // use and kept until Clear; null while there is no such object.
     CPdfCompressedObjectsCollection* GetCompressedObjectsCollection(std::int32_t streamNumber);
 
-    // The target of the pair, made unbound when there is none yet; never null.
-    CPdfRefTarget* GetOrCreateRefTarget(std::int32_t objectNumber, std::int32_t generation);
-    // The target of the id, or null.
+    // The id of the target of the pair. A pair of generation 0 that no
+    // object holds yet has an implied target: its id is the number's place in
+    // a block of ids kept for this manager, and nothing is stored for it until
+    // an object is registered for the pair. Other pairs get a stored unbound
+    // target when there is none yet.
+    std::int64_t GetOrCreateRefTargetId(std::int32_t objectNumber, std::int32_t generation);
+    // The stored target of the id, or null (an implied target is not stored).
     CPdfRefTarget* FindRefTarget(std::int64_t targetId) const;
+    // What a reference of the id leads to: its object (made from its pending
+    // item when needed), or null when the id names no target here.
+    Tsl::CPtr<CPdfObject> GetTargetObject(std::int64_t targetId);
+    // The pair of the target of the id; false when the id names no target here.
+    bool GetTargetPair(std::int64_t targetId, std::int32_t& objectNumber, std::int32_t& generation) const;
 
     // Registers an object made in this document: binds the target of its pair
     // (references made before keep working) and gives it the target's id as
@@ -152,6 +161,12 @@ public:
 
 private:
     CPdfObject* FindRegistered(std::int32_t objectNumber, std::int32_t generation) const;
+    // The number whose implied target has the id, or -1 when the id is not
+    // one of a live implied target.
+    std::int32_t ImpliedTargetNumber(std::int64_t targetId) const;
+    // The stored target of the pair, made bound or unbound with the implied
+    // id when the pair still has one, otherwise with a fresh id.
+    CPdfRefTarget* StoreRefTarget(std::int32_t objectNumber, std::int32_t generation);
     void RaiseHighestNumber(std::int32_t objectNumber) noexcept;
     CPdfObject* PublishPendingItem(const CXrefItem& item);
 
@@ -177,6 +192,14 @@ private:
     std::int32_t m_highestNumber = 1;
     Tsl::CMap<CObjectNumberKey, Tsl::CPtr<CPdfRefTarget>> m_targetsByNumber;
     Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfRefTarget>> m_targetsById;
+    // The block of the implied targets' ids: the id of number n is base + n.
+    // A new block comes with Clear, so that references made before it lead
+    // nowhere, as stored targets forgotten do.
+    static constexpr std::int64_t ImpliedIdCount = std::int64_t{1} << 31;
+    std::int64_t m_impliedIdBase;
+    // The numbers whose implied target was stored and then removed with its
+    // object: their ids lead nowhere from then on.
+    CNumberSet m_retiredImpliedNumbers;
     Tsl::CPtr<CXrefItemTable> m_pendingItems;
     CNumberSet m_publishedNumbers;
     // -1 until counted.

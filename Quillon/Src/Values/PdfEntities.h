@@ -34,6 +34,10 @@ class CPdfInt;
 class CPdfName;
 class CPdfBool;
 
+// The first of `count` consecutive session-unique ids, none of which is
+// handed out again.
+QUILLON_API std::int64_t AllocateSessionUniqueIdBlock(std::int64_t count) noexcept;
+
 // A 64-bit id unique while the process runs.
 class QUILLON_API CObjectUniqueId {
 public:
@@ -457,6 +461,9 @@ class QUILLON_API CPdfRefTarget final : public virtual Tsl::IObject, public CObj
 public:
     // An unbound target with a fresh id.
     static Tsl::CPtr<CPdfRefTarget> Create(std::int32_t objectNumber, std::int32_t generation);
+    // An unbound target with the given id.
+    static Tsl::CPtr<CPdfRefTarget> CreateWithId(std::int64_t targetId, std::int32_t objectNumber,
+                                                 std::int32_t generation);
     // A target with the given id, bound to the object (number and generation
     // are then read from the object).
     static Tsl::CPtr<CPdfRefTarget> CreateBound(std::int64_t objectId, std::int64_t targetId);
@@ -474,6 +481,7 @@ public:
 
 private:
     CPdfRefTarget(std::int32_t objectNumber, std::int32_t generation);
+    CPdfRefTarget(std::int64_t targetId, std::int32_t objectNumber, std::int32_t generation);
     CPdfRefTarget(std::int64_t objectId, std::int64_t targetId);
     ~CPdfRefTarget() override;
     Tsl::CPtr<CPdfObject> GetBoundObject(CDocument* document) const;

@@ -1,5 +1,6 @@
 #include "Values/PdfEntities.h"
 #include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ protected:
         return reference;
     }
     ValueTest::CTestObjectsManager& Objects() { return m_document->Objects(); }
+    CPdfObjectsManager& Manager() { return m_document->GetObjectsManager(); }
 };
 
 TEST_F(References, EmptyReferenceNamesNothing)
@@ -181,6 +183,52 @@ TEST_F(References, EqualityAndHashFollowTheTargetId)
     EXPECT_TRUE(a->IsEqual(To(1).Get()));
     EXPECT_FALSE(a->IsEqual(To(1, 1).Get()));
     EXPECT_EQ(a->GetHashCode(), static_cast<std::uint32_t>(a->GetTargetId()));
+}
+
+TEST_F(References, ReferencesOfOnePairShareTheTargetOfTheObjectRegisteredLater)
+{
+    Tsl::CPtr<CPdfObjRef> early = To(6);
+    EXPECT_EQ(Manager().FindRefTarget(early->GetTargetId()), nullptr);
+    EXPECT_TRUE(early->IsEqual(To(6).Get()));
+    EXPECT_FALSE(early->IsEqual(To(7).Get()));
+    ValueTest::CTestObject* object = Objects().AddObject(6, V::Int(66).Get());
+    EXPECT_EQ(object->GetReferenceKey(), early->GetTargetId());
+    EXPECT_TRUE(early->IsEqual(To(6).Get()));
+    Tsl::CPtr<CPdfObjRef> fromObject;
+    CPdfObjRef::CreateForObject(fromObject, object);
+    EXPECT_TRUE(early->IsEqual(fromObject.Get()));
+    ASSERT_NE(early->GetResolvedInt(m_document.Get()), nullptr);
+    EXPECT_EQ(early->GetResolvedInt(m_document.Get())->GetValue(), 66);
+}
+
+TEST_F(References, ReferencesOfARemovedObjectLeadNowhereEvenWhenItsNumberIsTakenAgain)
+{
+    Tsl::CPtr<CPdfObjRef> reference = To(5);
+    ValueTest::CTestObject* object = Objects().AddObject(5, V::Int(1).Get());
+    Tsl::CPtr<CPdfObject> keep(object);
+    Manager().RemoveObject(object);
+    EXPECT_EQ(reference->ToText(m_document.Get()), "null");
+    EXPECT_EQ(reference->GetObjectNumber(m_document.Get()), -1);
+    Tsl::CPtr<CPdfObjRef> later = To(5);
+    EXPECT_FALSE(later->IsEqual(reference.Get()));
+    Objects().AddObject(5, V::Int(2).Get());
+    EXPECT_FALSE(reference->GetResolvedInt(m_document.Get()));
+    ASSERT_NE(later->GetResolvedInt(m_document.Get()), nullptr);
+    EXPECT_EQ(later->GetResolvedInt(m_document.Get())->GetValue(), 2);
+}
+
+TEST_F(References, ReferencesMadeBeforeClearLeadNowhere)
+{
+    Tsl::CPtr<CPdfObjRef> unbound = To(3);
+    Tsl::CPtr<CPdfObjRef> bound = To(4);
+    Objects().AddObject(4, V::Int(4).Get());
+    Manager().Clear();
+    for (CPdfObjRef* reference : {unbound.Get(), bound.Get()}) {
+        EXPECT_EQ(reference->ToText(m_document.Get()), "null");
+        EXPECT_FALSE(reference->IsEqual(To(reference == bound.Get() ? 4 : 3).Get()));
+    }
+    Objects().AddObject(3, V::Int(3).Get());
+    EXPECT_FALSE(unbound->GetResolvedInt(m_document.Get()));
 }
 
 } // namespace
