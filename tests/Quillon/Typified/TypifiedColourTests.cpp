@@ -6,9 +6,13 @@
 #include "Typified.FunctionDictImpl.h"
 #include "Typified.ICCProfileStreamDictImpl.h"
 #include "Typified.LabColourSpaceDictImpl.h"
+#include "Typified.ShadingDictImpl.h"
 #include "Typified.Type0FunctionDictImpl.h"
 #include "Typified.Type2FunctionDictImpl.h"
+#include "Typified.Type1ShadingDict.h"
+#include "Typified.Type2ShadingDictImpl.h"
 #include "Typified.Type3FunctionDictImpl.h"
+#include "Typified.Type3ShadingDictImpl.h"
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified/SampleTable.h"
 #include "TypifiedTestSupport.h"
@@ -25,6 +29,7 @@ using namespace Quillon::AutoTypified;
 using namespace TypifiedTest;
 using ValueTest::CValues;
 using ValueTest::ExpectInternalError;
+using ErrorTest::ExpectCheckError;
 
 const Tsl::CString SpaceKey("CS");
 
@@ -68,6 +73,9 @@ TEST(TypifiedColourClasses, EachRegisteredNameCreatesItsClass)
         {u"Typified.Type0FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType0FunctionDictImpl*>(o); }},
         {u"Typified.Type2FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType2FunctionDictImpl*>(o); }},
         {u"Typified.Type3FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType3FunctionDictImpl*>(o); }},
+        {u"Typified.ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CShadingDictImpl*>(o); }},
+        {u"Typified.Type2ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType2ShadingDictImpl*>(o); }},
+        {u"Typified.Type3ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType3ShadingDictImpl*>(o); }},
     };
     for (const auto& c : cases) {
         Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
@@ -107,6 +115,12 @@ TEST(TypifiedColourClasses, KeyTablesListTheKeysInOrder)
     EXPECT_EQ(rows(CType2FunctionDictImpl()), (V{"C0/0", "C1/0", "N/0/r", "FunctionType/0/r", "Domain/0/r", "Range/0"}));
     EXPECT_EQ(rows(CType3FunctionDictImpl()),
               (V{"Functions/0/r", "Bounds/0/r", "Encode/0/r", "FunctionType/0/r", "Domain/0/r", "Range/0"}));
+    const V shading{"ShadingType/0/r", "ColorSpace/0/r", "Background/0", "BBox/0", "AntiAlias/0"};
+    EXPECT_EQ(rows(CShadingDictImpl()), shading);
+    V axial{"Coords/0/r", "Domain/0", "Function/0/r", "Extend/0"};
+    axial.insert(axial.end(), shading.begin(), shading.end());
+    EXPECT_EQ(rows(CType2ShadingDictImpl()), axial);
+    EXPECT_EQ(rows(CType3ShadingDictImpl()), axial);
 }
 
 TEST_F(Colour, CalGrayGammaReadsOneUnlessANumberIsThere)
@@ -375,6 +389,50 @@ TEST_F(Colour, SampleTableIsReadToTheSizeTheKeysGive)
     EXPECT_EQ(samples.GetSize(), 0u);
     sampled->ClearRange();
     EXPECT_EQ(SampleTableByteCount(*sampled), -1); // no outputs
+}
+
+TEST_F(Colour, ShadingDownCastsAndKeys)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary =
+        Dict({{"ShadingType", CValues::Int(3)}, {"Coords", Numbers({50, 50, 0, 50, 50, 40})},
+              {"Extend", values.Array({CValues::Bool(true), CValues::Int(1)})}, {"BBox", Numbers({0, 0, 612, 792})}});
+    Tsl::CPtr<IShadingDict> shading = Wrap<CShadingDictImpl>(dictionary.Get());
+    EXPECT_EQ(shading->GetShadingType(), 3);
+    EXPECT_FALSE(shading->GetColorSpace());
+    const CPdfRect box = shading->GetBBox();
+    EXPECT_EQ(box.Top, 792.0);
+    EXPECT_EQ(box.Right, 612.0);
+    EXPECT_FALSE(shading->GetAntiAlias());
+    Tsl::CPtr<IType2ShadingDict> axial = shading->AsType2Shading(); // the type key is not read
+    ASSERT_TRUE(axial);
+    EXPECT_EQ(axial->GetCoordsCount(), 6);
+    EXPECT_EQ(axial->AsType2Shading().Get(), axial.Get());
+    ExpectInternalError([&] { axial->AsType3Shading(); });
+    Tsl::CPtr<IType3ShadingDict> radial = shading->AsType3Shading();
+    ASSERT_TRUE(radial);
+    ExpectInternalError([&] { radial->SetCoordsAt(6, 1.0); });
+    radial->InsertCoordsAt(6, 7.0);
+    EXPECT_EQ(axial->GetCoordsCount(), 7); // one dictionary under both
+    EXPECT_TRUE(radial->GetExtendAt(0));
+    EXPECT_FALSE(radial->GetExtendAt(1)); // an integer is no bool
+    EXPECT_EQ(radial->GetDomainCount(), 0);
+    EXPECT_EQ(radial->GetDomainAt(1), 0.0);
+    // The type 1, 4, 5 and 6 classes are not built yet.
+    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { shading->AsType1Shading(); });
+
+    EXPECT_FALSE(axial->GetFunction());
+    Tsl::CPtr<IFunctionDict> function = axial->GetOrCreateFunction(true);
+    ASSERT_TRUE(function);
+    EXPECT_EQ(dictionary->Lookup(Tsl::CString("Function"))->GetType(), PdfValueObjRef);
+    dictionary->SetAt(Tsl::CString("Function"), values.Array({values.Dictionary()}).Get());
+    EXPECT_FALSE(axial->GetFunction()); // an array of functions has no accessor
+    Tsl::CPtr<IColourSpace> space = axial->GetOrCreateColorSpace();
+    space->SetFamily(ColourSpaceFamily_DeviceRGB);
+    EXPECT_EQ(shading->GetColorSpace()->GetFamily(), ColourSpaceFamily_DeviceRGB);
+    Tsl::CPtr<IShadingDict> asBase(radial.Get());
+    Tsl::CPtr<IShadingDict> copy;
+    asBase->Clone(copy);
+    EXPECT_TRUE(dynamic_cast<CType3ShadingDictImpl*>(copy.Get()));
 }
 
 } // namespace
