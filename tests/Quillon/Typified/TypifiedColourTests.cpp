@@ -435,4 +435,23 @@ TEST_F(Colour, ShadingDownCastsAndKeys)
     EXPECT_TRUE(dynamic_cast<CType3ShadingDictImpl*>(copy.Get()));
 }
 
+// A tint transform given to a Separation or DeviceN space is stored as its
+// function's value.
+TEST_F(Colour, TintTransformsAreStoredAsTheirFunctions)
+{
+    Tsl::CPtr<CPdfDictionary> function = Dict({{"FunctionType", CValues::Int(2)}});
+    Tsl::CPtr<IFunctionDict> tint = Wrap<CType2FunctionDictImpl>(function.Get());
+    Tsl::CPtr<IColourSpace> alternate = Space(values.Name("DeviceCMYK"));
+    Tsl::CPtr<IColourSpace> space = Space(values.Name("DeviceGray"));
+    space->SetSeparation(Tsl::CString("Spot"), alternate.Get(), tint.Get());
+    const CPdfArray* array = Held()->AsArray();
+    ASSERT_EQ(array->GetSize(), 4);
+    EXPECT_EQ(array->GetAt(3), function.Get());
+    Tsl::CArray<Tsl::CString> names;
+    names.Add(Tsl::CString("Cyan"));
+    space->SetDeviceN(names, alternate.Get(), tint.Get());
+    EXPECT_EQ(space->GetFamily(), ColourSpaceFamily_DeviceN);
+    EXPECT_EQ(Held()->AsArray()->GetAt(3), function.Get());
+}
+
 } // namespace
