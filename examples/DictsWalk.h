@@ -19,8 +19,12 @@
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Registry.h"
+#include "Typified.CalGrayColourSpaceDict.h"
+#include "Typified.CalRGBColourSpaceDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.FilterParamDict.h"
+#include "Typified.ICCProfileStreamDict.h"
+#include "Typified.LabColourSpaceDict.h"
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
@@ -262,6 +266,29 @@ private:
     {
         if (value && (value->GetType() == Quillon::PdfValueDictionary || value->GetType() == Quillon::PdfValueObjRef))
             m_pending.push_back({Tsl::CPtr<CValue>(value), hint});
+    }
+
+    // The parameter dictionary of a CIE-based or ICC-based space, through
+    // the space's own getter, walked in its class.
+    void ReadColourSpace(Quillon::AutoTypified::IColourSpace& space)
+    {
+        switch (space.GetFamily()) {
+        case Quillon::ColourSpaceFamily_CalGray:
+            return PushItem(space.GetCalGray().Get(), "CalGrayColourSpaceDict");
+        case Quillon::ColourSpaceFamily_CalRGB:
+            return PushItem(space.GetCalRGB().Get(), "CalRGBColourSpaceDict");
+        case Quillon::ColourSpaceFamily_Lab:
+            return PushItem(space.GetLab().Get(), "LabColourSpaceDict");
+        case Quillon::ColourSpaceFamily_ICCBased:
+            return PushItem(space.GetICCBased().Get(), "ICCProfileStreamDict");
+        default:
+            return;
+        }
+    }
+    void PushItem(Quillon::AutoTypified::ITypifiedItem* item, const std::string& className)
+    {
+        if (item)
+            Push(Tsl::CheckedCast<CItem>(item)->GetPdfValue().Get(), className);
     }
 
     // Every dictionary a value holds, through arrays, each reached untyped.
@@ -566,7 +593,8 @@ private:
             item.GetTypifiedDestination(key, destination);
         } else if (group == "colourspace") {
             Tsl::CPtr<Quillon::AutoTypified::IColourSpace> colourSpace;
-            item.GetColourSpace(key, colourSpace);
+            if (item.GetColourSpace(key, colourSpace))
+                ReadColourSpace(*colourSpace);
         } else if (group == "dashpattern") {
             Tsl::CPtr<Quillon::AutoTypified::IDashPattern> pattern;
             item.GetDashPattern(key, pattern);

@@ -222,6 +222,28 @@ GROUPS = {
         "insert_at": ("void", "std::int32_t index, const CPdfQuadrilateral& quad", "{quad_set}({key}, index, quad);"),
     },
 }
+# A number array whose key has the standard's default array ("default": a
+# list): an absent key reads as that array. A change of what a read showed
+# (remove, set, clear) writes the default out first; an add or insert on an
+# absent key begins an array of its own, so that a caller who builds the
+# array element by element gets only the elements given.
+FILL_DEFAULT = ("if (!HasKey({key})) {{\n        static constexpr {V} defaults[] = {defaults};\n"
+                "        for (std::int32_t i = 0; i < {dcount}; ++i)\n            {ins}({key}, i, defaults[i]);\n    }}\n    ")
+GROUPS["scalararray.value_default"] = dict(GROUPS["scalararray.value"], **{
+    "append": ("void", "{arg}", "{sib_insert_at}(GetArraySize({key}), value);"),
+    "clear": ("void", "", FILL_DEFAULT + "ClearArray({key});"),
+    "count": ("std::int32_t", "", "return HasKey({key}) ? GetArraySize({key}) : {dcount};"),
+    "get_at": ("{V}", "std::int32_t index",
+               "if (!HasKey({key})) {{\n        static constexpr {V} defaults[] = {defaults};\n"
+               "        return index >= 0 && index < {dcount} ? defaults[index] : {dflt};\n    }}\n"
+               "    {V} value = {dflt};\n    return {at}({key}, index, value) ? value : {dflt};"),
+    "remove_at": ("void", "std::int32_t index", "{check_below}" + FILL_DEFAULT + "RemoveArrayElement({key}, index);"),
+    "insert_at": ("void", "std::int32_t index, {arg}",
+                  "if (index < 0 || index > GetArraySize({key}))\n        TSL_INTERNAL_ERROR();\n    {ins}({key}, index, value);"),
+})
+# The forms a key's default array selects, by the form its type gives.
+DEFAULT_ARRAY_FORMS = {"scalararray.value": "scalararray.value_default"}
+
 for _variant in ("map", "selfmap", "customkeys"):
     GROUPS[_variant] = {
         "create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    Tsl::CPtr<CPdfValue> value = {new};\n    map->SetAt(name, value.Get());\n    {read_new}"),

@@ -51,6 +51,18 @@ def write_if_changed(path, text):
         f.write(text)
 
 
+def remove_stale(written):
+    """Removes the generated files of an earlier run that this run no longer
+    writes from the folders it writes: a class declared ahead leaves Shared/
+    when its schema file lands, and the stale declaration would otherwise be
+    found first by the sources beside it."""
+    for folder in {os.path.dirname(path) for path in written}:
+        for name in os.listdir(folder):
+            path = os.path.join(folder, name)
+            if name.startswith("Typified.") and name.endswith((".h", ".cpp")) and path not in written:
+                os.remove(path)
+
+
 # ---------------------------------------------------------------------------
 # Key names
 
@@ -256,10 +268,13 @@ def main(argv):
         if not args.out:
             parser.error("--out is needed")
         os.makedirs(args.out, exist_ok=True)
+        written = set()
         for name, text in files.items():
             path = os.path.join(args.out, folder_of(schema, name), name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             write_if_changed(path, text)
+            written.add(path)
+        remove_stale(written)
     except SchemaError as error:
         print("schema error: %s" % error, file=sys.stderr)
         return 1

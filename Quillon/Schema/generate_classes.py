@@ -45,6 +45,8 @@ def default_literal(key, base_default):
         return base_default
     if isinstance(d, bool):
         return "true" if d else "false"
+    if isinstance(d, list):  # a default array: its elements are {defaults}
+        return base_default
     return repr(d)
 
 
@@ -92,6 +94,10 @@ class Emitter:
             if t not in ag.TYPES:
                 raise g.SchemaError("%s.%s: value type %r is not one of %s" % (self.name, op.key, t, ", ".join(sorted(ag.TYPES))))
             table = "%s.%s" % (base, ag.TYPES[t][6])
+            if isinstance(k.get("default"), list):
+                if table not in ag.DEFAULT_ARRAY_FORMS:
+                    raise g.SchemaError("%s.%s: group %s has no form with a default array" % (self.name, op.key, table))
+                table = ag.DEFAULT_ARRAY_FORMS[table]
         entries = ag.GROUPS.get(table)
         if entries is None:
             raise g.SchemaError("%s.%s: group %s has no accessor template" % (self.name, op.key, table))
@@ -125,6 +131,9 @@ class Emitter:
             f["wrong"] = ("return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]) + "\n    return result;"
         if op.group == "scalararray":
             self.array_checks(op, f)
+            if isinstance(k.get("default"), list):
+                f["defaults"] = "{%s}" % ", ".join(default_literal({"default": v}, "") for v in k["default"])
+                f["dcount"] = str(len(k["default"]))
         if op.group == "quadpoints":
             in_array_order = k.get("order") == "array"
             f["quad_get"] = "GetQuadPointsInArrayOrder" if in_array_order else "GetQuadPoints"
