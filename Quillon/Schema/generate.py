@@ -237,6 +237,23 @@ def outputs(schema, with_classes):
     return files
 
 
+def remove_stale(out, written):
+    """Removes the generated files of the folders under out that this run no
+    longer writes: a class declared ahead in Shared/ whose schema file has
+    landed would otherwise shadow its class in its own folder."""
+    for folder in sorted(os.listdir(out)):
+        path = os.path.join(out, folder)
+        if not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            if os.path.join(folder, name) in written or not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
+                generated = f.readline().startswith("// Generated from the dictionary schema")
+            if generated:
+                os.remove(os.path.join(path, name))
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--schema", default=os.path.dirname(os.path.abspath(__file__)))
@@ -260,6 +277,7 @@ def main(argv):
             path = os.path.join(args.out, folder_of(schema, name), name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             write_if_changed(path, text)
+        remove_stale(args.out, {os.path.join(folder_of(schema, name), name) for name in files})
     except SchemaError as error:
         print("schema error: %s" % error, file=sys.stderr)
         return 1
