@@ -120,6 +120,11 @@ TEST_F(Graphics, FiltersReadBothFormsAndWriteFullNames)
     ExpectInternalError([&] { abbreviated->SetFilter(static_cast<TStreamFilter>(-1)); });
     EXPECT_EQ(abbreviated->GetFilterCount(), 2);
     EXPECT_EQ(Wrap<CStreamDictImpl>(Dict().Get())->GetDL(), 0);
+
+    // A filter name kept in an object of its own reads as that name.
+    Tsl::CPtr<CPdfValue> held(RefTo(AddObject(30, values.Name("DCTDecode"))).Get());
+    Tsl::CPtr<CPdfDictionary> indirect = Dict({{"Filter", Array({held})}});
+    EXPECT_EQ(Wrap<CStreamDictImpl>(indirect.Get())->GetFilterAt(0), StreamFilter_DCTDecode);
 }
 
 TEST_F(Graphics, DecodeParametersTakeTheirKindsFromTheFilters)
