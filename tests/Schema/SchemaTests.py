@@ -412,7 +412,12 @@ class SchemaTests(unittest.TestCase):
                   + function_union("SMask", "Dict") + scalar("CA") + scalar("ca") + scalar("AIS") + scalar("TK")
                   + scalar("UseBlackPTComp") + ["Clone", "GetHashCode"])
         listed = self.listing()
-        expected = {"GraphicsStateParameterDict": gs_ops, "StreamDict": stream_ops, "XObjectDict": xobject_ops, "ImageDict": xobject_ops + image_own,
+        checked = lambda key: numbers(key)
+        expected = {"MetadataStreamDict": stream_ops + ["Clone"],
+                    "ObjectStreamDict": stream_ops + pair("N") + pair("First") + stream("Extends") + ["Clone"],
+                    "XRefStreamDict": stream_ops + pair("Size") + checked("Index") + opt("Index") + scalar("Prev")
+                    + checked("W") + ["Clone"],
+                    "GraphicsStateParameterDict": gs_ops, "StreamDict": stream_ops, "XObjectDict": xobject_ops, "ImageDict": xobject_ops + image_own,
                     "Type1FormDict": xobject_ops + form_own, "ResourceDict": resource_ops}
         for name, ops in expected.items():
             with self.subTest(cls=name):

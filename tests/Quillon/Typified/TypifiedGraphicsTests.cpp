@@ -10,6 +10,8 @@
 #include "Typified.GraphicsStateParameterDictImpl.h"
 #include "Typified.ImageDictImpl.h"
 #include "Typified.LZWFlateDecodeParamDict.h"
+#include "Typified.ObjectStreamDictImpl.h"
+#include "Typified.XRefStreamDictImpl.h"
 #include "Typified.SoundDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDictImpl.h"
@@ -22,6 +24,7 @@
 #include "Tsl/Registry.h"
 
 #include <cctype>
+#include <functional>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -276,6 +279,31 @@ TEST_F(Graphics, ADirectExtGStateEntryIsReadAsItStandsAndEditedInPlace)
     EXPECT_EQ(resources->Lookup(Tsl::CString("ExtGState"))->GetType(), PdfValueDictionary);
 }
 
+std::vector<std::int64_t> Elements(std::int32_t count, const std::function<std::int64_t(std::int32_t)>& at)
+{
+    std::vector<std::int64_t> elements;
+    for (std::int32_t i = 0; i < count; ++i)
+        elements.push_back(at(i));
+    return elements;
+}
+
+TEST_F(Graphics, CrossReferenceStreamsReadTheirSizesAndWidths)
+{
+    using ValueTest::CValues;
+    Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Size", CValues::Int(9)},
+                                                 {"W", Array({CValues::Int(1), CValues::Int(2), CValues::Int(1)})},
+                                                 {"Index", Array({CValues::Int(0), CValues::Int(9)})}});
+    Tsl::CPtr<CXRefStreamDictImpl> stream = Wrap<CXRefStreamDictImpl>(dictionary.Get());
+    EXPECT_EQ(NameAt(*dictionary, "Type"), "XRef");
+    EXPECT_EQ(stream->GetSize(), 9);
+    EXPECT_EQ(Elements(stream->GetWCount(), [&](std::int32_t i) { return stream->GetWAt(i); }), (std::vector<std::int64_t>{1, 2, 1}));
+    EXPECT_EQ(Elements(stream->GetIndexCount(), [&](std::int32_t i) { return stream->GetIndexAt(i); }), (std::vector<std::int64_t>{0, 9}));
+    EXPECT_EQ(stream->GetPrev(), 0);
+    ExpectInternalError([&] { stream->SetWAt(3, 4); });
+    EXPECT_EQ(stream->AsXRefStream().Get(), static_cast<IXRefStreamDict*>(stream.Get()));
+    ExpectInternalError([&] { stream->AsObjectStream(); });
+}
+
 // -- the images of the corpus against pdfimages ----------------------------------
 
 struct TListedImage {
@@ -389,6 +417,68 @@ TEST(TypifiedGraphicsCorpus, ImagesReadAsPdfimagesListsThem)
         }
     }
     EXPECT_GT(compared, 0u);
+}
+
+// -- object streams and cross-reference streams qpdf wrote -------------------------
+
+// The integers after the key in what qpdf shows of the object.
+std::vector<std::int64_t> ShownIntegers(const std::string& shown, const std::string& key)
+{
+    std::vector<std::int64_t> numbers;
+    std::size_t at = 0;
+    const std::string marked = "/" + key;
+    // The key itself, not a longer key that begins with it.
+    while ((at = shown.find(marked, at)) != std::string::npos) {
+        at += marked.size();
+        if (at < shown.size() && (std::isalnum(static_cast<unsigned char>(shown[at])) != 0))
+            continue;
+        while (at < shown.size() && shown[at] == ' ')
+            ++at;
+        const bool array = at < shown.size() && shown[at] == '[';
+        const std::size_t end = array ? shown.find(']', at) : shown.find_first_of(" />", at);
+        std::istringstream text(shown.substr(at + (array ? 1 : 0), end == std::string::npos ? std::string::npos : end - at - (array ? 1 : 0)));
+        for (std::int64_t n; text >> n;)
+            numbers.push_back(n);
+        break;
+    }
+    return numbers;
+}
+
+TEST(TypifiedGraphicsStreams, ObjectAndCrossReferenceStreamsReadAsQpdfShowsThem)
+{
+    const std::vector<QuillonTest::TCorpusFile> files = QuillonTest::SmallCleanFiles(3, 5, 1u << 20, false);
+    ASSERT_FALSE(files.empty());
+    std::size_t objectStreams = 0;
+    for (const QuillonTest::TCorpusFile& file : files) {
+        if (file.security != "no")
+            continue;
+        SCOPED_TRACE(file.name);
+        RoundTrip::CTempDir dir("objstm");
+        const std::filesystem::path out = dir.Path() / "generated.pdf";
+        const ProcessTest::TRun written = ProcessTest::Run({RoundTrip::Qpdf(), "--object-streams=generate", file.path.string(), out.string()}, 60.0);
+        ASSERT_TRUE(written.exitCode == 0 || written.exitCode == 3) << written.err;
+        RoundTrip::TOpened opened = RoundTrip::Open(out, "");
+        ASSERT_TRUE(opened.document) << opened.error;
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
+        for (std::int32_t number = 1; number < 4000; ++number) {
+            Tsl::CPtr<CPdfObject> object = pdf.GetObjectsManager().GetObject(number, 0);
+            Tsl::CPtr<CPdfValue> value = object ? object->GetValue() : nullptr;
+            if (!value || value->GetType() != PdfValueDictionary)
+                continue;
+            const std::string type = NameAt(*value->AsDictionary(), "Type");
+            if (type != "ObjStm")
+                continue;
+            const std::string shown = ProcessTest::Run({RoundTrip::Qpdf(), "--show-object=" + std::to_string(number), out.string()}, 60.0).out;
+            {
+                Tsl::CPtr<CObjectStreamDictImpl> stream = pdf.GetTypifiedFactory()->CreateTypifiedFromObject<CObjectStreamDictImpl>(object.Get());
+                EXPECT_EQ(std::vector<std::int64_t>{stream->GetN()}, ShownIntegers(shown, "N")) << shown;
+                EXPECT_EQ(std::vector<std::int64_t>{stream->GetFirst()}, ShownIntegers(shown, "First")) << shown;
+                EXPECT_EQ(stream->AsObjectStream().Get(), static_cast<IObjectStreamDict*>(stream.Get()));
+                ++objectStreams;
+            }
+        }
+    }
+    EXPECT_GT(objectStreams, 0u);
 }
 
 // -- an image and a form made through the wrappers -----------------------------
