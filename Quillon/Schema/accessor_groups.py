@@ -51,6 +51,10 @@ ENTRIES = {
     "dict": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
              "{mgr}.CreateNewDirectValue<{TImpl}>(this)",
              "if (!item) {{\n        map->RemoveKey(name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
+    # as "dict", a new entry being a new indirect object that the map references
+    "dict_indirect": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
+                      "{mgr}.CreateNewIndirectValue<{TImpl}>(this)",
+                      "if (!item) {{\n        map->RemoveKey(name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
     "destination": ("Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination",
                     "Tsl::CPtr<ITypifiedDestination> result;\n    {mgr}.ReadDestination({v}, result);\n    return result;",
                     "{mgr}.CreateEmptyArray()",

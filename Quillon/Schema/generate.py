@@ -51,18 +51,6 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def remove_stale(written):
-    """Removes the generated files of an earlier run that this run no longer
-    writes from the folders it writes: a class declared ahead leaves Shared/
-    when its schema file lands, and the stale declaration would otherwise be
-    found first by the sources beside it."""
-    for folder in {os.path.dirname(path) for path in written}:
-        for name in os.listdir(folder):
-            path = os.path.join(folder, name)
-            if name.startswith("Typified.") and name.endswith((".h", ".cpp")) and path not in written:
-                os.remove(path)
-
-
 # ---------------------------------------------------------------------------
 # Key names
 
@@ -249,6 +237,23 @@ def outputs(schema, with_classes):
     return files
 
 
+def remove_stale(out, written):
+    """Removes the generated files of the folders under out that this run no
+    longer writes: a class declared ahead in Shared/ whose schema file has
+    landed would otherwise shadow its class in its own folder."""
+    for folder in sorted(os.listdir(out)):
+        path = os.path.join(out, folder)
+        if not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            if os.path.join(folder, name) in written or not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(path, name), encoding="utf-8", errors="replace") as f:
+                generated = f.readline().startswith("// Generated from the dictionary schema")
+            if generated:
+                os.remove(os.path.join(path, name))
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--schema", default=os.path.dirname(os.path.abspath(__file__)))
@@ -268,13 +273,11 @@ def main(argv):
         if not args.out:
             parser.error("--out is needed")
         os.makedirs(args.out, exist_ok=True)
-        written = set()
         for name, text in files.items():
             path = os.path.join(args.out, folder_of(schema, name), name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             write_if_changed(path, text)
-            written.add(path)
-        remove_stale(written)
+        remove_stale(args.out, {os.path.join(folder_of(schema, name), name) for name in files})
     except SchemaError as error:
         print("schema error: %s" % error, file=sys.stderr)
         return 1

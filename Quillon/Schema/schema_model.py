@@ -29,6 +29,8 @@ def load_json(path):
 FACT_FILES = ("enumerations.json", "naming.json", "fixed-names.json", "dictionary-classes.json")
 # The groups whose target is a dictionary class, and those whose target is a whole-array class.
 DICT_TARGET_GROUPS = {"subdict", "tree", "dictarray"}
+# The map entries that are dictionaries of the target class.
+DICT_ENTRIES = {"dict", "dict_indirect"}
 ARRAY_TARGET_GROUPS = {"typedarray", "arraylist"}
 UNION_ARRAY = re.compile(r"^Unordered\w+Array$")
 
@@ -186,7 +188,7 @@ class Schema:
 
     def check_target(self, where, record):
         group, target = record.get("group"), record.get("target")
-        if group in DICT_TARGET_GROUPS or (group in ("map", "selfmap") and record.get("entry", "dict") == "dict"):
+        if group in DICT_TARGET_GROUPS or (group in ("map", "selfmap") and record.get("entry", "dict") in DICT_ENTRIES):
             if not target:
                 raise SchemaError("%s: group %s needs a target class" % (where, group))
             self.check_class(where, "target", target)

@@ -200,6 +200,8 @@ class SchemaTests(unittest.TestCase):
         # synonyms stay where the tables put them
         filters = enums["TStreamFilter"]["tables"][0]["rows"]
         self.assertEqual(filters[0:2], [["AHx", 0], ["ASCIIHexDecode", 0]])
+        blends = enums["TBlendMode"]["tables"][0]["rows"]
+        self.assertEqual(blends[-4:], [["Hue", 13], ["Saturation", 14], ["Color", 15], ["Luminosity", 16]])
         named = enums["TNamedActionsDictN"]["tables"][0]["rows"]
         self.assertEqual(len(named), 30)
         self.assertEqual(len(set(v for _, v in named)), 28)
@@ -290,14 +292,10 @@ class SchemaTests(unittest.TestCase):
             generate.outputs(schema, with_classes=True)
 
     def test_decode_parameters_are_told_the_dictionary_of_their_filters(self):
-        doc = {"subsystem": 10, "naming": "graphics", "classes": [
-            {"name": "StreamDict", "operations": 27, "keys": [
-                {"key": "DecodeParms", "since": "1.0", "kind": "array", "group": "typedarray",
-                 "target": "FilterParameterDictArray", "kinds_from": "Filter"}]}]}
-        schema = self.with_extra_file("test-stream.json", doc)
-        files = generate.outputs(schema, with_classes=True)
+        files = generate.outputs(self.schema, with_classes=True)
         body = files["Typified.StreamDictImpl.cpp"]
         self.assertIn("->SetKindsFrom(GetDictionary(), Key_Filter);", body)
+        self.assertIn("->SetKindsFrom(GetDictionary(), Key_FFilter);", body)
         self.assertIn("SetKindSource(dictionary, key, FilterParameterDictArrayKindsByPartner);",
                       files["Typified.FilterParameterDictArrayImpl.cpp"])
 
@@ -327,6 +325,104 @@ class SchemaTests(unittest.TestCase):
                     self.assertEqual(declared[-2:], ["Clone", "GetHashCode"])
                 else:
                     self.assertEqual(declared[-1], "Clone")
+
+    def test_stream_image_form_and_resource_operations_in_their_order(self):
+        def pair(word):
+            return ["Get%s" % word, "Set%s" % word]
+
+        def opt(word):
+            return ["Has%s" % word, "Remove%s" % word]
+
+        def filters(key):
+            return (["Get%sKind" % key] + pair(key) + ["Append%s" % key, "Remove%sAt" % key, "Clear%s" % key,
+                    "Get%sCount" % key, "Get%sAt" % key, "Insert%sAt" % key] + opt(key))
+
+        def params(key):
+            return ["Remove%sAt" % key, "Get" + key, "Get" + key, "Get%sCount" % key, "Set" + key] + opt(key)
+
+        def subdict(key):
+            return ["Create" + key, "Get" + key, "Get" + key, "GetOrCreate" + key, "Set" + key]
+
+        def dictarray(key):
+            return ["CreateNew%sElement" % key, "Append" + key, "Remove%sAt" % key, "Clear" + key, "Get%sAt" % key,
+                    "Get%sAt" % key, "Get%sCount" % key, "CreateNew%sElementAt" % key, "Insert%sAt" % key,
+                    "Make%sElementIndirect" % key] + opt(key)
+
+        def numbers(key):
+            return ["Append" + key, "Remove%sAt" % key, "Clear" + key, "Get%sCount" % key, "Get%sAt" % key,
+                    "Insert%sAt" % key, "Set%sAt" % key]
+
+        def stream(key):
+            return ["Get" + key, "GetOrCreate" + key, "Set" + key] + opt(key)
+
+        def entries(key, create=True, remove=True):
+            ops = (["Create%sEntry" % key] if create else []) + ["Get%sEntry" % key, "Get%sEntryCount" % key,
+                   "Get%sEntryName" % key, "Get%sEntryAt" % key, "GetOrCreate%sEntry" % key]
+            return ops + (["Remove%sEntry" % key] if remove else []) + ["Set%sEntry" % key] + opt(key)
+
+        oc = ["GetOCKind"] + subdict("OCGroup") + subdict("OCMembership") + opt("OC")
+        casts = ["Sound", "ICCProfileStream", "CMapStream", "Pattern", "3DStream", "ObjectStream", "XRefStream",
+                 "Type16Halftone", "EmbeddedFontStream", "EmbeddedFileStream", "MetadataStream", "XObject"]
+        stream_ops = (pair("Length") + filters("Filter") + params("DecodeParms") + opt("F") + filters("FFilter")
+                      + params("FDecodeParms") + pair("DL") + opt("DL")
+                      + [op for c in casts for op in ("As" + c, "As" + c)] + ["Clone", "GetHashCode"])
+        xobject_ops = stream_ops + opt("Type") + pair("Subtype") + ["AsImage"] * 2 + ["AsType1Form"] * 2 + ["Clone"]
+        image_own = (pair("Width") + pair("Height") + ["GetColorSpace", "GetOrCreateColorSpace", "SetColorSpace"]
+                     + opt("ColorSpace") + pair("BitsPerComponent") + opt("BitsPerComponent")
+                     + ["GetIntent", "GetIntentName", "SetIntent", "SetIntentName"] + opt("Intent")
+                     + pair("ImageMask") + opt("ImageMask")
+                     + ["GetMaskKind"] + subdict("Mask") + numbers("Mask") + opt("Mask")
+                     + numbers("Decode") + opt("Decode") + pair("Interpolate") + opt("Interpolate")
+                     + dictarray("Alternates") + subdict("SMask") + opt("SMask")
+                     + pair("SMaskInData") + opt("SMaskInData") + pair("Name") + opt("Name")
+                     + pair("StructParent") + opt("StructParent") + pair("ID") + opt("ID")
+                     + subdict("OPI") + opt("OPI") + stream("Metadata") + oc + dictarray("AF")
+                     + subdict("Measure") + opt("Measure") + subdict("PtData") + opt("PtData")
+                     + numbers("Matte") + opt("Matte") + ["Clone"])
+        form_own = (pair("FormType") + opt("FormType") + pair("BBox") + pair("Matrix") + opt("Matrix")
+                    + subdict("Resources") + opt("Resources") + subdict("Group") + opt("Group")
+                    + subdict("Ref") + opt("Ref") + stream("Metadata") + entries("PieceInfo")
+                    + ["GetLastModified", "GetLastModifiedText", "SetLastModified", "SetLastModifiedText"]
+                    + opt("LastModified") + pair("StructParent") + opt("StructParent")
+                    + pair("StructParents") + opt("StructParents") + subdict("OPI") + opt("OPI") + oc
+                    + pair("Name") + opt("Name") + dictarray("AF") + subdict("Measure") + opt("Measure")
+                    + subdict("PtData") + opt("PtData") + ["Clone"])
+        resource_ops = (entries("ExtGState") + entries("ColorSpace", create=False, remove=False) + entries("Pattern")
+                        + entries("Shading") + entries("XObject") + entries("Font")
+                        + ["AppendProcSet", "RemoveProcSetAt", "ClearProcSet", "GetProcSetCount", "GetProcSetAt",
+                           "InsertProcSetAt"] + opt("ProcSet") + entries("Properties") + ["Clone", "GetHashCode"])
+        def function_union(key, alt):
+            return ["Get%sKind" % key] + subdict(key + alt) + pair(key + "Name") + opt(key)
+
+        def function_array_union(key):
+            return ["Get%sKind" % key] + dictarray(key)[:-2] + pair(key + "Name") + opt(key)
+
+        def scalar(key):
+            return pair(key) + opt(key)
+
+        halftones = [op for n in ("16", "10", "6", "1") for op in subdict("HTType%sHalftone" % n)]
+        gs_ops = (opt("Type") + scalar("LW") + scalar("LC") + scalar("LJ") + scalar("ML")
+                  + ["GetD", "GetOrCreateD", "SetD"] + opt("D") + ["GetRI", "GetRIName", "SetRI", "SetRIName"]
+                  + opt("RI") + scalar("OP") + scalar("op") + scalar("OPM") + params("Font") + subdict("BG") + opt("BG")
+                  + function_union("BG2", "Function") + subdict("UCR") + opt("UCR") + function_union("UCR2", "Function")
+                  + function_array_union("TR") + function_array_union("TR2")
+                  + ["GetHTKind"] + halftones + ["GetHTStream", "GetOrCreateHTStream", "SetHTStream"]
+                  + pair("HTName") + opt("HT") + scalar("FL") + scalar("SM") + scalar("SA")
+                  + ["AppendBM", "RemoveBMAt", "ClearBM", "GetBMCount", "GetBMAt", "InsertBMAt"] + opt("BM")
+                  + function_union("SMask", "Dict") + scalar("CA") + scalar("ca") + scalar("AIS") + scalar("TK")
+                  + scalar("UseBlackPTComp") + ["Clone", "GetHashCode"])
+        listed = self.listing()
+        checked = lambda key: numbers(key)
+        expected = {"MetadataStreamDict": stream_ops + ["Clone"],
+                    "ObjectStreamDict": stream_ops + pair("N") + pair("First") + stream("Extends") + ["Clone"],
+                    "XRefStreamDict": stream_ops + pair("Size") + checked("Index") + opt("Index") + scalar("Prev")
+                    + checked("W") + ["Clone"],
+                    "GraphicsStateParameterDict": gs_ops, "StreamDict": stream_ops, "XObjectDict": xobject_ops, "ImageDict": xobject_ops + image_own,
+                    "Type1FormDict": xobject_ops + form_own, "ResourceDict": resource_ops}
+        for name, ops in expected.items():
+            with self.subTest(cls=name):
+                self.assertEqual(listed[name], ops)
+                self.assertEqual(self.schema.classes[name]["operations"], len(ops) + generate.ITEM_OPERATIONS)
 
     # -- every group of every style has its templates ------------------------------
 
@@ -421,8 +517,9 @@ class SchemaTests(unittest.TestCase):
         stub = files["Typified.AnnotationDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
         self.assertIn("Typified.AnnotationDict.h", files)
-        self.assertIn("Typified.XObjectDictImpl.h", files)
-        self.assertNotIn("Typified.XObjectDictImpl.cpp", files)
+        self.assertIn("Typified.PatternDictImpl.h", files)
+        self.assertNotIn("Typified.PatternDictImpl.cpp", files)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.CatalogDictImpl.h"])
 
     def test_a_family_follows_its_base_in_naming_and_shares_its_code(self):

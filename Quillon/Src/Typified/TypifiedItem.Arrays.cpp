@@ -49,7 +49,13 @@ bool CTypifiedItem::GetNumberAt(const Tsl::CString& key, std::int32_t index, dou
 
 bool CTypifiedItem::GetNameAt(const Tsl::CString& key, std::int32_t index, Tsl::CString& value) const
 {
-    return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadName(e, value); });
+    // A file may keep a name of an array in an object of its own (a filter, say).
+    return ReadElement(key, index, [this, &value](CPdfValue* e) {
+        Tsl::CPtr<CPdfValue> resolved;
+        if (e)
+            e->Resolve(resolved, m_cell->GetDocument());
+        return CTypifiedObjectManager::ReadName(resolved.Get(), value);
+    });
 }
 
 bool CTypifiedItem::GetTextStringAt(const Tsl::CString& key, std::int32_t index, Tsl::CUnicodeString& value) const

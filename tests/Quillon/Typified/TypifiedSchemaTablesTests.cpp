@@ -107,7 +107,7 @@ TEST(TypifiedEnumerations, TablesHaveTheirRows)
         {RequirementDictSTable, 25},
         {RequirementDictVTable, 9},
         {SoundDictCOTable, 0},
-        {BlendModeTable, 13},
+        {BlendModeTable, 17}, // with the four non-separable modes
         {AnnotationDictSubtypeTable, 29},
         {ColourSpaceFamilyTable, 11},
     };
