@@ -121,6 +121,25 @@ struct TOpenedFile {
     int exitCode = ExitSucceeded; // what to exit with when there is no document
 };
 
+// The arguments of a host that reads one file: FILE [--password PW], in
+// either order; false when they are not that.
+inline bool ReadFileArguments(int argc, char** argv, const char*& path, std::optional<std::string>& password)
+{
+    path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return false;
+            password = argv[i];
+        } else if (!path) {
+            path = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return path != nullptr;
+}
+
 inline TOpenedFile OpenFile(const char* path, std::optional<std::string> password)
 {
     TOpenedFile opened;

@@ -68,18 +68,7 @@ int main(int argc, char** argv)
 {
     const char* path = nullptr;
     std::optional<std::string> password;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--password") == 0) {
-            if (++i >= argc)
-                return Usage();
-            password = argv[i];
-        } else if (!path) {
-            path = argv[i];
-        } else {
-            return Usage();
-        }
-    }
-    if (!path)
+    if (!ExampleHost::ReadFileArguments(argc, argv, path, password))
         return Usage();
 
     try {
