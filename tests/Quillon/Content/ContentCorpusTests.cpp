@@ -60,17 +60,16 @@ std::string WrittenText(Quillon::IPdfDocument& document, Quillon::IContent& cont
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
+// Opens every corpus file qpdf opens and hands each document to the visitor;
+// damage is a file error, never more (the names of those files gather in
+// damaged). Gives the count of files opened.
+template <typename TVisit>
+std::size_t ForEachCorpusDocument(TVisit visit, std::string& damaged, std::int64_t& warnings)
 {
     Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
     std::size_t files = 0;
-    std::size_t pages = 0;
-    std::int64_t items = 0;
-    std::int64_t warnings = 0;
-    std::string damaged;
-    std::string changed;
     for (const TCorpusFile& file : CorpusFiles()) {
         if (!file.QpdfOpens())
             continue;
@@ -81,11 +80,40 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
         try {
             Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
                 input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
-            if (!document)
-                continue;
-            ++files;
-            for (std::int32_t index = 0; index < document->GetPageCount(); ++index) {
-                Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
+            if (document) {
+                ++files;
+                visit(file, *document);
+            }
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
+            damaged += " " + file.name;
+        }
+        warnings += callback->warnings;
+    }
+    return files;
+}
+
+// Where two descriptions of a page part, and around what.
+std::string Difference(const std::string& where, const std::string& first, const std::string& second)
+{
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
+    return " " + where + " at " + std::to_string(at) + ": [" + first.substr(at, 40) + "] became [" +
+           second.substr(at, 40) + "]";
+}
+
+TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
+{
+    std::size_t pages = 0;
+    std::int64_t items = 0;
+    std::int64_t warnings = 0;
+    std::string damaged;
+    std::string changed;
+    const std::size_t files = ForEachCorpusDocument(
+        [&](const TCorpusFile& file, Quillon::IPdfDocument& document) {
+            for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+                Quillon::AutoTypified::IPageObject* page = document.GetPage(index);
                 ++pages;
                 for (std::int32_t i = 0; i < page->GetContentsCount(); ++i) {
                     Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
@@ -97,29 +125,19 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
                     items += QuillonExample::CountItems(*content);
                     // Written back and parsed again, the items are the same:
                     // written once more, they give the same text.
-                    const std::string first = WrittenText(*document, *content);
+                    const std::string first = WrittenText(document, *content);
                     data->StoreContent(content.Get());
                     Tsl::CPtr<Quillon::IContent> again;
                     data->ParseContent(again);
-                    const std::string second = WrittenText(*document, *again);
+                    const std::string second = WrittenText(document, *again);
                     // (Raw items side by side may read back as one: the text is
                     // what must not change.)
-                    if (second != first) {
-                        const std::size_t at = static_cast<std::size_t>(
-                            std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
-                        changed += " " + file.name + "#" + std::to_string(index + 1) + " at " + std::to_string(at) +
-                                   ": [" + first.substr(at, 40) + "] became [" + second.substr(at, 40) + "]";
-                    }
+                    if (second != first)
+                        changed += Difference(file.name + "#" + std::to_string(index + 1), first, second);
                 }
             }
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            // Damage is a file error, never more.
-            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
-            damaged += " " + file.name;
-        }
-        warnings += callback->warnings;
-    }
+        },
+        damaged, warnings);
     EXPECT_GT(files, 600u);
     EXPECT_GT(pages, 3000u);
     EXPECT_EQ(changed, "") << "pages whose items changed when written back and parsed again";
@@ -132,29 +150,16 @@ TEST(ContentCorpus, EveryPageOfEveryFileParsesIntoItemsThatWriteBackAsTheyWere)
 // stream breaks included.
 TEST(ContentCorpus, EveryPageReadAsOneContentReadsBackAsTheSameItemsOnceWrittenIntoThePage)
 {
-    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
-    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    std::size_t files = 0;
     std::size_t pages = 0;
     std::size_t newStreams = 0;
+    std::int64_t warnings = 0;
+    std::string damaged;
     std::string changed;
-    for (const TCorpusFile& file : CorpusFiles()) {
-        if (!file.QpdfOpens())
-            continue;
-        SCOPED_TRACE(file.name);
-        Tsl::CPtr<Tsl::CFile> input(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<CCountingCallback> callback(new CCountingCallback(file.GivenPassword()));
-        try {
-            Tsl::CPtr<Quillon::IPdfDocument> document = services->OpenDocument(
-                input.Get(), parsingParams.Get(), callback.Get(), nullptr, nullptr, nullptr, nullptr);
-            if (!document)
-                continue;
-            ++files;
-            Quillon::CPdfDocument* pdf = Tsl::CheckedCast<Quillon::IDocument>(document.Get())->GetPdfDocument();
-            for (std::int32_t index = 0; index < document->GetPageCount(); ++index) {
-                Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
+    const std::size_t files = ForEachCorpusDocument(
+        [&](const TCorpusFile& file, Quillon::IPdfDocument& document) {
+            Quillon::CPdfDocument* pdf = Tsl::CheckedCast<Quillon::IDocument>(&document)->GetPdfDocument();
+            for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+                Quillon::AutoTypified::IPageObject* page = document.GetPage(index);
                 ++pages;
                 Quillon::CPageContent contents(*page);
                 Tsl::CPtr<Quillon::IContent> content = contents.Parse();
@@ -165,20 +170,13 @@ TEST(ContentCorpus, EveryPageReadAsOneContentReadsBackAsTheSameItemsOnceWrittenI
                 Quillon::CPageContent written(*page);
                 Tsl::CPtr<Quillon::IContent> again = written.Parse();
                 const std::string second = QuillonTest::DescribeContent(*again, pdf);
-                if (second != first) {
-                    const std::size_t at = static_cast<std::size_t>(
-                        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
-                    changed += " " + file.name + "#" + std::to_string(index + 1) + " at " + std::to_string(at) +
-                               ": [" + first.substr(at, 40) + "] became [" + second.substr(at, 40) + "]";
-                }
+                if (second != first)
+                    changed += Difference(file.name + "#" + std::to_string(index + 1), first, second);
                 // What the writer put in the page keeps its streams.
                 EXPECT_TRUE(written.KeepsStreams()) << file.name << " page " << index + 1;
             }
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << e->GetDescription().ToUtf8();
-        }
-    }
+        },
+        damaged, warnings);
     EXPECT_GT(files, 600u);
     EXPECT_GT(pages, 3000u);
     EXPECT_EQ(changed, "") << "pages whose items changed when written into the page and parsed again";
