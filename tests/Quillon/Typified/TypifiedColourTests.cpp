@@ -106,7 +106,9 @@ TEST(TypifiedColourClasses, KeyTablesListTheKeysInOrder)
     EXPECT_EQ(rows(CCalGrayColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0"}));
     EXPECT_EQ(rows(CCalRGBColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0", "Matrix/0"}));
     EXPECT_EQ(rows(CLabColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Range/0"}));
-    EXPECT_EQ(rows(CICCProfileStreamDictImpl()), (V{"N/0/r", "Alternate/0", "Range/0", "Metadata/4"}));
+    // the profile's own keys, then those of the stream dictionary it derives from
+    EXPECT_EQ(rows(CICCProfileStreamDictImpl()), (V{"N/0/r", "Alternate/0", "Range/0", "Metadata/4", "Length/0/r", "Filter/0",
+                                                    "DecodeParms/0", "F/2", "FFilter/2", "FDecodeParms/2", "DL/5"}));
     EXPECT_EQ(rows(CFunctionDictImpl()), (V{"FunctionType/0/r", "Domain/0/r", "Range/0"}));
     EXPECT_EQ(rows(CType0FunctionDictImpl()),
               (V{"Size/0/r", "BitsPerSample/0/r", "Order/0", "Encode/0", "Decode/0", "Length/0/r", "Filter/0",
@@ -220,6 +222,10 @@ TEST_F(Colour, AnICCBasedSpaceGivesItsProfileWithNAndAlternate)
     ASSERT_TRUE(again->GetAlternate());
     EXPECT_EQ(again->GetAlternate()->GetFamily(), ColourSpaceFamily_DeviceRGB);
     EXPECT_TRUE(again->GetStream()); // the profile bytes are the object's stream
+    // A stream dictionary: seen as one, it down-casts to the profile again.
+    Tsl::CPtr<IStreamDict> asStream(again.Get());
+    ASSERT_TRUE(asStream->AsICCProfileStream());
+    EXPECT_EQ(asStream->AsICCProfileStream()->GetN(), 3);
     // A real N reads 0: only integers are read.
     Tsl::CPtr<CPdfDictionary> direct = Dict({{"N", CValues::Real(3.0)}});
     EXPECT_EQ(Wrap<CICCProfileStreamDictImpl>(direct.Get())->GetN(), 0);
