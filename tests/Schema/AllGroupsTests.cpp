@@ -45,17 +45,6 @@ protected:
     }
     void Put(const char* key, const Tsl::CPtr<CPdfValue>& value) { dict->SetAt(Tsl::CString(key), value.Get()); }
     template <class T> void Put(const char* key, const Tsl::CPtr<T>& value) { Put(key, Tsl::CPtr<CPdfValue>(value.Get())); }
-    static CByteArray Bytes(std::string_view text)
-    {
-        CByteArray bytes;
-        for (char c : text)
-            bytes.Add(static_cast<unsigned char>(c));
-        return bytes;
-    }
-    static std::string Text(const CByteArray& bytes)
-    {
-        return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
-    }
 
     Tsl::CPtr<CPdfDictionary> dict;
     Tsl::CPtr<CGroupsAllDictImpl> all;

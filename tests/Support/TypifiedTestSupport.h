@@ -11,6 +11,9 @@
 #include "ValueTestSupport.h"
 
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace TypifiedTest {
 
@@ -105,6 +108,34 @@ struct CTypifiedDocument {
     template <class T> Tsl::CPtr<T> WrapObject(Quillon::CPdfObject* object)
     {
         return Factory()->CreateTypifiedFromObject<T>(object);
+    }
+    Tsl::CPtr<Quillon::CPdfDictionary>
+    Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<Quillon::CPdfValue>>> entries = {})
+    {
+        return values.Dictionary(entries);
+    }
+    // A reference to a new object numbered so, holding the value.
+    Tsl::CPtr<Quillon::CPdfValue> Ref(std::int32_t number, const Tsl::CPtr<Quillon::CPdfValue>& value)
+    {
+        return Tsl::CPtr<Quillon::CPdfValue>(RefTo(AddObject(number, value)).Get());
+    }
+    // A reference to a number no object holds.
+    Tsl::CPtr<Quillon::CPdfValue> Dangling(std::int32_t number)
+    {
+        Tsl::CPtr<Quillon::CPdfObjRef> reference;
+        Quillon::CPdfObjRef::CreateForNumber(reference, number, 0, document.Get());
+        return Tsl::CPtr<Quillon::CPdfValue>(reference.Get());
+    }
+    static Quillon::CByteArray Bytes(std::string_view text)
+    {
+        Quillon::CByteArray bytes;
+        for (char c : text)
+            bytes.Add(static_cast<unsigned char>(c));
+        return bytes;
+    }
+    static std::string Text(const Quillon::CByteArray& bytes)
+    {
+        return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
     }
 
     Tsl::CPtr<ValueTest::CTestDocument> document;

@@ -38,31 +38,6 @@ using ValueTest::ExpectInternalError;
 
 class DocumentStructure : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfDictionary> Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> entries = {})
-    {
-        return values.Dictionary(entries);
-    }
-    Tsl::CPtr<CPdfValue> Ref(std::int32_t number, const Tsl::CPtr<CPdfValue>& value)
-    {
-        return Tsl::CPtr<CPdfValue>(RefTo(AddObject(number, value)).Get());
-    }
-    Tsl::CPtr<CPdfValue> Dangling(std::int32_t number)
-    {
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForNumber(reference, number, 0, document.Get());
-        return Tsl::CPtr<CPdfValue>(reference.Get());
-    }
-    static CByteArray Bytes(std::string_view text)
-    {
-        CByteArray bytes;
-        for (char c : text)
-            bytes.Add(static_cast<unsigned char>(c));
-        return bytes;
-    }
-    static std::string Text(const CByteArray& bytes)
-    {
-        return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
-    }
 };
 
 TEST_F(DocumentStructure, PageTreeKidsTellTheirKinds)

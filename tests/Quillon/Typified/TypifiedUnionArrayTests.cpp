@@ -52,20 +52,6 @@ class UnionArrays : public ::testing::Test, public CTypifiedDocument {
 protected:
     using CValues = ValueTest::CValues;
 
-    Tsl::CPtr<CPdfDictionary> Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> entries = {})
-    {
-        return values.Dictionary(entries);
-    }
-    Tsl::CPtr<CPdfValue> Ref(std::int32_t number, const Tsl::CPtr<CPdfValue>& value)
-    {
-        return Tsl::CPtr<CPdfValue>(RefTo(AddObject(number, value)).Get());
-    }
-    Tsl::CPtr<CPdfValue> Dangling(std::int32_t number)
-    {
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForNumber(reference, number, 0, document.Get());
-        return Tsl::CPtr<CPdfValue>(reference.Get());
-    }
     Tsl::CPtr<CPdfValue> Utf16(const char16_t* text)
     {
         return cell.CreateTextString(Tsl::CUnicodeString(text));
