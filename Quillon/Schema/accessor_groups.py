@@ -62,6 +62,14 @@ ENTRIES = {
     "object": ("Tsl::CPtr<IPdfObject>", "IPdfObject* object", "return {mgr}.ReadObject({v});",
                "MakeReference({mgr}.CreateEmptyDictionary(nullptr).Get())",
                "if (!object)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.CreateObjectReference(object).Get());"),
+    # the entry's value itself: a direct value as it stands in the map, a
+    # reference as the value of the object it names (null when it names
+    # none), so that an edit of what a read gave lands in the document and a
+    # read makes nothing; a new entry is a new indirect object
+    "value": ("Tsl::CPtr<CPdfValue>", "CPdfValue* value",
+              "Tsl::CPtr<CPdfValue> result;\n    if (CPdfValue* stored = {v})\n        stored->Resolve(result, GetDocument());\n    return result;",
+              "MakeReference({mgr}.CreateEmptyDictionary(nullptr).Get())",
+              "if (!value)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, value);"),
     "text": ("Tsl::CUnicodeString", "const Tsl::CUnicodeString& text",
              "Tsl::CUnicodeString text;\n    {mgr}.ReadTextString({v}, text);\n    return text;",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())",
@@ -244,6 +252,21 @@ GROUPS["scalararray.value_default"] = dict(GROUPS["scalararray.value"], **{
     "remove_at": ("void", "std::int32_t index", "{check_below}" + FILL_DEFAULT + "RemoveArrayElement({key}, index);"),
     "insert_at": ("void", "std::int32_t index, {arg}",
                   "if (index < 0 || index > GetArraySize({key}))\n        TSL_INTERNAL_ERROR();\n    {ins}({key}, index, value);"),
+})
+# A number array whose absent key reads as what the rest of the dictionary
+# implies ("implied_default": the hand-written function that computes it
+# from the item, such as an image's decode array from its colour space). The
+# writes follow the default-array form above.
+FILL_IMPLIED = ("if (!HasKey({key})) {{\n        const std::vector<{V}> implied = {implied}(*this);\n"
+                "        for (std::size_t i = 0; i < implied.size(); ++i)\n            {ins}({key}, static_cast<std::int32_t>(i), implied[i]);\n    }}\n    ")
+GROUPS["scalararray.value_implied"] = dict(GROUPS["scalararray.value_default"], **{
+    "clear": ("void", "", FILL_IMPLIED + "ClearArray({key});"),
+    "count": ("std::int32_t", "", "return HasKey({key}) ? GetArraySize({key}) : static_cast<std::int32_t>({implied}(*this).size());"),
+    "get_at": ("{V}", "std::int32_t index",
+               "if (!HasKey({key})) {{\n        const std::vector<{V}> implied = {implied}(*this);\n"
+               "        return index >= 0 && static_cast<std::size_t>(index) < implied.size() ? implied[index] : {dflt};\n    }}\n"
+               "    {V} value = {dflt};\n    return {at}({key}, index, value) ? value : {dflt};"),
+    "remove_at": ("void", "std::int32_t index", "{check_below}" + FILL_IMPLIED + "RemoveArrayElement({key}, index);"),
 })
 # The forms a key's default array selects, by the form its type gives.
 DEFAULT_ARRAY_FORMS = {"scalararray.value": "scalararray.value_default"}

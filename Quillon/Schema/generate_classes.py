@@ -94,6 +94,10 @@ class Emitter:
             if t not in ag.TYPES:
                 raise g.SchemaError("%s.%s: value type %r is not one of %s" % (self.name, op.key, t, ", ".join(sorted(ag.TYPES))))
             table = "%s.%s" % (base, ag.TYPES[t][6])
+            if k.get("implied_default"):
+                if table != "scalararray.value":
+                    raise g.SchemaError("%s.%s: only a number array has an implied default" % (self.name, op.key))
+                table = "scalararray.value_implied"
             if isinstance(k.get("default"), list):
                 if table not in ag.DEFAULT_ARRAY_FORMS:
                     raise g.SchemaError("%s.%s: group %s has no form with a default array" % (self.name, op.key, table))
@@ -134,6 +138,7 @@ class Emitter:
             if isinstance(k.get("default"), list):
                 f["defaults"] = "{%s}" % ", ".join(default_literal({"default": v}, "") for v in k["default"])
                 f["dcount"] = str(len(k["default"]))
+            f["implied"] = k.get("implied_default", "")
         if op.group == "quadpoints":
             in_array_order = k.get("order") == "array"
             f["quad_get"] = "GetQuadPointsInArrayOrder" if in_array_order else "GetQuadPoints"
@@ -599,6 +604,7 @@ COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item
 
 #include "Base/QuillonMessages.h"
 #include "Typified.EnumerationConversions.h"
+#include "Typified/ImageDecode.h"
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"

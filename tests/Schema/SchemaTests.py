@@ -419,6 +419,17 @@ class SchemaTests(unittest.TestCase):
                     + checked("W") + ["Clone"],
                     "GraphicsStateParameterDict": gs_ops, "StreamDict": stream_ops, "XObjectDict": xobject_ops, "ImageDict": xobject_ops + image_own,
                     "Type1FormDict": xobject_ops + form_own, "ResourceDict": resource_ops}
+        group_ops = opt("Type") + ["AsTransparencyGroupAttributes"] * 2 + ["Clone", "GetHashCode"]
+        expected.update({
+            "GroupAttributesDict": group_ops,
+            "TransparencyGroupAttributesDict": group_ops + ["GetCS", "GetOrCreateCS", "SetCS"] + opt("CS")
+            + scalar("I") + scalar("K") + ["Clone"],
+            "SoftMaskDict": opt("Type") + pair("S") + subdict("G") + numbers("BC") + opt("BC")
+            + function_union("TR", "Function") + ["Clone", "GetHashCode"],
+            "ReferenceDict": ["GetPageKind"] + pair("PageInteger") + pair("PageText") + numbers("ID")[:-1] + opt("ID")
+            + ["Clone", "GetHashCode"],
+            "AlternateImageDict": ["GetImage", "GetOrCreateImage", "SetImage"] + scalar("DefaultForPrinting") + oc
+            + ["Clone", "GetHashCode"]})
         for name, ops in expected.items():
             with self.subTest(cls=name):
                 self.assertEqual(listed[name], ops)

@@ -280,6 +280,87 @@ TEST_F(Graphics, ADirectExtGStateEntryIsReadAsItStandsAndEditedInPlace)
     EXPECT_EQ(resources->Lookup(Tsl::CString("ExtGState"))->GetType(), PdfValueDictionary);
 }
 
+TEST_F(Graphics, ADirectPropertiesEntryIsReadAsItStandsAndEditedInPlace)
+{
+    Tsl::CPtr<CPdfDictionary> entry = Dict({{"MCID", ValueTest::CValues::Int(3)}});
+    Tsl::CPtr<CPdfDictionary> held = Dict({{"Name", Name("Layer")}});
+    Tsl::CPtr<CPdfDictionary> resources =
+        Dict({{"Properties", Dict({{"P0", Tsl::CPtr<CPdfValue>(entry.Get())}, {"P1", Ref(40, Tsl::CPtr<CPdfValue>(held.Get()))}, {"P2", Dangling(41)}})}});
+    Tsl::CPtr<CResourceDictImpl> typed = Wrap<CResourceDictImpl>(resources.Get());
+    const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
+    Tsl::CPtr<CPdfValue> direct = typed->GetPropertiesEntry(Tsl::CString("P0"));
+    EXPECT_EQ(direct.Get(), static_cast<CPdfValue*>(entry.Get()));
+    EXPECT_EQ(typed->GetPropertiesEntryAt(0).Get(), static_cast<CPdfValue*>(entry.Get()));
+    direct->AsDictionary()->SetAt(Tsl::CString("MCID"), ValueTest::CValues::Int(4).Get());
+    EXPECT_EQ(entry->Lookup(Tsl::CString("MCID"))->AsInt()->GetValue(), 4);
+    // a reference gives the dictionary of its object; one that names none gives nothing
+    EXPECT_EQ(typed->GetPropertiesEntry(Tsl::CString("P1")).Get(), static_cast<CPdfValue*>(held.Get()));
+    EXPECT_FALSE(typed->GetPropertiesEntry(Tsl::CString("P2")));
+    EXPECT_FALSE(typed->GetPropertiesEntry(Tsl::CString("P3")));
+    // the reads made no object and left the map where it was
+    EXPECT_EQ(document->GetObjectsManager().GetObjectCount(), objects);
+    EXPECT_EQ(resources->Lookup(Tsl::CString("Properties"))->GetType(), PdfValueDictionary);
+    EXPECT_EQ(typed->GetOrCreatePropertiesEntry(Tsl::CString("P0")).Get(), static_cast<CPdfValue*>(entry.Get()));
+    Tsl::CPtr<CPdfValue> made = typed->CreatePropertiesEntry(Tsl::CString("P4"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetType(), PdfValueDictionary);
+    CPdfDictionary* map = typed->GetDictionaryValue(Tsl::CString("Properties"));
+    EXPECT_EQ(map->Lookup(Tsl::CString("P4"))->GetType(), PdfValueObjRef);
+}
+
+TEST_F(Graphics, DecodeReadsWhatTheColourSpaceImpliesAndStoresNothing)
+{
+    using ValueTest::CValues;
+    const auto decode = [](CImageDictImpl& image) {
+        std::vector<double> numbers;
+        for (std::int32_t i = 0; i < image.GetDecodeCount(); ++i)
+            numbers.push_back(image.GetDecodeAt(i));
+        return numbers;
+    };
+    using V = std::vector<double>;
+    Tsl::CPtr<CPdfDictionary> profile = Dict({{"N", CValues::Int(3)}});
+    Tsl::CPtr<CPdfDictionary> lab = Dict({{"Range", Array({CValues::Int(-50), CValues::Int(50), CValues::Int(-60), CValues::Int(60)})}});
+    const struct {
+        Tsl::CPtr<CPdfValue> space;
+        std::int64_t bpc;
+        V expected;
+    } cases[] = {
+        {Name("DeviceGray"), 8, {0, 1}},
+        {Name("DeviceRGB"), 8, {0, 1, 0, 1, 0, 1}},
+        {Array({Name("DeviceCMYK")}), 8, {0, 1, 0, 1, 0, 1, 0, 1}},
+        {Array({Name("Indexed"), Name("DeviceRGB"), CValues::Int(3), Name("x")}), 4, {0, 15}},
+        {Array({Name("ICCBased"), Ref(50, Tsl::CPtr<CPdfValue>(profile.Get()))}), 8, {0, 1, 0, 1, 0, 1}},
+        {Array({Name("Lab"), Tsl::CPtr<CPdfValue>(lab.Get())}), 8, {0, 100, -50, 50, -60, 60}},
+        {Array({Name("Lab"), Dict()}), 8, {0, 100, -100, 100, -100, 100}},
+        {Array({Name("DeviceN"), Array({Name("a"), Name("b")}), Name("DeviceGray"), Dict()}), 8, {0, 1, 0, 1}},
+        {Array({Name("Separation"), Name("Spot"), Name("DeviceGray"), Dict()}), 8, {0, 1}},
+        {Name("Pattern"), 8, {}},
+        {Array({Name("Indexed"), Name("DeviceRGB"), CValues::Int(3), Name("x")}), 99, {}},
+        {CValues::Int(4), 8, {}},
+    };
+    for (const auto& c : cases) {
+        Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"ColorSpace", c.space}, {"BitsPerComponent", CValues::Int(c.bpc)}});
+        Tsl::CPtr<CImageDictImpl> image = Wrap<CImageDictImpl>(dictionary.Get());
+        EXPECT_EQ(decode(*image), c.expected) << image->GetDecodeCount();
+        EXPECT_FALSE(image->HasDecode()); // the read stored nothing
+    }
+    // an image mask reads [0 1]; a Decode of the file reads as it stands
+    Tsl::CPtr<CPdfDictionary> mask = Dict({{"ImageMask", CValues::Bool(true)}, {"ColorSpace", Name("DeviceRGB")}});
+    EXPECT_EQ(decode(*Wrap<CImageDictImpl>(mask.Get())), (V{0, 1}));
+    Tsl::CPtr<CPdfDictionary> inverted = Dict({{"ColorSpace", Name("DeviceGray")}, {"Decode", Array({CValues::Int(1), CValues::Int(0)})}});
+    EXPECT_EQ(decode(*Wrap<CImageDictImpl>(inverted.Get())), (V{1, 0}));
+    // a change of what a read showed writes the implied array out first
+    Tsl::CPtr<CPdfDictionary> gray = Dict({{"ColorSpace", Name("DeviceGray")}});
+    Tsl::CPtr<CImageDictImpl> typed = Wrap<CImageDictImpl>(gray.Get());
+    typed->SetDecodeAt(0, 1.0);
+    EXPECT_EQ(decode(*typed), (V{1, 1}));
+    Tsl::CPtr<CPdfDictionary> fresh = Dict({{"ColorSpace", Name("DeviceGray")}});
+    Tsl::CPtr<CImageDictImpl> built = Wrap<CImageDictImpl>(fresh.Get());
+    built->AppendDecode(1.0);
+    built->AppendDecode(0.0);
+    EXPECT_EQ(decode(*built), (V{1, 0}));
+}
+
 std::vector<std::int64_t> Elements(std::int32_t count, const std::function<std::int64_t(std::int32_t)>& at)
 {
     std::vector<std::int64_t> elements;
@@ -420,6 +501,81 @@ TEST(TypifiedGraphicsCorpus, ImagesReadAsPdfimagesListsThem)
     EXPECT_GT(compared, 0u);
 }
 
+// What qpdf's JSON gives of every image XObject of a file (image_xobjects.py).
+struct TQpdfImage {
+    std::int32_t number = 0, generation = 0;
+    std::int64_t width = 0, height = 0, bpc = 0;
+    std::string family, filters;
+};
+
+std::vector<TQpdfImage> QpdfImages(const QuillonTest::TCorpusFile& file)
+{
+    static const std::string found = RoundTrip::FindProgram("python3");
+    static const std::string& python = RoundTrip::RequiredProgram(found, "python3");
+    const ProcessTest::TRun run = ProcessTest::Run({python, std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/image_xobjects.py",
+                                                    RoundTrip::Qpdf(), file.path.string(), file.GivenPassword()},
+                                                   120.0);
+    std::vector<TQpdfImage> images;
+    std::istringstream lines(run.out);
+    TQpdfImage image;
+    while (lines >> image.number >> image.generation >> image.width >> image.height >> image.bpc >> image.family >> image.filters)
+        images.push_back(image);
+    return images;
+}
+
+std::string FamilyName(IImageDict& image)
+{
+    static const char* const names[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray", "CalRGB", "Lab",
+                                        "ICCBased", "Indexed", "Pattern", "Separation", "DeviceN"};
+    Tsl::CPtr<IColourSpace> space = image.GetColorSpace();
+    if (!space)
+        return "-";
+    const std::int32_t family = space->GetFamily();
+    return family >= 0 && family < 11 ? names[family] : "?";
+}
+
+std::string FilterNames(IImageDict& image)
+{
+    static const char* const names[] = {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode",
+                                        "CCITTFaxDecode", "JBIG2Decode", "DCTDecode", "JPXDecode", "Crypt"};
+    const auto name = [&](std::int32_t filter) { return std::string(filter >= 0 && filter < 10 ? names[filter] : "?"); };
+    std::string joined;
+    if (image.GetFilterKind() == PdfValueName)
+        joined = name(image.GetFilter());
+    else if (image.GetFilterKind() == PdfValueArray)
+        for (std::int32_t i = 0; i < image.GetFilterCount(); ++i)
+            joined += (i ? "," : "") + name(image.GetFilterAt(i));
+    return joined.empty() ? "-" : joined;
+}
+
+TEST(TypifiedGraphicsCorpus, ImagesReadAsQpdfJsonGivesThem)
+{
+    const bool all = std::getenv("QUILLON_FULL_CORPUS") != nullptr;
+    std::size_t compared = 0;
+    for (const QuillonTest::TCorpusFile& file : QuillonTest::SmallCleanFiles(all ? 100000 : 12, all ? 2000 : 20, 4u << 20, all)) {
+        SCOPED_TRACE(file.name);
+        const std::vector<TQpdfImage> images = QpdfImages(file);
+        if (images.empty())
+            continue;
+        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+        ASSERT_TRUE(opened.document) << opened.error;
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
+        for (const TQpdfImage& expected : images) {
+            Tsl::CPtr<CPdfObject> object = pdf.GetObjectsManager().GetObject(expected.number, expected.generation);
+            ASSERT_TRUE(object) << expected.number;
+            Tsl::CPtr<CImageDictImpl> image = pdf.GetTypifiedFactory()->CreateTypifiedFromObject<CImageDictImpl>(object.Get());
+            ASSERT_TRUE(image) << expected.number;
+            EXPECT_EQ(image->GetWidth(), expected.width) << expected.number;
+            EXPECT_EQ(image->GetHeight(), expected.height) << expected.number;
+            EXPECT_EQ(image->GetBitsPerComponent(), expected.bpc) << expected.number;
+            EXPECT_EQ(FamilyName(*image), expected.family) << expected.number;
+            EXPECT_EQ(FilterNames(*image), expected.filters) << expected.number;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
+}
+
 // -- object streams and cross-reference streams qpdf wrote -------------------------
 
 // The integers after the key in what qpdf shows of the object.
@@ -445,11 +601,23 @@ std::vector<std::int64_t> ShownIntegers(const std::string& shown, const std::str
     return numbers;
 }
 
+// The entries qpdf --show-xref lists for a file.
+std::int64_t ListedXrefEntries(const std::filesystem::path& path)
+{
+    const std::string listed = ProcessTest::Run({RoundTrip::Qpdf(), "--show-xref", path.string()}, 60.0).out;
+    std::int64_t lines = 0;
+    std::istringstream text(listed);
+    for (std::string line; std::getline(text, line);)
+        lines += line.find('/') != std::string::npos ? 1 : 0;
+    return lines;
+}
+
 TEST(TypifiedGraphicsStreams, ObjectAndCrossReferenceStreamsReadAsQpdfShowsThem)
 {
     const std::vector<QuillonTest::TCorpusFile> files = QuillonTest::SmallCleanFiles(3, 5, 1u << 20, false);
     ASSERT_FALSE(files.empty());
     std::size_t objectStreams = 0;
+    std::size_t xrefStreams = 0;
     for (const QuillonTest::TCorpusFile& file : files) {
         if (file.security != "no")
             continue;
@@ -461,6 +629,33 @@ TEST(TypifiedGraphicsStreams, ObjectAndCrossReferenceStreamsReadAsQpdfShowsThem)
         RoundTrip::TOpened opened = RoundTrip::Open(out, "");
         ASSERT_TRUE(opened.document) << opened.error;
         CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
+        {
+            // The cross-reference stream is no object of the document (the
+            // reader takes it in as the table): its dictionary is parsed from
+            // the file and wrapped.
+            const std::string bytes = QuillonTest::ReadWholeFile(out);
+            const std::size_t type = bytes.rfind("/Type /XRef");
+            ASSERT_NE(type, std::string::npos);
+            const std::size_t header = bytes.rfind(" 0 obj", type);
+            ASSERT_NE(header, std::string::npos);
+            const std::size_t line = bytes.rfind('\n', header);
+            const std::int32_t number = std::stoi(bytes.substr(line + 1, header - line - 1));
+            Tsl::CPtr<CPdfValue> value = SaveTest::ParseObject(&pdf, bytes, number);
+            ASSERT_TRUE(value && value->GetType() == PdfValueDictionary);
+            Tsl::CPtr<CXRefStreamDictImpl> stream =
+                pdf.GetTypifiedFactory()->CreateTypifiedFromDictionary<CXRefStreamDictImpl>(Tsl::CPtr<CPdfDictionary>(value->AsDictionary()));
+            const std::string shown = ProcessTest::Run({RoundTrip::Qpdf(), "--show-object=" + std::to_string(number), out.string()}, 60.0).out;
+            EXPECT_EQ(std::vector<std::int64_t>{stream->GetSize()}, ShownIntegers(shown, "Size")) << shown;
+            EXPECT_EQ(Elements(stream->GetWCount(), [&](std::int32_t i) { return stream->GetWAt(i); }), ShownIntegers(shown, "W")) << shown;
+            const std::vector<std::int64_t> index = Elements(stream->GetIndexCount(), [&](std::int32_t i) { return stream->GetIndexAt(i); });
+            EXPECT_EQ(index, ShownIntegers(shown, "Index")) << shown;
+            // the sections cover what qpdf --show-xref lists (object 0 being the head of the free list)
+            std::int64_t covered = index.empty() ? stream->GetSize() : 0;
+            for (std::size_t i = 1; i < index.size(); i += 2)
+                covered += index[i];
+            EXPECT_EQ(covered, ListedXrefEntries(out) + 1);
+            ++xrefStreams;
+        }
         for (std::int32_t number = 1; number < 4000; ++number) {
             Tsl::CPtr<CPdfObject> object = pdf.GetObjectsManager().GetObject(number, 0);
             Tsl::CPtr<CPdfValue> value = object ? object->GetValue() : nullptr;
@@ -480,6 +675,7 @@ TEST(TypifiedGraphicsStreams, ObjectAndCrossReferenceStreamsReadAsQpdfShowsThem)
         }
     }
     EXPECT_GT(objectStreams, 0u);
+    EXPECT_GT(xrefStreams, 0u);
 }
 
 // -- an image and a form made through the wrappers -----------------------------
@@ -539,6 +735,52 @@ TEST(TypifiedGraphicsMade, AnImageAndAFormPlacedOnAPagePassTheOracles)
     EXPECT_EQ(only.height, "3");
     EXPECT_EQ(only.bpc, "8");
     EXPECT_EQ(only.colour, "rgb");
+}
+
+TEST(TypifiedGraphicsMade, ReadingDirectResourceEntriesChangesNoSavedByte)
+{
+    Tsl::CPtr<IPdfDocument> made = RoundTrip::Services().CreateDocument(nullptr);
+    IPageObject* page = made->CreatePage();
+    ASSERT_TRUE(page);
+    page->SetMediaBox(CPdfRect{0, 100, 100, 0});
+    CTypifiedObjectManager cell(Tsl::CheckedCast<IDocument>(made.Get())->GetTypifiedFactory());
+    Tsl::CPtr<CPdfValue> resources = cell.CreateEmptyDictionary();
+    for (const char* key : {"Properties", "ExtGState"}) {
+        Tsl::CPtr<CPdfValue> entry = cell.CreateEmptyDictionary();
+        entry->AsDictionary()->SetAt(Tsl::CString("LW"), cell.CreateNumber(2.0).Get());
+        Tsl::CPtr<CPdfValue> map = cell.CreateEmptyDictionary();
+        map->AsDictionary()->SetAt(Tsl::CString("E0"), entry.Get());
+        resources->AsDictionary()->SetAt(Tsl::CString(key), map.Get());
+    }
+    Tsl::CheckedCast<CTypifiedItem>(page)->GetDictionary()->SetAt(Tsl::CString("Resources"), resources.Get());
+    const SaveTest::CTempPdf file(SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(made.Get()), SaveTest::ReadableParams(false, false).Get()));
+
+    const auto save = [&](bool read) {
+        RoundTrip::TOpened opened = RoundTrip::Open(file.Path(), "");
+        EXPECT_TRUE(opened.document) << opened.error;
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
+        if (read) {
+            // The page object found among the objects, not through the page
+            // list (whose first reach stores the inherited boxes on the page).
+            Tsl::CPtr<CPdfDictionary> resources;
+            for (std::int32_t number = 1; number < 10 && !resources; ++number) {
+                Tsl::CPtr<CPdfObject> object = pdf.GetObjectsManager().GetObject(number, 0);
+                Tsl::CPtr<CPdfValue> value = object ? object->GetValue() : nullptr;
+                if (value && value->GetType() == PdfValueDictionary && NameAt(*value->AsDictionary(), "Type") == "Page")
+                    resources = Tsl::CPtr<CPdfDictionary>(value->AsDictionary()->Lookup(Tsl::CString("Resources"))->AsDictionary());
+            }
+            EXPECT_TRUE(resources);
+            if (!resources)
+                return std::string();
+            Tsl::CPtr<CResourceDictImpl> typed = pdf.GetTypifiedFactory()->CreateTypifiedFromDictionary<CResourceDictImpl>(resources);
+            Tsl::CPtr<CPdfValue> properties = typed->GetPropertiesEntry(Tsl::CString("E0"));
+            EXPECT_TRUE(properties && properties->GetType() == PdfValueDictionary);
+            EXPECT_EQ(typed->GetExtGStateEntry(Tsl::CString("E0"))->GetLW(), 2.0);
+            EXPECT_EQ(typed->GetPropertiesEntryCount(), 1);
+        }
+        return SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+    };
+    EXPECT_EQ(save(true), save(false));
 }
 
 } // namespace
