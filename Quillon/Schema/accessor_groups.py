@@ -146,7 +146,8 @@ GROUPS = {
     "stream": {
         "get": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetStreamValue({key}, stream);\n    return stream;"),
         "get_or_create": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateStream({key}, stream);\n    return stream;"),
-        "set": ("void", "ITypifiedStream* stream", "SetStream({key}, stream);"),
+        # a required key has no removal: a null stream is the caller's fault
+        "set": ("void", "ITypifiedStream* stream", "{required_null}SetStream({key}, stream);"),
     },
     "colourspace": {
         "get": ("Tsl::CPtr<IColourSpace>", "", "Tsl::CPtr<IColourSpace> colourSpace;\n    GetColourSpace({key}, colourSpace);\n    return colourSpace;"),

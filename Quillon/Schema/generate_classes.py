@@ -131,6 +131,7 @@ class Emitter:
                     if not at:
                         raise g.SchemaError("%s.%s: an array of %s has no element access" % (self.name, op.key, t))
                     f.update(at=at, ins=ins)
+        f["required_null"] = ag.ERROR_IF_NULL.format("stream") if op.group == "stream" and k.get("required") else ""
         if op.group in ("subdict", "tree"):
             f["wrong"] = ("return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]) + "\n    return result;"
         if op.group == "scalararray":

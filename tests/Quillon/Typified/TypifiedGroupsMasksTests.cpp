@@ -302,6 +302,11 @@ TEST_F(GroupsMasks, AlternateImagesOfAnImage)
     EXPECT_EQ(Tsl::CheckedCast<CTypifiedStreamImpl>(second.Get())->GetObject().Get(),
               Tsl::CheckedCast<CTypifiedStreamImpl>(stream.Get())->GetObject().Get());
 
+    // the image is required: no stream is the caller's fault, and the key stays
+    ExpectInternalError([&] { alternate->SetImage(nullptr); });
+    EXPECT_TRUE(alternate->GetImage());
+    alternate->SetImage(second.Get());
+
     EXPECT_EQ(alternate->GetOCKind(), 0);
     Tsl::CPtr<IOptionalContentMembershipDict> membership = alternate->CreateOCMembership(true);
     EXPECT_EQ(alternate->GetOCKind(), 2);
