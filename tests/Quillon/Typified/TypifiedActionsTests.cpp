@@ -263,7 +263,7 @@ TEST_F(Actions, ADownCastComparesTheKindUnderS)
     EXPECT_TRUE(action->AsGoToActionDict());
     EXPECT_FALSE(action->AsLaunchActionDict()); // a GoTo action is never read as a Launch action
     EXPECT_FALSE(action->AsURIActionDict());
-    EXPECT_FALSE(action->AsMovieActionDict()); // nor as the kinds whose S the Parts left unwritten
+    EXPECT_FALSE(action->AsMovieActionDict()); // nor as a movie or a sound action
     EXPECT_FALSE(action->AsSoundActionDict());
     EXPECT_FALSE(Wrap<CActionsDictImpl>(Action("GoToDp").Get())->AsGoToActionDict());
     EXPECT_EQ(Show(goTo.Get()), before);
