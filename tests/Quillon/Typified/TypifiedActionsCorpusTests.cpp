@@ -80,12 +80,7 @@ std::vector<TCorpusFile> Candidates()
         if (file.password != "?" && (FullWalk() || NamesActions(file)))
             chosen.push_back(file);
     }
-    if (FullWalk() || chosen.size() <= SampledFiles)
-        return chosen;
-    std::vector<TCorpusFile> sample;
-    for (std::size_t index = 0; index < SampledFiles; ++index)
-        sample.push_back(chosen[index * chosen.size() / SampledFiles]);
-    return sample;
+    return FullWalk() ? chosen : QuillonTest::SpreadSample(chosen, SampledFiles);
 }
 
 // One action as qpdf_actions.py lists it.
@@ -96,20 +91,11 @@ struct TQpdfAction {
     std::string value; // the target in the script's canonical form
 };
 
-const std::string& Python()
-{
-    static const std::string path = RoundTrip::FindProgram("python3");
-    return RoundTrip::RequiredProgram(path, "python3");
-}
-
 std::vector<TQpdfAction> QpdfActions(const TCorpusFile& file)
 {
-    const RoundTrip::TToolRun run = RoundTrip::RunTool(
-        {Python(), std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/qpdf_actions.py", RoundTrip::Qpdf(),
-         file.path.string(), file.GivenPassword()},
-        RoundTrip::ToolSeconds * 2);
+    std::istringstream lines(RoundTrip::QpdfScriptOutput("Quillon/Typified/qpdf_actions.py", file.path,
+                                                         file.GivenPassword(), RoundTrip::ToolSeconds * 2));
     std::vector<TQpdfAction> actions;
-    std::istringstream lines(run.out);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);

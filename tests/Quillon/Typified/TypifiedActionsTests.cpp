@@ -146,19 +146,6 @@ TEST(TypifiedActions, EachRegisteredNameCreatesItsClass)
     EXPECT_FALSE(Creates<ICatalogAdditionalActionsDict>("AnnotAdditionalActionsDict"));
 }
 
-std::string KeyRows(const char* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString::FromUtf8(std::string("Typified.") + name));
-    const auto* item = dynamic_cast<const CTypifiedItem*>(object.Get());
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
-}
-
 TEST(TypifiedActions, KeyTablesGiveOwnKeysThenTypeSAndNext)
 {
     const std::string action = "Type:0 S:0r Next:2 ";
@@ -197,7 +184,7 @@ TEST(TypifiedActions, KeyTablesGiveOwnKeysThenTypeSAndNext)
         {"URIDict", "Base:0 "},
     };
     for (const auto& t : tables)
-        EXPECT_EQ(KeyRows(t.name), t.rows) << t.name;
+        EXPECT_EQ(KeyRows(Tsl::CUnicodeString::FromUtf8(std::string("Typified.") + t.name).Std().c_str()), t.rows) << t.name;
 }
 
 TEST_F(Actions, ReadingAnActionWritesNothingAndReadsItsKind)
@@ -221,8 +208,9 @@ TEST_F(Actions, ReadingAnActionWritesNothingAndReadsItsKind)
         EXPECT_EQ(Wrap<CActionsDictImpl>(Dict({{"S", k.s}}).Get())->GetS(), k.read);
     action->SetS(ActionsDictS_SetOCGState);
     EXPECT_EQ(NameAt(*empty, "S"), "SetOCGState");
-    action->SetS(static_cast<TActionsDictS>(20));
-    EXPECT_EQ(NameAt(*empty, "S"), "");
+    // A value without a name is the caller's error; S stays as it was.
+    ExpectInternalError([&] { action->SetS(static_cast<TActionsDictS>(20)); });
+    EXPECT_EQ(NameAt(*empty, "S"), "SetOCGState");
 }
 
 TEST_F(Actions, NewActionsCarryTheirKindAndTheDocumentPartActionReadsAsItself)
@@ -305,13 +293,13 @@ TEST_F(Actions, TheNextChainAsOneActionOrAnArray)
     EXPECT_FALSE(action->GetNextAt(1));
     ASSERT_TRUE(action->GetNext());
     EXPECT_TRUE(action->GetNext()->AsNamedActionsDict());
-    EXPECT_EQ(Show(second.Get()), "<</S /Named>>"); // the reads wrote nothing
+    EXPECT_EQ(Show(second.Get()), "<</S/Named>>"); // the reads wrote nothing
     Tsl::CPtr<IActionsDict> added = action->AppendNewNext(false);
     ASSERT_TRUE(added);
     EXPECT_EQ(action->GetNextKind(), 3);
     EXPECT_EQ(action->GetNextCount(), 2);
     EXPECT_FALSE(action->GetNext());
-    EXPECT_EQ(Show(DictionaryOf(added.Get())), "<</Type /Action>>"); // a new action has its Type
+    EXPECT_EQ(Show(DictionaryOf(added.Get())), "<</Type/Action>>"); // a new action has its Type
     added->SetS(ActionsDictS_JavaScript);
     EXPECT_TRUE(action->GetNextAt(1)->AsJavaScriptActionDict());
     Tsl::CPtr<IActionsDict> indirect = action->AppendNewNext(true);
@@ -366,6 +354,15 @@ TEST_F(Actions, GoToAndRemoteGoToDestinations)
             EXPECT_EQ(Text(name), "Chapter1");
         }
     }
+    // CreateD keeps a destination that is there and replaces only what gives none.
+    Tsl::CPtr<CPdfDictionary> named = Dict({{"S", Name("GoTo")}, {"D", Name("Chapter1")}});
+    Tsl::CPtr<ITypifiedDestination> kept = Wrap<CGoToActionDictImpl>(named.Get())->CreateD();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetKind(), DestinationKindNamed);
+    EXPECT_EQ(NameAt(*named, "D"), "Chapter1");
+    Tsl::CPtr<CPdfDictionary> thread = Dict({{"D", String("Article")}});
+    EXPECT_EQ(Wrap<CThreadActionDictImpl>(thread.Get())->GetOrCreateDDestination()->GetKind(), DestinationKindNamed);
+    EXPECT_EQ(thread->Lookup(Tsl::CString("D"))->GetType(), PdfValueString);
     Tsl::CPtr<CPdfDictionary> wrong = Dict({{"S", Name("GoToR")}, {"D", ValueTest::CValues::Int(3)}, {"F", String("other.pdf")}});
     Tsl::CPtr<IRemoteGoToActionDict> remote = Wrap<CRemoteGoToActionDictImpl>(wrong.Get());
     EXPECT_FALSE(remote->GetD());
@@ -387,9 +384,9 @@ TEST_F(Actions, TheNamedActionKeepsNamesOfItsOwnViewer)
     EXPECT_EQ(named->GetN(), NamedActionsDictN_NextPage);
     named->SetN(NamedActionsDictN_FitWidth);
     EXPECT_EQ(NameAt(*dictionary, "N"), "FitVisible");
-    named->SetN(static_cast<TNamedActionsDictN>(28));
-    EXPECT_EQ(NameAt(*dictionary, "N"), "");
-    EXPECT_EQ(named->GetN(), NamedActionsDictN_NotInTable);
+    ExpectInternalError([&] { named->SetN(static_cast<TNamedActionsDictN>(28)); });
+    EXPECT_EQ(NameAt(*dictionary, "N"), "FitVisible");
+    EXPECT_EQ(named->GetN(), NamedActionsDictN_FitWidth); // both names of the pair read as one value
     EXPECT_EQ(Wrap<CNamedActionsDictImpl>(Dict({{"N", String("NextPage")}}).Get())->GetNName().Std(), "");
 }
 
@@ -434,7 +431,7 @@ TEST_F(Actions, FieldNamesTellTextStringsFromPlainStrings)
     Tsl::CPtr<CPdfValue> field = Ref(8, Tsl::CPtr<CPdfValue>(Dict({{"T", String("name")}}).Get()));
     Tsl::CPtr<CPdfDictionary> dictionary = Dict(
         {{"S", Name("ResetForm")},
-         {"Fields", Tsl::CPtr<CPdfValue>(values.Array({field, String("\xFE\xFF\x00\x41"), String("caf\xE9"),
+         {"Fields", Tsl::CPtr<CPdfValue>(values.Array({field, String(std::string_view("\xFE\xFF\x00\x41", 4)), String("caf\xE9"),
                                                        String("plain.name"), Name("NotAField")})
                                               .Get())}});
     Tsl::CPtr<IUnorderedFieldDictTextStringStringArray> fields =
@@ -681,10 +678,10 @@ TEST_F(Actions, AdditionalActionsByTheirKinds)
     ValueTest::ExpectCheckError([&] { page->GetOrCreateO(false); }, ERR_QUILLON_INVALID_FILE);
     // New actions under the keys get the names of their class.
     Tsl::CPtr<IJavaScriptActionDict> willClose = catalog->CreateWC(false);
-    EXPECT_EQ(Show(DictionaryOf(willClose.Get())), "<</S /JavaScript /Type /Action>>");
+    EXPECT_EQ(Show(DictionaryOf(willClose.Get())), "<</S/JavaScript/Type/Action>>");
     Tsl::CPtr<IActionsDict> opened = page->CreateO(true);
     ASSERT_TRUE(opened->GetObject());
-    EXPECT_EQ(Show(DictionaryOf(opened.Get())), "<</Type /Action>>");
+    EXPECT_EQ(Show(DictionaryOf(opened.Get())), "<</Type/Action>>");
     page->SetC(opened.Get());
     EXPECT_EQ(page->GetC()->GetObject()->GetObjectNumber(), opened->GetObject()->GetObjectNumber());
     Tsl::CPtr<IAdditionalActionsDict> copy;
