@@ -221,10 +221,11 @@ private:
             if (Agrees(dictionary, *found->second, named))
                 return hint;
         }
-        // Nothing says: a class whose kind names the dictionary carries.
+        // Nothing says: a class whose kind names the dictionary carries, or
+        // the subtype of it whose names it carries as well (an action's S).
         for (const TSchemaClass& c : SchemaClasses) {
             if (!c.fixed.empty() && Agrees(dictionary, c, named) && named)
-                return c.name;
+                return hint.empty() ? ChooseClass(dictionary, c.name) : c.name;
         }
         return std::string();
     }
