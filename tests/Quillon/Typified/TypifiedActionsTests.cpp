@@ -424,6 +424,24 @@ TEST_F(Actions, StateAndFieldsArraysAreStoredOnlyByAChange)
         fields->AddString(Tsl::CString("name.first"));
         EXPECT_EQ(form->Lookup(Tsl::CString("Fields"))->GetType(), PdfValueArray);
     }
+
+    // One array of this document given to two actions is shared; one of
+    // another document is imported.
+    Tsl::CPtr<IResetFormActionDict> first = Wrap<CResetFormActionDictImpl>(Action("ResetForm").Get());
+    Tsl::CPtr<IResetFormActionDict> second = Wrap<CResetFormActionDictImpl>(Action("ResetForm").Get());
+    Tsl::CPtr<IUnorderedFieldDictTextStringStringArray> shared = first->GetFields();
+    shared->AddString(Tsl::CString("a"));
+    second->SetFields(shared.Get());
+    shared->AddString(Tsl::CString("b"));
+    EXPECT_EQ(second->GetFieldsCount(), 2);
+    CTypifiedDocument other;
+    Tsl::CPtr<CPdfArray> foreign = other.values.Array({Tsl::CPtr<CPdfValue>(other.values.String("f").Get())});
+    Tsl::CPtr<IUnorderedFieldDictTextStringStringArray> theirs(
+        new CUnorderedFieldDictTextStringStringArrayImpl(foreign.Get(), other.Factory()));
+    Tsl::CPtr<CPdfDictionary> mine = Action("ResetForm");
+    Wrap<CResetFormActionDictImpl>(mine.Get())->SetFields(theirs.Get());
+    EXPECT_NE(mine->Lookup(Tsl::CString("Fields")), foreign.Get());
+    EXPECT_EQ(Wrap<CResetFormActionDictImpl>(mine.Get())->GetFieldsCount(), 1);
 }
 
 TEST_F(Actions, FieldNamesTellTextStringsFromPlainStrings)
