@@ -181,8 +181,11 @@ private:
     }
 
     // Whether the dictionary's kind names agree with the class's fixed names
-    // (a name that is absent agrees); `named` tells whether one was present.
-    bool Agrees(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c, bool& named) const
+    // (a name that is absent agrees); `named` tells whether one was present
+    // that the base does not fix as well (every action has Type Action, its
+    // S tells the kind).
+    bool Agrees(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c, bool& named,
+                const TSchemaClass* base = nullptr) const
     {
         named = false;
         for (const auto& [key, value] : c.fixed) {
@@ -194,7 +197,10 @@ private:
                 continue;
             if (present != value)
                 return false;
-            named = true;
+            bool shared = false;
+            for (const auto& fixed : base ? base->fixed : decltype(c.fixed)())
+                shared = shared || (key_ == fixed.first && std::string(value) == fixed.second);
+            named = named || !shared;
         }
         return true;
     }
@@ -209,16 +215,17 @@ private:
                 return std::string(); // a class whose schema has not landed
             // The subtype of the family whose names the dictionary carries.
             for (const TSchemaClass& c : SchemaClasses) {
-                if (hint == c.base && Agrees(dictionary, c, named) && named)
+                if (hint == c.base && Agrees(dictionary, c, named, found->second) && named)
                     return c.name;
             }
             if (Agrees(dictionary, *found->second, named))
                 return hint;
         }
-        // Nothing says: a class whose kind names the dictionary carries.
+        // Nothing says: a class whose kind names the dictionary carries, or
+        // the subtype of it whose names it carries as well (an action's S).
         for (const TSchemaClass& c : SchemaClasses) {
             if (!c.fixed.empty() && Agrees(dictionary, c, named) && named)
-                return c.name;
+                return hint.empty() ? ChooseClass(dictionary, c.name) : c.name;
         }
         return std::string();
     }
@@ -603,13 +610,23 @@ private:
             Tsl::CPtr<Quillon::AutoTypified::ITypifiedDestination> destination;
             if (type.find("destination") != std::string::npos)
                 item.GetTypifiedDestination(key, destination);
-            // The dictionary alternative's class, when the union has one.
+            // The dictionary alternative's class, when the union has one; the
+            // elements of an array alternative of dictionaries (the actions of
+            // a Next chain) in the class of that alternative.
             std::string dictionaryTarget;
+            std::size_t typeStart = 0;
             for (std::size_t start = 0; start <= target.size();) {
                 const std::size_t end = std::min(target.find('|', start), target.size());
-                if (dictionaryTarget.empty())
-                    dictionaryTarget = target.substr(start, end - start);
+                const std::size_t typeEnd = std::min(type.find('|', typeStart), type.size());
+                const std::string alternative = target.substr(start, end - start);
+                if (type.compare(typeStart, typeEnd - typeStart, "dictarray") == 0) {
+                    for (std::int32_t i = 0; i < item.GetArraySize(key); ++i)
+                        Push(item.GetArrayElement(key, i).Get(), alternative);
+                } else if (dictionaryTarget.empty()) {
+                    dictionaryTarget = alternative;
+                }
                 start = end + 1;
+                typeStart = typeEnd + 1;
             }
             Push(item.GetValue(key).Get(), dictionaryTarget);
         } else {

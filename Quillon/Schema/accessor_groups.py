@@ -165,6 +165,10 @@ GROUPS = {
         "get_const": ("Tsl::CPtr<const ITypifiedDestination>", "", CONST_CALL),
         "get": ("Tsl::CPtr<ITypifiedDestination>", "", "Tsl::CPtr<ITypifiedDestination> destination;\n    GetTypifiedDestination({key}, destination);\n    return destination;"),
         "create": ("Tsl::CPtr<ITypifiedDestination>", "", "return CreateDestination({key});"),
+        # the destination the key gives, else a new empty one in its place
+        "get_or_create": ("Tsl::CPtr<ITypifiedDestination>", "", "Tsl::CPtr<ITypifiedDestination> destination;\n"
+                          "    if (GetTypifiedDestination({key}, destination))\n        return destination;\n"
+                          "    return CreateDestination({key});"),
         "set": ("void", "ITypifiedDestination* destination", "SetDestination({key}, destination);"),
     },
     "object": {

@@ -556,6 +556,50 @@ class SchemaTests(unittest.TestCase):
         names = [op.name for op in generate.interface_operations(schema, "GroupsLeafDict")]
         self.assertIn("AsGroupsLeaf", names)
 
+    def test_action_operations_at_their_slots(self):
+        def slots(name):
+            return {i + generate.ITEM_OPERATIONS: op.name
+                    for i, op in enumerate(generate.interface_operations(self.schema, name))}
+
+        base = slots("ActionsDict")
+        self.assertEqual([base[i] for i in range(10, 32)],
+                         ["HasType", "RemoveType", "GetS", "SetS", "GetNextKind", "AppendNewNext", "AppendNext",
+                          "RemoveNextAt", "ClearNext", "GetNextAt", "GetNextAt", "GetNextCount", "InsertNewNextAt",
+                          "InsertNextAt", "MakeNextIndirectAt", "CreateNext", "GetNext", "GetNext", "GetOrCreateNext",
+                          "SetNext", "HasNext", "RemoveNext"])
+        pairs = ["GetOCGStateActionDict", "RemoteGoToActionDict", "NamedActionsDict", "URIActionDict",
+                 "GoToDPartActionDict", "SubmitFormActionDict", "JavaScriptActionDict", "ImportDataActionDict",
+                 "HideActionDict", "ResetFormActionDict", "RenditionActionDict", "LaunchActionDict", "SoundActionDict",
+                 "MovieActionDict", "EmbeddedGoToActionDict", "TransitionActionDict", "GoToActionDict",
+                 "GoTo3DViewDict", "ThreadActionDict", "RichMediaExecuteActionDict"]
+        for index, kind in enumerate(pairs):
+            self.assertEqual(base[32 + 2 * index], "As" + kind)
+            self.assertEqual(base[33 + 2 * index], "As" + kind)
+            own = slots(kind)
+            self.assertEqual((own[72], own[73]), ("Clone", "GetHashCode"), kind)
+            self.assertEqual(own[self.schema.classes[kind]["operations"] - 1], "Clone", kind)
+        hide = slots("HideActionDict")
+        self.assertEqual([hide[i] for i in (74, 75, 80, 82, 88, 89, 98, 99)],
+                         ["GetTKind", "CreateT", "GetTText", "AppendTText", "SetTTextAt", "AppendNewT",
+                          "MakeTIndirectAt", "GetH"])
+        launch = slots("LaunchActionDict")
+        self.assertEqual([launch[i] for i in (74, 80, 84, 91, 93, 95)],
+                         ["GetFKind", "GetFText", "CreateWin", "HasMac", "HasUnix", "GetNewWindow"])
+        thread = slots("ThreadActionDict")
+        self.assertEqual([thread[i] for i in (81, 84, 86, 91, 96, 102, 104)],
+                         ["GetDKind", "GetOrCreateDDestination", "CreateDThread", "CreateDLinkAnnotation", "GetBKind",
+                          "GetBInteger", "HasB"])
+        # the named action's command also as a raw name, kept for names of other viewers
+        self.assertEqual([slots("NamedActionsDict")[i] for i in range(74, 79)],
+                         ["GetN", "GetNName", "SetN", "SetNName", "Clone"])
+        additional = slots("AdditionalActionsDict")
+        self.assertEqual([additional[i] for i in (11, 13, 15, 17, 18, 19)],
+                         ["AsAnnotAdditionalActionsDict", "AsFormFieldAdditionalActionsDict",
+                          "AsPageObjAdditionalActionsDict", "AsCatalogAdditionalActionsDict", "Clone", "GetHashCode"])
+        self.assertEqual([slots("CatalogAdditionalActionsDict")[i] for i in range(20, 27)],
+                         ["CreateWC", "GetWC", "GetWC", "GetOrCreateWC", "SetWC", "HasWC", "RemoveWC"])
+        self.assertEqual(slots("WindowsLaunchParameterDict")[24], "Clone")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=1)

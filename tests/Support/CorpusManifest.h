@@ -71,6 +71,18 @@ inline std::vector<TCorpusFile> CorpusFiles()
     return files;
 }
 
+// A deterministic sample of `count` of the files spread over the whole list;
+// all of them when there are no more.
+inline std::vector<TCorpusFile> SpreadSample(std::vector<TCorpusFile> files, std::size_t count)
+{
+    if (files.size() <= count)
+        return files;
+    std::vector<TCorpusFile> sample;
+    for (std::size_t index = 0; index < count; ++index)
+        sample.push_back(files[index * files.size() / count]);
+    return sample;
+}
+
 // The files qpdf finds clean, with a known password (or none), of 1 to
 // maxPages pages and at most maxBytes; unless all are asked for, a
 // deterministic sample of `count` of them spread over the whole list.
@@ -86,12 +98,7 @@ inline std::vector<TCorpusFile> SmallCleanFiles(std::size_t count, long maxPages
             continue;
         chosen.push_back(file);
     }
-    if (all || chosen.size() <= count)
-        return chosen;
-    std::vector<TCorpusFile> sample;
-    for (std::size_t index = 0; index < count; ++index)
-        sample.push_back(chosen[index * chosen.size() / count]);
-    return sample;
+    return all ? chosen : SpreadSample(chosen, count);
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)

@@ -76,6 +76,12 @@ inline const std::string& PdfToText()
     return RequiredProgram(path, "pdftotext");
 }
 
+inline const std::string& Python()
+{
+    static const std::string path = FindProgram("python3");
+    return RequiredProgram(path, "python3");
+}
+
 // What one run of a tool wrote and how it ended.
 struct TToolRun {
     int exitCode = -1; // -1 when it did not exit by itself
@@ -134,6 +140,16 @@ inline TToolRun RunTool(const std::vector<std::string>& arguments, double limitS
     std::filesystem::remove(outPath, ignored);
     std::filesystem::remove(errPath, ignored);
     return run;
+}
+
+// What a script of the tests (its path below tests/) writes of a file from
+// qpdf's view of it: python3 SCRIPT QPDF FILE PASSWORD.
+inline std::string QpdfScriptOutput(const std::string& script, const std::filesystem::path& file,
+                                    const std::string& password, double limitSeconds = ToolSeconds)
+{
+    return RunTool({Python(), std::string(QUILLON_TESTS_DIR) + "/" + script, Qpdf(), file.string(), password},
+                   limitSeconds)
+        .out;
 }
 
 // Runs fn(index) for every index below count on up to `workers` threads.

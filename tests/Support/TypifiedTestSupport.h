@@ -143,6 +143,22 @@ struct CTypifiedDocument {
     AT::CTypifiedObjectManager cell;
 };
 
+// The key table of the class registered under the name, one "Key:since"
+// row each, "r" after the since-version of a required key; "none" when the
+// name makes no typed dictionary.
+inline std::string KeyRows(const char16_t* name)
+{
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
+    const auto* item = dynamic_cast<const AT::CTypifiedItem*>(object.Get());
+    if (!item)
+        return "none";
+    std::string rows;
+    const Tsl::CArray<AT::CTypifiedKeyInfo>& table = item->GetKeyTable();
+    for (std::size_t i = 0; i < table.GetSize(); ++i)
+        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
+    return rows;
+}
+
 // The name under a key of a dictionary, "" when there is none.
 inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)
 {

@@ -36,12 +36,7 @@ std::vector<TCorpusFile> Candidates()
         if (file.password != "?")
             chosen.push_back(file);
     }
-    if (FullWalk() || chosen.size() <= SampledFiles)
-        return chosen;
-    std::vector<TCorpusFile> sample;
-    for (std::size_t index = 0; index < SampledFiles; ++index)
-        sample.push_back(chosen[index * chosen.size() / SampledFiles]);
-    return sample;
+    return FullWalk() ? chosen : QuillonTest::SpreadSample(chosen, SampledFiles);
 }
 
 // A file without an identifier would get a new one on each save: both
