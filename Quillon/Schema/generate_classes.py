@@ -398,7 +398,7 @@ def emit_class(schema, name):
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
     for t in sorted(em.includes - {name}):
-        c.append('#include "Typified.%sImpl.h"\n' % t)
+        c.append('#include "%s"\n' % schema.hand_arrays.get(t, "Typified.%sImpl.h" % t))
     c.append("\n" + NS_OPEN)
     table = "g_%sKeyTable" % g.ident(name)
     c.append("namespace {\nTsl::CArray<CTypifiedKeyInfo> %s;\nTsl::COnceFlag %sBuilt;\n} // namespace\n\n" % (table, table))
