@@ -213,8 +213,9 @@ struct TListedFont {
     bool embedded = false;
 };
 
-// The fonts pdffonts lists for one page, by object number.
-std::map<std::int32_t, TListedFont> ListedFonts(const TCorpusFile& file, std::int32_t page)
+// The fonts pdffonts lists for one page, by object number; false when
+// pdffonts cannot read the file (poppler refuses some that qpdf reads).
+bool ListedFonts(const TCorpusFile& file, std::int32_t page, std::map<std::int32_t, TListedFont>& listed)
 {
     static const std::string program = RoundTrip::RequiredProgram(RoundTrip::FindProgram("pdffonts"), "pdffonts");
     std::vector<std::string> arguments = {program, "-f", std::to_string(page), "-l", std::to_string(page)};
@@ -224,7 +225,8 @@ std::map<std::int32_t, TListedFont> ListedFonts(const TCorpusFile& file, std::in
     }
     arguments.push_back(file.path.string());
     const RoundTrip::TToolRun run = RoundTrip::RunTool(arguments, RoundTrip::ToolSeconds);
-    std::map<std::int32_t, TListedFont> listed;
+    if (run.exitCode != 0)
+        return false;
     std::istringstream lines(run.out);
     std::string line;
     bool body = false;
@@ -245,7 +247,7 @@ std::map<std::int32_t, TListedFont> ListedFonts(const TCorpusFile& file, std::in
         if (number > 0)
             listed[number].embedded = tokens[tokens.size() - 5] == "yes";
     }
-    return listed;
+    return true;
 }
 
 // The fonts a page uses, found through the typed classes: the fonts of its
@@ -352,8 +354,9 @@ private:
 
     bool Embedded(IFontDict& font, const CPdfObjRef& reference)
     {
+        // A Type 3 font's glyphs are in the file itself: pdffonts counts it embedded.
         if (font.GetSubtype() == FontDictSubtype_Type3)
-            return false;
+            return true;
         Tsl::CPtr<CPdfObject> object;
         reference.GetObject(object, Document());
         return object && ProgramKey(DescriptorOf(m_factory, object.Get()).Get()) != "-";
@@ -380,7 +383,9 @@ TEST(TypifiedFontsCorpus, TheFontsOfAPageAreThosePdffontsLists)
         const std::int32_t count = std::min<std::int32_t>(opened.document->GetPageCount(), FullWalk() ? 6 : 2);
         for (std::int32_t index = 0; index < count; ++index) {
             SCOPED_TRACE(index + 1);
-            const std::map<std::int32_t, TListedFont> listed = ListedFonts(file, index + 1);
+            std::map<std::int32_t, TListedFont> listed;
+            if (!ListedFonts(file, index + 1, listed))
+                break;
             std::map<std::int32_t, TListedFont> found;
             try {
                 found = walk.Of(*opened.document->GetPage(index));

@@ -42,6 +42,7 @@ def main():
         return str(value) if isinstance(value, int) and not isinstance(value, bool) else "-"
 
     def name(value):
+        value = resolve(value)
         return value[1:] if isinstance(value, str) and value.startswith("/") and value[1:] else "-"
 
     for key, e in objects.items():
