@@ -50,6 +50,8 @@ def default_literal(key, base_default):
     return repr(d)
 
 
+# A matrix key whose "default" is "identity" (FontMatrix) reads as [1 0 0 1 0 0] when absent or malformed.
+IDENTITY_MATRIX = "CPdfMatrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}}"
 IDENTITY_3X3 = "[] {\n        CPdfMatrix3x3 identity;\n        identity.At(0, 0) = identity.At(1, 1) = identity.At(2, 2) = 1.0;\n        return identity;\n    }()"
 NOT_IMPLEMENTED = "Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);"
 
@@ -121,7 +123,8 @@ class Emitter:
             if t == "enum":
                 f.update(enum=k["enum"], table=g.enum_table(self.schema, k["enum"]), dflt=default_literal(k, "-1"))
             else:
-                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else default_literal(k, dflt))
+                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else
+                         IDENTITY_MATRIX if t == "matrix" and k.get("default") == "identity" else default_literal(k, dflt))
                 f["arg"] = ("const %s& value" % vt) if t in ag.BY_REFERENCE else "%s value" % vt
                 if op.group == "scalararray" and form == "value":
                     if not at:

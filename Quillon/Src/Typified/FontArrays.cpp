@@ -2,6 +2,7 @@
 // arrays (/W, /W2) and the /Differences array.
 #include "EncodingArray.h"
 #include "GlyphMetricsArray.h"
+#include "TypifiedItem.h"
 
 #include "Typified.KeyNames.h"
 

@@ -1,5 +1,7 @@
 #include "GlyphMetrics.h"
 
+#include "TypifiedItem.h"
+
 #include "Typified.CIDFontDict.h"
 #include "Typified.Type0FontDict.h"
 

@@ -395,8 +395,17 @@ TEST(TypifiedFonts, SimpleFontKeysReadAsTheFileHasThem)
     ExpectInternalError([&] { font->SetWidthsAt(2, 1.0); });
     ExpectInternalError([&] { font->InsertWidthsAt(3, 1.0); });
 
-    Tsl::CPtr<CPdfDictionary> type3Dict = doc.Dict({{"FontMatrix", v.Array({v.Real(0.001), v.Int(0), v.Int(0)})}});
+    Tsl::CPtr<CPdfDictionary> type3Dict = doc.Dict({{"FontMatrix", v.Array({v.Real(0.001), v.Int(0), v.Int(0), v.Real(0.001), v.Int(0)})}});
     Tsl::CPtr<CType3FontDictImpl> type3 = doc.Wrap<CType3FontDictImpl>(type3Dict.Get());
+    // Five numbers are no matrix: the identity is read.
+    const CPdfMatrix matrix = type3->GetFontMatrix();
+    const double identity[] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    for (int i = 0; i < CPdfMatrix::ElementCount; ++i)
+        EXPECT_EQ(matrix.Elements[i], identity[i]) << i;
+    type3->SetFontMatrix(CPdfMatrix{{0.001, 0.0, 0.0, 0.001, 0.0, 0.0}});
+    EXPECT_EQ(type3->GetFontMatrix().Elements[0], 0.001);
+    type3->SetFontBBox(CPdfRect{0, 800, 1000, -200});
+    EXPECT_EQ(type3->GetFontBBox().Top, 800.0);
     EXPECT_EQ(type3->GetCharProcsCount(), 0);
     EXPECT_FALSE(type3->GetCharProcsEntry(Tsl::CString("a")));
     Tsl::CPtr<ITypifiedStream> glyph = type3->AddCharProcsEntry(Tsl::CString("a"));
