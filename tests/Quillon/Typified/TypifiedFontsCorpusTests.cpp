@@ -60,7 +60,7 @@ std::vector<TCorpusFile> Candidates()
             continue;
         if (!FullWalk()) {
             std::error_code error;
-            if (chosen.size() >= 24 || std::filesystem::file_size(file.path, error) > (1u << 20))
+            if (chosen.size() >= 14 || std::filesystem::file_size(file.path, error) > (1u << 20))
                 continue;
             if (QuillonTest::ReadWholeFile(file.path).find("/FontDescriptor") == std::string::npos)
                 continue;
