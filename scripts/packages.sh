@@ -8,6 +8,7 @@ PACKAGES=(
   zlib1g-dev nettle-dev libicu-dev liblcms2-dev pkg-config python3
   qpdf poppler-utils mupdf-tools time
   liblcms2-utils icc-profiles-free libxml2-utils libimage-exiftool-perl
+  fonts-dejavu-core
 )
 
 missing=()

@@ -80,6 +80,11 @@ ENTRIES = {
                     "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpace({v}, map, result);\n    return result;",
                     "{mgr}.CreateEmptyArray()",
                     "if (!colourSpace)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.ColourSpaceToValue(colourSpace).Get());"),
+    # a map of streams: each entry a reference to a stream object (the glyph procedures of a Type 3 font)
+    "stream": ("Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream",
+               "Tsl::CPtr<ITypifiedStream> result;\n    {mgr}.ReadStream({v}, result);\n    return result;",
+               "{mgr}.CreateStreamObject()",
+               "if (!stream)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.CreateStreamReference(stream).Get());"),
     # a map of arrays: each entry an array of the target's whole-array class
     "array": ("{P}", "{T}* array", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>({v}, result);\n    return result;",
               "{mgr}.CreateEmptyArray()",

@@ -50,6 +50,8 @@ def default_literal(key, base_default):
     return repr(d)
 
 
+# A matrix key whose "default" is "identity" (FontMatrix) reads as [1 0 0 1 0 0] when absent or malformed.
+IDENTITY_MATRIX = "CPdfMatrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}}"
 IDENTITY_3X3 = "[] {\n        CPdfMatrix3x3 identity;\n        identity.At(0, 0) = identity.At(1, 1) = identity.At(2, 2) = 1.0;\n        return identity;\n    }()"
 NOT_IMPLEMENTED = "Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);"
 
@@ -125,7 +127,8 @@ class Emitter:
             if t == "enum":
                 f.update(enum=k["enum"], table=g.enum_table(self.schema, k["enum"]), dflt=default_literal(k, "-1"))
             else:
-                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else default_literal(k, dflt))
+                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else
+                         IDENTITY_MATRIX if t == "matrix" and k.get("default") == "identity" else default_literal(k, dflt))
                 f["arg"] = ("const %s& value" % vt) if t in ag.BY_REFERENCE else "%s value" % vt
                 if op.group == "scalararray" and form == "value":
                     if not at:
@@ -404,7 +407,7 @@ def emit_class(schema, name):
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
     for t in sorted(em.includes - {name}):
-        c.append('#include "Typified.%sImpl.h"\n' % t)
+        c.append('#include "%s"\n' % schema.hand_arrays.get(t, "Typified.%sImpl.h" % t))
     c.append("\n" + NS_OPEN)
     table = "g_%sKeyTable" % g.ident(name)
     c.append("namespace {\nTsl::CArray<CTypifiedKeyInfo> %s;\nTsl::COnceFlag %sBuilt;\n} // namespace\n\n" % (table, table))

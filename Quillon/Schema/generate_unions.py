@@ -181,6 +181,8 @@ def emit_class_files(name, ops, sig, bodies, iface_extra, base, ctor_init, prelu
           % (cls, name, base, cls)]
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n' % name]
     c += ['#include "Typified.%sImpl.h"\n' % t for t in includes]
+    if "Key_" in prelude:  # the kind keys of a selection of names
+        c.append('#include "Typified.KeyNames.h"\n')
     c += ["\n", NS_OPEN, prelude, "%s::%s(CPdfArray* array, CTypifiedObjectsFactory* factory) : %s\n{\n}\n\n" % (cls, cls, ctor_init)]
     for op in ops:
         ret, params, const = sig(op)

@@ -90,6 +90,7 @@ class Schema:
             self.styles[name] = self.extended(name, style)
         self.classes = {}
         self.arrays = {}
+        self.hand_arrays = {}
         for name, doc in self.files:
             if "defined_elsewhere" in doc:
                 raise SchemaError("%s: defined_elsewhere is gone; the classes of the library are listed in dictionary-classes.json" % name)
@@ -106,6 +107,11 @@ class Schema:
                 a = dict(a)
                 a["_file"] = name
                 self.arrays[a["name"]] = a
+            # Whole-array classes written by hand (their elements need more
+            # than the element kinds of a record): keys may name them, and
+            # the classes that do include their header.
+            for a in doc.get("hand_written_arrays", []):
+                self.hand_arrays[a["name"]] = a["header"]
         self.enums = {}
         for e in self.enumerations["enumerations"]:
             self.enums[e["name"]] = e
@@ -193,7 +199,7 @@ class Schema:
                 raise SchemaError("%s: group %s needs a target class" % (where, group))
             self.check_class(where, "target", target)
         elif group in ARRAY_TARGET_GROUPS or (group == "map" and record.get("entry") == "array"):
-            if target not in self.arrays and not is_union_array(target or ""):
+            if target not in self.arrays and target not in self.hand_arrays and not is_union_array(target or ""):
                 raise SchemaError("%s: the array class %s is not defined by any schema file" % (where, target))
 
     # -- the classes as a family tree ----------------------------------------

@@ -93,7 +93,14 @@ class SchemaTests(unittest.TestCase):
                 if k["group"] in TARGETED_GROUPS or k.get("entry") == "dict":
                     target = k["target"]
                     self.assertTrue(target in self.schema.classes or target in self.schema.arrays
+                                    or target in self.schema.hand_arrays
                                     or target in self.schema.known or generate.is_union_array(target), target)
+
+    def test_hand_written_arrays_have_their_headers(self):
+        src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Quillon", "Src")
+        for name, header in self.schema.hand_arrays.items():
+            with self.subTest(array=name):
+                self.assertTrue(os.path.isfile(os.path.join(src, header)), header)
 
     def test_required_keys_have_no_default_pair(self):
         for name in self.schema.classes:

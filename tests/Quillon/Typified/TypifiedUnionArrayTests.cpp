@@ -188,8 +188,8 @@ TEST_F(UnionArrays, StateNamesAreWrittenFromTheirRowsAndValuesWithoutARowAreRefu
     EXPECT_EQ(state->GetElementKind(3), IUnorderedActionStateTypeEnumOptionalContentGroupDictArray::KindOptionalContentGroupDict);
 }
 
-// The group, font and field dictionaries have no classes yet: every
-// conversion of them reports so, and changes nothing.
+// The group and field dictionaries have no classes yet: every conversion
+// of them reports so, and changes nothing.
 TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
 {
     Tsl::CPtr<CPdfArray> array = values.Array({values.Name("ON"), Dict({{"Type", values.Name("OCG")}})});
@@ -201,14 +201,28 @@ TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
     EXPECT_EQ(ErrorOf([&] { state->InsertNewOptionalContentGroupDictAt(0); }), NotImplemented);
     EXPECT_EQ(ErrorOf([&] { state->InsertOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
     EXPECT_EQ(ErrorOf([&] { state->SetOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
-    auto fonts = Over<CUnorderedType1FontDictType3FontDictDoubleArrayImpl>(array);
-    EXPECT_EQ(ErrorOf([&] { fonts->InsertNewType1FontDictAt(0); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { fonts->AddType3FontDict(nullptr); }), NotImplemented);
     auto fields = Over<CUnorderedFieldDictTextStringStringArrayImpl>(array);
     EXPECT_EQ(ErrorOf([&] { fields->GetFieldDictAt(1); }), NotImplemented);
     EXPECT_EQ(fields->GetFieldDictAt(0), nullptr); // a name is no field: null, no report
     EXPECT_EQ(Text(array.Get()), before);
     EXPECT_EQ(Objects(), objects);
+}
+
+// The font dictionaries have their classes: a new font is made and read
+// back, and a null font is the caller's error that changes nothing.
+TEST_F(UnionArrays, FontKindsConvertThroughTheirClasses)
+{
+    Tsl::CPtr<CPdfArray> array = values.Array({values.Real(2.0)});
+    auto fonts = Over<CUnorderedType1FontDictType3FontDictDoubleArrayImpl>(array);
+    Tsl::CPtr<IType1FontDict> made = fonts->InsertNewType1FontDictAt(0);
+    ASSERT_TRUE(made);
+    made->SetBaseFont(Tsl::CString("Courier"));
+    ASSERT_EQ(fonts->GetCount(), 2);
+    EXPECT_EQ(fonts->GetElementKind(0), 0);
+    EXPECT_EQ(fonts->GetType1FontDictAt(0)->GetBaseFont(), Tsl::CString("Courier"));
+    const std::string before = Text(array.Get());
+    ExpectInternalError([&] { fonts->AddType3FontDict(nullptr); });
+    EXPECT_EQ(Text(array.Get()), before);
 }
 
 TEST_F(UnionArrays, NumbersAndStringsAreAppendedInsertedReplacedAndRead)
