@@ -199,6 +199,27 @@ private:
         return true;
     }
 
+    // The subtype of the class whose names the dictionary carries, and so on
+    // down the family; of subtypes that carry the same names (the kinds of a
+    // rendition, a media clip or a media offset), the one that knows most of
+    // the dictionary's keys. The class itself when no subtype claims it.
+    std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
+    {
+        std::string best;
+        std::size_t most = 0;
+        bool named = false;
+        for (const TSchemaClass& c : SchemaClasses) {
+            if (className != c.base || !Agrees(dictionary, c, named) || !named)
+                continue;
+            const std::size_t known = KnownKeys(dictionary, c.name);
+            if (best.empty() || known > most) {
+                best = c.name;
+                most = known;
+            }
+        }
+        return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
+    }
+
     // The class for a dictionary reached where `hint` is expected.
     std::string ChooseClass(const Quillon::CPdfDictionary& dictionary, const std::string& hint) const
     {
@@ -207,18 +228,14 @@ private:
             const auto found = m_classes.find(hint);
             if (found == m_classes.end())
                 return std::string(); // a class whose schema has not landed
-            // The subtype of the family whose names the dictionary carries.
-            for (const TSchemaClass& c : SchemaClasses) {
-                if (hint == c.base && Agrees(dictionary, c, named) && named)
-                    return c.name;
-            }
-            if (Agrees(dictionary, *found->second, named))
-                return hint;
+            const std::string refined = Refine(dictionary, hint);
+            if (refined != hint || Agrees(dictionary, *found->second, named))
+                return refined;
         }
         // Nothing says: a class whose kind names the dictionary carries.
         for (const TSchemaClass& c : SchemaClasses) {
             if (!c.fixed.empty() && Agrees(dictionary, c, named) && named)
-                return c.name;
+                return Refine(dictionary, c.name);
         }
         return std::string();
     }
