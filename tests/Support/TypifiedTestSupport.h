@@ -143,6 +143,22 @@ struct CTypifiedDocument {
     AT::CTypifiedObjectManager cell;
 };
 
+// The key table of the class registered under the name: "key:version "
+// per row, "r" after the version of a required key; "none" for a name that
+// creates no typed class.
+inline std::string KeyRows(const char16_t* registeredName)
+{
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registeredName));
+    const auto* item = dynamic_cast<const AT::CTypifiedItem*>(object.Get());
+    if (!item)
+        return "none";
+    std::string rows;
+    const Tsl::CArray<AT::CTypifiedKeyInfo>& table = item->GetKeyTable();
+    for (std::size_t i = 0; i < table.GetSize(); ++i)
+        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
+    return rows;
+}
+
 // The name under a key of a dictionary, "" when there is none.
 inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)
 {

@@ -7,6 +7,7 @@
 #include "DictsWalk.h"
 #include "ErrorTestSupport.h"
 #include "PdfTextBuilder.h"
+#include "ReadPurityTestSupport.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.Enumerations.h"
@@ -51,17 +52,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace Quillon;
 using namespace Quillon::AutoTypified;
 using namespace TypifiedTest;
@@ -132,18 +129,6 @@ const std::vector<TRegistered>& Registered()
     return table;
 }
 
-std::string KeyRows(const Tsl::IObject* object)
-{
-    const auto* item = dynamic_cast<const CTypifiedItem*>(object);
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
-}
-
 TEST(TypifiedMultimedia, EachRegisteredNameCreatesItsClassWithItsKeyTable)
 {
     ASSERT_EQ(Registered().size(), 31u);
@@ -152,7 +137,7 @@ TEST(TypifiedMultimedia, EachRegisteredNameCreatesItsClassWithItsKeyTable)
         SCOPED_TRACE(name);
         Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registered.name));
         EXPECT_TRUE(registered.is(object.Get()));
-        EXPECT_EQ(KeyRows(object.Get()), registered.keyRows);
+        EXPECT_EQ(KeyRows(registered.name), registered.keyRows);
     }
     // A kind's name creates that kind, not a sibling of it.
     Tsl::CPtr<Tsl::IObject> media = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.MediaRenditionDict"));
@@ -602,7 +587,8 @@ TEST_F(Multimedia, SoftwareVersionsScreenSizesAndSlideshows)
     ExpectInternalError([&] { slideshow->SetResources(nullptr); });
     DictionaryOf(slideshow.Get()).SetAt(Tsl::CString("Resources"), ValueTest::CValues::Int(3).Get());
     EXPECT_FALSE(slideshow->GetResources());
-    EXPECT_FALSE(slideshow->GetOrCreateResources(true)); // no error either
+    EXPECT_FALSE(slideshow->GetOrCreateResources(true)); // no error either, and the integer stays
+    EXPECT_EQ(DictionaryOf(slideshow.Get()).Lookup(Tsl::CString("Resources"))->GetType(), PdfValueInt);
     CByteArray start = Bytes("old");
     EXPECT_FALSE(slideshow->GetStartResource(start));
     EXPECT_EQ(start.GetSize(), 0u);
@@ -884,59 +870,20 @@ void ReadThroughTheClasses(Quillon::IPdfDocument& document)
     EXPECT_TRUE(slideshow->GetStartResource(start));
 }
 
-class MultimediaFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path() / ("quillon-multimedia-" + std::to_string(::getpid()));
-        fs::create_directories(m_folder);
-        std::ofstream(m_folder / "fixture.pdf", std::ios::binary) << MultimediaFixture();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    std::string Saved(Quillon::IPdfDocument& document, const char* name)
-    {
-        Tsl::CArray<unsigned char> id;
-        for (int i = 0; i < 16; ++i)
-            id.Add(static_cast<unsigned char>(i));
-        document.GetTrailer()->AppendID(id);
-        document.GetTrailer()->AppendID(id);
-        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
-        EXPECT_EQ(RoundTrip::Save(document, *params, m_folder / name), "");
-        return QuillonTest::ReadWholeFile(m_folder / name);
-    }
-    void ExpectPure(const std::function<void(Quillon::IPdfDocument&)>& read)
-    {
-        RoundTrip::TOpened walked = RoundTrip::Open(m_folder / "fixture.pdf", "");
-        RoundTrip::TOpened unread = RoundTrip::Open(m_folder / "fixture.pdf", "");
-        ASSERT_TRUE(walked.document && unread.document) << walked.error;
-        read(*walked.document);
-        const std::string after = Saved(*walked.document, "walked.pdf");
-        const std::string before = Saved(*unread.document, "unread.pdf");
-        EXPECT_FALSE(before.empty());
-        EXPECT_TRUE(after == before) << "a read changed what a save writes";
-    }
-
-    fs::path m_folder;
-};
-
-TEST_F(MultimediaFile, QpdfFindsTheFixtureClean)
+TEST(MultimediaFile, QpdfFindsTheFixtureClean)
 {
-    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(m_folder / "fixture.pdf", "");
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    SaveTest::ExpectQpdfClean(MultimediaFixture());
 }
 
-TEST_F(MultimediaFile, EveryGetterOfTheClassesReadsTheFileAndChangesNoSavedByte)
+TEST(MultimediaFile, EveryGetterOfTheClassesReadsTheFileAndChangesNoSavedByte)
 {
-    ExpectPure([](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
+    PurityTest::ExpectReadsPure(MultimediaFixture(), "quillon-multimedia",
+                                [](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
 }
 
-TEST_F(MultimediaFile, TheTypedWalkRaisesNoInternalErrorAndChangesNoSavedByte)
+TEST(MultimediaFile, TheTypedWalkRaisesNoInternalErrorAndChangesNoSavedByte)
 {
-    ExpectPure([](Quillon::IPdfDocument& document) {
+    PurityTest::ExpectReadsPure(MultimediaFixture(), "quillon-multimedia", [](Quillon::IPdfDocument& document) {
         const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
         EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
         for (const char* name : {"RenditionMHBEDict", "MediaCriteriaDict", "MinimumBitDepthDict",
