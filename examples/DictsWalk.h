@@ -202,22 +202,35 @@ private:
     // The subtype of the class whose names the dictionary carries, and so on
     // down the family; of subtypes that carry the same names (the kinds of a
     // rendition, a media clip or a media offset), the one that knows most of
-    // the dictionary's keys. The class itself when no subtype claims it.
+    // the dictionary's keys, and of those the one with fewest keys the
+    // dictionary lacks. The class itself when no subtype claims it.
     std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
     {
         std::string best;
         std::size_t most = 0;
+        std::size_t fewestMissing = 0;
         bool named = false;
         for (const TSchemaClass& c : SchemaClasses) {
             if (className != c.base || !Agrees(dictionary, c, named) || !named)
                 continue;
             const std::size_t known = KnownKeys(dictionary, c.name);
-            if (best.empty() || known > most) {
+            const std::size_t missing = ClassKeyCount(c.name) - known;
+            if (best.empty() || known > most || (known == most && missing < fewestMissing)) {
                 best = c.name;
                 most = known;
+                fewestMissing = missing;
             }
         }
         return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
+    }
+
+    // How many keys the class (with its bases) names.
+    std::size_t ClassKeyCount(const std::string& className) const
+    {
+        std::size_t count = 0;
+        for (auto c = m_classes.find(className); c != m_classes.end(); c = m_classes.find(c->second->base))
+            count += c->second->keys.size();
+        return count;
     }
 
     // The class for a dictionary reached where `hint` is expected.

@@ -891,7 +891,8 @@ TEST(MultimediaFile, TheTypedWalkRaisesNoInternalErrorAndChangesNoSavedByte)
                                  "MediaPermissionsDict", "MediaPlayersDict", "MediaPlayerInfoDict",
                                  "MediaPlayParametersDict", "MediaDurationDict", "TimespanDict",
                                  "MediaScreenParametersDict", "FloatingWindowParametersDict", "MediaOffsetTimeDict",
-                                 "MediaOffsetFrameDict", "MediaOffsetMarkerDict", "MediaRenditionDict",
+                                 "MediaOffsetFrameDict", "MediaOffsetMarkerDict", "MediaClipSectionDict",
+                                 "MediaClipSectionMHBEDict", "MediaRenditionDict",
                                  "SelectorRenditionDict", "SoundDict", "SlideshowDict"})
             EXPECT_EQ(result.classes.count(name), 1u) << name;
     });
