@@ -205,6 +205,42 @@ private:
         return true;
     }
 
+    // The subtype of the class whose names the dictionary carries, and so on
+    // down the family; of subtypes that carry the same names (the kinds of a
+    // rendition, a media clip or a media offset), the one that knows most of
+    // the dictionary's keys, and of those the one with fewest keys the
+    // dictionary lacks. The class itself when no subtype claims it.
+    std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
+    {
+        std::string best;
+        std::size_t most = 0;
+        std::size_t fewestMissing = 0;
+        bool named = false;
+        const auto base = m_classes.find(className);
+        const TSchemaClass* baseClass = base == m_classes.end() ? nullptr : base->second;
+        for (const TSchemaClass& c : SchemaClasses) {
+            if (className != c.base || !Agrees(dictionary, c, named, baseClass) || !named)
+                continue;
+            const std::size_t known = KnownKeys(dictionary, c.name);
+            const std::size_t missing = ClassKeyCount(c.name) - known;
+            if (best.empty() || known > most || (known == most && missing < fewestMissing)) {
+                best = c.name;
+                most = known;
+                fewestMissing = missing;
+            }
+        }
+        return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
+    }
+
+    // How many keys the class (with its bases) names.
+    std::size_t ClassKeyCount(const std::string& className) const
+    {
+        std::size_t count = 0;
+        for (auto c = m_classes.find(className); c != m_classes.end(); c = m_classes.find(c->second->base))
+            count += c->second->keys.size();
+        return count;
+    }
+
     // The class for a dictionary reached where `hint` is expected.
     std::string ChooseClass(const Quillon::CPdfDictionary& dictionary, const std::string& hint) const
     {
@@ -213,19 +249,15 @@ private:
             const auto found = m_classes.find(hint);
             if (found == m_classes.end())
                 return std::string(); // a class whose schema has not landed
-            // The subtype of the family whose names the dictionary carries.
-            for (const TSchemaClass& c : SchemaClasses) {
-                if (hint == c.base && Agrees(dictionary, c, named, found->second) && named)
-                    return c.name;
-            }
-            if (Agrees(dictionary, *found->second, named))
-                return hint;
+            const std::string refined = Refine(dictionary, hint);
+            if (refined != hint || Agrees(dictionary, *found->second, named))
+                return refined;
         }
         // Nothing says: a class whose kind names the dictionary carries, or
         // the subtype of it whose names it carries as well (an action's S).
         for (const TSchemaClass& c : SchemaClasses) {
             if (!c.fixed.empty() && Agrees(dictionary, c, named) && named)
-                return hint.empty() ? ChooseClass(dictionary, c.name) : c.name;
+                return Refine(dictionary, c.name);
         }
         return std::string();
     }

@@ -227,7 +227,10 @@ class Emitter:
         if answer == "this":
             return "return %s(this);" % ptr(target)
         if answer == "wrap":
-            return "%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (ptr(target), impl(target))
+            # A kind that a dictionary need not name is recognised by its keys first.
+            check = ("if (!%s::Recognises(*this))\n        return nullptr;\n    " % impl(target)
+                     if self.schema.classes[target].get("recognised_by") else "")
+            return "%s%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (check, ptr(target), impl(target))
         if answer == "not_implemented":
             return NOT_IMPLEMENTED
         return "TSL_INTERNAL_ERROR();\n    return nullptr;"
@@ -400,6 +403,9 @@ def emit_class(schema, name):
     h.append("    static const Tsl::CUnicodeString& GetRegisteredName();\n")
     h.append("    // The names written into every dictionary this class wraps.\n    static const TFixedName FixedNames[];\n    static constexpr int FixedNameCount = %d;\n" % len(fixed))
     h.append("    // Built from its schema file (a class declared ahead of it is not).\n    static constexpr bool Landed = true;\n\n")
+    if cls.get("recognised_by"):
+        h.append("    // Whether the item's dictionary is of this kind: it names the kind, or,\n"
+                 "    // naming no kind, holds the keys that mark it.\n    static bool Recognises(const CTypifiedItem& item);\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
     h.append("    void Attach(CPdfObject* object) override;\n" if fixed else "")
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n\n")
@@ -427,9 +433,39 @@ def emit_class(schema, name):
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
         c.append("void %s::Attach(CPdfObject* object)\n{\n    CTypifiedItem::Attach(object);\n    WriteFixedNames(FixedNames);\n}\n\n" % impl(name))
+    if cls.get("recognised_by"):
+        c.append(recognises(schema, name))
     c += defs
     c.append(NS_CLOSE)
     return "".join(h), "".join(c)
+
+
+# The value kinds a marking key's schema kind stands for.
+MARK_KINDS = {"real": ("PdfValueFloat", "PdfValueInt"), "integer": ("PdfValueInt",), "name": ("PdfValueName",),
+              "string": ("PdfValueString",), "boolean": ("PdfValueBool",), "array": ("PdfValueArray",),
+              "dictionary": ("PdfValueDictionary",)}
+
+
+def recognises(schema, name):
+    """The test a down-cast to a kind runs first: the kind's names where the
+    dictionary gives one, else the keys of `recognised_by` with a value of
+    their kind."""
+    cls = schema.classes[name]
+    body = ["bool %s::Recognises(const CTypifiedItem& item)\n{\n" % impl(name)]
+    named = [(key, value) for key, value in schema.fixed_by_class.get(name, []) if key in ("Type", "Subtype", "S")]
+    if named:
+        body.append("    Tsl::CString name;\n")
+    for key, value in named:
+        body.append("    if (item.GetName(%s, name))\n        return name == %s;\n" % (g.key_global(key), g.cpp_string(value)))
+    tests = []
+    for key in cls["recognised_by"]:
+        record = schema.key_record(cls, key)
+        kinds = [k for part in record["kind"].split("|") for k in MARK_KINDS.get(part, ())]
+        if not kinds:
+            raise g.SchemaError("%s: the marking key %s has no value kind to test" % (name, key))
+        tests.append("(" + " || ".join("item.GetValueKind(%s) == %s" % (g.key_global(key), k) for k in kinds) + ")")
+    body.append("    return %s;\n}\n\n" % " && ".join(tests))
+    return "".join(body)
 
 
 ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject"}

@@ -134,7 +134,7 @@ class SchemaTests(unittest.TestCase):
             by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
         # the page-label dictionary carries its own Type beside the fifteen
         self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 4, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
-                                        21: 14, 22: 11, 23: 23, 24: 29, 25: 10})
+                                        21: 14, 22: 11, 23: 24, 24: 29, 25: 10})
 
     def test_key_tables(self):
         rows = self.schema.key_table("OutlineItemDict")
@@ -437,6 +437,91 @@ class SchemaTests(unittest.TestCase):
             + ["Clone", "GetHashCode"],
             "AlternateImageDict": ["GetImage", "GetOrCreateImage", "SetImage"] + scalar("DefaultForPrinting") + oc
             + ["Clone", "GetHashCode"]})
+        for name, ops in expected.items():
+            with self.subTest(cls=name):
+                self.assertEqual(listed[name], ops)
+                self.assertEqual(self.schema.classes[name]["operations"], len(ops) + generate.ITEM_OPERATIONS)
+
+    def test_multimedia_operations_in_their_order(self):
+        # The names the multimedia dictionaries give their operations:
+        # <Operation><Key>, in the slot order of their groups.
+        def opt(key):
+            return ["Has" + key, "Remove" + key]
+
+        def scalar(key, required=False):
+            return ["Get" + key, "Set" + key] + ([] if required else opt(key))
+
+        def sub(key, required=False):
+            return ["Create" + key, "Get" + key, "Get" + key, "GetOrCreate" + key, "Set" + key] + ([] if required else opt(key))
+
+        def array(key, set_at=True, required=False):
+            return (["Append" + key, "RemoveAt" + key, "Clear" + key, "GetCount" + key, "GetAt" + key, "InsertAt" + key]
+                    + (["SetAt" + key] if set_at else []) + ([] if required else opt(key)))
+
+        def dicts(key, required=False):
+            return (["AppendNew" + key, "Append" + key, "RemoveAt" + key, "Clear" + key, "GetAt" + key, "GetAt" + key,
+                     "GetCount" + key, "InsertNewAt" + key, "InsertAt" + key, "MakeIndirectAt" + key]
+                    + ([] if required else opt(key)))
+
+        def typed(key):
+            return ["RemoveAt" + key, "Get" + key, "Get" + key, "GetCount" + key, "Set" + key] + opt(key)
+
+        def casts(*kinds):
+            return [op for kind in kinds for op in ("As" + kind, "As" + kind)]
+
+        tail = ["Clone", "GetHashCode"]
+        offset = opt("Type") + scalar("S", True) + casts("MediaOffsetTime", "MediaOffsetFrame", "MediaOffsetMarker") + tail
+        clip = opt("Type") + scalar("S", True) + scalar("N") + casts("MediaClipData", "MediaClipSection") + tail
+        rendition = (opt("Type") + scalar("S", True) + scalar("N") + sub("MH") + sub("BE")
+                     + casts("MediaRendition", "SelectorRendition") + tail)
+        stream = self.listing()["StreamDict"]
+        expected = {
+            "MovieDict": array("Aspect") + scalar("Rotate") + ["GetKindPoster", "GetPoster", "SetPoster", "GetStreamPoster",
+                         "GetOrCreateStreamPoster", "SetStreamPoster"] + opt("Poster") + tail,
+            "MovieActivationDict": (typed("Start") + typed("Duration") + scalar("Rate") + scalar("Volume")
+                                    + scalar("ShowControls") + scalar("Mode") + scalar("Synchronous") + array("FWScale")
+                                    + array("FWPosition") + tail),
+            "SoundDict": (stream + opt("Type") + scalar("R", True) + scalar("C") + scalar("B") + scalar("E") + scalar("CO")
+                          + ["GetCP", "GetOrCreateCP", "SetCP"] + opt("CP") + ["Clone"]),
+            "TimespanDict": opt("Type") + scalar("V", True) + tail,
+            "MediaDurationDict": opt("Type") + scalar("S", True) + sub("T") + tail,
+            "MediaOffsetDict": offset,
+            "MediaOffsetTimeDict": offset + sub("T", True) + ["Clone"],
+            "MediaOffsetFrameDict": offset + scalar("F", True) + ["Clone"],
+            "MediaOffsetMarkerDict": offset + scalar("M", True) + ["Clone"],
+            "SoftwareIdentifierDict": (opt("Type") + scalar("U", True) + array("L") + scalar("LI") + array("H")
+                                       + scalar("HI") + array("OS", set_at=False) + tail),
+            "MediaPlayerInfoDict": opt("Type") + sub("PID", True) + opt("MH") + opt("BE") + tail,
+            "MediaPlayersDict": opt("Type") + dicts("MU") + dicts("A") + dicts("NU") + tail,
+            "MediaClipDict": clip,
+            "MediaClipDataDict": (clip + ["GetKindD", "GetStreamD", "GetOrCreateStreamD", "SetStreamD"] + scalar("CT")
+                                  + sub("P") + array("Alt") + sub("PL") + sub("MH") + sub("BE") + ["Clone"]),
+            "MediaClipDataMHBEDict": scalar("BU") + tail,
+            "MediaPermissionsDict": opt("Type") + scalar("TF") + tail,
+            "MediaClipSectionDict": clip + sub("D", True) + array("Alt") + sub("MH") + sub("BE") + ["Clone"],
+            "MediaClipSectionMHBEDict": sub("B") + sub("E") + tail,
+            "MediaCriteriaDict": (opt("Type") + scalar("A") + scalar("C") + scalar("O") + scalar("S") + scalar("R")
+                                  + sub("D") + sub("Z") + dicts("V") + array("P", set_at=False)
+                                  + array("L", set_at=False) + tail),
+            "MinimumBitDepthDict": opt("Type") + scalar("V", True) + scalar("M") + tail,
+            "MinimumScreenSizeDict": opt("Type") + array("V", required=True) + scalar("M") + tail,
+            "MediaPlayParametersDict": opt("Type") + sub("PL") + sub("MH") + sub("BE") + tail,
+            "MediaPlayParametersMHBEDict": (scalar("V") + scalar("C") + scalar("F") + sub("D") + scalar("A")
+                                            + scalar("RC") + tail),
+            "MediaScreenParametersDict": opt("Type") + sub("MH") + sub("BE") + tail,
+            "MediaScreenParametersMHBEDict": scalar("W") + array("B") + scalar("O") + scalar("M") + sub("F") + tail,
+            "FloatingWindowParametersDict": (opt("Type") + array("D", required=True) + scalar("RT") + scalar("P")
+                                             + scalar("O") + scalar("T") + scalar("UC") + scalar("R") + array("TT")
+                                             + tail),
+            "RenditionDict": rendition,
+            "MediaRenditionDict": rendition + sub("C") + sub("P") + sub("SP") + ["Clone"],
+            "SelectorRenditionDict": rendition + dicts("R", True) + ["Clone"],
+            "RenditionMHBEDict": sub("C") + tail,
+            "SlideshowDict": ["GetResources", "GetResources", "GetOrCreateResources", "SetResources",
+                              "GetStartResource", "SetStartResource"] + tail,
+        }
+        listed = self.listing()
+        self.assertEqual(sorted(expected), sorted(n for n, c in self.schema.classes.items() if c["_file"] == "multimedia.json"))
         for name, ops in expected.items():
             with self.subTest(cls=name):
                 self.assertEqual(listed[name], ops)

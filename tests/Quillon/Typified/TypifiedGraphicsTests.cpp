@@ -12,6 +12,7 @@
 #include "Typified.LZWFlateDecodeParamDict.h"
 #include "Typified.ObjectStreamDictImpl.h"
 #include "Typified.XRefStreamDictImpl.h"
+#include "Typified.3DStreamDict.h"
 #include "Typified.SoundDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDictImpl.h"
@@ -163,10 +164,12 @@ TEST_F(Graphics, XObjectsDownCastToImagesAndFormsOverTheSameDictionary)
     EXPECT_EQ(form->GetSubtype(), XObjectDictSubtype_Form);
     ExpectInternalError([&] { form->AsImage(); });
 
-    // A stream down-cast to a class not landed yet reports so.
+    // A stream down-cast to a class not landed yet reports so; a stream that
+    // is no sound is not cast to one.
     Tsl::CPtr<CStreamDictImpl> stream = Wrap<CStreamDictImpl>(Dict().Get());
     EXPECT_TRUE(stream->AsXObject());
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { stream->AsSound(); });
+    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { stream->As3DStream(); });
+    EXPECT_FALSE(stream->AsSound());
 }
 
 TEST_F(Graphics, ImageAndFormNamesAreNames)

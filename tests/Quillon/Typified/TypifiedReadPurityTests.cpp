@@ -8,6 +8,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectsManager.h"
 #include "PdfTextBuilder.h"
+#include "ReadPurityTestSupport.h"
 #include "RoundTripSupport.h"
 #include "Typified.ActionsDict.h"
 #include "Typified.AnnotationDict.h"
@@ -46,15 +47,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace AT = Quillon::AutoTypified;
 
 std::string Fixture()
@@ -271,57 +267,15 @@ void ReadThroughTheClasses(Quillon::IPdfDocument& document)
     }
 }
 
-std::string SaveWithIdentifier(Quillon::IPdfDocument& document, const fs::path& path)
+TEST(TypifiedReadPurity, ReadsThroughEveryGroupChangeNoSavedByte)
 {
-    Tsl::CArray<unsigned char> id;
-    for (int i = 0; i < 16; ++i)
-        id.Add(static_cast<unsigned char>(i));
-    document.GetTrailer()->AppendID(id);
-    document.GetTrailer()->AppendID(id);
-    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
-    const std::string error = RoundTrip::Save(document, *params, path);
-    EXPECT_EQ(error, "");
-    return QuillonTest::ReadWholeFile(path);
+    PurityTest::ExpectReadsPure(Fixture(), "quillon-purity",
+                                [](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
 }
 
-class TypifiedReadPurity : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path() / ("quillon-purity-" + std::to_string(::getpid()));
-        fs::create_directories(m_folder);
-        std::ofstream(m_folder / "fixture.pdf", std::ios::binary) << Fixture();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
-    // The bytes a save writes after the reads, and without them.
-    void ExpectPure(const std::function<void(Quillon::IPdfDocument&)>& read)
-    {
-        RoundTrip::TOpened walked = RoundTrip::Open(m_folder / "fixture.pdf", "");
-        RoundTrip::TOpened unread = RoundTrip::Open(m_folder / "fixture.pdf", "");
-        ASSERT_TRUE(walked.document && unread.document) << walked.error;
-        read(*walked.document);
-        const std::string after = SaveWithIdentifier(*walked.document, m_folder / "walked.pdf");
-        const std::string before = SaveWithIdentifier(*unread.document, m_folder / "unread.pdf");
-        EXPECT_FALSE(before.empty());
-        EXPECT_TRUE(after == before) << "a read changed what a save writes:\n" << after << "\n---\n" << before;
-    }
-
-    fs::path m_folder;
-};
-
-TEST_F(TypifiedReadPurity, ReadsThroughEveryGroupChangeNoSavedByte)
+TEST(TypifiedReadPurity, TheTypedWalkOfEveryKeyChangesNoSavedByte)
 {
-    ExpectPure([](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
-}
-
-TEST_F(TypifiedReadPurity, TheTypedWalkOfEveryKeyChangesNoSavedByte)
-{
-    ExpectPure([](Quillon::IPdfDocument& document) {
+    PurityTest::ExpectReadsPure(Fixture(), "quillon-purity", [](Quillon::IPdfDocument& document) {
         const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
         EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
         // The page without its kind name is read as a page, from where it
