@@ -14,6 +14,7 @@
 #include "Typified.Type16HalftoneDictImpl.h"
 #include "Typified.Type1HalftoneDictImpl.h"
 #include "Typified.Type1PatternDictImpl.h"
+#include "Typified.Type1FormDictImpl.h"
 #include "Typified.Type1ShadingDictImpl.h"
 #include "Typified.Type0FunctionDictImpl.h"
 #include "Typified.Type2FunctionDictImpl.h"
@@ -380,6 +381,22 @@ TEST_F(Patterns, MeshShadingsShareTheirKeysAndAnswerTheirOwnPair)
     Tsl::CPtr<ITypifiedStream> data = coons->GetStream();
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetObject().Get(), mesh);
+}
+
+// A matrix that is absent, or not six numbers, reads as the identity in
+// every class with a matrix key (the form XObject's too).
+TEST_F(Patterns, AnAbsentMatrixReadsAsTheIdentity)
+{
+    const auto identity = [](const CPdfMatrix& m) {
+        const double expected[] = {1, 0, 0, 1, 0, 0};
+        return std::equal(std::begin(expected), std::end(expected), std::begin(m.Elements));
+    };
+    Tsl::CPtr<CPdfDictionary> empty = Dict();
+    EXPECT_TRUE(identity(Wrap<CType1ShadingDictImpl>(empty.Get())->GetMatrix()));
+    EXPECT_TRUE(identity(Wrap<CType1PatternDictImpl>(empty.Get())->GetMatrix()));
+    Tsl::CPtr<CPdfDictionary> form = Dict({{"Matrix", values.Array({values.Name("a")})}});
+    EXPECT_TRUE(identity(Wrap<CType1FormDictImpl>(form.Get())->GetMatrix()));
+    EXPECT_EQ(empty->GetCount(), 0);
 }
 
 // Patterns --------------------------------------------------------------------------------------
