@@ -29,6 +29,7 @@
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -241,6 +242,31 @@ private:
         return count;
     }
 
+    // The families told apart by a number rather than a name (functions,
+    // shadings, patterns, halftones): "Type<N><Stem>Dict" for the number
+    // under "<Stem>Type", when such a class exists; "" otherwise.
+    std::string ByTypeNumber(const Quillon::CPdfDictionary& dictionary, const std::string& hint) const
+    {
+        std::string stem = hint;
+        if (stem.size() <= 4 || stem.compare(stem.size() - 4, 4, "Dict") != 0)
+            return std::string();
+        stem.resize(stem.size() - 4);
+        if (stem.compare(0, 4, "Type") == 0) {
+            std::size_t digits = 4;
+            while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[digits])))
+                ++digits;
+            stem.erase(0, digits);
+        }
+        CValue* stored = dictionary.Lookup(Tsl::CString((stem + "Type").c_str()));
+        Tsl::CPtr<CValue> resolved;
+        if (stored)
+            stored->Resolve(resolved, Document());
+        if (!resolved || resolved->GetType() != Quillon::PdfValueInt)
+            return std::string();
+        const std::string name = "Type" + std::to_string(resolved->AsInt()->GetValue()) + stem + "Dict";
+        return m_classes.count(name) != 0 ? name : std::string();
+    }
+
     // The class for a dictionary reached where `hint` is expected.
     std::string ChooseClass(const Quillon::CPdfDictionary& dictionary, const std::string& hint) const
     {
@@ -249,6 +275,9 @@ private:
             const auto found = m_classes.find(hint);
             if (found == m_classes.end())
                 return std::string(); // a class whose schema has not landed
+            const std::string typed = ByTypeNumber(dictionary, hint);
+            if (!typed.empty())
+                return typed;
             const std::string refined = Refine(dictionary, hint);
             if (refined != hint || Agrees(dictionary, *found->second, named))
                 return refined;

@@ -50,9 +50,9 @@ def default_literal(key, base_default):
     return repr(d)
 
 
-# A matrix key whose "default" is "identity" (FontMatrix) reads as [1 0 0 1 0 0] when absent or malformed.
-IDENTITY_MATRIX = "CPdfMatrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}}"
 IDENTITY_3X3 = "[] {\n        CPdfMatrix3x3 identity;\n        identity.At(0, 0) = identity.At(1, 1) = identity.At(2, 2) = 1.0;\n        return identity;\n    }()"
+# An absent or unfit matrix reads as the identity, as the standard says.
+IDENTITY_MATRIX = "CPdfMatrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}}"
 NOT_IMPLEMENTED = "Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);"
 
 
@@ -127,8 +127,7 @@ class Emitter:
             if t == "enum":
                 f.update(enum=k["enum"], table=g.enum_table(self.schema, k["enum"]), dflt=default_literal(k, "-1"))
             else:
-                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else
-                         IDENTITY_MATRIX if t == "matrix" and k.get("default") == "identity" else default_literal(k, dflt))
+                f.update(V=vt, get=getter, set=setter, dflt={"matrix3x3": IDENTITY_3X3, "matrix": IDENTITY_MATRIX}.get(t) or default_literal(k, dflt))
                 f["arg"] = ("const %s& value" % vt) if t in ag.BY_REFERENCE else "%s value" % vt
                 if op.group == "scalararray" and form == "value":
                     if not at:
@@ -217,7 +216,20 @@ class Emitter:
             return "Tsl::CPtr<%s> copy(new %s());\n    CopyTo(copy.Get());\n    clone = copy;" % (impl(self.name), impl(self.name))
         if op.group == "hash":
             return "return CTypifiedItem::GetHashCode();"
+        if (op.group == "subdict" and op.op != "get_const" and op.record.get("ahead") == "report"
+                and op.record.get("target") not in self.schema.classes):
+            return self.ahead_body(op)
         return self.template(op)[2].format_map(self.fields(op))
+
+    def ahead_body(self, op):
+        """A sub-dictionary whose class is declared ahead, on a key that asks
+        so: a held value, and every write, report that the class is not
+        built yet, before anything changes; an absent key reads null."""
+        params = self.signature(op)[2]
+        unused = "".join("(void)%s;\n    " % p.split()[-1].lstrip("*&") for p in params.split(",") if p.strip())
+        if op.op == "get":
+            return "if (HasKey(%s))\n        %s\n    return nullptr;" % (g.key_global(op.key), NOT_IMPLEMENTED)
+        return unused + NOT_IMPLEMENTED
 
     def downcast_body(self, op):
         target = op.extra["target"]

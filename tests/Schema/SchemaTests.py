@@ -620,8 +620,9 @@ class SchemaTests(unittest.TestCase):
         stub = files["Typified.AnnotationDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
         self.assertIn("Typified.AnnotationDict.h", files)
-        self.assertIn("Typified.PatternDictImpl.h", files)
-        self.assertNotIn("Typified.PatternDictImpl.cpp", files)
+        self.assertIn("Typified.FontDictImpl.h", files)
+        self.assertNotIn("Typified.FontDictImpl.cpp", files)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.PatternDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.CatalogDictImpl.h"])
 

@@ -10,6 +10,9 @@
 #include "Typified.Type0FunctionDictImpl.h"
 #include "Typified.Type2FunctionDictImpl.h"
 #include "Typified.Type1ShadingDict.h"
+#include "Typified.Type4ShadingDict.h"
+#include "Typified.Type5ShadingDict.h"
+#include "Typified.Type6ShadingDict.h"
 #include "Typified.Type2ShadingDictImpl.h"
 #include "Typified.Type3FunctionDictImpl.h"
 #include "Typified.Type3ShadingDictImpl.h"
@@ -423,8 +426,11 @@ TEST_F(Colour, ShadingDownCastsAndKeys)
     EXPECT_FALSE(radial->GetExtendAt(1)); // an integer is no bool
     EXPECT_EQ(radial->GetDomainCount(), 0);
     EXPECT_EQ(radial->GetDomainAt(1), 0.0);
-    // The type 1, 4, 5 and 6 classes are not built yet.
-    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { shading->AsType1Shading(); });
+    // The function-based and mesh classes wrap the same dictionary too.
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(shading->AsType1Shading().Get())->GetPdfValue().Get(), dictionary.Get());
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(shading->AsType4Shading().Get())->GetPdfValue().Get(), dictionary.Get());
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(shading->AsType5Shading().Get())->GetPdfValue().Get(), dictionary.Get());
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(shading->AsType6Shading().Get())->GetPdfValue().Get(), dictionary.Get());
 
     EXPECT_FALSE(axial->GetFunction());
     Tsl::CPtr<IFunctionDict> function = axial->GetOrCreateFunction(true);

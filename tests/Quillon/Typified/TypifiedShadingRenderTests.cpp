@@ -1,13 +1,18 @@
-// Shadings built through the typed classes on a new page, saved, checked by
-// qpdf and drawn by pdftoppm and mutool: the colours at both ends of the blend are the
-// ones the functions give.
+// Shadings and patterns built through the typed classes on a new page, saved,
+// checked by qpdf and drawn by pdftoppm and mutool: the colours at both ends
+// of the blend are the ones the functions give.
 #include "RoundTripSupport.h"
 #include "Typified.FunctionDict.h"
 #include "Typified.PageObject.h"
+#include "Typified.PatternDict.h"
+#include "Typified.ResourceDict.h"
 #include "Typified.ShadingDictImpl.h"
 #include "Typified.Type0FunctionDictImpl.h"
 #include "Typified.Type2FunctionDict.h"
+#include "Typified.Type1PatternDict.h"
+#include "Typified.Type2PatternDict.h"
 #include "Typified.Type2ShadingDict.h"
+#include "Typified.Type3ShadingDict.h"
 #include "Typified.Type3FunctionDict.h"
 #include "Typified.Enumerations.h"
 #include "Typified/TypifiedItem.h"
@@ -105,23 +110,34 @@ protected:
         return axial;
     }
 
-    // The page filled with the shading, saved and drawn by pdftoppm and by
-    // mutool: the pixels of each.
-    std::vector<std::string> Draw()
+    // A new page of the test's size.
+    IPageObject* NewPage()
     {
         IPageObject* page = document->CreatePage();
         CPdfRect box;
         box.Right = Width;
         box.Top = Height;
         page->SetMediaBox(box);
+        return page;
+    }
+
+    // The page filled with the shading, saved and drawn by pdftoppm and by
+    // mutool: the pixels of each.
+    std::vector<std::string> Draw()
+    {
+        IPageObject* page = NewPage();
         Tsl::CPtr<CPdfValue> shadings = cell.CreateEmptyDictionary();
         shadings->AsDictionary()->SetAt(Tsl::CString("Sh0"), shadingValue.Get());
         Tsl::CPtr<CPdfValue> resources = cell.CreateEmptyDictionary();
         resources->AsDictionary()->SetAt(Tsl::CString("Shading"), shadings.Get());
         Tsl::CheckedCast<CTypifiedItem>(page)->GetDictionary()->SetAt(Tsl::CString("Resources"), resources.Get());
-        const std::string content = "q 0 0 200 100 re W n /Sh0 sh Q\n";
-        page->AppendNewContents()->Write(content.data(), static_cast<std::int32_t>(content.size()));
+        return DrawPage(*page, "q 0 0 200 100 re W n /Sh0 sh Q\n");
+    }
 
+    // The page with the content, saved, checked and drawn by both.
+    std::vector<std::string> DrawPage(IPageObject& page, const std::string& content)
+    {
+        page.AppendNewContents()->Write(content.data(), static_cast<std::int32_t>(content.size()));
         const fs::path folder = fs::temp_directory_path() / ("quillon-shading-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         const fs::path file = folder / "shading.pdf";
@@ -140,6 +156,15 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder, ignored);
         return pixels;
+    }
+
+    // A new shading pattern P0 among the page's typed resources.
+    Tsl::CPtr<IType2PatternDict> NewShadingPattern(IPageObject& page)
+    {
+        Tsl::CPtr<IPatternDict> pattern = page.GetOrCreateResources(false)->CreatePatternEntry(Tsl::CString("P0"));
+        Tsl::CPtr<IType2PatternDict> shadingPattern = pattern->AsType2Pattern();
+        shadingPattern->SetPatternType(2);
+        return shadingPattern;
     }
 
     Tsl::CPtr<IPdfDocument> document;
@@ -203,6 +228,82 @@ TEST_F(ShadingRender, ASampledFunctionGivesItsSamples)
     for (const std::string& pixels : Draw()) {
         ExpectNear(PixelAt(pixels, 2, Height / 2), 255, 0, 0, "start");
         ExpectNear(PixelAt(pixels, Width - 3, Height / 2), 0, 0, 255, "end");
+    }
+}
+
+// The rectangle filled with the pattern colour: /Pattern cs /P0 scn.
+const char* const PatternFill = "/Pattern cs /P0 scn 0 0 200 100 re f\n";
+
+TEST_F(ShadingRender, AnAxialShadingPatternFillsTheRectangle)
+{
+    IPageObject* page = NewPage();
+    Tsl::CPtr<IType2PatternDict> pattern = NewShadingPattern(*page);
+    Tsl::CPtr<IType2ShadingDict> axial = pattern->CreateShading(true)->AsType2Shading();
+    axial->SetShadingType(2);
+    axial->GetOrCreateColorSpace()->SetFamily(ColourSpaceFamily_DeviceRGB);
+    for (double c : {0.0, 0.0, double(Width), 0.0})
+        axial->AddCoords(c);
+    axial->AddExtend(true);
+    axial->AddExtend(true);
+    SetColours(*axial->CreateFunction(false)->AsType2Function(), {1, 1, 0}, {0, 0, 1});
+    for (const std::string& pixels : DrawPage(*page, PatternFill)) {
+        ExpectNear(PixelAt(pixels, 2, Height / 2), 255, 255, 0, "start");
+        ExpectNear(PixelAt(pixels, Width - 3, Height / 2), 0, 0, 255, "end");
+    }
+}
+
+// A radial pattern whose stitching function goes red, green, blue from the
+// centre out; the pattern matrix moves its centre to the page's middle.
+TEST_F(ShadingRender, ARadialShadingPatternOfAStitchingFunction)
+{
+    IPageObject* page = NewPage();
+    Tsl::CPtr<IType2PatternDict> pattern = NewShadingPattern(*page);
+    for (double m : {1.0, 0.0, 0.0, 1.0, Width / 2.0, Height / 2.0})
+        pattern->AddMatrix(m);
+    Tsl::CPtr<IType3ShadingDict> radial = pattern->CreateShading(false)->AsType3Shading();
+    radial->SetShadingType(3);
+    radial->GetOrCreateColorSpace()->SetFamily(ColourSpaceFamily_DeviceRGB);
+    for (double c : {0.0, 0.0, 0.0, 0.0, 0.0, 90.0})
+        radial->AddCoords(c);
+    radial->AddExtend(true);
+    radial->AddExtend(true);
+    Tsl::CPtr<IType3FunctionDict> stitching = radial->CreateFunction(true)->AsType3Function();
+    stitching->SetFunctionType(3);
+    stitching->AddDomain(0.0);
+    stitching->AddDomain(1.0);
+    stitching->AddBounds(0.5);
+    for (double e : {0.0, 1.0, 0.0, 1.0})
+        stitching->AddEncode(e);
+    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {1, 0, 0}, {0, 1, 0});
+    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {0, 1, 0}, {0, 0, 1});
+    for (const std::string& pixels : DrawPage(*page, PatternFill)) {
+        ExpectNear(PixelAt(pixels, Width / 2, Height / 2), 255, 0, 0, "centre");
+        ExpectNear(PixelAt(pixels, Width / 2 + 45, Height / 2), 0, 255, 0, "half way");
+        ExpectNear(PixelAt(pixels, 2, Height / 2), 0, 0, 255, "beyond the end circle");
+    }
+}
+
+// A tiling pattern whose cell paints a red square in its lower left quarter.
+TEST_F(ShadingRender, ATilingPatternRepeatsItsCell)
+{
+    IPageObject* page = NewPage();
+    Tsl::CPtr<IType1PatternDict> tiling =
+        page->GetOrCreateResources(false)->CreatePatternEntry(Tsl::CString("P0"))->AsType1Pattern();
+    tiling->SetPatternType(1);
+    tiling->SetPaintType(1);
+    tiling->SetTilingType(1);
+    CPdfRect box;
+    box.Right = 20;
+    box.Top = 20;
+    tiling->SetBBox(box);
+    tiling->SetXStep(20);
+    tiling->SetYStep(20);
+    tiling->GetOrCreateResources(false);
+    const std::string paint = "1 0 0 rg 0 0 10 10 re f\n";
+    tiling->GetStream()->Write(paint.data(), static_cast<std::int32_t>(paint.size()));
+    for (const std::string& pixels : DrawPage(*page, PatternFill)) {
+        ExpectNear(PixelAt(pixels, 45, Height - 1 - 5), 255, 0, 0, "a square");
+        ExpectNear(PixelAt(pixels, 55, Height - 1 - 15), 255, 255, 255, "between the squares");
     }
 }
 
