@@ -188,19 +188,17 @@ TEST_F(UnionArrays, StateNamesAreWrittenFromTheirRowsAndValuesWithoutARowAreRefu
     EXPECT_EQ(state->GetElementKind(3), IUnorderedActionStateTypeEnumOptionalContentGroupDictArray::KindOptionalContentGroupDict);
 }
 
-// The group, font and field dictionaries have no classes yet: every
-// conversion of them reports so, and changes nothing.
+// The font and field dictionaries have no classes yet: every conversion of
+// them reports so, and changes nothing. The group dictionaries have theirs:
+// a read hands the group out and writes nothing.
 TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
 {
     Tsl::CPtr<CPdfArray> array = values.Array({values.Name("ON"), Dict({{"Type", values.Name("OCG")}})});
     const std::string before = Text(array.Get());
     const std::int32_t objects = Objects();
     auto state = Over<CUnorderedActionStateTypeEnumOptionalContentGroupDictArrayImpl>(array);
-    EXPECT_EQ(ErrorOf([&] { state->GetOptionalContentGroupDictAt(1); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->AddOptionalContentGroupDict(nullptr); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->InsertNewOptionalContentGroupDictAt(0); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->InsertOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->SetOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
+    EXPECT_NE(state->GetOptionalContentGroupDictAt(1), nullptr);
+    EXPECT_EQ(ErrorOf([&] { state->AddOptionalContentGroupDict(nullptr); }), "internal");
     auto fonts = Over<CUnorderedType1FontDictType3FontDictDoubleArrayImpl>(array);
     EXPECT_EQ(ErrorOf([&] { fonts->InsertNewType1FontDictAt(0); }), NotImplemented);
     EXPECT_EQ(ErrorOf([&] { fonts->AddType3FontDict(nullptr); }), NotImplemented);
