@@ -9,6 +9,7 @@
 #include "Typified/TypifiedObjectManager.h"
 #include "Typified/TypifiedObjectsFactory.h"
 #include "ValueTestSupport.h"
+#include "Values/PdfValueToStringConverter.h"
 
 #include <mutex>
 #include <string>
@@ -137,11 +138,35 @@ struct CTypifiedDocument {
     {
         return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
     }
+    // A value as one line of PDF text, references followed.
+    std::string Text(Quillon::CPdfValue* value)
+    {
+        Tsl::CString text;
+        Quillon::CPdfValueToStringConverter(Quillon::CPdfValueToStringConverter::LayoutOneLine, document.Get(), false,
+                                            Quillon::CPdfValueToStringConverter::LineBreakLf)
+            .Convert(text, value);
+        return text.Std();
+    }
 
     Tsl::CPtr<ValueTest::CTestDocument> document;
     ValueTest::CValues values;
     AT::CTypifiedObjectManager cell;
 };
+
+// The key table of the class registered under the name, as "Key:since"
+// rows with "r" for a required key; "none" when no typed class has the name.
+inline std::string KeyRows(const char16_t* name)
+{
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
+    const auto* item = dynamic_cast<const AT::CTypifiedItem*>(object.Get());
+    if (!item)
+        return "none";
+    std::string rows;
+    const Tsl::CArray<AT::CTypifiedKeyInfo>& table = item->GetKeyTable();
+    for (std::size_t i = 0; i < table.GetSize(); ++i)
+        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
+    return rows;
+}
 
 // The name under a key of a dictionary, "" when there is none.
 inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)

@@ -56,19 +56,6 @@ TEST(TypifiedGraphics, EachRegisteredNameCreatesItsClass)
     EXPECT_FALSE(Creates<IType1FormDict>(u"Typified.ImageDict"));
 }
 
-std::string KeyRows(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    const auto* item = dynamic_cast<const CTypifiedItem*>(object.Get());
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
-}
-
 TEST(TypifiedGraphics, KeyTablesGiveOwnKeysThenTheBaseKeys)
 {
     const std::string stream = "Length:0r Filter:0 DecodeParms:0 F:2 FFilter:2 FDecodeParms:2 DL:5 ";

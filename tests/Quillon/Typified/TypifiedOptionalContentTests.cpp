@@ -3,6 +3,7 @@
 // /Order elements and the radio-button groups), usage and usage-application
 // dictionaries and the small usage details, the groups of a visibility
 // expression and the optional content of images and of the catalog.
+#include "Content/InlineImage.h"
 #include "ErrorTestSupport.h"
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.ContentExportStateDictImpl.h"
@@ -72,19 +73,6 @@ TEST(TypifiedOptionalContent, EachRegisteredNameCreatesItsClass)
     EXPECT_FALSE(Creates<IOptionalContentGroupDict>(u"Typified.OptionalContentMembershipDict"));
 }
 
-std::string KeyRows(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    const auto* item = dynamic_cast<const CTypifiedItem*>(object.Get());
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
-}
-
 TEST(TypifiedOptionalContent, KeyTablesAreInSchemaOrderWithVersionsAndRequiredFlags)
 {
     const std::pair<const char16_t*, const char*> rows[] = {
@@ -123,14 +111,6 @@ protected:
     {
         return Factory()->CreateTypifiedFromDictionary<T>(
             Tsl::CPtr<CPdfDictionary>(cell.CreateEmptyDictionary()->AsDictionary()));
-    }
-    std::string Text(CPdfValue* value)
-    {
-        Tsl::CString text;
-        CPdfValueToStringConverter(CPdfValueToStringConverter::LayoutOneLine, document.Get(), false,
-                                   CPdfValueToStringConverter::LineBreakLf)
-            .Convert(text, value);
-        return text.Std();
     }
     std::string At(const CPdfDictionary& dictionary, const char* key)
     {
@@ -537,6 +517,30 @@ TEST_F(OptionalContent, ImagesAndTheCatalogReachTheirOptionalContent)
     ASSERT_TRUE(properties);
     properties->AppendOCGs(group.Get());
     EXPECT_EQ(root->GetOCProperties()->GetOCGsCount(), 1);
+}
+
+TEST_F(OptionalContent, AnInlineImageReadsItsGroupAndTakesOnlyADirectOne)
+{
+    Tsl::CPtr<CPdfDictionary> stored = Dict({{"W", ValueTest::CValues::Int(1)},
+                                             {"OC", Dict({{"Type", Name("OCG")}, {"Name", values.String("inline")}})}});
+    Tsl::CPtr<CInlineImage> image = CInlineImage::Create(Factory(), stored.Get());
+    ASSERT_TRUE(image->GetOC());
+    EXPECT_EQ(image->GetOC()->GetName().ToUtf8(), "inline");
+    Tsl::CPtr<CInlineImage> bare = CInlineImage::Create(Factory(), Dict({{"OC", Name("oc1")}}).Get());
+    EXPECT_EQ(bare->GetOC(), nullptr);
+
+    Tsl::CPtr<COptionalContentGroupDictImpl> direct = New<COptionalContentGroupDictImpl>();
+    direct->SetName(Tsl::CUnicodeString(u"made"));
+    image->SetOC(direct.Get());
+    EXPECT_EQ(image->GetOC()->GetName().ToUtf8(), "made");
+    // Content holds no references: a group of its own object is refused.
+    Tsl::CPtr<CPdfDictionary> properties = Dict();
+    Tsl::CPtr<IOptionalContentGroupDict> indirect =
+        Wrap<COptionalContentPropertiesDictImpl>(properties.Get())->CreateOCGsElement(true);
+    const std::string before = Text(stored.Get());
+    ExpectInternalError([&] { image->SetOC(indirect.Get()); });
+    EXPECT_EQ(Text(stored.Get()), before);
+    EXPECT_NE(before.find("made"), std::string::npos);
 }
 
 } // namespace

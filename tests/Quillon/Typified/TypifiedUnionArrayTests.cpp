@@ -61,14 +61,6 @@ protected:
         return Tsl::CPtr<T>(new T(array.Get(), Factory()));
     }
     std::int32_t Objects() { return document->GetObjectsManager().GetMaxObjectNumber(); }
-    std::string Text(CPdfValue* value)
-    {
-        Tsl::CString text;
-        CPdfValueToStringConverter(CPdfValueToStringConverter::LayoutOneLine, document.Get(), false,
-                                   CPdfValueToStringConverter::LineBreakLf)
-            .Convert(text, value);
-        return text.Std();
-    }
     static std::string ErrorOf(const std::function<void()>& f)
     {
         try {
