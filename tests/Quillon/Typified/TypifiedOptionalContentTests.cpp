@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -517,6 +518,65 @@ TEST_F(OptionalContent, ImagesAndTheCatalogReachTheirOptionalContent)
     ASSERT_TRUE(properties);
     properties->AppendOCGs(group.Get());
     EXPECT_EQ(root->GetOCProperties()->GetOCGsCount(), 1);
+}
+
+// Every reader of every class over dictionaries whose keys all hold one odd
+// value: no error, and nothing written.
+TEST_F(OptionalContent, EveryReaderTakesAnyValueUnderAnyKeyAndWritesNothing)
+{
+    const char* keys[] = {"Type", "Name", "Intent", "Usage", "OCGs", "P", "VE", "D", "Configs", "Creator",
+                          "BaseState", "ON", "OFF", "AS", "Order", "ListMode", "RBGroups", "Locked", "CreatorInfo",
+                          "Language", "Export", "Zoom", "Print", "View", "User", "PageElement", "Event", "Category",
+                          "ExportState", "Lang", "Preferred", "Subtype", "Min", "Max", "PrintState", "ViewState"};
+    const std::vector<Tsl::CPtr<CPdfValue>> probes = {
+        ValueTest::CValues::Int(-7), ValueTest::CValues::Real(-2.5), ValueTest::CValues::Null(),
+        ValueTest::CValues::Bool(true), Name(""), Tsl::CPtr<CPdfValue>(values.String(std::string("a\0b", 3)).Get()),
+        Array({}), Array({ValueTest::CValues::Null(), Array({Array({})}), Dangling(99)}),
+        Tsl::CPtr<CPdfValue>(Dict({{"Type", Name("OCMD")}}).Get()), Dangling(98), Ref(97, ValueTest::CValues::Int(1)),
+        Tsl::CPtr<CPdfValue>(cell.CreateStreamObject().Get())};
+    for (std::size_t p = 0; p < probes.size(); ++p) {
+        Tsl::CPtr<CPdfDictionary> stored = Dict();
+        for (const char* key : keys)
+            stored->SetAt(Tsl::CString(key), probes[p].Get());
+        const std::string before = Text(stored.Get());
+        const std::int32_t objects = Objects();
+        SCOPED_TRACE(before);
+        for (std::int32_t i : {0, 1, 5}) {
+            auto properties = Wrap<COptionalContentPropertiesDictImpl>(stored.Get());
+            properties->GetOCGsAt(i), properties->GetOCGsCount(), properties->GetD(), properties->GetConfigsAt(i);
+            auto group = Wrap<COptionalContentGroupDictImpl>(stored.Get());
+            group->GetName(), group->GetIntentCount(), group->GetIntentAt(i), group->GetUsage();
+            auto membership = Wrap<COptionalContentMembershipDictImpl>(stored.Get());
+            membership->GetOCGsAt(i), membership->GetOCGsCount(), membership->GetP(), membership->HasVE();
+            auto configuration = Wrap<COptionalContentConfigurationDictImpl>(stored.Get());
+            configuration->GetName(), configuration->GetCreator(), configuration->GetBaseState(),
+                configuration->GetONAt(i), configuration->GetOFFAt(i), configuration->GetIntentAt(i),
+                configuration->GetASAt(i), configuration->GetOrderKind(),
+                configuration->GetOrderAtAsOptionalContentGroupDict(i), configuration->GetOrderCountAsArray(),
+                configuration->GetListMode(), configuration->GetRBGroupsCount(), configuration->GetLockedAt(i);
+            if (i < configuration->GetOrderCountAsArray())
+                configuration->GetOrderAtAsArray(i);
+            if (i < configuration->GetRBGroupsCount())
+                configuration->GetRBGroupsAt(i);
+            auto usage = Wrap<COptionalContentUsageDictImpl>(stored.Get());
+            usage->GetCreatorInfo(), usage->GetLanguage(), usage->GetExport(), usage->GetZoom(), usage->GetPrint(),
+                usage->GetView(), usage->GetUser(), usage->GetPageElement();
+            auto application = Wrap<CUsageApplicationDictImpl>(stored.Get());
+            application->GetEvent(), application->GetOCGsAt(i), application->GetCategoryAt(i);
+            Wrap<CContentExportStateDictImpl>(stored.Get())->GetExportState();
+            Wrap<CContentLanguageDictImpl>(stored.Get())->GetLang(), Wrap<CContentLanguageDictImpl>(stored.Get())->GetPreferred();
+            Wrap<CCreatorInformationDictImpl>(stored.Get())->GetCreator(),
+                Wrap<CCreatorInformationDictImpl>(stored.Get())->GetSubtype();
+            auto users = Wrap<CContentUsersDictImpl>(stored.Get());
+            users->GetType(), users->GetNameCount(), users->GetNameAt(i);
+            auto zoom = Wrap<CMagnificationRangeDictImpl>(stored.Get());
+            zoom->GetMin(), zoom->GetMaxKind(), zoom->GetMaxAsNumber(), zoom->GetMaxAsName();
+            Wrap<CPrintingUsageDictImpl>(stored.Get())->GetPrintState(), Wrap<CPrintingUsageDictImpl>(stored.Get())->GetSubtype();
+            Wrap<CPageElementDictImpl>(stored.Get())->GetSubtype(), Wrap<CViewStateDictImpl>(stored.Get())->GetViewState();
+        }
+        EXPECT_EQ(Text(stored.Get()), before);
+        EXPECT_EQ(Objects(), objects);
+    }
 }
 
 TEST_F(OptionalContent, AnInlineImageReadsItsGroupAndTakesOnlyADirectOne)
