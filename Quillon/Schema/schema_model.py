@@ -140,7 +140,7 @@ class Schema:
             raise SchemaError("%s: its naming style extends %r, which naming.json does not define" % (where, parent))
         merged = dict(self.extended(parent, self.styles[parent]))
         merged["groups"] = dict(merged["groups"], **style.get("groups", {}))
-        for field in ("union_key", "downcast", "optional_pair"):
+        for field in ("union_key", "union_suffix", "downcast", "optional_pair"):
             if field in style:
                 merged[field] = style[field]
         return merged
@@ -363,7 +363,7 @@ def key_operations(schema, cls, key):
         raise SchemaError("%s.%s: group %s has no shape in naming style %s" % (cls["name"], key["key"], group, cls["naming"]))
     ops = []
 
-    def expand(record, group, word, alt=None):
+    def expand(record, group, word, alt=None, suffix=""):
         withs = set(record.get("with", []))
         omit = set(record.get("omit", []))
         names = record.get("names", {})
@@ -374,16 +374,18 @@ def key_operations(schema, cls, key):
                 continue
             if op in omit:
                 continue
-            name = names.get(op, template.replace("{Key}", word))
+            name = names.get(op, template.replace("{Key}", word) + suffix)
             ops.append(Operation(name, op, group, key["key"], alt, record))
 
     if group == "union":
         expand(key, "union", key["key"])
         for a in key["alternatives"]:
             word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"])
+            # A style may name the alternative after the whole operation name instead.
+            suffix = style.get("union_suffix", "").replace("{Alt}", a["alt"])
             if a["group"] not in groups:
                 raise SchemaError("%s.%s: alternative group %s unknown" % (cls["name"], key["key"], a["group"]))
-            expand(a, a["group"], word, alt=a)
+            expand(a, a["group"], word, alt=a, suffix=suffix)
     else:
         expand(key, group, key["key"])
     if not key.get("required", False):

@@ -78,6 +78,25 @@ class SchemaTests(unittest.TestCase):
         self.assertNotIn("MakeContentsIndirectAt", ops)
         self.assertIn("MakeAnnotsIndirectAt", ops)
 
+    def test_union_alternatives_after_the_whole_name(self):
+        # The optional-content style names a union's alternative after the
+        # operation, in the slots its interface gives.
+        ops = [op.name for op in generate.interface_operations(self.schema, "OptionalContentConfigurationDict")]
+        at = generate.ITEM_OPERATIONS
+        self.assertEqual(ops.index("GetOrderKind") + at, 66)
+        self.assertEqual(ops.index("CreateOrderElementAsOptionalContentGroupDict") + at, 67)
+        self.assertEqual(ops.index("MakeOrderElementIndirectAsOptionalContentGroupDict") + at, 76)
+        self.assertEqual(ops.index("GetOrderCountAsArray") + at, 81)
+        self.assertEqual(ops.index("CreateOrderElementAtAsArray") + at, 83)
+        self.assertEqual(ops.index("HasOrder") + at, 85)
+        self.assertEqual(ops.index("CreateRBGroupsElementAt") + at, 97)
+        ops = [op.name for op in generate.interface_operations(self.schema, "MagnificationRangeDict")]
+        self.assertEqual(ops[4:11], ["GetMaxKind", "GetMaxAsNumber", "SetMaxAsNumber", "GetMaxAsName",
+                                     "SetMaxAsName", "HasMax", "RemoveMax"])
+        # The other styles keep the alternative beside the key.
+        ops = [op.name for op in generate.interface_operations(self.schema, "ImageDict")]
+        self.assertIn("GetOrCreateOCGroup", ops)
+
     def test_groups_and_types(self):
         for c, k in self.all_keys():
             with self.subTest(cls=c["name"], key=k["key"]):

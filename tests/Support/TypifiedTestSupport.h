@@ -9,6 +9,7 @@
 #include "Typified/TypifiedObjectManager.h"
 #include "Typified/TypifiedObjectsFactory.h"
 #include "ValueTestSupport.h"
+#include "Values/PdfValueToStringConverter.h"
 
 #include <mutex>
 #include <string>
@@ -136,6 +137,15 @@ struct CTypifiedDocument {
     static std::string Text(const Quillon::CByteArray& bytes)
     {
         return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+    }
+    // A value as one line of PDF text, references followed.
+    std::string Text(Quillon::CPdfValue* value)
+    {
+        Tsl::CString text;
+        Quillon::CPdfValueToStringConverter(Quillon::CPdfValueToStringConverter::LayoutOneLine, document.Get(), false,
+                                            Quillon::CPdfValueToStringConverter::LineBreakLf)
+            .Convert(text, value);
+        return text.Std();
     }
 
     Tsl::CPtr<ValueTest::CTestDocument> document;

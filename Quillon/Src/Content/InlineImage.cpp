@@ -10,6 +10,7 @@
 #include "Typified.LZWFlateDecodeParamDictImpl.h"
 #include "Typified.CCITTFaxDecodeParamDictImpl.h"
 #include "Typified.JBIG2DecodeParamDictImpl.h"
+#include "Typified.OptionalContentGroupDictImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueToStringConverter.h"
 #include "Tsl/Archive.h"
@@ -105,8 +106,8 @@ private:
 
 [[noreturn]] void FeatureNotImplemented()
 {
-    // The typed image and optional-content classes are not part of the
-    // library yet; nothing has been changed.
+    // The typed image classes are not part of the library yet; nothing has
+    // been changed.
     Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
 }
 
@@ -475,13 +476,18 @@ void CInlineImage::SetDecode(const Tsl::CArray<double>& decode)
 
 Tsl::CPtr<IOptionalContentGroupDict> CInlineImage::GetOC()
 {
-    FeatureNotImplemented();
+    Tsl::CPtr<IOptionalContentGroupDict> group;
+    GetObjectManager().TryGetTypified<COptionalContentGroupDictImpl>(GetValue("OC").Get(), group);
+    return group;
 }
 
 void CInlineImage::SetOC(IOptionalContentGroupDict* group)
 {
     TSL_CHECK_INTERNAL(group != nullptr);
-    FeatureNotImplemented();
+    // Content holds no references: a group of its own object cannot be
+    // named from inside an inline image.
+    TSL_CHECK_INTERNAL(!Tsl::CheckedCast<CTypifiedItem>(group)->IsIndirect());
+    SetItem(Tsl::CString("OC"), group);
 }
 
 void CInlineImage::EncodeAscii85()

@@ -61,14 +61,6 @@ protected:
         return Tsl::CPtr<T>(new T(array.Get(), Factory()));
     }
     std::int32_t Objects() { return document->GetObjectsManager().GetMaxObjectNumber(); }
-    std::string Text(CPdfValue* value)
-    {
-        Tsl::CString text;
-        CPdfValueToStringConverter(CPdfValueToStringConverter::LayoutOneLine, document.Get(), false,
-                                   CPdfValueToStringConverter::LineBreakLf)
-            .Convert(text, value);
-        return text.Std();
-    }
     static std::string ErrorOf(const std::function<void()>& f)
     {
         try {
@@ -188,19 +180,17 @@ TEST_F(UnionArrays, StateNamesAreWrittenFromTheirRowsAndValuesWithoutARowAreRefu
     EXPECT_EQ(state->GetElementKind(3), IUnorderedActionStateTypeEnumOptionalContentGroupDictArray::KindOptionalContentGroupDict);
 }
 
-// The group and field dictionaries have no classes yet: every conversion
-// of them reports so, and changes nothing.
+// The field dictionaries have no classes yet: every conversion of them
+// reports so, and changes nothing. The group dictionaries have theirs: a
+// read hands the group out and writes nothing.
 TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
 {
     Tsl::CPtr<CPdfArray> array = values.Array({values.Name("ON"), Dict({{"Type", values.Name("OCG")}})});
     const std::string before = Text(array.Get());
     const std::int32_t objects = Objects();
     auto state = Over<CUnorderedActionStateTypeEnumOptionalContentGroupDictArrayImpl>(array);
-    EXPECT_EQ(ErrorOf([&] { state->GetOptionalContentGroupDictAt(1); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->AddOptionalContentGroupDict(nullptr); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->InsertNewOptionalContentGroupDictAt(0); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->InsertOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
-    EXPECT_EQ(ErrorOf([&] { state->SetOptionalContentGroupDictAt(0, nullptr); }), NotImplemented);
+    EXPECT_NE(state->GetOptionalContentGroupDictAt(1), nullptr);
+    EXPECT_EQ(ErrorOf([&] { state->AddOptionalContentGroupDict(nullptr); }), "internal");
     auto fields = Over<CUnorderedFieldDictTextStringStringArrayImpl>(array);
     EXPECT_EQ(ErrorOf([&] { fields->GetFieldDictAt(1); }), NotImplemented);
     EXPECT_EQ(fields->GetFieldDictAt(0), nullptr); // a name is no field: null, no report
