@@ -207,28 +207,34 @@ private:
     }
 
     // The subtype of the class whose names the dictionary carries, and so on
-    // down the family; of subtypes that carry the same names (the kinds of a
-    // rendition, a media clip or a media offset), the one that knows most of
-    // the dictionary's keys, and of those the one with fewest keys the
-    // dictionary lacks. The class itself when no subtype claims it.
+    // down the family: first a subtype told by a name its base does not fix
+    // (an action's S); else, of subtypes that carry only the base's names
+    // (the kinds of a rendition, a media clip or a media offset), the one
+    // that knows most of the dictionary's keys, and of those the one with
+    // fewest keys the dictionary lacks. The class itself when no subtype
+    // claims it.
     std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
     {
-        std::string best;
-        std::size_t most = 0;
-        std::size_t fewestMissing = 0;
-        bool named = false;
         const auto base = m_classes.find(className);
         const TSchemaClass* baseClass = base == m_classes.end() ? nullptr : base->second;
-        for (const TSchemaClass& c : SchemaClasses) {
-            if (className != c.base || !Agrees(dictionary, c, named, baseClass) || !named)
-                continue;
-            const std::size_t known = KnownKeys(dictionary, c.name);
-            const std::size_t missing = ClassKeyCount(c.name) - known;
-            if (best.empty() || known > most || (known == most && missing < fewestMissing)) {
-                best = c.name;
-                most = known;
-                fewestMissing = missing;
+        std::string best;
+        for (const bool ownName : {true, false}) {
+            std::size_t most = 0;
+            std::size_t fewestMissing = 0;
+            bool named = false;
+            for (const TSchemaClass& c : SchemaClasses) {
+                if (className != c.base || !Agrees(dictionary, c, named, ownName ? baseClass : nullptr) || !named)
+                    continue;
+                const std::size_t known = KnownKeys(dictionary, c.name);
+                const std::size_t missing = ClassKeyCount(c.name) - known;
+                if (best.empty() || known > most || (known == most && missing < fewestMissing)) {
+                    best = c.name;
+                    most = known;
+                    fewestMissing = missing;
+                }
             }
+            if (!best.empty())
+                break;
         }
         return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
     }

@@ -636,11 +636,12 @@ class SchemaTests(unittest.TestCase):
 
     def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
         files = generate.outputs(self.schema, with_classes=True)
-        stub = files["Typified.AnnotationDictImpl.h"]
+        stub = files["Typified.3DAnnotationDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
-        self.assertIn("Typified.AnnotationDict.h", files)
-        self.assertIn("Typified.FontDictImpl.h", files)
-        self.assertNotIn("Typified.FontDictImpl.cpp", files)
+        self.assertIn("Typified.3DAnnotationDict.h", files)
+        self.assertIn("Typified.3DViewDictImpl.h", files)
+        self.assertNotIn("Typified.3DViewDictImpl.cpp", files)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.FontDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.PatternDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.CatalogDictImpl.h"])

@@ -50,7 +50,10 @@ std::vector<std::string> DrawWithGroup(bool on)
     defaults->AppendOrderAsOptionalContentGroupDict(group.Get());
 
     Tsl::CPtr<IResourceDict> resources = page->GetOrCreateResources(false);
-    resources->SetPropertiesEntry(Tsl::CString("oc1"), group->GetObject().Get());
+    // The content names the group through the page's properties: a reference
+    // to the group object the catalog lists, so that its state applies.
+    const auto& objects = dynamic_cast<CTypifiedItem&>(*resources).GetObjectManager();
+    resources->SetPropertiesEntry(Tsl::CString("oc1"), objects.CreateObjectReference(group->GetObject().Get()).Get());
     const std::string content = "1 1 1 rg 0 0 100 100 re f\n"
                                 "/OC /oc1 BDC 1 0 0 rg 20 20 40 40 re f EMC\n"
                                 "0 0 1 rg 70 70 20 20 re f\n";
