@@ -89,7 +89,9 @@ class Emitter:
         group = op.group
         base = ag.ALIAS.get(group, group)
         table = base
-        if group in ag.VARIANT:
+        if group == "statemap":
+            table = "statemap." + k.get("entry", "")
+        elif group in ag.VARIANT:
             t = k.get(ag.VARIANT[group])
             if t not in ag.TYPES:
                 raise g.SchemaError("%s.%s: value type %r is not one of %s" % (self.name, op.key, t, ", ".join(sorted(ag.TYPES))))
@@ -121,7 +123,13 @@ class Emitter:
             if t == "enum":
                 f.update(enum=k["enum"], table=g.enum_table(self.schema, k["enum"]), dflt=default_literal(k, "-1"))
             else:
-                f.update(V=vt, get=getter, set=setter, dflt=IDENTITY_3X3 if t == "matrix3x3" else default_literal(k, dflt))
+                if t == "matrix3x3":
+                    dflt = IDENTITY_3X3
+                elif t == "matrix" and k.get("default") == "identity":
+                    dflt = "CPdfMatrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}}"
+                else:
+                    dflt = default_literal(k, dflt)
+                f.update(V=vt, get=getter, set=setter, dflt=dflt)
                 f["arg"] = ("const %s& value" % vt) if t in ag.BY_REFERENCE else "%s value" % vt
                 if op.group == "scalararray" and form == "value":
                     if not at:
@@ -221,6 +229,8 @@ class Emitter:
             return "%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (ptr(target), impl(target))
         if answer == "not_implemented":
             return NOT_IMPLEMENTED
+        if answer == "null":
+            return "return nullptr;"
         return "TSL_INTERNAL_ERROR();\n    return nullptr;"
 
     def sibling(self, op, wanted):
@@ -238,6 +248,10 @@ def downcast_answer(schema, name, target):
         return "this"
     if target in schema.classes[name].get("subtypes", []):
         return "wrap" if target in schema.classes else "not_implemented"
+    # A quiet down-cast of the family's root answers null in the family's
+    # other classes: asking is how a caller learns the kind.
+    if target in schema.classes[schema.family_root(name)].get("quiet_downcasts", []):
+        return "null"
     return "error"
 
 
@@ -423,7 +437,8 @@ def emit_class(schema, name):
     return "".join(h), "".join(c)
 
 
-ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject"}
+ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject",
+                     "stream": "ITypifiedStream"}
 
 
 def emit_array(schema, arr):
@@ -480,11 +495,12 @@ def split_return(decl):
 
 
 ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destination": "DestinationValue(destination)",
-               "object": "ObjectValue(object)"}
+               "object": "ObjectValue(object)", "stream": "StreamValue(stream)"}
 ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
-              "object": "ObjectAt(index)"}
+              "object": "ObjectAt(index)", "stream": "StreamAt(index)"}
 ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
-             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);"}
+             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);",
+             "stream": "return InsertNewStream(index);"}
 
 
 def array_body(op, arr, name):
@@ -545,6 +561,8 @@ def array_declaration(op, arr, pure):
         vt, arg = "Tsl::CUnicodeString", "const Tsl::CUnicodeString& text"
     elif el["value"] == "destination":
         vt, arg = "Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination"
+    elif el["value"] == "stream":
+        vt, arg = "Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream"
     else:
         vt, arg = "Tsl::CPtr<IPdfObject>", "IPdfObject* object"
     const = op.op.endswith("_const")

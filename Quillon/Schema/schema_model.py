@@ -357,7 +357,7 @@ def key_operations(schema, cls, key):
         raise SchemaError("%s.%s: group %s has no shape in naming style %s" % (cls["name"], key["key"], group, cls["naming"]))
     ops = []
 
-    def expand(record, group, word, alt=None):
+    def expand(record, group, word, alt=None, bare=None):
         withs = set(record.get("with", []))
         omit = set(record.get("omit", []))
         names = record.get("names", {})
@@ -368,7 +368,8 @@ def key_operations(schema, cls, key):
                 continue
             if op in omit:
                 continue
-            name = names.get(op, template.replace("{Key}", word))
+            # {KeyAlt}: the key and the alternative's word without the union's joint.
+            name = names.get(op, template.replace("{KeyAlt}", bare or word).replace("{Key}", word))
             ops.append(Operation(name, op, group, key["key"], alt, record))
 
     if group == "union":
@@ -377,7 +378,7 @@ def key_operations(schema, cls, key):
             word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"])
             if a["group"] not in groups:
                 raise SchemaError("%s.%s: alternative group %s unknown" % (cls["name"], key["key"], a["group"]))
-            expand(a, a["group"], word, alt=a)
+            expand(a, a["group"], word, alt=a, bare=key["key"] + a["alt"])
     else:
         expand(key, group, key["key"])
     if not key.get("required", False):

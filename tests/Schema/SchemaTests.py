@@ -435,6 +435,8 @@ class SchemaTests(unittest.TestCase):
                 if group in accessor_groups.VARIANT:
                     forms = {row[6] for row in accessor_groups.TYPES.values()}
                     tables = [accessor_groups.GROUPS[base + "." + f] for f in forms if base + "." + f in accessor_groups.GROUPS]
+                elif group == "statemap":  # one table per kind of entry
+                    tables = [t for name, t in accessor_groups.GROUPS.items() if name.startswith("statemap.")]
                 else:
                     tables = [accessor_groups.GROUPS[base]]
                 for table in tables:
@@ -514,9 +516,9 @@ class SchemaTests(unittest.TestCase):
 
     def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
         files = generate.outputs(self.schema, with_classes=True)
-        stub = files["Typified.AnnotationDictImpl.h"]
+        stub = files["Typified.3DAnnotationDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
-        self.assertIn("Typified.AnnotationDict.h", files)
+        self.assertIn("Typified.3DAnnotationDict.h", files)
         self.assertIn("Typified.PatternDictImpl.h", files)
         self.assertNotIn("Typified.PatternDictImpl.cpp", files)
         self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])
