@@ -70,6 +70,12 @@ inline const std::string& Qpdf()
     return RequiredProgram(path, "qpdf");
 }
 
+inline const std::string& Python()
+{
+    static const std::string path = FindProgram("python3");
+    return RequiredProgram(path, "python3");
+}
+
 inline const std::string& PdfToText()
 {
     static const std::string path = FindProgram("pdftotext");
@@ -134,6 +140,16 @@ inline TToolRun RunTool(const std::vector<std::string>& arguments, double limitS
     std::filesystem::remove(outPath, ignored);
     std::filesystem::remove(errPath, ignored);
     return run;
+}
+
+// The output of a script of the tests (tests/<script>) that reads qpdf's view
+// of a file: python3 SCRIPT QPDF FILE PASSWORD.
+inline std::string QpdfScriptOutput(const std::string& script, const std::filesystem::path& file,
+                                    const std::string& password)
+{
+    return RunTool({Python(), std::string(QUILLON_TESTS_DIR) + "/" + script, Qpdf(), file.string(), password},
+                   ToolSeconds)
+        .out;
 }
 
 // Runs fn(index) for every index below count on up to `workers` threads.

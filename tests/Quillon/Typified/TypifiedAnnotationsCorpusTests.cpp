@@ -55,12 +55,6 @@ std::vector<TCorpusFile> Candidates()
     return chosen;
 }
 
-const std::string& Python()
-{
-    static const std::string path = RoundTrip::FindProgram("python3");
-    return RoundTrip::RequiredProgram(path, "python3");
-}
-
 struct TShown {
     std::int32_t number = 0;
     std::int32_t generation = 0;
@@ -69,12 +63,10 @@ struct TShown {
 
 std::vector<TShown> QpdfAnnotations(const TCorpusFile& file)
 {
-    const RoundTrip::TToolRun run = RoundTrip::RunTool(
-        {Python(), std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/annotations.py", RoundTrip::Qpdf(),
-         file.path.string(), file.GivenPassword()},
-        RoundTrip::ToolSeconds);
+    const std::string out =
+        RoundTrip::QpdfScriptOutput("Quillon/Typified/annotations.py", file.path, file.GivenPassword());
     std::vector<TShown> shown;
-    std::istringstream lines(run.out);
+    std::istringstream lines(out);
     TShown one;
     while (lines >> one.number >> one.generation >> one.subtype >> one.left >> one.bottom >> one.right >> one.top >>
            one.flags >> one.state)
@@ -188,7 +180,8 @@ TEST(TypifiedAnnotationsMade, ALinkAndAWidgetPassQpdfAndTheWidgetIsDrawn)
 
     const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
     SaveTest::ExpectQpdfClean(bytes);
-    EXPECT_NE(bytes.find("/Down#20State#231#2fx"), std::string::npos);
+    EXPECT_TRUE(bytes.find("/Down#20State#231#2Fx") != std::string::npos ||
+                bytes.find("/Down#20State#231#2fx") != std::string::npos);
 
     // Read back: the link leads to the second page, the state keeps its name.
     SaveTest::TReadBack back = SaveTest::ReadBack(bytes);

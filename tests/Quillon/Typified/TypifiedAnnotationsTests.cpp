@@ -38,79 +38,55 @@ using namespace TypifiedTest;
 using ErrorTest::ExpectCheckError;
 using ValueTest::ExpectInternalError;
 
-template <class I> bool Creates(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    return dynamic_cast<I*>(object.Get()) != nullptr;
-}
-
 TEST(TypifiedAnnotations, EachRegisteredNameCreatesItsClass)
 {
-    EXPECT_TRUE(Creates<IAnnotationDict>(u"Typified.AnnotationDict"));
-    EXPECT_TRUE(Creates<ILinkAnnotationDict>(u"Typified.LinkAnnotationDict"));
-    EXPECT_TRUE(Creates<IMovieAnnotationDict>(u"Typified.MovieAnnotationDict"));
-    EXPECT_TRUE(Creates<IPopupAnnotationDict>(u"Typified.PopupAnnotationDict"));
-    EXPECT_TRUE(Creates<IWidgetAnnotationDict>(u"Typified.WidgetAnnotationDict"));
-    EXPECT_TRUE(Creates<IScreenAnnotationDict>(u"Typified.ScreenAnnotationDict"));
-    EXPECT_TRUE(Creates<IRichMediaAnnotationDict>(u"Typified.RichMediaAnnotationDict"));
-    EXPECT_TRUE(Creates<ITrapNetworkAnnotationDict>(u"Typified.TrapNetworkAnnotationDict"));
-    EXPECT_TRUE(Creates<IPrintersMarkAnnotationDict>(u"Typified.PrintersMarkAnnotationDict"));
-    EXPECT_TRUE(Creates<IWatermarkAnnotationDict>(u"Typified.WatermarkAnnotationDict"));
-    EXPECT_TRUE(Creates<IAppearanceStreamDict>(u"Typified.AppearanceStreamDict"));
-    EXPECT_TRUE(Creates<IAppearanceCharacteristicsDict>(u"Typified.AppearanceCharacteristicsDict"));
-    EXPECT_TRUE(Creates<IBorderStyleDict>(u"Typified.BorderStyleDict"));
-    EXPECT_TRUE(Creates<IBorderEffectDict>(u"Typified.BorderEffectDict"));
-    EXPECT_TRUE(Creates<IIconFitDict>(u"Typified.IconFitDict"));
-    EXPECT_TRUE(Creates<IFixedPrintDict>(u"Typified.FixedPrintDict"));
+    EXPECT_TRUE(CreatesClass<IAnnotationDict>(u"Typified.AnnotationDict"));
+    EXPECT_TRUE(CreatesClass<ILinkAnnotationDict>(u"Typified.LinkAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IMovieAnnotationDict>(u"Typified.MovieAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IPopupAnnotationDict>(u"Typified.PopupAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IWidgetAnnotationDict>(u"Typified.WidgetAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IScreenAnnotationDict>(u"Typified.ScreenAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IRichMediaAnnotationDict>(u"Typified.RichMediaAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<ITrapNetworkAnnotationDict>(u"Typified.TrapNetworkAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IPrintersMarkAnnotationDict>(u"Typified.PrintersMarkAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IWatermarkAnnotationDict>(u"Typified.WatermarkAnnotationDict"));
+    EXPECT_TRUE(CreatesClass<IAppearanceStreamDict>(u"Typified.AppearanceStreamDict"));
+    EXPECT_TRUE(CreatesClass<IAppearanceCharacteristicsDict>(u"Typified.AppearanceCharacteristicsDict"));
+    EXPECT_TRUE(CreatesClass<IBorderStyleDict>(u"Typified.BorderStyleDict"));
+    EXPECT_TRUE(CreatesClass<IBorderEffectDict>(u"Typified.BorderEffectDict"));
+    EXPECT_TRUE(CreatesClass<IIconFitDict>(u"Typified.IconFitDict"));
+    EXPECT_TRUE(CreatesClass<IFixedPrintDict>(u"Typified.FixedPrintDict"));
     // Every subtype is an annotation; the generic class is none of them.
-    EXPECT_TRUE(Creates<IAnnotationDict>(u"Typified.WidgetAnnotationDict"));
-    EXPECT_FALSE(Creates<ILinkAnnotationDict>(u"Typified.AnnotationDict"));
-}
-
-std::string KeyRows(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    const auto* item = dynamic_cast<const CTypifiedItem*>(object.Get());
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
+    EXPECT_TRUE(CreatesClass<IAnnotationDict>(u"Typified.WidgetAnnotationDict"));
+    EXPECT_FALSE(CreatesClass<ILinkAnnotationDict>(u"Typified.AnnotationDict"));
 }
 
 TEST(TypifiedAnnotations, KeyTablesGiveOwnKeysThenTheCommonRows)
 {
     const std::string common = "Type:0 Subtype:0r Rect:0r Contents:0 P:0 NM:4 M:1 F:1 AP:2 AS:2 Border:0 C:1 "
                                "StructParent:3 OC:5 AF:8 ca:8 CA:8 BM:8 Page:0 BS:0 ";
-    EXPECT_EQ(KeyRows(u"Typified.AnnotationDict"), common);
-    EXPECT_EQ(KeyRows(u"Typified.LinkAnnotationDict"), "A:1 Dest:0 H:2 PA:3 QuadPoints:6 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.MovieAnnotationDict"), "T:0 Movie:0r A:0 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.PopupAnnotationDict"), "Parent:0 Open:0 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.AnnotationDict"), common);
+    EXPECT_EQ(KeyTableRows(u"Typified.LinkAnnotationDict"), "A:1 Dest:0 H:2 PA:3 QuadPoints:6 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.MovieAnnotationDict"), "T:0 Movie:0r A:0 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.PopupAnnotationDict"), "Parent:0 Open:0 " + common);
     // PMD is optional: a widget of a file before PDF 2.0 has none.
-    EXPECT_EQ(KeyRows(u"Typified.WidgetAnnotationDict"),
+    EXPECT_EQ(KeyTableRows(u"Typified.WidgetAnnotationDict"),
               "H:0 MK:0 A:1 AA:2 Parent:0 PMD:8 DA:0 Q:0 DS:5 RV:5 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.ScreenAnnotationDict"), "T:0 MK:0 A:1 AA:2 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.RichMediaAnnotationDict"), "RichMediaContent:8r RichMediaSettings:8 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.TrapNetworkAnnotationDict"), "LastModified:4 Version:0 AnnotStates:0 FontFauxing:0 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.PrintersMarkAnnotationDict"), "MN:0 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.WatermarkAnnotationDict"), "FixedPrint:0 " + common);
-    EXPECT_EQ(KeyRows(u"Typified.AppearanceStreamDict"), "N:0r R:0 D:0 ");
-    EXPECT_EQ(KeyRows(u"Typified.AppearanceCharacteristicsDict"), "R:0 BC:0 BG:0 CA:0 RC:0 AC:0 I:0 RI:0 IX:0 IF:0 TP:0 ");
-    EXPECT_EQ(KeyRows(u"Typified.BorderStyleDict"), "Type:0 W:0 S:0 D:0 ");
-    EXPECT_EQ(KeyRows(u"Typified.BorderEffectDict"), "S:0 I:0 ");
-    EXPECT_EQ(KeyRows(u"Typified.IconFitDict"), "SW:0 S:0 A:0 FB:5 ");
-    EXPECT_EQ(KeyRows(u"Typified.FixedPrintDict"), "Type:0r Matrix:0 H:0 V:0 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.ScreenAnnotationDict"), "T:0 MK:0 A:1 AA:2 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.RichMediaAnnotationDict"), "RichMediaContent:8r RichMediaSettings:8 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.TrapNetworkAnnotationDict"), "LastModified:4 Version:0 AnnotStates:0 FontFauxing:0 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.PrintersMarkAnnotationDict"), "MN:0 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.WatermarkAnnotationDict"), "FixedPrint:0 " + common);
+    EXPECT_EQ(KeyTableRows(u"Typified.AppearanceStreamDict"), "N:0r R:0 D:0 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.AppearanceCharacteristicsDict"), "R:0 BC:0 BG:0 CA:0 RC:0 AC:0 I:0 RI:0 IX:0 IF:0 TP:0 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.BorderStyleDict"), "Type:0 W:0 S:0 D:0 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.BorderEffectDict"), "S:0 I:0 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.IconFitDict"), "SW:0 S:0 A:0 FB:5 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.FixedPrintDict"), "Type:0r Matrix:0 H:0 V:0 ");
 }
 
 class Annotations : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
-    Tsl::CPtr<CPdfValue> Array(std::initializer_list<Tsl::CPtr<CPdfValue>> elements)
-    {
-        return Tsl::CPtr<CPdfValue>(values.Array(elements).Get());
-    }
     static Tsl::CPtr<CPdfValue> Int(std::int64_t value) { return Tsl::CPtr<CPdfValue>(ValueTest::CValues::Int(value).Get()); }
     static Tsl::CPtr<CPdfValue> Real(double value) { return Tsl::CPtr<CPdfValue>(ValueTest::CValues::Real(value).Get()); }
     Tsl::CPtr<CPdfValue> Numbers(std::initializer_list<double> numbers)

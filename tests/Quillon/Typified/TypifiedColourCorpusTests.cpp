@@ -54,20 +54,12 @@ struct TProfile {
     std::string alternate; // "-" where there is no alternate family name
 };
 
-const std::string& Python()
-{
-    static const std::string path = RoundTrip::FindProgram("python3");
-    return RoundTrip::RequiredProgram(path, "python3");
-}
-
 std::vector<TProfile> QpdfProfiles(const TCorpusFile& file)
 {
-    const RoundTrip::TToolRun run = RoundTrip::RunTool(
-        {Python(), std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/icc_profiles.py", RoundTrip::Qpdf(),
-         file.path.string(), file.GivenPassword()},
-        RoundTrip::ToolSeconds);
+    const std::string out =
+        RoundTrip::QpdfScriptOutput("Quillon/Typified/icc_profiles.py", file.path, file.GivenPassword());
     std::vector<TProfile> profiles;
-    std::istringstream lines(run.out);
+    std::istringstream lines(out);
     TProfile profile;
     while (lines >> profile.number >> profile.generation >> profile.n >> profile.alternate)
         profiles.push_back(profile);
