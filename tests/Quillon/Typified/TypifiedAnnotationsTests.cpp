@@ -14,12 +14,14 @@
 #include "Typified.MarkupAnnotationDict.h"
 #include "Typified.MovieActivationDict.h"
 #include "Typified.MovieAnnotationDictImpl.h"
+#include "Typified.NetworkAnnotationVersion.h"
 #include "Typified.PMDGenerationParametersDict.h"
 #include "Typified.PopupAnnotationDictImpl.h"
 #include "Typified.PrintersMarkAnnotationDict.h"
 #include "Typified.RichMediaAnnotationDict.h"
 #include "Typified.ScreenAnnotationDict.h"
 #include "Typified.TrapNetworkAnnotationDictImpl.h"
+#include "Typified.Type1FontDict.h"
 #include "Typified.Type1FormDictImpl.h"
 #include "Typified.WatermarkAnnotationDict.h"
 #include "Typified.WidgetAnnotationDictImpl.h"
@@ -380,6 +382,25 @@ TEST_F(Annotations, TheWidgetKeysAndAnOptionalPaperMetaData)
     typed->RemovePMD();
     EXPECT_FALSE(typed->HasPMD());
     EXPECT_EQ(Count(*widget), 4u);
+}
+
+TEST_F(Annotations, TrapNetworkStatesAndTheVersionArray)
+{
+    Tsl::CPtr<CPdfDictionary> trap = Dict({{"AnnotStates", Array({Name("Off"), Name("On"), Name("N")})}});
+    Tsl::CPtr<CTrapNetworkAnnotationDictImpl> typed = Wrap<CTrapNetworkAnnotationDictImpl>(trap.Get());
+    EXPECT_EQ(typed->GetAnnotStatesCount(), 3);
+    EXPECT_EQ(typed->GetAnnotStatesAt(0), TrapNetworkAnnotationDictAnnotStates_Off);
+    EXPECT_EQ(typed->GetAnnotStatesAt(2), -1);
+    EXPECT_EQ(typed->GetLastModifiedAsText(), Tsl::CUnicodeString());
+    EXPECT_EQ(typed->GetFontFauxingKind(), 0);
+    Tsl::CPtr<INetworkAnnotationVersion> version = typed->GetVersion();
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->GetCount(), 0);
+    EXPECT_TRUE(version->InsertNewStreamAt(0));
+    EXPECT_EQ(typed->GetVersionCount(), 1);
+    EXPECT_TRUE(version->GetStreamAt(0));
+    EXPECT_TRUE(typed->AppendNewFontFauxingAsType1FontDict(false));
+    EXPECT_EQ(typed->GetFontFauxingAsType1FontDictCount(), 1);
 }
 
 TEST_F(Annotations, SmallDictionariesReadTheirDefaults)
