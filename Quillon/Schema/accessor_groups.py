@@ -41,6 +41,8 @@ TYPES = {
     "matrix3x3": ("CPdfMatrix3x3", "GetMatrix3x3", "SetMatrix3x3", "IdentityMatrix3x3()", None, None, "out"),
     "bytes": (BYTES, "GetByteString", "SetByteString", None, "GetByteStringAt", "InsertByteString", "bytes"),
     "enum": (None, None, None, "-1", None, None, "enum"),
+    # an integer, or a real that holds a whole number (a rotation of 90.0)
+    "whole": ("std::int64_t", "GetWholeNumber", "SetInteger", "0", None, None, "value"),
 }
 # Types passed by reference.
 BY_REFERENCE = {"text", "ascii", "name", "uri", "utf8", "rect", "matrix", "matrix3x3", "bytes"}
@@ -170,11 +172,26 @@ GROUPS = {
         "get_const": ("Tsl::CPtr<const ITypifiedDestination>", "", CONST_CALL),
         "get": ("Tsl::CPtr<ITypifiedDestination>", "", "Tsl::CPtr<ITypifiedDestination> destination;\n    GetTypifiedDestination({key}, destination);\n    return destination;"),
         "create": ("Tsl::CPtr<ITypifiedDestination>", "", "return CreateDestination({key});"),
-        # the destination the key gives, else a new empty one in its place
-        "get_or_create": ("Tsl::CPtr<ITypifiedDestination>", "", "Tsl::CPtr<ITypifiedDestination> destination;\n"
-                          "    if (GetTypifiedDestination({key}, destination))\n        return destination;\n"
-                          "    return CreateDestination({key});"),
         "set": ("void", "ITypifiedDestination* destination", "SetDestination({key}, destination);"),
+        # the stored destination, or a new empty array where the key holds nothing
+        "get_or_create": ("Tsl::CPtr<ITypifiedDestination>", "", "return GetOrCreateDestination({key});"),
+    },
+    # An appearance (AP's N, R, D): a single appearance is a reference to a
+    # stream object, a state map a dictionary without a stream body. Each
+    # accessor serves its own alternative and gives null on the other one,
+    # writing nothing.
+    "appearance": {
+        "get": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetAppearanceStream({key}, stream);\n    return stream;"),
+        "get_or_create": ("Tsl::CPtr<ITypifiedStream>", "", "Tsl::CPtr<ITypifiedStream> stream;\n    GetOrCreateAppearanceStream({key}, stream);\n    return stream;"),
+        "set": ("void", "ITypifiedStream* stream", "SetStream({key}, stream);"),
+    },
+    # The single appearance as a form: a new one is always an indirect stream.
+    "appearanceform": {
+        "create": ("{P}", "bool", WRAP % "CreateAppearanceForm({key}).Get()"),
+        "get_const": ("{CP}", "", CONST_CALL),
+        "get": ("{P}", "", WRAP % "GetAppearanceForm({key}).Get()"),
+        "get_or_create": ("{P}", "bool", WRAP % "GetOrCreateAppearanceForm({key}).Get()"),
+        "set": ("void", "{T}* item", "SetItem({key}, item);"),
     },
     "object": {
         "get": ("Tsl::CPtr<IPdfObject>", "", "return GetIndirectObject({key});"),
@@ -292,6 +309,42 @@ for _variant in ("map", "selfmap", "customkeys"):
         "remove_entry": ("void", "const Tsl::CString& name", "{find}\n    if (map)\n        map->RemoveKey(name);"),
         "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
     }
+
+# The state maps of an appearance, by the kind of their entries: streams, or
+# forms over streams. A new entry is always a new stream object.
+def _statemap(E, Earg, read, store, new):
+    lookup = "const CPdfDictionary* map = GetStateMap({key});\n    "
+    return {
+        "create_entry": (E, "const Tsl::CString& state",
+                         "CPdfDictionary* map = GetOrCreateStateMap({key});\n    if (!map)\n        return {{}};\n"
+                         "    Tsl::CPtr<CPdfValue> value = " + new + ";\n    SetMapEntry(*map, state, value.Get());\n    "
+                         + read("value.Get()")),
+        "get_entry": (E, "const Tsl::CString& state", lookup + "if (!map)\n        return {{}};\n    " + read("map->Lookup(state)")),
+        "count": ("std::int32_t", "", lookup + "return map ? static_cast<std::int32_t>(map->GetCount()) : 0;"),
+        "key_at": ("Tsl::CString", "std::int32_t index",
+                   lookup + "if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString state;\n    map->GetKeyAt(state, index);\n    return state;"),
+        "at": (E, "std::int32_t index", lookup + "if (!map)\n        TSL_INTERNAL_ERROR();\n    " + read("map->GetValueAt(index)")),
+        "get_or_create_entry": (E, "const Tsl::CString& state",
+                                "CPdfDictionary* map = GetOrCreateStateMap({key});\n    if (!map)\n        return {{}};\n"
+                                "    if (!map->HasKey(state)) {{\n        Tsl::CPtr<CPdfValue> value = " + new + ";\n"
+                                "        SetMapEntry(*map, state, value.Get());\n    }}\n    " + read("map->Lookup(state)")),
+        "remove_entry": ("void", "const Tsl::CString& state",
+                         "CPdfDictionary* map = GetStateMapForUpdate({key});\n    if (map)\n        map->RemoveKey(state);"),
+        "set_entry": ("void", "const Tsl::CString& state, " + Earg,
+                      "CPdfDictionary* map = GetOrCreateStateMap({key});\n    if (!map)\n        return;\n    " + store),
+    }
+
+
+GROUPS["statemap.stream"] = _statemap(
+    "Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream",
+    lambda v: "Tsl::CPtr<ITypifiedStream> stream;\n    ReadAppearanceStream(%s, stream);\n    return stream;" % v,
+    "if (!stream)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, state, {mgr}.CreateStreamReference(stream).Get());",
+    "{mgr}.CreateStreamObject()")
+GROUPS["statemap.form"] = _statemap(
+    "{P}", "{T}* item",
+    lambda v: "{P} result;\n    if (CPdfValue* entry = %s; IsAppearanceStream(entry))\n        {mgr}.TryGetTypified<{TImpl}>(entry, result);\n    return result;" % v,
+    "if (!item) {{\n        map->RemoveKey(state);\n        return;\n    }}\n    SetMapEntry(*map, state, {mgr}.GetValueOfTypified<{T}>(item).Get());",
+    "CreateFormStreamObject()")
 
 # Which field of a key picks the form of a group.
 VARIANT = {"scalar": "type", "enumraw": "type", "scalararray": "type"}

@@ -91,7 +91,9 @@ class Emitter:
         group = op.group
         base = ag.ALIAS.get(group, group)
         table = base
-        if group in ag.VARIANT:
+        if group == "statemap":
+            table = "statemap." + k.get("entry", "")
+        elif group in ag.VARIANT:
             t = k.get(ag.VARIANT[group])
             if t not in ag.TYPES:
                 raise g.SchemaError("%s.%s: value type %r is not one of %s" % (self.name, op.key, t, ", ".join(sorted(ag.TYPES))))
@@ -245,6 +247,8 @@ class Emitter:
             return "%s%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (check, ptr(target), impl(target))
         if answer == "not_implemented":
             return NOT_IMPLEMENTED
+        if answer == "null":
+            return "return nullptr;"
         return "TSL_INTERNAL_ERROR();\n    return nullptr;"
 
     def sibling(self, op, wanted):
@@ -262,6 +266,10 @@ def downcast_answer(schema, name, target):
         return "this"
     if target in schema.classes[name].get("subtypes", []):
         return "wrap" if target in schema.classes else "not_implemented"
+    # A quiet down-cast of the family's root answers null in the family's
+    # other classes: asking is how a caller learns the kind.
+    if target in schema.classes[schema.family_root(name)].get("quiet_downcasts", []):
+        return "null"
     return "error"
 
 
@@ -480,7 +488,8 @@ def recognises(schema, name):
     return "".join(body)
 
 
-ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject"}
+ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject",
+                     "stream": "ITypifiedStream"}
 
 
 def emit_array(schema, arr):
@@ -537,11 +546,12 @@ def split_return(decl):
 
 
 ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destination": "DestinationValue(destination)",
-               "object": "ObjectValue(object)"}
+               "object": "ObjectValue(object)", "stream": "StreamValue(stream)"}
 ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
-              "object": "ObjectAt(index)"}
+              "object": "ObjectAt(index)", "stream": "StreamAt(index)"}
 ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
-             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);"}
+             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);",
+             "stream": "return InsertNewStream(index);"}
 
 
 def array_body(op, arr, name):
@@ -602,6 +612,8 @@ def array_declaration(op, arr, pure):
         vt, arg = "Tsl::CUnicodeString", "const Tsl::CUnicodeString& text"
     elif el["value"] == "destination":
         vt, arg = "Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination"
+    elif el["value"] == "stream":
+        vt, arg = "Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream"
     else:
         vt, arg = "Tsl::CPtr<IPdfObject>", "IPdfObject* object"
     const = op.op.endswith("_const")

@@ -363,7 +363,7 @@ def key_operations(schema, cls, key):
         raise SchemaError("%s.%s: group %s has no shape in naming style %s" % (cls["name"], key["key"], group, cls["naming"]))
     ops = []
 
-    def expand(record, group, word, alt=None, suffix=""):
+    def expand(record, group, word, alt=None, suffix="", bare=None):
         withs = set(record.get("with", []))
         omit = set(record.get("omit", []))
         names = record.get("names", {})
@@ -374,7 +374,8 @@ def key_operations(schema, cls, key):
                 continue
             if op in omit:
                 continue
-            name = names.get(op, template.replace("{Key}", word) + suffix)
+            # {KeyAlt}: the key and the alternative's word without the union's joint.
+            name = names.get(op, template.replace("{KeyAlt}", bare or word).replace("{Key}", word) + suffix)
             ops.append(Operation(name, op, group, key["key"], alt, record))
 
     if group == "union":
@@ -385,7 +386,7 @@ def key_operations(schema, cls, key):
             suffix = style.get("union_suffix", "").replace("{Alt}", a["alt"])
             if a["group"] not in groups:
                 raise SchemaError("%s.%s: alternative group %s unknown" % (cls["name"], key["key"], a["group"]))
-            expand(a, a["group"], word, alt=a, suffix=suffix)
+            expand(a, a["group"], word, alt=a, suffix=suffix, bare=key["key"] + a["alt"])
     else:
         expand(key, group, key["key"])
     if not key.get("required", False):

@@ -557,6 +557,8 @@ class SchemaTests(unittest.TestCase):
                 if group in accessor_groups.VARIANT:
                     forms = {row[6] for row in accessor_groups.TYPES.values()}
                     tables = [accessor_groups.GROUPS[base + "." + f] for f in forms if base + "." + f in accessor_groups.GROUPS]
+                elif group == "statemap":  # one table per kind of entry
+                    tables = [t for name, t in accessor_groups.GROUPS.items() if name.startswith("statemap.")]
                 else:
                     tables = [accessor_groups.GROUPS[base]]
                 for table in tables:

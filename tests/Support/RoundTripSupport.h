@@ -70,16 +70,16 @@ inline const std::string& Qpdf()
     return RequiredProgram(path, "qpdf");
 }
 
-inline const std::string& PdfToText()
-{
-    static const std::string path = FindProgram("pdftotext");
-    return RequiredProgram(path, "pdftotext");
-}
-
 inline const std::string& Python()
 {
     static const std::string path = FindProgram("python3");
     return RequiredProgram(path, "python3");
+}
+
+inline const std::string& PdfToText()
+{
+    static const std::string path = FindProgram("pdftotext");
+    return RequiredProgram(path, "pdftotext");
 }
 
 // What one run of a tool wrote and how it ended.

@@ -83,6 +83,28 @@ inline void RegisterTestClasses()
     });
 }
 
+// Whether the class registered under the name is created and implements I.
+template <class I> bool CreatesClass(const char16_t* name)
+{
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
+    return dynamic_cast<I*>(object.Get()) != nullptr;
+}
+
+// The key table of the class registered under the name, as "Key:since "
+// rows ("r" after a required key's version); "none" for no typed class.
+inline std::string KeyTableRows(const char16_t* name)
+{
+    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
+    const auto* item = dynamic_cast<const AT::CTypifiedItem*>(object.Get());
+    if (!item)
+        return "none";
+    std::string rows;
+    const Tsl::CArray<AT::CTypifiedKeyInfo>& table = item->GetKeyTable();
+    for (std::size_t i = 0; i < table.GetSize(); ++i)
+        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
+    return rows;
+}
+
 // A document of the value tests with its factory and a cell on it.
 struct CTypifiedDocument {
     CTypifiedDocument() : document(ValueTest::MakeDocument()), values(document->Creator()), cell(Factory()) {}
@@ -114,6 +136,14 @@ struct CTypifiedDocument {
     Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<Quillon::CPdfValue>>> entries = {})
     {
         return values.Dictionary(entries);
+    }
+    Tsl::CPtr<Quillon::CPdfValue> Name(const char* text)
+    {
+        return Tsl::CPtr<Quillon::CPdfValue>(values.Name(text).Get());
+    }
+    Tsl::CPtr<Quillon::CPdfValue> Array(std::initializer_list<Tsl::CPtr<Quillon::CPdfValue>> elements)
+    {
+        return Tsl::CPtr<Quillon::CPdfValue>(values.Array(elements).Get());
     }
     // A reference to a new object numbered so, holding the value.
     Tsl::CPtr<Quillon::CPdfValue> Ref(std::int32_t number, const Tsl::CPtr<Quillon::CPdfValue>& value)

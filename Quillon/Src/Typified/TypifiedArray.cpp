@@ -146,6 +146,28 @@ Tsl::CPtr<IPdfObject> CTypifiedArray::ObjectAt(std::int32_t index) const
     return m_manager.ReadObject(ElementAt(index));
 }
 
+Tsl::CPtr<ITypifiedStream> CTypifiedArray::StreamAt(std::int32_t index) const
+{
+    CPdfValue* element = ElementAt(index);
+    Tsl::CPtr<CPdfObject> object;
+    Tsl::CPtr<ITypifiedStream> stream;
+    // Only a reference to an object with a stream body is a stream.
+    if (m_manager.ReadObject(element, object) && object->GetStream())
+        m_manager.ReadStream(element, stream);
+    return stream;
+}
+
+Tsl::CPtr<ITypifiedStream> CTypifiedArray::InsertNewStream(std::int32_t index)
+{
+    CheckInsertIndex(index);
+    Tsl::CPtr<CPdfValue> reference = m_manager.CreateStreamObject();
+    Store(TPlace::Insert, index, reference);
+    Tsl::CPtr<ITypifiedStream> stream;
+    if (!m_manager.ReadStream(reference.Get(), stream))
+        TSL_INTERNAL_ERROR();
+    return stream;
+}
+
 void CTypifiedArray::InsertNewBytes(std::int32_t index, CByteArray& bytes)
 {
     CheckInsertIndex(index);
@@ -198,6 +220,11 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::DestinationValue(ITypifiedDestination* dest
 Tsl::CPtr<CPdfValue> CTypifiedArray::ObjectValue(IPdfObject* object) const
 {
     return m_manager.CreateObjectReference(object);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::StreamValue(ITypifiedStream* stream) const
+{
+    return m_manager.CreateStreamReference(stream);
 }
 
 void CTypifiedArray::NoteEdit() const

@@ -77,6 +77,8 @@ public:
     Tsl::CUnicodeString TextAt(std::int32_t index) const;
     Tsl::CPtr<ITypifiedDestination> DestinationAt(std::int32_t index) const;
     Tsl::CPtr<IPdfObject> ObjectAt(std::int32_t index) const;
+    // Null for an element that is no reference to a stream object.
+    Tsl::CPtr<ITypifiedStream> StreamAt(std::int32_t index) const;
 
     // New elements, inserted at 0 <= index <= Count() and handed back.
     template <class T, class I> Tsl::CPtr<I> InsertNewItem(std::int32_t index, bool indirect)
@@ -93,12 +95,14 @@ public:
     Tsl::CUnicodeString InsertNewText(std::int32_t index);
     Tsl::CPtr<ITypifiedDestination> InsertNewDestination(std::int32_t index);
     Tsl::CPtr<IPdfObject> InsertNewObject(std::int32_t index);
+    Tsl::CPtr<ITypifiedStream> InsertNewStream(std::int32_t index);
 
     // The values that stand for typed values in the array's document.
     Tsl::CPtr<CPdfValue> BytesValue(const CByteArray& bytes) const;
     Tsl::CPtr<CPdfValue> TextValue(const Tsl::CUnicodeString& text) const;
     Tsl::CPtr<CPdfValue> DestinationValue(ITypifiedDestination* destination) const;
     Tsl::CPtr<CPdfValue> ObjectValue(IPdfObject* object) const;
+    Tsl::CPtr<CPdfValue> StreamValue(ITypifiedStream* stream) const;
 
     // Arrays of pairs: pair i is the integer key at element 2i and its value
     // at element 2i + 1. A trailing key without value is no pair.

@@ -237,6 +237,38 @@ public:
     void SetStream(const Tsl::CString& key, ITypifiedStream* stream);
     void GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream);
 
+    // An integer, or a real holding a whole number in the integer range.
+    bool GetWholeNumber(const Tsl::CString& key, std::int64_t& value) const;
+    // The destination under the key, or, where the key holds nothing (absent,
+    // null, a dangling reference), a new empty array stored there. A value of
+    // another kind is the file error: a get-or-create never replaces a value.
+    Tsl::CPtr<ITypifiedDestination> GetOrCreateDestination(const Tsl::CString& key);
+
+    // Appearances (the N, R and D of an appearance dictionary). A single
+    // appearance is a reference to a stream object; a state map is a
+    // dictionary, direct or in an object, without a stream body. Each
+    // accessor serves its own alternative: on the other one, or on a value
+    // of another kind, it gives null and writes nothing.
+    bool IsAppearanceStream(const CPdfValue* value) const;
+    bool ReadAppearanceStream(const CPdfValue* value, Tsl::CPtr<ITypifiedStream>& stream) const;
+    bool GetAppearanceStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream) const;
+    // A new stream object where the key holds nothing.
+    void GetOrCreateAppearanceStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream);
+    // The reference to the stream object of a single appearance, as stored.
+    Tsl::CPtr<CPdfValue> GetAppearanceForm(const Tsl::CString& key) const;
+    // A new form appearance is always a new stream object (an empty body
+    // until something is written), whatever was asked.
+    Tsl::CPtr<CPdfValue> CreateAppearanceForm(const Tsl::CString& key);
+    // A reference to a new stream object whose dictionary the wrap of the
+    // form it is made for receives fresh.
+    Tsl::CPtr<CPdfValue> CreateFormStreamObject() const;
+    Tsl::CPtr<CPdfValue> GetOrCreateAppearanceForm(const Tsl::CString& key);
+    const CPdfDictionary* GetStateMap(const Tsl::CString& key) const;
+    CPdfDictionary* GetStateMapForUpdate(const Tsl::CString& key);
+    // The state map, made where the key holds nothing (a new dictionary in a
+    // new object) and moved into an object of its own when it is direct.
+    CPdfDictionary* GetOrCreateStateMap(const Tsl::CString& key);
+
     // Arrays under a key: a single value that is not an array counts as an
     // array of one element and becomes one before it is changed.
     std::int32_t GetArraySize(const Tsl::CString& key) const;

@@ -353,10 +353,14 @@ bool CTypifiedObjectManager::ReadDestination(CPdfValue* value, Tsl::CPtr<CTypifi
     };
     CPdfValue* destination = resolved.Get();
     if (resolved->GetType() == PdfValueDictionary) {
-        // The entry as stored: a reference there is not followed.
-        destination = resolved->AsDictionary()->Lookup(DestinationKey);
-        if (!isDestinationValue(destination))
+        // A destination dictionary: its D, followed when it is a reference.
+        Tsl::CPtr<CPdfValue> entry;
+        if (CPdfValue* stored = resolved->AsDictionary()->Lookup(DestinationKey))
+            stored->Resolve(entry, GetDocument());
+        if (!isDestinationValue(entry.Get()))
             return false;
+        resolved = entry;
+        destination = resolved.Get();
     } else if (!isDestinationValue(destination)) {
         return false;
     }

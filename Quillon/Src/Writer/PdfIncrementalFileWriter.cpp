@@ -13,6 +13,7 @@
 #include "Typified.FieldDictImpl.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObjectImpl.h"
+#include "Typified.WidgetAnnotationDictImpl.h"
 #include "Typified/TypifiedItem.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Writer/PdfFileWriterAuto.h"
@@ -235,11 +236,14 @@ Tsl::CPtr<CPdfObject> CPdfIncrementalFileWriter::FindWrittenParent(CPdfObject& p
 void CPdfIncrementalFileWriter::AddWidgetHolder(AutoTypified::CTypifiedItem& field)
 {
     const Tsl::CPtr<CPdfObject> fieldObject = field.GetBoundObject();
-    const Tsl::CPtr<CPdfObject> pageObject = ReferencedObject(field.GetValue(KeyP).Get(), &m_document);
+    // The field read as its widget (a wrap writes nothing): its page, when
+    // P names an object that holds a page dictionary.
+    const Tsl::CPtr<AutoTypified::CWidgetAnnotationDictImpl> widget =
+        m_document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CWidgetAnnotationDictImpl>(
+            fieldObject.Get());
     Tsl::CPtr<AutoTypified::CTypifiedItem> page;
-    if (pageObject && DictionaryOf(*pageObject))
-        page =
-            m_document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(pageObject.Get());
+    if (ReferencedObject(widget->GetValue(KeyP).Get(), &m_document))
+        page = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(widget->GetP().Get());
     // P is optional, and may name another page than the one that shows the
     // widget: the page tree decides.
     if (!page || !ListsObject(page->GetArray(KeyAnnots), *fieldObject, &m_document))

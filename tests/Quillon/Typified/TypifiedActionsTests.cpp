@@ -354,7 +354,8 @@ TEST_F(Actions, GoToAndRemoteGoToDestinations)
             EXPECT_EQ(Text(name), "Chapter1");
         }
     }
-    // CreateD keeps a destination that is there and replaces only what gives none.
+    // CreateD keeps a destination that is there and makes one only where the
+    // key holds nothing.
     Tsl::CPtr<CPdfDictionary> named = Dict({{"S", Name("GoTo")}, {"D", Name("Chapter1")}});
     Tsl::CPtr<ITypifiedDestination> kept = Wrap<CGoToActionDictImpl>(named.Get())->CreateD();
     ASSERT_TRUE(kept);
@@ -368,8 +369,9 @@ TEST_F(Actions, GoToAndRemoteGoToDestinations)
     EXPECT_FALSE(remote->GetD());
     EXPECT_FALSE(remote->GetF()); // a file specification string has no accessor here
     EXPECT_FALSE(remote->GetNewWindow());
-    EXPECT_TRUE(remote->CreateD());
-    EXPECT_EQ(wrong->Lookup(Tsl::CString("D"))->GetType(), PdfValueArray);
+    // A value of another kind is the file's fault: reported, and kept.
+    ValueTest::ExpectCheckError([&] { remote->CreateD(); }, ERR_QUILLON_INVALID_FILE);
+    EXPECT_EQ(wrong->Lookup(Tsl::CString("D"))->GetType(), PdfValueInt);
     remote->SetD(nullptr);
     EXPECT_FALSE(wrong->HasKey(Tsl::CString("D")));
 }

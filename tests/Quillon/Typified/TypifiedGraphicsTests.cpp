@@ -40,37 +40,31 @@ using namespace Quillon::AutoTypified;
 using namespace TypifiedTest;
 using ValueTest::ExpectInternalError;
 
-template <class I> bool Creates(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    return dynamic_cast<I*>(object.Get()) != nullptr;
-}
-
 TEST(TypifiedGraphics, EachRegisteredNameCreatesItsClass)
 {
-    EXPECT_TRUE(Creates<IStreamDict>(u"Typified.StreamDict"));
-    EXPECT_TRUE(Creates<IXObjectDict>(u"Typified.XObjectDict"));
-    EXPECT_TRUE(Creates<IImageDict>(u"Typified.ImageDict"));
-    EXPECT_TRUE(Creates<IType1FormDict>(u"Typified.Type1FormDict"));
-    EXPECT_TRUE(Creates<IResourceDict>(u"Typified.ResourceDict"));
-    EXPECT_TRUE(Creates<IGraphicsStateParameterDict>(u"Typified.GraphicsStateParameterDict"));
-    EXPECT_FALSE(Creates<IType1FormDict>(u"Typified.ImageDict"));
+    EXPECT_TRUE(CreatesClass<IStreamDict>(u"Typified.StreamDict"));
+    EXPECT_TRUE(CreatesClass<IXObjectDict>(u"Typified.XObjectDict"));
+    EXPECT_TRUE(CreatesClass<IImageDict>(u"Typified.ImageDict"));
+    EXPECT_TRUE(CreatesClass<IType1FormDict>(u"Typified.Type1FormDict"));
+    EXPECT_TRUE(CreatesClass<IResourceDict>(u"Typified.ResourceDict"));
+    EXPECT_TRUE(CreatesClass<IGraphicsStateParameterDict>(u"Typified.GraphicsStateParameterDict"));
+    EXPECT_FALSE(CreatesClass<IType1FormDict>(u"Typified.ImageDict"));
 }
 
 TEST(TypifiedGraphics, KeyTablesGiveOwnKeysThenTheBaseKeys)
 {
     const std::string stream = "Length:0r Filter:0 DecodeParms:0 F:2 FFilter:2 FDecodeParms:2 DL:5 ";
     const std::string xobject = "Type:0 Subtype:0r " + stream;
-    EXPECT_EQ(KeyRows(u"Typified.StreamDict"), stream);
-    EXPECT_EQ(KeyRows(u"Typified.XObjectDict"), xobject);
-    EXPECT_EQ(KeyRows(u"Typified.ImageDict"),
+    EXPECT_EQ(KeyTableRows(u"Typified.StreamDict"), stream);
+    EXPECT_EQ(KeyTableRows(u"Typified.XObjectDict"), xobject);
+    EXPECT_EQ(KeyTableRows(u"Typified.ImageDict"),
               "Width:0r Height:0r ColorSpace:0 BitsPerComponent:5 Intent:1 ImageMask:0 Mask:3 Decode:0 Interpolate:0 "
               "Alternates:3 SMask:4 SMaskInData:5 Name:0 StructParent:3 ID:0 OPI:2 Metadata:4 OC:5 AF:8 Measure:8 "
               "PtData:8 Matte:4 " + xobject);
-    EXPECT_EQ(KeyRows(u"Typified.Type1FormDict"),
+    EXPECT_EQ(KeyTableRows(u"Typified.Type1FormDict"),
               "FormType:0 BBox:0r Matrix:0 Resources:2 Group:4 Ref:4 Metadata:4 PieceInfo:3 LastModified:3 "
               "StructParent:3 StructParents:3 OPI:2 OC:5 Name:0 AF:8 Measure:8 PtData:8 " + xobject);
-    EXPECT_EQ(KeyRows(u"Typified.ResourceDict"), "ExtGState:0 ColorSpace:0 Pattern:0 Shading:3 XObject:0 Font:0 ProcSet:0 Properties:2 ");
+    EXPECT_EQ(KeyTableRows(u"Typified.ResourceDict"), "ExtGState:0 ColorSpace:0 Pattern:0 Shading:3 XObject:0 Font:0 ProcSet:0 Properties:2 ");
 }
 
 class Graphics : public ::testing::Test, public CTypifiedDocument {
@@ -78,11 +72,6 @@ protected:
     Tsl::CPtr<CPdfDictionary> Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> entries = {})
     {
         return values.Dictionary(entries);
-    }
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
-    Tsl::CPtr<CPdfValue> Array(std::initializer_list<Tsl::CPtr<CPdfValue>> elements)
-    {
-        return Tsl::CPtr<CPdfValue>(values.Array(elements).Get());
     }
 };
 

@@ -265,7 +265,8 @@ TEST_F(TypifiedObjectManager, DestinationsFromEveryValueThatHoldsOne)
         {v.Name("Chapter1"), true},
         {RefTo(arrayObject), true},
         {v.Dictionary({{"D", v.Array({v.Int(0)})}}), true},
-        {v.Dictionary({{"D", RefTo(arrayObject)}}), false}, // "D" is taken as stored
+        {v.Dictionary({{"D", RefTo(arrayObject)}}), true}, // a reference in "D" is followed
+        {v.Dictionary({{"D", v.Int(3)}}), false},
         {v.Dictionary({{"S", v.Name("GoTo")}}), false},
         {v.Int(4), false},
         {nullptr, false},

@@ -108,7 +108,7 @@ TEST(TypifiedEnumerations, TablesHaveTheirRows)
         {RequirementDictVTable, 9},
         {SoundDictCOTable, 0},
         {BlendModeTable, 17}, // with the four non-separable modes
-        {AnnotationDictSubtypeTable, 29},
+        {AnnotationDictSubtypeTable, 28}, // without WidgetSignature, which no standard subtype is
         {ColourSpaceFamilyTable, 11},
     };
     for (const auto& c : cases)

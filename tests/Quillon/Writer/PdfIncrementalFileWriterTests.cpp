@@ -362,6 +362,28 @@ TEST(PdfIncrementalFileWriter, AWidgetWithoutPIsFoundThroughThePages)
     EXPECT_TRUE(FindField(update.output, field).inAnnots);
 }
 
+TEST(PdfIncrementalFileWriter, AWidgetWhosePNamesNoPageIsFoundThroughThePages)
+{
+    // The widget's page is read through the widget class: a P that is no
+    // page (the catalog, a dangling reference, a string) leaves the pages to
+    // decide.
+    for (const char* p : {"1 0 R", "99 0 R", "(page)"}) {
+        SCOPED_TRACE(p);
+        const std::string input = OnePageFile("");
+        std::int32_t field = 0;
+        const TUpdate update = SaveUpdate(input, [&](CPdfDocument& document) {
+            auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(AddSignatureField(document));
+            item.SetValue(Tsl::CString("P"), PageTreeTest::ParseValue(&document, p).Get());
+            field = item.GetBoundObject()->GetObjectNumber();
+        });
+        ASSERT_EQ(update.error, "");
+        SaveTest::ExpectQpdfClean(update.output);
+        EXPECT_TRUE(FindField(update.output, field).inAnnots);
+        // The catalog is not written again as a page would be.
+        EXPECT_EQ(SaveTest::ObjectText(update.Appended(), 1).find("/Annots"), std::string::npos);
+    }
+}
+
 TEST(PdfIncrementalFileWriter, TheWrittenPageNamesTheFirstParentTheFileHolds)
 {
     const std::string input = OnePageFile("");
