@@ -374,7 +374,8 @@ def key_operations(schema, cls, key):
     if group == "union":
         expand(key, "union", key["key"])
         for a in key["alternatives"]:
-            word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"])
+            # An alternative without a word of its own is named as the key.
+            word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"]) if a["alt"] else key["key"]
             if a["group"] not in groups:
                 raise SchemaError("%s.%s: alternative group %s unknown" % (cls["name"], key["key"], a["group"]))
             expand(a, a["group"], word, alt=a)
