@@ -44,25 +44,11 @@ using namespace TypifiedTest;
 using ValueTest::CValues;
 using ValueTest::ExpectInternalError;
 
-class Files : public ::testing::Test, public CTypifiedDocument {
-protected:
-    static const CPdfValue* At(const CPdfDictionary& dictionary, const char* key)
-    {
-        return dictionary.Lookup(Tsl::CString(key));
-    }
-};
-
-template <class T> bool IsA(Tsl::IObject* object)
-{
-    return dynamic_cast<T*>(object) != nullptr;
-}
+class Files : public ::testing::Test, public CTypifiedDocument {};
 
 TEST(TypifiedFilesClasses, EachRegisteredNameCreatesItsClass)
 {
-    const struct {
-        const char16_t* name;
-        bool (*isClass)(Tsl::IObject*);
-    } cases[] = {
+    ExpectEachNameCreatesItsClass({
         {u"Typified.FileSpecificationDict", IsA<CFileSpecificationDictImpl>},
         {u"Typified.EmbeddedFileStreamDict", IsA<CEmbeddedFileStreamDictImpl>},
         {u"Typified.EmbeddedFileParameterDict", IsA<CEmbeddedFileParameterDictImpl>},
@@ -84,43 +70,27 @@ TEST(TypifiedFilesClasses, EachRegisteredNameCreatesItsClass)
         {u"Typified.CommandDict", IsA<CCommandDictImpl>},
         {u"Typified.CommandSettingsDict", IsA<CCommandSettingsDictImpl>},
         {u"Typified.ConversionEngineSettingsDict", IsA<CConversionEngineSettingsDictImpl>},
-    };
-    for (const auto& c : cases) {
-        const std::string name = Tsl::CUnicodeString(c.name).ToUtf8();
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
-        ASSERT_TRUE(object) << name;
-        EXPECT_TRUE(c.isClass(object.Get())) << name;
-    }
+    });
     EXPECT_TRUE(CFileSpecificationDictImpl::Landed);
     EXPECT_TRUE(CEmbeddedFileStreamDictImpl::Landed);
-}
-
-std::vector<std::string> Rows(const CTypifiedItem& item)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
-        const CTypifiedKeyInfo& row = item.GetKeyTable()[i];
-        out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
-    }
-    return out;
 }
 
 TEST(TypifiedFilesClasses, KeyTablesListTheKeysInOrder)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ(Rows(CFileSpecificationDictImpl()),
+    EXPECT_EQ(KeyRows(CFileSpecificationDictImpl()),
               (V{"Type/0", "FS/0", "F/7", "UF/7", "DOS/0", "Mac/0", "Unix/0", "ID/0", "V/2", "EF/0", "RF/3", "Desc/6",
                  "CI/7", "Thumb/8", "AFRelationship/8"}));
     // its own keys, then the stream dictionary's
-    EXPECT_EQ(Rows(CEmbeddedFileStreamDictImpl()), (V{"Type/0", "Subtype/0", "Params/0", "Length/0/r", "Filter/0",
+    EXPECT_EQ(KeyRows(CEmbeddedFileStreamDictImpl()), (V{"Type/0", "Subtype/0", "Params/0", "Length/0/r", "Filter/0",
                                                       "DecodeParms/0", "F/2", "FFilter/2", "FDecodeParms/2", "DL/5"}));
-    EXPECT_EQ(Rows(CWebCapturePageSetDictImpl()),
+    EXPECT_EQ(KeyRows(CWebCapturePageSetDictImpl()),
               (V{"T/0", "TID/0", "Type/0", "S/0/r", "ID/0/r", "O/0/r", "SI/0/r", "CT/0", "TS/0"}));
-    const V folder = Rows(CFolderDictImpl());
+    const V folder = KeyRows(CFolderDictImpl());
     ASSERT_EQ(folder.size(), 12u);
     for (const std::string& row : folder)
         EXPECT_NE(row.find("/8"), std::string::npos) << row;
-    EXPECT_EQ(Rows(CConversionEngineSettingsDictImpl()).size(), 0u);
+    EXPECT_EQ(KeyRows(CConversionEngineSettingsDictImpl()).size(), 0u);
 }
 
 // The classes that waited for the file specification hand it out now.
@@ -158,7 +128,7 @@ TEST_F(Files, FileSystemNamesAndRelatedFilesAsFilesHoldThem)
     EXPECT_EQ(related->GetStringAt(2), Tsl::CString("a.002"));
     EXPECT_TRUE(related->GetStreamAt(3));
     spec->SetFS(Tsl::CString("URL"));
-    EXPECT_EQ(At(*dictionary, "FS")->GetType(), PdfValueName);
+    EXPECT_EQ(ValueAt(*dictionary, "FS")->GetType(), PdfValueName);
     // A new map of related files holds arrays.
     Tsl::CPtr<CFileSpecificationDictImpl> fresh = Wrap<CFileSpecificationDictImpl>(Dict().Get());
     Tsl::CPtr<IUnorderedStringStreamArray> made = fresh->CreateRFEntry(Tsl::CString("UF"));
@@ -224,7 +194,7 @@ TEST_F(Files, SortColumnsAreNamesOrArraysOfNames)
     sort->AppendS(Tsl::CString("Size"));
     EXPECT_EQ(sort->GetSKind(), PdfValueArray);
     EXPECT_EQ(sort->GetSAsName(), Tsl::CString());
-    const CPdfArray* columns = At(*single, "S")->AsArray();
+    const CPdfArray* columns = ValueAt(*single, "S")->AsArray();
     ASSERT_EQ(columns->GetSize(), 2);
     EXPECT_EQ(columns->GetAt(1)->GetType(), PdfValueName);
     ExpectInternalError([&] { sort->SetSAt(2, Tsl::CString("x")); });
@@ -260,7 +230,7 @@ TEST_F(Files, CollectionItemValuesAreEntriesOfTheItem)
     EXPECT_FALSE(item->GetOtherKeysEntryAsCollectionSubitemDict(Tsl::CString("Title")));
 
     item->SetOtherKeysEntryAsNumber(Tsl::CString("Rating"), 4.5);
-    EXPECT_EQ(At(*dictionary, "Rating")->GetType(), PdfValueFloat); // beside the others, not in a sub-dictionary
+    EXPECT_EQ(ValueAt(*dictionary, "Rating")->GetType(), PdfValueFloat); // beside the others, not in a sub-dictionary
     EXPECT_FALSE(dictionary->HasKey(Tsl::CString("OtherKeys")));
     item->RemoveOtherKeysEntryAsDate(Tsl::CString("Added"));
     EXPECT_EQ(item->GetOtherKeysEntryCountAsDate(), 4);

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,7 +173,9 @@ TEST(TypifiedSecurityCorpus, EncryptionDictionariesReadAsQpdfShowsThem)
         ASSERT_TRUE(standard);
         EXPECT_EQ(standard->GetR(), JsonInteger(json, "R", found));
         EXPECT_EQ(std::to_string(standard->GetR()), OuterEntry(shown, "R"));
-        EXPECT_EQ(standard->GetP(), JsonInteger(json, "P", found));
+        // P is a word of 32 flags: qpdf gives it signed, the getter as the
+        // file stores it (a few files write it unsigned).
+        EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(standard->GetP())), JsonInteger(json, "P", found));
         EXPECT_EQ(std::to_string(standard->GetP()), OuterEntry(shown, "P"));
         if (compared == 0) {
             // quillon-dicts walks it too, in its class
@@ -183,6 +186,7 @@ TEST(TypifiedSecurityCorpus, EncryptionDictionariesReadAsQpdfShowsThem)
         ++compared;
     }
     EXPECT_GT(compared, 0);
+    std::printf("encryption dictionaries compared with qpdf: %d\n", compared);
 }
 
 // The top-level entries of an object's value in qpdf's JSON, one line each
@@ -278,6 +282,7 @@ TEST(TypifiedSecurityCorpus, SignaturesReadAsQpdfShowsThem)
         }
     }
     EXPECT_GT(compared, 0);
+    std::printf("signatures compared with qpdf: %d\n", compared);
 }
 
 // The attachments qpdf lists: name -> preferred file name.
@@ -395,6 +400,7 @@ TEST(TypifiedSecurityCorpus, EmbeddedFilesHaveQpdfsNamesAndSizes)
         }
     }
     EXPECT_GT(compared, 0);
+    std::printf("embedded files compared with qpdf: %d\n", compared);
 }
 
 // An attachment made through the typed classes: a file specification with

@@ -37,26 +37,11 @@ using namespace TypifiedTest;
 using ValueTest::CValues;
 using ValueTest::ExpectInternalError;
 
-class Security : public ::testing::Test, public CTypifiedDocument {
-protected:
-    // The value under a key of a dictionary as stored.
-    static const CPdfValue* At(const CPdfDictionary& dictionary, const char* key)
-    {
-        return dictionary.Lookup(Tsl::CString(key));
-    }
-};
-
-template <class T> bool IsA(Tsl::IObject* object)
-{
-    return dynamic_cast<T*>(object) != nullptr;
-}
+class Security : public ::testing::Test, public CTypifiedDocument {};
 
 TEST(TypifiedSecurityClasses, EachRegisteredNameCreatesItsClass)
 {
-    const struct {
-        const char16_t* name;
-        bool (*isClass)(Tsl::IObject*);
-    } cases[] = {
+    ExpectEachNameCreatesItsClass({
         {u"Typified.SignatureDict", IsA<CSignatureDictImpl>},
         {u"Typified.SignatureReferenceDict", IsA<CSignatureReferenceDictImpl>},
         {u"Typified.SignatureHandlerDict", IsA<CSignatureHandlerDictImpl>},
@@ -77,24 +62,8 @@ TEST(TypifiedSecurityClasses, EachRegisteredNameCreatesItsClass)
         {u"Typified.LegalAttestationDict", IsA<CLegalAttestationDictImpl>},
         {u"Typified.DSSDict", IsA<CDSSDictImpl>},
         {u"Typified.VRIDict", IsA<CVRIDictImpl>},
-    };
-    for (const auto& c : cases) {
-        const std::string name = Tsl::CUnicodeString(c.name).ToUtf8();
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
-        ASSERT_TRUE(object) << name;
-        EXPECT_TRUE(c.isClass(object.Get())) << name;
-    }
+    });
     EXPECT_TRUE(CSignatureDictImpl::Landed);
-}
-
-std::vector<std::string> Rows(const CTypifiedItem& item)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
-        const CTypifiedKeyInfo& row = item.GetKeyTable()[i];
-        out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
-    }
-    return out;
 }
 
 // The handlers' own keys first, then those of the encryption dictionary.
@@ -102,18 +71,18 @@ TEST(TypifiedSecurityClasses, KeyTablesListTheKeysInOrder)
 {
     using V = std::vector<std::string>;
     const V encryption{"Filter/0/r", "SubFilter/3", "V/4", "Length/0", "CF/5", "StmF/5", "StrF/5", "EFF/6"};
-    EXPECT_EQ(Rows(CEncryptionDictImpl()), encryption);
+    EXPECT_EQ(KeyRows(CEncryptionDictImpl()), encryption);
     V standard{"R/8/r", "O/0/r", "U/0/r", "OE/8", "UE/8", "P/0/r", "Perms/8", "EncryptMetadata/5"};
     standard.insert(standard.end(), encryption.begin(), encryption.end());
-    EXPECT_EQ(Rows(CSecurityHandlerDictImpl()), standard);
-    EXPECT_EQ(Rows(CPKHandlerCryptFilterDictImpl()),
+    EXPECT_EQ(KeyRows(CSecurityHandlerDictImpl()), standard);
+    EXPECT_EQ(KeyRows(CPKHandlerCryptFilterDictImpl()),
               (V{"Recipients/0/r", "EncryptMetadata/0", "Type/0", "CFM/0", "AuthEvent/0", "Length/0"}));
-    EXPECT_EQ(Rows(CSignatureReferenceDictImpl()),
+    EXPECT_EQ(KeyRows(CSignatureReferenceDictImpl()),
               (V{"Type/0", "TransformMethod/0/r", "TransformParams/0", "Data/0", "DigestMethod/0"}));
-    EXPECT_EQ(Rows(CSignatureDictImpl()).size(), 18u);
-    EXPECT_EQ(Rows(CSignatureHandlerDictImpl()).size(), 0u);
-    EXPECT_EQ(Rows(CLegalAttestationDictImpl()).size(), 22u);
-    EXPECT_EQ(Rows(CVRIDictImpl()), (V{"Type/0", "Cert/0", "CRL/0", "OCSP/0", "TU/8", "TS/8"}));
+    EXPECT_EQ(KeyRows(CSignatureDictImpl()).size(), 18u);
+    EXPECT_EQ(KeyRows(CSignatureHandlerDictImpl()).size(), 0u);
+    EXPECT_EQ(KeyRows(CLegalAttestationDictImpl()).size(), 22u);
+    EXPECT_EQ(KeyRows(CVRIDictImpl()), (V{"Type/0", "Cert/0", "CRL/0", "OCSP/0", "TU/8", "TS/8"}));
 }
 
 // The handler and the crypt filters are names in files: Filter /Standard,
@@ -145,12 +114,12 @@ TEST_F(Security, HandlerAndCryptFilterNamesAreNamesWithTheirRawForms)
     encryption->SetEFFName(Tsl::CString("StdCF"));
     encryption->SetFilter(Tsl::CString("Adobe.PubSec"));
     encryption->SetV(5);
-    EXPECT_EQ(At(*dictionary, "EFF")->GetType(), PdfValueName);
+    EXPECT_EQ(ValueAt(*dictionary, "EFF")->GetType(), PdfValueName);
     EXPECT_EQ(NameAt(*dictionary, "EFF"), "StdCF");
     EXPECT_EQ(NameAt(*dictionary, "Filter"), "Adobe.PubSec");
-    EXPECT_EQ(At(*dictionary, "V")->GetType(), PdfValueInt); // an integer, as the handler reads it
+    EXPECT_EQ(ValueAt(*dictionary, "V")->GetType(), PdfValueInt); // an integer, as the handler reads it
     standard->SetR(6);
-    EXPECT_EQ(At(*dictionary, "R")->GetType(), PdfValueInt);
+    EXPECT_EQ(ValueAt(*dictionary, "R")->GetType(), PdfValueInt);
     encryption->SetStrF(CryptFilterName_Identity);
     EXPECT_EQ(NameAt(*dictionary, "StrF"), "Identity");
 }
@@ -236,12 +205,12 @@ TEST_F(Security, SeedValueMdpEntriesAreIntegers)
     EXPECT_EQ(seed->GetMDPEntryCount(), 0);
     EXPECT_FALSE(seed->HasMDP()); // a read made nothing
     seed->SetMDPEntry(Tsl::CString("P"), 2);
-    EXPECT_EQ(At(*dictionary, "MDP")->GetType(), PdfValueObjRef);
+    EXPECT_EQ(ValueAt(*dictionary, "MDP")->GetType(), PdfValueObjRef);
     EXPECT_EQ(seed->GetMDPEntry(Tsl::CString("P")), 2);
     EXPECT_EQ(seed->GetMDPEntryName(0), Tsl::CString("P"));
     const CPdfDictionary* map = Tsl::CheckedCast<CTypifiedItem>(seed.Get())->GetConstDictionaryValue(Tsl::CString("MDP"));
     ASSERT_TRUE(map);
-    EXPECT_EQ(At(*map, "P")->GetType(), PdfValueInt);
+    EXPECT_EQ(ValueAt(*map, "P")->GetType(), PdfValueInt);
 }
 
 // A certificate seed value's SubjectDN holds dictionaries of attributes.
@@ -311,7 +280,7 @@ TEST_F(Security, TransformParametersAreReadAsTheyStand)
     EXPECT_EQ(NameAt(*docMdp, "V"), "1.1");
     EXPECT_FALSE(docMdp->HasKey(Tsl::CString("Type")));
     EXPECT_FALSE(ur->HasKey(Tsl::CString("V")));
-    EXPECT_FALSE(At(*signature, "Reference")->AsArray()->GetAt(0)->AsDictionary()->HasKey(Tsl::CString("Type")));
+    EXPECT_FALSE(ValueAt(*signature, "Reference")->AsArray()->GetAt(0)->AsDictionary()->HasKey(Tsl::CString("Type")));
     EXPECT_EQ(Wrap<CDocMDPTransformParametersDictImpl>(Dict().Get())->GetP(), 2); // absent: the default level
 
     // New parameters are made with their kind and version names.
@@ -325,7 +294,7 @@ TEST_F(Security, TransformParametersAreReadAsTheyStand)
     EXPECT_EQ(NameAt(*made, "Action"), "Include");
     Tsl::CPtr<IDocMDPTransformParametersDict> level = added->CreateTransformParamsAsDocMDPTransformParametersDict(false);
     level->SetP(3);
-    EXPECT_EQ(At(*Tsl::CheckedCast<CTypifiedItem>(level.Get())->GetDictionary(), "P")->GetType(), PdfValueInt);
+    EXPECT_EQ(ValueAt(*Tsl::CheckedCast<CTypifiedItem>(level.Get())->GetDictionary(), "P")->GetType(), PdfValueInt);
 }
 
 TEST_F(Security, PermissionsAndAttestationsReadTheirValues)
