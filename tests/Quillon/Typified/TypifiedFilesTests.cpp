@@ -96,10 +96,10 @@ TEST(TypifiedFilesClasses, KeyTablesListTheKeysInOrder)
 // The classes that waited for the file specification hand it out now.
 TEST_F(Files, AssociatedFilesOfImagesAreFileSpecifications)
 {
-    Tsl::CPtr<CPdfDictionary> spec = Dict({{"Type", values.Name("Filespec")}, {"F", values.String("data.csv")},
+    Tsl::CPtr<CPdfDictionary> filespec = Dict({{"Type", values.Name("Filespec")}, {"F", values.String("data.csv")},
                                            {"AFRelationship", values.Name("Source")}});
     Tsl::CPtr<CPdfDictionary> image = Dict({{"Type", values.Name("XObject")}, {"Subtype", values.Name("Image")},
-                                            {"AF", values.Array({Ref(3, spec)})}});
+                                            {"AF", values.Array({Ref(3, filespec)})}});
     Tsl::CPtr<CImageDictImpl> read = Wrap<CImageDictImpl>(image.Get());
     ASSERT_EQ(read->GetAFCount(), 1);
     Tsl::CPtr<IFileSpecificationDict> file = read->GetAFAt(0);
@@ -110,24 +110,24 @@ TEST_F(Files, AssociatedFilesOfImagesAreFileSpecifications)
 
 TEST_F(Files, FileSystemNamesAndRelatedFilesAsFilesHoldThem)
 {
-    ValueTest::CTestObject* partObject = AddObject(4, Dict());
-    partObject->CreateEmptyStream();
-    Tsl::CPtr<CPdfValue> part(RefTo(partObject).Get());
+    ValueTest::CTestObject* chunkObject = AddObject(4, Dict());
+    chunkObject->CreateEmptyStream();
+    Tsl::CPtr<CPdfValue> chunk(RefTo(chunkObject).Get());
     Tsl::CPtr<CPdfDictionary> dictionary =
         Dict({{"FS", values.Name("URL")}, {"F", values.String("http://example.org/a.pdf")},
-              {"RF", Dict({{"F", values.Array({values.String("a.001"), part, values.String("a.002"), part})}})}});
-    Tsl::CPtr<CFileSpecificationDictImpl> spec = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
-    EXPECT_EQ(spec->GetFS(), Tsl::CString("URL"));
-    EXPECT_EQ(spec->GetF(), Tsl::CString("http://example.org/a.pdf"));
+              {"RF", Dict({{"F", values.Array({values.String("a.001"), chunk, values.String("a.002"), chunk})}})}});
+    Tsl::CPtr<CFileSpecificationDictImpl> filespec = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
+    EXPECT_EQ(filespec->GetFS(), Tsl::CString("URL"));
+    EXPECT_EQ(filespec->GetF(), Tsl::CString("http://example.org/a.pdf"));
     EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Type"))); // a read writes no kind name
-    ASSERT_EQ(spec->GetRFEntryCount(), 1);
-    EXPECT_EQ(spec->GetRFEntryName(0), Tsl::CString("F"));
-    Tsl::CPtr<IUnorderedStringStreamArray> related = spec->GetRFEntry(Tsl::CString("F"));
+    ASSERT_EQ(filespec->GetRFEntryCount(), 1);
+    EXPECT_EQ(filespec->GetRFEntryName(0), Tsl::CString("F"));
+    Tsl::CPtr<IUnorderedStringStreamArray> related = filespec->GetRFEntry(Tsl::CString("F"));
     ASSERT_TRUE(related);
     ASSERT_EQ(related->GetCount(), 4);
     EXPECT_EQ(related->GetStringAt(2), Tsl::CString("a.002"));
     EXPECT_TRUE(related->GetStreamAt(3));
-    spec->SetFS(Tsl::CString("URL"));
+    filespec->SetFS(Tsl::CString("URL"));
     EXPECT_EQ(ValueAt(*dictionary, "FS")->GetType(), PdfValueName);
     // A new map of related files holds arrays.
     Tsl::CPtr<CFileSpecificationDictImpl> fresh = Wrap<CFileSpecificationDictImpl>(Dict().Get());
@@ -145,10 +145,10 @@ TEST_F(Files, FileNamesAreDataOnly)
     Tsl::CPtr<CPdfValue> stream = Ref(5, Dict({{"Type", values.Name("EmbeddedFile")}}));
     Tsl::CPtr<CPdfDictionary> dictionary =
         Dict({{"F", values.String(missing)}, {"UF", values.String("/etc/hostname")}, {"EF", Dict({{"F", stream}})}});
-    Tsl::CPtr<CFileSpecificationDictImpl> spec = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
-    EXPECT_EQ(spec->GetF(), Tsl::CString(missing.c_str()));
-    EXPECT_EQ(spec->GetUF(), Tsl::CUnicodeString(u"/etc/hostname"));
-    Tsl::CPtr<IEmbeddedFileStreamDict> embedded = spec->GetEFEntry(Tsl::CString("F"));
+    Tsl::CPtr<CFileSpecificationDictImpl> filespec = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
+    EXPECT_EQ(filespec->GetF(), Tsl::CString(missing.c_str()));
+    EXPECT_EQ(filespec->GetUF(), Tsl::CUnicodeString(u"/etc/hostname"));
+    Tsl::CPtr<IEmbeddedFileStreamDict> embedded = filespec->GetEFEntry(Tsl::CString("F"));
     ASSERT_TRUE(embedded);
     Tsl::CPtr<ITypifiedStream> data = embedded->GetStream();
     ASSERT_TRUE(data);

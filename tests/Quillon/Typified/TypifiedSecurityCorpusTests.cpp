@@ -341,14 +341,14 @@ void CollectAttachments(AT::INameTreeNode& node, std::map<std::string, TAttachme
     }
     Tsl::CPtr<AT::INameTreeArray> names = node.GetNames();
     for (std::int32_t i = 0; names && i + 1 < names->GetCount(); i += 2) {
-        Tsl::CPtr<AT::IFileSpecificationDict> spec = names->GetFilespecAt(i + 1);
-        if (!spec)
+        Tsl::CPtr<AT::IFileSpecificationDict> filespec = names->GetFilespecAt(i + 1);
+        if (!filespec)
             continue;
         TAttachment& attachment = out[names->GetTextStringAt(i).ToUtf8()];
-        attachment.preferredName = spec->HasUF() ? spec->GetUF().ToUtf8() : spec->GetF().Std();
-        Tsl::CPtr<AT::IEmbeddedFileStreamDict> embedded = spec->GetEFEntry(Tsl::CString("UF"));
+        attachment.preferredName = filespec->HasUF() ? filespec->GetUF().ToUtf8() : filespec->GetF().Std();
+        Tsl::CPtr<AT::IEmbeddedFileStreamDict> embedded = filespec->GetEFEntry(Tsl::CString("UF"));
         if (!embedded)
-            embedded = spec->GetEFEntry(Tsl::CString("F"));
+            embedded = filespec->GetEFEntry(Tsl::CString("F"));
         attachment.data = embedded ? DecodedData(*embedded) : "no embedded file";
     }
 }
@@ -421,14 +421,14 @@ TEST(TypifiedSecurityCorpus, AnAttachmentMadeThroughTheTypedClassesIsOneQpdfExtr
     Tsl::CheckedCast<Quillon::IDocument>(document.Get())
         ->GetTypifiedFactory()
         ->CreateTypifiedNew(made, Tsl::CUnicodeString(u"Typified.FileSpecificationDict"));
-    Tsl::CPtr<AT::IFileSpecificationDict> spec(dynamic_cast<AT::IFileSpecificationDict*>(made.Get()));
-    ASSERT_TRUE(spec);
-    spec->SetF(Tsl::CString("notes.txt"));
-    spec->SetUF(Tsl::CUnicodeString(u"notes.txt"));
-    spec->SetDesc(Tsl::CUnicodeString(u"Notes"));
-    spec->SetAFRelationship(Quillon::FileSpecificationDictAFRelationship_Supplement);
-    Tsl::CPtr<AT::IEmbeddedFileStreamDict> embedded = spec->CreateEFEntry(Tsl::CString("F"));
-    spec->SetEFEntry(Tsl::CString("UF"), embedded.Get());
+    Tsl::CPtr<AT::IFileSpecificationDict> filespec(dynamic_cast<AT::IFileSpecificationDict*>(made.Get()));
+    ASSERT_TRUE(filespec);
+    filespec->SetF(Tsl::CString("notes.txt"));
+    filespec->SetUF(Tsl::CUnicodeString(u"notes.txt"));
+    filespec->SetDesc(Tsl::CUnicodeString(u"Notes"));
+    filespec->SetAFRelationship(Quillon::FileSpecificationDictAFRelationship_Supplement);
+    Tsl::CPtr<AT::IEmbeddedFileStreamDict> embedded = filespec->CreateEFEntry(Tsl::CString("F"));
+    filespec->SetEFEntry(Tsl::CString("UF"), embedded.Get());
     embedded->SetSubtype(Tsl::CString("text/plain"));
     Tsl::CPtr<AT::IEmbeddedFileParameterDict> params = embedded->CreateParams(false);
     params->SetSize(static_cast<std::int64_t>(data.size()));
@@ -440,7 +440,7 @@ TEST(TypifiedSecurityCorpus, AnAttachmentMadeThroughTheTypedClassesIsOneQpdfExtr
         document->GetTrailer()->GetRoot()->GetOrCreateNames(true)->GetOrCreateEmbeddedFiles(true);
     Tsl::CPtr<AT::INameTreeArray> names = tree->GetNames();
     names->AppendTextString(Tsl::CUnicodeString(u"notes.txt"));
-    names->AppendFilespec(spec.Get());
+    names->AppendFilespec(filespec.Get());
 
     const fs::path path = folder.Path() / "attached.pdf";
     Tsl::CPtr<Quillon::IPdfSavingParams> saving = RoundTrip::NewSavingParams();
