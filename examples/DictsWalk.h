@@ -102,6 +102,10 @@ public:
         namespace AT = Quillon::AutoTypified;
         AT::CTypifiedItem* trailer = Tsl::CheckedCast<AT::CTypifiedItem>(document.GetTrailer());
         m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(trailer->GetPdfValue()), "FileTrailerDict"});
+        // The file's encryption dictionary is no object of the document: it
+        // is walked as the file holds it.
+        if (Quillon::CPdfDictionary* encryption = m_document->GetEncryptEntry().asRead.Get())
+            m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(encryption), "EncryptionDict"});
     }
 
     TWalkResult Run()

@@ -78,6 +78,10 @@ ENTRIES = {
              "map->SetAt(name, {mgr}.CreateTextString(text).Get());"),
     "number": ("double", "double value", "double number = 0.0;\n    {mgr}.ReadNumber({v}, number);\n    return number;",
                "{mgr}.CreateNumber(0.0)", "map->SetAt(name, {mgr}.CreateNumber(value).Get());"),
+    "integer": ("std::int64_t", "std::int64_t value", "std::int64_t number = 0;\n    {mgr}.ReadInteger({v}, number);\n    return number;",
+                "{mgr}.CreateInteger(0)", "map->SetAt(name, {mgr}.CreateInteger(value).Get());"),
+    "date": ("Tsl::CTime", "const Tsl::CTime& time", "Tsl::CTime time;\n    return {mgr}.ReadDate({v}, time) ? time : Tsl::CTime();",
+             "{mgr}.CreateTextString(Tsl::CUnicodeString())", "map->SetAt(name, {mgr}.CreateDate(time).Get());"),
     "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
                     "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpace({v}, map, result);\n    return result;",
                     "{mgr}.CreateEmptyArray()",
@@ -206,6 +210,11 @@ GROUPS = {
         "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", ERROR_IF_NULL.format("item") + "InsertItem({key}, index, item);"),
         "make_indirect_at": ("void", "std::int32_t index", "MakeArrayElementIndirect({key}, index);"),
+    }),
+    # indirect objects: an element names its object by a reference
+    "objectarray": dict(ARRAY_COMMON, **{
+        "get_at": ("Tsl::CPtr<IPdfObject>", "std::int32_t index", "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    return {mgr}.ReadObject(GetArrayElement({key}, index).Get());"),
+        "insert_at": ("void", "std::int32_t index, IPdfObject* object", ERROR_IF_NULL.format("object") + "InsertObject({key}, index, object);"),
     }),
     "streamarray": dict(ARRAY_COMMON, **{
         "append_new": ("Tsl::CPtr<ITypifiedStream>", "", "return {sib_insert_new_at}(GetArraySize({key}));"),

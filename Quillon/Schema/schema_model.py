@@ -381,7 +381,8 @@ def key_operations(schema, cls, key):
     if group == "union":
         expand(key, "union", key["key"])
         for a in key["alternatives"]:
-            word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"])
+            # An alternative without a word of its own is named as the key.
+            word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"]) if a["alt"] else key["key"]
             # A style may name the alternative after the whole operation name instead.
             suffix = style.get("union_suffix", "").replace("{Alt}", a["alt"])
             if a["group"] not in groups:

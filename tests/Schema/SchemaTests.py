@@ -153,7 +153,7 @@ class SchemaTests(unittest.TestCase):
             by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
         # the page-label dictionary carries its own Type beside the fifteen
         self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 4, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
-                                        21: 14, 22: 11, 23: 24, 24: 29, 25: 10})
+                                        21: 12, 22: 13, 23: 24, 24: 29, 25: 10})
 
     def test_key_tables(self):
         rows = self.schema.key_table("OutlineItemDict")
@@ -273,7 +273,7 @@ class SchemaTests(unittest.TestCase):
         import generate_unions
         files = generate.outputs(self.schema, with_classes=True)
         unions, pairs, _, _ = generate_unions.records(self.schema)
-        self.assertEqual(len(unions), 16)
+        self.assertEqual(len(unions), 17)
         for record in unions:
             name = generate_unions.union_name(record)
             with self.subTest(name=name):
@@ -572,7 +572,7 @@ class SchemaTests(unittest.TestCase):
 
     def test_the_class_list(self):
         known = self.schema.known
-        self.assertEqual(len(known), 311)
+        self.assertEqual(len(known), 312)
         for name in self.schema.classes:
             self.assertIn(name, known)
         for r in self.schema.fixed_names["classes"]:

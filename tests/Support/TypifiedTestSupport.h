@@ -11,10 +11,13 @@
 #include "ValueTestSupport.h"
 #include "Values/PdfValueToStringConverter.h"
 
+#include <gtest/gtest.h>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace TypifiedTest {
 
@@ -197,6 +200,44 @@ inline std::string KeyRows(const char16_t* name)
     for (std::size_t i = 0; i < table.GetSize(); ++i)
         rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
     return rows;
+// Whether the object is of the class, for the tables of registered names.
+template <class T> bool IsA(Tsl::IObject* object)
+{
+    return dynamic_cast<T*>(object) != nullptr;
+}
+
+// A registered name and the class it must create.
+struct TRegisteredClass {
+    const char16_t* name;
+    bool (*isClass)(Tsl::IObject*);
+};
+
+// Each name creates an object of its class.
+inline void ExpectEachNameCreatesItsClass(std::initializer_list<TRegisteredClass> classes)
+{
+    for (const TRegisteredClass& c : classes) {
+        const std::string name = Tsl::CUnicodeString(c.name).ToUtf8();
+        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
+        ASSERT_TRUE(object) << name;
+        EXPECT_TRUE(c.isClass(object.Get())) << name;
+    }
+}
+
+// The value under a key of a dictionary as stored, or null.
+inline const Quillon::CPdfValue* ValueAt(const Quillon::CPdfDictionary& dictionary, const char* key)
+{
+    return dictionary.Lookup(Tsl::CString(key));
+}
+
+// A class's key table as "Key/since" rows, "/r" marking a required key.
+inline std::vector<std::string> KeyRows(const AT::CTypifiedItem& item)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
+        const AT::CTypifiedKeyInfo& row = item.GetKeyTable()[i];
+        out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
+    }
+    return out;
 }
 
 // The name under a key of a dictionary, "" when there is none.

@@ -127,6 +127,9 @@ public:
         std::int32_t number = -1;
         std::int32_t generation = -1;
         Tsl::CPtr<CPdfDictionary> dictionary;
+        // The dictionary as the file holds it, direct or not, for reading
+        // through the typed classes; the writers never write it.
+        Tsl::CPtr<CPdfDictionary> asRead;
     };
     const CEncryptEntry& GetEncryptEntry() const noexcept { return m_encryptEntry; }
     void SetEncryptEntry(const CEncryptEntry& entry) { m_encryptEntry = entry; }

@@ -159,19 +159,21 @@ void CPdfFileReader::ReadEncryption(const TEncryptReference& reference)
     if (!reference.IsSet())
         TSL_INTERNAL_ERROR();
     if (!reference.dictionary.IsNull()) {
-        GetPdfDocument().SetEncryptEntry({-1, -1, reference.dictionary});
+        GetPdfDocument().SetEncryptEntry({-1, -1, reference.dictionary, reference.dictionary});
         ReadEncryptionDictionary(reference.dictionary.Get());
         return;
     }
     if (reference.objectNumber < 0 || reference.generation < 0)
         TSL_INTERNAL_ERROR();
-    GetPdfDocument().SetEncryptEntry({reference.objectNumber, reference.generation, nullptr});
+    GetPdfDocument().SetEncryptEntry({reference.objectNumber, reference.generation, nullptr, nullptr});
     const Tsl::CPtr<CPdfValue> value = ReadEncryptionObject(reference.objectNumber, reference.generation);
     if (value.IsNull() || value->GetType() != PdfValueDictionary)
         GenerateInvalidFileError();
     // The encryption dictionary is no object of the document: the objects
     // manager never sees its entry.
     RemoveItems(reference.objectNumber, reference.generation);
+    GetPdfDocument().SetEncryptEntry(
+        {reference.objectNumber, reference.generation, nullptr, Tsl::CPtr<CPdfDictionary>(value->AsDictionary())});
     ReadEncryptionDictionary(value->AsDictionary());
 }
 
