@@ -33,6 +33,8 @@
 #include "Typified.MediaScreenParametersMHBEDictImpl.h"
 #include "Typified.MinimumBitDepthDictImpl.h"
 #include "Typified.MinimumScreenSizeDictImpl.h"
+#include "Typified.RenditionActionDict.h"
+#include "Typified.ScreenAnnotationDict.h"
 #include "Typified.MovieActivationDictImpl.h"
 #include "Typified.MovieDictImpl.h"
 #include "Typified.NameTreeNode.h"
@@ -1025,28 +1027,21 @@ TEST(TypifiedMultimediaMade, AScreenAnnotationPlayingAnEmbeddedClipPassesQpdfAnd
     player->SetU(Tsl::CString("vnd.adobe.swname:AAPL_QuickTime"));
     player->AppendL(7);
 
-    // The screen annotation and its rendition action, plain dictionaries.
-    Tsl::CPtr<CPdfValue> annotation = cell.CreateIndirectDictionary();
-    Tsl::CPtr<CPdfObject> annotationObject;
-    annotation->AsObjRef()->GetObject(annotationObject, factory.GetDocument());
-    ASSERT_TRUE(annotationObject);
-    CPdfDictionary& screenAnnotation = *annotationObject->GetValue()->AsDictionary();
-    Tsl::CPtr<CPdfValue> rectangle = cell.CreateEmptyArray();
-    for (int corner : {50, 50, 350, 250})
-        rectangle->AsArray()->Add(CPdfInt::Create(corner).Get());
-    screenAnnotation.SetAt(Tsl::CString("Type"), cell.CreateName(Tsl::CString("Annot")).Get());
-    screenAnnotation.SetAt(Tsl::CString("Subtype"), cell.CreateName(Tsl::CString("Screen")).Get());
-    screenAnnotation.SetAt(Tsl::CString("Rect"), rectangle.Get());
-    screenAnnotation.SetAt(Tsl::CString("P"), cell.CreateObjectReference(page->GetObject().Get()).Get());
-    Tsl::CPtr<CPdfValue> action = cell.CreateEmptyDictionary();
-    CPdfDictionary& play_ = *action->AsDictionary();
-    play_.SetAt(Tsl::CString("Type"), cell.CreateName(Tsl::CString("Action")).Get());
-    play_.SetAt(Tsl::CString("S"), cell.CreateName(Tsl::CString("Rendition")).Get());
-    play_.SetAt(Tsl::CString("OP"), CPdfInt::Create(0).Get());
-    play_.SetAt(Tsl::CString("AN"), annotation.Get());
-    play_.SetAt(Tsl::CString("R"), cell.CreateObjectReference(rendition->GetObject().Get()).Get());
-    screenAnnotation.SetAt(Tsl::CString("A"), action.Get());
-    Tsl::CheckedCast<CTypifiedItem>(page)->AppendArrayElement(Tsl::CString("Annots"), annotation.Get());
+    // The screen annotation on the page, and the rendition action it runs,
+    // which names the annotation it plays in.
+    factory.CreateTypifiedNew(item, Tsl::CUnicodeString(u"Typified.ScreenAnnotationDict"));
+    Tsl::CPtr<IScreenAnnotationDict> screenAnnotation(dynamic_cast<IScreenAnnotationDict*>(item.Get()));
+    ASSERT_TRUE(screenAnnotation);
+    screenAnnotation->SetRect(CPdfRect{50, 50, 350, 250});
+    screenAnnotation->SetP(page);
+    Tsl::CPtr<IActionsDict> made = screenAnnotation->CreateA(false);
+    made->SetS(ActionsDictS_Rendition); // an action made through its base takes its kind by hand
+    Tsl::CPtr<IRenditionActionDict> action = made->AsRenditionActionDict();
+    ASSERT_TRUE(action);
+    action->SetOP(0);
+    action->SetAN(screenAnnotation.Get());
+    action->SetR(rendition.Get());
+    page->AppendAnnots(screenAnnotation.Get());
 
     const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
     SaveTest::ExpectQpdfClean(bytes);
