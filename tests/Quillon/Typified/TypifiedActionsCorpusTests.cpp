@@ -361,7 +361,7 @@ private:
         }
     }
 
-    // A file specification dictionary: the wrapper is made and its UF (else
+    // A Filespec dictionary: the wrapper is made and its UF (else
     // F) reads as qpdf shows it.
     void FileSpecification(IFileSpecificationDict* file)
     {

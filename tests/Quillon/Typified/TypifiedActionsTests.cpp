@@ -367,7 +367,7 @@ TEST_F(Actions, GoToAndRemoteGoToDestinations)
     Tsl::CPtr<CPdfDictionary> wrong = Dict({{"S", Name("GoToR")}, {"D", ValueTest::CValues::Int(3)}, {"F", String("other.pdf")}});
     Tsl::CPtr<IRemoteGoToActionDict> remote = Wrap<CRemoteGoToActionDictImpl>(wrong.Get());
     EXPECT_FALSE(remote->GetD());
-    EXPECT_FALSE(remote->GetF()); // a file specification string has no accessor here
+    EXPECT_FALSE(remote->GetF()); // a file named by a string has no accessor here
     EXPECT_FALSE(remote->GetNewWindow());
     // A value of another kind is the file's fault: reported, and kept.
     ValueTest::ExpectCheckError([&] { remote->CreateD(); }, ERR_QUILLON_INVALID_FILE);

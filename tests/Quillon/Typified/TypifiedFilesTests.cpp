@@ -1,4 +1,4 @@
-// The generated file specification, embedded file, collection and web
+// The generated Filespec, embedded file, collection and web
 // capture dictionaries: their registration, key tables and operations, and
 // the value kinds files hold (FS and a sort's columns are names, RF maps
 // names to arrays, a collection item's values are its own entries).
@@ -93,7 +93,7 @@ TEST(TypifiedFilesClasses, KeyTablesListTheKeysInOrder)
     EXPECT_EQ(KeyRows(CConversionEngineSettingsDictImpl()).size(), 0u);
 }
 
-// The classes that waited for the file specification hand it out now.
+// The classes that waited for the Filespec class hand it out now.
 TEST_F(Files, AssociatedFilesOfImagesAreFileSpecifications)
 {
     Tsl::CPtr<CPdfDictionary> filespec = Dict({{"Type", values.Name("Filespec")}, {"F", values.String("data.csv")},

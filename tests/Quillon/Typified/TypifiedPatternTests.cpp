@@ -541,22 +541,16 @@ TEST_F(Patterns, ThePatternSpaceStoresThePatternItIsGiven)
     ExpectInternalError([&] { space->SetSeparation(Tsl::CString("Spot"), alternate.Get(), nullptr); });
 }
 
-// The file specification of a sampled function waits for its class.
+// The Filespec of a sampled function is read through its class; an absent
+// one reads as nothing and the read makes nothing.
 TEST_F(Patterns, ASampledFunctionsFileSpecification)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"F", Dict({{"Type", values.Name("Filespec")}})}});
     Tsl::CPtr<IType0FunctionDict> sampled = Wrap<CType0FunctionDictImpl>(dictionary.Get());
-    if (CFileSpecificationDictImpl::Landed) {
-        EXPECT_TRUE(sampled->GetF());
-        return;
-    }
-    const std::string notBuilt = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED";
-    ExpectCheckError(notBuilt, [&] { sampled->GetF(); });
+    EXPECT_TRUE(sampled->GetF());
     dictionary->RemoveKey(Tsl::CString("F"));
     EXPECT_FALSE(sampled->GetF());
-    ExpectCheckError(notBuilt, [&] { sampled->GetOrCreateF(true); });
-    ExpectCheckError(notBuilt, [&] { sampled->CreateF(false); });
-    EXPECT_EQ(dictionary->GetCount(), 0); // nothing was made before the report
+    EXPECT_EQ(dictionary->GetCount(), 0);
 }
 
 // Halftones -------------------------------------------------------------------------------------

@@ -330,7 +330,7 @@ struct TAttachment {
     std::string data;
 };
 
-// The leaves of a name tree of file specifications, through the typed classes.
+// The leaves of a name tree of Filespec dictionaries, through the typed classes.
 void CollectAttachments(AT::INameTreeNode& node, std::map<std::string, TAttachment>& out, int depth = 0)
 {
     if (depth > 32)
@@ -403,7 +403,7 @@ TEST(TypifiedSecurityCorpus, EmbeddedFilesHaveQpdfsNamesAndSizes)
     std::printf("embedded files compared with qpdf: %d\n", compared);
 }
 
-// An attachment made through the typed classes: a file specification with
+// An attachment made through the typed classes: a Filespec dictionary with
 // its embedded file stream and parameters in the catalog's tree of embedded
 // files, which qpdf lists and extracts byte for byte.
 TEST(TypifiedSecurityCorpus, AnAttachmentMadeThroughTheTypedClassesIsOneQpdfExtracts)

@@ -17,7 +17,7 @@ that does not depend on how either program spells it:
     I:n          an integer         R:n g   a reference (kept inside arrays)
     A:E0|E1|n    an array: its first two elements and its size
     D:V          a dictionary: V is the value of its D (for a destination) or
-                 of its UF, else F (for a file specification)
+                 of its UF, else F (for a Filespec dictionary)
     S:HEX        a stream's decoded data ("S:?" when qpdf cannot decode it)
     X            anything else
 
