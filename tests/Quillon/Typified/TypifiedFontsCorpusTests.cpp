@@ -46,8 +46,7 @@ using QuillonTest::TCorpusFile;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_FONTS_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_FONTS_FULL_CORPUS");
 }
 
 // The sample: small files whose bytes show a font where they stand (not
