@@ -18,15 +18,12 @@ import qpdf_json  # noqa: E402  (beside this script)
 
 
 def main():
-    objects = qpdf_json.objects(*qpdf_json.arguments())
+    objects, resolve = qpdf_json.from_arguments()
     if objects is None:
         return 0
 
     def entry(reference):
         return objects.get("obj:" + reference, {})
-
-    def resolve(value):
-        return qpdf_json.resolve(objects, value)
 
     def is_stream(value):
         return isinstance(value, str) and value.endswith(" R") and "stream" in entry(value)

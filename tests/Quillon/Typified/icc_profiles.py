@@ -15,12 +15,9 @@ import qpdf_json  # noqa: E402  (beside this script)
 
 
 def main():
-    objects = qpdf_json.objects(*qpdf_json.arguments(), timeout=60)
+    objects, resolve = qpdf_json.from_arguments(timeout=60)
     if objects is None:
         return 0
-
-    def resolve(value):
-        return qpdf_json.resolve(objects, value)
 
     profiles = set()
 

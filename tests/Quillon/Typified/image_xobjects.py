@@ -23,12 +23,9 @@ FILTERS = set(FULL_FILTERS.values()) | {"JBIG2Decode", "JPXDecode", "Crypt"}
 
 
 def main():
-    objects = qpdf_json.objects(*qpdf_json.arguments(), timeout=60)
+    objects, resolve = qpdf_json.from_arguments(timeout=60)
     if objects is None:
         return 0
-
-    def resolve(value):
-        return qpdf_json.resolve(objects, value)
 
     def integer(value):
         value = resolve(value)

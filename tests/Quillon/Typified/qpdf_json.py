@@ -50,3 +50,12 @@ def resolve(objects_shown, value, depth=0):
 
 def is_integer(value):
     return isinstance(value, int) and not isinstance(value, bool)
+
+
+def from_arguments(timeout=120):
+    """The objects of the file the command line names and a resolve over
+    them; (None, None) when qpdf shows none."""
+    shown = objects(*arguments(), timeout=timeout)
+    if shown is None:
+        return None, None
+    return shown, lambda value: resolve(shown, value)
