@@ -179,14 +179,9 @@ void ExpectFontAsQpdfShowsIt(CTypifiedObjectsFactory& factory, CPdfObject* objec
 TEST(TypifiedFontsCorpus, EveryFontReadsAsQpdfShowsIt)
 {
     std::size_t checked = 0;
-    for (const TCorpusFile& file : Candidates()) {
-        const std::vector<TShownFont> fonts = QpdfFonts(file);
-        if (fonts.empty())
-            continue;
-        SCOPED_TRACE(file.name);
-        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-        if (!opened.document)
-            continue;
+    RoundTrip::ForEachOpenedWithRows(
+        Candidates(), QpdfFonts, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
+                                     const std::vector<TShownFont>& fonts) {
         CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
         CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
         for (const TShownFont& expected : fonts) {
@@ -201,7 +196,7 @@ TEST(TypifiedFontsCorpus, EveryFontReadsAsQpdfShowsIt)
             }
             ++checked;
         }
-    }
+    });
     EXPECT_GT(checked, 0u);
     std::printf("fonts checked against qpdf: %zu\n", checked);
 }

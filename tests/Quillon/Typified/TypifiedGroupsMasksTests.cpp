@@ -81,7 +81,6 @@ std::vector<double> Numbers(const CPdfDictionary& dictionary, const char* key)
 
 class GroupsMasks : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
     template <class I> Tsl::CPtr<I> New(const char16_t* name)
     {
         Tsl::CPtr<ITypifiedItem> item;

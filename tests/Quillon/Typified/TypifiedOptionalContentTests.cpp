@@ -93,11 +93,6 @@ TEST(TypifiedOptionalContent, KeyTablesAreInSchemaOrderWithVersionsAndRequiredFl
 
 class OptionalContent : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
-    Tsl::CPtr<CPdfValue> Array(std::initializer_list<Tsl::CPtr<CPdfValue>> elements)
-    {
-        return Tsl::CPtr<CPdfValue>(values.Array(elements).Get());
-    }
     Tsl::CPtr<CPdfValue> Group(std::int32_t number, const char* name)
     {
         return Ref(number, Dict({{"Type", Name("OCG")}, {"Name", values.String(name)}}));
