@@ -5,6 +5,7 @@
 // for a page with their embedded state. A sample of the corpus;
 // QUILLON_FONTS_FULL_CORPUS=1 asks of every file.
 #include "CorpusManifest.h"
+#include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
@@ -221,20 +222,7 @@ bool ListedFonts(const TCorpusFile& file, std::int32_t page, std::map<std::int32
     const RoundTrip::TToolRun run = RoundTrip::RunTool(arguments, RoundTrip::ToolSeconds);
     if (run.exitCode != 0)
         return false;
-    std::istringstream lines(run.out);
-    std::string line;
-    bool body = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("----", 0) == 0) {
-            body = true;
-            continue;
-        }
-        if (!body)
-            continue;
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string word; words >> word;)
-            tokens.push_back(word);
+    for (const std::vector<std::string>& tokens : QuillonTest::PdfFontsRows(run.out)) {
         if (tokens.size() < 6)
             continue;
         const std::int32_t number = std::atoi(tokens[tokens.size() - 2].c_str());

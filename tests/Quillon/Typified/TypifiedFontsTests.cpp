@@ -2,6 +2,7 @@
 // tables, views and what a read leaves, the glyph metrics and Differences
 // arrays with their readers, and the faults of file content they meet.
 #include "ErrorTestSupport.h"
+#include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.CIDFontDictImpl.h"
@@ -469,19 +470,8 @@ std::map<std::string, std::string> ListedFonts(const std::string& path)
     static const std::string program = RoundTrip::RequiredProgram(RoundTrip::FindProgram("pdffonts"), "pdffonts");
     const RoundTrip::TToolRun run = RoundTrip::RunTool({program, path}, RoundTrip::ToolSeconds);
     std::map<std::string, std::string> listed;
-    std::istringstream lines(run.out);
-    std::string line;
-    bool body = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("----", 0) == 0) {
-            body = true;
-            continue;
-        }
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string word; words >> word;)
-            tokens.push_back(word);
-        if (!body || tokens.size() < 8)
+    for (const std::vector<std::string>& tokens : QuillonTest::PdfFontsRows(run.out)) {
+        if (tokens.size() < 8)
             continue;
         // name, type words, encoding, emb, sub, uni, number, generation
         std::string type;
