@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace QuillonTest {
+
+// Whether the environment variable is set to "1" (a test's full-corpus mode).
+inline bool EnvIsOne(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && std::string(value) == "1";
+}
 
 inline const std::filesystem::path& CorpusDir()
 {

@@ -22,18 +22,25 @@ inline const std::string& Mutool()
     return RoundTrip::RequiredProgram(path, "mutool");
 }
 
-struct TPixel {
-    int r = -1, g = -1, b = -1;
+inline const std::string& PdfImages()
+{
+    static const std::string path = RoundTrip::FindProgram("pdfimages");
+    return RoundTrip::RequiredProgram(path, "pdfimages");
+}
+
+// The header of a binary PPM: its size and where its samples start; zeros
+// when the text is no binary PPM.
+struct TPpmHeader {
+    int width = 0, height = 0;
+    std::size_t samplesAt = 0;
 };
 
-// The pixel of a binary PPM at (x, y); -1s when the image is not one.
-inline TPixel PixelAt(const std::string& ppm, int x, int y)
+inline TPpmHeader ReadPpmHeader(const std::string& ppm)
 {
-    std::size_t at = 0;
-    int fields[3] = {0, 0, 0};
     if (ppm.compare(0, 2, "P6") != 0)
         return {};
-    at = 2;
+    std::size_t at = 2;
+    int fields[3] = {0, 0, 0};
     for (int& field : fields) {
         while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at])))
             ++at;
@@ -41,8 +48,21 @@ inline TPixel PixelAt(const std::string& ppm, int x, int y)
             field = field * 10 + (ppm[at++] - '0');
     }
     ++at; // the one white space after the maximum
-    const std::size_t offset = at + 3 * (static_cast<std::size_t>(y) * fields[0] + x);
-    if (x >= fields[0] || y >= fields[1] || offset + 2 >= ppm.size())
+    return {fields[0], fields[1], at};
+}
+
+struct TPixel {
+    int r = -1, g = -1, b = -1;
+};
+
+// The pixel of a binary PPM at (x, y); -1s when the image is not one.
+inline TPixel PixelAt(const std::string& ppm, int x, int y)
+{
+    if (ppm.compare(0, 2, "P6") != 0)
+        return {};
+    const TPpmHeader header = ReadPpmHeader(ppm);
+    const std::size_t offset = header.samplesAt + 3 * (static_cast<std::size_t>(y) * header.width + x);
+    if (x >= header.width || y >= header.height || offset + 2 >= ppm.size())
         return {};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(ppm[i]); };
     return {byte(offset), byte(offset + 1), byte(offset + 2)};

@@ -427,6 +427,24 @@ inline TOpened Open(const std::filesystem::path& path, const std::string& passwo
     return opened;
 }
 
+// For each of the corpus files whose rows (what rowsOf shows of it, a
+// container) are not empty and which opens: body(file, opened, rows), with
+// the file's name traced.
+template <class TRowsOf, class TBody>
+void ForEachOpenedWithRows(const std::vector<QuillonTest::TCorpusFile>& files, TRowsOf rowsOf, TBody body)
+{
+    for (const QuillonTest::TCorpusFile& file : files) {
+        const auto rows = rowsOf(file);
+        if (rows.empty())
+            continue;
+        SCOPED_TRACE(file.name);
+        TOpened opened = Open(file.path, file.GivenPassword());
+        if (!opened.document)
+            continue;
+        body(file, opened, rows);
+    }
+}
+
 // The page count through the library, with every page fetched; -1 when a
 // page cannot be had.
 inline long LibraryPageCount(Quillon::IPdfDocument& document)

@@ -108,6 +108,15 @@ inline std::string KeyTableRows(const char16_t* name)
     return rows;
 }
 
+// An array of the numbers, each a real.
+inline Tsl::CPtr<Quillon::CPdfArray> RealArray(ValueTest::CValues& values, std::initializer_list<double> numbers)
+{
+    Tsl::CPtr<Quillon::CPdfArray> array = values.Array();
+    for (double n : numbers)
+        array->Add(ValueTest::CValues::Real(n).Get());
+    return array;
+}
+
 // A document of the value tests with its factory and a cell on it.
 struct CTypifiedDocument {
     CTypifiedDocument() : document(ValueTest::MakeDocument()), values(document->Creator()), cell(Factory()) {}
@@ -186,20 +195,10 @@ struct CTypifiedDocument {
     AT::CTypifiedObjectManager cell;
 };
 
-// The key table of the class registered under the name, one "Key:since"
-// row each, "r" after the since-version of a required key; "none" when the
-// name makes no typed dictionary.
+// The same rows as KeyTableRows, under the name some tests use.
 inline std::string KeyRows(const char16_t* name)
 {
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    const auto* item = dynamic_cast<const AT::CTypifiedItem*>(object.Get());
-    if (!item)
-        return "none";
-    std::string rows;
-    const Tsl::CArray<AT::CTypifiedKeyInfo>& table = item->GetKeyTable();
-    for (std::size_t i = 0; i < table.GetSize(); ++i)
-        rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
-    return rows;
+    return KeyTableRows(name);
 }
 
 // Whether the object is of the class, for the tables of registered names.

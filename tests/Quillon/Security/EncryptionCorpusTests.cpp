@@ -9,6 +9,7 @@
 #include "Objects/PdfObjectStream.h"
 #include "Objects/PdfObjectsManager.h"
 #include "RoundTripSupport.h"
+#include "StreamDataTestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -257,16 +258,7 @@ std::string LibraryAttachment(Quillon::IDocument& document, const TAttachment& a
         return "no stream";
     if (!stream->ConvertToLevel(Quillon::PdfStreamDecoded) && !stream->ConvertToLevel(Quillon::PdfStreamEncoded))
         return "cannot be decrypted";
-    std::string data(static_cast<std::size_t>(stream->GetLength()), '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const std::int32_t read = stream->Read(static_cast<std::int64_t>(got), data.data() + got,
-                                               static_cast<std::int32_t>(data.size() - got));
-        if (read <= 0)
-            return "short read";
-        got += static_cast<std::size_t>(read);
-    }
-    return data;
+    return QuillonTest::ReadStreamData(*stream);
 }
 
 TEST(EncryptionCorpus, EmbeddedFilesOfAHandlerForThemAloneAreDecryptedAndSavedAsQpdfShowsThem)

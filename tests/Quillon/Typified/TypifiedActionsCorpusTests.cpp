@@ -57,8 +57,7 @@ constexpr std::size_t SampledFiles = 24;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_ACTIONS_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_ACTIONS_FULL_CORPUS");
 }
 
 // The sample: files whose bytes name an action kind where they stand (not in
@@ -414,14 +413,9 @@ TEST(TypifiedActionsCorpus, EveryActionReadsTheKindAndTargetQpdfShows)
     std::size_t checked = 0;
     std::size_t uris = 0;
     std::map<std::string, std::size_t> kinds;
-    for (const TCorpusFile& file : Candidates()) {
-        const std::vector<TQpdfAction> actions = QpdfActions(file);
-        if (actions.empty())
-            continue;
-        SCOPED_TRACE(file.name);
-        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-        if (!opened.document)
-            continue;
+    RoundTrip::ForEachOpenedWithRows(
+        Candidates(), QpdfActions, [&](const TCorpusFile& file, RoundTrip::TOpened& opened,
+                                     const std::vector<TQpdfAction>& actions) {
         CTypifiedObjectsFactory* factory = opened.Document().GetTypifiedFactory();
         bool anyUri = false;
         for (const TQpdfAction& expected : actions) {
@@ -457,7 +451,7 @@ TEST(TypifiedActionsCorpus, EveryActionReadsTheKindAndTargetQpdfShows)
                         SavedBytes(*untouched.document, folder / "untouched.pdf"))
                 << "a URI read and written back changed the saved file";
         }
-    }
+    });
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     EXPECT_GT(checked, 0u);

@@ -62,7 +62,6 @@ using ValueTest::ExpectInternalError;
 
 class Actions : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
     Tsl::CPtr<CPdfValue> String(std::string_view bytes) { return Tsl::CPtr<CPdfValue>(values.String(bytes).Get()); }
     // The value as PDF text, to show that a read left it as it was.
     std::string Show(CPdfValue* value)

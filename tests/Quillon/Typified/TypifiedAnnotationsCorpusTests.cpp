@@ -34,8 +34,7 @@ using QuillonTest::TCorpusFile;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_ANNOTATIONS_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_ANNOTATIONS_FULL_CORPUS");
 }
 
 // The sample: the first files whose bytes show an annotation list where it
@@ -82,14 +81,9 @@ double Number(const std::string& text)
 TEST(TypifiedAnnotationsCorpus, EveryAnnotationReadsAsQpdfShowsIt)
 {
     std::size_t checked = 0;
-    for (const TCorpusFile& file : Candidates()) {
-        const std::vector<TShown> shown = QpdfAnnotations(file);
-        if (shown.empty())
-            continue;
-        SCOPED_TRACE(file.name);
-        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-        if (!opened.document)
-            continue;
+    RoundTrip::ForEachOpenedWithRows(
+        Candidates(), QpdfAnnotations, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
+                                     const std::vector<TShown>& shown) {
         CTypifiedObjectsFactory* factory = opened.Document().GetTypifiedFactory();
         for (const TShown& expected : shown) {
             SCOPED_TRACE(expected.number);
@@ -113,16 +107,12 @@ TEST(TypifiedAnnotationsCorpus, EveryAnnotationReadsAsQpdfShowsIt)
             EXPECT_EQ(annotation->GetASName().Std(), expected.state == "-" ? std::string() : expected.state);
             ++checked;
         }
-    }
+    });
     EXPECT_GT(checked, 0u);
     std::printf("annotations checked: %zu\n", checked);
 }
 
-const std::string& PdfToPpm()
-{
-    static const std::string path = RoundTrip::FindProgram("pdftoppm");
-    return RoundTrip::RequiredProgram(path, "pdftoppm");
-}
+using PixelTest::PdfToPpm;
 
 template <class I> Tsl::CPtr<I> New(CTypifiedObjectsFactory& factory, const char16_t* name)
 {

@@ -25,8 +25,7 @@ using QuillonTest::TCorpusFile;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_ICC_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_ICC_FULL_CORPUS");
 }
 
 // The sample: the files whose bytes name the family where they stand (not
@@ -68,14 +67,9 @@ std::vector<TProfile> QpdfProfiles(const TCorpusFile& file)
 TEST(TypifiedColourCorpus, EveryICCBasedSpaceGivesTheProfileQpdfShows)
 {
     std::size_t checked = 0;
-    for (const TCorpusFile& file : Candidates()) {
-        const std::vector<TProfile> profiles = QpdfProfiles(file);
-        if (profiles.empty())
-            continue;
-        SCOPED_TRACE(file.name);
-        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-        if (!opened.document)
-            continue;
+    RoundTrip::ForEachOpenedWithRows(
+        Candidates(), QpdfProfiles, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
+                                     const std::vector<TProfile>& profiles) {
         CTypifiedObjectsFactory* factory = opened.Document().GetTypifiedFactory();
         const CTypifiedObjectManager cell(factory);
         for (const TProfile& expected : profiles) {
@@ -104,7 +98,7 @@ TEST(TypifiedColourCorpus, EveryICCBasedSpaceGivesTheProfileQpdfShows)
             }
             ++checked;
         }
-    }
+    });
     EXPECT_GT(checked, 0u);
     std::printf("ICC profiles checked: %zu\n", checked);
 }

@@ -38,17 +38,7 @@ const Tsl::CString SpaceKey("CS");
 
 class Colour : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfDictionary> Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> entries = {})
-    {
-        return values.Dictionary(entries);
-    }
-    Tsl::CPtr<CPdfArray> Numbers(std::initializer_list<double> numbers)
-    {
-        Tsl::CPtr<CPdfArray> array = values.Array();
-        for (double n : numbers)
-            array->Add(CValues::Real(n).Get());
-        return array;
-    }
+    Tsl::CPtr<CPdfArray> Numbers(std::initializer_list<double> numbers) { return RealArray(values, numbers); }
     // The colour space over a value held under a key of a plain dictionary.
     Tsl::CPtr<IColourSpace> Space(const Tsl::CPtr<CPdfValue>& value)
     {
@@ -64,28 +54,20 @@ protected:
 
 TEST(TypifiedColourClasses, EachRegisteredNameCreatesItsClass)
 {
-    const struct {
-        const char16_t* name;
-        bool (*isClass)(Tsl::IObject*);
-    } cases[] = {
-        {u"Typified.CalGrayColourSpaceDict", [](Tsl::IObject* o) { return !!dynamic_cast<CCalGrayColourSpaceDictImpl*>(o); }},
-        {u"Typified.CalRGBColourSpaceDict", [](Tsl::IObject* o) { return !!dynamic_cast<CCalRGBColourSpaceDictImpl*>(o); }},
-        {u"Typified.LabColourSpaceDict", [](Tsl::IObject* o) { return !!dynamic_cast<CLabColourSpaceDictImpl*>(o); }},
-        {u"Typified.ICCProfileStreamDict", [](Tsl::IObject* o) { return !!dynamic_cast<CICCProfileStreamDictImpl*>(o); }},
-        {u"Typified.FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CFunctionDictImpl*>(o); }},
-        {u"Typified.Type0FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType0FunctionDictImpl*>(o); }},
-        {u"Typified.Type2FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType2FunctionDictImpl*>(o); }},
-        {u"Typified.Type3FunctionDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType3FunctionDictImpl*>(o); }},
-        {u"Typified.ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CShadingDictImpl*>(o); }},
-        {u"Typified.Type2ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType2ShadingDictImpl*>(o); }},
-        {u"Typified.Type3ShadingDict", [](Tsl::IObject* o) { return !!dynamic_cast<CType3ShadingDictImpl*>(o); }},
-    };
-    for (const auto& c : cases) {
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
-        ASSERT_TRUE(object) << Tsl::CUnicodeString(c.name).ToUtf8();
-        EXPECT_TRUE(c.isClass(object.Get())) << Tsl::CUnicodeString(c.name).ToUtf8();
-        EXPECT_TRUE(CCalGrayColourSpaceDictImpl::Landed);
-    }
+    ExpectEachNameCreatesItsClass({
+        {u"Typified.CalGrayColourSpaceDict", IsA<CCalGrayColourSpaceDictImpl>},
+        {u"Typified.CalRGBColourSpaceDict", IsA<CCalRGBColourSpaceDictImpl>},
+        {u"Typified.LabColourSpaceDict", IsA<CLabColourSpaceDictImpl>},
+        {u"Typified.ICCProfileStreamDict", IsA<CICCProfileStreamDictImpl>},
+        {u"Typified.FunctionDict", IsA<CFunctionDictImpl>},
+        {u"Typified.Type0FunctionDict", IsA<CType0FunctionDictImpl>},
+        {u"Typified.Type2FunctionDict", IsA<CType2FunctionDictImpl>},
+        {u"Typified.Type3FunctionDict", IsA<CType3FunctionDictImpl>},
+        {u"Typified.ShadingDict", IsA<CShadingDictImpl>},
+        {u"Typified.Type2ShadingDict", IsA<CType2ShadingDictImpl>},
+        {u"Typified.Type3ShadingDict", IsA<CType3ShadingDictImpl>},
+    });
+    EXPECT_TRUE(CCalGrayColourSpaceDictImpl::Landed);
 }
 
 // Each class's key table: its own keys first, then its base's, with the
@@ -97,35 +79,27 @@ TEST(TypifiedColourClasses, KeyTablesListTheKeysInOrder)
         std::int32_t since;
         bool required;
     };
-    const auto rows = [](const CTypifiedItem& item) {
-        std::vector<std::string> out;
-        for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
-            const CTypifiedKeyInfo& row = item.GetKeyTable()[i];
-            out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
-        }
-        return out;
-    };
     using V = std::vector<std::string>;
-    EXPECT_EQ(rows(CCalGrayColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0"}));
-    EXPECT_EQ(rows(CCalRGBColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0", "Matrix/0"}));
-    EXPECT_EQ(rows(CLabColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Range/0"}));
+    EXPECT_EQ(KeyRows(CCalGrayColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0"}));
+    EXPECT_EQ(KeyRows(CCalRGBColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Gamma/0", "Matrix/0"}));
+    EXPECT_EQ(KeyRows(CLabColourSpaceDictImpl()), (V{"WhitePoint/0/r", "BlackPoint/0", "Range/0"}));
     // the profile's own keys, then those of the stream dictionary it derives from
-    EXPECT_EQ(rows(CICCProfileStreamDictImpl()), (V{"N/0/r", "Alternate/0", "Range/0", "Metadata/4", "Length/0/r", "Filter/0",
+    EXPECT_EQ(KeyRows(CICCProfileStreamDictImpl()), (V{"N/0/r", "Alternate/0", "Range/0", "Metadata/4", "Length/0/r", "Filter/0",
                                                     "DecodeParms/0", "F/2", "FFilter/2", "FDecodeParms/2", "DL/5"}));
-    EXPECT_EQ(rows(CFunctionDictImpl()), (V{"FunctionType/0/r", "Domain/0/r", "Range/0"}));
-    EXPECT_EQ(rows(CType0FunctionDictImpl()),
+    EXPECT_EQ(KeyRows(CFunctionDictImpl()), (V{"FunctionType/0/r", "Domain/0/r", "Range/0"}));
+    EXPECT_EQ(KeyRows(CType0FunctionDictImpl()),
               (V{"Size/0/r", "BitsPerSample/0/r", "Order/0", "Encode/0", "Decode/0", "Length/0/r", "Filter/0",
                  "DecodeParms/0", "F/2", "FFilter/2", "FDecodeParms/2", "DL/5", "FunctionType/0/r", "Domain/0/r",
                  "Range/0"}));
-    EXPECT_EQ(rows(CType2FunctionDictImpl()), (V{"C0/0", "C1/0", "N/0/r", "FunctionType/0/r", "Domain/0/r", "Range/0"}));
-    EXPECT_EQ(rows(CType3FunctionDictImpl()),
+    EXPECT_EQ(KeyRows(CType2FunctionDictImpl()), (V{"C0/0", "C1/0", "N/0/r", "FunctionType/0/r", "Domain/0/r", "Range/0"}));
+    EXPECT_EQ(KeyRows(CType3FunctionDictImpl()),
               (V{"Functions/0/r", "Bounds/0/r", "Encode/0/r", "FunctionType/0/r", "Domain/0/r", "Range/0"}));
     const V shading{"ShadingType/0/r", "ColorSpace/0/r", "Background/0", "BBox/0", "AntiAlias/0"};
-    EXPECT_EQ(rows(CShadingDictImpl()), shading);
+    EXPECT_EQ(KeyRows(CShadingDictImpl()), shading);
     V axial{"Coords/0/r", "Domain/0", "Function/0/r", "Extend/0"};
     axial.insert(axial.end(), shading.begin(), shading.end());
-    EXPECT_EQ(rows(CType2ShadingDictImpl()), axial);
-    EXPECT_EQ(rows(CType3ShadingDictImpl()), axial);
+    EXPECT_EQ(KeyRows(CType2ShadingDictImpl()), axial);
+    EXPECT_EQ(KeyRows(CType3ShadingDictImpl()), axial);
 }
 
 TEST_F(Colour, CalGrayGammaReadsOneUnlessANumberIsThere)

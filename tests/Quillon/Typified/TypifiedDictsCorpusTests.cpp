@@ -23,8 +23,7 @@ constexpr std::size_t SampledFiles = 200;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_DICTS_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_DICTS_FULL_CORPUS");
 }
 
 // Every file with a known password (or none), damaged ones included; unless

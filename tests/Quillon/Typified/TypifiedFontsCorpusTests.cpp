@@ -5,6 +5,7 @@
 // for a page with their embedded state. A sample of the corpus;
 // QUILLON_FONTS_FULL_CORPUS=1 asks of every file.
 #include "CorpusManifest.h"
+#include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
@@ -46,8 +47,7 @@ using QuillonTest::TCorpusFile;
 
 bool FullWalk()
 {
-    const char* full = std::getenv("QUILLON_FONTS_FULL_CORPUS");
-    return full && std::string(full) == "1";
+    return QuillonTest::EnvIsOne("QUILLON_FONTS_FULL_CORPUS");
 }
 
 // The sample: small files whose bytes show a font where they stand (not
@@ -180,14 +180,9 @@ void ExpectFontAsQpdfShowsIt(CTypifiedObjectsFactory& factory, CPdfObject* objec
 TEST(TypifiedFontsCorpus, EveryFontReadsAsQpdfShowsIt)
 {
     std::size_t checked = 0;
-    for (const TCorpusFile& file : Candidates()) {
-        const std::vector<TShownFont> fonts = QpdfFonts(file);
-        if (fonts.empty())
-            continue;
-        SCOPED_TRACE(file.name);
-        RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
-        if (!opened.document)
-            continue;
+    RoundTrip::ForEachOpenedWithRows(
+        Candidates(), QpdfFonts, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
+                                     const std::vector<TShownFont>& fonts) {
         CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
         CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
         for (const TShownFont& expected : fonts) {
@@ -202,7 +197,7 @@ TEST(TypifiedFontsCorpus, EveryFontReadsAsQpdfShowsIt)
             }
             ++checked;
         }
-    }
+    });
     EXPECT_GT(checked, 0u);
     std::printf("fonts checked against qpdf: %zu\n", checked);
 }
@@ -227,20 +222,7 @@ bool ListedFonts(const TCorpusFile& file, std::int32_t page, std::map<std::int32
     const RoundTrip::TToolRun run = RoundTrip::RunTool(arguments, RoundTrip::ToolSeconds);
     if (run.exitCode != 0)
         return false;
-    std::istringstream lines(run.out);
-    std::string line;
-    bool body = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("----", 0) == 0) {
-            body = true;
-            continue;
-        }
-        if (!body)
-            continue;
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string word; words >> word;)
-            tokens.push_back(word);
+    for (const std::vector<std::string>& tokens : QuillonTest::PdfFontsRows(run.out)) {
         if (tokens.size() < 6)
             continue;
         const std::int32_t number = std::atoi(tokens[tokens.size() - 2].c_str());

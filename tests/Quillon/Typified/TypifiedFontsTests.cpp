@@ -2,6 +2,7 @@
 // tables, views and what a read leaves, the glyph metrics and Differences
 // arrays with their readers, and the faults of file content they meet.
 #include "ErrorTestSupport.h"
+#include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.CIDFontDictImpl.h"
@@ -45,12 +46,6 @@ using namespace Quillon::AutoTypified;
 using namespace TypifiedTest;
 using ErrorTest::ExpectInternalError;
 
-template <class I> bool Creates(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    return dynamic_cast<I*>(object.Get()) != nullptr;
-}
-
 TEST(TypifiedFonts, EachRegisteredNameCreatesItsClass)
 {
     struct TRow {
@@ -58,28 +53,28 @@ TEST(TypifiedFonts, EachRegisteredNameCreatesItsClass)
         bool (*creates)(const char16_t*);
     };
     const TRow rows[] = {
-        {u"Typified.FontDict", &Creates<IFontDict>},
-        {u"Typified.SimpleFontDict", &Creates<ISimpleFontDict>},
-        {u"Typified.Type1FontDict", &Creates<IType1FontDict>},
-        {u"Typified.TrueTypeFontDict", &Creates<ITrueTypeFontDict>},
-        {u"Typified.Type3FontDict", &Creates<IType3FontDict>},
-        {u"Typified.Type0FontDict", &Creates<IType0FontDict>},
-        {u"Typified.CIDFontDict", &Creates<ICIDFontDict>},
-        {u"Typified.CIDSystemInfoDict", &Creates<ICIDSystemInfoDict>},
-        {u"Typified.FontDescriptorDict", &Creates<IFontDescriptorDict>},
-        {u"Typified.CIDFontsDict", &Creates<ICIDFontsDict>},
-        {u"Typified.StyleDict", &Creates<IStyleDict>},
-        {u"Typified.EncodingDict", &Creates<IEncodingDict>},
-        {u"Typified.EmbeddedFontStreamDict", &Creates<IEmbeddedFontStreamDict>},
-        {u"Typified.FontFile1Object", &Creates<IFontFile1Object>},
-        {u"Typified.FontFile2Object", &Creates<IFontFile2Object>},
-        {u"Typified.FontFile3Object", &Creates<IFontFile3Object>},
-        {u"Typified.CMapStreamDict", &Creates<ICMapStreamDict>},
+        {u"Typified.FontDict", &CreatesClass<IFontDict>},
+        {u"Typified.SimpleFontDict", &CreatesClass<ISimpleFontDict>},
+        {u"Typified.Type1FontDict", &CreatesClass<IType1FontDict>},
+        {u"Typified.TrueTypeFontDict", &CreatesClass<ITrueTypeFontDict>},
+        {u"Typified.Type3FontDict", &CreatesClass<IType3FontDict>},
+        {u"Typified.Type0FontDict", &CreatesClass<IType0FontDict>},
+        {u"Typified.CIDFontDict", &CreatesClass<ICIDFontDict>},
+        {u"Typified.CIDSystemInfoDict", &CreatesClass<ICIDSystemInfoDict>},
+        {u"Typified.FontDescriptorDict", &CreatesClass<IFontDescriptorDict>},
+        {u"Typified.CIDFontsDict", &CreatesClass<ICIDFontsDict>},
+        {u"Typified.StyleDict", &CreatesClass<IStyleDict>},
+        {u"Typified.EncodingDict", &CreatesClass<IEncodingDict>},
+        {u"Typified.EmbeddedFontStreamDict", &CreatesClass<IEmbeddedFontStreamDict>},
+        {u"Typified.FontFile1Object", &CreatesClass<IFontFile1Object>},
+        {u"Typified.FontFile2Object", &CreatesClass<IFontFile2Object>},
+        {u"Typified.FontFile3Object", &CreatesClass<IFontFile3Object>},
+        {u"Typified.CMapStreamDict", &CreatesClass<ICMapStreamDict>},
     };
     for (const TRow& row : rows)
         EXPECT_TRUE(row.creates(row.name)) << Tsl::CUnicodeString(row.name).ToUtf8();
-    EXPECT_FALSE(Creates<IType0FontDict>(u"Typified.Type1FontDict"));
-    EXPECT_FALSE(Creates<IFontFile2Object>(u"Typified.FontFile3Object"));
+    EXPECT_FALSE(CreatesClass<IType0FontDict>(u"Typified.Type1FontDict"));
+    EXPECT_FALSE(CreatesClass<IFontFile2Object>(u"Typified.FontFile3Object"));
 }
 
 std::string KeyRows(const char16_t* name)
@@ -475,19 +470,8 @@ std::map<std::string, std::string> ListedFonts(const std::string& path)
     static const std::string program = RoundTrip::RequiredProgram(RoundTrip::FindProgram("pdffonts"), "pdffonts");
     const RoundTrip::TToolRun run = RoundTrip::RunTool({program, path}, RoundTrip::ToolSeconds);
     std::map<std::string, std::string> listed;
-    std::istringstream lines(run.out);
-    std::string line;
-    bool body = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("----", 0) == 0) {
-            body = true;
-            continue;
-        }
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string word; words >> word;)
-            tokens.push_back(word);
-        if (!body || tokens.size() < 8)
+    for (const std::vector<std::string>& tokens : QuillonTest::PdfFontsRows(run.out)) {
+        if (tokens.size() < 8)
             continue;
         // name, type words, encoding, emb, sub, uni, number, generation
         std::string type;

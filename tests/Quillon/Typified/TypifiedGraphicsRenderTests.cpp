@@ -2,6 +2,7 @@
 // mask made through the typed classes on a new page, saved, checked by qpdf
 // and pdfimages, and drawn by pdftoppm and mutool: both draw the page alike
 // and give the colours the page asks for.
+#include "PixelTestSupport.h"
 #include "ProcessTestSupport.h"
 #include "RoundTripSupport.h"
 #include "Typified.GraphicsStateParameterDict.h"
@@ -32,27 +33,10 @@ using namespace Quillon::AutoTypified;
 
 constexpr int Side = 200;
 
-const std::string& PdfToPpm()
-{
-    static const std::string path = RoundTrip::FindProgram("pdftoppm");
-    return RoundTrip::RequiredProgram(path, "pdftoppm");
-}
-
-const std::string& Mutool()
-{
-    static const std::string path = RoundTrip::FindProgram("mutool");
-    return RoundTrip::RequiredProgram(path, "mutool");
-}
-
-const std::string& PdfImages()
-{
-    static const std::string path = RoundTrip::FindProgram("pdfimages");
-    return RoundTrip::RequiredProgram(path, "pdfimages");
-}
-
-struct TPixel {
-    int r = -1, g = -1, b = -1;
-};
+using PixelTest::Mutool;
+using PixelTest::PdfImages;
+using PixelTest::PdfToPpm;
+using PixelTest::TPixel;
 
 // A binary PPM: its size and samples.
 struct TPicture {
@@ -61,22 +45,12 @@ struct TPicture {
 
     explicit TPicture(const std::string& ppm)
     {
-        if (ppm.compare(0, 2, "P6") != 0)
+        const PixelTest::TPpmHeader header = PixelTest::ReadPpmHeader(ppm);
+        if (header.samplesAt == 0 || header.samplesAt + 3u * header.width * header.height > ppm.size())
             return;
-        std::size_t at = 2;
-        int fields[3] = {0, 0, 0};
-        for (int& field : fields) {
-            while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at])))
-                ++at;
-            while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])))
-                field = field * 10 + (ppm[at++] - '0');
-        }
-        ++at; // the one white space after the maximum
-        if (at + 3u * fields[0] * fields[1] > ppm.size())
-            return;
-        width = fields[0];
-        height = fields[1];
-        samples = ppm.substr(at, 3u * width * height);
+        width = header.width;
+        height = header.height;
+        samples = ppm.substr(header.samplesAt, 3u * width * height);
     }
     // (x, y) from the top left; -1s outside.
     TPixel At(int x, int y) const

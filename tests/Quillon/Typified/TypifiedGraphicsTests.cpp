@@ -67,13 +67,7 @@ TEST(TypifiedGraphics, KeyTablesGiveOwnKeysThenTheBaseKeys)
     EXPECT_EQ(KeyTableRows(u"Typified.ResourceDict"), "ExtGState:0 ColorSpace:0 Pattern:0 Shading:3 XObject:0 Font:0 ProcSet:0 Properties:2 ");
 }
 
-class Graphics : public ::testing::Test, public CTypifiedDocument {
-protected:
-    Tsl::CPtr<CPdfDictionary> Dict(std::initializer_list<std::pair<const char*, Tsl::CPtr<CPdfValue>>> entries = {})
-    {
-        return values.Dictionary(entries);
-    }
-};
+class Graphics : public ::testing::Test, public CTypifiedDocument {};
 
 TEST_F(Graphics, FiltersReadBothFormsAndWriteFullNames)
 {

@@ -32,44 +32,26 @@ using ValueTest::ExpectInternalError;
 
 TEST(TypifiedGroupsMasks, EachRegisteredNameCreatesItsClass)
 {
-    const struct {
-        const char16_t* name;
-        bool (*isClass)(Tsl::IObject*);
-    } cases[] = {
-        {u"Typified.GroupAttributesDict", [](Tsl::IObject* o) { return !!dynamic_cast<CGroupAttributesDictImpl*>(o); }},
+    ExpectEachNameCreatesItsClass({
+        {u"Typified.GroupAttributesDict", IsA<CGroupAttributesDictImpl>},
         {u"Typified.TransparencyGroupAttributesDict",
-         [](Tsl::IObject* o) { return !!dynamic_cast<CTransparencyGroupAttributesDictImpl*>(o); }},
-        {u"Typified.SoftMaskDict", [](Tsl::IObject* o) { return !!dynamic_cast<CSoftMaskDictImpl*>(o); }},
-        {u"Typified.ReferenceDict", [](Tsl::IObject* o) { return !!dynamic_cast<CReferenceDictImpl*>(o); }},
-        {u"Typified.AlternateImageDict", [](Tsl::IObject* o) { return !!dynamic_cast<CAlternateImageDictImpl*>(o); }},
-    };
-    for (const auto& c : cases) {
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
-        ASSERT_TRUE(object) << Tsl::CUnicodeString(c.name).ToUtf8();
-        EXPECT_TRUE(c.isClass(object.Get())) << Tsl::CUnicodeString(c.name).ToUtf8();
-    }
+         IsA<CTransparencyGroupAttributesDictImpl>},
+        {u"Typified.SoftMaskDict", IsA<CSoftMaskDictImpl>},
+        {u"Typified.ReferenceDict", IsA<CReferenceDictImpl>},
+        {u"Typified.AlternateImageDict", IsA<CAlternateImageDictImpl>},
+    });
     EXPECT_TRUE(CSoftMaskDictImpl::Landed);
     EXPECT_TRUE(CGroupAttributesDictImpl::Landed);
-}
-
-std::vector<std::string> Rows(const CTypifiedItem& item)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
-        const CTypifiedKeyInfo& row = item.GetKeyTable()[i];
-        out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
-    }
-    return out;
 }
 
 TEST(TypifiedGroupsMasks, KeyTablesListTheKeysInOrder)
 {
     using V = std::vector<std::string>;
-    EXPECT_EQ(Rows(CGroupAttributesDictImpl()), (V{"Type/0", "S/0/r"}));
-    EXPECT_EQ(Rows(CTransparencyGroupAttributesDictImpl()), (V{"CS/0", "I/0", "K/0", "Type/0", "S/0/r"}));
-    EXPECT_EQ(Rows(CSoftMaskDictImpl()), (V{"Type/0", "S/0/r", "G/0/r", "BC/0", "TR/0"}));
-    EXPECT_EQ(Rows(CReferenceDictImpl()), (V{"F/0/r", "Page/0/r", "ID/0"}));
-    EXPECT_EQ(Rows(CAlternateImageDictImpl()), (V{"Image/0/r", "DefaultForPrinting/0", "OC/5"}));
+    EXPECT_EQ(KeyRows(CGroupAttributesDictImpl()), (V{"Type/0", "S/0/r"}));
+    EXPECT_EQ(KeyRows(CTransparencyGroupAttributesDictImpl()), (V{"CS/0", "I/0", "K/0", "Type/0", "S/0/r"}));
+    EXPECT_EQ(KeyRows(CSoftMaskDictImpl()), (V{"Type/0", "S/0/r", "G/0/r", "BC/0", "TR/0"}));
+    EXPECT_EQ(KeyRows(CReferenceDictImpl()), (V{"F/0/r", "Page/0/r", "ID/0"}));
+    EXPECT_EQ(KeyRows(CAlternateImageDictImpl()), (V{"Image/0/r", "DefaultForPrinting/0", "OC/5"}));
 }
 
 std::vector<std::string> Keys(const CPdfDictionary& dictionary)
@@ -99,7 +81,6 @@ std::vector<double> Numbers(const CPdfDictionary& dictionary, const char* key)
 
 class GroupsMasks : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
     template <class I> Tsl::CPtr<I> New(const char16_t* name)
     {
         Tsl::CPtr<ITypifiedItem> item;

@@ -67,11 +67,6 @@ using namespace TypifiedTest;
 using ErrorTest::ExpectCheckError;
 using ErrorTest::ExpectInternalError;
 
-template <class I> bool Is(Tsl::IObject* object)
-{
-    return dynamic_cast<I*>(object) != nullptr;
-}
-
 struct TRegistered {
     const char16_t* name;
     bool (*is)(Tsl::IObject*);
@@ -94,39 +89,39 @@ const std::vector<TRegistered>& Registered()
     static const std::string media = "C:0 P:0 SP:0 " + RenditionRows;
     static const std::string selector = "R:0r " + RenditionRows;
     static const std::vector<TRegistered> table = {
-        {u"Typified.MovieDict", &Is<IMovieDict>, "F:0r Aspect:0 Rotate:0 Poster:0 "},
-        {u"Typified.MovieActivationDict", &Is<IMovieActivationDict>,
+        {u"Typified.MovieDict", &IsA<IMovieDict>, "F:0r Aspect:0 Rotate:0 Poster:0 "},
+        {u"Typified.MovieActivationDict", &IsA<IMovieActivationDict>,
          "Start:0 Duration:0 Rate:0 Volume:0 ShowControls:0 Mode:0 Synchronous:0 FWScale:0 FWPosition:0 "},
-        {u"Typified.SoundDict", &Is<ISoundDict>, sound.c_str()},
-        {u"Typified.TimespanDict", &Is<ITimespanDict>, "Type:0 S:0r V:5r "},
-        {u"Typified.MediaDurationDict", &Is<IMediaDurationDict>, "Type:0 S:0r T:0 "},
-        {u"Typified.MediaOffsetDict", &Is<IMediaOffsetDict>, OffsetRows.c_str()},
-        {u"Typified.MediaOffsetTimeDict", &Is<IMediaOffsetTimeDict>, time.c_str()},
-        {u"Typified.MediaOffsetFrameDict", &Is<IMediaOffsetFrameDict>, frame.c_str()},
-        {u"Typified.MediaOffsetMarkerDict", &Is<IMediaOffsetMarkerDict>, marker.c_str()},
-        {u"Typified.SoftwareIdentifierDict", &Is<ISoftwareIdentifierDict>, "Type:0 U:0r L:0 LI:0 H:0 HI:0 OS:0 "},
-        {u"Typified.MediaPlayerInfoDict", &Is<IMediaPlayerInfoDict>, "Type:0 PID:0r MH:0 BE:0 "},
-        {u"Typified.MediaPlayersDict", &Is<IMediaPlayersDict>, "Type:0 MU:0 A:0 NU:0 "},
-        {u"Typified.MediaClipDict", &Is<IMediaClipDict>, ClipRows.c_str()},
-        {u"Typified.MediaClipDataDict", &Is<IMediaClipDataDict>, data.c_str()},
-        {u"Typified.MediaClipDataMHBEDict", &Is<IMediaClipDataMHBEDict>, "BU:0 "},
-        {u"Typified.MediaPermissionsDict", &Is<IMediaPermissionsDict>, "Type:0 TF:0 "},
-        {u"Typified.MediaClipSectionDict", &Is<IMediaClipSectionDict>, section.c_str()},
-        {u"Typified.MediaClipSectionMHBEDict", &Is<IMediaClipSectionMHBEDict>, "B:0 E:0 "},
-        {u"Typified.MediaCriteriaDict", &Is<IMediaCriteriaDict>, "Type:0 A:0 C:0 O:0 S:0 R:0 D:0 Z:0 V:0 P:0 L:0 "},
-        {u"Typified.MinimumBitDepthDict", &Is<IMinimumBitDepthDict>, "Type:0 V:0r M:0 "},
-        {u"Typified.MinimumScreenSizeDict", &Is<IMinimumScreenSizeDict>, "Type:0 V:0r M:0 "},
-        {u"Typified.MediaPlayParametersDict", &Is<IMediaPlayParametersDict>, "Type:0 PL:0 MH:0 BE:0 "},
-        {u"Typified.MediaPlayParametersMHBEDict", &Is<IMediaPlayParametersMHBEDict>, "V:0 C:0 F:0 D:0 A:0 RC:0 "},
-        {u"Typified.MediaScreenParametersDict", &Is<IMediaScreenParametersDict>, "Type:0 MH:0 BE:0 "},
-        {u"Typified.MediaScreenParametersMHBEDict", &Is<IMediaScreenParametersMHBEDict>, "W:0 B:0 O:0 M:0 F:0 "},
-        {u"Typified.FloatingWindowParametersDict", &Is<IFloatingWindowParametersDict>,
+        {u"Typified.SoundDict", &IsA<ISoundDict>, sound.c_str()},
+        {u"Typified.TimespanDict", &IsA<ITimespanDict>, "Type:0 S:0r V:5r "},
+        {u"Typified.MediaDurationDict", &IsA<IMediaDurationDict>, "Type:0 S:0r T:0 "},
+        {u"Typified.MediaOffsetDict", &IsA<IMediaOffsetDict>, OffsetRows.c_str()},
+        {u"Typified.MediaOffsetTimeDict", &IsA<IMediaOffsetTimeDict>, time.c_str()},
+        {u"Typified.MediaOffsetFrameDict", &IsA<IMediaOffsetFrameDict>, frame.c_str()},
+        {u"Typified.MediaOffsetMarkerDict", &IsA<IMediaOffsetMarkerDict>, marker.c_str()},
+        {u"Typified.SoftwareIdentifierDict", &IsA<ISoftwareIdentifierDict>, "Type:0 U:0r L:0 LI:0 H:0 HI:0 OS:0 "},
+        {u"Typified.MediaPlayerInfoDict", &IsA<IMediaPlayerInfoDict>, "Type:0 PID:0r MH:0 BE:0 "},
+        {u"Typified.MediaPlayersDict", &IsA<IMediaPlayersDict>, "Type:0 MU:0 A:0 NU:0 "},
+        {u"Typified.MediaClipDict", &IsA<IMediaClipDict>, ClipRows.c_str()},
+        {u"Typified.MediaClipDataDict", &IsA<IMediaClipDataDict>, data.c_str()},
+        {u"Typified.MediaClipDataMHBEDict", &IsA<IMediaClipDataMHBEDict>, "BU:0 "},
+        {u"Typified.MediaPermissionsDict", &IsA<IMediaPermissionsDict>, "Type:0 TF:0 "},
+        {u"Typified.MediaClipSectionDict", &IsA<IMediaClipSectionDict>, section.c_str()},
+        {u"Typified.MediaClipSectionMHBEDict", &IsA<IMediaClipSectionMHBEDict>, "B:0 E:0 "},
+        {u"Typified.MediaCriteriaDict", &IsA<IMediaCriteriaDict>, "Type:0 A:0 C:0 O:0 S:0 R:0 D:0 Z:0 V:0 P:0 L:0 "},
+        {u"Typified.MinimumBitDepthDict", &IsA<IMinimumBitDepthDict>, "Type:0 V:0r M:0 "},
+        {u"Typified.MinimumScreenSizeDict", &IsA<IMinimumScreenSizeDict>, "Type:0 V:0r M:0 "},
+        {u"Typified.MediaPlayParametersDict", &IsA<IMediaPlayParametersDict>, "Type:0 PL:0 MH:0 BE:0 "},
+        {u"Typified.MediaPlayParametersMHBEDict", &IsA<IMediaPlayParametersMHBEDict>, "V:0 C:0 F:0 D:0 A:0 RC:0 "},
+        {u"Typified.MediaScreenParametersDict", &IsA<IMediaScreenParametersDict>, "Type:0 MH:0 BE:0 "},
+        {u"Typified.MediaScreenParametersMHBEDict", &IsA<IMediaScreenParametersMHBEDict>, "W:0 B:0 O:0 M:0 F:0 "},
+        {u"Typified.FloatingWindowParametersDict", &IsA<IFloatingWindowParametersDict>,
          "Type:0 D:0r RT:0 P:0 O:0 T:0 UC:0 R:0 TT:0 "},
-        {u"Typified.RenditionDict", &Is<IRenditionDict>, RenditionRows.c_str()},
-        {u"Typified.MediaRenditionDict", &Is<IMediaRenditionDict>, media.c_str()},
-        {u"Typified.SelectorRenditionDict", &Is<ISelectorRenditionDict>, selector.c_str()},
-        {u"Typified.RenditionMHBEDict", &Is<IRenditionMHBEDict>, "C:0 "},
-        {u"Typified.SlideshowDict", &Is<ISlideshowDict>, "Type:4r Subtype:4r Resources:4r StartResource:4r "},
+        {u"Typified.RenditionDict", &IsA<IRenditionDict>, RenditionRows.c_str()},
+        {u"Typified.MediaRenditionDict", &IsA<IMediaRenditionDict>, media.c_str()},
+        {u"Typified.SelectorRenditionDict", &IsA<ISelectorRenditionDict>, selector.c_str()},
+        {u"Typified.RenditionMHBEDict", &IsA<IRenditionMHBEDict>, "C:0 "},
+        {u"Typified.SlideshowDict", &IsA<ISlideshowDict>, "Type:4r Subtype:4r Resources:4r StartResource:4r "},
     };
     return table;
 }
@@ -143,19 +138,14 @@ TEST(TypifiedMultimedia, EachRegisteredNameCreatesItsClassWithItsKeyTable)
     }
     // A kind's name creates that kind, not a sibling of it.
     Tsl::CPtr<Tsl::IObject> media = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.MediaRenditionDict"));
-    EXPECT_FALSE(Is<ISelectorRenditionDict>(media.Get()));
+    EXPECT_FALSE(IsA<ISelectorRenditionDict>(media.Get()));
     Tsl::CPtr<Tsl::IObject> base = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.MediaOffsetDict"));
-    EXPECT_FALSE(Is<IMediaOffsetFrameDict>(base.Get()));
+    EXPECT_FALSE(IsA<IMediaOffsetFrameDict>(base.Get()));
 }
 
 class Multimedia : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
     Tsl::CPtr<CPdfValue> String(std::string_view bytes) { return Tsl::CPtr<CPdfValue>(values.String(bytes).Get()); }
-    Tsl::CPtr<CPdfValue> Array(std::initializer_list<Tsl::CPtr<CPdfValue>> elements)
-    {
-        return Tsl::CPtr<CPdfValue>(values.Array(elements).Get());
-    }
     // A new item of the class in a new object of the document, by its name.
     template <class I> Tsl::CPtr<I> New(const char16_t* name)
     {

@@ -41,12 +41,6 @@ using ErrorTest::ExpectCheckError;
 using ErrorTest::ExpectInternalError;
 using ErrorTest::InvalidFile;
 
-template <class I> bool Creates(const char16_t* name)
-{
-    Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(name));
-    return dynamic_cast<I*>(object.Get()) != nullptr;
-}
-
 TEST(TypifiedOptionalContent, EachRegisteredNameCreatesItsClass)
 {
     struct TRow {
@@ -54,24 +48,24 @@ TEST(TypifiedOptionalContent, EachRegisteredNameCreatesItsClass)
         bool (*creates)(const char16_t*);
     };
     const TRow rows[] = {
-        {u"Typified.OptionalContentPropertiesDict", Creates<IOptionalContentPropertiesDict>},
-        {u"Typified.OptionalContentGroupDict", Creates<IOptionalContentGroupDict>},
-        {u"Typified.OptionalContentMembershipDict", Creates<IOptionalContentMembershipDict>},
-        {u"Typified.OptionalContentConfigurationDict", Creates<IOptionalContentConfigurationDict>},
-        {u"Typified.OptionalContentUsageDict", Creates<IOptionalContentUsageDict>},
-        {u"Typified.UsageApplicationDict", Creates<IUsageApplicationDict>},
-        {u"Typified.ContentExportStateDict", Creates<IContentExportStateDict>},
-        {u"Typified.ContentLanguageDict", Creates<IContentLanguageDict>},
-        {u"Typified.CreatorInformationDict", Creates<ICreatorInformationDict>},
-        {u"Typified.ContentUsersDict", Creates<IContentUsersDict>},
-        {u"Typified.MagnificationRangeDict", Creates<IMagnificationRangeDict>},
-        {u"Typified.PrintingUsageDict", Creates<IPrintingUsageDict>},
-        {u"Typified.PageElementDict", Creates<IPageElementDict>},
-        {u"Typified.ViewStateDict", Creates<IViewStateDict>},
+        {u"Typified.OptionalContentPropertiesDict", CreatesClass<IOptionalContentPropertiesDict>},
+        {u"Typified.OptionalContentGroupDict", CreatesClass<IOptionalContentGroupDict>},
+        {u"Typified.OptionalContentMembershipDict", CreatesClass<IOptionalContentMembershipDict>},
+        {u"Typified.OptionalContentConfigurationDict", CreatesClass<IOptionalContentConfigurationDict>},
+        {u"Typified.OptionalContentUsageDict", CreatesClass<IOptionalContentUsageDict>},
+        {u"Typified.UsageApplicationDict", CreatesClass<IUsageApplicationDict>},
+        {u"Typified.ContentExportStateDict", CreatesClass<IContentExportStateDict>},
+        {u"Typified.ContentLanguageDict", CreatesClass<IContentLanguageDict>},
+        {u"Typified.CreatorInformationDict", CreatesClass<ICreatorInformationDict>},
+        {u"Typified.ContentUsersDict", CreatesClass<IContentUsersDict>},
+        {u"Typified.MagnificationRangeDict", CreatesClass<IMagnificationRangeDict>},
+        {u"Typified.PrintingUsageDict", CreatesClass<IPrintingUsageDict>},
+        {u"Typified.PageElementDict", CreatesClass<IPageElementDict>},
+        {u"Typified.ViewStateDict", CreatesClass<IViewStateDict>},
     };
     for (const TRow& row : rows)
         EXPECT_TRUE(row.creates(row.name)) << Tsl::CUnicodeString(row.name).ToUtf8();
-    EXPECT_FALSE(Creates<IOptionalContentGroupDict>(u"Typified.OptionalContentMembershipDict"));
+    EXPECT_FALSE(CreatesClass<IOptionalContentGroupDict>(u"Typified.OptionalContentMembershipDict"));
 }
 
 TEST(TypifiedOptionalContent, KeyTablesAreInSchemaOrderWithVersionsAndRequiredFlags)
@@ -99,11 +93,6 @@ TEST(TypifiedOptionalContent, KeyTablesAreInSchemaOrderWithVersionsAndRequiredFl
 
 class OptionalContent : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfValue> Name(const char* text) { return Tsl::CPtr<CPdfValue>(values.Name(text).Get()); }
-    Tsl::CPtr<CPdfValue> Array(std::initializer_list<Tsl::CPtr<CPdfValue>> elements)
-    {
-        return Tsl::CPtr<CPdfValue>(values.Array(elements).Get());
-    }
     Tsl::CPtr<CPdfValue> Group(std::int32_t number, const char* name)
     {
         return Ref(number, Dict({{"Type", Name("OCG")}, {"Name", values.String(name)}}));

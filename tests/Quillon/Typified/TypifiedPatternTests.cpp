@@ -52,13 +52,7 @@ const std::string InvalidFile = "ERR_QUILLON_INVALID_FILE";
 
 class Patterns : public ::testing::Test, public CTypifiedDocument {
 protected:
-    Tsl::CPtr<CPdfArray> Numbers(std::initializer_list<double> numbers)
-    {
-        Tsl::CPtr<CPdfArray> array = values.Array();
-        for (double n : numbers)
-            array->Add(CValues::Real(n).Get());
-        return array;
-    }
+    Tsl::CPtr<CPdfArray> Numbers(std::initializer_list<double> numbers) { return RealArray(values, numbers); }
     // The object a reference stored under the key names.
     CPdfObject* ObjectUnder(const CPdfDictionary& dictionary, const char* key)
     {
@@ -86,48 +80,25 @@ protected:
     }
 };
 
-template <class T> bool IsA(Tsl::IObject* object)
-{
-    return dynamic_cast<T*>(object) != nullptr;
-}
-
 TEST(TypifiedPatternClasses, EachRegisteredNameCreatesItsClass)
 {
-    const struct {
-        const char16_t* name;
-        bool (*isClass)(Tsl::IObject*);
-    } cases[] = {
-        {u"Typified.DeviceNColourSpaceAttributesDict", &IsA<CDeviceNColourSpaceAttributesDictImpl>},
-        {u"Typified.DeviceNMixingHintsDict", &IsA<CDeviceNMixingHintsDictImpl>},
-        {u"Typified.DeviceNProcessDict", &IsA<CDeviceNProcessDictImpl>},
-        {u"Typified.Type1ShadingDict", &IsA<CType1ShadingDictImpl>},
-        {u"Typified.Type4ShadingDict", &IsA<CType4ShadingDictImpl>},
-        {u"Typified.Type5ShadingDict", &IsA<CType5ShadingDictImpl>},
-        {u"Typified.Type6ShadingDict", &IsA<CType6ShadingDictImpl>},
-        {u"Typified.PatternDict", &IsA<CPatternDictImpl>},
-        {u"Typified.Type1PatternDict", &IsA<CType1PatternDictImpl>},
-        {u"Typified.Type2PatternDict", &IsA<CType2PatternDictImpl>},
-        {u"Typified.Type1HalftoneDict", &IsA<CType1HalftoneDictImpl>},
-        {u"Typified.Type6HalftoneDict", &IsA<CType6HalftoneDictImpl>},
-        {u"Typified.Type10HalftoneDict", &IsA<CType10HalftoneDictImpl>},
-        {u"Typified.Type16HalftoneDict", &IsA<CType16HalftoneDictImpl>},
-    };
-    for (const auto& c : cases) {
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(c.name));
-        ASSERT_TRUE(object) << Tsl::CUnicodeString(c.name).ToUtf8();
-        EXPECT_TRUE(c.isClass(object.Get())) << Tsl::CUnicodeString(c.name).ToUtf8();
-    }
+    ExpectEachNameCreatesItsClass({
+        {u"Typified.DeviceNColourSpaceAttributesDict", IsA<CDeviceNColourSpaceAttributesDictImpl>},
+        {u"Typified.DeviceNMixingHintsDict", IsA<CDeviceNMixingHintsDictImpl>},
+        {u"Typified.DeviceNProcessDict", IsA<CDeviceNProcessDictImpl>},
+        {u"Typified.Type1ShadingDict", IsA<CType1ShadingDictImpl>},
+        {u"Typified.Type4ShadingDict", IsA<CType4ShadingDictImpl>},
+        {u"Typified.Type5ShadingDict", IsA<CType5ShadingDictImpl>},
+        {u"Typified.Type6ShadingDict", IsA<CType6ShadingDictImpl>},
+        {u"Typified.PatternDict", IsA<CPatternDictImpl>},
+        {u"Typified.Type1PatternDict", IsA<CType1PatternDictImpl>},
+        {u"Typified.Type2PatternDict", IsA<CType2PatternDictImpl>},
+        {u"Typified.Type1HalftoneDict", IsA<CType1HalftoneDictImpl>},
+        {u"Typified.Type6HalftoneDict", IsA<CType6HalftoneDictImpl>},
+        {u"Typified.Type10HalftoneDict", IsA<CType10HalftoneDictImpl>},
+        {u"Typified.Type16HalftoneDict", IsA<CType16HalftoneDictImpl>},
+    });
     EXPECT_TRUE(CType1ShadingDictImpl::Landed && CPatternDictImpl::Landed && CType16HalftoneDictImpl::Landed);
-}
-
-std::vector<std::string> Rows(const CTypifiedItem& item)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < item.GetKeyTable().GetSize(); ++i) {
-        const CTypifiedKeyInfo& row = item.GetKeyTable()[i];
-        out.push_back(row.Key.Std() + "/" + std::to_string(row.SinceVersion) + (row.Required ? "/r" : ""));
-    }
-    return out;
 }
 
 using V = std::vector<std::string>;
@@ -142,33 +113,33 @@ V Joined(V first, const V& second)
 // version and the required flag of each row.
 TEST(TypifiedPatternClasses, KeyTablesListTheKeysInOrder)
 {
-    EXPECT_EQ(Rows(CDeviceNColourSpaceAttributesDictImpl()), (V{"Subtype/6", "Colorants/6", "Process/6", "MixingHints/6"}));
-    EXPECT_EQ(Rows(CDeviceNMixingHintsDictImpl()), (V{"Solidities/0", "PrintingOrder/0", "DotGain/0"}));
-    EXPECT_EQ(Rows(CDeviceNProcessDictImpl()), (V{"ColorSpace/0/r", "Components/0/r"}));
+    EXPECT_EQ(KeyRows(CDeviceNColourSpaceAttributesDictImpl()), (V{"Subtype/6", "Colorants/6", "Process/6", "MixingHints/6"}));
+    EXPECT_EQ(KeyRows(CDeviceNMixingHintsDictImpl()), (V{"Solidities/0", "PrintingOrder/0", "DotGain/0"}));
+    EXPECT_EQ(KeyRows(CDeviceNProcessDictImpl()), (V{"ColorSpace/0/r", "Components/0/r"}));
     const V shading{"ShadingType/0/r", "ColorSpace/0/r", "Background/0", "BBox/0", "AntiAlias/0"};
-    EXPECT_EQ(Rows(CType1ShadingDictImpl()), Joined({"Domain/0", "Matrix/0", "Function/0/r"}, shading));
+    EXPECT_EQ(KeyRows(CType1ShadingDictImpl()), Joined({"Domain/0", "Matrix/0", "Function/0/r"}, shading));
     const auto mesh = [&](const char* third) {
         return Joined({"BitsPerCoordinate/0/r", "BitsPerComponent/0/r", std::string(third) + "/0/r", "Decode/0/r",
                        "Function/0"},
                       shading);
     };
-    EXPECT_EQ(Rows(CType4ShadingDictImpl()), mesh("BitsPerFlag"));
-    EXPECT_EQ(Rows(CType5ShadingDictImpl()), mesh("VerticesPerRow"));
-    EXPECT_EQ(Rows(CType6ShadingDictImpl()), mesh("BitsPerFlag"));
+    EXPECT_EQ(KeyRows(CType4ShadingDictImpl()), mesh("BitsPerFlag"));
+    EXPECT_EQ(KeyRows(CType5ShadingDictImpl()), mesh("VerticesPerRow"));
+    EXPECT_EQ(KeyRows(CType6ShadingDictImpl()), mesh("BitsPerFlag"));
     const V stream{"Length/0/r", "Filter/0", "DecodeParms/0", "F/2", "FFilter/2", "FDecodeParms/2", "DL/5"};
     const V pattern = Joined({"PatternType/0/r"}, stream);
-    EXPECT_EQ(Rows(CPatternDictImpl()), pattern);
-    EXPECT_EQ(Rows(CType1PatternDictImpl()),
+    EXPECT_EQ(KeyRows(CPatternDictImpl()), pattern);
+    EXPECT_EQ(KeyRows(CType1PatternDictImpl()),
               Joined({"Type/0", "PaintType/0/r", "TilingType/0/r", "BBox/0/r", "XStep/0/r", "YStep/0/r",
                       "Resources/0/r", "Matrix/0"},
                      pattern));
-    EXPECT_EQ(Rows(CType2PatternDictImpl()), Joined({"Type/0", "Shading/0/r", "Matrix/0", "ExtGState/0"}, pattern));
+    EXPECT_EQ(KeyRows(CType2PatternDictImpl()), Joined({"Type/0", "Shading/0/r", "Matrix/0", "ExtGState/0"}, pattern));
     const V head{"Type/0", "HalftoneType/0/r", "HalftoneName/0"};
-    EXPECT_EQ(Rows(CType1HalftoneDictImpl()),
+    EXPECT_EQ(KeyRows(CType1HalftoneDictImpl()),
               Joined(head, {"Frequency/0/r", "Angle/0/r", "SpotFunction/0/r", "AccurateScreens/0", "TransferFunction/0"}));
-    EXPECT_EQ(Rows(CType6HalftoneDictImpl()), Joined(head, {"Width/0/r", "Height/0/r", "TransferFunction/0"}));
-    EXPECT_EQ(Rows(CType10HalftoneDictImpl()), Joined(head, {"Xsquare/0/r", "Ysquare/0/r", "TransferFunction/0"}));
-    EXPECT_EQ(Rows(CType16HalftoneDictImpl()),
+    EXPECT_EQ(KeyRows(CType6HalftoneDictImpl()), Joined(head, {"Width/0/r", "Height/0/r", "TransferFunction/0"}));
+    EXPECT_EQ(KeyRows(CType10HalftoneDictImpl()), Joined(head, {"Xsquare/0/r", "Ysquare/0/r", "TransferFunction/0"}));
+    EXPECT_EQ(KeyRows(CType16HalftoneDictImpl()),
               Joined(Joined(head, {"Width/0/r", "Height/0/r", "Width2/0", "Height2/0", "TransferFunction/0"}), stream));
 }
 

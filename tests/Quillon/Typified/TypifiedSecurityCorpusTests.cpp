@@ -12,6 +12,7 @@
 #include "Objects/PdfObjectsManager.h"
 #include "PdfTextBuilder.h"
 #include "RoundTripSupport.h"
+#include "StreamDataTestSupport.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.DocMDPTransformParametersDict.h"
 #include "Typified.EmbeddedFileParameterDict.h"
@@ -313,16 +314,7 @@ std::string DecodedData(AT::ITypifiedItem& item)
                           : nullptr;
     if (!stream || !stream->ConvertToLevel(Quillon::PdfStreamDecoded))
         return "no data";
-    std::string data(static_cast<std::size_t>(stream->GetLength()), '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const std::int32_t read = stream->Read(static_cast<std::int64_t>(got), data.data() + got,
-                                               static_cast<std::int32_t>(data.size() - got));
-        if (read <= 0)
-            return "short read";
-        got += static_cast<std::size_t>(read);
-    }
-    return data;
+    return QuillonTest::ReadStreamData(*stream);
 }
 
 struct TAttachment {

@@ -49,6 +49,20 @@ void SetColours(IType2FunctionDict& function, std::initializer_list<double> c0, 
     function.SetN(1.0);
 }
 
+// A stitching function over [0 1] of two exponential functions joined at
+// 0.5: red to green, then green to blue.
+void RedGreenBlueAtTheMiddle(IType3FunctionDict& stitching)
+{
+    stitching.SetFunctionType(3);
+    stitching.AddDomain(0.0);
+    stitching.AddDomain(1.0);
+    stitching.AddBounds(0.5);
+    for (double e : {0.0, 1.0, 0.0, 1.0})
+        stitching.AddEncode(e);
+    SetColours(*stitching.AddNewFunctions(false)->AsType2Function(), {1, 0, 0}, {0, 1, 0});
+    SetColours(*stitching.AddNewFunctions(false)->AsType2Function(), {0, 1, 0}, {0, 0, 1});
+}
+
 class ShadingRender : public ::testing::Test {
 protected:
     ShadingRender()
@@ -159,14 +173,7 @@ TEST_F(ShadingRender, AStitchingFunctionJoinsItsFunctionsAtItsBound)
 {
     Tsl::CPtr<IType2ShadingDict> axial = NewAxialShading();
     Tsl::CPtr<IType3FunctionDict> stitching = axial->CreateFunction(true)->AsType3Function();
-    stitching->SetFunctionType(3);
-    stitching->AddDomain(0.0);
-    stitching->AddDomain(1.0);
-    stitching->AddBounds(0.5);
-    for (double e : {0.0, 1.0, 0.0, 1.0})
-        stitching->AddEncode(e);
-    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {1, 0, 0}, {0, 1, 0});
-    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {0, 1, 0}, {0, 0, 1});
+    RedGreenBlueAtTheMiddle(*stitching);
     for (const std::string& pixels : Draw()) {
         ExpectNear(PixelAt(pixels, 2, Height / 2), 255, 0, 0, "start");
         ExpectNear(PixelAt(pixels, Width / 2, Height / 2), 0, 255, 0, "bound");
@@ -232,14 +239,7 @@ TEST_F(ShadingRender, ARadialShadingPatternOfAStitchingFunction)
     radial->AddExtend(true);
     radial->AddExtend(true);
     Tsl::CPtr<IType3FunctionDict> stitching = radial->CreateFunction(true)->AsType3Function();
-    stitching->SetFunctionType(3);
-    stitching->AddDomain(0.0);
-    stitching->AddDomain(1.0);
-    stitching->AddBounds(0.5);
-    for (double e : {0.0, 1.0, 0.0, 1.0})
-        stitching->AddEncode(e);
-    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {1, 0, 0}, {0, 1, 0});
-    SetColours(*stitching->AddNewFunctions(false)->AsType2Function(), {0, 1, 0}, {0, 0, 1});
+    RedGreenBlueAtTheMiddle(*stitching);
     for (const std::string& pixels : DrawPage(*page, PatternFill)) {
         ExpectNear(PixelAt(pixels, Width / 2, Height / 2), 255, 0, 0, "centre");
         ExpectNear(PixelAt(pixels, Width / 2 + 45, Height / 2), 0, 255, 0, "half way");

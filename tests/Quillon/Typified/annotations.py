@@ -7,34 +7,26 @@ and its /AS ("-" when it holds no name).
 
 Run: annotations.py QPDF FILE [PASSWORD]"""
 
-import json
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qpdf_json  # noqa: E402  (beside this script)
 
 
 def main():
-    qpdf, path = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
-    run = subprocess.run([qpdf, "--json=2", "--json-key=pages", "--json-key=qpdf", "--password=" + password, path],
-                         capture_output=True, timeout=120)
-    try:
-        document = json.loads(run.stdout)
-        objects = document["qpdf"][1]
-        pages = document["pages"]
-    except (ValueError, KeyError, IndexError, TypeError):
+    document = qpdf_json.document(*qpdf_json.arguments(), keys=("pages", "qpdf"))
+    if document is None or not isinstance(document.get("pages"), list):
         return 0
+    objects = document["qpdf"][1]
+    pages = document["pages"]
 
     def entry(reference):
-        found = objects.get("obj:" + reference, {})
-        if "stream" in found:
-            return found["stream"].get("dict")
-        return found.get("value")
+        return qpdf_json.entry_value(objects, reference)
 
-    def resolve(value, depth=0):
-        while isinstance(value, str) and value.endswith(" R") and depth < 32:
-            value = entry(value)
-            depth += 1
-        return value
+    def resolve(value):
+        return qpdf_json.resolve(objects, value)
 
     def is_number(value):
         return isinstance(value, (int, float)) and not isinstance(value, bool)

@@ -9,37 +9,28 @@ another kind.
 
 Run: font_dicts.py QPDF FILE [PASSWORD]"""
 
-import json
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qpdf_json  # noqa: E402  (beside this script)
 
 
 def main():
-    qpdf, path = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
-    run = subprocess.run([qpdf, "--json=2", "--json-key=qpdf", "--password=" + password, path],
-                         capture_output=True, timeout=120)
-    try:
-        objects = json.loads(run.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
+    objects, resolve = qpdf_json.from_arguments()
+    if objects is None:
         return 0
 
     def entry(reference):
         return objects.get("obj:" + reference, {})
-
-    def resolve(value, depth=0):
-        while isinstance(value, str) and value.endswith(" R") and depth < 32:
-            e = entry(value)
-            value = e.get("value", e.get("stream", {}).get("dict"))
-            depth += 1
-        return value
 
     def is_stream(value):
         return isinstance(value, str) and value.endswith(" R") and "stream" in entry(value)
 
     def integer(value):
         value = resolve(value)
-        return str(value) if isinstance(value, int) and not isinstance(value, bool) else "-"
+        return str(value) if qpdf_json.is_integer(value) else "-"
 
     def name(value):
         value = resolve(value)

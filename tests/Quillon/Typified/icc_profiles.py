@@ -6,27 +6,18 @@ object number and generation, its /N (an integer, or "-") and the family of its 
 
 Run: icc_profiles.py QPDF FILE [PASSWORD]"""
 
-import json
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qpdf_json  # noqa: E402  (beside this script)
 
 
 def main():
-    qpdf, path = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
-    run = subprocess.run([qpdf, "--json=2", "--json-key=qpdf", "--password=" + password, path],
-                         capture_output=True, timeout=60)
-    try:
-        objects = json.loads(run.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
+    objects, resolve = qpdf_json.from_arguments(timeout=60)
+    if objects is None:
         return 0
-
-    def resolve(value, depth=0):
-        while isinstance(value, str) and value.endswith(" R") and depth < 32:
-            entry = objects.get("obj:" + value, {})
-            value = entry.get("value", entry.get("stream", {}).get("dict"))
-            depth += 1
-        return value
 
     profiles = set()
 
@@ -52,7 +43,7 @@ def main():
             alternate = resolve(alternate[0])
         family = alternate[1:] if isinstance(alternate, str) and alternate.startswith("/") else "-"
         number, generation = reference.split()[:2]
-        print(number, generation, n if isinstance(n, int) and not isinstance(n, bool) else "-", family)
+        print(number, generation, n if qpdf_json.is_integer(n) else "-", family)
     return 0
 
 

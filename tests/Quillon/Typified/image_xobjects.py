@@ -8,9 +8,12 @@ joined by commas ("-" for none, "?" for an element that is no filter name).
 
 Run: image_xobjects.py QPDF FILE [PASSWORD]"""
 
-import json
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qpdf_json  # noqa: E402  (beside this script)
 
 FAMILIES = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "CalGray", "CalRGB", "Lab", "ICCBased", "Indexed",
             "Pattern", "Separation", "DeviceN"}
@@ -20,25 +23,13 @@ FILTERS = set(FULL_FILTERS.values()) | {"JBIG2Decode", "JPXDecode", "Crypt"}
 
 
 def main():
-    qpdf, path = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
-    run = subprocess.run([qpdf, "--json=2", "--json-key=qpdf", "--password=" + password, path],
-                         capture_output=True, timeout=60)
-    try:
-        objects = json.loads(run.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
+    objects, resolve = qpdf_json.from_arguments(timeout=60)
+    if objects is None:
         return 0
-
-    def resolve(value, depth=0):
-        while isinstance(value, str) and value.endswith(" R") and depth < 32:
-            entry = objects.get("obj:" + value, {})
-            value = entry.get("value", entry.get("stream", {}).get("dict"))
-            depth += 1
-        return value
 
     def integer(value):
         value = resolve(value)
-        return value if isinstance(value, int) and not isinstance(value, bool) else 0
+        return value if qpdf_json.is_integer(value) else 0
 
     def family(value):
         value = resolve(value)

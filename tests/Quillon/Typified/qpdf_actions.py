@@ -27,24 +27,18 @@ shown as a reference.
 Run: qpdf_actions.py QPDF FILE [PASSWORD]"""
 
 import base64
-import json
-import subprocess
+import os
 import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qpdf_json  # noqa: E402  (beside this script)
 
 KINDS = {"GoTo", "GoToR", "GoToE", "GoToDp", "Launch", "Thread", "URI", "Sound", "Movie", "Hide", "Named",
          "SubmitForm", "ResetForm", "ImportData", "JavaScript", "SetOCGState", "Rendition", "Trans", "GoTo3DView",
          "RichMediaExecute"}
 TARGET = {"GoTo": "D", "GoToR": "D", "GoToE": "D", "URI": "URI", "Named": "N", "JavaScript": "JS",
           "Launch": "F", "ImportData": "F", "SubmitForm": "F"}
-
-
-def qpdf_json(qpdf, path, password, extra=()):
-    run = subprocess.run([qpdf, "--json=2", "--json-key=qpdf", "--password=" + password] + list(extra) + [path],
-                         capture_output=True, timeout=120)
-    try:
-        return json.loads(run.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
-        return None
 
 
 def name_bytes(text):
@@ -157,9 +151,8 @@ class Lister:
 
 
 def main():
-    qpdf, path = sys.argv[1], sys.argv[2]
-    password = sys.argv[3] if len(sys.argv) > 3 else ""
-    objects = qpdf_json(qpdf, path, password, ["--json-stream-data=none"])
+    qpdf, path, password = qpdf_json.arguments()
+    objects = qpdf_json.objects(qpdf, path, password, extra=["--json-stream-data=none"])
     if objects is None:
         return 0
     lister = Lister(objects)
@@ -174,7 +167,7 @@ def main():
                 wanted.add(target[1])
     if wanted:
         extra = ["--json-stream-data=inline"] + ["--json-object=" + w[:-2].replace(" ", ",") for w in sorted(wanted)]
-        streams = qpdf_json(qpdf, path, password, extra) or {}
+        streams = qpdf_json.objects(qpdf, path, password, extra=extra) or {}
         for w in wanted:
             data = streams.get("obj:" + w, {}).get("stream", {}).get("data")
             if data is not None:
