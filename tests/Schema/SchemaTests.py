@@ -280,7 +280,7 @@ class SchemaTests(unittest.TestCase):
         import generate_unions
         files = generate.outputs(self.schema, with_classes=True)
         unions, pairs, _, _ = generate_unions.records(self.schema)
-        self.assertEqual(len(unions), 17)
+        self.assertEqual(len(unions), 19)
         for record in unions:
             name = generate_unions.union_name(record)
             with self.subTest(name=name):
