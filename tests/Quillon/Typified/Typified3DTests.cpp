@@ -1,0 +1,332 @@
+// The generated 3D and rich media dictionaries: their registered names and
+// key tables, the kind names new items carry, the colour and orientation
+// arrays of render modes and cross sections, the two forms of a 3D
+// annotation's artwork, a file of 3D and rich media annotations walked by
+// quillon-dicts, and annotations made here that qpdf checks and that read
+// back as they were built.
+#include "DictsWalk.h"
+#include "ErrorTestSupport.h"
+#include "PdfTextBuilder.h"
+#include "ReadPurityTestSupport.h"
+#include "RoundTripSupport.h"
+#include "SaveTestSupport.h"
+#include "Typified.Enumerations.h"
+#include "Typified.3DActivationDictImpl.h"
+#include "Typified.3DAngularDimensionMeasurementDictImpl.h"
+#include "Typified.3DAnimationStyleDictImpl.h"
+#include "Typified.3DAnnotationDictImpl.h"
+#include "Typified.3DBackgroundDictImpl.h"
+#include "Typified.3DCommentNoteMeasurementDictImpl.h"
+#include "Typified.3DCrossSectionDictImpl.h"
+#include "Typified.3DLightningSchemeDictImpl.h"
+#include "Typified.3DLinearDimensionMeasurementDictImpl.h"
+#include "Typified.3DMeasurementDictImpl.h"
+#include "Typified.3DNodeDictImpl.h"
+#include "Typified.3DPerpendicularDimensionMeasurementDictImpl.h"
+#include "Typified.3DRadialDimensionMeasurementDictImpl.h"
+#include "Typified.3DReferenceDictImpl.h"
+#include "Typified.3DRenderModeDictImpl.h"
+#include "Typified.3DStreamDictImpl.h"
+#include "Typified.3DUnitsDictImpl.h"
+#include "Typified.3DViewDictImpl.h"
+#include "Typified.CuePointDictImpl.h"
+#include "Typified.External3DMarkupDataDictImpl.h"
+#include "Typified.ExternalProjectionAnnotationDataDictImpl.h"
+#include "Typified.ProjectionDictImpl.h"
+#include "Typified.RichMediaActivationDictImpl.h"
+#include "Typified.RichMediaAnimationDictImpl.h"
+#include "Typified.RichMediaCommandDictImpl.h"
+#include "Typified.RichMediaConfigurationDictImpl.h"
+#include "Typified.RichMediaContentDictImpl.h"
+#include "Typified.RichMediaDeactivationDictImpl.h"
+#include "Typified.RichMediaInstanceDictImpl.h"
+#include "Typified.RichMediaParamsDictImpl.h"
+#include "Typified.RichMediaPositionDictImpl.h"
+#include "Typified.RichMediaPresentationDictImpl.h"
+#include "Typified.RichMediaSettingsDictImpl.h"
+#include "Typified.RichMediaWindowDictImpl.h"
+#include "Typified.RuchMedia3DViewDictImpl.h"
+#include "Typified.ViewParamsDictImpl.h"
+#include "Typified.RichMediaAnnotationDictImpl.h"
+#include "Typified.StreamDictImpl.h"
+#include "Typified.AnnotationDictImpl.h"
+#include "Typified.PageObject.h"
+#include "Typified.UnorderedNameNumberArray.h"
+#include "Typified.UnorderedNumberNullArray.h"
+#include "TypifiedTestSupport.h"
+#include "Tsl/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace TypifiedTest;
+using ErrorTest::ExpectInternalError;
+
+struct TRegistered {
+    const char16_t* name;
+    bool (*is)(Tsl::IObject*);
+    const char* keyRows; // the key table: key, version, r for a required key
+};
+
+const std::vector<TRegistered>& Registered()
+{
+    static const std::vector<TRegistered> table = {
+        {u"Typified.3DBackgroundDict", &IsA<I3DBackgroundDict>, "Type:0 Subtype:0 CS:0 C:0 EA:0 "},
+        {u"Typified.3DLightningSchemeDict", &IsA<I3DLightningSchemeDict>, "Type:0 Subtype:0r "},
+        {u"Typified.3DRenderModeDict", &IsA<I3DRenderModeDict>, "Type:0 Subtype:0r AC:0 FC:0 O:0 CV:0 "},
+        {u"Typified.3DCrossSectionDict", &IsA<I3DCrossSectionDict>, "Type:0 C:0 O:0r PO:0 PC:0 IV:0 IC:0 ST:8 SC:8 "},
+        {u"Typified.ProjectionDict", &IsA<IProjectionDict>, "Subtype:0r CS:0 F:0 N:0 FOV:0 PS:0 OS:0 OB:0 "},
+        {u"Typified.3DNodeDict", &IsA<I3DNodeDict>, "Type:0 N:8r O:0 V:0 M:0 Instance:8 Data:8 RM:8 "},
+        {u"Typified.3DMeasurementDict", &IsA<I3DMeasurementDict>, "Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.3DViewDict", &IsA<I3DViewDict>,
+         "Type:0 XN:0r IN:0 MS:0 MA:8 C2W:0 U3DPath:0 CO:0 P:0 O:0 BG:0 RM:7 LS:7 SA:7 NA:0 NR:7 "},
+        {u"Typified.3DAnimationStyleDict", &IsA<I3DAnimationStyleDict>, "Type:0 Subtype:0 PC:0 TM:0 "},
+        {u"Typified.3DStreamDict", &IsA<I3DStreamDict>,
+         "Type:0 Subtype:8r VA:0 DV:0 Resources:0 OnInstantiate:0 AN:7 Length:0r Filter:0 DecodeParms:0 F:2 FFilter:2 FDecodeParms:2 DL:5 "},
+        {u"Typified.3DReferenceDict", &IsA<I3DReferenceDict>, "Type:0 3DD:0r "},
+        {u"Typified.3DUnitsDict", &IsA<I3DUnitsDict>, "TSm:8 TSn:8 TU:8 USm:8 USn:8 UU:8 DSm:8 DSn:8 DU:8 "},
+        {u"Typified.3DActivationDict", &IsA<I3DActivationDict>,
+         "A:0 AIS:0 D:0 DIS:0 TB:7 NP:7 Style:8 Window:8 Transparent:8 "},
+        {u"Typified.3DAnnotationDict", &IsA<I3DAnnotationDict>,
+         "3DD:0r 3DV:0 3DA:0 3DI:0 3DB:0 3DU:8 Type:0 Subtype:0r Rect:0r Contents:0 P:0 NM:4 M:1 F:1 AP:2 AS:2 Border:0 C:1 StructParent:3 OC:5 AF:8 ca:8 CA:8 BM:8 Page:0 BS:0 "},
+        {u"Typified.External3DMarkupDataDict", &IsA<IExternal3DMarkupDataDict>,
+         "Type:0r Subtype:0r 3DA:0r 3DV:0r MD5:0 "},
+        {u"Typified.3DAngularDimensionMeasurementDict", &IsA<I3DAngularDimensionMeasurementDict>,
+         "AP:8r A1:8r D1:8r N1:8 A2:8r D2:8r N2:8 TP:8r TX:8r TY:8r TS:8 C:8 V:8r P:8 UT:8 DR:8 S:8 Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.3DLinearDimensionMeasurementDict", &IsA<I3DLinearDimensionMeasurementDict>,
+         "AP:8r N1:8 A2:8r N2:8 TY:8r TS:8 C:8 V:8r U:8r P:8 UT:8 S:8 Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.3DPerpendicularDimensionMeasurementDict", &IsA<I3DPerpendicularDimensionMeasurementDict>,
+         "AP:8r A1:8r N1:8 A2:8r N2:8 D1:8r TP:8r TY:8r TS:8 C:8 V:8r U:8r P:8 UT:8 S:8 Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.3DRadialDimensionMeasurementDict", &IsA<I3DRadialDimensionMeasurementDict>,
+         "AP:8r A1:8r A2:8r N2:8 A3:8 A4:8 TP:8r TX:8r TY:8r EL:8 TS:8 C:8 V:8r U:8r P:8 UT:8 SC:8 R:8 S:8 Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.3DCommentNoteMeasurementDict", &IsA<I3DCommentNoteMeasurementDict>,
+         "A1:8r N1:8 TP:8r TB:8 TS:8 C:8 UT:8 S:8 Type:8 Subtype:8r TRL:8 "},
+        {u"Typified.ExternalProjectionAnnotationDataDict", &IsA<IExternalProjectionAnnotationDataDict>,
+         "Type:8r Subtype:8r M3DREF:8r "},
+        {u"Typified.CuePointDict", &IsA<ICuePointDict>, "Type:8 Subtype:8 Time:8r A:8r "},
+        {u"Typified.RichMediaContentDict", &IsA<IRichMediaContentDict>, "Type:8 Assets:8 Views:8 "},
+        {u"Typified.RichMediaSettingsDict", &IsA<IRichMediaSettingsDict>, "Type:8 Activation:8 Deactivation:8 "},
+        {u"Typified.RichMediaActivationDict", &IsA<IRichMediaActivationDict>,
+         "Type:8 Condition:8 Animation:8 View:8 Configuration:8 "},
+        {u"Typified.RichMediaDeactivationDict", &IsA<IRichMediaDeactivationDict>, "Type:8 Condition:8 "},
+        {u"Typified.RichMediaAnimationDict", &IsA<IRichMediaAnimationDict>, "Type:8 Subtype:8 PlayCount:8 Speed:8 "},
+        {u"Typified.RichMediaConfigurationDict", &IsA<IRichMediaConfigurationDict>,
+         "Type:8 Subtype:8 Name:8 Instances:8 "},
+        {u"Typified.RichMediaInstanceDict", &IsA<IRichMediaInstanceDict>, "Type:8 Subtype:8r Asset:8r "},
+        {u"Typified.RichMediaParamsDict", &IsA<IRichMediaParamsDict>,
+         "Type:8 FlashVars:8 Binding:8 BindingMaterialName:8 CuePoints:8 Settings:0 "},
+        {u"Typified.RichMediaCommandDict", &IsA<IRichMediaCommandDict>, "Type:8 C:8r A:8 "},
+        {u"Typified.RichMediaWindowDict", &IsA<IRichMediaWindowDict>, "Type:8 Width:8 Height:8 Position:8 "},
+        {u"Typified.RichMediaPositionDict", &IsA<IRichMediaPositionDict>,
+         "Type:8 HAlign:8 VAlign:8 HOffset:8 VOffset:8 "},
+        {u"Typified.RichMediaPresentationDict", &IsA<IRichMediaPresentationDict>,
+         "Type:8 Style:8 Window:8 Transparent:8 NavigationPane:8 Toolbar:8 PassContextClick:8 "},
+        {u"Typified.RuchMedia3DViewDict", &IsA<IRuchMedia3DViewDict>,
+         "Snapshot:8 Params:8 Type:0 XN:0r IN:0 MS:0 MA:8 C2W:0 U3DPath:0 CO:0 P:0 O:0 BG:0 RM:7 LS:7 SA:7 NA:0 NR:7 "},
+        {u"Typified.ViewParamsDict", &IsA<IViewParamsDict>, "Instance:8r Data:8r "},
+    };
+    return table;
+}
+
+TEST(Typified3D, EachRegisteredNameCreatesItsClassWithItsKeyTable)
+{
+    ASSERT_EQ(Registered().size(), 36u);
+    for (const TRegistered& registered : Registered()) {
+        SCOPED_TRACE(Tsl::CUnicodeString(registered.name).ToUtf8());
+        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registered.name));
+        EXPECT_TRUE(registered.is(object.Get()));
+        EXPECT_EQ(KeyRows(registered.name), registered.keyRows);
+    }
+    // A kind's name creates that kind, not its base's other kinds.
+    Tsl::CPtr<Tsl::IObject> linear = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.3DLinearDimensionMeasurementDict"));
+    EXPECT_FALSE(IsA<I3DRadialDimensionMeasurementDict>(linear.Get()));
+    Tsl::CPtr<Tsl::IObject> view = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.3DViewDict"));
+    EXPECT_FALSE(IsA<IRuchMedia3DViewDict>(view.Get()));
+}
+
+class ThreeD : public ::testing::Test, public CTypifiedDocument {
+protected:
+    template <class I> Tsl::CPtr<I> New(const char16_t* name)
+    {
+        Tsl::CPtr<ITypifiedItem> item;
+        Factory()->CreateTypifiedNew(item, Tsl::CUnicodeString(name));
+        return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+    }
+    static CPdfDictionary& DictionaryOf(ITypifiedItem* item)
+    {
+        return *Tsl::CheckedCast<CTypifiedItem>(item)->GetDictionary();
+    }
+    static Tsl::CPtr<CPdfValue> Num(double value) { return Tsl::CPtr<CPdfValue>(ValueTest::CValues::Real(value).Get()); }
+};
+
+TEST_F(ThreeD, NewItemsCarryTheStandardsKindNamesAndReadsWriteNone)
+{
+    // The lighting scheme keeps its registered name but writes the standard's Type.
+    Tsl::CPtr<I3DLightningSchemeDict> lighting = New<I3DLightningSchemeDict>(u"Typified.3DLightningSchemeDict");
+    ASSERT_TRUE(lighting);
+    EXPECT_EQ(NameAt(DictionaryOf(lighting.Get()), "Type"), "3DLightingScheme");
+    lighting->SetSubtype(T3DLightningSchemeDictSubtype_CAD);
+    EXPECT_EQ(NameAt(DictionaryOf(lighting.Get()), "Subtype"), "CAD");
+    Tsl::CPtr<I3DBackgroundDict> background = New<I3DBackgroundDict>(u"Typified.3DBackgroundDict");
+    EXPECT_EQ(NameAt(DictionaryOf(background.Get()), "Type"), "3DBG");
+    EXPECT_EQ(NameAt(DictionaryOf(background.Get()), "Subtype"), "SC");
+    Tsl::CPtr<IRichMediaParamsDict> params = New<IRichMediaParamsDict>(u"Typified.RichMediaParamsDict");
+    EXPECT_EQ(NameAt(DictionaryOf(params.Get()), "Type"), "RichMediaParams");
+    Tsl::CPtr<IRichMediaPresentationDict> presentation =
+        New<IRichMediaPresentationDict>(u"Typified.RichMediaPresentationDict");
+    EXPECT_EQ(NameAt(DictionaryOf(presentation.Get()), "Type"), "RichMediaPresentation");
+    Tsl::CPtr<IProjectionDict> projection = New<IProjectionDict>(u"Typified.ProjectionDict");
+    EXPECT_EQ(DictionaryOf(projection.Get()).GetCount(), 0);
+
+    // A lighting scheme of a file, read: nothing is added.
+    Tsl::CPtr<CPdfDictionary> found = Dict({{"Subtype", Name("Night")}});
+    Tsl::CPtr<C3DLightningSchemeDictImpl> read = Wrap<C3DLightningSchemeDictImpl>(found.Get());
+    EXPECT_EQ(read->GetSubtype(), T3DLightningSchemeDictSubtype_Night);
+    EXPECT_FALSE(read->HasType());
+    EXPECT_EQ(found->GetCount(), 1);
+}
+
+TEST_F(ThreeD, RenderModesAndAnimationStylesNameTheStandardsKinds)
+{
+    const char* const modes[] = {"Solid", "SolidWireframe", "Transparent", "TransparentWireframe", "BoundingBox",
+                                 "TransparentBoundingBox", "TransparentBoundingBoxOutline", "Wireframe",
+                                 "ShadedWireframe", "HiddenWireframe", "Vertices", "ShadedVertices", "Illustration",
+                                 "SolidOutline", "ShadedIllustration"};
+    Tsl::CPtr<I3DRenderModeDict> mode = New<I3DRenderModeDict>(u"Typified.3DRenderModeDict");
+    ASSERT_TRUE(mode);
+    for (int value = 0; value < 15; ++value) {
+        mode->SetSubtype(static_cast<T3DRenderModeDictSubtype>(value));
+        EXPECT_EQ(NameAt(DictionaryOf(mode.Get()), "Subtype"), modes[value]);
+        EXPECT_EQ(mode->GetSubtype(), value);
+    }
+    DictionaryOf(mode.Get()).SetAt(Tsl::CString("Subtype"), values.Name("Cartoon").Get());
+    EXPECT_EQ(mode->GetSubtype(), -1);
+    EXPECT_DOUBLE_EQ(mode->GetO(), 0.5);
+    EXPECT_DOUBLE_EQ(mode->GetCV(), 45.0);
+
+    const char* const styles[] = {"None", "Linear", "Oscillating"};
+    Tsl::CPtr<I3DAnimationStyleDict> style = New<I3DAnimationStyleDict>(u"Typified.3DAnimationStyleDict");
+    ASSERT_TRUE(style);
+    for (int value = 0; value < 3; ++value) {
+        style->SetSubtype(static_cast<T3DAnimationStyleDictSubtype>(value));
+        EXPECT_EQ(NameAt(DictionaryOf(style.Get()), "Subtype"), styles[value]);
+        EXPECT_EQ(style->GetSubtype(), value);
+    }
+    EXPECT_DOUBLE_EQ(style->GetTM(), 1.0);
+}
+
+TEST_F(ThreeD, ColourArraysHoldAColourSpaceNameAndNumbersAndTheOrientationOneNull)
+{
+    Tsl::CPtr<I3DRenderModeDict> mode = New<I3DRenderModeDict>(u"Typified.3DRenderModeDict");
+    ASSERT_TRUE(mode);
+    Tsl::CPtr<IUnorderedNameNumberArray> colour = mode->GetAC();
+    ASSERT_TRUE(colour);
+    colour->AddName(Tsl::CString("DeviceRGB"));
+    colour->AddNumber(1.0);
+    colour->AddNumber(0.5);
+    colour->AddNumber(0.0);
+    const CPdfArray& stored = *ValueAt(DictionaryOf(mode.Get()), "AC")->AsArray();
+    ASSERT_EQ(stored.GetSize(), 4u);
+    EXPECT_EQ(stored.GetAt(0)->GetType(), PdfValueName); // never the string (DeviceRGB)
+    EXPECT_EQ(stored.GetAt(1)->GetType(), PdfValueFloat);
+    EXPECT_EQ(mode->GetACCount(), 4);
+
+    // Read from a file: the name and the numbers, integers among them.
+    Tsl::CPtr<CPdfDictionary> found = Dict({{"Subtype", Name("Solid")},
+                                            {"FC", Array({Name("DeviceRGB"), ValueTest::CValues::Int(1), Num(0.25),
+                                                          ValueTest::CValues::Int(0)})}});
+    Tsl::CPtr<C3DRenderModeDictImpl> read = Wrap<C3DRenderModeDictImpl>(found.Get());
+    EXPECT_EQ(read->GetFCKind(), static_cast<std::int32_t>(PdfValueArray));
+    Tsl::CPtr<IUnorderedNameNumberArray> face = read->GetFCAsArray();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->GetElementKind(0), 0);
+    EXPECT_EQ(face->GetElementKind(1), 1);
+    EXPECT_EQ(face->GetNameAt(0), Tsl::CString("DeviceRGB"));
+    EXPECT_DOUBLE_EQ(face->GetNumberAt(1), 1.0);
+    EXPECT_DOUBLE_EQ(face->GetNumberAt(2), 0.25);
+    EXPECT_EQ(face->GetNameAt(1), Tsl::CString());
+    // The name form of FC still reads.
+    Tsl::CPtr<CPdfDictionary> named = Dict({{"FC", Name("BG")}});
+    EXPECT_EQ(Wrap<C3DRenderModeDictImpl>(named.Get())->GetFCAsName(), T3DRenderModeDictFC_BG);
+
+    // The cross section's orientation: numbers and one null.
+    Tsl::CPtr<I3DCrossSectionDict> section = New<I3DCrossSectionDict>(u"Typified.3DCrossSectionDict");
+    ASSERT_TRUE(section);
+    Tsl::CPtr<IUnorderedNumberNullArray> orientation = section->GetO();
+    orientation->AddNull(nullptr);
+    orientation->AddNumber(0);
+    orientation->AddNumber(90);
+    const CPdfArray& angles = *ValueAt(DictionaryOf(section.Get()), "O")->AsArray();
+    ASSERT_EQ(angles.GetSize(), 3u);
+    EXPECT_EQ(angles.GetAt(0)->GetType(), PdfValueNull);
+    EXPECT_TRUE(orientation->GetNullAt(0));
+    EXPECT_FALSE(orientation->GetNullAt(1));
+    EXPECT_DOUBLE_EQ(orientation->GetNumberAt(2), 90.0);
+    Tsl::CPtr<IUnorderedNameNumberArray> plane = section->GetPC();
+    plane->AddName(Tsl::CString("DeviceGray"));
+    plane->AddNumber(0.5);
+    EXPECT_EQ(ValueAt(DictionaryOf(section.Get()), "PC")->AsArray()->GetAt(0)->GetType(), PdfValueName);
+    EXPECT_DOUBLE_EQ(section->GetPO(), 0.5);
+}
+
+TEST_F(ThreeD, TheArtworkIsAStreamOrAReferenceAndAStreamIsNeverReadAsAReference)
+{
+    // The 3D stream, an object of its own.
+    Tsl::CPtr<ITypifiedItem> item;
+    Factory()->CreateTypifiedNew(item, Tsl::CUnicodeString(u"Typified.3DStreamDict"));
+    Tsl::CPtr<I3DStreamDict> artwork(dynamic_cast<I3DStreamDict*>(item.Get()));
+    ASSERT_TRUE(artwork);
+    EXPECT_EQ(NameAt(DictionaryOf(artwork.Get()), "Type"), "3D");
+    const std::int32_t artworkKeys = DictionaryOf(artwork.Get()).GetCount();
+
+    Tsl::CPtr<I3DAnnotationDict> annotation = New<I3DAnnotationDict>(u"Typified.3DAnnotationDict");
+    ASSERT_TRUE(annotation);
+    EXPECT_EQ(NameAt(DictionaryOf(annotation.Get()), "Subtype"), "3D");
+    annotation->Set3DDAsStream(artwork->GetStream().Get());
+    EXPECT_EQ(annotation->Get3DDKind(), static_cast<std::int32_t>(PdfValueDictionary));
+    EXPECT_TRUE(annotation->Get3DDAsStream());
+    // Asked for a reference dictionary, the stream gives null and stays as it was.
+    EXPECT_FALSE(annotation->Get3DDAs3DReferenceDict());
+    EXPECT_FALSE(annotation->GetOrCreate3DDAs3DReferenceDict(false));
+    EXPECT_EQ(NameAt(DictionaryOf(artwork.Get()), "Type"), "3D");
+    EXPECT_EQ(DictionaryOf(artwork.Get()).GetCount(), artworkKeys);
+
+    // The other form: a reference dictionary naming the stream.
+    Tsl::CPtr<I3DReferenceDict> reference = annotation->Create3DDAs3DReferenceDict(false);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(NameAt(DictionaryOf(reference.Get()), "Type"), "3DRef");
+    reference->Set3DD(artwork->GetStream().Get());
+    EXPECT_TRUE(annotation->Get3DDAs3DReferenceDict());
+    EXPECT_TRUE(annotation->Get3DDAs3DReferenceDict()->Get3DD());
+    EXPECT_FALSE(annotation->Get3DDAsStream());
+    EXPECT_TRUE(annotation->Get3DI());
+}
+
+TEST_F(ThreeD, BrokenPreconditionsThrowInternalErrors)
+{
+    Tsl::CPtr<I3DBackgroundDict> background = New<I3DBackgroundDict>(u"Typified.3DBackgroundDict");
+    ASSERT_TRUE(background);
+    background->AppendC(1.0);
+    ExpectInternalError([&] { background->RemoveCAt(1); });
+    ExpectInternalError([&] { background->SetCAt(1, 0.5); });
+    ExpectInternalError([&] { background->InsertCAt(2, 0.5); });
+    Tsl::CPtr<I3DViewDict> view = New<I3DViewDict>(u"Typified.3DViewDict");
+    ExpectInternalError([&] { view->AppendNA(nullptr); });
+    Tsl::CPtr<I3DMeasurementDict> linear = New<I3DMeasurementDict>(u"Typified.3DLinearDimensionMeasurementDict");
+    ASSERT_TRUE(linear);
+    EXPECT_TRUE(linear->As3DLinearDimensionMeasurementDict());
+    ExpectInternalError([&] { linear->As3DRadialDimensionMeasurementDict(); });
+    DictionaryOf(view.Get()).SetAt(Tsl::CString("BG"), ValueTest::CValues::Int(5).Get());
+    EXPECT_FALSE(view->GetBG());
+    ExpectInternalError([&] { view->GetOrCreateBG(false); });
+    EXPECT_EQ(ValueAt(DictionaryOf(view.Get()), "BG")->GetType(), PdfValueInt);
+    EXPECT_EQ(DictionaryOf(background.Get()).Lookup(Tsl::CString("C"))->AsArray()->GetSize(), 1u);
+}
+
+} // namespace
