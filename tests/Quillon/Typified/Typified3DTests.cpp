@@ -50,6 +50,8 @@
 #include "Typified.RichMediaAnnotationDictImpl.h"
 #include "Typified.StreamDictImpl.h"
 #include "Typified.AnnotationDictImpl.h"
+#include "Typified.FileSpecificationDict.h"
+#include "Typified.NameTreeNode.h"
 #include "Typified.PageObject.h"
 #include "Typified.UnorderedNameNumberArray.h"
 #include "Typified.UnorderedNumberNullArray.h"
@@ -324,9 +326,196 @@ TEST_F(ThreeD, BrokenPreconditionsThrowInternalErrors)
     ExpectInternalError([&] { linear->As3DRadialDimensionMeasurementDict(); });
     DictionaryOf(view.Get()).SetAt(Tsl::CString("BG"), ValueTest::CValues::Int(5).Get());
     EXPECT_FALSE(view->GetBG());
-    ExpectInternalError([&] { view->GetOrCreateBG(false); });
+    // A value of another kind in the file is a file error, and it stays.
+    ErrorTest::ExpectCheckError(ErrorTest::InvalidFile, [&] { view->GetOrCreateBG(false); });
     EXPECT_EQ(ValueAt(DictionaryOf(view.Get()), "BG")->GetType(), PdfValueInt);
     EXPECT_EQ(DictionaryOf(background.Get()).Lookup(Tsl::CString("C"))->AsArray()->GetSize(), 1u);
+}
+
+// -- a file of 3D and rich media annotations ---------------------------------------------
+
+// A 3D annotation over a 3D stream with views, a background, a render mode, a
+// lighting scheme, cross sections, nodes and measurements; another over a
+// reference dictionary; a rich media annotation with its content, settings,
+// configuration and instance; values of the wrong kind throughout.
+std::string ThreeDFixture()
+{
+    QuillonTest::CPdfTextBuilder pdf("1.7");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 20 0 R 30 0 R] >>");
+    pdf.Object(10, "<< /Type /Annot /Subtype /3D /Rect [0 0 100 100] /P 3 0 R /3DD 11 0 R /3DV /F"
+                   " /3DA << /A /PO /D /PC /TB false /NP true /Style /Windowed >> /3DI false /3DB [0 0 50 50]"
+                   " /3DU << /TSm 1 /TSn 2 /TU (mm) /UU 5 >> >>");
+    pdf.Stream(11, "/Type /3D /Subtype /U3D /DV 0 /VA [12 0 R 13 0 R 7] /AN << /Type /3DAnimationStyle"
+                   " /Subtype /Oscillating /PC -1 /TM 2 >> /Resources << /Names [(a) 14 0 R] >>",
+               "U3D data");
+    pdf.Object(12, "<< /Type /3DView /XN (Front) /IN (Front view) /MS /M /C2W [1 0 0 0 1 0 0 0 1 0 0 -10] /CO 10"
+                   " /P << /Subtype /P /FOV 30 /PS /H /OB /W >> /BG << /Type /3DBG /Subtype /SC /CS /DeviceRGB"
+                   " /C [1 1 1] /EA true >> /RM << /Type /3DRenderMode /Subtype /TransparentBoundingBoxOutline"
+                   " /AC [/DeviceRGB 0 0 1] /FC /BG /O 0.25 /CV 30 >> /LS << /Type /3DLightingScheme /Subtype /CAD >>"
+                   " /SA [<< /Type /3DCrossSection /C [0 0 0] /O [null 0 90] /PO 0.3 /PC [/DeviceRGB 1 0 0]"
+                   " /IV true /IC [/DeviceGray 0.5] /ST true /SC true >> 5]"
+                   " /NA [<< /Type /3DNode /N (Wheel) /O 0.5 /V false /M [1 0 0 0 1 0 0 0 1 0 0 0] >>]"
+                   " /MA [<< /Type /3DMeasure /Subtype /LD3 /AP [0 0 0] /A2 [1 0 0] /TY [0 1 0] /V 1 /U (mm)"
+                   " /TRL (a) >> << /Type /3DMeasure /Subtype /RD3 /V (x) >>] /NR true >>");
+    pdf.Object(13, "<< /Type /3DView /XN 5 /BG 6 /RM << /Subtype /Nope /AC (DeviceRGB) >> /SA << /O 3 >> >>");
+    pdf.Object(14, "<< /Type /Filespec /F (part.u3d) >>");
+    pdf.Object(20, "<< /Type /Annot /Subtype /3D /Rect [0 0 1 1] /3DD << /Type /3DRef /3DD 11 0 R >> /3DV 1 >>");
+    pdf.Object(30, "<< /Type /Annot /Subtype /RichMedia /Rect [0 0 100 100] /RichMediaContent 31 0 R"
+                   " /RichMediaSettings << /Type /RichMediaSettings /Activation << /Type /RichMediaActivation"
+                   " /Condition /PV /Animation << /Type /RichMediaAnimation /Subtype /Linear /PlayCount 2"
+                   " /Speed 1.5 >> /View 12 0 R /Configuration 32 0 R >> /Deactivation << /Condition /PI >> >> >>");
+    pdf.Object(31, "<< /Type /RichMediaContent /Assets << /Names [(movie.swf) 33 0 R] >> /Views [12 0 R"
+                   " << /Type /3DView /XN (Rich) /Snapshot 11 0 R /Params [<< /Instance 34 0 R /Data (x) >>] >>] >>");
+    pdf.Object(32, "<< /Type /RichMediaConfiguration /Subtype /Flash /Name (Player) /Instances [34 0 R 5] >>");
+    pdf.Object(33, "<< /Type /Filespec /F (movie.swf) /UF (movie.swf) >>");
+    pdf.Object(34, "<< /Type /RichMediaInstance /Subtype /Flash /Asset 33 0 R >>");
+    pdf.Table("/Size 35 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+template <class I> Tsl::CPtr<I> ItemOf(Quillon::IPdfDocument& document, const char16_t* name, std::int32_t number)
+{
+    CTypifiedObjectsFactory* factory = Tsl::CheckedCast<Quillon::IDocument>(&document)->GetTypifiedFactory();
+    Tsl::CPtr<CPdfObject> object = factory->GetDocument()->GetObjectsManager().GetObject(number, 0);
+    if (!object)
+        return nullptr;
+    Tsl::CPtr<ITypifiedItem> item;
+    factory->CreateTypified(item, Tsl::CUnicodeString(name), object.Get());
+    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+}
+
+// Reads the annotations of the fixture through the classes, as a host would.
+void ReadThroughTheClasses(Quillon::IPdfDocument& document)
+{
+    Tsl::CPtr<I3DAnnotationDict> annotation = ItemOf<I3DAnnotationDict>(document, u"Typified.3DAnnotationDict", 10);
+    ASSERT_TRUE(annotation);
+    EXPECT_FALSE(annotation->Get3DI());
+    EXPECT_EQ(annotation->Get3DVAsName(), T3DAnnotationDict3DV_F);
+    EXPECT_DOUBLE_EQ(annotation->Get3DB().Right, 50.0);
+    ASSERT_TRUE(annotation->Get3DA());
+    EXPECT_EQ(annotation->Get3DA()->GetA(), T3DActivationDictA_PO);
+    EXPECT_FALSE(annotation->Get3DA()->GetTB());
+    EXPECT_EQ(annotation->Get3DA()->GetStyle(), T3DActivationDictStyle_Windowed);
+    ASSERT_TRUE(annotation->Get3DU());
+    EXPECT_TRUE(annotation->Get3DU()->GetTU() == Tsl::CUnicodeString(u"mm"));
+    EXPECT_TRUE(annotation->Get3DU()->GetUU().IsEmpty());
+    EXPECT_FALSE(annotation->Get3DDAs3DReferenceDict());
+    EXPECT_TRUE(annotation->Get3DDAsStream());
+    Tsl::CPtr<I3DStreamDict> artwork = ItemOf<I3DStreamDict>(document, u"Typified.3DStreamDict", 11);
+    ASSERT_TRUE(artwork);
+    EXPECT_EQ(artwork->GetSubtype(), T3DStreamDictSubtype_U3D);
+    EXPECT_EQ(artwork->GetVACount(), 3);
+    EXPECT_FALSE(artwork->GetVAAt(2));
+    ASSERT_TRUE(artwork->GetAN());
+    EXPECT_EQ(artwork->GetAN()->GetSubtype(), T3DAnimationStyleDictSubtype_Oscillating);
+    EXPECT_TRUE(artwork->GetResources());
+    Tsl::CPtr<I3DViewDict> view = artwork->GetVAAt(0);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->GetXN() == Tsl::CUnicodeString(u"Front"));
+    EXPECT_EQ(view->GetC2WCount(), 12);
+    EXPECT_DOUBLE_EQ(view->GetC2WAt(11), -10.0);
+    ASSERT_TRUE(view->GetP());
+    EXPECT_DOUBLE_EQ(view->GetP()->GetFOV(), 30.0);
+    EXPECT_EQ(view->GetP()->GetPSAsName(), ProjectionDictPS_H);
+    ASSERT_TRUE(view->GetBG());
+    EXPECT_TRUE(view->GetBG()->GetEA());
+    EXPECT_EQ(view->GetBG()->GetCCount(), 3);
+    EXPECT_TRUE(view->GetBG()->GetCS());
+    ASSERT_TRUE(view->GetRM());
+    EXPECT_EQ(view->GetRM()->GetSubtype(), T3DRenderModeDictSubtype_TransparentBoundingBoxOutline);
+    EXPECT_EQ(view->GetRM()->GetACCount(), 4);
+    ASSERT_TRUE(view->GetLS());
+    EXPECT_EQ(view->GetLS()->GetSubtype(), T3DLightningSchemeDictSubtype_CAD);
+    EXPECT_EQ(view->GetSACount(), 2);
+    EXPECT_FALSE(view->GetSAAt(1));
+    Tsl::CPtr<I3DCrossSectionDict> section = view->GetSAAt(0);
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->GetST());
+    EXPECT_EQ(section->GetOCount(), 3);
+    ASSERT_TRUE(view->GetNAAt(0));
+    EXPECT_TRUE(view->GetNAAt(0)->GetN() == Tsl::CUnicodeString(u"Wheel"));
+    EXPECT_TRUE(view->GetNR());
+    ASSERT_TRUE(view->GetMAAt(0));
+    Tsl::CPtr<I3DLinearDimensionMeasurementDict> linear = view->GetMAAt(0)->As3DLinearDimensionMeasurementDict();
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(linear->GetSubtype(), T3DMeasurementDictSubtype_LD3);
+    EXPECT_DOUBLE_EQ(linear->GetV(), 1.0);
+    Tsl::CPtr<I3DViewDict> broken = artwork->GetVAAt(1);
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->GetXN().IsEmpty());
+    EXPECT_FALSE(broken->GetBG());
+    ASSERT_TRUE(broken->GetRM());
+    EXPECT_EQ(broken->GetRM()->GetSubtype(), -1);
+
+    Tsl::CPtr<I3DAnnotationDict> second = ItemOf<I3DAnnotationDict>(document, u"Typified.3DAnnotationDict", 20);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Get3DVAsInteger(), 1);
+    EXPECT_FALSE(second->Get3DDAsStream());
+    ASSERT_TRUE(second->Get3DDAs3DReferenceDict());
+    EXPECT_TRUE(second->Get3DDAs3DReferenceDict()->Get3DD());
+
+    Tsl::CPtr<IRichMediaAnnotationDict> rich =
+        ItemOf<IRichMediaAnnotationDict>(document, u"Typified.RichMediaAnnotationDict", 30);
+    ASSERT_TRUE(rich);
+    Tsl::CPtr<IRichMediaContentDict> content = rich->GetRichMediaContent();
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->GetAssets());
+    EXPECT_EQ(content->GetViewsCount(), 2);
+    ASSERT_TRUE(content->GetViewsAt(1));
+    Tsl::CPtr<IRuchMedia3DViewDict> richView = content->GetViewsAt(1)->AsRuchMedia3DViewDict();
+    ASSERT_TRUE(richView);
+    EXPECT_TRUE(richView->GetSnapshot());
+    EXPECT_EQ(richView->GetParamsCount(), 1);
+    ASSERT_TRUE(richView->GetParamsAt(0));
+    EXPECT_TRUE(richView->GetParamsAt(0)->GetDataAsText() == Tsl::CUnicodeString(u"x"));
+    ASSERT_TRUE(rich->GetRichMediaSettings());
+    Tsl::CPtr<IRichMediaActivationDict> activation = rich->GetRichMediaSettings()->GetActivation();
+    ASSERT_TRUE(activation);
+    EXPECT_EQ(activation->GetCondition(), RichMediaActivationDictCondition_PV);
+    ASSERT_TRUE(activation->GetAnimation());
+    EXPECT_EQ(activation->GetAnimation()->GetPlayCount(), 2);
+    EXPECT_DOUBLE_EQ(activation->GetAnimation()->GetSpeed(), 1.5);
+    ASSERT_TRUE(activation->GetView());
+    EXPECT_TRUE(activation->GetView()->GetXN() == Tsl::CUnicodeString(u"Front"));
+    Tsl::CPtr<IRichMediaConfigurationDict> configuration = activation->GetConfiguration();
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->GetSubtype(), RichMediaConfigurationDictSubtype_Flash);
+    EXPECT_EQ(configuration->GetInstancesCount(), 2);
+    EXPECT_FALSE(configuration->GetInstancesAt(1));
+    Tsl::CPtr<IRichMediaInstanceDict> instance = configuration->GetInstancesAt(0);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->GetSubtype(), RichMediaInstanceDictSubtype_Flash);
+    EXPECT_TRUE(instance->GetAsset());
+    ASSERT_TRUE(rich->GetRichMediaSettings()->GetDeactivation());
+    EXPECT_EQ(rich->GetRichMediaSettings()->GetDeactivation()->GetCondition(), RichMediaDeactivationDictCondition_PI);
+}
+
+TEST(ThreeDFile, QpdfFindsTheFixtureClean)
+{
+    SaveTest::ExpectQpdfClean(ThreeDFixture());
+}
+
+TEST(ThreeDFile, EveryGetterOfTheClassesReadsTheFileAndChangesNoSavedByte)
+{
+    PurityTest::ExpectReadsPure(ThreeDFixture(), "quillon-3d",
+                                [](Quillon::IPdfDocument& document) { ReadThroughTheClasses(document); });
+}
+
+TEST(ThreeDFile, TheTypedWalkRaisesNoInternalErrorAndChangesNoSavedByte)
+{
+    PurityTest::ExpectReadsPure(ThreeDFixture(), "quillon-3d", [](Quillon::IPdfDocument& document) {
+        const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+        EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+        for (const char* name : {"3DAnnotationDict", "3DStreamDict", "3DBackgroundDict",
+                                 "3DRenderModeDict", "3DLightningSchemeDict", "3DCrossSectionDict", "3DNodeDict",
+                                 "3DActivationDict", "3DUnitsDict", "3DReferenceDict", "3DAnimationStyleDict",
+                                 "ProjectionDict", "RichMediaContentDict", "RichMediaSettingsDict",
+                                 "RichMediaActivationDict", "RichMediaConfigurationDict", "RichMediaInstanceDict"})
+            EXPECT_EQ(result.classes.count(name), 1u) << name;
+    });
 }
 
 } // namespace
