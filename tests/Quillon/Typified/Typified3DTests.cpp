@@ -518,4 +518,139 @@ TEST(ThreeDFile, TheTypedWalkRaisesNoInternalErrorAndChangesNoSavedByte)
     });
 }
 
+// -- annotations made here ------------------------------------------------------------------
+
+TEST(Typified3DMade, A3DAnnotationAndARichMediaAnnotationPassQpdfAndReadBackAsBuilt)
+{
+    Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+    IPageObject* page = document->CreatePage();
+    ASSERT_TRUE(page);
+    page->SetMediaBox(CPdfRect{0, 300, 400, 0});
+    CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
+    const CTypifiedObjectManager cell(&factory);
+    Tsl::CPtr<ITypifiedItem> item;
+
+    // The artwork: a 3D stream with one view and its background.
+    factory.CreateTypifiedNew(item, Tsl::CUnicodeString(u"Typified.3DStreamDict"));
+    Tsl::CPtr<I3DStreamDict> artwork(dynamic_cast<I3DStreamDict*>(item.Get()));
+    ASSERT_TRUE(artwork);
+    artwork->SetSubtype(T3DStreamDictSubtype_U3D);
+    const std::string u3d = "U3D artwork";
+    artwork->GetStream()->Write(u3d.data(), static_cast<std::int32_t>(u3d.size()));
+    Tsl::CPtr<I3DViewDict> view = artwork->AppendNewVA(false);
+    ASSERT_TRUE(view);
+    view->SetXN(Tsl::CUnicodeString(u"Front"));
+    view->SetIN(Tsl::CUnicodeString(u"Vorderansicht \u2713"));
+    view->SetMS(T3DViewDictMS_M);
+    for (double value : {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, -10.0})
+        view->AppendC2W(value);
+    Tsl::CPtr<I3DBackgroundDict> background = view->CreateBG(false);
+    ASSERT_TRUE(background);
+    background->AppendC(0.25);
+    background->AppendC(0.5);
+    background->AppendC(1.0);
+    background->SetEA(true);
+    Tsl::CPtr<I3DRenderModeDict> mode = view->CreateRM(false);
+    ASSERT_TRUE(mode);
+    mode->SetSubtype(T3DRenderModeDictSubtype_ShadedIllustration);
+    mode->GetAC()->AddName(Tsl::CString("DeviceRGB"));
+    mode->GetAC()->AddNumber(1);
+    mode->GetAC()->AddNumber(0);
+    mode->GetAC()->AddNumber(0);
+    view->CreateLS(false)->SetSubtype(T3DLightningSchemeDictSubtype_Headlamp);
+    artwork->SetDVInteger(0);
+
+    // The 3D annotation showing it.
+    factory.CreateTypifiedNew(item, Tsl::CUnicodeString(u"Typified.3DAnnotationDict"));
+    Tsl::CPtr<I3DAnnotationDict> annotation(dynamic_cast<I3DAnnotationDict*>(item.Get()));
+    ASSERT_TRUE(annotation);
+    annotation->SetRect(CPdfRect{50, 250, 350, 50});
+    annotation->SetP(page);
+    annotation->Set3DDAsStream(artwork->GetStream().Get());
+    annotation->Set3DVAsName(T3DAnnotationDict3DV_F);
+    Tsl::CPtr<I3DActivationDict> activation = annotation->Create3DA(false);
+    activation->SetA(T3DActivationDictA_PO);
+    activation->SetD(T3DActivationDictD_PC);
+    Tsl::CheckedCast<CTypifiedItem>(page)->AppendArrayElement(
+        Tsl::CString("Annots"), cell.CreateObjectReference(annotation->GetObject().Get()).Get());
+
+    // A rich media annotation: its content offers a view, its settings start and stop it.
+    factory.CreateTypifiedNew(item, Tsl::CUnicodeString(u"Typified.RichMediaAnnotationDict"));
+    Tsl::CPtr<IRichMediaAnnotationDict> rich(dynamic_cast<IRichMediaAnnotationDict*>(item.Get()));
+    ASSERT_TRUE(rich);
+    rich->SetRect(CPdfRect{10, 40, 40, 10});
+    Tsl::CPtr<IRichMediaContentDict> content = rich->CreateRichMediaContent(false);
+    ASSERT_TRUE(content);
+    content->AddNewViews(false)->SetXN(Tsl::CUnicodeString(u"Rich"));
+    Tsl::CPtr<IRichMediaSettingsDict> settings = rich->CreateRichMediaSettings(false);
+    ASSERT_TRUE(settings);
+    Tsl::CPtr<IRichMediaActivationDict> start = settings->CreateActivation(false);
+    start->SetCondition(RichMediaActivationDictCondition_PO);
+    Tsl::CPtr<IRichMediaAnimationDict> animation = start->CreateAnimation(false);
+    animation->SetSubtype(RichMediaAnimationDictSubtype_Linear);
+    animation->SetSpeed(2.0);
+    settings->CreateDeactivation(false)->SetCondition(RichMediaDeactivationDictCondition_PI);
+    Tsl::CheckedCast<CTypifiedItem>(page)->AppendArrayElement(
+        Tsl::CString("Annots"), cell.CreateObjectReference(rich->GetObject().Get()).Get());
+
+    const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    EXPECT_NE(bytes.find("/3DLightingScheme"), std::string::npos);
+
+    SaveTest::TReadBack read = SaveTest::ReadBack(bytes);
+    ASSERT_TRUE(read.document);
+    Tsl::CPtr<I3DAnnotationDict> back = ItemOf<I3DAnnotationDict>(*read.document, u"Typified.3DAnnotationDict",
+                                                                  annotation->GetObject()->GetObjectNumber());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Get3DVAsName(), T3DAnnotationDict3DV_F);
+    ASSERT_TRUE(back->Get3DA());
+    EXPECT_EQ(back->Get3DA()->GetA(), T3DActivationDictA_PO);
+    EXPECT_EQ(back->Get3DA()->GetD(), T3DActivationDictD_PC);
+    EXPECT_DOUBLE_EQ(back->GetRect().Right, 350.0);
+    EXPECT_TRUE(back->Get3DDAsStream());
+    Tsl::CPtr<I3DStreamDict> backArtwork = ItemOf<I3DStreamDict>(*read.document, u"Typified.3DStreamDict",
+                                                                 artwork->GetObject()->GetObjectNumber());
+    ASSERT_TRUE(backArtwork);
+    EXPECT_EQ(backArtwork->GetSubtype(), T3DStreamDictSubtype_U3D);
+    EXPECT_EQ(backArtwork->GetDVInteger(), 0);
+    ASSERT_EQ(backArtwork->GetVACount(), 1);
+    Tsl::CPtr<I3DViewDict> backView = backArtwork->GetVAAt(0);
+    ASSERT_TRUE(backView);
+    EXPECT_TRUE(backView->GetXN() == Tsl::CUnicodeString(u"Front"));
+    EXPECT_TRUE(backView->GetIN() == Tsl::CUnicodeString(u"Vorderansicht \u2713"));
+    EXPECT_EQ(backView->GetMS(), T3DViewDictMS_M);
+    ASSERT_EQ(backView->GetC2WCount(), 12);
+    EXPECT_DOUBLE_EQ(backView->GetC2WAt(11), -10.0);
+    ASSERT_TRUE(backView->GetBG());
+    EXPECT_TRUE(backView->GetBG()->GetEA());
+    ASSERT_EQ(backView->GetBG()->GetCCount(), 3);
+    EXPECT_DOUBLE_EQ(backView->GetBG()->GetCAt(0), 0.25);
+    EXPECT_DOUBLE_EQ(backView->GetBG()->GetCAt(2), 1.0);
+    ASSERT_TRUE(backView->GetRM());
+    EXPECT_EQ(backView->GetRM()->GetSubtype(), T3DRenderModeDictSubtype_ShadedIllustration);
+    EXPECT_EQ(backView->GetRM()->GetAC()->GetNameAt(0), Tsl::CString("DeviceRGB"));
+    EXPECT_DOUBLE_EQ(backView->GetRM()->GetAC()->GetNumberAt(1), 1.0);
+    ASSERT_TRUE(backView->GetLS());
+    EXPECT_EQ(backView->GetLS()->GetSubtype(), T3DLightningSchemeDictSubtype_Headlamp);
+
+    Tsl::CPtr<IRichMediaAnnotationDict> backRich = ItemOf<IRichMediaAnnotationDict>(
+        *read.document, u"Typified.RichMediaAnnotationDict", rich->GetObject()->GetObjectNumber());
+    ASSERT_TRUE(backRich);
+    ASSERT_TRUE(backRich->GetRichMediaContent());
+    ASSERT_EQ(backRich->GetRichMediaContent()->GetViewsCount(), 1);
+    EXPECT_TRUE(backRich->GetRichMediaContent()->GetViewsAt(0)->GetXN() == Tsl::CUnicodeString(u"Rich"));
+    ASSERT_TRUE(backRich->GetRichMediaSettings());
+    Tsl::CPtr<IRichMediaActivationDict> backStart = backRich->GetRichMediaSettings()->GetActivation();
+    ASSERT_TRUE(backStart);
+    EXPECT_EQ(backStart->GetCondition(), RichMediaActivationDictCondition_PO);
+    ASSERT_TRUE(backStart->GetAnimation());
+    EXPECT_EQ(backStart->GetAnimation()->GetSubtype(), RichMediaAnimationDictSubtype_Linear);
+    EXPECT_DOUBLE_EQ(backStart->GetAnimation()->GetSpeed(), 2.0);
+    EXPECT_EQ(backStart->GetAnimation()->GetPlayCount(), -1);
+    ASSERT_TRUE(backRich->GetRichMediaSettings()->GetDeactivation());
+    EXPECT_EQ(backRich->GetRichMediaSettings()->GetDeactivation()->GetCondition(),
+              RichMediaDeactivationDictCondition_PI);
+}
+
 } // namespace
