@@ -38,6 +38,12 @@ VALUES = {
     "bytestring": {"type": "bool", "arg": "const CByteArray& bytes", "value": "BytesValue(bytes)", "out": "CByteArray& bytes",
                    "get": "return ByteStringAt(index, {k}, bytes);",
                    "new": "InsertNewValue(index, BytesValue(CByteArray()));\n    bytes.RemoveAll();"},
+    "name": {"type": "Tsl::CString", "arg": "const Tsl::CString& value", "value": "RowName(value)",
+             "get": "Tsl::CString name;\n    NameAt(index, {k}, name);\n    return name;",
+             "new": "InsertNewName(index);\n    return Tsl::CString();"},
+    # an explicit null: the reader tells whether the element is one
+    "null": {"type": "bool", "arg": "std::nullptr_t", "value": "NullValue()",
+             "get": "return HoldsKind(index, {k});", "new": "InsertNewValue(index, NullValue());\n    return true;"},
     "stream": {"type": "Tsl::CPtr<ITypifiedStream>", "arg": "ITypifiedStream* stream", "put": "PutStream({place}, stream);",
                "get": "return StreamAt(index, {k});", "new": "return InsertNewStream(index);"},
     "dict": {"type": "Tsl::CPtr<I{X}>", "arg": "I{X}* item", "put": "PutItem({place}, item);",
@@ -48,7 +54,8 @@ VALUES = {
 }
 PLACES = {"append": "TPlace::Append, 0", "insert_at": "TPlace::Insert, index", "set_at": "TPlace::Replace, index"}
 RUNTIME_VALUE = {"enum": "Enum", "dict": "Dict", "missing": "Dict", "double": "Double", "int": "Int", "string": "String",
-                 "textstring": "TextString", "bytestring": "ByteString", "stream": "Stream"}
+                 "textstring": "TextString", "bytestring": "ByteString", "stream": "Stream",
+                 "name": "Enum", "null": "Null"}
 
 
 class Op:

@@ -153,7 +153,7 @@ class SchemaTests(unittest.TestCase):
             by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
         # the page-label dictionary carries its own Type beside the fifteen
         self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 4, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
-                                        21: 12, 22: 13, 23: 24, 24: 29, 25: 10})
+                                        21: 12, 22: 13, 23: 24, 24: 31, 25: 10})
 
     def test_key_tables(self):
         rows = self.schema.key_table("OutlineItemDict")
@@ -231,6 +231,13 @@ class SchemaTests(unittest.TestCase):
         named = enums["TNamedActionsDictN"]["tables"][0]["rows"]
         self.assertEqual(len(named), 30)
         self.assertEqual(len(set(v for _, v in named)), 28)
+        modes = [r[0] for r in enums["T3DRenderModeDictSubtype"]["tables"][0]["rows"]]
+        self.assertEqual(len(modes), 15)
+        self.assertEqual(modes[0], "Solid")
+        self.assertEqual(modes[-1], "ShadedIllustration")
+        self.assertIn("TransparentBoundingBoxOutline", modes)
+        styles = enums["T3DAnimationStyleDictSubtype"]["tables"][0]["rows"]
+        self.assertEqual(styles, [["None", 0], ["Linear", 1], ["Oscillating", 2]])
 
     def test_enumerations_referenced_exist_and_are_used(self):
         used = set()
@@ -273,7 +280,7 @@ class SchemaTests(unittest.TestCase):
         import generate_unions
         files = generate.outputs(self.schema, with_classes=True)
         unions, pairs, _, _ = generate_unions.records(self.schema)
-        self.assertEqual(len(unions), 17)
+        self.assertEqual(len(unions), 19)
         for record in unions:
             name = generate_unions.union_name(record)
             with self.subTest(name=name):
@@ -638,11 +645,12 @@ class SchemaTests(unittest.TestCase):
 
     def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
         files = generate.outputs(self.schema, with_classes=True)
-        stub = files["Typified.3DAnnotationDictImpl.h"]
+        stub = files["Typified.MeasureDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
-        self.assertIn("Typified.3DAnnotationDict.h", files)
-        self.assertIn("Typified.3DViewDictImpl.h", files)
-        self.assertNotIn("Typified.3DViewDictImpl.cpp", files)
+        self.assertIn("Typified.MeasureDict.h", files)
+        self.assertIn("Typified.ViewportDictImpl.h", files)
+        self.assertNotIn("Typified.ViewportDictImpl.cpp", files)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.3DAnnotationDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.FontDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.PatternDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])

@@ -59,6 +59,8 @@ std::int32_t CUnionArray::KindOf(std::int32_t index) const
     switch (resolved->GetType()) {
     case PdfValueName:
         return FirstKind(TUnionValue::Enum);
+    case PdfValueNull:
+        return FirstKind(TUnionValue::Null);
     case PdfValueFloat:
         return FirstKind(TUnionValue::Double);
     case PdfValueInt: {

@@ -34,6 +34,7 @@ enum class TUnionValue : std::uint8_t {
     TextString, // a text string (UTF-16 or UTF-8 marked, or any byte past 7 bits)
     ByteString, // a string read as bytes
     Stream,     // a reference to a stream object
+    Null,       // the null object
 };
 
 struct TUnionKind {

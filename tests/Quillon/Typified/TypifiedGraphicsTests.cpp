@@ -147,11 +147,11 @@ TEST_F(Graphics, XObjectsDownCastToImagesAndFormsOverTheSameDictionary)
     EXPECT_EQ(form->GetSubtype(), XObjectDictSubtype_Form);
     ExpectInternalError([&] { form->AsImage(); });
 
-    // A stream down-cast to a class not landed yet reports so; a stream that
-    // is no sound is not cast to one.
+    // A stream down-casts to the 3D stream over the same dictionary; a stream
+    // that is no sound is not cast to one.
     Tsl::CPtr<CStreamDictImpl> stream = Wrap<CStreamDictImpl>(Dict().Get());
     EXPECT_TRUE(stream->AsXObject());
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { stream->As3DStream(); });
+    EXPECT_TRUE(stream->As3DStream());
     EXPECT_FALSE(stream->AsSound());
 }
 
