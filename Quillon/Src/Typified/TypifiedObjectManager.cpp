@@ -223,6 +223,20 @@ bool CTypifiedObjectManager::ReadRectangle(const CPdfValue* value, CPdfRect& out
     return true;
 }
 
+bool CTypifiedObjectManager::ReadInsets(const CPdfValue* value, CPdfInsets& out)
+{
+    if (!IsValueOfKind(value, PdfValueArray) || value->AsArray()->GetSize() != RectangleElementCount)
+        return false;
+    const CPdfArray& array = *value->AsArray();
+    // Array order: left, top, right, bottom.
+    double* const fields[RectangleElementCount] = {&out.Left, &out.Top, &out.Right, &out.Bottom};
+    for (std::int32_t i = 0; i < RectangleElementCount; ++i) {
+        if (!ReadNumberValue(*array.GetAt(i), *fields[i]))
+            return false;
+    }
+    return true;
+}
+
 bool CTypifiedObjectManager::ReadMatrix(const CPdfValue* value, CPdfMatrix& out)
 {
     if (!IsValueOfKind(value, PdfValueArray) || value->AsArray()->GetSize() != CPdfMatrix::ElementCount)
@@ -488,6 +502,12 @@ Tsl::CPtr<CPdfValue> RealsArray(const CTypifiedObjectManager& cell, const double
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateRectangle(const CPdfRect& rect) const
 {
     const double values[RectangleElementCount] = {rect.Left, rect.Bottom, rect.Right, rect.Top};
+    return RealsArray(*this, values, RectangleElementCount);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateInsets(const CPdfInsets& insets) const
+{
+    const double values[RectangleElementCount] = {insets.Left, insets.Top, insets.Right, insets.Bottom};
     return RealsArray(*this, values, RectangleElementCount);
 }
 
