@@ -181,8 +181,9 @@ bool CTypifiedObjectManager::ReadByteString(CPdfValue* value, CByteArray& out) c
         content->AsString()->GetBytes(out);
         return true;
     }
-    // The object's dictionary is not consulted: a stream reads as its data.
-    return CTypifiedObjectsFactory::ReadDecodedStreamData(*object, out);
+    // The object's dictionary is not consulted: a stream reads as its data,
+    // decoded up to the bound of a string value.
+    return CTypifiedObjectsFactory::ReadDecodedStreamData(*object, out, CPdfReadLimits::DefaultMaxStringStreamBytes);
 }
 
 bool CTypifiedObjectManager::ReadAsciiString(CPdfValue* value, Tsl::CString& out) const
