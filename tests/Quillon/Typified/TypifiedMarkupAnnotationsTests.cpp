@@ -205,16 +205,15 @@ TEST_F(MarkupAnnotations, SetBorderAtKeepsTheDashArray)
 
 TEST_F(MarkupAnnotations, FreeTextDefaultAppearanceIsABytesStringAndItsStyleAText)
 {
-    Tsl::CPtr<IFreeTextAnnotationDict> text = New<IFreeTextAnnotationDict>(u"Typified.FreeTextAnnotationDict");
-    ASSERT_TRUE(text);
+    Tsl::CPtr<CPdfDictionary> held = Dict({{"Subtype", Name("FreeText")}});
+    Tsl::CPtr<CFreeTextAnnotationDictImpl> text = Wrap<CFreeTextAnnotationDictImpl>(held.Get());
     Tsl::CArray<unsigned char> read;
     EXPECT_FALSE(text->GetDA(read));
     text->SetDA(Bytes("/Helv 12 Tf 0 g"));
     ASSERT_TRUE(text->GetDA(read));
     EXPECT_EQ(Text(read), "/Helv 12 Tf 0 g");
     // Stored as the bytes themselves, never as UTF-16.
-    CPdfDictionary& dictionary = *text->GetObject()->GetValue()->AsDictionary();
-    const CPdfValue* da = ValueAt(dictionary, "DA");
+    const CPdfValue* da = ValueAt(*held, "DA");
     ASSERT_TRUE(da && da->GetType() == PdfValueString);
     CByteArray stored;
     da->AsString()->GetBytes(stored);
