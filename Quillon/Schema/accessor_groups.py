@@ -36,6 +36,8 @@ TYPES = {
     "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
     "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
     "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
+    # [left top right bottom] distances, each kept in its place
+    "insets": ("CPdfInsets", "GetInsets", "SetInsets", "CPdfInsets()", None, None, "value"),
     "rgb": ("std::uint32_t", "GetRgbColour", "SetRgbColour", "0", None, None, "value"),
     "matrix": ("CPdfMatrix", "GetMatrix", "SetMatrix", "CPdfMatrix()", None, None, "value"),
     "matrix3x3": ("CPdfMatrix3x3", "GetMatrix3x3", "SetMatrix3x3", "IdentityMatrix3x3()", None, None, "out"),
@@ -45,7 +47,7 @@ TYPES = {
     "whole": ("std::int64_t", "GetWholeNumber", "SetInteger", "0", None, None, "value"),
 }
 # Types passed by reference.
-BY_REFERENCE = {"text", "ascii", "name", "uri", "utf8", "rect", "matrix", "matrix3x3", "bytes"}
+BY_REFERENCE = {"text", "ascii", "name", "uri", "utf8", "rect", "insets", "matrix", "matrix3x3", "bytes"}
 
 # The entries of the map groups: entry type, parameter, how an entry is read
 # ({v}: the entry's value), what a new entry is, how an entry is stored.

@@ -164,6 +164,12 @@ class Emitter:
             remove, insert = ctx["sib_remove_at"], ctx["sib_insert_at"]
             if op.record.get("set_at") == "replace_or_append":
                 f["set_at"] = "if (index < %s)\n        %s(index);\n    %s(index, value);" % (count, remove, insert)
+            elif op.record.get("set_at") == "numbers_only":
+                # A value of another kind in its place (a border's dash array)
+                # is kept: replacing it is refused before anything changes.
+                keep = ("{\n        double held = 0.0;\n        if (!GetObjectManager().ReadNumber(GetArrayElement(%s, index).Get(), held)) {\n"
+                        "            TSL_INTERNAL_ERROR();\n            return;\n        }\n    }\n    " % g.key_global(op.key))
+                f["set_at"] = below + keep + "%s(index);\n    %s(index, value);" % (remove, insert)
             else:
                 f["set_at"] = below + "%s(index);\n    %s(index, value);" % (remove, insert)
 
@@ -243,7 +249,7 @@ class Emitter:
         if answer == "wrap":
             # A kind that a dictionary need not name is recognised by its keys first.
             check = ("if (!%s::Recognises(*this))\n        return nullptr;\n    " % impl(target)
-                     if self.schema.classes[target].get("recognised_by") else "")
+                     if recognised(self.schema.classes[target]) else "")
             return "%s%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (check, ptr(target), impl(target))
         if answer == "not_implemented":
             return NOT_IMPLEMENTED
@@ -423,7 +429,7 @@ def emit_class(schema, name):
     h.append("    static const Tsl::CUnicodeString& GetRegisteredName();\n")
     h.append("    // The names written into every dictionary this class wraps.\n    static const TFixedName FixedNames[];\n    static constexpr int FixedNameCount = %d;\n" % len(fixed))
     h.append("    // Built from its schema file (a class declared ahead of it is not).\n    static constexpr bool Landed = true;\n\n")
-    if cls.get("recognised_by"):
+    if recognised(cls):
         h.append("    // Whether the item's dictionary is of this kind: it names the kind, or,\n"
                  "    // naming no kind, holds the keys that mark it.\n    static bool Recognises(const CTypifiedItem& item);\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
@@ -453,7 +459,7 @@ def emit_class(schema, name):
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
         c.append("void %s::Attach(CPdfObject* object)\n{\n    CTypifiedItem::Attach(object);\n    WriteFixedNames(FixedNames);\n}\n\n" % impl(name))
-    if cls.get("recognised_by"):
+    if recognised(cls):
         c.append(recognises(schema, name))
     c += defs
     c.append(NS_CLOSE)
@@ -466,12 +472,24 @@ MARK_KINDS = {"real": ("PdfValueFloat", "PdfValueInt"), "integer": ("PdfValueInt
               "dictionary": ("PdfValueDictionary",)}
 
 
+def recognised(cls):
+    return cls.get("recognised_by") or cls.get("recognised_by_names")
+
+
 def recognises(schema, name):
     """The test a down-cast to a kind runs first: the kind's names where the
     dictionary gives one, else the keys of `recognised_by` with a value of
-    their kind."""
+    their kind; or, for a kind that spans several names of one key
+    (`recognised_by_names`), that key holding one of them."""
     cls = schema.classes[name]
     body = ["bool %s::Recognises(const CTypifiedItem& item)\n{\n" % impl(name)]
+    if cls.get("recognised_by_names"):
+        key, names = cls["recognised_by_names"]["key"], cls["recognised_by_names"]["names"]
+        body.append("    static const char* const names[] = {%s};\n    Tsl::CString name;\n"
+                    "    if (!item.GetName(%s, name))\n        return false;\n"
+                    "    for (const char* known : names) {\n        if (name == known)\n            return true;\n    }\n"
+                    "    return false;\n}\n\n" % (", ".join(g.cpp_string(n) for n in names), g.key_global(key)))
+        return "".join(body)
     named = [(key, value) for key, value in schema.fixed_by_class.get(name, []) if key in ("Type", "Subtype", "S")]
     if named:
         body.append("    Tsl::CString name;\n")

@@ -40,6 +40,16 @@ struct CPdfRect {
     double Bottom = 0.0;
 };
 
+// The insets of an inner rectangle within an outer one, [left top right
+// bottom] in that array order (an annotation's RD): each distance keeps its
+// own place, nothing is reordered or normalised.
+struct CPdfInsets {
+    double Left = 0.0;
+    double Top = 0.0;
+    double Right = 0.0;
+    double Bottom = 0.0;
+};
+
 // [a b c d e f] in PDF array order.
 struct CPdfMatrix {
     static constexpr int ElementCount = 6;

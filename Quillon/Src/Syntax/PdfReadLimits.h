@@ -18,6 +18,9 @@ struct CPdfReadLimits {
     // of one object stream that a repair looks into. Ten million objects
     // take about 70 MB of rows; more than this is a decompression bomb.
     static constexpr std::int64_t DefaultMaxStructureStreamBytes = 256 * 1024 * 1024;
+    // The decoded data of a stream read as a string value (an annotation's
+    // rich text): more than this is no string of any real file.
+    static constexpr std::int64_t DefaultMaxStringStreamBytes = 16 * 1024 * 1024;
     // Objects in one object stream: its /N is read before any data.
     static constexpr std::int64_t DefaultMaxObjectsInObjectStream = 1000000;
     // Rows of cross-reference data of one file, all sections together, and

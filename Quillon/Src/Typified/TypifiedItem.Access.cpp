@@ -126,6 +126,16 @@ void CTypifiedItem::SetRectangle(const Tsl::CString& key, const CPdfRect& value)
     StoreNewValue(key, m_cell->CreateRectangle(value).Get());
 }
 
+bool CTypifiedItem::GetInsets(const Tsl::CString& key, CPdfInsets& value) const
+{
+    return CTypifiedObjectManager::ReadInsets(ResolveKey(key).Get(), value);
+}
+
+void CTypifiedItem::SetInsets(const Tsl::CString& key, const CPdfInsets& value)
+{
+    StoreNewValue(key, m_cell->CreateInsets(value).Get());
+}
+
 bool CTypifiedItem::GetMatrix(const Tsl::CString& key, CPdfMatrix& value) const
 {
     return CTypifiedObjectManager::ReadMatrix(ResolveKey(key).Get(), value);

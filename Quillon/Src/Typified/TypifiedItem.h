@@ -168,6 +168,8 @@ public:
     void SetDate(const Tsl::CString& key, const Tsl::CTime& value);
     bool GetRectangle(const Tsl::CString& key, CPdfRect& value) const;
     void SetRectangle(const Tsl::CString& key, const CPdfRect& value);
+    bool GetInsets(const Tsl::CString& key, CPdfInsets& value) const;
+    void SetInsets(const Tsl::CString& key, const CPdfInsets& value);
     bool GetMatrix(const Tsl::CString& key, CPdfMatrix& value) const;
     void SetMatrix(const Tsl::CString& key, const CPdfMatrix& value);
     bool GetMatrix3x3(const Tsl::CString& key, CPdfMatrix3x3& value) const;

@@ -181,8 +181,9 @@ bool CTypifiedObjectManager::ReadByteString(CPdfValue* value, CByteArray& out) c
         content->AsString()->GetBytes(out);
         return true;
     }
-    // The object's dictionary is not consulted: a stream reads as its data.
-    return CTypifiedObjectsFactory::ReadDecodedStreamData(*object, out);
+    // The object's dictionary is not consulted: a stream reads as its data,
+    // decoded up to the bound of a string value.
+    return CTypifiedObjectsFactory::ReadDecodedStreamData(*object, out, CPdfReadLimits::DefaultMaxStringStreamBytes);
 }
 
 bool CTypifiedObjectManager::ReadAsciiString(CPdfValue* value, Tsl::CString& out) const
@@ -216,6 +217,20 @@ bool CTypifiedObjectManager::ReadRectangle(const CPdfValue* value, CPdfRect& out
     const CPdfArray& array = *value->AsArray();
     // Each field is stored as soon as it is read.
     double* const fields[RectangleElementCount] = {&out.Left, &out.Bottom, &out.Right, &out.Top};
+    for (std::int32_t i = 0; i < RectangleElementCount; ++i) {
+        if (!ReadNumberValue(*array.GetAt(i), *fields[i]))
+            return false;
+    }
+    return true;
+}
+
+bool CTypifiedObjectManager::ReadInsets(const CPdfValue* value, CPdfInsets& out)
+{
+    if (!IsValueOfKind(value, PdfValueArray) || value->AsArray()->GetSize() != RectangleElementCount)
+        return false;
+    const CPdfArray& array = *value->AsArray();
+    // Array order: left, top, right, bottom.
+    double* const fields[RectangleElementCount] = {&out.Left, &out.Top, &out.Right, &out.Bottom};
     for (std::int32_t i = 0; i < RectangleElementCount; ++i) {
         if (!ReadNumberValue(*array.GetAt(i), *fields[i]))
             return false;
@@ -488,6 +503,12 @@ Tsl::CPtr<CPdfValue> RealsArray(const CTypifiedObjectManager& cell, const double
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateRectangle(const CPdfRect& rect) const
 {
     const double values[RectangleElementCount] = {rect.Left, rect.Bottom, rect.Right, rect.Top};
+    return RealsArray(*this, values, RectangleElementCount);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateInsets(const CPdfInsets& insets) const
+{
+    const double values[RectangleElementCount] = {insets.Left, insets.Top, insets.Right, insets.Bottom};
     return RealsArray(*this, values, RectangleElementCount);
 }
 

@@ -66,6 +66,7 @@ public:
     // Always writes the output: the zero time when the value is no date.
     bool ReadDate(CPdfValue* value, Tsl::CTime& out) const;
     static bool ReadRectangle(const CPdfValue* value, CPdfRect& out);
+    static bool ReadInsets(const CPdfValue* value, CPdfInsets& out);
     static bool ReadMatrix(const CPdfValue* value, CPdfMatrix& out);
     static bool ReadMatrix3x3(const CPdfValue* value, CPdfMatrix3x3& out);
     // The object a reference names; false for a direct value, a dangling
@@ -111,6 +112,7 @@ public:
     Tsl::CPtr<CPdfValue> CreateDate(const Tsl::CTime& time) const;
     // [left bottom right top] as reals.
     Tsl::CPtr<CPdfValue> CreateRectangle(const CPdfRect& rect) const;
+    Tsl::CPtr<CPdfValue> CreateInsets(const CPdfInsets& insets) const;
     Tsl::CPtr<CPdfValue> CreateMatrix(const CPdfMatrix& matrix) const;
     // Column by column.
     Tsl::CPtr<CPdfValue> CreateMatrix3x3(const CPdfMatrix3x3& matrix) const;

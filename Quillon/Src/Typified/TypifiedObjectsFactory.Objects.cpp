@@ -61,7 +61,7 @@ void CTypifiedObjectsFactory::CreateEmptyStreamPart(CPdfObject& object)
         TSL_INTERNAL_ERROR();
 }
 
-bool CTypifiedObjectsFactory::ReadDecodedStreamData(CPdfObject& object, CByteArray& data)
+bool CTypifiedObjectsFactory::ReadDecodedStreamData(CPdfObject& object, CByteArray& data, std::int64_t limit)
 {
     IPdfObjectStream* stream = object.GetStream();
     if (!stream)
@@ -72,7 +72,7 @@ bool CTypifiedObjectsFactory::ReadDecodedStreamData(CPdfObject& object, CByteArr
     // (damage, a filter the library does not decode) is no value: the host
     // hears why, and the encoded bytes are never taken for the value.
     try {
-        own->ReadDecodedData(data, CPdfReadLimits::DefaultMaxStructureStreamBytes);
+        own->ReadDecodedData(data, limit);
     } catch (Tsl::CCheckException* exception) {
         Tsl::CExceptionHolder holder(exception);
         Tsl::Warning(exception);

@@ -8,6 +8,7 @@
 
 #include "Values/PdfEntities.h"
 #include "Objects/PdfObject.h"
+#include "Syntax/PdfReadLimits.h"
 #include "Base/PdfTypes.h"
 #include "Quillon/TypifiedItem.h"
 #include "Quillon/TypifiedValues.h"
@@ -95,9 +96,10 @@ public:
     static Tsl::CPtr<CPdfObject> CloneObject(CPdfObject& object);
     // Gives the object a new, empty stream part.
     static void CreateEmptyStreamPart(CPdfObject& object);
-    // The whole decoded data of the object's stream part; false when it has
-    // none.
-    static bool ReadDecodedStreamData(CPdfObject& object, CByteArray& data);
+    // The whole decoded data of the object's stream part, up to the limit;
+    // false when it has none, or when it does not decode within the limit.
+    static bool ReadDecodedStreamData(CPdfObject& object, CByteArray& data,
+                                      std::int64_t limit = CPdfReadLimits::DefaultMaxStructureStreamBytes);
 
     // The dictionaries this factory made for new items, not yet wrapped: only
     // such a dictionary receives the fixed names of the class that wraps it

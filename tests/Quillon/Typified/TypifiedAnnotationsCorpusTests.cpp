@@ -1,7 +1,8 @@
 // Annotations of the corpus read through the typed annotation class against
 // what qpdf's JSON shows of the same objects (Subtype, Rect, F and AS), and a
 // link and a widget made through the typed classes, saved, checked by qpdf
-// and drawn by pdftoppm. A sample of the corpus by default;
+// and drawn by pdftoppm; a highlight, an ink, a free text and a square made
+// the same way, listed by qpdf and drawn by mutool. A sample of the corpus by default;
 // QUILLON_ANNOTATIONS_FULL_CORPUS=1 asks of every file.
 #include "CorpusManifest.h"
 #include "PixelTestSupport.h"
@@ -14,6 +15,11 @@
 #include "Typified.PageObject.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.WidgetAnnotationDict.h"
+#include "Typified.FreeTextAnnotationDict.h"
+#include "Typified.InkAnnotationDict.h"
+#include "Typified.SquareOrCircleAnnotationDict.h"
+#include "Typified.TextMarkupAnnotationDict.h"
+#include "Typified.UnorderedDoubleArray.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +210,107 @@ TEST(TypifiedAnnotationsMade, ALinkAndAWidgetPassQpdfAndTheWidgetIsDrawn)
     EXPECT_LT(inside.g, 60);
     EXPECT_LT(inside.b, 60);
     const PixelTest::TPixel outside = PixelTest::PixelAt(pixels, 170, 20);
+    EXPECT_GT(outside.g, 200);
+}
+
+const std::string& Mutool()
+{
+    static const std::string path = RoundTrip::FindProgram("mutool");
+    return RoundTrip::RequiredProgram(path, "mutool");
+}
+
+// A normal appearance over the annotation's rectangle that fills it so.
+void Appearance(IAnnotationDict& annotation, const CPdfRect& rect, const std::string& drawing)
+{
+    Tsl::CPtr<IType1FormDict> normal = annotation.GetOrCreateAP(false)->CreateNAsType1FormDict(false);
+    ASSERT_TRUE(normal);
+    normal->SetBBox(CPdfRect{0, rect.Top - rect.Bottom, rect.Right - rect.Left, 0});
+    normal->GetStream()->Write(drawing.data(), static_cast<std::int32_t>(drawing.size()));
+}
+
+TEST(TypifiedAnnotationsMade, MarkupAnnotationsPassQpdfAreListedAndDrawn)
+{
+    Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+    IPageObject* page = document->CreatePage();
+    ASSERT_TRUE(page);
+    page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+    CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
+
+    Tsl::CPtr<ITextMarkupAnnotationDict> highlight =
+        New<ITextMarkupAnnotationDict>(factory, u"Typified.TextMarkupAnnotationDict");
+    ASSERT_TRUE(highlight);
+    highlight->SetSubtype(AnnotationDictSubtype_Highlight);
+    highlight->SetRect(CPdfRect{10, 30, 90, 10});
+    CPdfQuadrilateral quad;
+    quad.P1 = {10, 30};
+    quad.P2 = {90, 30};
+    quad.P3 = {10, 10};
+    quad.P4 = {90, 10};
+    highlight->AppendQuadPoints(quad);
+    highlight->SetContents(Tsl::CUnicodeString(u"marked"));
+    page->AppendAnnots(highlight.Get());
+
+    Tsl::CPtr<IInkAnnotationDict> ink = New<IInkAnnotationDict>(factory, u"Typified.InkAnnotationDict");
+    ASSERT_TRUE(ink);
+    ink->SetRect(CPdfRect{10, 190, 90, 110});
+    Tsl::CPtr<IUnorderedDoubleArray> stroke = ink->AppendNewInkList();
+    ASSERT_TRUE(stroke);
+    for (double v : {20.0, 120.0, 80.0, 180.0})
+        stroke->AddDouble(v);
+    page->AppendAnnots(ink.Get());
+
+    Tsl::CPtr<IFreeTextAnnotationDict> text = New<IFreeTextAnnotationDict>(factory, u"Typified.FreeTextAnnotationDict");
+    ASSERT_TRUE(text);
+    text->SetRect(CPdfRect{110, 190, 190, 160});
+    const std::string da = "/Helv 10 Tf 0 g";
+    Tsl::CArray<unsigned char> daBytes;
+    for (char c : da)
+        daBytes.Add(static_cast<unsigned char>(c));
+    text->SetDA(daBytes);
+    text->SetContents(Tsl::CUnicodeString(u"note"));
+    page->AppendAnnots(text.Get());
+
+    // The square fills its rectangle with blue through its appearance.
+    Tsl::CPtr<ISquareOrCircleAnnotationDict> square =
+        New<ISquareOrCircleAnnotationDict>(factory, u"Typified.SquareOrCircleAnnotationDict");
+    ASSERT_TRUE(square);
+    square->SetSubtype(AnnotationDictSubtype_Square);
+    const CPdfRect squareRect{110, 90, 190, 10};
+    square->SetRect(squareRect);
+    square->SetF(4);
+    square->AppendIC(0);
+    square->AppendIC(0);
+    square->AppendIC(1);
+    Appearance(*square, squareRect, "0 0 1 rg 0 0 80 80 re f");
+    page->AppendAnnots(square.Get());
+
+    const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    const SaveTest::CTempPdf saved(bytes);
+    std::string listed;
+    const std::string out = RoundTrip::QpdfScriptOutput("Quillon/Typified/annotations.py", saved.Path(), "");
+    std::istringstream lines(out);
+    TShown one;
+    while (lines >> one.number >> one.generation >> one.subtype >> one.left >> one.bottom >> one.right >> one.top >>
+           one.flags >> one.state)
+        listed += one.subtype + " " + one.left + " " + one.bottom + " " + one.right + " " + one.top + "\n";
+    EXPECT_EQ(listed, "Highlight 10.0 10.0 90.0 30.0\nInk 10.0 110.0 90.0 190.0\nFreeText 110.0 160.0 190.0 190.0\n"
+                      "Square 110.0 10.0 190.0 90.0\n");
+
+    const fs::path picture = fs::temp_directory_path() / ("quillon-markup-" + std::to_string(::getpid()) + ".ppm");
+    const RoundTrip::TToolRun run =
+        RoundTrip::RunTool({Mutool(), "draw", "-q", "-r", "72", "-o", picture.string(), saved.Path().string(), "1"}, 60.0);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string pixels = QuillonTest::ReadWholeFile(picture.string());
+    std::error_code ignored;
+    fs::remove(picture, ignored);
+    // The square's middle (150, 50 in user space) is blue; y counts from the top.
+    const PixelTest::TPixel inside = PixelTest::PixelAt(pixels, 150, 150);
+    EXPECT_LT(inside.r, 60);
+    EXPECT_LT(inside.g, 60);
+    EXPECT_GT(inside.b, 200);
+    const PixelTest::TPixel outside = PixelTest::PixelAt(pixels, 195, 100);
     EXPECT_GT(outside.g, 200);
 }
 

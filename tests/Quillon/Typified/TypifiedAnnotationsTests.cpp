@@ -172,8 +172,8 @@ TEST_F(Annotations, DownCastsOfTheGenericClassWrapTheSameDictionary)
     Tsl::CPtr<CPdfDictionary> widget = Dict({{"Subtype", Name("Widget")}});
     EXPECT_FALSE(Wrap<CAnnotationDictImpl>(widget.Get())->AsLinkAnnotationDict());
     EXPECT_TRUE(Wrap<CAnnotationDictImpl>(widget.Get())->AsWidgetAnnotationDict());
-    // The markup classes have not landed.
-    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { annotation->AsMarkupAnnotationDict(); });
+    // A link is no markup annotation.
+    EXPECT_FALSE(annotation->AsMarkupAnnotationDict());
 }
 
 TEST_F(Annotations, ASubtypeClassAnswersItselfNullForMarkupAndAnErrorForAnotherSubtype)
