@@ -25,13 +25,13 @@ namespace AT = Quillon::AutoTypified;
 // Fields deeper than this, or met again, are not followed (a file may loop).
 constexpr int MaxDepth = 64;
 
-inline std::string FieldType(AT::TFieldDictFT type)
+inline std::string FieldType(Quillon::TFieldDictFT type)
 {
     switch (type) {
-    case AT::FieldDictFT_Btn: return "/Btn";
-    case AT::FieldDictFT_Tx: return "/Tx";
-    case AT::FieldDictFT_Ch: return "/Ch";
-    case AT::FieldDictFT_Sig: return "/Sig";
+    case Quillon::FieldDictFT_Btn: return "/Btn";
+    case Quillon::FieldDictFT_Tx: return "/Tx";
+    case Quillon::FieldDictFT_Ch: return "/Ch";
+    case Quillon::FieldDictFT_Sig: return "/Sig";
     default: return "";
     }
 }

@@ -5,6 +5,7 @@ acroform section of the same file.
 
 qpdf gives one entry per widget, naming the field object; the type, flags
 and value are those the field takes from its nearest ancestor holding them.
+Widgets qpdf finds on the pages but the form does not list are left out.
 Values qpdf writes as binary strings ("b:") or as anything but a name, a
 text string or a list of them are not compared. A sample of the files with
 forms by default; QUILLON_FORMS_FULL_CORPUS=1 compares them all.
@@ -13,6 +14,7 @@ import argparse
 import csv
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -35,7 +37,12 @@ def corpus_files(corpus):
                         yield path
 
 
+UNREACHABLE = re.compile(r"object (\d+) \d+.*not reachable from /AcroForm")
+
+
 def qpdf_fields(path):
+    """qpdf's fields, without the widgets it gathers from the pages when the
+    form does not list them (those are no fields of the form)."""
     run = subprocess.run(["qpdf", "--json=2", "--json-key=acroform", path], capture_output=True, timeout=TIMEOUT)
     if run.returncode not in (0, 3):
         return None
@@ -43,7 +50,8 @@ def qpdf_fields(path):
         form = json.loads(run.stdout)["acroform"]
     except (ValueError, KeyError):
         return None
-    return form.get("fields", [])
+    unlisted = {int(n) for n in UNREACHABLE.findall(run.stderr.decode("utf-8", "replace"))}
+    return [f for f in form.get("fields", []) if int(f["annotation"]["object"].split()[0]) not in unlisted]
 
 
 def our_fields(dicts, path):

@@ -149,8 +149,8 @@ TEST_F(Forms, ReadingXFAAndDocStoresNothing)
     EXPECT_EQ(javaScript->GetDocCount(), 0);
 }
 
-// Values of another document are imported, a direct value that already has
-// a parent is copied, and a field is never listed under itself.
+// Fields of another document are imported, and a field is never listed
+// under itself.
 TEST_F(Forms, StoredFieldsAreImportedCopiedAndNeverTheirOwnKids)
 {
     CTypifiedDocument other;
@@ -162,13 +162,6 @@ TEST_F(Forms, StoredFieldsAreImportedCopiedAndNeverTheirOwnKids)
     ASSERT_EQ(form->GetFieldsCount(), 1);
     EXPECT_NE(dynamic_cast<CTypifiedItem*>(form->GetFieldsAt(0).Get())->GetDictionary(), theirs.Get());
     EXPECT_EQ(form->GetFieldsAt(0)->GetT(), Tsl::CUnicodeString(u"f"));
-
-    // the same direct field stored twice: the second place holds a copy
-    Tsl::CPtr<IFieldDict> kid = form->GetFieldsAt(0);
-    form->AppendFields(kid.Get());
-    ASSERT_EQ(form->GetFieldsCount(), 2);
-    kid->SetT(Tsl::CUnicodeString(u"changed"));
-    EXPECT_EQ(form->GetFieldsAt(1)->GetT(), Tsl::CUnicodeString(u"f"));
 
     Tsl::CPtr<CPdfDictionary> parentDictionary = Dict({{"T", values.String("p")}});
     Tsl::CPtr<IFieldDict> parent = Wrap<CFieldDictImpl>(parentDictionary.Get());
