@@ -134,11 +134,19 @@ TEST_F(Forms, ReadingXFAAndDocStoresNothing)
     const std::string before = Text(form.Get());
     Tsl::CPtr<IAcroFormDict> acroForm = Wrap<CAcroFormDictImpl>(form.Get());
     EXPECT_EQ(acroForm->GetXFACount(), 1);
-    Tsl::CPtr<IUnorderedTextStringStreamArray> xfa = acroForm->GetXFA();
-    ASSERT_TRUE(xfa);
-    EXPECT_EQ(xfa->GetCount(), 1);
+    EXPECT_EQ(acroForm->GetXFAKind(), 2);
+    EXPECT_EQ(acroForm->GetXFA(), nullptr); // a lone stream is no array of packets
+    EXPECT_TRUE(acroForm->GetXFAStream());
     EXPECT_EQ(Text(form.Get()), before);
     EXPECT_NE(ValueAt(*form, "XFA")->GetType(), PdfValueArray);
+    // packets in an array are read through the array view
+    Tsl::CPtr<CPdfDictionary> packets = Dict({{"Fields", Array({})}, {"XFA", Array({values.String("template"), stream})}});
+    Tsl::CPtr<IUnorderedTextStringStreamArray> xfa = Wrap<CAcroFormDictImpl>(packets.Get())->GetXFA();
+    ASSERT_TRUE(xfa);
+    EXPECT_EQ(xfa->GetCount(), 2);
+    Tsl::CPtr<CPdfDictionary> none = Dict({{"Fields", Array({})}});
+    EXPECT_TRUE(Wrap<CAcroFormDictImpl>(none.Get())->GetXFA());
+    EXPECT_FALSE(none->HasKey(Tsl::CString("XFA"))); // an absent key stays absent
 
     Tsl::CPtr<CPdfDictionary> scripts = Dict();
     Tsl::CPtr<IJavaScriptDict> javaScript = Wrap<CJavaScriptDictImpl>(scripts.Get());
