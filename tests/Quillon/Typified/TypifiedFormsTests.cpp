@@ -119,8 +119,9 @@ TEST_F(Forms, FieldTypesAndValuesAsTheFieldHoldsThem)
     ExpectInternalError([&] { field->SetVTextAt(2, Tsl::CUnicodeString(u"c")); });
     field->InsertVTextAt(2, Tsl::CUnicodeString(u"c"));
     EXPECT_EQ(field->GetVTextCount(), 3);
-    field->SetFT(static_cast<TFieldDictFT>(4));
-    EXPECT_EQ(field->GetFT(), -1);
+    // a value outside the table is the caller's mistake: refused, nothing stored
+    ExpectInternalError([&] { field->SetFT(static_cast<TFieldDictFT>(4)); });
+    EXPECT_EQ(field->GetFT(), FieldDictFT_Ch);
 }
 
 // Reading XFA or Doc leaves the file as it was: a single XFA stream stays
