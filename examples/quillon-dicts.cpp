@@ -1,4 +1,4 @@
-// quillon-dicts FILE [--password PW]
+// quillon-dicts FILE [--password PW] [--fields]
 //
 // Wraps every dictionary reachable from the trailer in its typed class,
 // reads every key of the class through its typed access, and prints per
@@ -13,18 +13,33 @@
 // internal error; 2 when the file is encrypted and no password opens it.
 #include "DictsWalk.h"
 #include "ExampleHost.h"
+#include "FormFields.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage()
 {
-    std::fputs("usage: quillon-dicts FILE [--password PW]\n", stderr);
+    std::fputs("usage: quillon-dicts FILE [--password PW] [--fields]\n", stderr);
     return ExampleHost::ExitFailed;
+}
+
+int Fields(const char* path, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    try {
+        QuillonForms::PrintFields(*opened.document);
+    } catch (Tsl::CException* e) {
+        return ExampleHost::ReportException(e);
+    }
+    return ExampleHost::ExitSucceeded;
 }
 
 int Walk(const char* path, std::optional<std::string> password)
@@ -59,7 +74,19 @@ int main(int argc, char** argv)
 {
     const char* path = nullptr;
     std::optional<std::string> password;
-    if (!ExampleHost::ReadFileArguments(argc, argv, path, password))
+    if (argc < 1)
         return Usage();
-    return Walk(path, std::move(password));
+    std::vector<char*> arguments(argv, argv + argc);
+    bool fields = false;
+    for (auto it = arguments.begin() + 1; it != arguments.end();) {
+        if (std::strcmp(*it, "--fields") == 0) {
+            fields = true;
+            it = arguments.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!ExampleHost::ReadFileArguments(static_cast<int>(arguments.size()), arguments.data(), path, password))
+        return Usage();
+    return fields ? Fields(path, std::move(password)) : Walk(path, std::move(password));
 }

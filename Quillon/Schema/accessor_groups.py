@@ -227,7 +227,7 @@ GROUPS = {
         "insert_at": ("void", "std::int32_t index, ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "InsertStream({key}, index, stream);"),
     }),
     "typedarray": dict(ARRAY_COMMON, **{
-        "get": ("{P}", "", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayForUpdate({key}), result);\n{partner}    return result;"),
+        "get": ("{P}", "", "{P} result;\n{single}    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayForUpdate({key}), result);\n{partner}    return result;"),
         "get_const": ("{CP}", "", CONST_CALL),
         "set": ("void", "{T}* array", "SetValue({key}, ArrayOfWrapper<{TImpl}>(array));"),
     }),

@@ -123,6 +123,10 @@ class Emitter:
         # An array whose kinds follow a partner key (DecodeParms beside Filter) is told its dictionary.
         f["partner"] = ("    if (result)\n        static_cast<%s*>(result.Get())->SetKindsFrom(GetDictionary(), %s);\n"
                         % (impl(tgt), g.key_global(k["kinds_from"])) if k.get("kinds_from") else "")
+        # A key whose single value is another alternative of its union (a lone
+        # XFA stream): the array view answers null for it and wraps nothing.
+        f["single"] = ("    if (HasKey(%s) && !GetArray(%s))\n        return result;\n" % (f["key"], f["key"])
+                       if k.get("single") == "alternative" else "")
         t = k.get("type")
         if t in ag.TYPES:
             vt, getter, setter, dflt, at, ins, form = ag.TYPES[t]

@@ -180,10 +180,9 @@ TEST_F(UnionArrays, StateNamesAreWrittenFromTheirRowsAndValuesWithoutARowAreRefu
     EXPECT_EQ(state->GetElementKind(3), IUnorderedActionStateTypeEnumOptionalContentGroupDictArray::KindOptionalContentGroupDict);
 }
 
-// The field dictionaries have no classes yet: every conversion of them
-// reports so, and changes nothing. The group dictionaries have theirs: a
-// read hands the group out and writes nothing.
-TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
+// The field dictionaries have their classes now, as the group dictionaries
+// do: a read hands the element out and writes nothing.
+TEST_F(UnionArrays, FieldAndGroupKindsConvertThroughTheirClassesAndReadsWriteNothing)
 {
     Tsl::CPtr<CPdfArray> array = values.Array({values.Name("ON"), Dict({{"Type", values.Name("OCG")}})});
     const std::string before = Text(array.Get());
@@ -191,10 +190,15 @@ TEST_F(UnionArrays, KindsWhoseClassesAreNotBuiltReportItBeforeAnyChange)
     auto state = Over<CUnorderedActionStateTypeEnumOptionalContentGroupDictArrayImpl>(array);
     EXPECT_NE(state->GetOptionalContentGroupDictAt(1), nullptr);
     EXPECT_EQ(ErrorOf([&] { state->AddOptionalContentGroupDict(nullptr); }), "internal");
-    auto fields = Over<CUnorderedFieldDictTextStringStringArrayImpl>(array);
-    EXPECT_EQ(ErrorOf([&] { fields->GetFieldDictAt(1); }), NotImplemented);
+    Tsl::CPtr<CPdfArray> named = values.Array({values.Name("NotAField"), Dict({{"T", values.String("name")}})});
+    const std::string namedBefore = Text(named.Get());
+    auto fields = Over<CUnorderedFieldDictTextStringStringArrayImpl>(named);
+    Tsl::CPtr<IFieldDict> field = fields->GetFieldDictAt(1);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->GetT(), Tsl::CUnicodeString(u"name"));
     EXPECT_EQ(fields->GetFieldDictAt(0), nullptr); // a name is no field: null, no report
     EXPECT_EQ(Text(array.Get()), before);
+    EXPECT_EQ(Text(named.Get()), namedBefore);
     EXPECT_EQ(Objects(), objects);
 }
 
