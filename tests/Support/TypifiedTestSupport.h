@@ -200,6 +200,8 @@ inline std::string KeyRows(const char16_t* name)
     for (std::size_t i = 0; i < table.GetSize(); ++i)
         rows += table[i].Key.Std() + ":" + std::to_string(table[i].SinceVersion) + (table[i].Required ? "r " : " ");
     return rows;
+}
+
 // Whether the object is of the class, for the tables of registered names.
 template <class T> bool IsA(Tsl::IObject* object)
 {
