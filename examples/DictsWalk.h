@@ -75,6 +75,8 @@ struct TClassCount {
     std::int64_t keysRead = 0;
     std::int64_t wrongKind = 0;
     std::int64_t customKeys = 0;
+    // The keys of another kind, as "Key (kind found)", with their counts.
+    std::map<std::string, std::int64_t> wrongKindKeys;
 };
 
 struct TWalkResult {
@@ -310,6 +312,31 @@ private:
                 known += dictionary.HasKey(Tsl::CString(key.key)) ? 1 : 0;
         }
         return known;
+    }
+
+    // The kind of a value in the schema's words.
+    static const char* KindWord(const CValue* value)
+    {
+        switch (value->GetType()) {
+        case Quillon::PdfValueName:
+            return "name";
+        case Quillon::PdfValueDictionary:
+            return "dictionary";
+        case Quillon::PdfValueArray:
+            return "array";
+        case Quillon::PdfValueString:
+            return "string";
+        case Quillon::PdfValueBool:
+            return "boolean";
+        case Quillon::PdfValueInt:
+            return "integer";
+        case Quillon::PdfValueFloat:
+            return "real";
+        case Quillon::PdfValueNull:
+            return "null";
+        default:
+            return "other";
+        }
     }
 
     // Whether each value kind is one the schema allows.
@@ -623,8 +650,10 @@ private:
             // A key of an array group may hold its single element.
             const bool single = (group == "streamarray" || group == "dictarray" || group == "scalararray") &&
                                 resolved && resolved->GetType() != Quillon::PdfValueArray;
-            if (!single && !KindAgrees(schemaKey.kind, stored, resolved.Get()))
+            if (!single && !KindAgrees(schemaKey.kind, stored, resolved.Get())) {
                 ++count.wrongKind;
+                ++count.wrongKindKeys[schemaKey.key + std::string(" (") + KindWord(resolved.Get()) + ")"];
+            }
         }
         item.HasKey(key);
         if (group == "fixed" || group == "presence") {

@@ -3,7 +3,8 @@
 // Wraps every dictionary reachable from the trailer in its typed class,
 // reads every key of the class through its typed access, and prints per
 // class the dictionaries found, the keys read, the keys whose value has
-// another kind than the schema says and the keys the class does not know;
+// another kind than the schema says (each such key on a line of its own, with
+// the kind found) and the keys the class does not know;
 // dictionaries no class claims are counted as "(untyped)". A last line gives
 // the file errors met by single reads and the internal errors (of which
 // there must be none).
@@ -58,6 +59,8 @@ int Walk(const char* path, std::optional<std::string> password)
         std::printf("%-36s %12lld %12lld %12lld %12lld\n", name.empty() ? "(untyped)" : name.c_str(),
                     static_cast<long long>(count.dictionaries), static_cast<long long>(count.keysRead),
                     static_cast<long long>(count.wrongKind), static_cast<long long>(count.customKeys));
+        for (const auto& [key, times] : count.wrongKindKeys)
+            std::printf("  other kind: %s %lld\n", key.c_str(), static_cast<long long>(times));
     }
     std::printf("file errors %lld, internal errors %lld\n", static_cast<long long>(result.fileErrors),
                 static_cast<long long>(result.internalErrors));

@@ -102,6 +102,11 @@ ENTRIES = {
 WRAP = "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>(%s, result);\n    return result;"
 CONST_CALL = "return const_cast<{self}*>(this)->{name}();"
 CONST_CALL_AT = "return const_cast<{self}*>(this)->{name}(index);"
+# A get-or-create asks whether the class can read a direct dictionary before
+# it moves that dictionary into an object of its own: a value of another kind
+# is refused with the entry as it was.
+GET_OR_CREATE_CHECKED = ("{P} result;\n    if (indirect && !HeldDictionaryAgrees({key}, {TImpl}::FixedNames))\n        {refuse}\n"
+                         "    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}")
 NEW_DICT = ("Tsl::CPtr<CPdfValue> value = indirect ? {mgr}.CreateNewIndirectValue<{TImpl}>(this) : {mgr}.CreateNewDirectValue<{TImpl}>(this);\n"
             "    {P} result;\n    {mgr}.TryGetTypified<{TImpl}>(value.Get(), result);\n    %s\n    return result;")
 NEW_ARRAY = "Tsl::CPtr<CPdfValue> value = {mgr}.CreateEmptyArray();\n    %s\n    {P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(value.Get(), result);\n    return result;"
@@ -147,13 +152,13 @@ GROUPS = {
         "create": ("{P}", "bool indirect", WRAP % "CreateDictionary({key}, indirect).Get()"),
         "get_const": ("{CP}", "", CONST_CALL),
         "get": ("{P}", "", WRAP % "GetValue({key}).Get()"),
-        "get_or_create": ("{P}", "bool indirect", "{P} result;\n    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}"),
+        "get_or_create": ("{P}", "bool indirect", GET_OR_CREATE_CHECKED),
         "set": ("void", "{T}* item", "SetItem({key}, item);"),
     },
     "tree": {
         "get_const": ("{CP}", "", CONST_CALL),
         "get": ("{P}", "", WRAP % "GetDictionaryValue({key})"),
-        "get_or_create": ("{P}", "bool indirect", "{P} result;\n    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}"),
+        "get_or_create": ("{P}", "bool indirect", GET_OR_CREATE_CHECKED),
         "set": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "SetItem({key}, item);"),
     },
     "stream": {

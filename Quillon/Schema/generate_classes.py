@@ -141,7 +141,8 @@ class Emitter:
                     f.update(at=at, ins=ins)
         f["required_null"] = ag.ERROR_IF_NULL.format("stream") if op.group == "stream" and k.get("required") else ""
         if op.group in ("subdict", "tree"):
-            f["wrong"] = ("return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]) + "\n    return result;"
+            f["refuse"] = "return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]
+            f["wrong"] = f["refuse"] + "\n    return result;"
         if op.group == "scalararray":
             self.array_checks(op, f)
             if isinstance(k.get("default"), list):

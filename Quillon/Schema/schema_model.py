@@ -378,21 +378,23 @@ def key_operations(schema, cls, key):
             name = names.get(op, template.replace("{KeyAlt}", bare or word).replace("{Key}", word) + suffix)
             ops.append(Operation(name, op, group, key["key"], alt, record))
 
+    # A key that is not an identifier ("1.3") names its operations by a stem.
+    stem = key.get("stem", key["key"])
     if group == "union":
-        expand(key, "union", key["key"])
+        expand(key, "union", stem)
         for a in key["alternatives"]:
             # An alternative without a word of its own is named as the key.
-            word = style["union_key"].replace("{Key}", key["key"]).replace("{Alt}", a["alt"]) if a["alt"] else key["key"]
+            word = style["union_key"].replace("{Key}", stem).replace("{Alt}", a["alt"]) if a["alt"] else stem
             # A style may name the alternative after the whole operation name instead.
             suffix = style.get("union_suffix", "").replace("{Alt}", a["alt"])
             if a["group"] not in groups:
                 raise SchemaError("%s.%s: alternative group %s unknown" % (cls["name"], key["key"], a["group"]))
-            expand(a, a["group"], word, alt=a, suffix=suffix, bare=key["key"] + a["alt"])
+            expand(a, a["group"], word, alt=a, suffix=suffix, bare=stem + a["alt"])
     else:
-        expand(key, group, key["key"])
+        expand(key, group, stem)
     if not key.get("required", False):
         for op, template in style["optional_pair"]:
-            ops.append(Operation(template.replace("{Key}", key["key"]), op, "opt", key["key"], None, key))
+            ops.append(Operation(template.replace("{Key}", stem), op, "opt", key["key"], None, key))
     return ops
 
 

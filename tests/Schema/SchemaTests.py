@@ -54,7 +54,9 @@ class SchemaTests(unittest.TestCase):
 
     def test_operation_names_are_unique_per_interface(self):
         # A name may occur twice only as the plain and const forms of one getter,
-        # or as the Clone of a base and of the interface itself.
+        # as the Clone of a base and of the interface itself, or as the two
+        # forms of an append or insert, a new element's and a given one's,
+        # which differ by their arguments.
         for name in self.schema.classes:
             seen = {}
             for op in generate.interface_operations(self.schema, name):
@@ -63,8 +65,9 @@ class SchemaTests(unittest.TestCase):
                 with self.subTest(cls=name, operation=op_name):
                     if len(kinds) > 1:
                         plain = sorted(k.replace("_const", "") for k in kinds)
-                        self.assertTrue(kinds.count("clone") == len(kinds) or (len(kinds) == 2 and plain[0] == plain[1]),
-                                        kinds)
+                        overloads = sorted(kinds) in (["append", "append_new"], ["insert_at", "insert_new_at"])
+                        self.assertTrue(kinds.count("clone") == len(kinds) or (len(kinds) == 2 and plain[0] == plain[1])
+                                        or overloads, kinds)
 
     def test_known_slots(self):
         ops = [op.name for op in generate.interface_operations(self.schema, "JBIG2DecodeParamDict")]

@@ -10,40 +10,27 @@
 
 #include "Base/QuillonMessages.h"
 #include "Documents/PdfDocumentImpl.h"
-#include "Metadata/PlainTypifiedItem.h"
 #include "Quillon/ICCProfileStorage.h"
-#include "Typified.KeyNames.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.Enumerations.h"
+#include "Typified.OutputIntentDict.h"
 #include "Typified/TypifiedItem.h"
 
 namespace Quillon {
 
 namespace {
 
-using AutoTypified::Key_Info;
-using AutoTypified::Key_OutputIntents;
-using AutoTypified::Key_S;
-using AutoTypified::Key_Type;
-// Keys of the output intent, whose typed class the library does not build yet.
-const Tsl::CString KeyOutputConditionIdentifier("OutputConditionIdentifier");
-const Tsl::CString KeyDestOutputProfile("DestOutputProfile");
-
-constexpr const char* PdfASubtype = "GTS_PDFA1";
-constexpr const char* PdfESubtype = "ISO_PDFE1";
 constexpr const char16_t* GenericRgbCondition = u"Generic RGB Profile";
-constexpr const char* OutputIntentType = "OutputIntent";
 
 // The first output intent of the catalog whose S is the subtype, direct or
 // through a reference; null when there is none.
-Tsl::CPtr<CPdfDictionary> FindOutputIntent(AutoTypified::CTypifiedItem& catalog, const Tsl::CString& subtype)
+Tsl::CPtr<AutoTypified::IOutputIntentDict> FindOutputIntent(AutoTypified::ICatalogDict& catalog,
+                                                            TOutputIntentDictS subtype)
 {
-    const std::int32_t count = catalog.GetArraySize(Key_OutputIntents);
+    const std::int32_t count = catalog.GetOutputIntentsCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        const Tsl::CPtr<CPdfValue> element = catalog.GetArrayElement(Key_OutputIntents, i);
-        Tsl::CPtr<CPdfDictionary> intent(element ? element->GetResolvedDictionary(catalog.GetDocument()) : nullptr);
-        if (!intent)
-            continue;
-        CPdfValue* s = intent->GetResolvedValue(Key_S, catalog.GetDocument());
-        if (s && s->GetType() == PdfValueName && s->AsName()->GetName() == subtype)
+        Tsl::CPtr<AutoTypified::IOutputIntentDict> intent = catalog.GetOutputIntentsAt(i);
+        if (intent && intent->GetS() == subtype)
             return intent;
     }
     return nullptr;
@@ -55,11 +42,11 @@ void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingPara
 {
     if (!document || !savingParams)
         TSL_INTERNAL_ERROR();
-    Tsl::CString subtype;
+    TOutputIntentDictS subtype = OutputIntentDictS_NotInTable;
     if (savingParams->GetPdfAMode() != 0)
-        subtype = PdfASubtype;
+        subtype = OutputIntentDictS_GTS_PDFA1;
     else if (savingParams->GetPdfEMode())
-        subtype = PdfESubtype;
+        subtype = OutputIntentDictS_ISO_PDFE1;
     else
         return;
 
@@ -72,37 +59,27 @@ void CPdfServicesImpl::EnsureOutputIntent(CPdfDocument* document, IPdfSavingPara
         Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
 
     AutoTypified::IFileTrailerDict* trailer = document->GetTrailer();
-    Tsl::CPtr<AutoTypified::ICatalogDict> catalogDict = trailer ? trailer->GetRoot() : nullptr;
-    if (!catalogDict)
+    Tsl::CPtr<AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
+    if (!catalog)
         GenerateInvalidFileError(MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
-    AutoTypified::CTypifiedItem& catalog = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalogDict.Get());
-    AutoTypified::CTypifiedObjectsFactory& factory = *document->GetTypifiedFactory();
 
-    Tsl::CPtr<CPdfDictionary> found = FindOutputIntent(catalog, subtype);
-    Tsl::CPtr<CPlainTypifiedItem> intent;
-    if (found) {
-        // A destination profile the file chose stays: replacing it would
-        // change what the file's colours mean.
-        if (found->HasKey(KeyDestOutputProfile))
-            return;
-        intent = factory.CreateTypifiedFromDictionary<CPlainTypifiedItem>(found);
-    }
+    Tsl::CPtr<AutoTypified::IOutputIntentDict> intent = FindOutputIntent(*catalog, subtype);
+    // A destination profile the file chose stays: replacing it would change
+    // what the file's colours mean.
+    if (intent && intent->HasDestOutputProfile())
+        return;
     // The profile first: when it cannot be made, nothing has changed.
     IICCProfileStorage* profiles = document->GetICCProfilesManager();
     profiles->GetProfileStream(ICCProfileStorageRgb);
     if (!intent) {
-        Tsl::CPtr<CPdfValue> reference = catalog.GetObjectManager().CreateIndirectDictionary();
-        Tsl::CPtr<CPdfObject> object;
-        reference->AsObjRef()->GetObject(object, document);
-        if (!object)
+        // A new intent in an object of its own, with its Type, at the end.
+        intent = catalog->AppendNewOutputIntents(true);
+        if (!intent)
             TSL_INTERNAL_ERROR();
-        intent = factory.CreateTypifiedFromObject<CPlainTypifiedItem>(object.Get());
-        intent->SetName(Key_Type, OutputIntentType);
-        intent->SetName(Key_S, subtype);
-        catalog.AppendArrayElement(Key_OutputIntents, reference.Get());
+        intent->SetS(subtype);
     }
-    intent->SetTextString(KeyOutputConditionIdentifier, GenericRgbCondition);
-    intent->SetTextString(Key_Info, GenericRgbCondition);
+    intent->SetOutputConditionIdentifier(Tsl::CUnicodeString(GenericRgbCondition));
+    intent->SetInfo(Tsl::CUnicodeString(GenericRgbCondition));
     profiles->SetOutputIntentProfile(intent.Get(), ICCProfileStorageRgb);
 }
 

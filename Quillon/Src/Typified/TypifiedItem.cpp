@@ -107,6 +107,14 @@ bool CTypifiedItem::AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocu
     return true;
 }
 
+bool CTypifiedItem::HeldDictionaryAgrees(const Tsl::CString& key, const TFixedName* names) const
+{
+    const Tsl::CPtr<CPdfValue> held = GetValue(key);
+    if (!held || held->GetType() != PdfValueDictionary)
+        return true;
+    return AgreesWithFixedNames(*held->AsDictionary(), GetDocument(), names);
+}
+
 // Identity -----------------------------------------------------------------------------------------
 
 bool CTypifiedItem::IsIndirect() const

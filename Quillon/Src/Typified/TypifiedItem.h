@@ -79,6 +79,9 @@ public:
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
     static bool AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names);
+    // Whether the value under a key, when it is a direct dictionary, may be
+    // read as a class with these names; true for any other value.
+    bool HeldDictionaryAgrees(const Tsl::CString& key, const TFixedName* names) const;
 
     // Identity and navigation.
     bool IsBound() const noexcept { return !m_value.IsNull(); }
