@@ -648,11 +648,11 @@ class SchemaTests(unittest.TestCase):
 
     def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
         files = generate.outputs(self.schema, with_classes=True)
-        stub = files["Typified.MeasureDictImpl.h"]
+        stub = files["Typified.StructureTreeRootDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
-        self.assertIn("Typified.MeasureDict.h", files)
-        self.assertIn("Typified.ViewportDictImpl.h", files)
-        self.assertNotIn("Typified.ViewportDictImpl.cpp", files)
+        self.assertIn("Typified.StructureTreeRootDict.h", files)
+        self.assertIn("Typified.UserPropertyDictImpl.h", files)
+        self.assertNotIn("Typified.UserPropertyDictImpl.cpp", files)
         self.assertIn("static constexpr bool Landed = true;", files["Typified.3DAnnotationDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.FontDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.PatternDictImpl.h"])
