@@ -91,5 +91,9 @@ int main(int argc, char** argv)
     }
     if (!ExampleHost::ReadFileArguments(static_cast<int>(arguments.size()), arguments.data(), path, password))
         return Usage();
-    return fields ? Fields(path, std::move(password)) : Walk(path, std::move(password));
+    try {
+        return fields ? Fields(path, std::move(password)) : Walk(path, std::move(password));
+    } catch (Tsl::CException* e) {
+        return ExampleHost::ReportException(e); // a file that cannot be opened
+    }
 }
