@@ -241,6 +241,38 @@ inline std::vector<std::string> KeyRows(const AT::CTypifiedItem& item)
     return out;
 }
 
+// A registered name, the class it must create and that class's key table
+// (KeyRows' form), for the tables of a family's registered names.
+struct TRegisteredWithKeys {
+    const char16_t* name;
+    bool (*is)(Tsl::IObject*);
+    const char* keyRows;
+};
+
+// Each name creates an object of its class, whose key table is the row's.
+template <class Table> void ExpectEachNameCreatesItsClassWithItsKeys(const Table& table)
+{
+    for (const TRegisteredWithKeys& registered : table) {
+        SCOPED_TRACE(Tsl::CUnicodeString(registered.name).ToUtf8());
+        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registered.name));
+        EXPECT_TRUE(registered.is(object.Get()));
+        EXPECT_EQ(KeyRows(registered.name), registered.keyRows);
+    }
+}
+
+// The object of the document under the number, wrapped in the class
+// registered under the name; null when there is none or it is not an I.
+template <class I> Tsl::CPtr<I> ItemOf(Quillon::IPdfDocument& document, const char16_t* name, std::int32_t number)
+{
+    AT::CTypifiedObjectsFactory* factory = Tsl::CheckedCast<Quillon::IDocument>(&document)->GetTypifiedFactory();
+    Tsl::CPtr<Quillon::CPdfObject> object = factory->GetDocument()->GetObjectsManager().GetObject(number, 0);
+    if (!object)
+        return nullptr;
+    Tsl::CPtr<AT::ITypifiedItem> item;
+    factory->CreateTypified(item, Tsl::CUnicodeString(name), object.Get());
+    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+}
+
 // The name under a key of a dictionary, "" when there is none.
 inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)
 {

@@ -70,11 +70,7 @@ using namespace Quillon::AutoTypified;
 using namespace TypifiedTest;
 using ErrorTest::ExpectInternalError;
 
-struct TRegistered {
-    const char16_t* name;
-    bool (*is)(Tsl::IObject*);
-    const char* keyRows; // the key table: key, version, r for a required key
-};
+using TRegistered = TypifiedTest::TRegisteredWithKeys;
 
 const std::vector<TRegistered>& Registered()
 {
@@ -139,12 +135,7 @@ const std::vector<TRegistered>& Registered()
 TEST(Typified3D, EachRegisteredNameCreatesItsClassWithItsKeyTable)
 {
     ASSERT_EQ(Registered().size(), 36u);
-    for (const TRegistered& registered : Registered()) {
-        SCOPED_TRACE(Tsl::CUnicodeString(registered.name).ToUtf8());
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registered.name));
-        EXPECT_TRUE(registered.is(object.Get()));
-        EXPECT_EQ(KeyRows(registered.name), registered.keyRows);
-    }
+    ExpectEachNameCreatesItsClassWithItsKeys(Registered());
     // A kind's name creates that kind, not its base's other kinds.
     Tsl::CPtr<Tsl::IObject> linear = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.3DLinearDimensionMeasurementDict"));
     EXPECT_FALSE(IsA<I3DRadialDimensionMeasurementDict>(linear.Get()));
@@ -374,17 +365,6 @@ std::string ThreeDFixture()
     pdf.Table("/Size 35 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
-}
-
-template <class I> Tsl::CPtr<I> ItemOf(Quillon::IPdfDocument& document, const char16_t* name, std::int32_t number)
-{
-    CTypifiedObjectsFactory* factory = Tsl::CheckedCast<Quillon::IDocument>(&document)->GetTypifiedFactory();
-    Tsl::CPtr<CPdfObject> object = factory->GetDocument()->GetObjectsManager().GetObject(number, 0);
-    if (!object)
-        return nullptr;
-    Tsl::CPtr<ITypifiedItem> item;
-    factory->CreateTypified(item, Tsl::CUnicodeString(name), object.Get());
-    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
 }
 
 // Reads the annotations of the fixture through the classes, as a host would.

@@ -44,11 +44,7 @@ template <class I> bool Is(Tsl::IObject* object)
     return dynamic_cast<I*>(object) != nullptr;
 }
 
-struct TRegistered {
-    const char16_t* name;
-    bool (*is)(Tsl::IObject*);
-    const char* keyRows; // the key table: key, version, r for a required key
-};
+using TRegistered = TypifiedTest::TRegisteredWithKeys;
 
 const std::vector<TRegistered>& Registered()
 {
@@ -89,12 +85,7 @@ const std::vector<TRegistered>& Registered()
 TEST(TypifiedMeasurement, EachRegisteredNameCreatesItsClassWithItsKeyTable)
 {
     ASSERT_EQ(Registered().size(), 18u);
-    for (const TRegistered& registered : Registered()) {
-        SCOPED_TRACE(Tsl::CUnicodeString(registered.name).ToUtf8());
-        Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(registered.name));
-        EXPECT_TRUE(registered.is(object.Get()));
-        EXPECT_EQ(KeyRows(registered.name), registered.keyRows);
-    }
+    ExpectEachNameCreatesItsClassWithItsKeys(Registered());
     // A subtype's name makes the subtype; the base's name the base alone.
     Tsl::CPtr<Tsl::IObject> base = Tsl::CreateObject(Tsl::CUnicodeString(u"Typified.MeasureDict"));
     EXPECT_FALSE(Is<IRectilinearMeasureDict>(base.Get()));

@@ -67,11 +67,7 @@ using namespace TypifiedTest;
 using ErrorTest::ExpectCheckError;
 using ErrorTest::ExpectInternalError;
 
-struct TRegistered {
-    const char16_t* name;
-    bool (*is)(Tsl::IObject*);
-    const char* keyRows; // the key table: key, version, r for a required key
-};
+using TRegistered = TypifiedTest::TRegisteredWithKeys;
 
 const std::string RenditionRows = "Type:0 S:0r N:0 MH:0 BE:0 ";
 const std::string StreamRows = "Length:0r Filter:0 DecodeParms:0 F:2 FFilter:2 FDecodeParms:2 DL:5 ";
@@ -641,17 +637,6 @@ std::string MultimediaFixture()
     pdf.Table("/Size 52 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
-}
-
-template <class I> Tsl::CPtr<I> ItemOf(Quillon::IPdfDocument& document, const char16_t* name, std::int32_t number)
-{
-    CTypifiedObjectsFactory* factory = Tsl::CheckedCast<Quillon::IDocument>(&document)->GetTypifiedFactory();
-    Tsl::CPtr<CPdfObject> object = factory->GetDocument()->GetObjectsManager().GetObject(number, 0);
-    if (!object)
-        return nullptr;
-    Tsl::CPtr<ITypifiedItem> item;
-    factory->CreateTypified(item, Tsl::CUnicodeString(name), object.Get());
-    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
 }
 
 void ReadCriteria(IMediaCriteriaDict* criteria)
