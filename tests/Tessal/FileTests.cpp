@@ -3,6 +3,7 @@
 #include "Tsl/MemoryFile.h"
 #include "Tsl/TempFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -129,6 +130,50 @@ TEST(File, OffsetsBeyondFourGibibytes)
     EXPECT_EQ(back[0], 0);
     file.SetLength(6 * GIB);
     EXPECT_EQ(file.GetLength(), 6 * GIB);
+}
+
+// A file opened for reading alone keeps a few blocks of what it read: small
+// reads that hop between places of the file, back and forth and across
+// block ends, give the file's bytes wherever they land.
+TEST(File, SmallReadsHoppingBetweenPlacesGiveTheFilesBytes)
+{
+    std::vector<unsigned char> bytes(200000);
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (unsigned char& byte : bytes)
+        byte = static_cast<unsigned char>(next());
+    Tsl::CUnicodeString name;
+    {
+        Tsl::CFile file;
+        name = Tsl::TempFile::Open(file, u"filetest", u"bin");
+        file.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        file.Close();
+    }
+    {
+        Tsl::CFile file(name, Tsl::CFile::OPEN_READ);
+        // Places far apart, visited in turn, more of them than the file keeps
+        // blocks for; each read a little before or after the last at its place.
+        const std::int64_t places[] = {10, 60000, 120000, 199000, 30000, 90000};
+        std::int64_t offsets[6] = {};
+        for (int step = 0; step < 3000; ++step) {
+            const int place = static_cast<int>(next() % (step < 1500 ? 2 : 6));
+            offsets[place] += static_cast<std::int64_t>(next() % 400) - 200;
+            const std::int64_t at = std::clamp<std::int64_t>(places[place] + offsets[place], 0,
+                                                             static_cast<std::int64_t>(bytes.size()) - 1);
+            const std::int64_t count = 1 + static_cast<std::int64_t>(next() % 3000);
+            const std::int64_t expected = std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size()) - at);
+            std::vector<unsigned char> got(static_cast<std::size_t>(count));
+            ASSERT_EQ(file.Seek(at, Tsl::SEEK_FROM_START), at);
+            ASSERT_EQ(file.Read(got.data(), count), expected) << "at " << at;
+            ASSERT_EQ(std::memcmp(got.data(), bytes.data() + at, static_cast<std::size_t>(expected)), 0) << "at " << at;
+            ASSERT_EQ(file.GetPosition(), at + expected);
+        }
+        file.Close();
+    }
+    Tsl::TempFile::Delete(name);
 }
 
 TEST(File, OpenErrorsNameTheFile)

@@ -11,7 +11,7 @@ namespace Quillon {
 namespace {
 
 // Rows read at a time when one is asked for.
-constexpr std::int64_t RowBlockBytes = 0x10000;
+constexpr std::int64_t RowBlockBytes = 0x4000;
 constexpr int OffsetDigits = 10;
 constexpr int GenerationDigits = 5;
 constexpr int GenerationAt = OffsetDigits + 1;
@@ -60,21 +60,36 @@ bool CXrefRowSource::IsRow(const BYTE* row) noexcept
 
 TXrefEntry CXrefRowSource::ReadRow(std::int64_t position) const
 {
-    const auto blockEnd = m_blockStart + static_cast<std::int64_t>(m_block.size());
-    if (m_blockStart < 0 || position < m_blockStart || position + RowBytes > blockEnd) {
-        m_blockStart = -1;
-        m_block.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(m_fileLength - position, 0, RowBlockBytes)));
-        if (position < 0 || m_block.size() < RowBytes)
-            return TXrefEntry{-1, -1, true, false};
-        m_file->Seek(position, Tsl::SEEK_FROM_START);
-        m_block.resize(static_cast<std::size_t>(std::max<std::int64_t>(m_file->Read(m_block.data(), m_block.size()), 0)));
-        m_blockStart = position;
-        if (m_block.size() < RowBytes)
-            return TXrefEntry{-1, -1, true, false};
+    const TXrefEntry unreadable{-1, -1, true, false};
+    if (position < 0 || position + RowBytes > m_fileLength)
+        return unreadable;
+    CBlock* block = nullptr;
+    CBlock* leastUsed = &m_blocks[0];
+    for (CBlock& candidate : m_blocks) {
+        if (candidate.start >= 0 && position >= candidate.start &&
+            position + RowBytes <= candidate.start + static_cast<std::int64_t>(candidate.bytes.size())) {
+            block = &candidate;
+            break;
+        }
+        if (candidate.lastUse < leastUsed->lastUse)
+            leastUsed = &candidate;
     }
-    TXrefEntry entry{-1, -1, true, false};
-    if (!ParseRow(m_block.data() + (position - m_blockStart), entry))
-        return TXrefEntry{-1, -1, true, false};
+    if (!block) {
+        block = leastUsed;
+        block->start = -1;
+        const std::int64_t start = std::max<std::int64_t>(position - RowBlockBytes / 2, 0);
+        block->bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(m_fileLength - start, RowBlockBytes)));
+        m_file->Seek(start, Tsl::SEEK_FROM_START);
+        block->bytes.resize(
+            static_cast<std::size_t>(std::max<std::int64_t>(m_file->Read(block->bytes.data(), block->bytes.size()), 0)));
+        block->start = start;
+        if (position + RowBytes > start + static_cast<std::int64_t>(block->bytes.size()))
+            return unreadable;
+    }
+    block->lastUse = ++m_uses;
+    TXrefEntry entry = unreadable;
+    if (!ParseRow(block->bytes.data() + (position - block->start), entry))
+        return unreadable;
     return entry;
 }
 

@@ -74,8 +74,9 @@ struct TXrefEntry {
 
 // The rows of classic tables in the file, read when they are asked for: a
 // row has a fixed width, so it is found from its subsection's start. The
-// bytes last read are kept, so that a walk over the rows reads the file in
-// blocks.
+// last few blocks read are kept, each around the row that was asked for, so
+// that a walk over the rows reads the file in blocks whichever way it goes
+// and however it alternates between a few places of the table.
 class CXrefRowSource : public virtual Tsl::IObject {
 public:
     // The width of a row: ten digits of offset, five of generation, the type
@@ -101,8 +102,15 @@ protected:
 private:
     Tsl::CBaseFile* m_file;
     std::int64_t m_fileLength;
-    mutable std::vector<BYTE> m_block;
-    mutable std::int64_t m_blockStart = -1;
+    struct CBlock {
+        std::vector<BYTE> bytes;
+        std::int64_t start = -1;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr int BlockCount = 4;
+
+    mutable CBlock m_blocks[BlockCount];
+    mutable std::uint64_t m_uses = 0;
 };
 
 // The entries of one subsection, in file order. They are held as plain

@@ -149,37 +149,50 @@ bool CFile::ReadFromBlock(void* buffer, std::int64_t count, std::int64_t& done)
 {
     if (!m_readOnly || m_position == UNKNOWN_POSITION || count > MAX_BLOCK_READ)
         return false;
-    if (m_position < m_blockStart || m_position + count > m_blockStart + m_blockLength) {
-        if (!m_block)
-            m_block.reset(new unsigned char[READ_BLOCK_SIZE]);
-        m_blockLength = 0;
+    CReadBlock* block = nullptr;
+    CReadBlock* leastUsed = &m_blocks[0];
+    for (CReadBlock& candidate : m_blocks) {
+        if (candidate.bytes && m_position >= candidate.start &&
+            m_position + count <= candidate.start + candidate.length) {
+            block = &candidate;
+            break;
+        }
+        if (candidate.lastUse < leastUsed->lastUse)
+            leastUsed = &candidate;
+    }
+    if (!block) {
+        block = leastUsed;
+        if (!block->bytes)
+            block->bytes.reset(new unsigned char[READ_BLOCK_SIZE]);
+        block->length = 0;
         // Some of the block lies before the position: a reader that looks
         // back from an offset and then reads on from it is served by one
         // block.
         const std::int64_t start = m_position > MAX_BLOCK_READ ? m_position - MAX_BLOCK_READ : 0;
         ssize_t got;
         do {
-            got = ::pread(m_descriptor, m_block.get(), static_cast<std::size_t>(READ_BLOCK_SIZE),
+            got = ::pread(m_descriptor, block->bytes.get(), static_cast<std::size_t>(READ_BLOCK_SIZE),
                           static_cast<off_t>(start));
         } while (got < 0 && errno == EINTR);
         // The direct read reports the error.
         if (got < 0)
             return false;
-        m_blockStart = start;
-        m_blockLength = got;
+        block->start = start;
+        block->length = got;
     }
-    const std::int64_t available = m_blockStart + m_blockLength - m_position;
+    block->lastUse = ++m_blockUses;
+    const std::int64_t available = block->start + block->length - m_position;
     done = available < count ? (available > 0 ? available : 0) : count;
     if (done > 0)
-        std::memcpy(buffer, m_block.get() + (m_position - m_blockStart), static_cast<std::size_t>(done));
+        std::memcpy(buffer, block->bytes.get() + (m_position - block->start), static_cast<std::size_t>(done));
     return true;
 }
 
 void CFile::DropBlock() noexcept
 {
-    m_block.reset();
-    m_blockStart = 0;
-    m_blockLength = 0;
+    for (CReadBlock& block : m_blocks)
+        block = CReadBlock();
+    m_blockUses = 0;
 }
 
 void CFile::Write(const void* buffer, std::int64_t count)

@@ -52,8 +52,9 @@ public:
 
 // A file over a POSIX descriptor. Reads and writes go straight to the
 // descriptor, so Flush has nothing to do; only a file opened for reading
-// alone keeps the last block it read, so that many small reads close
-// together cost one system call a block. The
+// alone keeps the last few blocks it read, so that many small reads close
+// together cost one system call a block, also when a reader goes back and
+// forth between a few places of the file (an object and its table row). The
 // file keeps its position itself and reads and writes at it (pread, pwrite),
 // so that a seek costs no system call; a descriptor that cannot seek is read
 // and written at the system's position. Operations on a file that is not open
@@ -104,23 +105,31 @@ private:
     [[noreturn]] void GenerateError(int errorCode) const;
     // Moves the position past bytes read or written.
     void Advance(std::int64_t count) noexcept;
-    // Serves a small read from the block, read first when it does not hold
-    // the bytes; false when the read goes straight to the descriptor.
+    // Serves a small read from a block, read first when none holds the
+    // bytes (in place of the block used least recently); false when the read
+    // goes straight to the descriptor.
     bool ReadFromBlock(void* buffer, std::int64_t count, std::int64_t& done);
     void DropBlock() noexcept;
 
     static constexpr std::int64_t READ_BLOCK_SIZE = 16384;
+    static constexpr int READ_BLOCK_COUNT = 4;
     // Reads larger than this go straight to the descriptor.
     static constexpr std::int64_t MAX_BLOCK_READ = READ_BLOCK_SIZE / 4;
+
+    struct CReadBlock {
+        std::unique_ptr<unsigned char[]> bytes;
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        std::uint64_t lastUse = 0;
+    };
 
     int m_descriptor = -1;
     CUnicodeString m_name;
     // UNKNOWN_POSITION for a descriptor that cannot seek.
     std::int64_t m_position = UNKNOWN_POSITION;
     bool m_readOnly = false;
-    std::unique_ptr<unsigned char[]> m_block;
-    std::int64_t m_blockStart = 0;
-    std::int64_t m_blockLength = 0;
+    CReadBlock m_blocks[READ_BLOCK_COUNT];
+    std::uint64_t m_blockUses = 0;
 };
 
 } // namespace Tsl
