@@ -3,10 +3,63 @@
 // counts as an array of one element and becomes one before it is changed.
 #include "TypifiedItem.h"
 
+#include "Base/CheckFile.h"
 #include "Values/PdfValueCreator.h"
 #include "Typified/TypifiedStreamImpl.h"
 
+#include <unordered_set>
+
 namespace Quillon::AutoTypified {
+
+namespace {
+
+const Tsl::CString KidsKey("Kids");
+const Tsl::CString ParentKey("Parent");
+
+// A tree of Kids and Parent entries (form fields, the page tree) must not
+// come to hold a node under itself: an item put into the Kids of a holder
+// may be neither the holder nor one of the ancestors its Parent entries
+// name. The caller's mistake is refused before anything changes. A chain
+// that loops or meets damage of the file is followed no further.
+void RefuseKidAboveHolder(const CTypifiedItem& holder, const Tsl::CString& key, ITypifiedItem* item)
+{
+    if (key != KidsKey)
+        return;
+    const CTypifiedItem* kid = Tsl::CheckedCast<CTypifiedItem>(item);
+    if (!kid || kid->GetDocument() != holder.GetDocument())
+        return;
+    const Tsl::CPtr<CPdfObject> kidObject = kid->GetBoundObject();
+    if (!kidObject)
+        return;
+    const std::int64_t kidId = kidObject->GetUniqueId();
+    bool above = false;
+    PassingOverDamage([&] {
+        std::unordered_set<std::int64_t> met;
+        Tsl::CPtr<CPdfObject> node = holder.GetBoundObject();
+        Tsl::CPtr<CPdfDictionary> dictionary = holder.GetDictionaryPtr();
+        while (dictionary) {
+            if (node) {
+                if (node->GetUniqueId() == kidId) {
+                    above = true;
+                    return;
+                }
+                if (!met.insert(node->GetUniqueId()).second)
+                    return;
+            }
+            const CPdfValue* parent = dictionary->Lookup(ParentKey);
+            if (!parent || parent->GetType() != PdfValueObjRef)
+                return;
+            parent->AsObjRef()->GetObject(node, holder.GetDocument());
+            const Tsl::CPtr<CPdfValue> value = node ? node->GetValue() : nullptr;
+            dictionary = value && value->GetType() == PdfValueDictionary ? Tsl::CPtr<CPdfDictionary>(value->AsDictionary())
+                                                                         : nullptr;
+        }
+    });
+    if (above)
+        TSL_INTERNAL_ERROR();
+}
+
+} // namespace
 
 std::int32_t CTypifiedItem::GetArraySize(const Tsl::CString& key) const
 {
@@ -200,6 +253,7 @@ void CTypifiedItem::InsertStream(const Tsl::CString& key, std::int32_t index, IT
 
 void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITypifiedItem* item)
 {
+    RefuseKidAboveHolder(*this, key, item);
     InsertArrayElement(key, index, GetValueForItem(item).Get());
 }
 
@@ -213,6 +267,7 @@ void CTypifiedItem::AppendArrayElement(const Tsl::CString& key, CPdfValue* value
 
 void CTypifiedItem::AppendItem(const Tsl::CString& key, ITypifiedItem* item, bool indirect)
 {
+    RefuseKidAboveHolder(*this, key, item);
     Tsl::CPtr<CPdfValue> value = GetValueForItem(item);
     if (indirect && value->GetType() != PdfValueObjRef)
         value = MakeReference(value.Get()).Get();

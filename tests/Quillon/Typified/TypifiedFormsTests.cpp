@@ -179,4 +179,39 @@ TEST_F(Forms, StoredFieldsAreImportedCopiedAndNeverTheirOwnKids)
     EXPECT_EQ(Text(parentDictionary.Get()), before);
 }
 
+// A field in an object of its own is not listed under itself either, nor
+// under one of its kids: the tree of Kids and Parent would loop.
+TEST_F(Forms, IndirectFieldsAreNeverListedUnderThemselvesOrTheirKids)
+{
+    ValueTest::CTestObject* topObject = AddObject(1, Dict({{"T", values.String("top")}}));
+    ValueTest::CTestObject* kidObject =
+        AddObject(2, Dict({{"T", values.String("kid")}, {"Parent", RefTo(topObject)}}));
+    ValueTest::CTestObject* leafObject =
+        AddObject(3, Dict({{"T", values.String("leaf")}, {"Parent", RefTo(kidObject)}}));
+    topObject->GetValue()->AsDictionary()->SetAt("Kids", Array({RefTo(kidObject)}).Get());
+    kidObject->GetValue()->AsDictionary()->SetAt("Kids", Array({RefTo(leafObject)}).Get());
+    Tsl::CPtr<IFieldDict> top = WrapObject<CFieldDictImpl>(topObject);
+    Tsl::CPtr<IFieldDict> kid = WrapObject<CFieldDictImpl>(kidObject);
+    Tsl::CPtr<IFieldDict> leaf = WrapObject<CFieldDictImpl>(leafObject);
+    const std::string before = Text(RefTo(topObject).Get());
+    ExpectInternalError([&] { leaf->AppendKids(leaf.Get()); });
+    ExpectInternalError([&] { leaf->AppendKids(top.Get()); });
+    ExpectInternalError([&] { leaf->InsertKidsAt(0, kid.Get()); });
+    ExpectInternalError([&] { kid->InsertKidsAt(0, top.Get()); });
+    EXPECT_EQ(Text(RefTo(topObject).Get()), before);
+    EXPECT_FALSE(leaf->HasKids());
+
+    // A field of another branch is taken.
+    ValueTest::CTestObject* otherObject = AddObject(4, Dict({{"T", values.String("other")}}));
+    Tsl::CPtr<IFieldDict> other = WrapObject<CFieldDictImpl>(otherObject);
+    leaf->AppendKids(other.Get());
+    EXPECT_EQ(leaf->GetKidsCount(), 1);
+
+    // An FDF field has no Parent; it is not its own kid.
+    ValueTest::CTestObject* fdfObject = AddObject(5, Dict({{"T", values.String("fdf")}}));
+    Tsl::CPtr<IFDFFieldDict> fdf = WrapObject<CFDFFieldDictImpl>(fdfObject);
+    ExpectInternalError([&] { fdf->AppendKids(fdf.Get()); });
+    EXPECT_FALSE(fdf->HasKids());
+}
+
 } // namespace
