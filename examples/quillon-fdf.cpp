@@ -13,7 +13,10 @@
 #include "ExampleHost.h"
 #include "Quillon/FdfDocument.h"
 #include "Quillon/PdfDocument.h"
+#include "Quillon/TypifiedItem.h"
 #include "Typified.AcroFormDict.h"
+#include "Typified.AppearanceStreamDict.h"
+#include "Typified.WidgetAnnotationDict.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FDFCatalogDict.h"
 #include "Typified.FDFDict.h"
@@ -138,6 +141,40 @@ void CollectFields(AT::IFieldDict& field, const std::string& prefix, std::map<st
     }
 }
 
+// The widget of a button shows the state it names in AS: the value when its
+// normal appearance has a state of that name, else Off.
+void ShowState(AT::IFieldDict& widgetField, const Tsl::CString& state)
+{
+    const Tsl::CPtr<Quillon::IPdfObject> object = widgetField.GetObject();
+    AT::ITypifiedObjectsFactory* factory = widgetField.GetObjectsFactory();
+    if (!object || !factory)
+        return;
+    Tsl::CPtr<AT::ITypifiedItem> item;
+    factory->CreateTypified(item, Tsl::CUnicodeString(u"Typified.WidgetAnnotationDict"), object.Get());
+    auto* widget = dynamic_cast<AT::IWidgetAnnotationDict*>(item.Get());
+    const Tsl::CPtr<AT::IAppearanceStreamDict> appearance = widget && widget->HasAP() ? widget->GetAP() : nullptr;
+    if (!appearance || appearance->GetNStreamStateCount() == 0)
+        return;
+    bool known = false;
+    for (std::int32_t i = 0; i < appearance->GetNStreamStateCount(); ++i)
+        known = known || appearance->GetNStreamStateName(i) == state;
+    widget->SetASName(known ? state : Tsl::CString("Off"));
+}
+
+// A name set on a button field: its widgets (the field itself when it is
+// merged with one, and its kids without a name) show it.
+void ShowStates(AT::IFieldDict& field)
+{
+    if (field.GetVKind() != KindName)
+        return;
+    const Tsl::CString state = field.GetVRawName();
+    ShowState(field, state);
+    for (std::int32_t i = 0; i < field.GetKidsCount(); ++i) {
+        if (const Tsl::CPtr<AT::IFieldDict> kid = field.GetKidsAt(i); kid && !kid->HasT())
+            ShowState(*kid, state);
+    }
+}
+
 std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix,
                         std::map<std::string, Tsl::CPtr<AT::IFieldDict>>& fields, std::set<std::int64_t>& met,
                         int depth)
@@ -149,6 +186,7 @@ std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix,
     const auto target = fields.find(name);
     if (target != fields.end() && field.HasV()) {
         CopyValue(field, *target->second);
+        ShowStates(*target->second);
         ++filled;
     } else if (field.HasV()) {
         std::fprintf(stderr, "warning: the form has no field %s\n", name.c_str());

@@ -5,7 +5,8 @@ table, as other tools write them), then the exported values filled back.
 
 Each PDF written must pass qpdf --check; qpdf --json's acroform section must
 show the new values in the fields' V after the first import, with
-NeedAppearances set, and the original values after the second.
+NeedAppearances set and the widgets of buttons showing the state set (or
+Off), and the original values after the second.
 """
 import argparse
 import json
@@ -32,13 +33,17 @@ def run(arguments):
 
 
 def fields(path):
-    """qpdf's fields by full name: value as qpdf writes it (one per field,
-    the widgets of a field agree), and NeedAppearances."""
+    """qpdf's fields by full name: the value as qpdf writes it (the widgets
+    of a field agree), NeedAppearances, and the appearance states of each
+    field's widgets."""
     done = run(["qpdf", "--json=2", "--json-key=acroform", path])
     if done.returncode not in (0, 3):
         raise SystemExit("qpdf --json failed on %s: %s" % (path, done.stderr.decode()))
     form = json.loads(done.stdout)["acroform"]
-    return {f["fullname"]: f["value"] for f in form["fields"]}, form.get("needappearances")
+    states = {}
+    for f in form["fields"]:
+        states.setdefault(f["fullname"], []).append(f["annotation"].get("appearancestate"))
+    return {f["fullname"]: f["value"] for f in form["fields"]}, form.get("needappearances"), states
 
 
 def check(path):
@@ -76,6 +81,15 @@ def write_fdf(path, values):
         handle.write(out)
 
 
+def fill(tool, pdf, fdf, output):
+    """quillon-fdf import, then qpdf's check and fields of what it wrote."""
+    done = run([tool, "import", pdf, fdf, output])
+    if done.returncode != 0:
+        raise SystemExit("import of %s failed: %s" % (fdf, done.stderr.decode()))
+    check(output)
+    return fields(output)
+
+
 def expected(kind, value):
     return "/" + value if kind == "name" else "u:" + value
 
@@ -86,7 +100,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     arguments = parser.parse_args()
     form = os.path.join(arguments.corpus, FORM)
-    original, _ = fields(form)
+    original, _, _ = fields(form)
     problems = []
     with tempfile.TemporaryDirectory() as folder:
         exported = os.path.join(folder, "exported.fdf")
@@ -97,26 +111,20 @@ def main():
         new = os.path.join(folder, "new.fdf")
         write_fdf(new, NEW_VALUES)
         filled = os.path.join(folder, "filled.pdf")
-        done = run([arguments.fdf, "import", form, new, filled])
-        if done.returncode != 0:
-            raise SystemExit("import failed: %s" % done.stderr.decode())
-        check(filled)
-        values, need = fields(filled)
+        values, need, states = fill(arguments.fdf, form, new, filled)
         if need is not True:
             problems.append("NeedAppearances is %r after the import" % need)
         for name, (kind, value) in NEW_VALUES.items():
             if values.get(name) != expected(kind, value):
                 problems.append("%s: %r, not %r" % (name, values.get(name), expected(kind, value)))
+            shown = states.get(name, [])
+            if kind == "name" and (set(shown) - {"/" + value, "/Off"} or (value != "Off" and "/" + value not in shown)):
+                problems.append("%s: widgets show %r for %s" % (name, shown, value))
         for name, value in original.items():
             if name not in NEW_VALUES and values.get(name) != value:
                 problems.append("%s changed: %r, was %r" % (name, values.get(name), value))
 
-        restored = os.path.join(folder, "restored.pdf")
-        done = run([arguments.fdf, "import", filled, exported, restored])
-        if done.returncode != 0:
-            raise SystemExit("second import failed: %s" % done.stderr.decode())
-        check(restored)
-        values, _ = fields(restored)
+        values, _, _ = fill(arguments.fdf, filled, exported, os.path.join(folder, "restored.pdf"))
         for name, value in original.items():
             if values.get(name) != value:
                 problems.append("restored %s: %r, was %r" % (name, values.get(name), value))
