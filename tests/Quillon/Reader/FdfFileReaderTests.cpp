@@ -139,6 +139,22 @@ TEST(CFdfFileReader, RefusesFilesItCannotRead)
     }
 }
 
+TEST(CFdfFileReader, CutFilesAreReadOrRefusedAsFileErrors)
+{
+    CPdfTextBuilder b = FormData();
+    b.Stream(4, "", "BT (x) Tj ET").Table("/Size 5 /Root 1 0 R").StartXref();
+    const std::string whole = AsFdf(b);
+    // A read that fails tells the callback; nothing else escapes it.
+    for (std::size_t length = 0; length <= whole.size(); length += 7) {
+        SCOPED_TRACE(length);
+        CFdfReading reading(whole.substr(0, length));
+        if (reading.ok)
+            EXPECT_EQ(reading.RootNumber(), 1);
+        else
+            EXPECT_EQ(reading.callback->errors.size(), 1u);
+    }
+}
+
 TEST(CFdfFileReader, NullDocumentIsAnInternalError)
 {
     const std::string text = "%FDF-1.2\n";
