@@ -38,4 +38,22 @@ protected:
     ~ISignatureFieldMaker() override = default;
 };
 
+// Registered class name of the helper that tells which keys a field's own
+// dictionary holds.
+inline constexpr char16_t FieldDictHelperClassName[] = u"Quillon.IFieldDictHelper";
+
+class IFieldDictHelper : public virtual Tsl::IObject {
+public:
+    // Whether the field's own dictionary holds T (its partial name), with any
+    // value; keys of parent fields are not looked at, references are not
+    // followed. A null field, or one that is no typed dictionary of the
+    // library, is an internal error.
+    virtual bool HasPartialName(AutoTypified::IFieldDict* field) = 0;
+    // The same for the key PMD.
+    virtual bool HasPMD(AutoTypified::IFieldDict* field) = 0;
+
+protected:
+    ~IFieldDictHelper() override = default;
+};
+
 } // namespace Quillon

@@ -1,9 +1,14 @@
 #include "Documents/PdfServicesImpl.h"
 
+#include "Documents/FdfDocumentImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Documents/PdfDocumentsOperations.h"
 #include "Typified/TypifiedItem.h"
+#include "Reader/FdfFileReader.h"
 #include "Reader/PdfFileReader.h"
+#include "Typified.FDFCatalogDict.h"
+#include "Typified.FDFTrailerDict.h"
+#include "Writer/FdfFileWriter.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
 #include "Tsl/MemoryManager.h"
@@ -76,7 +81,11 @@ Tsl::CPtr<IPdfDocument> CPdfServicesImpl::CreateDocument(Tsl::IObject* fontServi
 
 Tsl::CPtr<IFdfDocument> CPdfServicesImpl::CreateFdfDocument()
 {
-    GenerateNotImplemented();
+    Tsl::CPtr<CFdfDocument> document(new CFdfDocument());
+    // The catalog is an indirect empty dictionary; its typed wrapper goes,
+    // the object stays in the document.
+    document->GetTrailer()->CreateRoot(true);
+    return Tsl::CPtr<IFdfDocument>(document.Get());
 }
 
 bool CPdfServicesImpl::ProbeDocument(Tsl::CBaseFile* file, bool* encryptedTable, bool* compressedKey, bool* thirdFlag)
@@ -108,12 +117,16 @@ Tsl::CPtr<IPdfDocument> CPdfServicesImpl::OpenDocument(Tsl::CBaseFile* file, IPd
     return Tsl::CPtr<IPdfDocument>(document.Get());
 }
 
-Tsl::CPtr<IFdfDocument> CPdfServicesImpl::OpenFdfDocument(Tsl::CBaseFile*, IPdfParsingParams* parsingParams,
-                                                          IPdfWarningCallback*)
+Tsl::CPtr<IFdfDocument> CPdfServicesImpl::OpenFdfDocument(Tsl::CBaseFile* file, IPdfParsingParams* parsingParams,
+                                                          IPdfWarningCallback* callback)
 {
     if (!parsingParams)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    Tsl::CPtr<CFdfDocument> document(new CFdfDocument());
+    CFdfFileReader reader(file, parsingParams, document.Get(), callback);
+    if (!reader.Read())
+        return nullptr;
+    return Tsl::CPtr<IFdfDocument>(document.Get());
 }
 
 void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* file,
@@ -139,11 +152,12 @@ void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* sa
     }
 }
 
-void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile*)
+void CPdfServicesImpl::SaveFdfDocument(IFdfDocument* document, IPdfSavingParams* savingParams, Tsl::CBaseFile* file)
 {
     if (!document || !savingParams)
         TSL_INTERNAL_ERROR();
-    GenerateNotImplemented();
+    CFdfFileWriter writer(Tsl::CheckedCast<CFdfDocument>(document), savingParams, file);
+    writer.Save();
 }
 
 // Operations between documents

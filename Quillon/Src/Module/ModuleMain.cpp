@@ -9,6 +9,7 @@
 #include "Objects/PdfObjectImpl.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Reader/PdfParsingParams.h"
+#include "Documents/FieldDictHelper.h"
 #include "Documents/Permutation.h"
 #include "Documents/PdfSavingParams.h"
 #include "Documents/PdfServicesImpl.h"
@@ -96,6 +97,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterServicesClass(type);
     RegisterContentModule(type);
     RegisterSignatureFieldMakerClass(type);
+    RegisterFieldDictHelperClass(type);
     RegisterPermutationClass(type);
 }
 

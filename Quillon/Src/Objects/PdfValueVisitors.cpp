@@ -1,8 +1,10 @@
 #include "Objects/PdfValueVisitors.h"
 
+#include "Documents/FdfDocumentImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Typified.FDFTrailerDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified/TypifiedItem.h"
 
@@ -18,17 +20,20 @@ const Tsl::CString ByteRangeKey("ByteRange");
 // invalidating its signatures: annotations and signatures.
 const char* const TypesFreeToChange[] = {"Annot", "Sig"};
 
-// The trailer of a PDF document is its typed file trailer. FDF documents come
-// with the FDF reader and writer; a document that is neither has no trailer
+// The trailer of a PDF document is its typed file trailer, that of an FDF
+// document its typed FDF trailer; a document that is neither has no trailer
 // to walk.
 CPdfDictionary* GetTrailerDictionary(CDocument* document)
 {
     if (!document)
         TSL_INTERNAL_ERROR();
-    CPdfDocument* pdf = document->GetPdfDocument();
-    if (!pdf)
+    AutoTypified::ITypifiedItem* trailer = nullptr;
+    if (CPdfDocument* pdf = document->GetPdfDocument())
+        trailer = pdf->GetTrailer();
+    else if (CFdfDocument* fdf = document->GetFdfDocument())
+        trailer = fdf->GetTrailer();
+    else
         TSL_INTERNAL_ERROR();
-    AutoTypified::IFileTrailerDict* trailer = pdf->GetTrailer();
     if (!trailer)
         TSL_INTERNAL_ERROR();
     return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(trailer)->GetDictionary();

@@ -3,10 +3,80 @@
 // counts as an array of one element and becomes one before it is changed.
 #include "TypifiedItem.h"
 
+#include "Base/CheckFile.h"
 #include "Values/PdfValueCreator.h"
 #include "Typified/TypifiedStreamImpl.h"
 
+#include <unordered_set>
+
 namespace Quillon::AutoTypified {
+
+namespace {
+
+const Tsl::CString KidsKey("Kids");
+const Tsl::CString ParentKey("Parent");
+
+// A tree of Kids and Parent entries (form fields, the page tree) must not
+// come to hold a node under itself: an item put into the Kids of a holder
+// may be neither the holder nor one of the ancestors its Parent entries
+// name. The caller's mistake is refused before anything changes. A chain
+// that loops or meets damage of the file is followed no further.
+void RefuseKidAboveHolder(const CTypifiedItem& holder, const Tsl::CString& key, ITypifiedItem* item)
+{
+    if (key != KidsKey)
+        return;
+    const CTypifiedItem* kid = Tsl::CheckedCast<CTypifiedItem>(item);
+    if (!kid || kid->GetDocument() != holder.GetDocument())
+        return;
+    const Tsl::CPtr<CPdfObject> kidObject = kid->GetBoundObject();
+    if (!kidObject)
+        return;
+    const std::int64_t kidId = kidObject->GetUniqueId();
+    bool above = false;
+    PassingOverDamage([&] {
+        std::unordered_set<std::int64_t> met;
+        Tsl::CPtr<CPdfObject> node = holder.GetBoundObject();
+        Tsl::CPtr<CPdfDictionary> dictionary = holder.GetDictionaryPtr();
+        while (dictionary) {
+            if (node) {
+                if (node->GetUniqueId() == kidId) {
+                    above = true;
+                    return;
+                }
+                if (!met.insert(node->GetUniqueId()).second)
+                    return;
+            }
+            const CPdfValue* parent = dictionary->Lookup(ParentKey);
+            if (!parent || parent->GetType() != PdfValueObjRef)
+                return;
+            parent->AsObjRef()->GetObject(node, holder.GetDocument());
+            const Tsl::CPtr<CPdfValue> value = node ? node->GetValue() : nullptr;
+            dictionary = value && value->GetType() == PdfValueDictionary ? Tsl::CPtr<CPdfDictionary>(value->AsDictionary())
+                                                                         : nullptr;
+        }
+    });
+    if (above)
+        TSL_INTERNAL_ERROR();
+}
+
+// Whether the direct container is an element of the array or a value of the
+// dictionary already.
+bool AlreadyHeld(const CPdfValue* value, const CPdfArray* array, const CPdfDictionary* dictionary)
+{
+    if (value->GetType() != PdfValueDictionary && value->GetType() != PdfValueArray)
+        return false;
+    for (std::int32_t i = 0; array && i < array->GetSize(); ++i) {
+        if (array->GetAt(i) == value)
+            return true;
+    }
+    for (std::int32_t i = 0; dictionary && i < dictionary->GetCount(); ++i) {
+        if (dictionary->GetValueAt(i) == value)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 std::int32_t CTypifiedItem::GetArraySize(const Tsl::CString& key) const
 {
@@ -114,8 +184,17 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdf
     // Checked before anything changes: the value may hold neither the array
     // nor the dictionary the array stands in.
     Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, GetDictionary());
-    if (const CPdfArray* array = GetArray(key))
+    const CPdfArray* array = GetArray(key);
+    if (array)
         stored = m_cell->PrepareForStore(stored.Get(), array);
+    // A direct dictionary or array held here already goes in as a copy: one
+    // value in two places is written as two and read back as two, so an
+    // edit made through one place would reach the other only until a save.
+    if (AlreadyHeld(stored.Get(), array, GetDictionary())) {
+        Tsl::CPtr<CPdfValue> copy;
+        m_cell->GetValueOwner()->CloneValue(copy, stored.Get());
+        stored = copy;
+    }
     return stored;
 }
 
@@ -200,6 +279,7 @@ void CTypifiedItem::InsertStream(const Tsl::CString& key, std::int32_t index, IT
 
 void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITypifiedItem* item)
 {
+    RefuseKidAboveHolder(*this, key, item);
     InsertArrayElement(key, index, GetValueForItem(item).Get());
 }
 
@@ -213,6 +293,7 @@ void CTypifiedItem::AppendArrayElement(const Tsl::CString& key, CPdfValue* value
 
 void CTypifiedItem::AppendItem(const Tsl::CString& key, ITypifiedItem* item, bool indirect)
 {
+    RefuseKidAboveHolder(*this, key, item);
     Tsl::CPtr<CPdfValue> value = GetValueForItem(item);
     if (indirect && value->GetType() != PdfValueObjRef)
         value = MakeReference(value.Get()).Get();

@@ -187,22 +187,15 @@ void CPdfIncrementalFileWriter::AddFieldListHolder(AutoTypified::CTypifiedItem& 
         Add(fields && !IsCreated(*fields) ? fields.Get() : catalogObject.Get());
         return;
     }
-    // No form lists the field: the update gives the file one.
-    CPdfValueCreator& creator = m_document.GetValueCreator();
-    CPdfObject* newForm = m_document.GetObjectsManager().CreateNewObject();
-    Tsl::CPtr<CPdfDictionary> formDictionary;
-    creator.CreateDictionary(formDictionary);
-    Tsl::CPtr<CPdfArray> fields;
-    creator.CreateArray(fields);
-    Tsl::CPtr<CPdfObjRef> reference;
-    CPdfObjRef::CreateForObject(reference, field.GetBoundObject().Get());
-    fields->Add(reference.Get());
-    formDictionary->SetAt(KeyFields, fields.Get());
-    newForm->SetValue(formDictionary.Get());
-    m_createdIds.Add(newForm->GetUniqueId());
-    Tsl::CPtr<CPdfObjRef> formReference;
-    CPdfObjRef::CreateForObject(formReference, newForm);
-    catalogItem->SetValue(KeyAcroForm, formReference.Get());
+    // No form lists the field: the update gives the file one, an object of
+    // its own that lists the field.
+    const Tsl::CPtr<AutoTypified::IAcroFormDict> newForm = catalog->CreateAcroForm(true);
+    newForm->AppendFields(Tsl::CheckedCast<AutoTypified::IFieldDict>(&field));
+    const Tsl::CPtr<CPdfObject> formObject =
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(newForm.Get())->GetBoundObject();
+    if (!formObject)
+        TSL_INTERNAL_ERROR();
+    m_createdIds.Add(formObject->GetUniqueId());
     Add(catalogObject.Get());
 }
 

@@ -1,10 +1,14 @@
 // Walks across references: each object once, skipped keys and types, the
 // temporary store left as found, and the finders and checkers built on them.
+#include "Documents/FdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Tsl/MemoryFile.h"
+#include "Typified.FDFCatalogDict.h"
+#include "Typified.FDFTrailerDict.h"
+#include "Typified/TypifiedItem.h"
 #include "ValueTestSupport.h"
 
 #include <algorithm>
@@ -219,6 +223,23 @@ TEST_F(Visitors, TrailerWalkTakesRootThenInfo)
     Tsl::CPtr<CDocument> base(new CDocument());
     CRecorder onBase(base.Get());
     ExpectInternalError([&] { onBase.WalkFromTrailer(); });
+}
+
+TEST(VisitorsOfFdf, TrailerWalkStartsAtTheFdfCatalog)
+{
+    Tsl::CPtr<CFdfDocument> fdf = Tsl::MakeObject<CFdfDocument>();
+    const Tsl::CPtr<AutoTypified::IFDFCatalogDict> catalog = fdf->GetTrailer()->CreateRoot(true);
+    CPdfObject* field = fdf->GetObjectsManager().CreateNewObject();
+    V values{fdf->GetValueCreator()};
+    field->SetValue(values.Dictionary({{"T", values.String("name")}}).Get());
+    Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary()->SetAt("Field", RefTo(field).Get());
+
+    Tsl::CHashTable<std::int64_t> ids;
+    CPdfUsedObjectsFinder finder(fdf.Get(), &ids);
+    finder.WalkFromTrailer();
+    EXPECT_EQ(ids.GetCount(), 2u);
+    EXPECT_TRUE(ids.Contains(field->GetUniqueId()));
+    EXPECT_TRUE(ids.Contains(catalog->GetObject()->GetUniqueId()));
 }
 
 class SignatureValidation : public Visitors {

@@ -18,6 +18,7 @@
 #include "Typified.SignatureFieldDictImpl.h"
 #include "Typified.TextFieldDictImpl.h"
 #include "Typified.UnorderedStringTextStringArray.h"
+#include "Typified.UnorderedTextStringArray.h"
 #include "Typified.UnorderedTextStringStreamArray.h"
 #include "TypifiedTestSupport.h"
 
@@ -177,6 +178,73 @@ TEST_F(Forms, StoredFieldsAreImportedCopiedAndNeverTheirOwnKids)
     const std::string before = Text(parentDictionary.Get());
     ExpectInternalError([&] { parent->AppendKids(parent.Get()); });
     EXPECT_EQ(Text(parentDictionary.Get()), before);
+}
+
+// A field in an object of its own is not listed under itself either, nor
+// under one of its kids: the tree of Kids and Parent would loop.
+TEST_F(Forms, IndirectFieldsAreNeverListedUnderThemselvesOrTheirKids)
+{
+    ValueTest::CTestObject* topObject = AddObject(1, Dict({{"T", values.String("top")}}));
+    ValueTest::CTestObject* kidObject =
+        AddObject(2, Dict({{"T", values.String("kid")}, {"Parent", RefTo(topObject)}}));
+    ValueTest::CTestObject* leafObject =
+        AddObject(3, Dict({{"T", values.String("leaf")}, {"Parent", RefTo(kidObject)}}));
+    topObject->GetValue()->AsDictionary()->SetAt("Kids", Array({RefTo(kidObject)}).Get());
+    kidObject->GetValue()->AsDictionary()->SetAt("Kids", Array({RefTo(leafObject)}).Get());
+    Tsl::CPtr<IFieldDict> top = WrapObject<CFieldDictImpl>(topObject);
+    Tsl::CPtr<IFieldDict> kid = WrapObject<CFieldDictImpl>(kidObject);
+    Tsl::CPtr<IFieldDict> leaf = WrapObject<CFieldDictImpl>(leafObject);
+    const std::string before = Text(RefTo(topObject).Get());
+    ExpectInternalError([&] { leaf->AppendKids(leaf.Get()); });
+    ExpectInternalError([&] { leaf->AppendKids(top.Get()); });
+    ExpectInternalError([&] { leaf->InsertKidsAt(0, kid.Get()); });
+    ExpectInternalError([&] { kid->InsertKidsAt(0, top.Get()); });
+    EXPECT_EQ(Text(RefTo(topObject).Get()), before);
+    EXPECT_FALSE(leaf->HasKids());
+
+    // A field of another branch is taken.
+    ValueTest::CTestObject* otherObject = AddObject(4, Dict({{"T", values.String("other")}}));
+    Tsl::CPtr<IFieldDict> other = WrapObject<CFieldDictImpl>(otherObject);
+    leaf->AppendKids(other.Get());
+    EXPECT_EQ(leaf->GetKidsCount(), 1);
+
+    // An FDF field has no Parent; it is not its own kid.
+    ValueTest::CTestObject* fdfObject = AddObject(5, Dict({{"T", values.String("fdf")}}));
+    Tsl::CPtr<IFDFFieldDict> fdf = WrapObject<CFDFFieldDictImpl>(fdfObject);
+    ExpectInternalError([&] { fdf->AppendKids(fdf.Get()); });
+    EXPECT_FALSE(fdf->HasKids());
+}
+
+// A direct option pair or field the choice field or form holds already is
+// stored again as a copy: one value in two places would be written twice and
+// read back as two values.
+TEST_F(Forms, ValuesHeldAlreadyAreStoredAgainAsCopies)
+{
+    Tsl::CPtr<CPdfDictionary> choiceDictionary = Dict({{"FT", Name("Ch")}});
+    Tsl::CPtr<IChoiceFieldDict> choice = Wrap<CChoiceFieldDictImpl>(choiceDictionary.Get());
+    const Tsl::CPtr<IUnorderedTextStringArray> pair = choice->AddNewOptArray();
+    pair->AddTextString(Tsl::CUnicodeString(u"a"));
+    choice->AppendOptArray(pair.Get());
+    ASSERT_EQ(choice->GetOptArrayCount(), 2);
+    CPdfArray* options = choiceDictionary->Lookup("Opt")->AsArray();
+    EXPECT_NE(options->GetAt(0), options->GetAt(1));
+    pair->AddTextString(Tsl::CUnicodeString(u"b"));
+    EXPECT_EQ(choice->GetOptArrayAt(0)->GetCount(), 2);
+    EXPECT_EQ(choice->GetOptArrayAt(1)->GetCount(), 1);
+
+    Tsl::CPtr<CPdfDictionary> formDictionary = Dict({{"Fields", Array({})}});
+    Tsl::CPtr<IAcroFormDict> form = Wrap<CAcroFormDictImpl>(formDictionary.Get());
+    const Tsl::CPtr<IFieldDict> field = form->AddNewFields(false);
+    field->SetT(Tsl::CUnicodeString(u"f"));
+    form->AppendFields(field.Get());
+    CPdfArray* fields = formDictionary->Lookup("Fields")->AsArray();
+    ASSERT_EQ(fields->GetSize(), 2);
+    EXPECT_NE(fields->GetAt(0), fields->GetAt(1));
+    EXPECT_EQ(Text(fields->GetAt(0)), Text(fields->GetAt(1)));
+    // A field in an object of its own is listed twice by reference.
+    const Tsl::CPtr<IFieldDict> indirect = form->AddNewFields(true);
+    form->AppendFields(indirect.Get());
+    EXPECT_EQ(Text(fields->GetAt(2)), Text(fields->GetAt(3)));
 }
 
 } // namespace
