@@ -3,6 +3,7 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#include "Colour/ColorClasses.h"
 #include "Content/ContentModule.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
@@ -95,6 +96,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    HighlevelContent::RegisterColorClasses(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterPermutationClass(type);
 }
