@@ -448,4 +448,49 @@ TEST_F(PatternColours, NamesBecomePatternColoursWithoutRgbValues)
     ExpectInternalError([] { Tsl::MakeObject<HC::CColorSpacePattern>(nullptr); });
 }
 
+TEST_F(PatternColours, PatternColoursComeBackFromTheirArchive)
+{
+    Tsl::CPtr<HC::CColorSpacePattern> space = Tsl::MakeObject<HC::CColorSpacePattern>(resources.Get());
+    Tsl::CPtr<HC::IColor> color = Named(*space, "Coloured");
+    Tsl::CPtr<HC::IColor> loaded = Load(Store(color.Get()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetColorSpace(), space.Get());
+    EXPECT_TRUE(loaded->IsEqual(color.Get()));
+    Tsl::CPtr<HC::IColor> empty = Tsl::CreateObject<HC::IColor>(u"HighlevelContent.CColorPattern");
+    EXPECT_FALSE(Tsl::CheckedCast<HC::IColorPattern>(Load(Store(empty.Get())))->GetPattern());
+}
+
+// Making spaces and converting their colours reads the document and writes
+// nothing into it.
+TEST_F(Colours, SpacesLeaveTheirValuesAsTheyWere)
+{
+    Quillon::CPdfObject* profile = AddObject(7, Parse("<< /N 3 >>"));
+    const char* const texts[] = {
+        "[/CalGray << /WhitePoint [1 2] >>]",
+        "[/CalRGB << /Gamma 2 >>]",
+        "[/Lab]",
+        "[/Indexed /DeviceRGB /Two <FF00>]",
+        "[/Indexed [/ICCBased 7 0 R] 0 <000000>]",
+        "[/DeviceN [/A /B] /DeviceCMYK << >>]",
+    };
+    for (const char* text : texts) {
+        Tsl::CPtr<AT::IColourSpace> value = Value(text);
+        const std::string before = Text(holder->GetDictionary()) + Text(profile->GetValue().Get());
+        Tsl::CPtr<HC::IColorSpace> space;
+        switch (static_cast<std::int32_t>(value->GetFamily())) {
+        case HC::ColorFamily_Indexed:
+            space = Tsl::MakeObject<HC::CColorSpaceIndexed>(value.Get(), storage.Get()).Get();
+            break;
+        case HC::ColorFamily_DeviceN:
+            space = Tsl::MakeObject<HC::CColorSpaceUnsupported>(value.Get()).Get();
+            break;
+        default:
+            space = storage->GetColorSpace(value.Get());
+        }
+        ASSERT_TRUE(space) << text;
+        space->ConvertToRGB(space->CreateDefaultColor().Get());
+        EXPECT_EQ(Text(holder->GetDictionary()) + Text(profile->GetValue().Get()), before) << text;
+    }
+}
+
 } // namespace
