@@ -112,6 +112,7 @@ TEST(ColourCorpus, EverySpaceOfTheSampleConvertsWithoutAnError)
 {
     std::size_t spaces = 0;
     std::size_t files = 0;
+    std::size_t objectCount = 0;
     for (const TCorpusFile& file : Candidates()) {
         SCOPED_TRACE(file.name);
         RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
@@ -137,13 +138,14 @@ TEST(ColourCorpus, EverySpaceOfTheSampleConvertsWithoutAnError)
                 walker.Walk(value.Get(), 0);
             }
             spaces += walker.converted;
+            objectCount += objects.GetSize();
         } catch (Tsl::CException* e) {
             Tsl::CExceptionHolder holder(e);
             ADD_FAILURE() << "an error while colour spaces were made or converted: " << e->GetDescription().ToUtf8();
         }
     }
     EXPECT_GT(spaces, 0u);
-    std::printf("colour spaces converted: %zu in %zu files\n", spaces, files);
+    std::printf("colour spaces converted: %zu in %zu files of %zu objects\n", spaces, files, objectCount);
 }
 
 } // namespace
