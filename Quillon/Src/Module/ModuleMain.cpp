@@ -3,6 +3,7 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#include "Colour/ColorClasses.h"
 #include "Content/ContentModule.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
@@ -96,6 +97,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    HighlevelContent::RegisterColorClasses(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterFieldDictHelperClass(type);
     RegisterPermutationClass(type);
