@@ -312,3 +312,35 @@ TEST_F(UnicodeCMapStream, WriteFillsTheStreamAndLoadReadsItOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged programs load what they can and never raise anything.
+TEST(UnicodeCMapObject, DamagedProgramsLoad)
+{
+    const std::string good = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def\n"
+                             "2 beginbfchar <01> <0041> <0002> <00660069> endbfchar\n"
+                             "3 beginbfrange <10> <12> [<0061> <0062> <0063>] <0020> <0030> <D83DDE00>\n"
+                             "<40> <4f> <0041> endbfrange endcmap";
+    const char replacements[] = {'<', '>', '[', ']', ' ', '(', ')', '/', '0', 'f'};
+    std::uint32_t seed = 777;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string program = good;
+        for (int change = 0; change < 1 + round % 4; ++change)
+            program[next() % program.size()] = replacements[next() % sizeof replacements];
+        if (round % 5 == 0)
+            program.resize(next() % program.size());
+        SCOPED_TRACE(program);
+        Tsl::CPtr<CUnicodeCMapObject> cmap;
+        EXPECT_NO_THROW(cmap = Loaded(program));
+        ASSERT_TRUE(cmap);
+        EXPECT_TRUE(cmap->IsLoaded());
+        EXPECT_NO_THROW(cmap->BuildProgram());
+    }
+}
+
+} // namespace
