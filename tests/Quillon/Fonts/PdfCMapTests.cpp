@@ -7,6 +7,8 @@
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
+#include "DamagedTextSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -499,18 +501,7 @@ TEST(PdfCMap, DamagedTextsReadOrAreCorrupted)
                                       "/CIDCount 8000 def\n3 begincidrange\n<20> <7e> 1\n<8140> <817e> 633\n"
                                       "<8150> <8150> 9\nendcidrange\n1 begincidchar\n<25> 500\nendcidchar\n"
                                       "2 beginbfrange\n<0001> <0005> <0041>\n<0010> <0012> <d83dde00>\nendbfrange\n";
-    const char replacements[] = {'<', '>', '\n', ' ', '%', 'f', '0', '9', '-', '/'};
-    std::uint32_t seed = 12345;
-    const auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int round = 0; round < 400; ++round) {
-        std::string text = good;
-        for (int change = 0; change < 1 + round % 4; ++change)
-            text[next() % text.size()] = replacements[next() % sizeof replacements];
-        if (round % 5 == 0)
-            text.resize(next() % text.size());
+    for (const std::string& text : QuillonTest::DamagedCopies(good, "<>\n %f09-/", 12345, 400)) {
         SCOPED_TRACE(text);
         const std::string error = ParseError(text);
         EXPECT_TRUE(error.empty() || error == "ERR_QUILLON_CMAP_CORRUPTED") << error;

@@ -7,6 +7,8 @@
 #include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 
+#include "DamagedTextSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -322,18 +324,7 @@ TEST(UnicodeCMapObject, DamagedProgramsLoad)
                              "2 beginbfchar <01> <0041> <0002> <00660069> endbfchar\n"
                              "3 beginbfrange <10> <12> [<0061> <0062> <0063>] <0020> <0030> <D83DDE00>\n"
                              "<40> <4f> <0041> endbfrange endcmap";
-    const char replacements[] = {'<', '>', '[', ']', ' ', '(', ')', '/', '0', 'f'};
-    std::uint32_t seed = 777;
-    const auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (int round = 0; round < 400; ++round) {
-        std::string program = good;
-        for (int change = 0; change < 1 + round % 4; ++change)
-            program[next() % program.size()] = replacements[next() % sizeof replacements];
-        if (round % 5 == 0)
-            program.resize(next() % program.size());
+    for (const std::string& program : QuillonTest::DamagedCopies(good, "<>[] ()/0f", 777, 400)) {
         SCOPED_TRACE(program);
         Tsl::CPtr<CUnicodeCMapObject> cmap;
         EXPECT_NO_THROW(cmap = Loaded(program));
