@@ -269,17 +269,17 @@ void AppendCodeSpace(Tsl::CString& out, const CUnicodeCMapRange& interval, bool 
         out += "endcodespacerange\r";
         return;
     }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
     std::uint32_t start = interval.firstCode;
     while ((start & 0xFF00) != (interval.lastCode & 0xFF00)) {
-        pieces.emplace_back(start, (start & ~0xFFu) + 0xFF);
+        spans.emplace_back(start, (start & ~0xFFu) + 0xFF);
         start = (start & ~0xFFu) + 0x100;
     }
-    pieces.emplace_back(start, interval.lastCode);
-    out += Tsl::Str(static_cast<std::int64_t>(pieces.size()));
+    spans.emplace_back(start, interval.lastCode);
+    out += Tsl::Str(static_cast<std::int64_t>(spans.size()));
     out += " begincodespacerange\r";
-    for (const auto& piece : pieces) {
-        std::snprintf(line, sizeof line, "<%.4X><%.4X>\r", piece.first, piece.second);
+    for (const auto& span : spans) {
+        std::snprintf(line, sizeof line, "<%.4X><%.4X>\r", span.first, span.second);
         out += line;
     }
     out += "endcodespacerange\r";
