@@ -16,6 +16,8 @@
 #include "Documents/PdfServicesImpl.h"
 #include "Metadata/MetadataCreatorImpl.h"
 #include "Documents/SignatureFieldMaker.h"
+#include "Fonts/PdfCMapCache.h"
+#include "Fonts/UnicodeCMapObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -101,6 +103,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterSignatureFieldMakerClass(type);
     RegisterFieldDictHelperClass(type);
     RegisterPermutationClass(type);
+    RegisterCMapClasses(type);
+    RegisterUnicodeCMapClasses(type);
 }
 
 } // namespace Quillon
