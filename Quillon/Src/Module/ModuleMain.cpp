@@ -3,6 +3,9 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#include "Colour/ColorSpaceICCBased.h"
+#include "Colour/DefaultAppearanceParserImpl.h"
+#include "Colour/LittleCMSHelper.h"
 #include "Content/ContentModule.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
@@ -97,6 +100,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterContentModule(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterPermutationClass(type);
+    RegisterDefaultAppearanceParserClass(type);
+    HighlevelContent::RegisterLittleCMSHelperClass(type);
+    HighlevelContent::RegisterColorICCBasedClass(type);
 }
 
 } // namespace Quillon
