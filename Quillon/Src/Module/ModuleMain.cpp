@@ -3,6 +3,7 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#include "Colour/ColorClasses.h"
 #include "Colour/ColorSpaceICCBased.h"
 #include "Colour/DefaultAppearanceParserImpl.h"
 #include "Colour/LittleCMSHelper.h"
@@ -98,6 +99,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    HighlevelContent::RegisterColorClasses(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterPermutationClass(type);
     RegisterDefaultAppearanceParserClass(type);

@@ -1,5 +1,6 @@
 // Registration of the imaging library's creatable classes while it is loaded.
 
+#include "ColorConverters.h"
 #include "LzwParams.h"
 #include "StreamsToolkit.h"
 #include "Tsl/Registry.h"
@@ -15,6 +16,13 @@ void RegisterClasses()
 {
     Tsl::RegisterClass<CStreamsToolkit>(StreamsToolkitClassName, typeid(CImagingModule));
     Tsl::RegisterClass<CLzwParams>(LzwParamsClassName, typeid(CImagingModule));
+    Tsl::RegisterClass<CDeviceCMYKToRGBConverter>(DeviceCMYKToRGBConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<CCalGrayToGrayConverter>(CalGrayToGrayConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<CCalRGBToRGBConverter>(CalRGBToRGBConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<CLabToRGBConverter>(LabToRGBConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<COneComponentICCConverter>(OneComponentICCConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<CThreeComponentsICCConverter>(ThreeComponentsICCConverterName, typeid(CImagingModule));
+    Tsl::RegisterClass<CFourComponentsICCConverter>(FourComponentsICCConverterName, typeid(CImagingModule));
 }
 
 void UnregisterClasses()

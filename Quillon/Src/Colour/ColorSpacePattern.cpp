@@ -1,0 +1,107 @@
+#include "Colour/ColorSpacePattern.h"
+
+#include "Typified.Type1PatternDict.h"
+
+namespace HighlevelContent {
+
+namespace {
+
+constexpr std::int64_t TilingPattern = 1;
+constexpr std::int64_t UncolouredPaint = 2;
+
+} // namespace
+
+CColorPattern::CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPatternDict* pattern)
+    : m_space(space), m_pattern(pattern)
+{
+}
+
+CColorPattern::~CColorPattern() = default;
+
+Tsl::CPtr<IColor> CColorPattern::Clone()
+{
+    return Tsl::CPtr<IColor>(new CColorPattern(m_space, m_pattern.Get()));
+}
+
+bool CColorPattern::IsEqual(IColor* other)
+{
+    if (!other)
+        TSL_INTERNAL_ERROR();
+    if (other->GetColorSpace() != m_space)
+        return false;
+    auto* pattern = dynamic_cast<IColorPattern*>(other);
+    if (!pattern)
+        return false;
+    const Tsl::CPtr<Quillon::AutoTypified::IPatternDict> theirs = pattern->GetPattern();
+    if (!m_pattern || !theirs)
+        return !m_pattern && !theirs;
+    return m_pattern->IsEqual(theirs.Get());
+}
+
+CColorValue CColorPattern::GetColorValue()
+{
+    return CColorValue();
+}
+
+Tsl::CPtr<Quillon::AutoTypified::IPatternDict> CColorPattern::GetPattern()
+{
+    return m_pattern;
+}
+
+void CColorPattern::Serialize(Tsl::CArchive& archive)
+{
+    if (archive.IsStoring()) {
+        WriteColorSpaceHandle(archive, m_space);
+        archive.WriteObject(m_pattern.Get());
+        return;
+    }
+    m_space = ReadColorSpaceHandle(archive);
+    m_pattern = archive.ReadObjectOf<Quillon::AutoTypified::IPatternDict>();
+}
+
+CColorSpacePattern::CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources) : m_resources(resources)
+{
+    if (!resources)
+        TSL_INTERNAL_ERROR();
+}
+
+CColorSpacePattern::~CColorSpacePattern() = default;
+
+Tsl::CPtr<IColor> CColorSpacePattern::CreateColor(const CColorValue& value)
+{
+    const Tsl::CPtr<Quillon::AutoTypified::IPatternDict> pattern = m_resources->GetPatternEntry(value.PatternName);
+    if (!pattern)
+        return nullptr;
+    if (pattern->GetPatternType() == TilingPattern) {
+        const Tsl::CPtr<Quillon::AutoTypified::IType1PatternDict> tiling = pattern->AsType1Pattern();
+        if (tiling && tiling->GetPaintType() == UncolouredPaint)
+            return nullptr;
+    }
+    return Tsl::CPtr<IColor>(new CColorPattern(this, pattern.Get()));
+}
+
+CColorSpaceUnsupported::CColorSpaceUnsupported(Quillon::AutoTypified::IColourSpace* value) : CColorSpace(value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+}
+
+Tsl::CPtr<IColor> CColorSpaceUnsupported::CreateColorFromComponents(const Tsl::CArray<double>& components)
+{
+    return Tsl::CPtr<IColor>(new CColorUnsupported(this, components));
+}
+
+Tsl::CPtr<IColor> CColorSpaceUnsupported::CreateDefaultColor()
+{
+    std::size_t count = 1;
+    Tsl::CArray<Tsl::CString> names;
+    if (GetFamily() == ColorFamily_DeviceN && m_value->GetDeviceNNames(names) && names.GetSize() > 0)
+        count = names.GetSize();
+    Tsl::CArray<double> components;
+    components.SetSize(count);
+    for (double& component : components)
+        component = 1.0;
+    return CreateColorFromComponents(components);
+}
+
+} // namespace HighlevelContent

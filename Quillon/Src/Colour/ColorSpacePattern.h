@@ -1,0 +1,83 @@
+// The Pattern family, whose colours paint with a pattern of the resources the
+// space was named in, and the unsupported space that stands for Separation
+// and DeviceN: neither has RGB values.
+#pragma once
+
+#include "Colour/ColorSpace.h"
+#include "Typified.PatternDict.h"
+#include "Typified.ResourceDict.h"
+
+namespace HighlevelContent {
+
+class QUILLON_API CColorPattern final : public IColorPattern {
+public:
+    // Made by name (archives): no space, no pattern.
+    CColorPattern() = default;
+    CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPatternDict* pattern);
+
+    IColorSpace* GetColorSpace() override { return m_space; }
+    Tsl::CPtr<IColor> Clone() override;
+    // Same space object and equal pattern dictionaries; a null colour is an
+    // internal error.
+    bool IsEqual(IColor* other) override;
+    // A pattern colour has no components: the value is empty.
+    CColorValue GetColorValue() override;
+    Tsl::CPtr<Quillon::AutoTypified::IPatternDict> GetPattern() override;
+    // The space handle, then the pattern dictionary as an object (null
+    // allowed); an object of another class is the archive error.
+    void Serialize(Tsl::CArchive& archive) override;
+
+private:
+    ~CColorPattern() override;
+
+    IColorSpace* m_space = nullptr;
+    Tsl::CPtr<Quillon::AutoTypified::IPatternDict> m_pattern;
+};
+
+class QUILLON_API CColorSpacePattern final : public IColorSpace, public CColorSpaceHandle {
+public:
+    // A null resource dictionary is an internal error.
+    explicit CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources);
+
+    std::int32_t GetFamily() override { return ColorFamily_Pattern; }
+    std::uint32_t ConvertToRGB(IColor*) override { return NoRgbValue; }
+    // The pattern of the value's name in the resources, looked up now; null
+    // when the resources have none of that name or it is a tiling pattern
+    // without colours of its own (PaintType 2).
+    Tsl::CPtr<IColor> CreateColor(const CColorValue& value) override;
+    Tsl::CPtr<IColor> CreateDefaultColor() override { return nullptr; }
+    Quillon::AutoTypified::IColourSpace* GetColourSpaceValue() override { return nullptr; }
+    Quillon::AutoTypified::IResourceDict* GetResources() const { return m_resources.Get(); }
+
+private:
+    ~CColorSpacePattern() override;
+
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;
+};
+
+class QUILLON_API CColorUnsupported final : public CVariableColor {
+public:
+    CColorUnsupported() = default;
+    CColorUnsupported(IColorSpace* space, const Tsl::CArray<double>& components)
+        : CVariableColor(space, components)
+    {
+    }
+    Tsl::CPtr<IColor> Clone() override { return Tsl::CPtr<IColor>(new CColorUnsupported(m_space, m_components)); }
+};
+
+// Separation and DeviceN: the tint components are kept; the alternate space
+// and tint transform are not evaluated.
+class QUILLON_API CColorSpaceUnsupported final : public CColorSpace<IColorSpace> {
+public:
+    // A null value is an internal error.
+    explicit CColorSpaceUnsupported(Quillon::AutoTypified::IColourSpace* value);
+
+    std::uint32_t ConvertToRGB(IColor*) override { return NoRgbValue; }
+    // Any number of components, none included.
+    Tsl::CPtr<IColor> CreateColorFromComponents(const Tsl::CArray<double>& components) override;
+    // Full tint, 1.0, for every colorant: one for Separation, one per name of
+    // a DeviceN (one when the names cannot be read).
+    Tsl::CPtr<IColor> CreateDefaultColor() override;
+};
+
+} // namespace HighlevelContent
