@@ -38,9 +38,10 @@ void CDefaultAppearanceParser::Parse(const Tsl::CUnicodeString& text, CDefaultAp
 {
     if (!m_document)
         TSL_INTERNAL_ERROR();
-    CStringReadStream data(text.ToCodePage(0));
+    // Counted: the lexer holds the stream it reads.
+    Tsl::CPtr<Image::CReadImageStream> data(new CStringReadStream(text.ToCodePage(0)));
     Tsl::CPtr<IContent> content = Tsl::CreateObject<IContent>(ContentClassName);
-    ParseContentStream(*m_document, data, *content, nullptr);
+    ParseContentStream(*m_document, *data, *content, nullptr);
     for (std::int32_t i = 0; i < content->GetSize(); ++i) {
         IContentItem* item = content->GetAt(i);
         switch (item->GetType()) {

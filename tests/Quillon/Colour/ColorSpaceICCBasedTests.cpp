@@ -5,7 +5,8 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Colour/LittleCMSHelper.h"
 #include "ErrorTestSupport.h"
-#include "Metadata/ICCProfileCreatorImpl.h"
+#include "Metadata/BuiltinIccProfiles.h"
+#include "Quillon/Metadata.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/DefaultAppearanceParser.h"
 #include "RoundTripSupport.h"
@@ -41,15 +42,12 @@ std::string FileBytes(const char* path)
     return bytes.str();
 }
 
-// A built-in profile of the library's profile creator.
+// A built-in profile of the library (1 sRGB, 2 gray).
 std::string BuiltinProfile(std::int32_t kind)
 {
-    Tsl::CPtr<CIICCProfileCreatorImpl> creator(new CIICCProfileCreatorImpl());
-    creator->SetProfileKind(kind);
-    std::vector<unsigned char> bytes;
-    std::int32_t components = 0;
-    EXPECT_TRUE(creator->GetProfile(bytes, components));
-    return std::string(bytes.begin(), bytes.end());
+    const TBuiltinIccProfile profile = GetBuiltinIccProfile(kind);
+    EXPECT_GT(profile.Size, 0u);
+    return std::string(reinterpret_cast<const char*>(profile.Bytes), profile.Size);
 }
 
 class ICCBased : public ::testing::Test, public CTypifiedDocument {

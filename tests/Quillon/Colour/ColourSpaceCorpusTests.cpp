@@ -102,19 +102,21 @@ public:
         static const Tsl::CString KeyColorSpace("ColorSpace");
         if (!value || depth > 32)
             return;
-        if (CPdfDictionary* dictionary = value->AsDictionary()) {
+        if (value->GetType() == PdfValueDictionary) {
+        CPdfDictionary* dictionary = value->AsDictionary();
             for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
                 Tsl::CString key;
                 dictionary->GetKeyAt(key, i);
                 CPdfValue* entry = dictionary->GetValueAt(i);
                 if (key == KeyColorSpace)
                     ColorSpaceEntry(*dictionary, entry);
-                if (entry && entry->AsDictionary())
+                if (entry && entry->GetType() == PdfValueDictionary)
                     Walk(entry, depth + 1);
                 else if (key != KeyColorSpace)
                     Walk(entry, depth + 1);
             }
-        } else if (CPdfArray* array = value->AsArray()) {
+        } else if (value->GetType() == PdfValueArray) {
+        CPdfArray* array = value->AsArray();
             for (std::int32_t i = 0; i < array->GetSize(); ++i)
                 Walk(array->GetAt(i), depth + 1);
         }
@@ -203,7 +205,7 @@ TEST(ColourSpaceCorpus, EverySpaceBecomesAHighLevelSpaceAndFamiliesMatchQpdf)
                 continue;
             try {
                 walker.Walk(own->GetValue().Get());
-            } catch (Tsl::CCheckException* e) {
+            } catch (Tsl::CException* e) {
                 Tsl::CExceptionHolder holder(e);
                 ADD_FAILURE() << "object " << own->GetObjectNumber() << ": " << RoundTrip::ErrorText(e);
             }

@@ -46,12 +46,13 @@ void CollectDA(CPdfValue* value, std::vector<Tsl::CUnicodeString>& found, int de
     static const Tsl::CString KeyDA("DA");
     if (!value || depth > 32)
         return;
-    if (CPdfDictionary* dictionary = value->AsDictionary()) {
+    if (value->GetType() == PdfValueDictionary) {
+        CPdfDictionary* dictionary = value->AsDictionary();
         for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
             Tsl::CString key;
             dictionary->GetKeyAt(key, i);
             CPdfValue* entry = dictionary->GetValueAt(i);
-            if (key == KeyDA && entry && entry->AsString()) {
+            if (key == KeyDA && entry && entry->GetType() == PdfValueString) {
                 CByteArray bytes;
                 entry->AsString()->GetBytes(bytes);
                 const Tsl::CString text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
@@ -60,7 +61,8 @@ void CollectDA(CPdfValue* value, std::vector<Tsl::CUnicodeString>& found, int de
                 CollectDA(entry, found, depth + 1);
             }
         }
-    } else if (CPdfArray* array = value->AsArray()) {
+    } else if (value->GetType() == PdfValueArray) {
+        CPdfArray* array = value->AsArray();
         for (std::int32_t i = 0; i < array->GetSize(); ++i)
             CollectDA(array->GetAt(i), found, depth + 1);
     }
@@ -90,9 +92,10 @@ TEST(DefaultAppearanceCorpus, EveryDAStringParsesWritesAndParsesBackEqual)
                 if (auto* own = dynamic_cast<CPdfObject*>(object))
                     CollectDA(own->GetValue().Get(), found);
             }
-        } catch (Tsl::CCheckException* e) {
-            // A damaged object is the reader's matter, not the parser's.
+        } catch (Tsl::CException* e) {
             Tsl::CExceptionHolder holder(e);
+            // A damaged object is the reader's matter, not the parser's.
+            EXPECT_TRUE(dynamic_cast<Tsl::CCheckException*>(e)) << RoundTrip::ErrorText(e);
         }
         if (!found.empty())
             ++files;
@@ -101,13 +104,18 @@ TEST(DefaultAppearanceCorpus, EveryDAStringParsesWritesAndParsesBackEqual)
         parser->SetDocument(opened.document.Get());
         for (const Tsl::CUnicodeString& text : found) {
             SCOPED_TRACE(text.ToUtf8());
-            CDefaultAppearanceInfo first;
-            parser->Parse(text, first);
-            Tsl::CUnicodeString written;
-            parser->Write(first, written);
-            CDefaultAppearanceInfo again;
-            parser->Parse(written, again);
-            EXPECT_EQ(Describe(again), Describe(first)) << "written: " << written.ToUtf8();
+            try {
+                CDefaultAppearanceInfo first;
+                parser->Parse(text, first);
+                Tsl::CUnicodeString written;
+                parser->Write(first, written);
+                CDefaultAppearanceInfo again;
+                parser->Parse(written, again);
+                EXPECT_EQ(Describe(again), Describe(first)) << "written: " << written.ToUtf8();
+            } catch (Tsl::CException* e) {
+                Tsl::CExceptionHolder holder(e);
+                ADD_FAILURE() << RoundTrip::ErrorText(e);
+            }
             ++strings;
         }
     }

@@ -136,17 +136,18 @@ TEST(CDefaultAppearanceParser, DamagedTextGivesWhatReads)
     EXPECT_EQ(test.Parse("%comment\n/Helv 12 Tf").FontName, Tsl::CUnicodeString(u"Helv"));
 }
 
+// The content writer ends each operator with its separator.
 TEST(CDefaultAppearanceParser, WritingGivesTheOperatorsTheRecordNeeds)
 {
     CDefaultAppearanceInfo info;
-    EXPECT_EQ(Written(info), "0 0 0 rg");
+    EXPECT_EQ(Written(info), "0 0 0 rg ");
     info.Color = 0x00FF0000;
-    EXPECT_EQ(Written(info), "0 0 1 rg");
+    EXPECT_EQ(Written(info), "0 0 1 rg ");
     info.FontName = u"Helv";
     info.FontSize = 12;
     info.CharSpacing = 0.5;
     info.Color = 0x000000FF;
-    EXPECT_EQ(Written(info), "/Helv 12 Tf 0.5 Tc 1 0 0 rg");
+    EXPECT_EQ(Written(info), "/Helv 12 Tf 0.5 Tc 1 0 0 rg ");
 }
 
 // Every byte of a colour survives writing and parsing again, as do font
@@ -177,7 +178,7 @@ TEST(CDefaultAppearanceParser, ParsingWithoutADocumentIsAnInternalError)
     // Writing needs none.
     Tsl::CUnicodeString text;
     parser->Write(info, text);
-    EXPECT_EQ(text.ToUtf8(), "0 0 0 rg");
+    EXPECT_EQ(text.ToUtf8(), "0 0 0 rg ");
 }
 
 } // namespace
