@@ -302,3 +302,35 @@ TEST(ColourRegisteredNames, EachClassIsMadeByItsName)
 }
 
 } // namespace
+
+namespace {
+
+// The archive form of a colour: its space's handle, the count and the
+// components; read back in the same process it names the same live space.
+TEST_F(ICCBased, AnArchivedColourComesBackWithItsSpaceAndComponents)
+{
+    IColorSpace* space = Storage().GetColorSpace(Space(BuiltinProfile(ICCProfileSRGB), 3, 12).Get());
+    ASSERT_TRUE(space);
+    Tsl::CArray<double> components;
+    components.Add(0.5);
+    components.Add(0.25);
+    components.Add(1.0);
+    Tsl::CPtr<IColor> colour = space->CreateColorFromComponents(components);
+    ASSERT_TRUE(colour);
+    const std::vector<unsigned char> bytes = ValueTest::StoreObject(colour.Get());
+    Tsl::CPtr<CColorICCBased> back = ValueTest::LoadObject<CColorICCBased>(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetColorSpace(), space);
+    const CColorValue value = back->GetColorValue();
+    ASSERT_EQ(value.Components.GetSize(), 3u);
+    EXPECT_EQ(value.Components[0], 0.5);
+    EXPECT_EQ(value.Components[1], 0.25);
+    EXPECT_EQ(value.Components[2], 1.0);
+    EXPECT_TRUE(back->IsEqual(colour.Get()));
+    // A clone keeps the space and the components.
+    Tsl::CPtr<IColor> clone = colour->Clone();
+    EXPECT_EQ(clone->GetColorSpace(), space);
+    EXPECT_EQ(clone->GetColorValue().Components.GetSize(), 3u);
+}
+
+} // namespace

@@ -5,9 +5,11 @@
 // QUILLON_COLOUR_FULL_CORPUS=1 walks every file.
 #include "Colour/ColorSpaceStorage.h"
 #include "CorpusManifest.h"
+#include "DirectValueWalk.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelColors.h"
+#include "ReadPurityTestSupport.h"
 #include "RoundTripSupport.h"
 #include "Typified.ResourceDictImpl.h"
 #include "Typified/TypifiedObjectManager.h"
@@ -97,29 +99,13 @@ public:
     {
     }
 
-    void Walk(CPdfValue* value, int depth = 0)
+    void Walk(CPdfValue* value)
     {
         static const Tsl::CString KeyColorSpace("ColorSpace");
-        if (!value || depth > 32)
-            return;
-        if (value->GetType() == PdfValueDictionary) {
-        CPdfDictionary* dictionary = value->AsDictionary();
-            for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
-                Tsl::CString key;
-                dictionary->GetKeyAt(key, i);
-                CPdfValue* entry = dictionary->GetValueAt(i);
-                if (key == KeyColorSpace)
-                    ColorSpaceEntry(*dictionary, entry);
-                if (entry && entry->GetType() == PdfValueDictionary)
-                    Walk(entry, depth + 1);
-                else if (key != KeyColorSpace)
-                    Walk(entry, depth + 1);
-            }
-        } else if (value->GetType() == PdfValueArray) {
-        CPdfArray* array = value->AsArray();
-            for (std::int32_t i = 0; i < array->GetSize(); ++i)
-                Walk(array->GetAt(i), depth + 1);
-        }
+        QuillonTest::ForEachDirectDictionary(value, [&](CPdfDictionary& dictionary) {
+            if (CPdfValue* entry = dictionary.Lookup(KeyColorSpace))
+                ColorSpaceEntry(dictionary, entry);
+        });
     }
 
 private:
@@ -145,7 +131,10 @@ private:
         }
         Tsl::CPtr<IColourSpace> value;
         if (!m_cell.ReadColourSpace(entry, &holder, value)) {
-            // Neither a name nor an array: qpdf shows no space either.
+            // A string or an array that names no space is counted as qpdf
+            // counts it; anything else is no space on either side.
+            if (entry->GetResolvedString(&m_document) || entry->GetResolvedArray(&m_document))
+                ++m_walk.families["other"];
             return;
         }
         Count(*value, m_storage.GetColorSpace(value.Get()));
@@ -225,6 +214,30 @@ TEST(ColourSpaceCorpus, EverySpaceBecomesAHighLevelSpaceAndFamiliesMatchQpdf)
                 static_cast<long long>(total.standIns), static_cast<long long>(total.converted),
                 Text(total.families).c_str());
     EXPECT_GT(files, 0u);
+}
+
+// Making the spaces of a file reads its values and profile streams and
+// writes nothing: a save after the walk writes what a save without it writes.
+TEST(ColourSpaceCorpus, MakingTheSpacesOfAFileChangesNothing)
+{
+    for (const char* name : {"sample-files/007-imagemagick-images/imagemagick-images.pdf",
+                             "sample-files/017-unreadable-meta-data/unreadablemetadata.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = QuillonTest::CorpusDir() / name;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        PurityTest::ExpectReadsPure(QuillonTest::ReadWholeFile(path), "quillon-colour-purity",
+                                    [](IPdfDocument& document) {
+                                        TWalk walk;
+                                        CColourWalk walker(document, walk);
+                                        Tsl::CArray<IPdfObject*> objects;
+                                        Tsl::CheckedCast<IDocument>(&document)->GetAllObjects(objects);
+                                        for (IPdfObject* object : objects) {
+                                            if (auto* own = dynamic_cast<CPdfObject*>(object))
+                                                walker.Walk(own->GetValue().Get());
+                                        }
+                                        EXPECT_GT(walk.made, 0);
+                                    });
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of the files whose bytes name a DA where they stand;
 // QUILLON_DA_FULL_CORPUS=1 walks every file.
 #include "CorpusManifest.h"
+#include "DirectValueWalk.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/DefaultAppearanceParser.h"
 #include "RoundTripSupport.h"
@@ -41,31 +42,18 @@ std::vector<TCorpusFile> Candidates()
 }
 
 // The DA strings of the value and of the direct values within it.
-void CollectDA(CPdfValue* value, std::vector<Tsl::CUnicodeString>& found, int depth = 0)
+void CollectDA(CPdfValue* value, std::vector<Tsl::CUnicodeString>& found)
 {
     static const Tsl::CString KeyDA("DA");
-    if (!value || depth > 32)
-        return;
-    if (value->GetType() == PdfValueDictionary) {
-        CPdfDictionary* dictionary = value->AsDictionary();
-        for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
-            Tsl::CString key;
-            dictionary->GetKeyAt(key, i);
-            CPdfValue* entry = dictionary->GetValueAt(i);
-            if (key == KeyDA && entry && entry->GetType() == PdfValueString) {
-                CByteArray bytes;
-                entry->AsString()->GetBytes(bytes);
-                const Tsl::CString text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
-                found.push_back(text.ToUnicode(0));
-            } else {
-                CollectDA(entry, found, depth + 1);
-            }
-        }
-    } else if (value->GetType() == PdfValueArray) {
-        CPdfArray* array = value->AsArray();
-        for (std::int32_t i = 0; i < array->GetSize(); ++i)
-            CollectDA(array->GetAt(i), found, depth + 1);
-    }
+    QuillonTest::ForEachDirectDictionary(value, [&](CPdfDictionary& dictionary) {
+        CPdfValue* entry = dictionary.Lookup(KeyDA);
+        if (!entry || entry->GetType() != PdfValueString)
+            return;
+        CByteArray bytes;
+        entry->AsString()->GetBytes(bytes);
+        const Tsl::CString text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+        found.push_back(text.ToUnicode(0));
+    });
 }
 
 std::string Describe(const CDefaultAppearanceInfo& info)

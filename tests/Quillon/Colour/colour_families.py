@@ -2,8 +2,8 @@
 """Counts, from qpdf's JSON of a file, the colour spaces its dictionaries name
 under /ColorSpace, by family: the entries of a ColorSpace resource dictionary
 (the value resolves to a dictionary), or the one space of an image or shading
-(a name or an array). Each object is walked once, its direct values within
-it; a space's family is its name, or its array's first element, resolved;
+(a name or an array). Each object is walked once, every direct value
+within it; a space's family is its name, or its array's first element, resolved;
 the abbreviations of inline images count as their families, and anything else
 as "other". One line per family: the family and its count.
 
@@ -52,12 +52,9 @@ def main():
                     if isinstance(named, dict):
                         for space in named.values():
                             counts[family_of(space, resolve)] += 1
-                    elif isinstance(named, (str, list)) and named is not None:
+                    elif isinstance(named, (str, list)):
                         counts[family_of(named, resolve)] += 1
-                    if isinstance(element, dict):
-                        walk(element, depth + 1)
-                else:
-                    walk(element, depth + 1)
+                walk(element, depth + 1)
 
     for key, entry in objects.items():
         if not key.startswith("obj:"):
