@@ -54,6 +54,10 @@ void CICCProfilesManager::SetImageProfile(AutoTypified::IImageDict* image, std::
     if (!image)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<AutoTypified::IICCProfileStreamDict> stream = GetStream(kind);
+    // The image gets a colour space of its own: the one it named may be an
+    // object that other images share, which must not change with it.
+    if (image->HasColorSpace())
+        image->RemoveColorSpace();
     Tsl::CPtr<AutoTypified::IColourSpace> space = image->GetOrCreateColorSpace();
     if (!space)
         TSL_INTERNAL_ERROR();

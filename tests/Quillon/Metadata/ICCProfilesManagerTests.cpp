@@ -12,6 +12,8 @@
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.XObjectDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,30 @@ TEST(CICCProfilesManager, AnUnknownKindOrANullDictionaryIsRefusedAndChangesNothi
     ErrorTest::ExpectInternalError([&] { test.Profiles().SetImageProfile(nullptr, ICCProfileStorageGray); });
     ErrorTest::ExpectInternalError([&] { test.Profiles().SetOutputIntentProfile(nullptr, ICCProfileStorageRgb); });
     ErrorTest::ExpectInternalError([&] { test.Profiles().GetProfileStream(-1); });
+}
+
+// An image whose ColorSpace refers to a colour-space array that another
+// image shares gets a colour space of its own; the shared array stays.
+TEST(CICCProfilesManager, ASharedColourSpaceObjectIsLeftAsItIs)
+{
+    TProfileDocument test;
+    Tsl::CPtr<IImageDict> first = test.AddImage("Im1");
+    Tsl::CPtr<IImageDict> second = test.AddImage("Im2");
+    CTypifiedObjectsFactory& factory = *test.document->GetDocument()->GetTypifiedFactory();
+    const CTypifiedObjectManager cell(&factory);
+    Tsl::CPtr<CPdfObject> shared = factory.CreateNewObject();
+    Tsl::CPtr<CPdfValue> array = cell.CreateEmptyArray();
+    array->AsArray()->Add(cell.CreateName(Tsl::CString("CalRGB")).Get());
+    array->AsArray()->Add(cell.CreateEmptyDictionary().Get());
+    shared->SetValue(array.Get());
+    Tsl::CheckedCast<CTypifiedItem>(first.Get())->SetIndirectObject("ColorSpace", shared.Get());
+    Tsl::CheckedCast<CTypifiedItem>(second.Get())->SetIndirectObject("ColorSpace", shared.Get());
+
+    test.Profiles().SetImageProfile(first.Get(), ICCProfileStorageRgb);
+    ASSERT_TRUE(ProfileOf(*first));
+    EXPECT_EQ(second->GetColorSpace()->GetFamily(), ColourSpaceFamily_CalRGB);
+    EXPECT_EQ(shared->GetValue()->AsArray()->GetSize(), 2);
+    SaveTest::ExpectQpdfClean(test.Save());
 }
 
 } // namespace
