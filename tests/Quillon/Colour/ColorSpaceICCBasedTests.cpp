@@ -50,6 +50,14 @@ std::string BuiltinProfile(std::int32_t kind)
     return std::string(reinterpret_cast<const char*>(profile.Bytes), profile.Size);
 }
 
+Tsl::CArray<double> Components(std::initializer_list<double> values)
+{
+    Tsl::CArray<double> components;
+    for (double c : values)
+        components.Add(c);
+    return components;
+}
+
 class ICCBased : public ::testing::Test, public CTypifiedDocument {
 protected:
     // [/ICCBased n 0 R] over a new stream with the bytes, and N when given.
@@ -72,10 +80,7 @@ protected:
     CColorSpaceStorage& Storage() { return *document->GetColorSpaceStorage(); }
     static std::uint32_t Convert(IColorSpace& space, std::initializer_list<double> components)
     {
-        Tsl::CArray<double> values;
-        for (double c : components)
-            values.Add(c);
-        Tsl::CPtr<IColor> colour = space.CreateColorFromComponents(values);
+        Tsl::CPtr<IColor> colour = space.CreateColorFromComponents(Components(components));
         EXPECT_TRUE(colour);
         return colour ? space.ConvertToRGB(colour.Get()) : NoRgbValue;
     }
@@ -106,11 +111,7 @@ TEST_F(ICCBased, AColourOfAnotherCountIsNoColourOfTheSpace)
 {
     IColorSpace* space = Storage().GetColorSpace(Space(BuiltinProfile(ICCProfileGray), 1, 12).Get());
     ASSERT_TRUE(space);
-    Tsl::CArray<double> three;
-    three.Add(0.1);
-    three.Add(0.2);
-    three.Add(0.3);
-    EXPECT_FALSE(space->CreateColorFromComponents(three));
+    EXPECT_FALSE(space->CreateColorFromComponents(Components({0.1, 0.2, 0.3})));
     EXPECT_FALSE(space->CreateColorFromComponents(Tsl::CArray<double>()));
     EXPECT_EQ(Convert(*space, {1}), 0x00FFFFFFu);
     EXPECT_EQ(Convert(*space, {0}), 0u);
@@ -280,18 +281,31 @@ TEST_F(ICCBased, ProfilesConvertWithinOneOfTransicc)
             Tsl::CArray<double> components;
             for (double c : inputs[i])
                 components.Add(c);
-            const std::uint32_t got = space->ConvertToRGB(space->CreateColorFromComponents(components).Get());
+            Tsl::CPtr<IColor> colour = space->CreateColorFromComponents(components);
+            ASSERT_TRUE(colour);
+            const std::uint32_t got = space->ConvertToRGB(colour.Get());
             EXPECT_TRUE(Within1(got, expected.rgb[i])) << "colour " << i << ": " << std::hex << got << " against "
                                                        << expected.rgb[i];
         }
     }
 }
 
+struct TRegisteredName {
+    const char16_t* name;
+    bool (*creates)(const char16_t*);
+};
+
 TEST(ColourRegisteredNames, EachClassIsMadeByItsName)
 {
-    EXPECT_TRUE(TypifiedTest::CreatesClass<CColorICCBased>(ColorICCBasedClassName));
-    EXPECT_TRUE(TypifiedTest::CreatesClass<CLittleCMSLibraryHelper>(LittleCMSLibraryHelperClassName));
-    EXPECT_TRUE(TypifiedTest::CreatesClass<IDefaultAppearanceParser>(DefaultAppearanceParserClassName));
+    const TRegisteredName names[] = {
+        {ColorICCBasedClassName, &TypifiedTest::CreatesClass<CColorICCBased>},
+        {LittleCMSLibraryHelperClassName, &TypifiedTest::CreatesClass<CLittleCMSLibraryHelper>},
+        {DefaultAppearanceParserClassName, &TypifiedTest::CreatesClass<IDefaultAppearanceParser>},
+    };
+    for (const TRegisteredName& entry : names) {
+        SCOPED_TRACE(Tsl::CUnicodeString(entry.name).ToUtf8());
+        EXPECT_TRUE(entry.creates(entry.name));
+    }
     // The helper is one per process.
     EXPECT_EQ(Tsl::CreateObject(LittleCMSLibraryHelperClassName).Get(),
               Tsl::CreateObject(LittleCMSLibraryHelperClassName).Get());
@@ -311,11 +325,7 @@ TEST_F(ICCBased, AnArchivedColourComesBackWithItsSpaceAndComponents)
 {
     IColorSpace* space = Storage().GetColorSpace(Space(BuiltinProfile(ICCProfileSRGB), 3, 12).Get());
     ASSERT_TRUE(space);
-    Tsl::CArray<double> components;
-    components.Add(0.5);
-    components.Add(0.25);
-    components.Add(1.0);
-    Tsl::CPtr<IColor> colour = space->CreateColorFromComponents(components);
+    Tsl::CPtr<IColor> colour = space->CreateColorFromComponents(Components({0.5, 0.25, 1.0}));
     ASSERT_TRUE(colour);
     const std::vector<unsigned char> bytes = ValueTest::StoreObject(colour.Get());
     Tsl::CPtr<CColorICCBased> back = ValueTest::LoadObject<CColorICCBased>(bytes);
