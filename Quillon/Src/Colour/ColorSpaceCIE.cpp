@@ -37,6 +37,16 @@ Quillon::AutoTypified::IColourSpace& CheckedValue(Quillon::AutoTypified::IColour
     return *value;
 }
 
+// A colour of class C through a converter that writes three bytes.
+template <class C, class Converter>
+std::uint32_t ConvertThree(Converter& converter, IColor* color)
+{
+    const C& typed = ColorOfClass<C>(color);
+    unsigned char out[3] = {};
+    converter.Convert(out, typed.GetComponent(0), typed.GetComponent(1), typed.GetComponent(2));
+    return ConverterBytesToRGB(out);
+}
+
 } // namespace
 
 CColorSpaceCalGray::CColorSpaceCalGray(Quillon::AutoTypified::IColourSpace* value) : CColorSpace(value)
@@ -88,10 +98,7 @@ CColorSpaceCalRGB::CColorSpaceCalRGB(Quillon::AutoTypified::IColourSpace* value)
 
 std::uint32_t CColorSpaceCalRGB::ConvertToRGB(IColor* color)
 {
-    const CColorCalRGB& rgb = ColorOfClass<CColorCalRGB>(color);
-    unsigned char out[3] = {};
-    m_converter->Convert(out, rgb.GetComponent(0), rgb.GetComponent(1), rgb.GetComponent(2));
-    return ConverterBytesToRGB(out);
+    return ConvertThree<CColorCalRGB>(*m_converter, color);
 }
 
 Tsl::CPtr<IColor> CColorSpaceCalRGB::CreateColorFromComponents(const Tsl::CArray<double>& components)
@@ -114,10 +121,7 @@ CColorSpaceLab::CColorSpaceLab(Quillon::AutoTypified::IColourSpace* value) : CCo
 
 std::uint32_t CColorSpaceLab::ConvertToRGB(IColor* color)
 {
-    const CColorLab& lab = ColorOfClass<CColorLab>(color);
-    unsigned char out[3] = {};
-    m_converter->Convert(out, lab.GetComponent(0), lab.GetComponent(1), lab.GetComponent(2));
-    return ConverterBytesToRGB(out);
+    return ConvertThree<CColorLab>(*m_converter, color);
 }
 
 Tsl::CPtr<IColor> CColorSpaceLab::CreateColorFromComponents(const Tsl::CArray<double>& components)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace HighlevelContent {
 
@@ -32,9 +33,10 @@ bool HighestIndexIsNumber(Quillon::AutoTypified::IColourSpace& value)
     auto* impl = dynamic_cast<Quillon::AutoTypified::CColourSpaceImpl*>(&value);
     if (!impl)
         return true;
-    Quillon::CPdfArray* array = impl->GetHeldValue()->AsArray();
-    if (!array || array->GetSize() <= HighestIndexElement)
+    Quillon::CPdfValue* held = impl->GetHeldValue();
+    if (held->GetType() != Quillon::PdfValueArray || held->AsArray()->GetSize() <= HighestIndexElement)
         return false;
+    Quillon::CPdfArray* array = held->AsArray();
     Tsl::CPtr<Quillon::CPdfValue> resolved;
     array->GetAt(HighestIndexElement)->Resolve(resolved, impl->GetDocument());
     double number = 0.0;
@@ -92,7 +94,9 @@ CColorSpaceIndexed::CColorSpaceIndexed(Quillon::AutoTypified::IColourSpace* valu
     if (HighestIndexIsNumber(*value))
         m_highestIndex = highestIndex;
     else
-        m_highestIndex = static_cast<std::int32_t>(std::max<std::size_t>(m_lookup.GetSize() / count, 1) - 1);
+        m_highestIndex = static_cast<std::int32_t>(std::min<std::size_t>(
+            std::max<std::size_t>(m_lookup.GetSize() / static_cast<std::size_t>(count), 1) - 1,
+            std::numeric_limits<std::int32_t>::max()));
     if (static_cast<std::int32_t>(baseValue->GetFamily()) == ColorFamily_Lab) {
         m_labBase = true;
         double range[4] = {-100.0, 100.0, -100.0, 100.0};

@@ -322,8 +322,9 @@ struct CIccConverterState {
         if (format == 0)
             return;
         Lab = space == cmsSigLabData;
-        // Ink spaces (CMYK and the like) are 0..100 in floating point.
-        Scale = (space == cmsSigGrayData || space == cmsSigRgbData || Lab || space == cmsSigXYZData) ? 1.0 : 100.0;
+        // Little CMS takes ink spaces (CMY, CMYK) as 0..100 in floating
+        // point, every other space as 0..1.
+        Scale = (space == cmsSigCmykData || space == cmsSigCmyData) ? 100.0 : 1.0;
         if (channels == 1) {
             const CProfileHolder output(CreateSrgbGrayProfile());
             Transform.Create(profile, format, output.Get(), TYPE_GRAY_8);
