@@ -10,6 +10,7 @@
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/DefaultAppearanceParser.h"
 #include "RoundTripSupport.h"
+#include "TransiccTestSupport.h"
 #include "TypifiedTestSupport.h"
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified.ICCProfileStreamDict.h"
@@ -197,44 +198,6 @@ TEST_F(ICCBased, TwoSpacesOpenTheirProfilesSeparately)
     EXPECT_EQ(Convert(*second, {0.5}) & 0xFF, Convert(*second, {0.5}) >> 16);
 }
 
-struct TTransicc {
-    bool ran = false;
-    std::vector<std::uint32_t> rgb;
-};
-
-// transicc's answers for the inputs (0..255 scale), each rounded to a byte.
-TTransicc RunTransicc(const char* profile, const std::vector<std::vector<double>>& inputs)
-{
-    TTransicc result;
-    const std::string program = RoundTrip::FindProgram("transicc");
-    if (program.empty())
-        return result;
-    std::string text;
-    for (const std::vector<double>& input : inputs) {
-        for (double c : input)
-            text += std::to_string(c * 255.0) + " ";
-        text += "\n";
-    }
-    const std::filesystem::path inputFile =
-        std::filesystem::temp_directory_path() / ("quillon-transicc-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(inputFile) << text;
-    const RoundTrip::TToolRun run =
-        RoundTrip::RunTool({"/bin/sh", "-c", program + " -i " + profile + " -o '*sRGB' < " + inputFile.string()}, 30);
-    std::filesystem::remove(inputFile);
-    std::istringstream lines(run.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        double r = 0, g = 0, b = 0;
-        if (std::sscanf(line.c_str(), "R=%lf G=%lf B=%lf", &r, &g, &b) == 3) {
-            result.rgb.push_back(static_cast<std::uint32_t>(std::lround(r)) |
-                                 static_cast<std::uint32_t>(std::lround(g)) << 8 |
-                                 static_cast<std::uint32_t>(std::lround(b)) << 16);
-        }
-    }
-    result.ran = result.rgb.size() == inputs.size();
-    return result;
-}
-
 bool Within1(std::uint32_t a, std::uint32_t b)
 {
     for (int shift = 0; shift < 24; shift += 8) {
@@ -260,6 +223,9 @@ TEST_F(ICCBased, ProfilesConvertWithinOneOfTransicc)
         if (!std::filesystem::exists(profile.path)) {
             GTEST_SKIP() << "icc-profiles-free is not installed: " << profile.path;
         }
+        if (access(TransiccTest::TransiccPath, X_OK) != 0) {
+            GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+        }
         std::vector<std::vector<double>> inputs;
         const double steps[] = {0.0, 0.05, 0.2, 0.3333, 0.5, 0.6, 0.75, 0.9, 1.0};
         for (double a : steps) {
@@ -270,10 +236,14 @@ TEST_F(ICCBased, ProfilesConvertWithinOneOfTransicc)
             for (double b : {0.0, 0.5, 1.0})
                 inputs.push_back({a, b, 1.0 - a});
         }
-        const TTransicc expected = RunTransicc(profile.path, inputs);
-        if (!expected.ran) {
-            GTEST_SKIP() << "transicc (liblcms2-utils) did not run";
+        std::vector<std::vector<double>> levels;
+        for (const std::vector<double>& input : inputs) {
+            levels.emplace_back();
+            for (double c : input)
+                levels.back().push_back(c * 255.0);
         }
+        const std::vector<std::vector<double>> answers = TransiccTest::RunTransicc(profile.path, "*sRGB", levels);
+        ASSERT_EQ(answers.size(), inputs.size());
         IColorSpace* space = Storage().GetColorSpace(Space(FileBytes(profile.path), profile.n, number++).Get());
         ASSERT_TRUE(space);
         ASSERT_EQ(space->GetFamily(), ColorFamily_ICCBased);
@@ -284,8 +254,11 @@ TEST_F(ICCBased, ProfilesConvertWithinOneOfTransicc)
             Tsl::CPtr<IColor> colour = space->CreateColorFromComponents(components);
             ASSERT_TRUE(colour);
             const std::uint32_t got = space->ConvertToRGB(colour.Get());
-            EXPECT_TRUE(Within1(got, expected.rgb[i])) << "colour " << i << ": " << std::hex << got << " against "
-                                                       << expected.rgb[i];
+            ASSERT_EQ(answers[i].size(), 3u);
+            const std::uint32_t expected = static_cast<std::uint32_t>(std::lround(answers[i][0])) |
+                                           static_cast<std::uint32_t>(std::lround(answers[i][1])) << 8 |
+                                           static_cast<std::uint32_t>(std::lround(answers[i][2])) << 16;
+            EXPECT_TRUE(Within1(got, expected)) << "colour " << i << ": " << std::hex << got << " against " << expected;
         }
     }
 }

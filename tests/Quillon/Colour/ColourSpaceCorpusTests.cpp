@@ -51,7 +51,7 @@ std::vector<TCorpusFile> Candidates()
 {
     std::vector<TCorpusFile> chosen;
     for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
-        if (file.password == "?" || file.check != "0")
+        if (file.password == "?" || !(FullWalk() ? file.QpdfOpens() : file.check == "0"))
             continue;
         if (FullWalk() || NamesRareFamily(file))
             chosen.push_back(file);
