@@ -1,8 +1,10 @@
 // Every colour space that the corpus names under /ColorSpace becomes a
 // high-level colour space of its document's storage without an internal
 // error, and the families counted per file equal what qpdf's JSON shows. A
-// sample of files that name the less common families where they stand;
-// QUILLON_COLOUR_FULL_CORPUS=1 walks every file.
+// sample of clean files that name the less common families where they
+// stand; QUILLON_COLOUR_FULL_CORPUS=1 walks every file qpdf opens (where
+// qpdf repairs a file, the two readers may hold other objects: a difference
+// of counts there is shown, not failed).
 #include "Colour/ColorSpaceStorage.h"
 #include "CorpusManifest.h"
 #include "DirectValueWalk.h"
@@ -182,7 +184,8 @@ TEST(ColourSpaceCorpus, EverySpaceBecomesAHighLevelSpaceAndFamiliesMatchQpdf)
 {
     TWalk total;
     std::size_t files = 0;
-    RoundTrip::ForEachOpenedWithRows(Candidates(), QpdfFamilies, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
+    std::size_t repairedDiffering = 0;
+    RoundTrip::ForEachOpenedWithRows(Candidates(), QpdfFamilies, [&](const TCorpusFile& file, RoundTrip::TOpened& opened,
                                                                      const TCounts& expected) {
         TWalk walk;
         CColourWalk walker(*opened.document, walk);
@@ -199,7 +202,15 @@ TEST(ColourSpaceCorpus, EverySpaceBecomesAHighLevelSpaceAndFamiliesMatchQpdf)
                 ADD_FAILURE() << "object " << own->GetObjectNumber() << ": " << RoundTrip::ErrorText(e);
             }
         }
-        EXPECT_EQ(Text(walk.families), Text(expected));
+        if (file.check == "0") {
+            EXPECT_EQ(Text(walk.families), Text(expected));
+        } else if (Text(walk.families) != Text(expected)) {
+            // A file qpdf repairs may hold other objects for the two
+            // readers; its difference is shown, not failed.
+            std::printf("%s (qpdf warns): library\n%sqpdf\n%s", file.name.c_str(), Text(walk.families).c_str(),
+                        Text(expected).c_str());
+            ++repairedDiffering;
+        }
         for (const auto& [family, count] : walk.families)
             total.families[family] += count;
         total.made += walk.made;
@@ -208,6 +219,7 @@ TEST(ColourSpaceCorpus, EverySpaceBecomesAHighLevelSpaceAndFamiliesMatchQpdf)
         total.converted += walk.converted;
         ++files;
     });
+    std::printf("files qpdf repairs whose counts differ: %zu\n", repairedDiffering);
     std::printf("files %zu, spaces made %lld, none %lld, ICCBased given a device space %lld, default colours "
                 "converted %lld\n%s",
                 files, static_cast<long long>(total.made), static_cast<long long>(total.none),
