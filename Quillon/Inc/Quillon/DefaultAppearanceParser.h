@@ -1,5 +1,5 @@
 // Default-appearance strings: the "DA" entry of form fields and free-text
-// annotations, a short piece of content such as "/Helv 12 Tf 0 g", read into
+// annotations, a short run of content such as "/Helv 12 Tf 0 g", read into
 // a record and written back from one.
 #pragma once
 
