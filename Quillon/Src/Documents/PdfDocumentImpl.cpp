@@ -1,6 +1,7 @@
 #include "Documents/PdfDocumentImpl.h"
 
 #include "Documents/PageTreeTools.h"
+#include "Colour/ColorSpaceStorage.h"
 #include "Metadata/ICCProfilesManager.h"
 #include "Security/PdfDecryptor.h"
 #include "Security/PdfEncryption.Utils.h"
@@ -510,7 +511,9 @@ PdfFonts::IPdfFontStorage* CPdfDocument::GetFontStorage()
 
 HighlevelContent::CColorSpaceStorage* CPdfDocument::GetColorSpaceStorage()
 {
-    GenerateNotImplemented();
+    if (!m_colorSpaces)
+        m_colorSpaces = new HighlevelContent::CColorSpaceStorage();
+    return static_cast<HighlevelContent::CColorSpaceStorage*>(m_colorSpaces.Get());
 }
 
 IICCProfileStorage* CPdfDocument::GetICCProfilesManager()

@@ -19,6 +19,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Documents/PageTreeTools.h"
 #include "Quillon/DocumentParams.h"
+#include "Quillon/HighlevelColors.h"
 #include "Quillon/ICCProfileStorage.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
@@ -163,6 +164,9 @@ private:
     std::int32_t m_incrementalSave = 0;
     // Made on the first request.
     Tsl::CPtr<IICCProfileStorage> m_iccProfiles;
+    // Made on the first request and kept for the document's life: the
+    // spaces it hands out stay valid as long as the document.
+    Tsl::CPtr<HighlevelContent::IColorSpaceStorage> m_colorSpaces;
     Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.

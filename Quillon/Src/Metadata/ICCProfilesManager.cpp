@@ -1,19 +1,14 @@
 #include "Metadata/ICCProfilesManager.h"
 
-#include "Base/QuillonMessages.h"
-#include "Metadata/PlainTypifiedItem.h"
 #include "Quillon/Metadata.h"
 #include "Tsl/Registry.h"
+#include "Typified.ICCProfileStreamDictImpl.h"
+#include "Typified.ImageDict.h"
+#include "Typified.OutputIntentDict.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
 namespace Quillon {
-
-namespace {
-
-const Tsl::CString KeyDestOutputProfile("DestOutputProfile");
-
-} // namespace
 
 CICCProfilesManager::CICCProfilesManager(CDocument* document) : m_document(document)
 {
@@ -21,30 +16,64 @@ CICCProfilesManager::CICCProfilesManager(CDocument* document) : m_document(docum
         TSL_INTERNAL_ERROR();
 }
 
-Tsl::CPtr<IPdfObject> CICCProfilesManager::GetProfileStream(std::int32_t kind)
+std::int32_t CICCProfilesManager::ProfileKindOf(std::int32_t kind)
 {
-    if (kind != ICCProfileStorageRgb)
-        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-    if (!m_rgbProfile) {
-        AutoTypified::CTypifiedObjectsFactory& factory = *m_document->GetTypifiedFactory();
-        // The profile is written into an object that nothing names yet: a
-        // failure leaves the document as it was.
-        Tsl::CPtr<CPdfObject> object = factory.CreateNewObject();
-        Tsl::CPtr<CPlainTypifiedItem> item = factory.CreateTypifiedFromObject<CPlainTypifiedItem>(object.Get());
-        Tsl::CPtr<IICCProfileCreator> creator = Tsl::CreateObject<IICCProfileCreator>(ICCProfileCreatorClassName);
-        creator->SetProfileKind(ICCProfileSRGB);
-        creator->WriteProfile(item.Get());
-        m_rgbProfile = object;
+    switch (kind) {
+    case ICCProfileStorageOneBit:
+    case ICCProfileStorageGray:
+        return ICCProfileGray;
+    case ICCProfileStorageRgb:
+        return ICCProfileSRGB;
+    default:
+        TSL_INTERNAL_ERROR();
     }
-    return Tsl::CPtr<IPdfObject>(m_rgbProfile.Get());
 }
 
-void CICCProfilesManager::SetOutputIntentProfile(AutoTypified::ITypifiedItem* outputIntent, std::int32_t kind)
+Tsl::CPtr<AutoTypified::IICCProfileStreamDict> CICCProfilesManager::GetStream(std::int32_t kind)
+{
+    const std::int32_t profileKind = ProfileKindOf(kind);
+    Tsl::CPtr<AutoTypified::IICCProfileStreamDict>& entry = m_streams[profileKind];
+    if (!entry) {
+        AutoTypified::CTypifiedObjectsFactory& factory = *m_document->GetTypifiedFactory();
+        // The profile is written into an object that nothing names yet: a
+        // failure leaves the document as it was, and a stream that the file
+        // named before is never written over.
+        Tsl::CPtr<CPdfObject> object = factory.CreateNewObject();
+        Tsl::CPtr<AutoTypified::IICCProfileStreamDict> stream(
+            factory.CreateTypifiedFromObject<AutoTypified::CICCProfileStreamDictImpl>(object.Get()).Get());
+        Tsl::CPtr<IICCProfileCreator> creator = Tsl::CreateObject<IICCProfileCreator>(ICCProfileCreatorClassName);
+        creator->SetProfileKind(profileKind);
+        creator->WriteProfile(stream.Get());
+        entry = stream;
+    }
+    return entry;
+}
+
+void CICCProfilesManager::SetImageProfile(AutoTypified::IImageDict* image, std::int32_t kind)
+{
+    if (!image)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<AutoTypified::IICCProfileStreamDict> stream = GetStream(kind);
+    // The image gets a colour space of its own: the one it named may be an
+    // object that other images share, which must not change with it.
+    if (image->HasColorSpace())
+        image->RemoveColorSpace();
+    Tsl::CPtr<AutoTypified::IColourSpace> space = image->GetOrCreateColorSpace();
+    if (!space)
+        TSL_INTERNAL_ERROR();
+    space->SetICCBased(stream.Get());
+}
+
+void CICCProfilesManager::SetOutputIntentProfile(AutoTypified::IOutputIntentDict* outputIntent, std::int32_t kind)
 {
     if (!outputIntent)
         TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IPdfObject> profile = GetProfileStream(kind);
-    Tsl::CheckedCast<AutoTypified::CTypifiedItem>(outputIntent)->SetIndirectObject(KeyDestOutputProfile, profile.Get());
+    outputIntent->SetDestOutputProfile(GetStream(kind).Get());
+}
+
+Tsl::CPtr<IPdfObject> CICCProfilesManager::GetProfileStream(std::int32_t kind)
+{
+    return GetStream(kind)->GetObject();
 }
 
 } // namespace Quillon

@@ -1,11 +1,13 @@
-// The ICC profile store of one document: the profile streams the document
-// made, one per kind, each made once (through "Sendara.Quillon.ICCProfileCreator")
-// and shared by every output intent that names it.
+// The ICC profile store of one document: the built-in profile streams the
+// document was given, one per profile (generic gray, sRGB), each written
+// once through "Sendara.Quillon.ICCProfileCreator" into a new object and
+// shared by every image and output intent that names it.
 #pragma once
 
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/ICCProfileStorage.h"
+#include "Typified.ICCProfileStreamDict.h"
 
 namespace Quillon {
 
@@ -15,14 +17,24 @@ public:
     // document holds the store.
     explicit CICCProfilesManager(CDocument* document);
 
+    void SetImageProfile(AutoTypified::IImageDict* image, std::int32_t kind) override;
+    void SetOutputIntentProfile(AutoTypified::IOutputIntentDict* outputIntent, std::int32_t kind) override;
     Tsl::CPtr<IPdfObject> GetProfileStream(std::int32_t kind) override;
-    void SetOutputIntentProfile(AutoTypified::ITypifiedItem* outputIntent, std::int32_t kind) override;
+
+    // The built-in profile of a colour kind (1 sRGB, 2 generic gray of the
+    // ICC profile creator); another kind is an internal error.
+    static std::int32_t ProfileKindOf(std::int32_t kind);
 
 private:
     ~CICCProfilesManager() override = default;
 
+    // The shared stream of the colour kind, written on the first request. A
+    // failed write leaves the entry empty, so the next request writes again.
+    Tsl::CPtr<AutoTypified::IICCProfileStreamDict> GetStream(std::int32_t kind);
+
     CDocument* m_document;
-    Tsl::CPtr<CPdfObject> m_rgbProfile;
+    // By the profile kind; empty until the profile is first asked for.
+    Tsl::CPtr<AutoTypified::IICCProfileStreamDict> m_streams[3];
 };
 
 } // namespace Quillon

@@ -4,6 +4,9 @@
 #include "Module/ModuleMain.h"
 
 #include "Colour/ColorClasses.h"
+#include "Colour/ColorSpaceICCBased.h"
+#include "Colour/DefaultAppearanceParserImpl.h"
+#include "Colour/LittleCMSHelper.h"
 #include "Content/ContentModule.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
@@ -105,6 +108,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterPermutationClass(type);
     RegisterCMapClasses(type);
     RegisterUnicodeCMapClasses(type);
+    RegisterDefaultAppearanceParserClass(type);
+    HighlevelContent::RegisterLittleCMSHelperClass(type);
+    HighlevelContent::RegisterColorICCBasedClass(type);
 }
 
 } // namespace Quillon

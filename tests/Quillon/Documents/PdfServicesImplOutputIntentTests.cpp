@@ -168,8 +168,8 @@ TEST(CPdfServicesImplOutputIntent, FailsWhenTheCatalogCannotBeReached)
     EXPECT_EQ(file->GetLength(), 0);
 }
 
-// The store hands out one RGB profile stream; other kinds wait for the
-// colour spaces that need them.
+// The store hands out one RGB profile stream and one gray stream, which the
+// one-bit kind shares; other kinds are refused.
 TEST(CPdfServicesImplOutputIntent, TheProfileStoreSharesItsRgbProfile)
 {
     Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
@@ -177,7 +177,10 @@ TEST(CPdfServicesImplOutputIntent, TheProfileStoreSharesItsRgbProfile)
     ASSERT_EQ(profiles, document->GetICCProfilesManager());
     Tsl::CPtr<Quillon::IPdfObject> rgb = profiles->GetProfileStream(Quillon::ICCProfileStorageRgb);
     EXPECT_EQ(rgb.Get(), profiles->GetProfileStream(Quillon::ICCProfileStorageRgb).Get());
-    ErrorTest::ExpectCheckError(RoundTrip::NotImplemented, [&] { profiles->GetProfileStream(1); });
+    Tsl::CPtr<Quillon::IPdfObject> gray = profiles->GetProfileStream(Quillon::ICCProfileStorageGray);
+    EXPECT_NE(gray.Get(), rgb.Get());
+    EXPECT_EQ(gray.Get(), profiles->GetProfileStream(Quillon::ICCProfileStorageOneBit).Get());
+    ErrorTest::ExpectInternalError([&] { profiles->GetProfileStream(3); });
     ErrorTest::ExpectInternalError([&] { profiles->SetOutputIntentProfile(nullptr, Quillon::ICCProfileStorageRgb); });
 }
 

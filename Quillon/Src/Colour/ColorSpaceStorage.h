@@ -1,0 +1,78 @@
+// The colour-space storage of one document: turns the colour spaces that the
+// document's content names (an operand such as /DeviceRGB or /CS0, a PDF
+// value such as [/ICCBased 12 0 R]) into the high-level colour spaces, and
+// keeps each for the document's life, so that all colours of one PDF colour
+// space share one colour-space object.
+//
+// The device families always give the storage's own three device spaces.
+// Every other space is found again by value equality of the PDF colour-space
+// value it was made from; Pattern spaces by equality of the resource
+// dictionary their pattern names are looked up in. The lists only grow.
+//
+// A value that makes no space (a missing family dictionary or stream, a
+// profile that does not open, an Indexed space without a usable base, the
+// Pattern family asked by value, a name of no family) gives null and leaves
+// no entry, so it is tried again when asked again. An ICCBased space whose
+// profile opens but whose N is absent, not 1, 3 or 4, or not the profile's
+// own count, gives the device space of that number of components.
+#pragma once
+
+#include "Quillon/Export.h"
+#include "Quillon/HighlevelColors.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+
+#include <vector>
+
+namespace HighlevelContent {
+
+class CColorSpaceDeviceCMYK;
+class CColorSpaceDeviceGray;
+class CColorSpaceDeviceRGB;
+class CColorSpacePattern;
+
+class QUILLON_API CColorSpaceStorage final : public IColorSpaceStorage {
+public:
+    CColorSpaceStorage();
+
+    IColorSpaceDeviceRGB* GetDeviceRGB() override;
+    IColorSpaceDeviceGray* GetDeviceGray() override;
+    IColorSpace* GetDeviceCMYK() override;
+    IColorSpace* GetColorSpace(Quillon::AutoTypified::IColourSpace* value) override;
+    // The device names first, then "Pattern", then the resources' ColorSpace
+    // entry of the name; a null resource dictionary with any other name is
+    // an internal error.
+    IColorSpace* GetColorSpaceByName(Quillon::AutoTypified::IResourceDict* resources,
+                                     const Tsl::CString& name) override;
+
+    // The device space of a number of components (1 gray, 3 RGB, 4 CMYK);
+    // null for any other number.
+    IColorSpace* GetDeviceSpaceByCount(std::int32_t components);
+    // The spaces made from PDF values so far, in the order of making.
+    std::size_t GetMadeCount() const noexcept { return m_made.GetSize(); }
+    std::size_t GetPatternCount() const noexcept { return m_patterns.GetSize(); }
+
+private:
+    ~CColorSpaceStorage() override;
+
+    IColorSpace* Find(Quillon::AutoTypified::IColourSpace& value);
+    // The new space of the value; null when the value makes none. Device
+    // spaces standing in for an ICCBased value are recorded with the value.
+    IColorSpace* Make(Quillon::AutoTypified::IColourSpace& value);
+    IColorSpace* GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources);
+
+    // A device space found for a PDF value that names another family.
+    struct TStandIn {
+        Tsl::CPtr<Quillon::AutoTypified::IColourSpace> value;
+        IColorSpace* space;
+    };
+
+    Tsl::CPtr<CColorSpaceDeviceRGB> m_deviceRGB;
+    Tsl::CPtr<CColorSpaceDeviceGray> m_deviceGray;
+    Tsl::CPtr<CColorSpaceDeviceCMYK> m_deviceCMYK;
+    Tsl::CArray<Tsl::CPtr<IColorSpace>> m_made;
+    Tsl::CArray<Tsl::CPtr<CColorSpacePattern>> m_patterns;
+    std::vector<TStandIn> m_standIns;
+};
+
+} // namespace HighlevelContent
