@@ -46,7 +46,8 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
         return -1;
-    if (m_kindSource && ElementAt(index)->GetResolvedDictionary(m_manager.GetDocument())) {
+    const Tsl::CPtr<CPdfValue> resolved = m_kindSource ? ResolvedAt(index) : nullptr;
+    if (resolved && resolved->GetType() == PdfValueDictionary) {
         if (const std::int32_t kind = KindFromSource(index); kind >= 0)
             return kind;
     }
@@ -143,21 +144,21 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::ResolvedAt(std::int32_t index) const
 Tsl::CUnicodeString CTypifiedArray::TextAt(std::int32_t index) const
 {
     Tsl::CUnicodeString text;
-    CTypifiedObjectManager::ReadTextString(ResolvedAt(index).Get(), text);
+    CTypifiedObjectManager::ReadTextString(ElementAt(index), text);
     return text;
 }
 
 std::int64_t CTypifiedArray::ReadIntegerAt(std::int32_t index) const
 {
     std::int64_t integer = 0;
-    CTypifiedObjectManager::ReadInteger(ResolvedAt(index).Get(), integer);
+    CTypifiedObjectManager::ReadInteger(ElementAt(index), integer);
     return integer;
 }
 
 double CTypifiedArray::ReadNumberAt(std::int32_t index) const
 {
     double number = 0.0;
-    if (!CTypifiedObjectManager::ReadNumber(ResolvedAt(index).Get(), number))
+    if (!CTypifiedObjectManager::ReadNumber(ElementAt(index), number))
         return 0.0;
     return number;
 }
@@ -165,7 +166,7 @@ double CTypifiedArray::ReadNumberAt(std::int32_t index) const
 bool CTypifiedArray::ReadBoolAt(std::int32_t index) const
 {
     bool flag = false;
-    CTypifiedObjectManager::ReadBool(ResolvedAt(index).Get(), flag);
+    CTypifiedObjectManager::ReadBool(ElementAt(index), flag);
     return flag;
 }
 

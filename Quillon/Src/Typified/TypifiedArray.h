@@ -75,8 +75,8 @@ public:
     }
     bool BytesAt(std::int32_t index, CByteArray& bytes) const;
     Tsl::CUnicodeString TextAt(std::int32_t index) const;
-    // Scalars: the value of an element of the kind, a reference followed
-    // (the kind query follows it too); the zero of the kind for another
+    // Scalars: the value of an element of the kind as stored, a reference
+    // not followed (as text is not); the zero of the kind for another
     // element. A number reads an integer converted and a null as 0.0.
     std::int64_t ReadIntegerAt(std::int32_t index) const;
     double ReadNumberAt(std::int32_t index) const;

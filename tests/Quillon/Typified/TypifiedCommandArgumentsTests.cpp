@@ -97,7 +97,7 @@ TEST_F(CommandArguments, EachKindIsWrittenAsItselfAndReadOnlyByItsOwnGetter)
     EXPECT_TRUE(constant.GetTextStringAt(0) == arguments->GetTextStringAt(0));
 }
 
-TEST_F(CommandArguments, ElementsOfTheFileHaveTheirKindsAndReferencesAreFollowed)
+TEST_F(CommandArguments, ElementsOfTheFileHaveTheirKindsThroughReferencesAndAreReadAsStored)
 {
     struct TCase {
         const char* what;
@@ -117,9 +117,10 @@ TEST_F(CommandArguments, ElementsOfTheFileHaveTheirKindsAndReferencesAreFollowed
         {"name", Name("Play"), -1, 0, 0.0, false, u""},
         {"array", Array({V(CValues::Int(1))}), -1, 0, 0.0, false, u""},
         {"dictionary", Dict({{"X", V(CValues::Int(1))}}), -1, 0, 0.0, false, u""},
-        {"reference to an integer", Ref(40, V(CValues::Int(9))), KindInteger, 9, 9.0, false, u""},
-        {"reference to a boolean", Ref(41, V(CValues::Bool(true))), KindBool, 0, 0.0, true, u""},
-        {"reference to a string", Ref(42, Text("ref")), KindText, 0, 0.0, false, u"ref"},
+        // The kind is the referred value's; the getters read the element as stored.
+        {"reference to an integer", Ref(40, V(CValues::Int(9))), KindInteger, 0, 0.0, false, u""},
+        {"reference to a boolean", Ref(41, V(CValues::Bool(true))), KindBool, 0, 0.0, false, u""},
+        {"reference to a string", Ref(42, Text("ref")), KindText, 0, 0.0, false, u""},
         {"dangling reference", Dangling(77), -1, 0, 0.0, false, u""},
     };
     for (const TCase& c : cases) {
