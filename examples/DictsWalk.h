@@ -103,11 +103,8 @@ public:
             m_arrays[a.name] = &a;
         namespace AT = Quillon::AutoTypified;
         AT::CTypifiedItem* trailer = Tsl::CheckedCast<AT::CTypifiedItem>(document.GetTrailer());
+        // The file's encryption dictionary is reached through the trailer.
         m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(trailer->GetPdfValue()), "FileTrailerDict"});
-        // The file's encryption dictionary is no object of the document: it
-        // is walked as the file holds it.
-        if (Quillon::CPdfDictionary* encryption = m_document->GetEncryptEntry().asRead.Get())
-            m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(encryption), "EncryptionDict"});
     }
 
     TWalkResult Run()
@@ -611,6 +608,9 @@ private:
             array.TextAt(i);
             array.DestinationAt(i);
             array.ObjectAt(i);
+            array.ReadIntegerAt(i);
+            array.ReadNumberAt(i);
+            array.ReadBoolAt(i);
         }
     }
 

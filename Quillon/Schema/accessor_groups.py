@@ -151,8 +151,8 @@ GROUPS = {
     "subdict": {
         "create": ("{P}", "bool indirect", WRAP % "CreateDictionary({key}, indirect).Get()"),
         "get_const": ("{CP}", "", CONST_CALL),
-        "get": ("{P}", "", WRAP % "GetValue({key}).Get()"),
-        "get_or_create": ("{P}", "bool indirect", GET_OR_CREATE_CHECKED),
+        "get": ("{P}", "", "{not_stream}" + WRAP % "GetValue({key}).Get()"),
+        "get_or_create": ("{P}", "bool indirect", "{not_stream}" + GET_OR_CREATE_CHECKED),
         "set": ("void", "{T}* item", "SetItem({key}, item);"),
     },
     "tree": {

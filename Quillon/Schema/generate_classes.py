@@ -140,6 +140,9 @@ class Emitter:
                         raise g.SchemaError("%s.%s: an array of %s has no element access" % (self.name, op.key, t))
                     f.update(at=at, ins=ins)
         f["required_null"] = ag.ERROR_IF_NULL.format("stream") if op.group == "stream" and k.get("required") else ""
+        # A dictionary alternative beside a stream one never reads the stream.
+        f["not_stream"] = ("if (HoldsStreamObject(%s))\n        return nullptr;\n    " % f["key"]
+                           if op.group == "subdict" and k.get("not_stream") else "")
         if op.group in ("subdict", "tree"):
             f["refuse"] = "return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]
             f["wrong"] = f["refuse"] + "\n    return result;"
@@ -511,10 +514,6 @@ def recognises(schema, name):
     return "".join(body)
 
 
-ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject",
-                     "stream": "ITypifiedStream"}
-
-
 def emit_array(schema, arr):
     """A whole-array class: its interface, and its class over the shared
     array part (`CTypifiedArray`), each operation one call into it."""
@@ -569,12 +568,18 @@ def split_return(decl):
 
 
 ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destination": "DestinationValue(destination)",
-               "object": "ObjectValue(object)", "stream": "StreamValue(stream)"}
+               "object": "ObjectValue(object)", "stream": "StreamValue(stream)", "integer": "IntegerValue(integer)",
+               "number": "NumberValue(number)", "bool": "BoolValue(flag)"}
 ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
-              "object": "ObjectAt(index)", "stream": "StreamAt(index)"}
+              "object": "ObjectAt(index)", "stream": "StreamAt(index)", "integer": "ReadIntegerAt(index)",
+              "number": "ReadNumberAt(index)", "bool": "ReadBoolAt(index)"}
 ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
              "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);",
-             "stream": "return InsertNewStream(index);"}
+             "stream": "return InsertNewStream(index);", "integer": "return InsertNewInteger(index);",
+             "number": "return InsertNewNumber(index);", "bool": "return InsertNewBool(index);"}
+# The scalar element values: the type at the interface and the argument of a store.
+ARRAY_SCALARS = {"integer": ("std::int64_t", "std::int64_t integer"), "number": ("double", "double number"),
+                 "bool": ("bool", "bool flag")}
 
 
 def array_body(op, arr, name):
@@ -637,6 +642,8 @@ def array_declaration(op, arr, pure):
         vt, arg = "Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination"
     elif el["value"] == "stream":
         vt, arg = "Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream"
+    elif el["value"] in ARRAY_SCALARS:
+        vt, arg = ARRAY_SCALARS[el["value"]]
     else:
         vt, arg = "Tsl::CPtr<IPdfObject>", "IPdfObject* object"
     const = op.op.endswith("_const")

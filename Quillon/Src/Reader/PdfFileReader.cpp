@@ -15,6 +15,7 @@
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.DocumentInformationDictImpl.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified/TypifiedItem.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ constexpr std::int32_t MaxEncryptionNesting = 16;
 // The parameters of the unknown-handler error: the cipher kind and two zeros.
 const char16_t* const UnknownCipherText = u"3";
 const char16_t* const ZeroText = u"0";
+const Tsl::CString EncryptKey("Encrypt");
 
 [[noreturn]] void GenerateUnknownEncryptor()
 {
@@ -402,6 +404,15 @@ void CPdfFileReader::ReadTrailerInfo(bool afterRepair)
     if (document.GetEncryptEntry().number > objects.GetMaxObjectNumber())
         objects.SetFirstFreeNumber(document.GetEncryptEntry().number);
     AutoTypified::IFileTrailerDict* trailer = document.GetTrailer();
+    // The file's encryption dictionary reads through the trailer as the file
+    // holds it, its strings as stored. The trailer holds a copy: the writers
+    // write the handler from the document's settings, so nothing done to the
+    // copy reaches a save, nor the dictionary an update names.
+    if (const CPdfDictionary* encryption = document.GetEncryptEntry().asRead.Get()) {
+        Tsl::CPtr<CPdfValue> copy;
+        document.GetValueCreator().CloneValue(copy, encryption);
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(trailer)->SetValue(EncryptKey, copy.Get());
+    }
     m_catalog = FindCatalog(afterRepair);
     AutoTypified::CTypifiedObjectsFactory* factory = document.GetTypifiedFactory();
     trailer->SetRoot(factory->CreateTypifiedFromObject<AutoTypified::CCatalogDictImpl>(m_catalog.Get()).Get());

@@ -46,7 +46,8 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
         return -1;
-    if (m_kindSource && ElementAt(index)->GetResolvedDictionary(m_manager.GetDocument())) {
+    const Tsl::CPtr<CPdfValue> resolved = m_kindSource ? ResolvedAt(index) : nullptr;
+    if (resolved && resolved->GetType() == PdfValueDictionary) {
         if (const std::int32_t kind = KindFromSource(index); kind >= 0)
             return kind;
     }
@@ -103,6 +104,12 @@ void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
 {
     if (!value)
         TSL_INTERNAL_ERROR();
+    // A position the array refuses is refused before anything changes: a
+    // wrapper over a key without an array stores nothing under the key.
+    if (place == TPlace::Insert)
+        CheckInsertIndex(index);
+    else if (place == TPlace::Replace)
+        CheckIndex(index);
     Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
     NoteEdit();
     switch (place) {
@@ -127,11 +134,40 @@ bool CTypifiedArray::BytesAt(std::int32_t index, CByteArray& bytes) const
     return true;
 }
 
+Tsl::CPtr<CPdfValue> CTypifiedArray::ResolvedAt(std::int32_t index) const
+{
+    Tsl::CPtr<CPdfValue> resolved;
+    ElementAt(index)->Resolve(resolved, m_manager.GetDocument());
+    return resolved;
+}
+
 Tsl::CUnicodeString CTypifiedArray::TextAt(std::int32_t index) const
 {
     Tsl::CUnicodeString text;
     CTypifiedObjectManager::ReadTextString(ElementAt(index), text);
     return text;
+}
+
+std::int64_t CTypifiedArray::ReadIntegerAt(std::int32_t index) const
+{
+    std::int64_t integer = 0;
+    CTypifiedObjectManager::ReadInteger(ElementAt(index), integer);
+    return integer;
+}
+
+double CTypifiedArray::ReadNumberAt(std::int32_t index) const
+{
+    double number = 0.0;
+    if (!CTypifiedObjectManager::ReadNumber(ElementAt(index), number))
+        return 0.0;
+    return number;
+}
+
+bool CTypifiedArray::ReadBoolAt(std::int32_t index) const
+{
+    bool flag = false;
+    CTypifiedObjectManager::ReadBool(ElementAt(index), flag);
+    return flag;
 }
 
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::DestinationAt(std::int32_t index) const
@@ -182,6 +218,27 @@ Tsl::CUnicodeString CTypifiedArray::InsertNewText(std::int32_t index)
     return Tsl::CUnicodeString();
 }
 
+std::int64_t CTypifiedArray::InsertNewInteger(std::int32_t index)
+{
+    CheckInsertIndex(index);
+    Store(TPlace::Insert, index, IntegerValue(0));
+    return 0;
+}
+
+double CTypifiedArray::InsertNewNumber(std::int32_t index)
+{
+    CheckInsertIndex(index);
+    Store(TPlace::Insert, index, NumberValue(0.0));
+    return 0.0;
+}
+
+bool CTypifiedArray::InsertNewBool(std::int32_t index)
+{
+    CheckInsertIndex(index);
+    Store(TPlace::Insert, index, BoolValue(false));
+    return false;
+}
+
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_t index)
 {
     CheckInsertIndex(index);
@@ -208,6 +265,21 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::BytesValue(const CByteArray& bytes) const
 Tsl::CPtr<CPdfValue> CTypifiedArray::TextValue(const Tsl::CUnicodeString& text) const
 {
     return m_manager.CreateTextString(text);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::IntegerValue(std::int64_t integer) const
+{
+    return m_manager.CreateInteger(integer);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::NumberValue(double number) const
+{
+    return m_manager.CreateNumber(number);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::BoolValue(bool flag) const
+{
+    return m_manager.CreateBool(flag);
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedArray::DestinationValue(ITypifiedDestination* destination) const

@@ -75,6 +75,12 @@ public:
     }
     bool BytesAt(std::int32_t index, CByteArray& bytes) const;
     Tsl::CUnicodeString TextAt(std::int32_t index) const;
+    // Scalars: the value of an element of the kind as stored, a reference
+    // not followed (as text is not); the zero of the kind for another
+    // element. A number reads an integer converted and a null as 0.0.
+    std::int64_t ReadIntegerAt(std::int32_t index) const;
+    double ReadNumberAt(std::int32_t index) const;
+    bool ReadBoolAt(std::int32_t index) const;
     Tsl::CPtr<ITypifiedDestination> DestinationAt(std::int32_t index) const;
     Tsl::CPtr<IPdfObject> ObjectAt(std::int32_t index) const;
     // Null for an element that is no reference to a stream object.
@@ -93,6 +99,9 @@ public:
     }
     void InsertNewBytes(std::int32_t index, CByteArray& bytes);
     Tsl::CUnicodeString InsertNewText(std::int32_t index);
+    std::int64_t InsertNewInteger(std::int32_t index);
+    double InsertNewNumber(std::int32_t index);
+    bool InsertNewBool(std::int32_t index);
     Tsl::CPtr<ITypifiedDestination> InsertNewDestination(std::int32_t index);
     Tsl::CPtr<IPdfObject> InsertNewObject(std::int32_t index);
     Tsl::CPtr<ITypifiedStream> InsertNewStream(std::int32_t index);
@@ -100,6 +109,10 @@ public:
     // The values that stand for typed values in the array's document.
     Tsl::CPtr<CPdfValue> BytesValue(const CByteArray& bytes) const;
     Tsl::CPtr<CPdfValue> TextValue(const Tsl::CUnicodeString& text) const;
+    Tsl::CPtr<CPdfValue> IntegerValue(std::int64_t integer) const;
+    // Always a real, also for a whole number.
+    Tsl::CPtr<CPdfValue> NumberValue(double number) const;
+    Tsl::CPtr<CPdfValue> BoolValue(bool flag) const;
     Tsl::CPtr<CPdfValue> DestinationValue(ITypifiedDestination* destination) const;
     Tsl::CPtr<CPdfValue> ObjectValue(IPdfObject* object) const;
     Tsl::CPtr<CPdfValue> StreamValue(ITypifiedStream* stream) const;
@@ -127,6 +140,8 @@ private:
     // 0 <= index <= Count(), checked before anything is made.
     void CheckInsertIndex(std::int32_t index) const;
     void CheckPair(std::int32_t pair, bool insert) const;
+    // The element with a reference followed; null for a dangling one.
+    Tsl::CPtr<CPdfValue> ResolvedAt(std::int32_t index) const;
     // The document learns of an edit of the array; a pending array (see the
     // factory) is first stored under its key.
     void NoteEdit() const;

@@ -115,6 +115,13 @@ bool CTypifiedItem::HeldDictionaryAgrees(const Tsl::CString& key, const TFixedNa
     return AgreesWithFixedNames(*held->AsDictionary(), GetDocument(), names);
 }
 
+bool CTypifiedItem::HoldsStreamObject(const Tsl::CString& key) const
+{
+    const Tsl::CPtr<CPdfValue> held = GetValue(key);
+    Tsl::CPtr<CPdfObject> object;
+    return held && held->GetType() == PdfValueObjRef && m_cell->ReadObject(held.Get(), object) && object->GetStream();
+}
+
 // Identity -----------------------------------------------------------------------------------------
 
 bool CTypifiedItem::IsIndirect() const

@@ -82,6 +82,10 @@ public:
     // Whether the value under a key, when it is a direct dictionary, may be
     // read as a class with these names; true for any other value.
     bool HeldDictionaryAgrees(const Tsl::CString& key, const TFixedName* names) const;
+    // Whether the value under a key is a reference to an object with a
+    // stream body: a key that holds a stream or a dictionary reads a stream
+    // only through its stream alternative.
+    bool HoldsStreamObject(const Tsl::CString& key) const;
 
     // Identity and navigation.
     bool IsBound() const noexcept { return !m_value.IsNull(); }

@@ -61,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -299,6 +300,32 @@ TEST_F(ThreeD, TheArtworkIsAStreamOrAReferenceAndAStreamIsNeverReadAsAReference)
     EXPECT_TRUE(annotation->Get3DDAs3DReferenceDict()->Get3DD());
     EXPECT_FALSE(annotation->Get3DDAsStream());
     EXPECT_TRUE(annotation->Get3DI());
+}
+
+TEST_F(ThreeD, NoStreamIsReadAsAReferenceWhateverItsType)
+{
+    // A stream without Type, and one with a Type of its own: the reference
+    // alternative gives null for both and writes nothing into them.
+    for (const char* type : {"", "Foo", "3DRef"}) {
+        SCOPED_TRACE(type);
+        const Tsl::CPtr<CPdfValue> reference = cell.CreateStreamObject();
+        Tsl::CPtr<CPdfObject> object;
+        ASSERT_TRUE(cell.ReadObject(reference.Get(), object));
+        ASSERT_TRUE(object->GetStream());
+        CPdfDictionary& stream = *object->GetValue()->AsDictionary();
+        if (*type)
+            stream.SetAt(Tsl::CString("Type"), Name(type).Get());
+        const std::string before = Text(&stream);
+        Tsl::CPtr<I3DAnnotationDict> annotation = New<I3DAnnotationDict>(u"Typified.3DAnnotationDict");
+        ASSERT_TRUE(annotation);
+        Tsl::CheckedCast<CTypifiedItem>(annotation.Get())->SetValue(Tsl::CString("3DD"), reference);
+        EXPECT_FALSE(annotation->Get3DDAs3DReferenceDict());
+        EXPECT_FALSE(std::as_const(*annotation).Get3DDAs3DReferenceDict());
+        EXPECT_FALSE(annotation->GetOrCreate3DDAs3DReferenceDict(false));
+        EXPECT_FALSE(annotation->GetOrCreate3DDAs3DReferenceDict(true));
+        EXPECT_EQ(Text(&stream), before);
+        EXPECT_TRUE(annotation->Get3DDAsStream());
+    }
 }
 
 TEST_F(ThreeD, BrokenPreconditionsThrowInternalErrors)

@@ -1,5 +1,6 @@
 // Annotations of the corpus read through the typed annotation class against
-// what qpdf's JSON shows of the same objects (Subtype, Rect, F and AS), and a
+// what qpdf's JSON shows of the same objects (Subtype, Rect, F, AS and
+// Contents; of markup annotations T, and QuadPoints or InkList), and a
 // link and a widget made through the typed classes, saved, checked by qpdf
 // and drawn by pdftoppm; a highlight, an ink, a free text and a square made
 // the same way, listed by qpdf and drawn by mutool. A sample of the corpus by default;
@@ -12,6 +13,8 @@
 #include "Typified.AppearanceStreamDict.h"
 #include "Typified.EnumerationConversions.h"
 #include "Typified.LinkAnnotationDict.h"
+#include "Typified.MarkupAnnotationDict.h"
+#include "Typified.RedactionAnnotationDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.WidgetAnnotationDict.h"
@@ -63,20 +66,136 @@ std::vector<TCorpusFile> Candidates()
 struct TShown {
     std::int32_t number = 0;
     std::int32_t generation = 0;
-    std::string subtype, left, bottom, right, top, flags, state;
+    std::string subtype, left, bottom, right, top, flags, state, contents, title, quads, ink;
 };
 
-std::vector<TShown> QpdfAnnotations(const TCorpusFile& file)
+// The annotations the script lists of a file (annotations.py says how).
+std::vector<TShown> ListedAnnotations(const fs::path& path, const std::string& password)
 {
-    const std::string out =
-        RoundTrip::QpdfScriptOutput("Quillon/Typified/annotations.py", file.path, file.GivenPassword());
+    const std::string out = RoundTrip::QpdfScriptOutput("Quillon/Typified/annotations.py", path, password);
     std::vector<TShown> shown;
     std::istringstream lines(out);
     TShown one;
     while (lines >> one.number >> one.generation >> one.subtype >> one.left >> one.bottom >> one.right >> one.top >>
-           one.flags >> one.state)
+           one.flags >> one.state >> one.contents >> one.title >> one.quads >> one.ink)
         shown.push_back(one);
     return shown;
+}
+
+std::vector<TShown> QpdfAnnotations(const TCorpusFile& file)
+{
+    return ListedAnnotations(file.path, file.GivenPassword());
+}
+
+// Text as the script gives it: "h" and the hexadecimal digits of its UTF-8.
+std::string Hex(const Tsl::CUnicodeString& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "h";
+    for (unsigned char c : text.ToUtf8()) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The numbers of one comma-joined list of the script ("[]" for none).
+std::vector<double> Numbers(const std::string& list)
+{
+    std::vector<double> out;
+    if (list == "[]")
+        return out;
+    std::istringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ','))
+        out.push_back(std::strtod(item.c_str(), nullptr));
+    return out;
+}
+
+// A quadrilateral's numbers in the order the array holds them: the typed
+// quadrilateral names its last two points the other way round.
+std::vector<double> InArrayOrder(const CPdfQuadrilateral& quad)
+{
+    return {quad.P1.X, quad.P1.Y, quad.P2.X, quad.P2.Y, quad.P4.X, quad.P4.Y, quad.P3.X, quad.P3.Y};
+}
+
+// What the markup keys read against the script's columns; counts what was compared.
+struct TMarkupCounts {
+    std::size_t texts = 0, titles = 0, quads = 0, strokes = 0, skipped = 0;
+};
+
+template <class I> void ExpectQuadPoints(I& annotation, const TShown& expected, TMarkupCounts& counts)
+{
+    if (expected.quads == "?") {
+        ++counts.skipped;
+        return;
+    }
+    const std::vector<double> shown = expected.quads == "-" ? std::vector<double>() : Numbers(expected.quads);
+    ASSERT_EQ(annotation.GetQuadPointsCount(), static_cast<std::int32_t>(shown.size() / 8));
+    for (std::int32_t index = 0; index < annotation.GetQuadPointsCount(); ++index) {
+        CPdfQuadrilateral quad;
+        ASSERT_TRUE(annotation.GetQuadPointsAt(index, quad));
+        const std::vector<double> read = InArrayOrder(quad);
+        for (std::size_t i = 0; i < read.size(); ++i)
+            EXPECT_DOUBLE_EQ(read[i], shown[8 * index + i]);
+        ++counts.quads;
+    }
+}
+
+void ExpectInkList(IInkAnnotationDict& ink, const TShown& expected, TMarkupCounts& counts)
+{
+    if (expected.ink == "?") {
+        ++counts.skipped;
+        return;
+    }
+    std::vector<std::vector<double>> strokes;
+    if (expected.ink != "-" && expected.ink != "[]") {
+        std::istringstream items(expected.ink);
+        std::string stroke;
+        while (std::getline(items, stroke, ';'))
+            strokes.push_back(Numbers(stroke));
+    }
+    ASSERT_EQ(ink.GetInkListCount(), static_cast<std::int32_t>(strokes.size()));
+    for (std::size_t s = 0; s < strokes.size(); ++s) {
+        Tsl::CPtr<IUnorderedDoubleArray> stroke = ink.GetInkListAt(static_cast<std::int32_t>(s));
+        ASSERT_TRUE(stroke);
+        ASSERT_EQ(stroke->GetCount(), static_cast<std::int32_t>(strokes[s].size()));
+        for (std::size_t i = 0; i < strokes[s].size(); ++i)
+            EXPECT_DOUBLE_EQ(stroke->GetDoubleAt(static_cast<std::int32_t>(i)), strokes[s][i]);
+        ++counts.strokes;
+    }
+}
+
+void ExpectMarkupKeys(IAnnotationDict& annotation, const TShown& expected, TMarkupCounts& counts)
+{
+    if (expected.contents != "?") {
+        EXPECT_EQ(Hex(annotation.GetContents()), expected.contents == "-" ? "h" : expected.contents);
+        ++counts.texts;
+    }
+    Tsl::CPtr<IMarkupAnnotationDict> markup = annotation.AsMarkupAnnotationDict();
+    if (!markup)
+        return;
+    if (expected.title != "?") {
+        EXPECT_EQ(Hex(markup->GetT()), expected.title == "-" ? "h" : expected.title);
+        ++counts.titles;
+    }
+    // Only the kind's own view is asked for: another kind's is an internal error.
+    switch (annotation.GetSubtype()) {
+    case AnnotationDictSubtype_Highlight:
+    case AnnotationDictSubtype_Underline:
+    case AnnotationDictSubtype_Squiggly:
+    case AnnotationDictSubtype_StrikeOut:
+        ExpectQuadPoints(*annotation.AsTextMarkupAnnotationDict(), expected, counts);
+        break;
+    case AnnotationDictSubtype_Redact:
+        ExpectQuadPoints(*annotation.AsRedactionAnnotationDict(), expected, counts);
+        break;
+    case AnnotationDictSubtype_Ink:
+        ExpectInkList(*annotation.AsInkAnnotationDict(), expected, counts);
+        break;
+    default:
+        break;
+    }
 }
 
 double Number(const std::string& text)
@@ -87,6 +206,7 @@ double Number(const std::string& text)
 TEST(TypifiedAnnotationsCorpus, EveryAnnotationReadsAsQpdfShowsIt)
 {
     std::size_t checked = 0;
+    TMarkupCounts counts;
     RoundTrip::ForEachOpenedWithRows(
         Candidates(), QpdfAnnotations, [&](const TCorpusFile&, RoundTrip::TOpened& opened,
                                      const std::vector<TShown>& shown) {
@@ -111,11 +231,14 @@ TEST(TypifiedAnnotationsCorpus, EveryAnnotationReadsAsQpdfShowsIt)
             EXPECT_DOUBLE_EQ(rect.Top, Number(expected.top));
             EXPECT_EQ(annotation->GetF(), expected.flags == "-" ? 0 : std::stoll(expected.flags));
             EXPECT_EQ(annotation->GetASName().Std(), expected.state == "-" ? std::string() : expected.state);
+            ExpectMarkupKeys(*annotation, expected, counts);
             ++checked;
         }
     });
     EXPECT_GT(checked, 0u);
-    std::printf("annotations checked: %zu\n", checked);
+    std::printf("annotations checked: %zu; Contents %zu, T %zu, quadrilaterals %zu, ink strokes %zu; "
+                "arrays that are not all numbers %zu\n",
+                checked, counts.texts, counts.titles, counts.quads, counts.strokes, counts.skipped);
 }
 
 using PixelTest::PdfToPpm;
@@ -289,14 +412,13 @@ TEST(TypifiedAnnotationsMade, MarkupAnnotationsPassQpdfAreListedAndDrawn)
     SaveTest::ExpectQpdfClean(bytes);
     const SaveTest::CTempPdf saved(bytes);
     std::string listed;
-    const std::string out = RoundTrip::QpdfScriptOutput("Quillon/Typified/annotations.py", saved.Path(), "");
-    std::istringstream lines(out);
-    TShown one;
-    while (lines >> one.number >> one.generation >> one.subtype >> one.left >> one.bottom >> one.right >> one.top >>
-           one.flags >> one.state)
-        listed += one.subtype + " " + one.left + " " + one.bottom + " " + one.right + " " + one.top + "\n";
-    EXPECT_EQ(listed, "Highlight 10.0 10.0 90.0 30.0\nInk 10.0 110.0 90.0 190.0\nFreeText 110.0 160.0 190.0 190.0\n"
-                      "Square 110.0 10.0 190.0 90.0\n");
+    for (const TShown& one : ListedAnnotations(saved.Path(), ""))
+        listed += one.subtype + " " + one.left + " " + one.bottom + " " + one.right + " " + one.top + " " +
+                  one.contents + " " + one.quads + " " + one.ink + "\n";
+    EXPECT_EQ(listed, "Highlight 10.0 10.0 90.0 30.0 h6d61726b6564 10.0,30.0,90.0,30.0,90.0,10.0,10.0,10.0 -\n"
+                      "Ink 10.0 110.0 90.0 190.0 - - 20.0,120.0,80.0,180.0\n"
+                      "FreeText 110.0 160.0 190.0 190.0 h6e6f7465 - -\n"
+                      "Square 110.0 10.0 190.0 90.0 - - -\n");
 
     const fs::path picture = fs::temp_directory_path() / ("quillon-markup-" + std::to_string(::getpid()) + ".ppm");
     const RoundTrip::TToolRun run =

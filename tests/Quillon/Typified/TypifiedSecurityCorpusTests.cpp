@@ -146,14 +146,13 @@ TEST(TypifiedSecurityCorpus, EncryptionDictionariesReadAsQpdfShowsThem)
         RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
         ASSERT_TRUE(opened.document) << opened.error;
         // The encryption dictionary is no object of the document; the
-        // document keeps it as the file holds it.
+        // trailer's typed Encrypt reads it as the file holds it.
         Quillon::CPdfDocument* pdf = opened.Document().GetPdfDocument();
         ASSERT_TRUE(pdf && pdf->GetEncryptEntry().asRead);
-        EXPECT_FALSE(opened.document->GetTrailer()->HasEncrypt());
-        Tsl::CPtr<AT::IEncryptionDict> encryption(
-            opened.Document().GetTypifiedFactory()->CreateTypifiedFromDictionary<AT::CEncryptionDictImpl>(
-                pdf->GetEncryptEntry().asRead).Get());
+        EXPECT_TRUE(opened.document->GetTrailer()->HasEncrypt());
+        Tsl::CPtr<AT::IEncryptionDict> encryption = opened.document->GetTrailer()->GetEncrypt();
         ASSERT_TRUE(encryption);
+        const std::string summary = Qpdf({password, "--show-encryption", file.path.string()});
 
         bool found = false;
         EXPECT_EQ(encryption->GetV(), JsonInteger(json, "V", found));
@@ -178,6 +177,10 @@ TEST(TypifiedSecurityCorpus, EncryptionDictionariesReadAsQpdfShowsThem)
         // file stores it (a few files write it unsigned).
         EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(standard->GetP())), JsonInteger(json, "P", found));
         EXPECT_EQ(std::to_string(standard->GetP()), OuterEntry(shown, "P"));
+        // qpdf's summary of the handler says the same.
+        EXPECT_NE(summary.find("R = " + std::to_string(standard->GetR()) + "\n"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("P = " + std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(standard->GetP()))) + "\n"),
+                  std::string::npos) << summary;
         if (compared == 0) {
             // quillon-dicts walks it too, in its class
             const QuillonDicts::TWalkResult walked = QuillonDicts::CDictsWalk(*opened.document).Run();

@@ -2,8 +2,11 @@
 """Lists, from qpdf's JSON of a file, every annotation object that a page's
 /Annots array refers to: one line per annotation with its object number and
 generation, its /Subtype ("-" when it holds no name), the four numbers of its
-/Rect (four "-" unless it holds four numbers), its /F ("-" unless an integer)
-and its /AS ("-" when it holds no name).
+/Rect (four "-" unless it holds four numbers), its /F ("-" unless an integer),
+its /AS ("-" when it holds no name), its /Contents and /T (text: "h" and the
+hexadecimal digits of its UTF-8, "?" for a string that is no text, "-" for
+none), its /QuadPoints (the numbers joined by commas, "?" when one is no
+number, "-" for none) and its /InkList (the strokes so, joined by ";").
 
 Run: annotations.py QPDF FILE [PASSWORD]"""
 
@@ -35,6 +38,36 @@ def main():
         value = resolve(value)
         return value[1:] if isinstance(value, str) and value.startswith("/") and value[1:] else "-"
 
+    def text(value):
+        value = resolve(value)
+        if not isinstance(value, str) or value.endswith(" R"):
+            return "-"
+        if value.startswith("u:"):
+            return "h" + value[2:].encode("utf-8").hex()
+        return "?" if value.startswith("b:") else "-"
+
+    def number_list(value):
+        value = resolve(value)
+        if not isinstance(value, list):
+            return None
+        values = [resolve(v) for v in value]
+        if not all(is_number(v) for v in values):
+            return "?"
+        return ",".join(repr(float(v)) for v in values)
+
+    def quad_points(value):
+        found = number_list(value)
+        return "-" if found is None else found or "[]"
+
+    def ink_list(value):
+        value = resolve(value)
+        if not isinstance(value, list):
+            return "-"
+        strokes = [number_list(stroke) for stroke in value]
+        if any(stroke is None or stroke == "?" for stroke in strokes):
+            return "?"
+        return ";".join(stroke or "[]" for stroke in strokes) or "[]"
+
     seen = set()
     for page in pages:
         page_dict = resolve(page.get("object"))
@@ -60,7 +93,8 @@ def main():
             flags_text = str(flags) if isinstance(flags, int) and not isinstance(flags, bool) else "-"
             number, generation = reference.split()[:2]
             print(number, generation, name(annotation.get("/Subtype")), rect_text, flags_text,
-                  name(annotation.get("/AS")))
+                  name(annotation.get("/AS")), text(annotation.get("/Contents")), text(annotation.get("/T")),
+                  quad_points(annotation.get("/QuadPoints")), ink_list(annotation.get("/InkList")))
     return 0
 
 
