@@ -512,7 +512,7 @@ def recognises(schema, name):
 
 
 ARRAY_VALUE_TYPES = {"bytes": BYTES, "text": "Tsl::CUnicodeString", "destination": "ITypifiedDestination", "object": "IPdfObject",
-                     "stream": "ITypifiedStream"}
+                     "stream": "ITypifiedStream", "int": "std::int64_t"}
 
 
 def emit_array(schema, arr):
@@ -569,12 +569,13 @@ def split_return(decl):
 
 
 ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destination": "DestinationValue(destination)",
-               "object": "ObjectValue(object)", "stream": "StreamValue(stream)"}
+               "object": "ObjectValue(object)", "stream": "StreamValue(stream)", "int": "IntegerValue(value)"}
 ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
-              "object": "ObjectAt(index)", "stream": "StreamAt(index)"}
-ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
-             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);",
-             "stream": "return InsertNewStream(index);"}
+              "object": "ObjectAt(index)", "stream": "StreamAt(index)", "int": "IntegerAt(index)"}
+# Qualified: an array operation may carry the helper's own name (InsertNewStream).
+ARRAY_NEW = {"bytes": "CTypifiedArray::InsertNewBytes(index, bytes);", "text": "return CTypifiedArray::InsertNewText(index);",
+             "destination": "return CTypifiedArray::InsertNewDestination(index);", "object": "return CTypifiedArray::InsertNewObject(index);",
+             "stream": "return CTypifiedArray::InsertNewStream(index);", "int": "return CTypifiedArray::InsertNewInteger(index);"}
 
 
 def array_body(op, arr, name):
@@ -590,8 +591,13 @@ def array_body(op, arr, name):
                 "remove_at": "RemovePairAt(index);"}[o]
     el = op.extra.get("element")
     if el is None:
+        # An element kind whose dictionaries need not name their type (a
+        # structure element's Type is optional) also takes the dictionaries
+        # that name none.
+        untyped = [i for i, el in enumerate(arr.get("elements", [])) if el.get("untyped")]
         return {"remove_at": "RemoveElementAt(index);", "count": "return Count();",
-                "kind": "return KindAt(index, Key_%s, %sKindNames);" % (g.ident(arr.get("type_key", "Type")), name)}[o]
+                "kind": "return KindAt(index, Key_%s, %sKindNames%s);" % (g.ident(arr.get("type_key", "Type")), name,
+                                                                      ", %d" % untyped[0] if untyped else "")}[o]
     value = el["value"]
     place = {"append": "TPlace::Append, 0", "insert_at": "TPlace::Insert, index", "set_at": "TPlace::Replace, index"}
     if o in place:
@@ -637,6 +643,8 @@ def array_declaration(op, arr, pure):
         vt, arg = "Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination"
     elif el["value"] == "stream":
         vt, arg = "Tsl::CPtr<ITypifiedStream>", "ITypifiedStream* stream"
+    elif el["value"] == "int":
+        vt, arg = "std::int64_t", "std::int64_t value"
     else:
         vt, arg = "Tsl::CPtr<IPdfObject>", "IPdfObject* object"
     const = op.op.endswith("_const")

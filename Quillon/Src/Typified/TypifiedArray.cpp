@@ -41,7 +41,8 @@ void CTypifiedArray::RemoveElementAt(std::int32_t index)
     m_array->RemoveAt(index);
 }
 
-std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const
+std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames,
+                                   std::int32_t untypedKind) const
 {
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
@@ -58,6 +59,8 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
         if (name == Tsl::CString(kindNames[kind]))
             found = kind;
     }
+    if (found < 0 && untypedKind >= 0 && name == Tsl::CString("RawDict"))
+        return untypedKind;
     return found;
 }
 
@@ -134,6 +137,12 @@ Tsl::CUnicodeString CTypifiedArray::TextAt(std::int32_t index) const
     return text;
 }
 
+std::int64_t CTypifiedArray::IntegerAt(std::int32_t index) const
+{
+    std::int64_t value = 0;
+    return CTypifiedObjectManager::ReadInteger(ElementAt(index), value) ? value : 0;
+}
+
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::DestinationAt(std::int32_t index) const
 {
     Tsl::CPtr<ITypifiedDestination> destination;
@@ -182,6 +191,13 @@ Tsl::CUnicodeString CTypifiedArray::InsertNewText(std::int32_t index)
     return Tsl::CUnicodeString();
 }
 
+std::int64_t CTypifiedArray::InsertNewInteger(std::int32_t index)
+{
+    CheckInsertIndex(index);
+    Store(TPlace::Insert, index, IntegerValue(0));
+    return 0;
+}
+
 Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_t index)
 {
     CheckInsertIndex(index);
@@ -208,6 +224,11 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::BytesValue(const CByteArray& bytes) const
 Tsl::CPtr<CPdfValue> CTypifiedArray::TextValue(const Tsl::CUnicodeString& text) const
 {
     return m_manager.CreateTextString(text);
+}
+
+Tsl::CPtr<CPdfValue> CTypifiedArray::IntegerValue(std::int64_t value) const
+{
+    return m_manager.CreateInteger(value);
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedArray::DestinationValue(ITypifiedDestination* destination) const

@@ -42,7 +42,10 @@ public:
     // The kind of the element: its position in `kindNames` (ended by
     // nullptr) of its type name under the type key, the last one when
     // several kinds share the name; -1 for none.
-    std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const;
+    // A dictionary that names no type is of `untypedKind` where the class
+    // has a kind that need not name its type.
+    std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames,
+                        std::int32_t untypedKind = -1) const;
     // Arrays that run beside another (the decode parameters beside their
     // filters): a dictionary element whose partner under `key` of the
     // dictionary (a name, or an array of names at the same positions) is in
@@ -75,6 +78,8 @@ public:
     }
     bool BytesAt(std::int32_t index, CByteArray& bytes) const;
     Tsl::CUnicodeString TextAt(std::int32_t index) const;
+    // 0 for an element that is no integer (a reference is not followed).
+    std::int64_t IntegerAt(std::int32_t index) const;
     Tsl::CPtr<ITypifiedDestination> DestinationAt(std::int32_t index) const;
     Tsl::CPtr<IPdfObject> ObjectAt(std::int32_t index) const;
     // Null for an element that is no reference to a stream object.
@@ -93,6 +98,7 @@ public:
     }
     void InsertNewBytes(std::int32_t index, CByteArray& bytes);
     Tsl::CUnicodeString InsertNewText(std::int32_t index);
+    std::int64_t InsertNewInteger(std::int32_t index);
     Tsl::CPtr<ITypifiedDestination> InsertNewDestination(std::int32_t index);
     Tsl::CPtr<IPdfObject> InsertNewObject(std::int32_t index);
     Tsl::CPtr<ITypifiedStream> InsertNewStream(std::int32_t index);
@@ -100,6 +106,7 @@ public:
     // The values that stand for typed values in the array's document.
     Tsl::CPtr<CPdfValue> BytesValue(const CByteArray& bytes) const;
     Tsl::CPtr<CPdfValue> TextValue(const Tsl::CUnicodeString& text) const;
+    Tsl::CPtr<CPdfValue> IntegerValue(std::int64_t value) const;
     Tsl::CPtr<CPdfValue> DestinationValue(ITypifiedDestination* destination) const;
     Tsl::CPtr<CPdfValue> ObjectValue(IPdfObject* object) const;
     Tsl::CPtr<CPdfValue> StreamValue(ITypifiedStream* stream) const;
