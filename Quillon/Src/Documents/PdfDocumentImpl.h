@@ -16,6 +16,7 @@
 // otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
+#include "Quillon/LogicalStructure.h"
 #include "Objects/DocumentImpl.h"
 #include "Documents/PageTreeTools.h"
 #include "Quillon/DocumentParams.h"
@@ -163,6 +164,7 @@ private:
     std::int32_t m_incrementalSave = 0;
     // Made on the first request.
     Tsl::CPtr<IICCProfileStorage> m_iccProfiles;
+    Tsl::CPtr<HighlevelContent::ILogicalStructure> m_logicalStructure;
     Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
