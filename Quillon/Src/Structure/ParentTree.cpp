@@ -317,6 +317,10 @@ void CParentTree::SetEntry(std::int32_t key, std::int32_t mcid, IStructureTreeEl
         TSL_INTERNAL_ERROR();
     if (mcid > MaxMcid)
         Quillon::GenerateInvalidFileError();
+    // Checked before the key is made: a far MCID changes nothing.
+    Tsl::CPtr<IStructureElementCollection> held = FindEntries(key);
+    if (mcid - (held ? held->GetCount() : 0) > MaxMcidGap)
+        Quillon::GenerateInvalidFileError();
     Tsl::CPtr<IStructureElementCollection> entries = EntriesForEdit(key);
     while (entries->GetCount() <= mcid)
         entries->InsertAt(entries->GetCount(), nullptr);

@@ -56,7 +56,8 @@ public:
     // internal error); the entries from the MCID on move up by one.
     void InsertEntry(std::int32_t key, std::int32_t mcid, Quillon::AutoTypified::IStructureTreeElementDict* element);
     // Stores the element at the MCID, the array grown with PDF nulls to
-    // reach it. An MCID beyond MaxMcid is refused as damage of the file.
+    // reach it. An MCID beyond MaxMcid, or more than MaxMcidGap past the
+    // array's end, is refused as damage of the file, before anything changes.
     void SetEntry(std::int32_t key, std::int32_t mcid, Quillon::AutoTypified::IStructureTreeElementDict* element);
     // The entry becomes a PDF null; the array keeps its size. A key without
     // array or an MCID past its end is an internal error.
@@ -73,6 +74,9 @@ public:
     // The largest MCID an entry may be stored at: a content stream with more
     // marked-content sequences than this is taken for damage.
     static constexpr std::int32_t MaxMcid = 1 << 20;
+    // The most PDF nulls one store adds before its entry: MCIDs are given one
+    // after the other, so a far one comes of a damaged file.
+    static constexpr std::int32_t MaxMcidGap = 1 << 16;
 
 private:
     ~CParentTree() override = default;

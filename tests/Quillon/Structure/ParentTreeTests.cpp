@@ -151,6 +151,9 @@ TEST_F(ParentTree, EntriesAreInsertedStoredAndClearedByMcid)
     ExpectInternalError([&] { tree->ClearKey(key + 1); });
     // An MCID no content stream holds is no reason to grow an array.
     ExpectCheckError(InvalidFile, [&] { tree->SetEntry(key, std::numeric_limits<std::int32_t>::max(), a.Get()); });
+    ExpectCheckError(InvalidFile, [&] { tree->SetEntry(key, CParentTree::MaxMcidGap + 3, a.Get()); });
+    ExpectCheckError(InvalidFile, [&] { tree->SetEntry(key + 1, CParentTree::MaxMcidGap + 1, a.Get()); });
+    EXPECT_EQ(tree->FindEntries(key + 1), nullptr);
     EXPECT_EQ(tree->GetEntryCount(key), 2);
     EXPECT_EQ(tree->Dump().ToUtf8(), "StructParent 0 count = 2\r\nmcid = 0 : P, {}\r\nmcid = 1 : H1, {}\r\n\r\n\r\n");
 
