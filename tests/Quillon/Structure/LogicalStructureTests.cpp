@@ -112,8 +112,12 @@ TEST(LogicalStructure, AskingKeepsTheTreeAndWritingMakesANewOneThatQpdfAccepts)
     EXPECT_TRUE(catalog->GetMarkInfo()->GetMarked());
     Tsl::CPtr<IStructureTreeElementDict> top = written->GetK(0);
     ASSERT_TRUE(top);
-    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(top->GetP().Get())->GetUniqueId(),
-              Tsl::CheckedCast<CTypifiedItem>(written.Get())->GetUniqueId());
+    // P of the top element names the root (which reads as no element).
+    Tsl::CPtr<CPdfValue> parent = Tsl::CheckedCast<CTypifiedItem>(top.Get())->GetValue(Tsl::CString("P"));
+    ASSERT_TRUE(parent && parent->GetType() == PdfValueObjRef);
+    CTypifiedItem& rootItem = *Tsl::CheckedCast<CTypifiedItem>(written.Get());
+    EXPECT_EQ(parent->AsObjRef()->GetObjectNumber(rootItem.GetDocument()), rootItem.GetBoundObject()->GetObjectNumber());
+    EXPECT_EQ(top->GetP(), nullptr);
     const auto ancestors = HighlevelContent::AncestorsOf(top->GetK()->GetStructElemAt(0)->GetK()->GetStructElemAt(1).Get());
     ASSERT_EQ(ancestors.size(), 2u);
     EXPECT_EQ(ancestors[0]->GetS(), StructureTreeElementDictS_Sect);

@@ -59,7 +59,7 @@ TEST_F(ParentTree, LookupsOfAnUntaggedRootWriteNothingAndAllocateNothing)
     EXPECT_EQ(tree->GetEntryCount(huge), 0);
     EXPECT_EQ(tree->GetEntry(huge, huge), nullptr);
     EXPECT_EQ(tree->Dump().ToUtf8(), "");
-    EXPECT_EQ(Text(stored.Get()), "<< >>");
+    EXPECT_EQ(Text(stored.Get()), "<<>>");
     EXPECT_EQ(document->GetObjectsManager().GetMaxObjectNumber(), objects);
     ExpectInternalError([&] { tree->GetEntryCount(-1); });
     ExpectInternalError([&] { tree->GetEntry(0, -1); });
@@ -67,11 +67,11 @@ TEST_F(ParentTree, LookupsOfAnUntaggedRootWriteNothingAndAllocateNothing)
 
     // The first key makes the tree, as a new indirect node.
     EXPECT_EQ(tree->AllocateKey(), 0);
-    EXPECT_EQ(At(*stored, "ParentTree"), "<< /Nums [0 []] >>");
+    EXPECT_EQ(At(*stored, "ParentTree"), "<</Nums[0 []]>>");
     EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(root.Get())->GetValue(Tsl::CString("ParentTree"))->GetType(), PdfValueObjRef);
     EXPECT_EQ(At(*stored, "ParentTreeNextKey"), "1");
     EXPECT_EQ(tree->AllocateKey(), 1);
-    EXPECT_EQ(At(*stored, "ParentTree"), "<< /Nums [0 [] 1 []] >>");
+    EXPECT_EQ(At(*stored, "ParentTree"), "<</Nums[0 [] 1 []]>>");
     EXPECT_EQ(tree->GetKeyCount(), 2);
 }
 
@@ -109,12 +109,14 @@ TEST_F(ParentTree, EditsInsertKeysInOrderWithTheirLimits)
     Tsl::CPtr<CParentTree> tree = View(Root(stored).Get());
     Tsl::CPtr<IStructureTreeElementDict> paragraph = Element(50, "P");
     tree->SetEntry(15, 1, paragraph.Get());
-    EXPECT_EQ(Text(first.Get()), "<< /Limits [0 15] /Nums [0 [] 9 [] 15 [null 50 0 R]] >>");
+    EXPECT_EQ(Text(first.Get()), "<</Limits[0 15]/Nums[0 [] 9 [] 15 [null <</S/P>>]]>>");
     tree->SetEntry(5, 0, paragraph.Get());
-    EXPECT_EQ(Text(first->Lookup(Tsl::CString("Nums"))), "[0 [] 5 [50 0 R] 9 [] 15 [null 50 0 R]]");
+    EXPECT_EQ(Text(first->Lookup(Tsl::CString("Nums"))), "[0 [] 5 [<</S/P>>] 9 [] 15 [null <</S/P>>]]");
+    // The entries name the element's object.
+    EXPECT_EQ(first->Lookup(Tsl::CString("Nums"))->AsArray()->GetAt(3)->AsArray()->GetAt(0)->GetType(), PdfValueObjRef);
     // A new key goes to the last leaf, whose upper limit becomes the key.
     EXPECT_EQ(tree->AllocateKey(), 30);
-    EXPECT_EQ(Text(second.Get()), "<< /Limits [20 30] /Nums [20 [] 29 [] 30 []] >>");
+    EXPECT_EQ(Text(second.Get()), "<</Limits[20 30]/Nums[20 [] 29 [] 30 []]>>");
     EXPECT_EQ(At(*stored, "ParentTreeNextKey"), "31");
     // A key far past the others: inserted where it belongs, nothing between.
     tree->SetEntry(1000, 0, paragraph.Get());
@@ -133,7 +135,7 @@ TEST_F(ParentTree, EntriesAreInsertedStoredAndClearedByMcid)
     Tsl::CPtr<IStructureTreeElementDict> a = Element(60, "H1");
     Tsl::CPtr<IStructureTreeElementDict> b = Element(61, "P");
     tree->SetEntry(key, 4, a.Get());
-    EXPECT_NE(Text(stored.Get()).find("[null null null null 60 0 R]"), std::string::npos) << Text(stored.Get());
+    EXPECT_NE(Text(stored.Get()).find("[null null null null <</S/H1>>]"), std::string::npos) << Text(stored.Get());
     EXPECT_EQ(tree->GetEntryCount(key), 5);
     EXPECT_EQ(tree->GetEntry(key, 2), nullptr);
     tree->ClearEntry(key, 4);
@@ -174,7 +176,18 @@ TEST_F(ParentTree, AKidsCycleEndsTheWalks)
     EXPECT_EQ(tree->GetKeyCount(), 4);
     EXPECT_TRUE(tree->FindEntries(3));
     EXPECT_EQ(tree->FindEntries(2), nullptr);
-    ExpectCheckError(InvalidFile, [&] { tree->AllocateKey(); });
+    EXPECT_EQ(tree->AllocateKey(), 4); // into the leaf beside the cycle
+    EXPECT_TRUE(tree->FindEntries(4));
+
+    // A node whose only kid is itself has no leaf to take a key.
+    Tsl::CPtr<CPdfDictionary> loop = Dict();
+    Tsl::CPtr<CPdfValue> loopRef = Ref(71, Of(loop));
+    loop->SetAt(Tsl::CString("Kids"), Array({loopRef}).Get());
+    Tsl::CPtr<CPdfDictionary> looped = Dict({{"ParentTree", loopRef}});
+    Tsl::CPtr<CParentTree> other = View(Root(looped).Get());
+    EXPECT_EQ(other->GetKeyCount(), 0);
+    EXPECT_EQ(other->FindEntries(0), nullptr);
+    ExpectCheckError(InvalidFile, [&] { other->AllocateKey(); });
 }
 
 TEST_F(ParentTree, TheStructureWalksVisitEachElementOnceAndWriteNothing)

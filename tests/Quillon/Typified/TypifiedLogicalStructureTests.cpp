@@ -68,7 +68,7 @@ TEST(TypifiedLogicalStructure, KeyTablesAreInSchemaOrderWithVersionsAndRequiredF
         EXPECT_EQ(KeyRows(name), expected) << Tsl::CUnicodeString(name).ToUtf8();
 }
 
-class LogicalStructure : public ::testing::Test, public CTypifiedDocument {
+class StructureDicts : public ::testing::Test, public CTypifiedDocument {
 protected:
     template <class T> Tsl::CPtr<T> New()
     {
@@ -89,7 +89,7 @@ protected:
     Tsl::CPtr<CPdfValue> Real(double value) { return Tsl::CPtr<CPdfValue>(ValueTest::CValues::Real(value).Get()); }
 };
 
-TEST_F(LogicalStructure, ReadingARootAndItsElementsWritesNoTypeAndMakesNoArrayOrMap)
+TEST_F(StructureDicts, ReadingARootAndItsElementsWritesNoTypeAndMakesNoArrayOrMap)
 {
     Tsl::CPtr<CPdfDictionary> mcr = Dict({{"Type", Name("MCR")}, {"MCID", Int(3)}});
     Tsl::CPtr<CPdfDictionary> element = Dict({{"S", Name("P")}, {"K", Tsl::CPtr<CPdfValue>(mcr.Get())}});
@@ -120,17 +120,17 @@ TEST_F(LogicalStructure, ReadingARootAndItsElementsWritesNoTypeAndMakesNoArrayOr
     // single MCR, no empty A, C, RoleMap, ClassMap or ParentTree.
     EXPECT_EQ(Text(stored.Get()), before);
     EXPECT_EQ(At(*element, "Type"), "absent");
-    EXPECT_EQ(At(*element, "K"), "<< /MCID 3 /Type /MCR >>");
+    EXPECT_EQ(At(*element, "K"), "<</Type/MCR/MCID 3>>");
     EXPECT_EQ(At(*element, "A"), "absent");
 
     // The first change through the children array makes K an array there.
     kids->AppendInt(7);
-    EXPECT_EQ(At(*element, "K"), "[<< /MCID 3 /Type /MCR >> 7]");
+    EXPECT_EQ(At(*element, "K"), "[<</Type/MCR/MCID 3>> 7]");
     EXPECT_EQ(kids->GetElementKind(1), 1);
     EXPECT_EQ(kids->GetIntAt(1), 7);
 }
 
-TEST_F(LogicalStructure, ChildrenKindsTakeAnUntypedDictionaryForAnElement)
+TEST_F(StructureDicts, ChildrenKindsTakeAnUntypedDictionaryForAnElement)
 {
     Tsl::CPtr<CPdfDictionary> element = Dict(
         {{"S", Name("Sect")},
@@ -159,7 +159,7 @@ TEST_F(LogicalStructure, ChildrenKindsTakeAnUntypedDictionaryForAnElement)
     EXPECT_EQ(kids->GetCount(), 9);
 }
 
-TEST_F(LogicalStructure, EnumerationsReadTheirTablesAndSettersRefuseOtherValues)
+TEST_F(StructureDicts, EnumerationsReadTheirTablesAndSettersRefuseOtherValues)
 {
     Tsl::CPtr<CPdfDictionary> stored = Dict({{"S", Name("Chapter")}, {"Admon", Name("tip")}});
     Tsl::CPtr<CStructureTreeElementDictImpl> element = Wrap<CStructureTreeElementDictImpl>(stored.Get());
@@ -183,7 +183,7 @@ TEST_F(LogicalStructure, EnumerationsReadTheirTablesAndSettersRefuseOtherValues)
     EXPECT_EQ(layout->GetO().Std(), "");
 }
 
-TEST_F(LogicalStructure, TheRootKeepsItsMapsAndNewElementsCarryTheirType)
+TEST_F(StructureDicts, TheRootKeepsItsMapsAndNewElementsCarryTheirType)
 {
     Tsl::CPtr<CStructureTreeRootDictImpl> root = New<CStructureTreeRootDictImpl>();
     EXPECT_EQ(At(*root->GetDictionary(), "Type"), "/StructTreeRoot");
@@ -212,7 +212,7 @@ TEST_F(LogicalStructure, TheRootKeepsItsMapsAndNewElementsCarryTheirType)
     ExpectInternalError([&] { root->SetParentTree(nullptr); });
 }
 
-TEST_F(LogicalStructure, ReferencesReadTheirMcidPagesAndObjects)
+TEST_F(StructureDicts, ReferencesReadTheirMcidPagesAndObjects)
 {
     Tsl::CPtr<CPdfDictionary> stored = Dict({{"Type", Name("StructElem")}, {"MCID", Real(3.0)}});
     Tsl::CPtr<CMarkedContentReferenceDictImpl> mcr = Wrap<CMarkedContentReferenceDictImpl>(stored.Get());
@@ -229,10 +229,10 @@ TEST_F(LogicalStructure, ReferencesReadTheirMcidPagesAndObjects)
     EXPECT_EQ(reference->GetObj(), nullptr);
     Tsl::CPtr<IPdfObject> made = reference->GetOrCreateObj();
     EXPECT_TRUE(made);
-    EXPECT_EQ(At(*objr, "Obj").substr(0, 2), "<<");
+    EXPECT_EQ(objr->Lookup(Tsl::CString("Obj"))->GetType(), PdfValueObjRef);
 }
 
-TEST_F(LogicalStructure, AttributeObjectsReadTheirOwnerAndTheLayoutKeys)
+TEST_F(StructureDicts, AttributeObjectsReadTheirOwnerAndTheLayoutKeys)
 {
     Tsl::CPtr<CPdfDictionary> stored = Dict({{"O", values.String("Layout")},
                                              {"Placement", Name("Inline")},
@@ -272,7 +272,7 @@ TEST_F(LogicalStructure, AttributeObjectsReadTheirOwnerAndTheLayoutKeys)
     ExpectInternalError([&] { array->GetElementKind(4); });
 }
 
-TEST_F(LogicalStructure, UserPropertiesNameTheirOwnerAndHoldTheirProperties)
+TEST_F(StructureDicts, UserPropertiesNameTheirOwnerAndHoldTheirProperties)
 {
     Tsl::CPtr<CPdfDictionary> stored = Dict({{"O", Name("Layout")}, {"P", Tsl::CPtr<CPdfValue>(Dict().Get())}});
     Tsl::CPtr<CUserPropertiesAttributeObjectDictImpl> properties = Wrap<CUserPropertiesAttributeObjectDictImpl>(stored.Get());
@@ -283,7 +283,7 @@ TEST_F(LogicalStructure, UserPropertiesNameTheirOwnerAndHoldTheirProperties)
     Tsl::CPtr<IUserPropertyDict> added = properties->AddNewP(true);
     ASSERT_TRUE(added);
     EXPECT_EQ(properties->GetPCount(), 2);
-    EXPECT_EQ(Text(stored->Lookup(Tsl::CString("P"))).substr(0, 6), "[<< >>");
+    EXPECT_EQ(Text(stored->Lookup(Tsl::CString("P"))), "[<<>> <<>>]");
     ExpectInternalError([&] { properties->AppendP(nullptr); });
     EXPECT_EQ(At(*New<CUserPropertiesAttributeObjectDictImpl>()->GetDictionary(), "O"), "/UserProperties");
 
@@ -292,9 +292,13 @@ TEST_F(LogicalStructure, UserPropertiesNameTheirOwnerAndHoldTheirProperties)
     EXPECT_EQ(user->GetN().ToUtf8(), "Colour");
     EXPECT_FALSE(user->GetH());
     EXPECT_TRUE(user->HasH());
-    Tsl::CPtr<IPdfObject> value = user->GetV();
-    ASSERT_TRUE(value);
+    // A direct value under V is left as it is by a read.
+    user->GetV();
     EXPECT_EQ(At(*property, "V"), "5");
+    Tsl::CPtr<CPdfDictionary> held = Dict({{"N", values.String("Size")}, {"V", Ref(35, Int(12))}});
+    Tsl::CPtr<IPdfObject> value = Wrap<CUserPropertyDictImpl>(held.Get())->GetV();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetObjectNumber(), 35);
 }
 
 } // namespace
