@@ -1,4 +1,4 @@
-// quillon-dicts FILE [--password PW] [--fields]
+// quillon-dicts FILE [--password PW] [--fields | --structure]
 //
 // Wraps every dictionary reachable from the trailer in its typed class,
 // reads every key of the class through its typed access, and prints per
@@ -7,7 +7,10 @@
 // the kind found) and the keys the class does not know;
 // dictionaries no class claims are counted as "(untyped)". A last line gives
 // the file errors met by single reads and the internal errors (of which
-// there must be none).
+// there must be none). --structure lists the structure tree instead: per
+// element "E" and its type, per content item "M" (an MCID) or "R" (a
+// marked-content reference) with the MCID and the page's object number, "O"
+// and the page of an object reference, indented by depth.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the file cannot be read, or when a read raised an
@@ -15,6 +18,10 @@
 #include "DictsWalk.h"
 #include "ExampleHost.h"
 #include "FormFields.h"
+#include "Structure/StructureTreeWalk.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.StructureTreeRootDict.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +33,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: quillon-dicts FILE [--password PW] [--fields]\n", stderr);
+    std::fputs("usage: quillon-dicts FILE [--password PW] [--fields | --structure]\n", stderr);
     return ExampleHost::ExitFailed;
 }
 
@@ -37,6 +44,33 @@ int Fields(const char* path, std::optional<std::string> password)
         return opened.exitCode;
     try {
         QuillonForms::PrintFields(*opened.document);
+    } catch (Tsl::CException* e) {
+        return ExampleHost::ReportException(e);
+    }
+    return ExampleHost::ExitSucceeded;
+}
+
+int Structure(const char* path, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    try {
+        Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = opened.document->GetTrailer()->GetRoot();
+        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root = catalog ? catalog->GetStructTreeRoot() : nullptr;
+        if (!root)
+            return ExampleHost::ExitSucceeded;
+        HighlevelContent::WalkStructureTree(root.Get(), [](const HighlevelContent::TStructureItem& item) {
+            using TKind = HighlevelContent::TStructureItem::TKind;
+            const std::string indent(static_cast<std::size_t>(item.depth) * 2, ' ');
+            if (item.kind == TKind::Element)
+                std::printf("%sE %s\n", indent.c_str(), item.type.IsEmpty() ? "-" : item.type.Std().c_str());
+            else if (item.kind == TKind::Objr)
+                std::printf("%sO %d\n", indent.c_str(), item.page);
+            else
+                std::printf("%s%s %lld %d\n", indent.c_str(), item.kind == TKind::Mcid ? "M" : "R",
+                            static_cast<long long>(item.mcid), item.page);
+        });
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e);
     }
@@ -81,9 +115,13 @@ int main(int argc, char** argv)
         return Usage();
     std::vector<char*> arguments(argv, argv + argc);
     bool fields = false;
+    bool structure = false;
     for (auto it = arguments.begin() + 1; it != arguments.end();) {
         if (std::strcmp(*it, "--fields") == 0) {
             fields = true;
+            it = arguments.erase(it);
+        } else if (std::strcmp(*it, "--structure") == 0) {
+            structure = true;
             it = arguments.erase(it);
         } else {
             ++it;
@@ -92,6 +130,8 @@ int main(int argc, char** argv)
     if (!ExampleHost::ReadFileArguments(static_cast<int>(arguments.size()), arguments.data(), path, password))
         return Usage();
     try {
+        if (structure)
+            return Structure(path, std::move(password));
         return fields ? Fields(path, std::move(password)) : Walk(path, std::move(password));
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e); // a file that cannot be opened

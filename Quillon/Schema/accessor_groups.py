@@ -33,6 +33,8 @@ TYPES = {
     "text": ("Tsl::CUnicodeString", "GetTextString", "SetTextString", "Tsl::CUnicodeString()", "GetTextStringAt", "InsertTextString", "value"),
     "ascii": ("Tsl::CString", "GetAsciiString", "SetAsciiString", "Tsl::CString()", "GetAsciiStringAt", "InsertAsciiString", "value"),
     "name": ("Tsl::CString", "GetName", "SetName", "Tsl::CString()", "GetNameAt", "InsertName", "value"),
+    # a name, read also where a producer wrote it as a string; written as a name
+    "nameorstring": ("Tsl::CString", "GetNameOrString", "SetName", "Tsl::CString()", None, None, "value"),
     "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
     "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
     "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
@@ -47,7 +49,7 @@ TYPES = {
     "whole": ("std::int64_t", "GetWholeNumber", "SetInteger", "0", None, None, "value"),
 }
 # Types passed by reference.
-BY_REFERENCE = {"text", "ascii", "name", "uri", "utf8", "rect", "insets", "matrix", "matrix3x3", "bytes"}
+BY_REFERENCE = {"text", "ascii", "name", "nameorstring", "uri", "utf8", "rect", "insets", "matrix", "matrix3x3", "bytes"}
 
 # The entries of the map groups: entry type, parameter, how an entry is read
 # ({v}: the entry's value), what a new entry is, how an entry is stored.
@@ -78,6 +80,11 @@ ENTRIES = {
              "Tsl::CUnicodeString text;\n    {mgr}.ReadTextString({v}, text);\n    return text;",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())",
              "map->SetAt(name, {mgr}.CreateTextString(text).Get());"),
+    # names (a role map): a string entry reads as its bytes, a write stores a name
+    "name": ("Tsl::CString", "const Tsl::CString& text",
+             "Tsl::CString text;\n    {mgr}.ReadNameOrString({v}, text);\n    return text;",
+             "{mgr}.CreateName(Tsl::CString())",
+             "map->SetAt(name, {mgr}.CreateName(text).Get());"),
     "number": ("double", "double value", "double number = 0.0;\n    {mgr}.ReadNumber({v}, number);\n    return number;",
                "{mgr}.CreateNumber(0.0)", "map->SetAt(name, {mgr}.CreateNumber(value).Get());"),
     "integer": ("std::int64_t", "std::int64_t value", "std::int64_t number = 0;\n    {mgr}.ReadInteger({v}, number);\n    return number;",

@@ -573,10 +573,13 @@ ARRAY_STORE = {"bytes": "BytesValue(bytes)", "text": "TextValue(text)", "destina
 ARRAY_READ = {"bytes": "BytesAt(index, bytes)", "text": "TextAt(index)", "destination": "DestinationAt(index)",
               "object": "ObjectAt(index)", "stream": "StreamAt(index)", "integer": "ReadIntegerAt(index)",
               "number": "ReadNumberAt(index)", "bool": "ReadBoolAt(index)"}
-ARRAY_NEW = {"bytes": "InsertNewBytes(index, bytes);", "text": "return InsertNewText(index);",
-             "destination": "return InsertNewDestination(index);", "object": "return InsertNewObject(index);",
-             "stream": "return InsertNewStream(index);", "integer": "return InsertNewInteger(index);",
-             "number": "return InsertNewNumber(index);", "bool": "return InsertNewBool(index);"}
+# Qualified: an array operation may carry the helper's own name (InsertNewStream).
+ARRAY_NEW = {"bytes": "CTypifiedArray::InsertNewBytes(index, bytes);", "text": "return CTypifiedArray::InsertNewText(index);",
+             "destination": "return CTypifiedArray::InsertNewDestination(index);",
+             "object": "return CTypifiedArray::InsertNewObject(index);",
+             "stream": "return CTypifiedArray::InsertNewStream(index);",
+             "integer": "return CTypifiedArray::InsertNewInteger(index);",
+             "number": "return CTypifiedArray::InsertNewNumber(index);", "bool": "return CTypifiedArray::InsertNewBool(index);"}
 # The scalar element values: the type at the interface and the argument of a store.
 ARRAY_SCALARS = {"integer": ("std::int64_t", "std::int64_t integer"), "number": ("double", "double number"),
                  "bool": ("bool", "bool flag")}
@@ -595,8 +598,13 @@ def array_body(op, arr, name):
                 "remove_at": "RemovePairAt(index);"}[o]
     el = op.extra.get("element")
     if el is None:
+        # An element kind whose dictionaries need not name their type (a
+        # structure element's Type is optional) also takes the dictionaries
+        # that name none.
+        untyped = [i for i, el in enumerate(arr.get("elements", [])) if el.get("untyped")]
         return {"remove_at": "RemoveElementAt(index);", "count": "return Count();",
-                "kind": "return KindAt(index, Key_%s, %sKindNames);" % (g.ident(arr.get("type_key", "Type")), name)}[o]
+                "kind": "return KindAt(index, Key_%s, %sKindNames%s);" % (g.ident(arr.get("type_key", "Type")), name,
+                                                                      ", %d" % untyped[0] if untyped else "")}[o]
     value = el["value"]
     place = {"append": "TPlace::Append, 0", "insert_at": "TPlace::Insert, index", "set_at": "TPlace::Replace, index"}
     if o in place:

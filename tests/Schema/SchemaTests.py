@@ -11,6 +11,7 @@ import json
 import os
 import re
 import sys
+import shutil
 import tempfile
 import unittest
 
@@ -154,8 +155,10 @@ class SchemaTests(unittest.TestCase):
         by_subsystem = {}
         for r in self.schema.fixed_names["classes"]:
             by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
-        # the page-label dictionary carries its own Type beside the fifteen
-        self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 4, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
+        # the page-label dictionary carries its own Type beside the fifteen;
+        # the user-properties attribute object names its owner O beside the
+        # four Types of the structure dictionaries
+        self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 5, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
                                         21: 12, 22: 13, 23: 24, 24: 31, 25: 10})
 
     def test_key_tables(self):
@@ -647,12 +650,21 @@ class SchemaTests(unittest.TestCase):
         self.assertIn("ProbeDict is not a dictionary class of the library; add it to dictionary-classes.json", error)
 
     def test_a_target_on_the_list_without_schema_file_is_declared_ahead(self):
-        files = generate.outputs(self.schema, with_classes=True)
-        stub = files["Typified.StructureTreeRootDictImpl.h"]
+        # Every listed class has its schema file now: a copy of the schema
+        # without the logical-structure file shows its classes declared ahead.
+        with tempfile.TemporaryDirectory() as folder:
+            for entry in os.listdir(SCHEMA_DIR):
+                if entry.endswith(".json") and entry != "logical-structure.json":
+                    shutil.copy(os.path.join(SCHEMA_DIR, entry), folder)
+            ahead = generate.outputs(generate.Schema(folder), with_classes=True)
+        stub = ahead["Typified.StructureTreeRootDictImpl.h"]
         self.assertIn("static constexpr bool Landed = false;", stub)
-        self.assertIn("Typified.StructureTreeRootDict.h", files)
-        self.assertIn("Typified.UserPropertyDictImpl.h", files)
-        self.assertNotIn("Typified.UserPropertyDictImpl.cpp", files)
+        self.assertIn("Typified.StructureTreeRootDict.h", ahead)
+        self.assertIn("Typified.UserPropertyDictImpl.h", ahead)
+        self.assertNotIn("Typified.UserPropertyDictImpl.cpp", ahead)
+        files = generate.outputs(self.schema, with_classes=True)
+        self.assertIn("static constexpr bool Landed = true;", files["Typified.StructureTreeRootDictImpl.h"])
+        self.assertNotIn("static constexpr bool Landed = false;", "".join(v for k, v in files.items() if k.endswith("Impl.h")))
         self.assertIn("static constexpr bool Landed = true;", files["Typified.3DAnnotationDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.FontDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.PatternDictImpl.h"])

@@ -6,6 +6,7 @@
 #include "Security/PdfDecryptor.h"
 #include "Security/PdfEncryption.Utils.h"
 #include "Security/PdfObjEncryptor.h"
+#include "Structure/LogicalStructure.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Objects/PdfValueVisitors.h"
@@ -525,7 +526,11 @@ IICCProfileStorage* CPdfDocument::GetICCProfilesManager()
 
 HighlevelContent::ILogicalStructure* CPdfDocument::GetLogicalStructure()
 {
-    GenerateNotImplemented();
+    // Made on the first request; the document's structure tree stays until
+    // the logical structure writes a new one.
+    if (!m_logicalStructure)
+        m_logicalStructure = HighlevelContent::CreateLogicalStructure(this);
+    return m_logicalStructure.Get();
 }
 
 } // namespace Quillon

@@ -16,6 +16,7 @@
 // otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
+#include "Quillon/LogicalStructure.h"
 #include "Objects/DocumentImpl.h"
 #include "Documents/PageTreeTools.h"
 #include "Quillon/DocumentParams.h"
@@ -167,6 +168,7 @@ private:
     // Made on the first request and kept for the document's life: the
     // spaces it hands out stay valid as long as the document.
     Tsl::CPtr<HighlevelContent::IColorSpaceStorage> m_colorSpaces;
+    Tsl::CPtr<HighlevelContent::ILogicalStructure> m_logicalStructure;
     Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.

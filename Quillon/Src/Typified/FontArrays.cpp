@@ -26,13 +26,6 @@ void PutChecked(CTypifiedArray& array, CTypifiedArray::TPlace place, std::int32_
     array.Store(place, index, value);
 }
 
-std::int64_t IntegerAt(const CTypifiedArray& array, std::int32_t index)
-{
-    // A reference is not followed: the element itself must be an integer.
-    std::int64_t value = 0;
-    return CTypifiedObjectManager::ReadInteger(array.ElementAt(index), value) ? value : 0;
-}
-
 } // namespace
 
 // -- glyph metrics ------------------------------------------------------------
@@ -72,7 +65,7 @@ void CGlyphMetricsArrayImpl::RemoveAt(std::int32_t index)
 
 std::int64_t CGlyphMetricsArrayImpl::GetIntAt(std::int32_t index) const
 {
-    return IntegerAt(*this, index);
+    return ReadIntegerAt(index);
 }
 
 std::int64_t CGlyphMetricsArrayImpl::GetIntAt(std::int32_t index)
@@ -211,7 +204,7 @@ Tsl::CString CEncodingArrayImpl::GetNameAt(std::int32_t index)
 
 std::int64_t CEncodingArrayImpl::GetIntAt(std::int32_t index) const
 {
-    return IntegerAt(*this, index);
+    return ReadIntegerAt(index);
 }
 
 std::int64_t CEncodingArrayImpl::GetIntAt(std::int32_t index)

@@ -41,7 +41,8 @@ void CTypifiedArray::RemoveElementAt(std::int32_t index)
     m_array->RemoveAt(index);
 }
 
-std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const
+std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames,
+                                   std::int32_t untypedKind) const
 {
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
@@ -59,6 +60,8 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
         if (name == Tsl::CString(kindNames[kind]))
             found = kind;
     }
+    if (found < 0 && untypedKind >= 0 && name == Tsl::CString("RawDict"))
+        return untypedKind;
     return found;
 }
 

@@ -42,7 +42,10 @@ public:
     // The kind of the element: its position in `kindNames` (ended by
     // nullptr) of its type name under the type key, the last one when
     // several kinds share the name; -1 for none.
-    std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames) const;
+    // A dictionary that names no type is of `untypedKind` where the class
+    // has a kind that need not name its type.
+    std::int32_t KindAt(std::int32_t index, const Tsl::CString& typeKey, const char* const* kindNames,
+                        std::int32_t untypedKind = -1) const;
     // Arrays that run beside another (the decode parameters beside their
     // filters): a dictionary element whose partner under `key` of the
     // dictionary (a name, or an array of names at the same positions) is in

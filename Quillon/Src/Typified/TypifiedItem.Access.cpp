@@ -71,6 +71,11 @@ bool CTypifiedItem::GetName(const Tsl::CString& key, Tsl::CString& value) const
     return CTypifiedObjectManager::ReadName(ResolveKey(key).Get(), value);
 }
 
+bool CTypifiedItem::GetNameOrString(const Tsl::CString& key, Tsl::CString& value) const
+{
+    return CTypifiedObjectManager::ReadNameOrString(ResolveKey(key).Get(), value);
+}
+
 void CTypifiedItem::SetName(const Tsl::CString& key, const Tsl::CString& value)
 {
     StoreNewValue(key, m_cell->CreateName(value).Get());

@@ -162,6 +162,7 @@ public:
     bool GetNumber(const Tsl::CString& key, double& value) const;
     void SetNumber(const Tsl::CString& key, double value);
     bool GetName(const Tsl::CString& key, Tsl::CString& value) const;
+    bool GetNameOrString(const Tsl::CString& key, Tsl::CString& value) const;
     void SetName(const Tsl::CString& key, const Tsl::CString& value);
     bool GetTextString(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetTextString(const Tsl::CString& key, const Tsl::CUnicodeString& value);

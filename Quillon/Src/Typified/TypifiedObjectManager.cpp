@@ -154,6 +154,18 @@ bool CTypifiedObjectManager::ReadName(const CPdfValue* value, Tsl::CString& out)
     return true;
 }
 
+bool CTypifiedObjectManager::ReadNameOrString(const CPdfValue* value, Tsl::CString& out)
+{
+    if (ReadName(value, out))
+        return true;
+    if (!IsValueOfKind(value, PdfValueString))
+        return false;
+    CByteArray bytes;
+    value->AsString()->GetBytes(bytes);
+    out = Tsl::CString(reinterpret_cast<const char*>(bytes.GetData()), static_cast<std::size_t>(bytes.GetSize()));
+    return true;
+}
+
 bool CTypifiedObjectManager::ReadTextString(const CPdfValue* value, Tsl::CUnicodeString& out)
 {
     if (!IsValueOfKind(value, PdfValueString))

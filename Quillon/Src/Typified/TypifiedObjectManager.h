@@ -57,6 +57,9 @@ public:
     static bool ReadNumber(const CPdfValue* value, double& out) noexcept;
     static bool ReadNumberValue(const CPdfValue& value, double& out) noexcept;
     static bool ReadName(const CPdfValue* value, Tsl::CString& out);
+    // A name's text, or a string's bytes as text (an owner or a role some
+    // producers write as a string).
+    static bool ReadNameOrString(const CPdfValue* value, Tsl::CString& out);
     static bool ReadTextString(const CPdfValue* value, Tsl::CUnicodeString& out);
     // A string's bytes; through a reference, the target string's bytes or the
     // target stream's decoded data.

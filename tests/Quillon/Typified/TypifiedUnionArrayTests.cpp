@@ -75,8 +75,6 @@ protected:
     }
 };
 
-const std::string NotImplemented = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED";
-
 // Every member over one array of probes: the kind each gives each probe.
 TEST_F(UnionArrays, EveryMemberTellsTheKindOfEachElementFromTheElement)
 {
@@ -408,9 +406,12 @@ TEST_F(UnionArrays, NumsArePairsOfKeysAndStructureElementCollections)
     EXPECT_EQ(elements->GetAt(5), nullptr);
     EXPECT_EQ(Objects(), objects);
 
-    // The structure element class is not built yet.
-    collection->Add(Dict({{"Type", values.Name("StructElem")}}).Get());
-    EXPECT_EQ(ErrorOf([&] { elements->GetAt(1); }), NotImplemented);
+    // An element recorded reads as a structure element, writing nothing.
+    collection->Add(Dict({{"Type", values.Name("StructElem")}, {"S", values.Name("P")}}).Get());
+    Tsl::CPtr<IStructureTreeElementDict> element = elements->GetAt(1);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->GetS(), StructureTreeElementDictS_P);
+    EXPECT_EQ(Objects(), objects);
     elements->InsertAt(0, nullptr);
     elements->SetNullAt(2);
     EXPECT_EQ(Text(collection.Get()), "[null null null]");

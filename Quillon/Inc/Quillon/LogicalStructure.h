@@ -1,0 +1,64 @@
+// The logical structure a caller builds to write a new structure tree into a
+// document: a tree of nodes, each with a standard structure type (the values
+// of TStructureTreeElementDictS, 0 "Document" to 41 "Form"), written as
+// structure elements under a new structure tree root. The document makes it
+// on the first request and keeps it; asking for it changes nothing in the
+// document. The tree of nodes is a build-time model only: an existing
+// structure tree is read through the typed structure dictionaries.
+#pragma once
+
+#include "Tsl/Object.h"
+
+#include <cstdint>
+
+namespace Quillon::AutoTypified {
+class IPageObject;
+}
+
+namespace HighlevelContent {
+
+class IContent;
+
+// One node: made only by its parent, so the tree holds no cycle; the parent
+// holds its children, a child names its parent without holding it. An index
+// outside the ranges given is an internal error.
+class ILogicalStructureNode : public virtual Tsl::IObject {
+public:
+    // -1 when not set.
+    virtual std::int32_t GetType() const = 0;
+    virtual void SetType(std::int32_t type) = 0;
+    virtual std::int32_t GetChildCount() const = 0;
+    // 0 <= index < count; borrowed.
+    virtual ILogicalStructureNode* GetChild(std::int32_t index) = 0;
+    virtual const ILogicalStructureNode* GetChild(std::int32_t index) const = 0;
+    // A new node of type -1 before the index (0 <= index <= count); borrowed.
+    virtual ILogicalStructureNode* InsertChild(std::int32_t index) = 0;
+    virtual ILogicalStructureNode* AddChild() { return InsertChild(GetChildCount()); }
+    // Releases the child and its subtree (0 <= index < count).
+    virtual void DeleteChild(std::int32_t index) = 0;
+    // Null for a root.
+    virtual ILogicalStructureNode* GetParent() = 0;
+    virtual const ILogicalStructureNode* GetParent() const = 0;
+};
+
+class ILogicalStructure : public virtual Tsl::IObject {
+public:
+    // Borrowed; null when there is none.
+    virtual ILogicalStructureNode* GetRoot() = 0;
+    virtual const ILogicalStructureNode* GetRoot() const = 0;
+    // A new root of type 0 ("Document"), in place of any earlier one.
+    virtual ILogicalStructureNode* CreateRoot() = 0;
+    virtual void DeleteRoot() = 0;
+    // Links the page content's items to their nodes. It needs the high-level
+    // content, which this build lacks: ERR_QUILLON_FEATURE_NOT_IMPLEMENTED,
+    // before anything changes (null arguments are internal errors).
+    virtual void RegisterPageContent(IContent* content, Quillon::AutoTypified::IPageObject* page) = 0;
+    // Writes the node tree as structure elements (Type StructElem, S, P, K)
+    // under a new structure tree root of the catalog, which replaces the
+    // one it had, and marks the document as tagged (MarkInfo Marked true).
+    // Without a root, or with a node whose type is no standard structure
+    // type, an internal error, before anything changes.
+    virtual void Write() = 0;
+};
+
+} // namespace HighlevelContent

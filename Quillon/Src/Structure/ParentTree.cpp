@@ -1,0 +1,374 @@
+#include "Structure/ParentTree.h"
+
+#include "Base/QuillonMessages.h"
+#include "Typified.NumberTreeNodeImpl.h"
+#include "Typified.StructureElementCollectionImpl.h"
+#include "Typified.UnorderedIntStructureTreeElementDictArray.h"
+#include "Typified/TypifiedItem.h"
+#include "Tsl/Object.h"
+
+#include <cstdio>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace HighlevelContent {
+
+using namespace Quillon::AutoTypified;
+
+namespace {
+
+using TNode = Tsl::CPtr<INumberTreeNode>;
+
+// The identity of a node's dictionary, for the visited sets.
+std::int64_t IdOf(INumberTreeNode* node)
+{
+    return Tsl::CheckedCast<CTypifiedItem>(node)->GetUniqueId();
+}
+
+// The node's Limits when it holds exactly two of them.
+bool LimitsOf(INumberTreeNode* node, std::int64_t& low, std::int64_t& high)
+{
+    if (node->GetLimitsCount() != 2)
+        return false;
+    low = node->GetLimitsAt(0);
+    high = node->GetLimitsAt(1);
+    return true;
+}
+
+bool Outside(INumberTreeNode* node, std::int64_t key)
+{
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    return LimitsOf(node, low, high) && (key < low || key > high);
+}
+
+struct TFound {
+    bool present = false;
+    Tsl::CPtr<IStructureElementCollection> entries;
+};
+
+// The number-tree lookup: a kid whose Limits hold the key is the only place
+// searched below its parent; kids without Limits are searched in order.
+TFound Locate(INumberTreeNode* tree, std::int64_t key)
+{
+    TFound found;
+    if (!tree)
+        return found;
+    std::set<std::int64_t> visited;
+    std::vector<TNode> pending{TNode(tree)};
+    while (!pending.empty()) {
+        TNode node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(IdOf(node.Get())).second || Outside(node.Get(), key))
+            continue;
+        if (node->HasNums()) {
+            Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = node->GetNums();
+            const std::int32_t count = nums ? nums->GetCount() : 0;
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (nums->GetKeyAt(i) == key) {
+                    found.present = true;
+                    found.entries = nums->GetCollectionAt(i);
+                    return found;
+                }
+            }
+            continue;
+        }
+        std::vector<TNode> kids;
+        const std::int32_t count = node->GetKidsCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            TNode kid = node->GetKidsAt(i);
+            if (!kid)
+                continue;
+            std::int64_t low = 0;
+            std::int64_t high = 0;
+            if (LimitsOf(kid.Get(), low, high)) {
+                if (key < low || key > high)
+                    continue;
+                kids.assign(1, kid);
+                break;
+            }
+            kids.push_back(kid);
+        }
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return found;
+}
+
+std::string Hex(const Tsl::CArray<unsigned char>& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.GetSize(); ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+void CheckKey(std::int32_t key)
+{
+    if (key < 0)
+        TSL_INTERNAL_ERROR();
+}
+
+void CheckKeyAndMcid(std::int32_t key, std::int32_t mcid)
+{
+    if (key < 0 || mcid < 0)
+        TSL_INTERNAL_ERROR();
+}
+
+} // namespace
+
+CParentTree::CParentTree(IStructureTreeRootDict* root) : m_root(root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+}
+
+Tsl::CPtr<INumberTreeNode> CParentTree::Tree(bool create) const
+{
+    return create ? m_root->GetOrCreateParentTree(true) : m_root->GetParentTree();
+}
+
+std::set<std::int64_t> CParentTree::Keys() const
+{
+    std::set<std::int64_t> keys;
+    TNode tree = Tree(false);
+    if (!tree)
+        return keys;
+    std::set<std::int64_t> visited;
+    std::vector<TNode> pending{tree};
+    while (!pending.empty()) {
+        TNode node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(IdOf(node.Get())).second)
+            continue;
+        if (node->HasNums()) {
+            Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = node->GetNums();
+            const std::int32_t count = nums ? nums->GetCount() : 0;
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (const std::int32_t key = nums->GetKeyAt(i); key >= 0)
+                    keys.insert(key);
+            }
+            continue;
+        }
+        const std::int32_t count = node->GetKidsCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (TNode kid = node->GetKidsAt(i))
+                pending.push_back(kid);
+        }
+    }
+    return keys;
+}
+
+std::int64_t CParentTree::HighestKey() const
+{
+    const std::set<std::int64_t> keys = Keys();
+    return keys.empty() ? -1 : *keys.rbegin();
+}
+
+std::int32_t CParentTree::GetKeyCount() const
+{
+    std::int64_t next = m_root->GetParentTreeNextKey();
+    if (next < 0)
+        next = 0;
+    next = std::max(next, HighestKey() + 1);
+    // A count past the range of keys is damage: no key can be added.
+    if (next > std::numeric_limits<std::int32_t>::max())
+        Quillon::GenerateInvalidFileError();
+    return static_cast<std::int32_t>(next);
+}
+
+void CParentTree::InsertKey(std::int32_t key)
+{
+    // Down to the leaf whose range takes the key: the kid whose Limits hold
+    // it, else the last kid that begins at or before it, else the first.
+    TNode node = Tree(true);
+    std::vector<TNode> path;
+    std::set<std::int64_t> visited;
+    while (true) {
+        if (!visited.insert(IdOf(node.Get())).second)
+            Quillon::GenerateInvalidFileError();
+        path.push_back(node);
+        if (node->HasNums() || node->GetKidsCount() == 0)
+            break;
+        TNode chosen;
+        TNode first;
+        const std::int32_t count = node->GetKidsCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            TNode kid = node->GetKidsAt(i);
+            if (!kid)
+                continue;
+            if (!first)
+                first = kid;
+            std::int64_t low = 0;
+            std::int64_t high = 0;
+            if (!LimitsOf(kid.Get(), low, high)) {
+                chosen = kid;
+                continue;
+            }
+            if (low <= key && key <= high) {
+                chosen = kid;
+                break;
+            }
+            if (low <= key)
+                chosen = kid;
+        }
+        if (!chosen)
+            chosen = first;
+        if (!chosen)
+            break;
+        node = chosen;
+    }
+    TNode leaf = path.back();
+    Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = leaf->GetNums();
+    if (!nums)
+        Quillon::GenerateInvalidFileError();
+    std::int32_t at = nums->GetCount();
+    for (std::int32_t i = 0; i < nums->GetCount(); ++i) {
+        if (nums->GetKeyAt(i) > key) {
+            at = i;
+            break;
+        }
+    }
+    nums->InsertNewAt(at, key);
+    // Every node on the way that states its range now takes the key in.
+    for (const TNode& step : path) {
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+        if (!LimitsOf(step.Get(), low, high))
+            continue;
+        if (key < low)
+            step->SetLimitsAt(0, key);
+        if (key > high)
+            step->SetLimitsAt(1, key);
+    }
+    if (key >= m_root->GetParentTreeNextKey())
+        m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
+}
+
+std::int32_t CParentTree::AllocateKey()
+{
+    const std::int32_t key = GetKeyCount();
+    if (key == std::numeric_limits<std::int32_t>::max())
+        Quillon::GenerateInvalidFileError();
+    InsertKey(key);
+    m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
+    return key;
+}
+
+Tsl::CPtr<IStructureElementCollection> CParentTree::FindEntries(std::int32_t key) const
+{
+    CheckKey(key);
+    return Locate(Tree(false).Get(), key).entries;
+}
+
+std::int32_t CParentTree::GetEntryCount(std::int32_t key) const
+{
+    Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
+    return entries ? entries->GetCount() : 0;
+}
+
+Tsl::CPtr<IStructureTreeElementDict> CParentTree::GetEntry(std::int32_t key, std::int32_t mcid) const
+{
+    CheckKeyAndMcid(key, mcid);
+    Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
+    if (!entries || mcid >= entries->GetCount())
+        return nullptr;
+    return entries->GetAt(mcid);
+}
+
+Tsl::CPtr<IStructureElementCollection> CParentTree::EntriesForEdit(std::int32_t key)
+{
+    TFound found = Locate(Tree(false).Get(), key);
+    if (found.present) {
+        // Something other than an array under the key is the file's: kept.
+        if (!found.entries)
+            Quillon::GenerateInvalidFileError();
+        return found.entries;
+    }
+    InsertKey(key);
+    found = Locate(Tree(false).Get(), key);
+    if (!found.entries)
+        Quillon::GenerateInvalidFileError();
+    return found.entries;
+}
+
+void CParentTree::InsertEntry(std::int32_t key, std::int32_t mcid, IStructureTreeElementDict* element)
+{
+    CheckKeyAndMcid(key, mcid);
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    // The checks that need the array come before the key is made.
+    Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
+    if (mcid > (entries ? entries->GetCount() : 0))
+        TSL_INTERNAL_ERROR();
+    EntriesForEdit(key)->InsertAt(mcid, element);
+}
+
+void CParentTree::SetEntry(std::int32_t key, std::int32_t mcid, IStructureTreeElementDict* element)
+{
+    CheckKeyAndMcid(key, mcid);
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    if (mcid > MaxMcid)
+        Quillon::GenerateInvalidFileError();
+    // Checked before the key is made: a far MCID changes nothing.
+    Tsl::CPtr<IStructureElementCollection> held = FindEntries(key);
+    if (mcid - (held ? held->GetCount() : 0) > MaxMcidGap)
+        Quillon::GenerateInvalidFileError();
+    Tsl::CPtr<IStructureElementCollection> entries = EntriesForEdit(key);
+    while (entries->GetCount() <= mcid)
+        entries->InsertAt(entries->GetCount(), nullptr);
+    entries->SetAt(mcid, element);
+}
+
+void CParentTree::ClearEntry(std::int32_t key, std::int32_t mcid)
+{
+    CheckKeyAndMcid(key, mcid);
+    Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
+    if (!entries || mcid >= entries->GetCount())
+        TSL_INTERNAL_ERROR();
+    entries->SetNullAt(mcid);
+}
+
+void CParentTree::ClearKey(std::int32_t key)
+{
+    CheckKey(key);
+    Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
+    if (!entries)
+        TSL_INTERNAL_ERROR();
+    for (std::int32_t i = entries->GetCount(); i-- > 0;)
+        entries->RemoveAt(i);
+}
+
+Tsl::CUnicodeString CParentTree::Dump() const
+{
+    static const Tsl::CString SKey("S");
+    std::string text;
+    for (const std::int64_t key : Keys()) {
+        Tsl::CPtr<IStructureElementCollection> entries = FindEntries(static_cast<std::int32_t>(key));
+        const std::int32_t count = entries ? entries->GetCount() : 0;
+        text += "StructParent " + std::to_string(key) + " count = " + std::to_string(count) + "\r\n";
+        for (std::int32_t mcid = 0; mcid < count; ++mcid) {
+            Tsl::CPtr<IStructureTreeElementDict> element = entries->GetAt(mcid);
+            if (!element) {
+                text += "null\r\n";
+                continue;
+            }
+            Tsl::CString type;
+            Tsl::CheckedCast<CTypifiedItem>(element.Get())->GetName(SKey, type);
+            Tsl::CArray<unsigned char> id;
+            element->GetID(id);
+            text += "mcid = " + std::to_string(mcid) + " : " + type.Std() + ", {" + Hex(id) + "}\r\n";
+        }
+        text += "\r\n\r\n";
+    }
+    return Tsl::CUnicodeString::FromUtf8(text);
+}
+
+} // namespace HighlevelContent

@@ -1,0 +1,45 @@
+// Walks of an existing structure tree, down from the root through K and up
+// from an element through P. Both are iterative and keep a visited set of
+// dictionaries, so a cycle of a damaged file (a K naming an ancestor, a P
+// naming a descendant) ends; each element is met once. A walk only reads:
+// it writes no Type and turns no K into an array.
+#pragma once
+
+#include "Typified.StructureTreeElementDict.h"
+#include "Typified.StructureTreeRootDict.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace HighlevelContent {
+
+// One thing met on the way down.
+struct TStructureItem {
+    enum class TKind { Element, Mcid, Mcr, Objr };
+    TKind kind = TKind::Element;
+    // 0 for the root's own children.
+    std::int32_t depth = 0;
+    // The element met, or the element whose K holds the content item.
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element;
+    // The structure type as written (S), for an element.
+    Tsl::CString type;
+    // The MCID of a content item (-1 for an object reference).
+    std::int64_t mcid = -1;
+    // The object number of the page the item is on: its own Pg, else the Pg
+    // of the nearest element above it that has one; -1 for none.
+    std::int32_t page = -1;
+};
+
+// The elements and content items below the root in document order (an
+// element before its children, children in K order).
+void WalkStructureTree(Quillon::AutoTypified::IStructureTreeRootDict* root,
+                       const std::function<void(const TStructureItem&)>& visit);
+
+// The elements above the element through P, the nearest first; ends at a
+// dictionary that is no element (the root), at a missing P or at a repeat.
+std::vector<Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>>
+AncestorsOf(Quillon::AutoTypified::IStructureTreeElementDict* element);
+
+} // namespace HighlevelContent
