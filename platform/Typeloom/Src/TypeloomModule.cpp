@@ -1,4 +1,6 @@
 // Registration of the font module's classes while the library is loaded.
+#include "FontHelpers.h"
+#include "FontServices.h"
 #include "PostscriptNames.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Registry.h"
@@ -17,11 +19,16 @@ void LoadModule()
 {
     const Tsl::CRegistrationType tag(typeid(CTypeloomModule));
     Tsl::RegisterClass<CPostscriptNames>(Glyphmere::PostscriptNamesClassName, tag);
+    Tsl::RegisterClass<CFontServices>(Fonts::FontServicesClassName, tag);
+    Tsl::RegisterClass<COpenTypeRecoverer>(Fonts::OpenTypeRecovererClassName, tag);
+    Tsl::RegisterClass<CStreamsFactory>(Fonts::BinaryDataReaderFactoryClassName, tag);
+    Tsl::RegisterClass<CPdfFontNameHelper>(Varnet::PdfFontNameHelperClassName, tag);
 }
 
 void UnloadModule()
 {
     Tsl::UnregisterCreateObjectFunctions(Tsl::CRegistrationType(typeid(CTypeloomModule)));
+    ReleaseFontconfig();
 }
 
 // An error cannot leave a load hook of the dynamic loader.
