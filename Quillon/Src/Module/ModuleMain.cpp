@@ -14,6 +14,8 @@
 #include "Documents/PdfServicesImpl.h"
 #include "Metadata/MetadataCreatorImpl.h"
 #include "Documents/SignatureFieldMaker.h"
+#include "Fonts/PdfCMapCache.h"
+#include "Fonts/UnicodeCMapObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -97,6 +99,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterContentModule(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterPermutationClass(type);
+    RegisterCMapClasses(type);
+    RegisterUnicodeCMapClasses(type);
 }
 
 } // namespace Quillon

@@ -531,4 +531,9 @@ void CMutex::Release()
     OwnedByThisThread().Remove(handle);
 }
 
+std::string GetUserCacheFolder()
+{
+    return GetCacheFolder();
+}
+
 } // namespace Cobbet

@@ -21,6 +21,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Cobbet {
 
@@ -29,6 +30,10 @@ namespace Cobbet {
 struct CSecurityAttributes;
 
 struct CMutexHandle;
+
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else
+// ~/.cache. System failures raise the check error of the system error.
+QUILLON_API std::string GetUserCacheFolder();
 
 class QUILLON_API CMutex {
 public:

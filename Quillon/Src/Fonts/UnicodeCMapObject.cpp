@@ -1,0 +1,421 @@
+#include "Fonts/UnicodeCMapObject.h"
+
+#include "Base/PdfTypes.h"
+#include "Base/QuillonUtils.h"
+#include "Fonts/CMapParser.h"
+#include "Objects/PdfObjectStream.h"
+#include "Streams/CommonStreams.h"
+#include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Tsl/Exception.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Quillon {
+
+// ---------------------------------------------------------------------------
+// CBijectionIntegerMap
+
+namespace {
+
+// One direction of the map: ranges {first key, last key, first value} sorted
+// by first key. Values of the forward direction are 16 bits, so a range
+// never runs past 0xFFFF; the reverse values are codes.
+template <class Range, class Key, class Value>
+bool AddToRanges(std::vector<Range>& ranges, Key key, Value value, Key Range::*firstKey, Key Range::*lastKey,
+                 Value Range::*firstValue)
+{
+    if (ranges.empty()) {
+        ranges.push_back(Range{});
+        ranges.back().*firstKey = key;
+        ranges.back().*lastKey = key;
+        ranges.back().*firstValue = value;
+        return true;
+    }
+    std::size_t low = 0;
+    std::size_t high = ranges.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (key < ranges[middle].*firstKey)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const std::size_t i = low;
+    if (i > 0 && key <= ranges[i - 1].*lastKey)
+        return false; // the first mapping of a key wins
+    if (i > 0) {
+        Range& before = ranges[i - 1];
+        const std::uint64_t lastValue =
+            static_cast<Value>(before.*firstValue + (before.*lastKey - before.*firstKey));
+        if (std::uint64_t{key} == std::uint64_t{before.*lastKey} + 1 && std::uint64_t{value} == lastValue + 1) {
+            before.*lastKey = key;
+            if (i < ranges.size()) {
+                const Range& after = ranges[i];
+                if (std::uint64_t{after.*firstKey} == std::uint64_t{key} + 1 &&
+                    std::uint64_t{after.*firstValue} == std::uint64_t{value} + 1) {
+                    before.*lastKey = after.*lastKey;
+                    ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            }
+            return true;
+        }
+    }
+    if (i < ranges.size()) {
+        Range& after = ranges[i];
+        if (after.*firstKey > 0 && after.*firstValue > 0 && key == after.*firstKey - 1 &&
+            value == after.*firstValue - 1) {
+            after.*firstKey = key;
+            after.*firstValue = value;
+            return true;
+        }
+    }
+    Range range{};
+    range.*firstKey = key;
+    range.*lastKey = key;
+    range.*firstValue = value;
+    ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(i), range);
+    return true;
+}
+
+template <class Range, class Key, class Value>
+bool FindInRanges(const std::vector<Range>& ranges, Key key, Value& value, Key Range::*firstKey, Key Range::*lastKey,
+                  Value Range::*firstValue)
+{
+    std::size_t low = 0;
+    std::size_t high = ranges.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (key < ranges[middle].*firstKey)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    if (low == 0 || key > ranges[low - 1].*lastKey)
+        return false;
+    const Range& range = ranges[low - 1];
+    value = static_cast<Value>(range.*firstValue + (key - range.*firstKey));
+    return true;
+}
+
+} // namespace
+
+void CBijectionIntegerMap::Add(std::uint32_t code, std::uint16_t value)
+{
+    using F = CForwardRange;
+    using R = CReverseRange;
+    if (AddToRanges(m_forward, code, value, &F::firstCode, &F::lastCode, &F::firstValue))
+        ++m_forwardCount;
+    if (AddToRanges(m_reverse, value, code, &R::firstValue, &R::lastValue, &R::firstCode))
+        ++m_reverseCount;
+}
+
+bool CBijectionIntegerMap::FindValue(std::uint32_t code, std::uint16_t& value) const
+{
+    using F = CForwardRange;
+    return FindInRanges(m_forward, code, value, &F::firstCode, &F::lastCode, &F::firstValue);
+}
+
+bool CBijectionIntegerMap::FindCode(std::uint16_t value, std::uint32_t& code) const
+{
+    using R = CReverseRange;
+    return FindInRanges(m_reverse, value, code, &R::firstValue, &R::lastValue, &R::firstCode);
+}
+
+// ---------------------------------------------------------------------------
+// CUnicodeCMapObject
+
+CUnicodeCMapObject::CUnicodeCMapObject(AutoTypified::ITypifiedStream* stream)
+{
+    Attach(stream);
+}
+
+CUnicodeCMapObject::~CUnicodeCMapObject() = default;
+
+void CUnicodeCMapObject::Attach(AutoTypified::ITypifiedStream* stream)
+{
+    TSL_CHECK_INTERNAL(stream && !m_stream);
+    m_stream = stream;
+}
+
+void CUnicodeCMapObject::AddCharMapping(std::uint32_t code, char16_t character, bool twoByte)
+{
+    if (character == 0)
+        return;
+    m_chars[twoByte ? 1 : 0].Add(code, static_cast<std::uint16_t>(character));
+}
+
+char16_t CUnicodeCMapObject::CodeToChar(std::uint32_t code, bool twoByte) const
+{
+    std::uint16_t value = 0;
+    return m_chars[twoByte ? 1 : 0].FindValue(code, value) ? static_cast<char16_t>(value) : u'\0';
+}
+
+bool CUnicodeCMapObject::TextToCode(int /*reserved*/, const Tsl::CUnicodeString& text, std::uint32_t& code,
+                                    bool& twoByte) const
+{
+    for (int width = 0; width < 2; ++width) {
+        const auto found = m_textToCode[width].find(text);
+        if (found != m_textToCode[width].end()) {
+            code = found->second;
+            twoByte = width == 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CUnicodeCMapObject::CharToCode(char16_t character, std::uint32_t& code, bool& twoByte) const
+{
+    for (int width = 0; width < 2; ++width) {
+        if (m_chars[width].FindCode(static_cast<std::uint16_t>(character), code)) {
+            twoByte = width == 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CUnicodeCMapObject::AddTextMapping(std::uint32_t code, const Tsl::CUnicodeString& text, bool twoByte)
+{
+    TSL_CHECK_INTERNAL(text.GetLength() >= 2);
+    const int width = twoByte ? 1 : 0;
+    m_codeToText[width][code] = text;
+    // An earlier text of the code still finds it; of several codes with one
+    // text the first keeps it.
+    m_textToCode[width].emplace(text, code);
+}
+
+Tsl::CUnicodeString CUnicodeCMapObject::CodeToText(std::uint32_t code, bool twoByte) const
+{
+    const auto found = m_codeToText[twoByte ? 1 : 0].find(code);
+    return found == m_codeToText[twoByte ? 1 : 0].end() ? Tsl::CUnicodeString() : found->second;
+}
+
+void CUnicodeCMapObject::GetCodeSets(Tsl::CDynamicBitSet& oneByteChars, Tsl::CDynamicBitSet& twoByteChars,
+                                     Tsl::CDynamicBitSet& oneByteTexts, Tsl::CDynamicBitSet& twoByteTexts) const
+{
+    Tsl::CDynamicBitSet* chars[2] = {&oneByteChars, &twoByteChars};
+    Tsl::CDynamicBitSet* texts[2] = {&oneByteTexts, &twoByteTexts};
+    for (int width = 0; width < 2; ++width) {
+        for (const CBijectionIntegerMap::CForwardRange& range : m_chars[width].GetForwardRanges())
+            for (std::uint64_t code = range.firstCode; code <= range.lastCode; ++code)
+                chars[width]->Set(static_cast<std::size_t>(code));
+        for (const auto& entry : m_codeToText[width])
+            texts[width]->Set(entry.first);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+struct CUnicodeCMapEntry {
+    std::uint32_t code;
+    char16_t character;
+    Tsl::CUnicodeString text;
+};
+
+struct CUnicodeCMapRange {
+    std::uint32_t firstCode;
+    std::uint32_t lastCode;
+    char16_t firstCharacter;
+};
+
+constexpr std::size_t MaxBlockLines = 100;
+
+// Whether the character entry continues the run that starts at (code, character).
+bool Continues(const CUnicodeCMapEntry& entry, std::uint32_t firstCode, char16_t firstCharacter)
+{
+    return entry.character >= firstCharacter && (entry.code & 0xFF00) == (firstCode & 0xFF00) &&
+           std::int64_t{entry.code} - firstCode == std::int64_t{entry.character} - firstCharacter;
+}
+
+void BuildRanges(const std::vector<CUnicodeCMapEntry>& entries, CUnicodeCMapRange& interval,
+                 std::vector<CUnicodeCMapRange>& ranges, std::vector<CUnicodeCMapEntry>& singles)
+{
+    interval = entries.empty() ? CUnicodeCMapRange{0, 0, 0}
+                               : CUnicodeCMapRange{entries.front().code, entries.back().code, 0};
+    enum { None, OpenRange, Pending } state = None;
+    for (const CUnicodeCMapEntry& entry : entries) {
+        if (entry.character == 0) {
+            singles.push_back(entry);
+            state = None;
+        } else if (state == OpenRange && Continues(entry, ranges.back().firstCode, ranges.back().firstCharacter)) {
+            ranges.back().lastCode = entry.code;
+        } else if (state == Pending && Continues(entry, singles.back().code, singles.back().character)) {
+            ranges.push_back(CUnicodeCMapRange{singles.back().code, entry.code, singles.back().character});
+            singles.pop_back();
+            state = OpenRange;
+        } else {
+            singles.push_back(entry);
+            state = Pending;
+        }
+    }
+}
+
+void AppendCodeSpace(Tsl::CString& out, const CUnicodeCMapRange& interval, bool twoByte)
+{
+    if (interval.firstCode == 0 && interval.lastCode == 0)
+        return;
+    char line[64];
+    if (!twoByte) {
+        TSL_CHECK_INTERNAL(interval.lastCode <= 0xFF);
+        out += "1 begincodespacerange\r";
+        std::snprintf(line, sizeof line, "<%.2X><%.2X>\r", interval.firstCode, interval.lastCode);
+        out += line;
+        out += "endcodespacerange\r";
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;
+    std::uint32_t start = interval.firstCode;
+    while ((start & 0xFF00) != (interval.lastCode & 0xFF00)) {
+        pieces.emplace_back(start, (start & ~0xFFu) + 0xFF);
+        start = (start & ~0xFFu) + 0x100;
+    }
+    pieces.emplace_back(start, interval.lastCode);
+    out += Tsl::Str(static_cast<std::int64_t>(pieces.size()));
+    out += " begincodespacerange\r";
+    for (const auto& piece : pieces) {
+        std::snprintf(line, sizeof line, "<%.4X><%.4X>\r", piece.first, piece.second);
+        out += line;
+    }
+    out += "endcodespacerange\r";
+}
+
+template <class T, class WriteLine>
+void AppendBlocks(Tsl::CString& out, const std::vector<T>& items, const char* begin, const char* end,
+                  WriteLine writeLine)
+{
+    for (std::size_t start = 0; start < items.size(); start += MaxBlockLines) {
+        const std::size_t count = std::min(MaxBlockLines, items.size() - start);
+        out += Tsl::Str(static_cast<std::int64_t>(count));
+        out += begin;
+        for (std::size_t i = start; i < start + count; ++i)
+            writeLine(items[i]);
+        out += end;
+    }
+}
+
+} // namespace
+
+Tsl::CString CUnicodeCMapObject::BuildProgram() const
+{
+    Tsl::CString out;
+    out += "/CIDInit /ProcSet findresource begin 12 dict begin begincmap CIDSystemInfo << /Registry(Adobe) "
+           "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
+
+    CUnicodeCMapRange intervals[2];
+    std::vector<CUnicodeCMapRange> ranges[2];
+    std::vector<CUnicodeCMapEntry> singles[2];
+    for (int width = 1; width >= 0; --width) {
+        std::vector<CUnicodeCMapEntry> entries;
+        m_chars[width].ForEach([&](std::uint32_t code, std::uint16_t value) {
+            entries.push_back(CUnicodeCMapEntry{code, static_cast<char16_t>(value), {}});
+        });
+        std::vector<CUnicodeCMapEntry> texts;
+        for (const auto& entry : m_codeToText[width])
+            texts.push_back(CUnicodeCMapEntry{entry.first, 0, entry.second});
+        std::sort(texts.begin(), texts.end(),
+                  [](const CUnicodeCMapEntry& a, const CUnicodeCMapEntry& b) { return a.code < b.code; });
+        std::vector<CUnicodeCMapEntry> merged;
+        merged.reserve(entries.size() + texts.size());
+        // Each text entry goes after the last entry whose code is not greater.
+        std::merge(entries.begin(), entries.end(), texts.begin(), texts.end(), std::back_inserter(merged),
+                   [](const CUnicodeCMapEntry& a, const CUnicodeCMapEntry& b) { return a.code < b.code; });
+        BuildRanges(merged, intervals[width], ranges[width], singles[width]);
+    }
+
+    AppendCodeSpace(out, intervals[1], true);
+    AppendCodeSpace(out, intervals[0], false);
+    char line[64];
+    for (int width = 1; width >= 0; --width) {
+        const int digits = width == 1 ? 4 : 2;
+        AppendBlocks(out, ranges[width], " beginbfrange\r", "endbfrange\r", [&](const CUnicodeCMapRange& range) {
+            std::snprintf(line, sizeof line, "<%.*X> <%.*X> <%.4X>\r", digits, range.firstCode, digits,
+                          range.lastCode, static_cast<unsigned>(range.firstCharacter));
+            out += line;
+        });
+    }
+    for (int width = 1; width >= 0; --width) {
+        const int digits = width == 1 ? 4 : 2;
+        AppendBlocks(out, singles[width], " beginbfchar\r", "endbfchar\r", [&](const CUnicodeCMapEntry& entry) {
+            if (entry.character != 0) {
+                std::snprintf(line, sizeof line, "<%.*X> <%.4X>\r", digits, entry.code,
+                              static_cast<unsigned>(entry.character));
+                out += line;
+            } else {
+                std::snprintf(line, sizeof line, "<%.*X> ", digits, entry.code);
+                out += line;
+                Tsl::CString hex;
+                UnicodeToHexString(entry.text, hex);
+                out += hex;
+                out += "\r";
+            }
+        });
+    }
+    out += "endcmap CMapName currentdict /CMap defineresource pop end end";
+    return out;
+}
+
+void CUnicodeCMapObject::Write()
+{
+    TSL_CHECK_INTERNAL(m_stream);
+    const Tsl::CString program = BuildProgram();
+    TSL_CHECK_INTERNAL(program.GetLength() <= 0x7FFFFFFF);
+    m_stream->SetLength(0);
+    m_stream->SetPosition(0);
+    m_stream->Write(program.GetBuffer(), static_cast<std::int32_t>(program.GetLength()));
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+namespace {
+
+// The lexer's look-ahead over a CMap program.
+constexpr int CMapRingSize = 1024;
+
+} // namespace
+
+void CUnicodeCMapObject::LoadProgram(const std::uint8_t* bytes, std::size_t length)
+{
+    CHeldBytesReadStream data(bytes, length, u"ToUnicode");
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(&data, CMapRingSize));
+    CPdfLexemesBufferedSupplier supplier(lexer.Get());
+    CCMapParser parser(&supplier, this);
+    try {
+        parser.Parse();
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+    }
+    m_loaded = true;
+}
+
+void CUnicodeCMapObject::Load()
+{
+    if (m_loaded)
+        return;
+    TSL_CHECK_INTERNAL(m_stream);
+    IPdfObjectStream* part = m_stream->GetStream();
+    if (!part) {
+        TSL_CHECK_INTERNAL(m_stream->GetLength() == 0);
+        return;
+    }
+    auto* stream = dynamic_cast<CPdfObjectStream*>(part);
+    TSL_CHECK_INTERNAL(stream);
+    CByteArray data;
+    stream->ReadDecodedData(data, MaxProgramBytes);
+    if (data.GetSize() == 0)
+        return;
+    LoadProgram(data.GetData(), data.GetSize());
+}
+
+void RegisterUnicodeCMapClasses(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CUnicodeCMapObject>(u"Varnet.IUnicodeCMapObject", type);
+}
+
+} // namespace Quillon
