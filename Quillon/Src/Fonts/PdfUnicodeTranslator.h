@@ -1,0 +1,40 @@
+// The code-to-Unicode translator of a font, and the chain of translators
+// that asks several in turn.
+#pragma once
+
+#include "Fonts/FontCode.h"
+
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+namespace PdfFonts {
+
+class IFontUnicodeTranslator : public virtual Tsl::IObject {
+public:
+    // The Unicode text of a code; empty when the code has none.
+    virtual Tsl::CUnicodeString CodeToUnicode(CFontCode code) = 0;
+    // The code that shows the text; no code when none does.
+    virtual CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) = 0;
+};
+
+// Asks its members in the order they were added: the first non-empty text,
+// the first real code.
+class CChainUnicodeTranslator final : public IFontUnicodeTranslator {
+public:
+    CChainUnicodeTranslator() = default;
+
+    // Appends a member; a null member is an internal error.
+    void Add(const Tsl::CPtr<IFontUnicodeTranslator>& translator);
+    std::size_t GetCount() const noexcept { return m_members.GetSize(); }
+
+    Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
+    CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) override;
+
+private:
+    ~CChainUnicodeTranslator() override = default;
+
+    Tsl::CArray<Tsl::CPtr<IFontUnicodeTranslator>> m_members;
+};
+
+} // namespace PdfFonts
