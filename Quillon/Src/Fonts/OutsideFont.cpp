@@ -2,6 +2,7 @@
 
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/FontOpener.h"
+#include "Fonts/PdfFontImpl.h"
 #include "Objects/DocumentImpl.h"
 
 #include "Fonts/IFont.h"
@@ -87,22 +88,17 @@ std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character)
     }
 }
 
-bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
+bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
 {
-    try {
-        Fonts::CGlyphMetrics metrics;
-        metrics.unitsPerEm = 1;
-        font.GetGlyphMetrics(glyph, metrics);
-        // A program that says 0 (or less) units per em is read as the usual 1000.
-        numbers.UnitsPerEm = metrics.unitsPerEm >= 1 ? metrics.unitsPerEm : DefaultUnitsPerEm;
-        numbers.HorizontalAdvance = metrics.horizontalAdvance;
-        numbers.VerticalAdvance = metrics.verticalAdvance;
-        numbers.EmptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
-        return true;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
+    Fonts::CGlyphMetrics metrics;
+    if (!CPdfFontImpl::GetGlyphMetricsSafe(font, glyph, metrics))
         return false;
-    }
+    // A program that says 0 (or less) units per em is read as the usual 1000.
+    numbers.UnitsPerEm = metrics.unitsPerEm >= 1 ? metrics.unitsPerEm : DefaultUnitsPerEm;
+    numbers.HorizontalAdvance = metrics.horizontalAdvance;
+    numbers.VerticalAdvance = metrics.verticalAdvance;
+    numbers.EmptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
+    return true;
 }
 
 bool FindFontByPdfName(Quillon::CDocument* document, const Tsl::CString& pdfName, std::int32_t flags,
