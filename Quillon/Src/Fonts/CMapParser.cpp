@@ -138,6 +138,15 @@ CPdfLexeme* CCMapParser::NextRequired()
     return lexeme;
 }
 
+bool CCMapParser::IsBlockEnd(const CPdfLexeme* lexeme, TPdfKeyword endKeyword)
+{
+    if (!lexeme->Is(LK_Command))
+        return false;
+    if (lexeme->GetCommand() != endKeyword)
+        GenerateInvalidFileError();
+    return true;
+}
+
 std::uint32_t CCMapParser::ReadSourceCode(CPdfLexeme* lexeme, bool& twoByte)
 {
     if (!lexeme->Is(LK_String))
@@ -188,11 +197,8 @@ void CCMapParser::ParseBfChar()
 {
     for (;;) {
         CPdfLexeme* lexeme = NextRequired();
-        if (lexeme->Is(LK_Command)) {
-            if (lexeme->GetCommand() != KW_endbfchar)
-                GenerateInvalidFileError();
+        if (IsBlockEnd(lexeme, KW_endbfchar))
             return;
-        }
         bool twoByte = false;
         const std::uint32_t code = ReadSourceCode(lexeme, twoByte);
         CPdfLexeme* destination = NextRequired();
@@ -223,11 +229,8 @@ void CCMapParser::ParseBfRange()
 {
     for (;;) {
         CPdfLexeme* lexeme = NextRequired();
-        if (lexeme->Is(LK_Command)) {
-            if (lexeme->GetCommand() != KW_endbfrange)
-                GenerateInvalidFileError();
+        if (IsBlockEnd(lexeme, KW_endbfrange))
             return;
-        }
         bool twoByte = false;
         const std::uint32_t low = ReadSourceCode(lexeme, twoByte);
         bool highTwoByte = false;

@@ -46,6 +46,9 @@ public:
 
 private:
     CPdfLexeme* NextRequired();
+    // Whether the lexeme ends the block: a command, which must be its end
+    // keyword.
+    static bool IsBlockEnd(const CPdfLexeme* lexeme, TPdfKeyword endKeyword);
     // The source code of a mapping: a string of one or two bytes.
     std::uint32_t ReadSourceCode(CPdfLexeme* lexeme, bool& twoByte);
     void ParseBfChar();

@@ -44,6 +44,7 @@ void CPdfCMap::Clear()
     m_ordering.Empty();
     m_supplement.Empty();
     m_ranges.clear();
+    m_highestLastCode.clear();
     m_codeSpace.clear();
 }
 
@@ -82,6 +83,19 @@ void CPdfCMap::SetParent(const Tsl::CString& parentName, const Tsl::CUnicodeStri
     m_parentName = parentName;
 }
 
+void CPdfCMap::SortValueRanges()
+{
+    const auto byFirstCode = [](const CValueRange& a, const CValueRange& b) { return a.firstCode < b.firstCode; };
+    if (!std::is_sorted(m_ranges.begin(), m_ranges.end(), byFirstCode))
+        std::stable_sort(m_ranges.begin(), m_ranges.end(), byFirstCode);
+    m_highestLastCode.resize(m_ranges.size());
+    std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t i = 0; i < m_ranges.size(); ++i) {
+        highest = std::max(highest, m_ranges[i].lastCode);
+        m_highestLastCode[i] = highest;
+    }
+}
+
 bool CPdfCMap::FindOwn(std::int32_t code, std::int32_t& value) const
 {
     const auto single = m_singleIndex.find(code);
@@ -92,17 +106,33 @@ bool CPdfCMap::FindOwn(std::int32_t code, std::int32_t& value) const
     if (m_ranges.empty())
         return false;
     std::size_t low = 0;
-    std::size_t high = m_ranges.size() - 1;
-    for (;;) {
-        if (code < m_ranges[low].firstCode || code > m_ranges[high].lastCode)
-            return false;
-        if (low == high)
-            break;
-        const std::size_t mid = (low + high) / 2;
-        if (m_ranges[mid].lastCode >= code)
-            high = mid;
-        else
-            low = mid + 1;
+    if (m_highestLastCode.size() == m_ranges.size()) {
+        // The nearest range at or before the code that covers it: ranges may
+        // overlap, and the one that starts later is the more particular.
+        const auto after = std::upper_bound(m_ranges.begin(), m_ranges.end(), code,
+                                            [](std::int32_t c, const CValueRange& r) { return c < r.firstCode; });
+        std::size_t i = static_cast<std::size_t>(after - m_ranges.begin());
+        for (;;) {
+            if (i == 0 || m_highestLastCode[i - 1] < code)
+                return false;
+            --i;
+            if (m_ranges[i].lastCode >= code)
+                break;
+        }
+        low = i;
+    } else {
+        std::size_t high = m_ranges.size() - 1;
+        for (;;) {
+            if (code < m_ranges[low].firstCode || code > m_ranges[high].lastCode)
+                return false;
+            if (low == high)
+                break;
+            const std::size_t mid = (low + high) / 2;
+            if (m_ranges[mid].lastCode >= code)
+                high = mid;
+            else
+                low = mid + 1;
+        }
     }
     const CValueRange& range = m_ranges[low];
     value = Wrap32(std::int64_t{range.firstValue} + (std::int64_t{code} - range.firstCode));
@@ -262,6 +292,7 @@ void CPdfCMap::Serialize(Tsl::CArchive& archive)
             m_codeSpace.push_back(range);
         }
     }
+    SortValueRanges();
     if (!parentName.IsEmpty()) {
         if (!m_creator)
             archive.GenerateArchiveError();
@@ -280,9 +311,11 @@ namespace {
 
 using CTokens = std::vector<std::string_view>;
 
+// The tokens of a line up to a comment ("<0001> <005f> <20> % yen").
 void SplitTokens(std::string_view line, CTokens& tokens)
 {
     tokens.clear();
+    line = line.substr(0, std::min(line.find('%'), line.size()));
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
@@ -569,6 +602,7 @@ void CPdfCMap::ParseSourceText(const char* text, std::size_t length, const Tsl::
 {
     CSourceParser parser(*this, text ? text : "", text ? length : 0, sourceName);
     parser.Parse();
+    SortValueRanges();
 }
 
 void CPdfCMap::ParseSource(const Tsl::CUnicodeString& path)

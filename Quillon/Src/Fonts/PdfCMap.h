@@ -120,7 +120,9 @@ public:
     // Fills the CMap from the source text at the path. Malformed text raises
     // ERR_QUILLON_CMAP_CORRUPTED with the file's name; file errors pass on.
     void ParseSource(const Tsl::CUnicodeString& path);
-    // The same over text in memory; `sourceName` names it in errors.
+    // The same over text in memory; `sourceName` names it in errors. The
+    // value ranges end up in the order of their first codes, whatever the
+    // order of the lines.
     void ParseSourceText(const char* text, std::size_t length, const Tsl::CUnicodeString& sourceName);
 
     // The archive form: version, parent name, reserved flag, CID count,
@@ -151,6 +153,10 @@ public:
 
 private:
     ~CPdfCMap() override;
+    // The lookup searches the ranges by halves, which needs them in the order
+    // of their codes; some CMap files list them otherwise, and some let them
+    // overlap (the one that starts later wins).
+    void SortValueRanges();
     // The own lookup of a code, without the parent; false when not found.
     bool FindOwn(std::int32_t code, std::int32_t& value) const;
 
@@ -168,6 +174,8 @@ private:
     Tsl::CString m_ordering;
     Tsl::CString m_supplement;
     std::vector<CValueRange> m_ranges;
+    // For each range, the highest last code of it and the ranges before it.
+    std::vector<std::int32_t> m_highestLastCode;
     std::vector<CCodeSpaceRange> m_codeSpace;
 };
 

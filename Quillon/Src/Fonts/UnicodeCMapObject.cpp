@@ -19,9 +19,26 @@ namespace Quillon {
 
 namespace {
 
-// One direction of the map: ranges {first key, last key, first value} sorted
-// by first key. Values of the forward direction are 16 bits, so a range
-// never runs past 0xFFFF; the reverse values are codes.
+// One direction of the map is ranges {first key, last key, first value}
+// sorted by first key. Values of the forward direction are 16 bits, so a
+// range never runs past 0xFFFF; the reverse values are codes.
+
+// The index of the first range whose first key is greater than the key.
+template <class Range, class Key>
+std::size_t FirstRangeAfter(const std::vector<Range>& ranges, Key key, Key Range::*firstKey)
+{
+    std::size_t low = 0;
+    std::size_t high = ranges.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (key < ranges[middle].*firstKey)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 template <class Range, class Key, class Value>
 bool AddToRanges(std::vector<Range>& ranges, Key key, Value value, Key Range::*firstKey, Key Range::*lastKey,
                  Value Range::*firstValue)
@@ -33,16 +50,7 @@ bool AddToRanges(std::vector<Range>& ranges, Key key, Value value, Key Range::*f
         ranges.back().*firstValue = value;
         return true;
     }
-    std::size_t low = 0;
-    std::size_t high = ranges.size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (key < ranges[middle].*firstKey)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    const std::size_t i = low;
+    const std::size_t i = FirstRangeAfter(ranges, key, firstKey);
     if (i > 0 && key <= ranges[i - 1].*lastKey)
         return false; // the first mapping of a key wins
     if (i > 0) {
@@ -83,15 +91,7 @@ template <class Range, class Key, class Value>
 bool FindInRanges(const std::vector<Range>& ranges, Key key, Value& value, Key Range::*firstKey, Key Range::*lastKey,
                   Value Range::*firstValue)
 {
-    std::size_t low = 0;
-    std::size_t high = ranges.size();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (key < ranges[middle].*firstKey)
-            high = middle;
-        else
-            low = middle + 1;
-    }
+    const std::size_t low = FirstRangeAfter(ranges, key, firstKey);
     if (low == 0 || key > ranges[low - 1].*lastKey)
         return false;
     const Range& range = ranges[low - 1];
@@ -382,8 +382,9 @@ constexpr int CMapRingSize = 1024;
 
 void CUnicodeCMapObject::LoadProgram(const std::uint8_t* bytes, std::size_t length)
 {
-    CHeldBytesReadStream data(bytes, length, u"ToUnicode");
-    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(&data, CMapRingSize));
+    // The lexer holds its stream counted.
+    Tsl::CPtr<Image::CReadImageStream> data(new CHeldBytesReadStream(bytes, length, u"ToUnicode"));
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(data.Get(), CMapRingSize));
     CPdfLexemesBufferedSupplier supplier(lexer.Get());
     CCMapParser parser(&supplier, this);
     try {

@@ -1,0 +1,346 @@
+// ToUnicode CMaps: the range-compressed character maps, the text maps, the
+// program the object writes and what it reads back, the parser's bfchar and
+// bfrange rules and its handling of damage.
+#include "Fonts/CMapParser.h"
+#include "Fonts/UnicodeCMapObject.h"
+#include "Typified/TypifiedObjectsFactory.h"
+#include "Typified/TypifiedStreamImpl.h"
+#include "TypifiedTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+
+Tsl::CPtr<CUnicodeCMapObject> Loaded(const std::string& program)
+{
+    Tsl::CPtr<CUnicodeCMapObject> cmap(new CUnicodeCMapObject());
+    cmap->LoadProgram(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    return cmap;
+}
+
+std::string Program(const CUnicodeCMapObject& cmap)
+{
+    return cmap.BuildProgram().Std();
+}
+
+const std::string Prologue =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap CIDSystemInfo << /Registry(Adobe) "
+    "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
+const std::string Epilogue = "endcmap CMapName currentdict /CMap defineresource pop end end";
+
+TEST(BijectionIntegerMap, NeighboursMergeAndTheFirstMappingOfAKeyWins)
+{
+    CBijectionIntegerMap map;
+    map.Add(0x41, 'A');
+    map.Add(0x43, 'C');
+    map.Add(0x42, 'B');
+    ASSERT_EQ(map.GetForwardRanges().size(), 1u);
+    EXPECT_EQ(map.GetForwardRanges()[0].lastCode, 0x43u);
+    EXPECT_EQ(map.GetReverseRanges().size(), 1u);
+    std::uint16_t value = 0;
+    ASSERT_TRUE(map.FindValue(0x42, value));
+    EXPECT_EQ(value, 'B');
+
+    CBijectionIntegerMap twice;
+    twice.Add(5, 'A');
+    twice.Add(5, 'B');
+    ASSERT_TRUE(twice.FindValue(5, value));
+    EXPECT_EQ(value, 'A');
+    std::uint32_t code = 0;
+    ASSERT_TRUE(twice.FindCode('B', code));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(twice.GetForwardCount(), 1);
+    EXPECT_EQ(twice.GetReverseCount(), 2);
+
+    CBijectionIntegerMap disagree;
+    disagree.Add(5, 'A');
+    disagree.Add(6, 'A');
+    ASSERT_TRUE(disagree.FindValue(6, value));
+    EXPECT_EQ(value, 'A');
+    ASSERT_TRUE(disagree.FindCode('A', code));
+    EXPECT_EQ(code, 5u);
+    // A range never runs past 0xFFFF.
+    CBijectionIntegerMap top;
+    top.Add(1, 0xFFFF);
+    top.Add(2, 0);
+    EXPECT_EQ(top.GetForwardRanges().size(), 2u);
+}
+
+TEST(UnicodeCMapObject, LookupsKeepWidthsAndKindsApart)
+{
+    Tsl::CPtr<CUnicodeCMapObject> cmap(new CUnicodeCMapObject());
+    cmap->AddCharMapping(0x41, u'A', false);
+    cmap->AddCharMapping(0x0041, u'B', true);
+    cmap->AddCharMapping(0x50, 0, false); // nothing for character 0
+    cmap->AddTextMapping(0x60, u"fi", false);
+    cmap->AddTextMapping(0x60, u"ffi", false);
+    EXPECT_EQ(cmap->CodeToChar(0x41, false), u'A');
+    EXPECT_EQ(cmap->CodeToChar(0x41, true), u'B');
+    EXPECT_EQ(cmap->CodeToChar(0x50, false), 0);
+    EXPECT_EQ(cmap->CodeToChar(0x60, false), 0);
+    EXPECT_EQ(cmap->CodeToText(0x41, false), Tsl::CUnicodeString());
+    EXPECT_EQ(cmap->CodeToText(0x60, false), Tsl::CUnicodeString(u"ffi"));
+    std::uint32_t code = 0;
+    bool twoByte = true;
+    ASSERT_TRUE(cmap->TextToCode(0, u"fi", code, twoByte));
+    EXPECT_EQ(code, 0x60u);
+    EXPECT_FALSE(twoByte);
+    ASSERT_TRUE(cmap->TextToCode(0, u"ffi", code, twoByte));
+    ASSERT_TRUE(cmap->CharToCode(u'B', code, twoByte));
+    EXPECT_EQ(code, 0x41u);
+    EXPECT_TRUE(twoByte);
+    EXPECT_FALSE(cmap->CharToCode(u'Z', code, twoByte));
+    ValueTest::ExpectInternalError([&] { cmap->AddTextMapping(1, u"x", false); });
+
+    Tsl::CDynamicBitSet oneChars, twoChars, oneTexts, twoTexts;
+    oneChars.Set(200);
+    cmap->GetCodeSets(oneChars, twoChars, oneTexts, twoTexts);
+    EXPECT_TRUE(oneChars.Test(0x41));
+    EXPECT_TRUE(oneChars.Test(200));
+    EXPECT_TRUE(twoChars.Test(0x41));
+    EXPECT_TRUE(oneTexts.Test(0x60));
+    EXPECT_EQ(twoTexts.CountSet(), 0u);
+}
+
+TEST(UnicodeCMapObject, TheWrittenProgram)
+{
+    Tsl::CPtr<CUnicodeCMapObject> empty(new CUnicodeCMapObject());
+    EXPECT_EQ(Program(*empty), Prologue + Epilogue);
+
+    Tsl::CPtr<CUnicodeCMapObject> split(new CUnicodeCMapObject());
+    for (std::uint32_t code = 0xFE; code <= 0x101; ++code)
+        split->AddCharMapping(code, static_cast<char16_t>(0x100 + code), true);
+    EXPECT_EQ(Program(*split), Prologue +
+                                   "2 begincodespacerange\r<00FE><00FF>\r<0100><0101>\rendcodespacerange\r"
+                                   "2 beginbfrange\r<00FE> <00FF> <01FE>\r<0100> <0101> <0200>\rendbfrange\r" +
+                                   Epilogue);
+
+    Tsl::CPtr<CUnicodeCMapObject> gap(new CUnicodeCMapObject());
+    gap->AddCharMapping(0x41, u'A', false);
+    gap->AddCharMapping(0x43, u'C', false);
+    gap->AddTextMapping(0x20, u"ff", false);
+    gap->AddCharMapping(0x30, u'x', false);
+    EXPECT_EQ(Program(*gap), Prologue +
+                                 "1 begincodespacerange\r<20><43>\rendcodespacerange\r"
+                                 "1 beginbfrange\r<41> <43> <0041>\rendbfrange\r"
+                                 "2 beginbfchar\r<20> <00660066>\r<30> <0078>\rendbfchar\r" +
+                                 Epilogue);
+
+    Tsl::CPtr<CUnicodeCMapObject> zero(new CUnicodeCMapObject());
+    zero->AddCharMapping(0, u'A', false);
+    EXPECT_EQ(Program(*zero), Prologue + "1 beginbfchar\r<00> <0041>\rendbfchar\r" + Epilogue);
+
+    // Blocks of at most 100 lines.
+    const auto countBlocks = [](const std::string& text, const std::string& begin) {
+        std::vector<int> counts;
+        for (std::size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+            const std::size_t start = text.rfind('\r', at) + 1;
+            counts.push_back(std::stoi(text.substr(start, at - start)));
+        }
+        return counts;
+    };
+    Tsl::CPtr<CUnicodeCMapObject> many(new CUnicodeCMapObject());
+    for (std::uint32_t i = 0; i < 250; ++i)
+        many->AddCharMapping(i * 2, static_cast<char16_t>(0x4E00 + i * 7), true);
+    EXPECT_EQ(countBlocks(Program(*many), " beginbfchar"), (std::vector<int>{100, 100, 50}));
+    Tsl::CPtr<CUnicodeCMapObject> hundred(new CUnicodeCMapObject());
+    for (std::uint32_t i = 0; i < 100; ++i)
+        hundred->AddCharMapping(i * 2, static_cast<char16_t>(0x4E00 + i * 7), true);
+    EXPECT_EQ(countBlocks(Program(*hundred), " beginbfchar"), (std::vector<int>{100}));
+}
+
+TEST(UnicodeCMapObject, WhatIsWrittenReadsBackEqual)
+{
+    Tsl::CPtr<CUnicodeCMapObject> source(new CUnicodeCMapObject());
+    for (std::uint32_t code = 0x20; code < 0x7F; ++code)
+        source->AddCharMapping(code, static_cast<char16_t>(code), false);
+    source->AddCharMapping(0x90, u'\u20AC', false);
+    source->AddTextMapping(0x91, u"\U0001F600", false);
+    for (std::uint32_t code = 0x100; code < 0x400; code += 3)
+        source->AddCharMapping(code, static_cast<char16_t>(0x3000 + code), true);
+    source->AddTextMapping(0x500, u"ffl", true);
+    Tsl::CPtr<CUnicodeCMapObject> back = Loaded(Program(*source));
+    EXPECT_TRUE(back->IsLoaded());
+    for (std::uint32_t code = 0; code < 0x600; ++code) {
+        for (bool twoByte : {false, true}) {
+            if (!twoByte && code > 0xFF)
+                continue;
+            // A range as written also covers the codes between its mapped
+            // ones: only the codes the source maps are compared.
+            if (source->CodeToChar(code, twoByte) != 0) {
+                EXPECT_EQ(back->CodeToChar(code, twoByte), source->CodeToChar(code, twoByte)) << code;
+            }
+            if (!source->CodeToText(code, twoByte).IsEmpty()) {
+                EXPECT_EQ(back->CodeToText(code, twoByte), source->CodeToText(code, twoByte)) << code;
+            }
+        }
+    }
+}
+
+TEST(UnicodeCMapObject, ParserEntries)
+{
+    const struct {
+        const char* program;
+        std::uint32_t code;
+        bool twoByte;
+        std::u16string expected; // one unit: a character mapping; more: a text
+    } cases[] = {
+        {"1 beginbfchar <01> <0041> endbfchar", 1, false, u"A"},
+        {"1 beginbfchar <0001> <00410042> endbfchar", 1, true, u"AB"},
+        {"1 beginbfchar <02> <0000> endbfchar", 2, false, u""},
+        {"1 beginbfchar <02> <004100> endbfchar", 2, false, u""},   // odd: dropped
+        {"1 beginbfchar <02> <00410000> endbfchar", 2, false, u""}, // a zero unit: dropped
+        {"1 beginbfchar <0003> <D83DDE00> endbfchar", 3, true, u"\U0001F600"},
+        {"1 beginbfchar <04> /space endbfchar", 4, false, u""}, // not an algorithmic name
+        {"1 beginbfchar <04> /uni0042 endbfchar", 4, false, u"B"},
+        {"1 beginbfchar <04> /u1F600 endbfchar", 4, false, u"\U0001F600"},
+        {"1 beginbfchar <04> / endbfchar", 4, false, u""},
+        {"1 beginbfrange <20> <22> <0000> endbfrange", 0x20, false, u""},
+        {"1 beginbfrange <20> <22> <0000> endbfrange", 0x21, false, u"\u0001"},
+        {"1 beginbfrange <20> <22> <0000> endbfrange", 0x22, false, u"\u0002"},
+        {"1 beginbfrange <FFFE> <FFFF> <0041> endbfrange", 0xFFFF, true, u"B"},
+        {"1 beginbfrange <10> <12> [<0041> <0062> <0063>] endbfrange", 0x11, false, u"b"},
+        {"1 beginbfrange <10> <12> [<0041>] endbfrange", 0x12, false, u"C"},
+        {"1 beginbfrange <10> <10> [<00660069>] endbfrange", 0x10, false, u"fi"},
+        // A destination of four bytes: the last unit goes on, a pair stays a pair.
+        {"1 beginbfrange <0010> <0012> <00660066> endbfrange", 0x12, true, u"fh"},
+        {"1 beginbfrange <0010> <0012> <D83DDE00> endbfrange", 0x12, true, u"\U0001F602"},
+        {"1 beginbfrange <0010> <0012> <D83DDFFF> endbfrange", 0x11, true, u"\U0001F800"},
+        {"1 beginbfrange <0010> <0011> <D83DDE00> endbfrange", 0x10, true, u"\U0001F600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        Tsl::CPtr<CUnicodeCMapObject> cmap = Loaded(c.program);
+        const char16_t character = cmap->CodeToChar(c.code, c.twoByte);
+        const Tsl::CUnicodeString text = cmap->CodeToText(c.code, c.twoByte);
+        if (c.expected.size() == 1) {
+            EXPECT_EQ(character, c.expected[0]);
+            EXPECT_TRUE(text.IsEmpty());
+        } else {
+            EXPECT_EQ(character, 0);
+            EXPECT_EQ(text.Std(), c.expected);
+        }
+    }
+}
+
+TEST(UnicodeCMapObject, DamageEndsTheParseAndKeepsWhatCameBefore)
+{
+    Tsl::CPtr<CUnicodeCMapObject> cmap =
+        Loaded("2 beginbfchar <01> <0041> <02> <0042> endbfchar\n"
+               "2 beginbfrange <10> <12> [<0061> <0062>] <20> <21> <0030> endbfrange\n"
+               "1 beginbfchar <03> <0043> endbfchar");
+    EXPECT_EQ(cmap->CodeToChar(1, false), u'A');
+    EXPECT_EQ(cmap->CodeToChar(2, false), u'B');
+    EXPECT_EQ(cmap->CodeToChar(0x10, false), 0);
+    EXPECT_EQ(cmap->CodeToChar(3, false), 0);
+    EXPECT_TRUE(cmap->IsLoaded());
+    // Cut in the middle of a block, codes of three bytes, a wrong end keyword.
+    for (const char* program : {"1 beginbfchar <01> <0041> <02>", "1 beginbfchar <010203> <0041> endbfchar",
+                                "1 beginbfchar <01> <0041> endbfrange <02> <0042>", "beginbfrange <01> [",
+                                "beginbfrange <01> <05> [ ] endbfrange", "beginbfchar <01> 5 endbfchar"}) {
+        SCOPED_TRACE(program);
+        Tsl::CPtr<CUnicodeCMapObject> damaged = Loaded(program);
+        EXPECT_TRUE(damaged->IsLoaded());
+        EXPECT_EQ(damaged->CodeToChar(2, false), 0);
+    }
+}
+
+TEST(UnicodeCMapObject, WritingModeIsReadNotWritten)
+{
+    Tsl::CPtr<CUnicodeCMapObject> vertical = Loaded("/WMode 1 def 1 beginbfchar <01> <0041> endbfchar");
+    EXPECT_TRUE(vertical->IsVertical());
+    EXPECT_EQ(vertical->CodeToChar(1, false), u'A');
+    EXPECT_EQ(Program(*vertical).find("WMode"), std::string::npos);
+    Tsl::CPtr<CUnicodeCMapObject> horizontal = Loaded("/WMode 0 def");
+    EXPECT_FALSE(horizontal->IsVertical());
+}
+
+class UnicodeCMapStream : public ::testing::Test, public TypifiedTest::CTypifiedDocument {
+protected:
+    Tsl::CPtr<CTypifiedStreamImpl> NewStream()
+    {
+        CPdfObject* object = AddObject(next++, values.Dictionary());
+        return Factory()->CreateStream(object);
+    }
+    std::int32_t next = 10;
+};
+
+TEST_F(UnicodeCMapStream, WriteFillsTheStreamAndLoadReadsItOnce)
+{
+    Tsl::CPtr<CTypifiedStreamImpl> stream = NewStream();
+    stream->Write("old data", 8);
+    Tsl::CPtr<IUnicodeCMapObject> writer =
+        Tsl::CreateObject<IUnicodeCMapObject>(u"Varnet.IUnicodeCMapObject");
+    ASSERT_TRUE(writer);
+    writer->Attach(stream.Get());
+    ValueTest::ExpectInternalError([&] { writer->Attach(stream.Get()); });
+    writer->AddCharMapping(3, u'a', true);
+    writer->AddTextMapping(4, u"st", true);
+    writer->Write();
+    writer->Write(); // each call replaces the data
+    std::string data(static_cast<std::size_t>(stream->GetLength()), '\0');
+    stream->Read(0, data.data(), static_cast<std::int32_t>(data.size()));
+    EXPECT_EQ(data.rfind(Prologue, 0), 0u);
+    EXPECT_EQ(data.find("old data"), std::string::npos);
+
+    Tsl::CPtr<IUnicodeCMapObject> reader =
+        Tsl::CreateObject<IUnicodeCMapObject>(u"Varnet.IUnicodeCMapObject");
+    reader->Attach(stream.Get());
+    reader->Load();
+    EXPECT_EQ(reader->CodeToChar(3, true), u'a');
+    EXPECT_EQ(reader->CodeToText(4, true), Tsl::CUnicodeString(u"st"));
+    // A second Load does nothing, also after the data changed.
+    stream->SetLength(0);
+    reader->Load();
+    EXPECT_EQ(reader->CodeToChar(3, true), u'a');
+    // Reading changed nothing.
+    EXPECT_EQ(stream->GetLength(), 0);
+
+    // A stream object without data: not loaded.
+    Tsl::CPtr<CUnicodeCMapObject> unloaded(new CUnicodeCMapObject(NewStream().Get()));
+    unloaded->Load();
+    EXPECT_FALSE(unloaded->IsLoaded());
+    Tsl::CPtr<CUnicodeCMapObject> unattached(new CUnicodeCMapObject());
+    ValueTest::ExpectInternalError([&] { unattached->Load(); });
+    ValueTest::ExpectInternalError([&] { unattached->Write(); });
+}
+
+} // namespace
+
+namespace {
+
+// Damaged programs load what they can and never raise anything.
+TEST(UnicodeCMapObject, DamagedProgramsLoad)
+{
+    const std::string good = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def\n"
+                             "2 beginbfchar <01> <0041> <0002> <00660069> endbfchar\n"
+                             "3 beginbfrange <10> <12> [<0061> <0062> <0063>] <0020> <0030> <D83DDE00>\n"
+                             "<40> <4f> <0041> endbfrange endcmap";
+    const char replacements[] = {'<', '>', '[', ']', ' ', '(', ')', '/', '0', 'f'};
+    std::uint32_t seed = 777;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string program = good;
+        for (int change = 0; change < 1 + round % 4; ++change)
+            program[next() % program.size()] = replacements[next() % sizeof replacements];
+        if (round % 5 == 0)
+            program.resize(next() % program.size());
+        SCOPED_TRACE(program);
+        Tsl::CPtr<CUnicodeCMapObject> cmap;
+        EXPECT_NO_THROW(cmap = Loaded(program));
+        ASSERT_TRUE(cmap);
+        EXPECT_TRUE(cmap->IsLoaded());
+        EXPECT_NO_THROW(cmap->BuildProgram());
+    }
+}
+
+} // namespace
