@@ -23,6 +23,20 @@ std::int32_t UnitsPerEmOrDefault(std::int32_t unitsPerEm)
     return unitsPerEm > 0 ? unitsPerEm : DefaultUnitsPerEm;
 }
 
+// The collection of the font services made by name, for documents whose
+// host gave services of another kind; made once for the process.
+Tsl::CPtr<Fonts::IFontCollection> LibraryFontCollection()
+{
+    static const Tsl::CPtr<Fonts::IFontCollection> collection = []() -> Tsl::CPtr<Fonts::IFontCollection> {
+        if (!Tsl::IsClassRegistered(Fonts::FontServicesClassName))
+            return nullptr;
+        const Tsl::CPtr<Fonts::IFontServices> services =
+            Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+        return services->GetFontCollection(0);
+    }();
+    return collection;
+}
+
 // The font collection of a document's font services, null when it has none.
 Tsl::CPtr<Fonts::IFontCollection> FontCollectionOf(Quillon::CDocument* document)
 {
@@ -34,7 +48,7 @@ Tsl::CPtr<Fonts::IFontCollection> FontCollectionOf(Quillon::CDocument* document)
         return Tsl::CPtr<Fonts::IFontCollection>(collection);
     if (auto* fontServices = dynamic_cast<Fonts::IFontServices*>(services))
         return fontServices->GetFontCollection(0);
-    return nullptr;
+    return LibraryFontCollection();
 }
 
 } // namespace

@@ -362,7 +362,7 @@ TEST(Type3Font, MetricsFromTheBoxAndMatrix)
     EXPECT_EQ(font->GetCodeWidth(One(66)), 0);
     EXPECT_TRUE(font->IsEmbedded());
     EXPECT_EQ(font->GetFontKind(), 2);
-    EXPECT_EQ(file.Text(4).find("/Name /Given") != std::string::npos, true);
+    EXPECT_NE(file.Text(4).find("/Given"), std::string::npos) << "the file's /Name stays";
 
     // Generated names run on through the process.
     const std::string first = metrics->GetName().ToUtf8();

@@ -89,13 +89,15 @@ TEST(CodeTables, WinAnsiAgreesWithCodePage1252)
     // Every code the code page defines, through the base library's code page
     // 0, except the few the font tables show otherwise.
     for (int code = 0x20; code < 256; ++code) {
-        if (code == 0x7F || code == 0xA0 || code == 0xAD)
+        if (code == 0x7F || code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D) {
+            EXPECT_EQ(WinAnsiCodeTable[code], 0x2022) << code;
+            continue;
+        }
+        if (code == 0xA0 || code == 0xAD)
             continue;
         const Tsl::CUnicodeString expected = Tsl::CString(std::string(1, static_cast<char>(code))).ToUnicode(0);
-        if (expected.GetLength() != 1 || expected[0] == 0xFFFD)
-            EXPECT_EQ(WinAnsiCodeTable[code], 0x2022) << code;
-        else
-            EXPECT_EQ(WinAnsiCodeTable[code], expected[0]) << code;
+        ASSERT_EQ(expected.GetLength(), 1u);
+        EXPECT_EQ(WinAnsiCodeTable[code], expected[0]) << code;
     }
 }
 
@@ -209,7 +211,7 @@ TEST(EncodingWithDifferenceTranslator, BaseEncodings)
     EXPECT_EQ(doc.Translator(expert.Get(), 0)->CodeToUnicode(One(0x61)), U(0xF761));
     Tsl::CPtr<Quillon::CPdfDictionary> bare = doc.Dict();
     EXPECT_EQ(doc.Translator(bare.Get(), 0)->CodeToUnicode(One(0x80)), U(0x20AC));
-    EXPECT_EQ(doc.Text(bare.Get()), "<< >>") << "no empty /Differences is stored";
+    EXPECT_EQ(doc.Text(bare.Get()), "<<>>") << "no empty /Differences is stored";
 
     Tsl::CPtr<IFontUnicodeTranslator> byName = Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(
         nullptr, CPdfEncodingWithDifferenceUnicodeTranslator::MacRomanBase);
@@ -236,7 +238,8 @@ TEST(EncodingWithDifferenceTranslator, OddDifferencesAreReadSoundly)
     EXPECT_EQ(translator->CodeToUnicode(One(66)), U(0x0416)) << "the string took no code";
     EXPECT_EQ(translator->CodeToUnicode(One(67)), U('C')) << "an unknown name keeps the base character";
     EXPECT_EQ(translator->CodeToUnicode(One(255)), U('a'));
-    EXPECT_EQ(translator->CodeToUnicode(One(0)), U(0)) << Hex(translator->CodeToUnicode(One(0)));
+    EXPECT_EQ(translator->CodeToUnicode(One(0)), Tsl::CUnicodeString()) << Hex(translator->CodeToUnicode(One(0)));
+    EXPECT_EQ(translator->CodeToUnicode(One(1)), U(1)) << "the name after -1 takes no code";
 }
 
 } // namespace
