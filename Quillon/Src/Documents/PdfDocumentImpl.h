@@ -163,6 +163,8 @@ private:
     std::int32_t m_incrementalSave = 0;
     // Made on the first request.
     Tsl::CPtr<IICCProfileStorage> m_iccProfiles;
+    // Made on the first request, over the document's font services.
+    Tsl::CPtr<PdfFonts::IPdfFontStorage> m_fontStorage;
     Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.

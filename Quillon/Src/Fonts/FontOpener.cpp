@@ -48,14 +48,19 @@ void ReadProgram(ITypifiedItem& stream, Tsl::CArray<unsigned char>& data)
     auto* part = dynamic_cast<Quillon::CPdfObjectStream*>(object->GetStream());
     if (!part)
         return;
+    bool damaged = false;
     try {
         part->ReadDecodedData(data, CFontOpener::MaxFontProgramBytes);
+        // Data that decodes to nothing at all did not decode.
+        damaged = data.GetSize() == 0 && part->GetLength() > 0;
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
         data.RemoveAll();
+        damaged = true;
+    }
+    if (damaged)
         if (Quillon::CDocument* document = item.GetDocument())
             document->Warning(MSG_QUILLON_DAMAGED_FONT_PROGRAM, Quillon::ERR_QUILLON_INVALID_FILE);
-    }
 }
 
 } // namespace

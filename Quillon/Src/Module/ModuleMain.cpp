@@ -15,6 +15,7 @@
 #include "Metadata/MetadataCreatorImpl.h"
 #include "Documents/SignatureFieldMaker.h"
 #include "Fonts/PdfCMapCache.h"
+#include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
@@ -100,6 +101,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterSignatureFieldMakerClass(type);
     RegisterPermutationClass(type);
     RegisterCMapClasses(type);
+    PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
 }
 

@@ -74,14 +74,14 @@ std::string Fixture()
     pdf.Object(12, "<< /Type /FontDescriptor /FontName /Broken /FontFile2 22 0 R >>");
     pdf.Object(13, "<< /Type /FontDescriptor /FontName /Huge /FontFile2 23 0 R >>");
     pdf.Object(14, "<< /Type /FontDescriptor /FontName /None /FontFile2 99 0 R >>");
-    pdf.Object(15, "<< /Type /FontDescriptor /FontName (Caf\xe9) >>");
+    pdf.Object(15, "<< /Type /FontDescriptor /FontName /Caf#E9 >>");
     pdf.Stream(20, "", TrueTypeProgram());
     pdf.Stream(21, "", "no font program at all");
     pdf.Stream(22, "/Filter /FlateDecode", "these bytes do not inflate");
     // Run-length data that decodes to 64 MiB and 128 bytes: past the limit.
     std::string runs;
     for (int i = 0; i < (64 << 20) / 128 + 1; ++i)
-        runs += "\x81\x00";
+        runs.append("\x81\x00", 2);
     runs += "\x80";
     pdf.Stream(23, "/Filter /RunLengthDecode", runs);
     pdf.Table("/Size 100 /Root 1 0 R");
