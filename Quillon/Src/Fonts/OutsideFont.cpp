@@ -2,6 +2,7 @@
 
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/FontOpener.h"
+#include "Fonts/PdfFontImpl.h"
 #include "Objects/DocumentImpl.h"
 
 #include "Fonts/IFont.h"
@@ -22,6 +23,20 @@ std::int32_t UnitsPerEmOrDefault(std::int32_t unitsPerEm)
     return unitsPerEm > 0 ? unitsPerEm : DefaultUnitsPerEm;
 }
 
+// The collection of the font services made by name, for documents whose
+// host gave services of another kind; made once for the process.
+Tsl::CPtr<Fonts::IFontCollection> LibraryFontCollection()
+{
+    static const Tsl::CPtr<Fonts::IFontCollection> collection = []() -> Tsl::CPtr<Fonts::IFontCollection> {
+        if (!Tsl::IsClassRegistered(Fonts::FontServicesClassName))
+            return nullptr;
+        const Tsl::CPtr<Fonts::IFontServices> services =
+            Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+        return services->GetFontCollection(0);
+    }();
+    return collection;
+}
+
 // The font collection of a document's font services, null when it has none.
 Tsl::CPtr<Fonts::IFontCollection> FontCollectionOf(Quillon::CDocument* document)
 {
@@ -33,7 +48,7 @@ Tsl::CPtr<Fonts::IFontCollection> FontCollectionOf(Quillon::CDocument* document)
         return Tsl::CPtr<Fonts::IFontCollection>(collection);
     if (auto* fontServices = dynamic_cast<Fonts::IFontServices*>(services))
         return fontServices->GetFontCollection(0);
-    return nullptr;
+    return LibraryFontCollection();
 }
 
 } // namespace
@@ -87,22 +102,17 @@ std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character)
     }
 }
 
-bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
+bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
 {
-    try {
-        Fonts::CGlyphMetrics metrics;
-        metrics.unitsPerEm = 1;
-        font.GetGlyphMetrics(glyph, metrics);
-        // A program that says 0 (or less) units per em is read as the usual 1000.
-        numbers.UnitsPerEm = metrics.unitsPerEm >= 1 ? metrics.unitsPerEm : DefaultUnitsPerEm;
-        numbers.HorizontalAdvance = metrics.horizontalAdvance;
-        numbers.VerticalAdvance = metrics.verticalAdvance;
-        numbers.EmptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
-        return true;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
+    Fonts::CGlyphMetrics metrics;
+    if (!CPdfFontImpl::GetGlyphMetricsSafe(font, glyph, metrics))
         return false;
-    }
+    // A program that says 0 (or less) units per em is read as the usual 1000.
+    numbers.UnitsPerEm = metrics.unitsPerEm >= 1 ? metrics.unitsPerEm : DefaultUnitsPerEm;
+    numbers.HorizontalAdvance = metrics.horizontalAdvance;
+    numbers.VerticalAdvance = metrics.verticalAdvance;
+    numbers.EmptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
+    return true;
 }
 
 bool FindFontByPdfName(Quillon::CDocument* document, const Tsl::CString& pdfName, std::int32_t flags,

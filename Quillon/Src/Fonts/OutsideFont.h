@@ -53,7 +53,7 @@ bool ReadFaceNumbers(Fonts::IFont& font, CFaceNumbers& numbers);
 Tsl::CUnicodeString GetOutsideFontName(Fonts::IFont& font);
 // -1 when the font has no glyph for the character.
 std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character);
-bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers);
+bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers);
 
 // The font-name helper's answer for a PDF font name.
 struct CFontNameAnswer {

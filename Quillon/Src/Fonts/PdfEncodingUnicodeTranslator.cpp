@@ -50,16 +50,12 @@ Tsl::CUnicodeString CPdfEncodingWithDifferenceUnicodeTranslator::CodeToUnicode(C
     if (code.TwoByte)
         return {};
     const int index = code.Value & 0xFF;
-    const char16_t unit = m_differences[index] ? m_differences[index] : m_base[index];
-    return unit ? Tsl::CUnicodeString(&unit, 1) : Tsl::CUnicodeString();
+    return TableEntryText(m_differences[index] ? m_differences[index] : m_base[index]);
 }
 
 CFontCode CPdfEncodingWithDifferenceUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)
 {
-    if (text.GetLength() != 1)
-        return CFontCode::NoCode();
-    const auto found = m_reverse.find(static_cast<std::uint16_t>(text[0]));
-    return found == m_reverse.end() ? CFontCode::NoCode() : CFontCode(found->second, false);
+    return FindOneByteCode(m_reverse, text);
 }
 
 } // namespace PdfFonts

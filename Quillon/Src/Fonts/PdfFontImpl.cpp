@@ -10,6 +10,7 @@
 #include "Typified/GlyphMetrics.h"
 
 #include "Fonts/IFont.h"
+#include "Tsl/Exception.h"
 #include "Lexistra/Lexistra.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ bool CPdfFontImpl::CanShowText(const Tsl::CUnicodeString& text)
     if (glyph == -1)
         return false;
     CGlyphNumbers numbers;
-    if (!GetGlyphMetricsSafe(*program, glyph, numbers))
+    if (!ReadGlyphNumbers(*program, glyph, numbers))
         return false;
     const std::int32_t advance = m_metrics->IsVertical() ? numbers.VerticalAdvance : numbers.HorizontalAdvance;
     if (std::abs(ToThousandths(advance, numbers.UnitsPerEm) - width) > 1.0)
@@ -159,6 +160,18 @@ Tsl::CPtr<Fonts::IFont> CPdfFontImpl::GetPhysicalFont()
             m_physicalFont = OpenFontProgram(*descriptor);
     }
     return m_physicalFont;
+}
+
+bool CPdfFontImpl::GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics)
+{
+    try {
+        metrics.unitsPerEm = 1;
+        font.GetGlyphMetrics(glyph, metrics);
+        return true;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return false;
+    }
 }
 
 Tsl::CPtr<CPdfFontMetrics> CPdfFontImpl::CreateMetricsFromDescriptor(AT::IFontDescriptorDict& descriptor)

@@ -6,6 +6,10 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
+namespace Fonts {
+struct CGlyphMetrics;
+}
+
 namespace Quillon::AutoTypified {
 class IFontDescriptorDict;
 class IEmbeddedFontStreamDict;
@@ -47,6 +51,9 @@ public:
     // The code of the first character of a non-empty text (or of its first
     // two units); no code when the font cannot show it.
     CFontCode GetCodeForText(const Tsl::CUnicodeString& text);
+    // The glyph's metrics from the outside font (units per em preset to 1);
+    // false, with the error passed over, when the font reports a check error.
+    static bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics);
     // The metrics a simple or composite font takes from its descriptor.
     Tsl::CPtr<CPdfFontMetrics> CreateMetricsFromDescriptor(Quillon::AutoTypified::IFontDescriptorDict& descriptor);
 

@@ -2,6 +2,7 @@
 // descriptor's values and flag word, names and style bytes.
 #pragma once
 
+#include "Quillon/TypifiedValues.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
@@ -17,12 +18,7 @@ class IPdfFont;
 
 // The box in the order left, top, right, bottom; from a PDF [llx lly urx ury]
 // left = llx, top = ury, right = urx, bottom = lly, as they stand.
-struct CFontBox {
-    double Left = 0.0;
-    double Top = 0.0;
-    double Right = 0.0;
-    double Bottom = 0.0;
-};
+using CFontBox = Quillon::CPdfRect;
 
 // [a b c d e f].
 struct CFontMatrix {

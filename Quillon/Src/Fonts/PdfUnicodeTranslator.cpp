@@ -28,4 +28,19 @@ CFontCode CChainUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text
     return CFontCode::NoCode();
 }
 
+Tsl::CUnicodeString TableEntryText(std::uint16_t unit)
+{
+    const char16_t character = unit;
+    return unit ? Tsl::CUnicodeString(&character, 1) : Tsl::CUnicodeString();
+}
+
+CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
+                          const Tsl::CUnicodeString& text)
+{
+    if (text.GetLength() != 1)
+        return CFontCode::NoCode();
+    const auto found = reverse.find(static_cast<std::uint16_t>(text[0]));
+    return found == reverse.end() ? CFontCode::NoCode() : CFontCode(found->second, false);
+}
+
 } // namespace PdfFonts

@@ -8,6 +8,9 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 namespace PdfFonts {
 
 class IFontUnicodeTranslator : public virtual Tsl::IObject {
@@ -36,5 +39,12 @@ private:
 
     Tsl::CArray<Tsl::CPtr<IFontUnicodeTranslator>> m_members;
 };
+
+// Helpers of the translators over 256-entry tables: the one-unit text of a
+// table entry (empty for 0), and the one-byte code a reverse map holds for a
+// text of exactly one unit (no code otherwise).
+Tsl::CUnicodeString TableEntryText(std::uint16_t unit);
+CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
+                          const Tsl::CUnicodeString& text);
 
 } // namespace PdfFonts

@@ -108,7 +108,7 @@ void CSimpleFont::LoadWidths()
                 if (glyph == -1)
                     glyph = 0;
                 CGlyphNumbers numbers;
-                if (GetGlyphMetricsSafe(*font, glyph, numbers))
+                if (ReadGlyphNumbers(*font, glyph, numbers))
                     m_widths[code] = ToThousandths(numbers.HorizontalAdvance, numbers.UnitsPerEm);
             }
         }
@@ -204,7 +204,7 @@ void CSimpleFont::UpdateWidths()
         if (glyph == -1)
             return; // a character the program lacks: the widths stay as they are
         CGlyphNumbers numbers;
-        if (!GetGlyphMetricsSafe(*program, glyph, numbers))
+        if (!ReadGlyphNumbers(*program, glyph, numbers))
             continue;
         const float advance = static_cast<float>(numbers.HorizontalAdvance) * 1000.0f /
                               static_cast<float>(numbers.UnitsPerEm);

@@ -14,18 +14,12 @@ CStandardCodePageUnicodeTranslator::CStandardCodePageUnicodeTranslator(const std
 
 Tsl::CUnicodeString CStandardCodePageUnicodeTranslator::CodeToUnicode(CFontCode code)
 {
-    if (code.TwoByte)
-        return {};
-    const char16_t unit = m_table[code.Value & 0xFF];
-    return unit ? Tsl::CUnicodeString(&unit, 1) : Tsl::CUnicodeString();
+    return code.TwoByte ? Tsl::CUnicodeString() : TableEntryText(m_table[code.Value & 0xFF]);
 }
 
 CFontCode CStandardCodePageUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)
 {
-    if (text.GetLength() != 1)
-        return CFontCode::NoCode();
-    const auto found = m_reverse.find(static_cast<std::uint16_t>(text[0]));
-    return found == m_reverse.end() ? CFontCode::NoCode() : CFontCode(found->second, false);
+    return FindOneByteCode(m_reverse, text);
 }
 
 } // namespace PdfFonts
