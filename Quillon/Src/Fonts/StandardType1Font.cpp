@@ -86,7 +86,7 @@ void CStandardFontBase::LoadWidths()
         if (glyph == -1)
             glyph = 0;
         CGlyphNumbers numbers;
-        m_widths[code] = GetGlyphMetricsSafe(*m_standardFont, glyph, numbers) ? numbers.HorizontalAdvance
+        m_widths[code] = ReadGlyphNumbers(*m_standardFont, glyph, numbers) ? numbers.HorizontalAdvance
                                                                               : UnmeasuredWidth;
     }
     BuildGlyphRecords();
