@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev nettle-dev libicu-dev liblcms2-dev pkg-config python3
   qpdf poppler-utils mupdf-tools time
   liblcms2-utils icc-profiles-free libxml2-utils libimage-exiftool-perl
-  fonts-dejavu-core libfreetype-dev libfontconfig-dev poppler-data fonts-urw-base35 python3-fonttools
+  fonts-dejavu-core libfreetype-dev libfontconfig-dev poppler-data fonts-urw-base35 python3-fonttools fonts-liberation2
 )
 
 missing=()

@@ -117,4 +117,26 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return bytes.str();
 }
 
+// The first `count` files with a known password (or none), of at most
+// maxBytes, whose bytes show the text where they stand (not within
+// compressed streams); every file with a known password when all are asked for.
+inline std::vector<TCorpusFile> FilesShowing(const std::string& text, std::size_t count, std::uintmax_t maxBytes,
+                                             bool all)
+{
+    std::vector<TCorpusFile> chosen;
+    for (const TCorpusFile& file : CorpusFiles()) {
+        if (file.password == "?")
+            continue;
+        if (!all) {
+            std::error_code error;
+            if (chosen.size() >= count || std::filesystem::file_size(file.path, error) > maxBytes)
+                continue;
+            if (ReadWholeFile(file.path).find(text) == std::string::npos)
+                continue;
+        }
+        chosen.push_back(file);
+    }
+    return chosen;
+}
+
 } // namespace QuillonTest

@@ -2,6 +2,8 @@
 
 #include "Documents/PageTreeTools.h"
 #include "Colour/ColorSpaceStorage.h"
+#include "Fonts/IFontServices.h"
+#include "Fonts/PdfFontStorage.h"
 #include "Metadata/ICCProfilesManager.h"
 #include "Security/PdfDecryptor.h"
 #include "Security/PdfEncryption.Utils.h"
@@ -83,6 +85,8 @@ CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServ
 
 CPdfDocument::~CPdfDocument()
 {
+    // The fonts hold typed views of the document's objects.
+    m_fontStorage = nullptr;
     SetValueEditListener(nullptr);
     m_fontServices = nullptr;
     m_trailer = nullptr;
@@ -122,6 +126,8 @@ void CPdfDocument::ResetObjects()
     m_countBeforeRepair = 0;
     // The profile streams the store made go with the objects.
     m_iccProfiles = nullptr;
+    // The fonts were made over the objects that go.
+    m_fontStorage = nullptr;
     ResetTrailer();
     CDocument::ResetObjects();
 }
@@ -507,7 +513,11 @@ void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
 
 PdfFonts::IPdfFontStorage* CPdfDocument::GetFontStorage()
 {
-    GenerateNotImplemented();
+    if (!m_fontStorage) {
+        m_fontStorage = Tsl::CPtr<PdfFonts::IPdfFontStorage>(new PdfFonts::CPdfFontStorage(this));
+        m_fontStorage->SetFontCollection(dynamic_cast<Fonts::IFontCollection*>(m_fontServices.Get()));
+    }
+    return m_fontStorage.Get();
 }
 
 HighlevelContent::CColorSpaceStorage* CPdfDocument::GetColorSpaceStorage()

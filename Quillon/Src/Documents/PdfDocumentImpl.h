@@ -169,6 +169,8 @@ private:
     // spaces it hands out stay valid as long as the document.
     Tsl::CPtr<HighlevelContent::IColorSpaceStorage> m_colorSpaces;
     Tsl::CPtr<HighlevelContent::ILogicalStructure> m_logicalStructure;
+    // Made on the first request, over the document's font services.
+    Tsl::CPtr<PdfFonts::IPdfFontStorage> m_fontStorage;
     Tsl::CPtr<AutoTypified::IFieldDict> m_incrementalField;
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.

@@ -11,7 +11,9 @@
 #include "Writer/FdfFileWriter.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
+#include "Fonts/IFontServices.h"
 #include "Tsl/MemoryManager.h"
+#include "Tsl/Registry.h"
 
 #include <limits>
 #include <mutex>
@@ -26,9 +28,9 @@ namespace {
 std::mutex g_instanceLock;
 Tsl::CPtr<CPdfServicesImpl> g_instance;
 
-// The font collection of a document made without one. The font component
-// of the product family is not part of this build; the document and its font
-// storage only keep and hand on the object, so an empty collection serves.
+// The font collection of a document made without one when the font services
+// are not loaded: the document and its font storage only keep and hand on the
+// object, so an empty object serves.
 class CEmptyFontCollection final : public Tsl::IObject {
 private:
     ~CEmptyFontCollection() override = default;
@@ -66,6 +68,11 @@ Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::GetInstance()
 
 Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::CreateFontServices()
 {
+    if (Tsl::IsClassRegistered(Fonts::FontServicesClassName)) {
+        const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+        if (Tsl::CPtr<Fonts::IFontCollection> collection = services->GetFontCollection(0))
+            return Tsl::CPtr<Tsl::IObject>(collection.Get());
+    }
     return Tsl::CPtr<Tsl::IObject>(new CEmptyFontCollection());
 }
 

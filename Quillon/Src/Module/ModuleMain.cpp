@@ -20,6 +20,7 @@
 #include "Metadata/MetadataCreatorImpl.h"
 #include "Documents/SignatureFieldMaker.h"
 #include "Fonts/PdfCMapCache.h"
+#include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
@@ -107,6 +108,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterFieldDictHelperClass(type);
     RegisterPermutationClass(type);
     RegisterCMapClasses(type);
+    PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);

@@ -54,20 +54,7 @@ bool FullWalk()
 // within compressed object streams); the full walk asks of every file.
 std::vector<TCorpusFile> Candidates()
 {
-    std::vector<TCorpusFile> chosen;
-    for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
-        if (file.password == "?")
-            continue;
-        if (!FullWalk()) {
-            std::error_code error;
-            if (chosen.size() >= 14 || std::filesystem::file_size(file.path, error) > (1u << 20))
-                continue;
-            if (QuillonTest::ReadWholeFile(file.path).find("/FontDescriptor") == std::string::npos)
-                continue;
-        }
-        chosen.push_back(file);
-    }
-    return chosen;
+    return QuillonTest::FilesShowing("/FontDescriptor", 14, 1u << 20, FullWalk());
 }
 
 struct TShownFont {

@@ -33,6 +33,9 @@ bool CanEncode(char16_t character, int codePage);
 // has no nearer form.
 char16_t NearestCharacter(char16_t character);
 
+// Whether the character is a non-spacing mark (Unicode general category Mn).
+bool IsNonSpacingMark(char16_t character);
+
 // Windows language identifiers (LANGID), e.g. 0x0409 for English (US).
 using LanguageId = std::uint16_t;
 // The user's default language, from the locale of the process (LC_ALL,

@@ -1,0 +1,49 @@
+// The fonts of a document's own font dictionaries: one font object per dictionary, made on
+// first request and kept for the life of the document.
+#pragma once
+
+#include "Fonts/PdfFontSet.h"
+
+#include "Tsl/Array.h"
+
+#include <map>
+#include <unordered_map>
+
+namespace Quillon {
+class CPdfDocument;
+}
+namespace Quillon::AutoTypified {
+class IFontDict;
+}
+
+namespace PdfFonts {
+
+class CPdfDocumentFontSet final : public IPdfFontSet {
+public:
+    // A null document is an internal error.
+    explicit CPdfDocumentFontSet(Quillon::CPdfDocument* document);
+
+    void FindFont(CCodeAndFont& result, const Tsl::CUnicodeString& text, const CFontRequest& request) override;
+    std::int32_t GetFontCount() override { return static_cast<std::int32_t>(m_fonts.GetSize()); }
+    IPdfFont* GetFont(std::int32_t index) override;
+    // The font of the dictionary, made on first request; null when the dictionary gets
+    // none (a later request tries again). A null dictionary is an internal error.
+    IPdfFont* GetFontForDictionary(Quillon::AutoTypified::IFontDict* dictionary);
+    // The factory: the kind of font object the dictionary's /Subtype and entries call
+    // for, initialised; null when it gets none. A Type0 dictionary needs the composite
+    // font, which this build lacks (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED).
+    Tsl::CPtr<IPdfFont> CreateFontObject(Quillon::AutoTypified::IFontDict* dictionary);
+
+    CPdfDocumentFontSet(const CPdfDocumentFontSet&) = delete;
+    CPdfDocumentFontSet& operator=(const CPdfDocumentFontSet&) = delete;
+    ~CPdfDocumentFontSet() override;
+
+private:
+    Quillon::CPdfDocument* m_document;
+    std::map<std::string, Tsl::CPtr<IPdfFont>> m_standardFonts; // by /BaseFont
+    Tsl::CArray<Tsl::CPtr<IPdfFont>> m_fonts;
+    std::unordered_map<std::int64_t, std::int32_t> m_indexByDictionary;
+    std::multimap<std::u16string, IPdfFont*> m_fontsByName; // entered in order; not counted
+};
+
+} // namespace PdfFonts

@@ -1,0 +1,71 @@
+#include "Fonts/PdfFontMetrics.h"
+
+#include "Fonts/OutsideFont.h"
+#include "Fonts/PdfFont.h"
+
+#include "Fonts/IFont.h"
+
+#include <cmath>
+
+namespace PdfFonts {
+
+CPdfFontMetrics::CPdfFontMetrics(Fonts::IFont* font, std::uint8_t vertical) : Vertical(vertical)
+{
+    TSL_CHECK_INTERNAL(font != nullptr);
+    CFaceNumbers face;
+    ReadFaceNumbers(*font, face);
+    const std::int32_t upem = face.UnitsPerEm;
+    Ascent = ToThousandths(std::abs(face.Ascent), upem);
+    Descent = -ToThousandths(std::abs(face.Descent), upem);
+    FontBBox = {static_cast<double>(ToThousandths(face.BoxLeft, upem)),
+                static_cast<double>(ToThousandths(face.BoxTop, upem)),
+                static_cast<double>(ToThousandths(face.BoxRight, upem)),
+                static_cast<double>(ToThousandths(face.BoxBottom, upem))};
+    std::int32_t flags = (face.FaceFlags & 0x1) ? 0x21 : 0x20;
+    if (face.FaceFlags & 0x20000) {
+        flags |= 0x40000;
+        Bold = 1;
+        m_boldStyle = (face.Style & 0x4) ? 1 : 0;
+    }
+    if (face.FaceFlags & 0x8000) {
+        flags |= 0x40;
+        Italic = 1;
+        m_italicStyle = (face.Style & 0x8) ? 1 : 0;
+    }
+    flags |= face.FaceFlags & (0x2 | 0x8);
+    m_flags = flags;
+    m_name = GetOutsideFontName(*font);
+    m_displayName = m_name;
+    m_normalizedName = m_name;
+    m_fontAvailable = 1;
+}
+
+void CPdfFontMetrics::RepairMetrics(CPdfFontMetrics& metrics, IPdfFont& font)
+{
+    CFontBox& box = metrics.FontBBox;
+    const bool emptyBox = std::abs(box.Left) < Epsilon && std::abs(box.Top) < Epsilon &&
+                          std::abs(box.Right) < Epsilon && std::abs(box.Bottom) < Epsilon;
+    const bool noAscent = std::abs(metrics.Ascent) < Epsilon;
+    const bool noDescent = std::abs(metrics.Descent) < Epsilon;
+    if (emptyBox) {
+        box.Top = noAscent ? DefaultAscent : metrics.Ascent;
+        box.Bottom = noDescent ? DefaultDescent : metrics.Descent;
+    }
+    if (noAscent || metrics.Ascent > Limit)
+        metrics.Ascent = std::abs(box.Top);
+    if (noDescent || metrics.Descent < -Limit)
+        metrics.Descent = -std::abs(box.Bottom);
+    if (std::abs(metrics.Ascent) <= Limit && std::abs(metrics.Descent) <= Limit)
+        return;
+    const Tsl::CPtr<Fonts::IFont> program = font.GetPhysicalFont();
+    CFaceNumbers face;
+    if (program && ReadFaceNumbers(*program, face)) {
+        metrics.Ascent = ToThousandths(std::abs(face.Ascent), face.UnitsPerEm);
+        metrics.Descent = -ToThousandths(std::abs(face.Descent), face.UnitsPerEm);
+    } else {
+        metrics.Ascent = DefaultAscent;
+        metrics.Descent = DefaultDescent;
+    }
+}
+
+} // namespace PdfFonts

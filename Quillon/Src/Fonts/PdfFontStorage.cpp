@@ -1,0 +1,95 @@
+#include "Fonts/PdfFontStorage.h"
+
+#include "Base/QuillonMessages.h"
+#include "Fonts/IFontServices.h"
+#include "Fonts/PdfDocumentFontSet.h"
+#include "Fonts/PdfFont.h"
+
+#include "Tsl/Registry.h"
+
+#include <mutex>
+
+namespace PdfFonts {
+namespace {
+
+[[noreturn]] void CreatedFontsNotImplemented()
+{
+    Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+}
+
+// Removes from the front of the text the characters the run's code stands for.
+void RemoveShown(Tsl::CUnicodeString& text, const CFontCodeRun& run)
+{
+    const Tsl::CUnicodeString shown = run.Font->CodeToUnicode(run.Code);
+    TSL_CHECK_INTERNAL(!shown.IsEmpty());
+    text.Std().erase(0, std::min(shown.GetLength(), text.GetLength()));
+}
+
+} // namespace
+
+CPdfFontStorage::CPdfFontStorage(Quillon::CPdfDocument* document) : m_document(document)
+{
+    TSL_CHECK_INTERNAL(document != nullptr);
+    m_documentFonts = Tsl::CPtr<CPdfDocumentFontSet>(new CPdfDocumentFontSet(document));
+}
+
+CPdfFontStorage::~CPdfFontStorage() = default;
+
+Fonts::IFontCollection* CPdfFontStorage::GetFontCollection() { return m_collection.Get(); }
+
+void CPdfFontStorage::SetFontCollection(Fonts::IFontCollection* collection) { m_collection = collection; }
+
+std::int32_t CPdfFontStorage::GetFontCount() { return m_documentFonts->GetFontCount(); }
+
+IPdfFont* CPdfFontStorage::GetFont(std::int32_t index)
+{
+    TSL_CHECK_INTERNAL(index >= 0 && index < GetFontCount());
+    return m_documentFonts->GetFont(index);
+}
+
+IPdfFont* CPdfFontStorage::GetFontForDictionary(Quillon::AutoTypified::IFontDict* dictionary)
+{
+    return m_documentFonts->GetFontForDictionary(dictionary);
+}
+
+void CPdfFontStorage::FindFonts(const Tsl::CUnicodeString& text, const CFontRequest& request,
+                                Tsl::CArray<CFontCodeRun>& runs)
+{
+    TSL_CHECK_INTERNAL(!text.IsEmpty());
+    TSL_CHECK_INTERNAL(!request.FamilyName.IsEmpty() || !request.PdfFontName.IsEmpty());
+    if (request.PdfFontName.IsEmpty())
+        CreatedFontsNotImplemented();
+    Tsl::CUnicodeString rest = text;
+    while (!rest.IsEmpty()) {
+        CFontCodeRun run;
+        m_documentFonts->FindFont(run, rest, request);
+        if (!run.IsValid())
+            CreatedFontsNotImplemented(); // the creatable font set would answer here
+        runs.Add(run);
+        RemoveShown(rest, run);
+    }
+}
+
+IPdfFontCluster* CPdfFontStorage::FindOrCreateFontCluster(const CFontDescription&, std::int32_t)
+{
+    CreatedFontsNotImplemented();
+}
+
+Tsl::CUnicodeString CPdfFontStorage::GetDefaultFontName()
+{
+    static std::mutex lock;
+    static Tsl::CUnicodeString name;
+    std::lock_guard<std::mutex> guard(lock);
+    if (name.IsEmpty()) {
+        const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+        Fonts::IDefaultFontProvider* provider = services->GetDefaultFontProvider();
+        TSL_CHECK_INTERNAL(provider != nullptr);
+        Tsl::CPtr<Fonts::IFont> font;
+        provider->GetDefaultFont(font, 0, 0);
+        TSL_CHECK_INTERNAL(font != nullptr);
+        name = font->GetName(0x409);
+    }
+    return name;
+}
+
+} // namespace PdfFonts

@@ -1,0 +1,46 @@
+#include "Fonts/PdfUnicodeTranslator.h"
+
+namespace PdfFonts {
+
+void CChainUnicodeTranslator::Add(const Tsl::CPtr<IFontUnicodeTranslator>& translator)
+{
+    TSL_CHECK_INTERNAL(translator);
+    m_members.Add(translator);
+}
+
+Tsl::CUnicodeString CChainUnicodeTranslator::CodeToUnicode(CFontCode code)
+{
+    for (const Tsl::CPtr<IFontUnicodeTranslator>& member : m_members) {
+        Tsl::CUnicodeString text = member->CodeToUnicode(code);
+        if (!text.IsEmpty())
+            return text;
+    }
+    return {};
+}
+
+CFontCode CChainUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)
+{
+    for (const Tsl::CPtr<IFontUnicodeTranslator>& member : m_members) {
+        const CFontCode code = member->UnicodeToCode(text);
+        if (code.IsValid())
+            return code;
+    }
+    return CFontCode::NoCode();
+}
+
+Tsl::CUnicodeString TableEntryText(std::uint16_t unit)
+{
+    const char16_t character = unit;
+    return unit ? Tsl::CUnicodeString(&character, 1) : Tsl::CUnicodeString();
+}
+
+CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
+                          const Tsl::CUnicodeString& text)
+{
+    if (text.GetLength() != 1)
+        return CFontCode::NoCode();
+    const auto found = reverse.find(static_cast<std::uint16_t>(text[0]));
+    return found == reverse.end() ? CFontCode::NoCode() : CFontCode(found->second, false);
+}
+
+} // namespace PdfFonts

@@ -1,0 +1,97 @@
+#include "Fonts/PredefinedCMapUnicodeTranslator.h"
+
+#include "Fonts/PdfCMap.h"
+
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
+
+namespace PdfFonts {
+
+namespace {
+
+bool IsIdentity(const Tsl::CString& name)
+{
+    return name == "Identity-H" || name == "Identity-V";
+}
+
+bool IsCjkOrdering(const Tsl::CString& ordering)
+{
+    return ordering == "GB1" || ordering == "CNS1" || ordering == "Japan1" || ordering == "Korea1";
+}
+
+// The CMap of the name; null when the name is none the cache can build.
+Quillon::IPdfCMap* FindCMap(Quillon::IPdfCMapCreator& creator, const Tsl::CString& name)
+{
+    try {
+        return creator.GetCMap(name);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return nullptr;
+    }
+}
+
+} // namespace
+
+Tsl::CPtr<IFontUnicodeTranslator> CPredefinedCMapUnicodeTranslator::CreateTranslator(const Tsl::CString& cmapName,
+                                                                                     const Tsl::CString& registry,
+                                                                                     const Tsl::CString& ordering)
+{
+    if (cmapName.IsEmpty() || registry.IsEmpty() || ordering.IsEmpty())
+        return nullptr;
+    const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
+        Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+    Quillon::IPdfCMap* encoding = FindCMap(*creator, cmapName);
+    if (!encoding)
+        return nullptr;
+    if (IsIdentity(cmapName)) {
+        if (!(registry == "Adobe" && IsCjkOrdering(ordering)))
+            return nullptr;
+    } else if (!(encoding->GetRegistry() == registry && encoding->GetOrdering() == ordering)) {
+        return nullptr;
+    }
+    const Tsl::CString names[] = {registry, ordering};
+    Quillon::IPdfCMap* ucs2 = FindCMap(*creator, Tsl::CString::FormatTemplate("%0-%1-UCS2", names, 2));
+    if (!ucs2)
+        return nullptr;
+    return Tsl::MakeObject<CPredefinedCMapUnicodeTranslator>(encoding, ucs2);
+}
+
+CPredefinedCMapUnicodeTranslator::CPredefinedCMapUnicodeTranslator(Quillon::IPdfCMap* encoding, Quillon::IPdfCMap* ucs2)
+    : m_encoding(encoding), m_ucs2(ucs2)
+{
+    TSL_CHECK_INTERNAL(encoding != nullptr);
+    TSL_CHECK_INTERNAL(ucs2 != nullptr);
+}
+
+Tsl::CUnicodeString CPredefinedCMapUnicodeTranslator::CodeToUnicode(CFontCode code)
+{
+    if (!m_encoding->IsInCodeSpace(code.Value, code.TwoByte ? 2 : 1))
+        return {};
+    const std::int32_t cid = m_encoding->CodeToCID(code.Value);
+    if (cid < 0)
+        return {};
+    const std::int32_t unicode = m_ucs2->CodeToCID(cid);
+    if (unicode < 0 || (unicode & 0xFFFF) == 0)
+        return {};
+    const char16_t unit = static_cast<char16_t>(unicode & 0xFFFF);
+    return Tsl::CUnicodeString(&unit, 1);
+}
+
+CFontCode CPredefinedCMapUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)
+{
+    if (text.GetLength() != 1)
+        return CFontCode::NoCode();
+    const std::int32_t cid = m_ucs2->CIDToCode(text[0]);
+    if (cid < 0)
+        return CFontCode::NoCode();
+    const std::int32_t code = m_encoding->CIDToCode(cid);
+    if (code < 0)
+        return CFontCode::NoCode();
+    if (m_encoding->IsInCodeSpace(code, 2))
+        return CFontCode(static_cast<std::uint16_t>(code), true);
+    if (m_encoding->IsInCodeSpace(code, 1))
+        return CFontCode(static_cast<std::uint16_t>(code), false);
+    return CFontCode::NoCode();
+}
+
+} // namespace PdfFonts

@@ -1,0 +1,228 @@
+#include "Fonts/SimpleFont.h"
+
+#include "Fonts/CodeTables.h"
+#include "Fonts/OutsideFont.h"
+#include "Fonts/PdfEncodingUnicodeTranslator.h"
+#include "Fonts/StandardCodePageUnicodeTranslator.h"
+#include "Fonts/ToUnicodeUnicodeTranslator.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.EncodingDict.h"
+#include "Typified.FontDescriptorDict.h"
+#include "Typified.FontFile1Object.h"
+#include "Typified.FontFile2Object.h"
+#include "Typified.FontFile3Object.h"
+#include "Typified.SimpleFontDict.h"
+#include "Typified.TrueTypeFontDict.h"
+#include "Typified.Type1FontDict.h"
+
+#include "Fonts/IFont.h"
+
+#include <cmath>
+
+namespace PdfFonts {
+
+namespace AT = Quillon::AutoTypified;
+
+CSimpleFont::CSimpleFont(AT::ISimpleFontDict* dictionary) : CPdfFontImpl(dictionary), m_dictionary(dictionary)
+{
+    m_widths.fill(-1.0);
+}
+
+CSimpleFont::~CSimpleFont() = default;
+
+double CSimpleFont::GetCodeWidth(CFontCode code)
+{
+    if (!code.IsValid() || code.TwoByte)
+        return -1.0;
+    return m_widths[code.Value & 0xFF];
+}
+
+std::int32_t CSimpleFont::GetGlyphRecordCount()
+{
+    return static_cast<std::int32_t>(m_glyphRecords.GetSize());
+}
+
+CGlyphRecord CSimpleFont::GetGlyphRecord(std::int32_t index)
+{
+    TSL_CHECK_INTERNAL(index >= 0 && static_cast<std::size_t>(index) < m_glyphRecords.GetSize());
+    return m_glyphRecords[static_cast<std::size_t>(index)];
+}
+
+bool CSimpleFont::IsEmbedded()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    return descriptor && (descriptor->HasFontFile() || descriptor->HasFontFile2() || descriptor->HasFontFile3());
+}
+
+Tsl::CPtr<AT::IEmbeddedFontStreamDict> CSimpleFont::GetEmbeddedFontStream()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    if (!descriptor)
+        return nullptr;
+    if (Tsl::CPtr<AT::IFontFile1Object> file = descriptor->GetFontFile())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    if (Tsl::CPtr<AT::IFontFile2Object> file = descriptor->GetFontFile2())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    if (Tsl::CPtr<AT::IFontFile3Object> file = descriptor->GetFontFile3())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    return nullptr;
+}
+
+Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
+{
+    // The encoding's translator, when /Encoding is a dictionary or names a base encoding.
+    Tsl::CPtr<IFontUnicodeTranslator> encoding;
+    const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
+    const std::int32_t baseEncoding = m_dictionary->GetEncodingAsName();
+    if (encodingDict || baseEncoding != CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
+        encoding = Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding);
+
+    // /ToUnicode comes first; the encoding answers the codes it lacks.
+    const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary);
+    if (toUnicode && encoding) {
+        Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
+        chain->Add(toUnicode);
+        chain->Add(encoding);
+        return chain;
+    }
+    if (toUnicode)
+        return toUnicode;
+    if (encoding)
+        return encoding;
+    SetEncodingGuessed();
+    return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(WinAnsiCodeTable);
+}
+
+void CSimpleFont::LoadWidths()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    const std::int32_t count = m_dictionary->GetWidthsCount();
+    if (count == 0 && !descriptor) {
+        // Widths of the installed font of the same name.
+        if (const Tsl::CPtr<Fonts::IFont> font = FindSystemFont()) {
+            for (int code = 0; code < 256; ++code) {
+                const Tsl::CUnicodeString text = CodeToUnicode(CFontCode(static_cast<std::uint16_t>(code), false));
+                if (text.GetLength() != 1)
+                    continue;
+                std::int32_t glyph = GetOutsideGlyphIndex(*font, text[0]);
+                if (glyph == -1)
+                    glyph = 0;
+                CGlyphNumbers numbers;
+                if (ReadGlyphNumbers(*font, glyph, numbers))
+                    m_widths[code] = ToThousandths(numbers.HorizontalAdvance, numbers.UnitsPerEm);
+            }
+        }
+    } else {
+        const double missingWidth = descriptor ? std::abs(descriptor->GetMissingWidth()) : 0.0;
+        // Codes are taken as they stand: a /FirstChar beyond 255 gives no
+        // one-byte code a width from /Widths.
+        const std::int64_t first = m_dictionary->GetFirstChar();
+        const std::int64_t last = m_dictionary->GetLastChar();
+        for (int code = 0; code < 256; ++code) {
+            const std::int64_t i = code - first;
+            if (i >= 0 && code <= last)
+                m_widths[code] = i < count ? m_dictionary->GetWidthsAt(static_cast<std::int32_t>(i)) : 0.0;
+            else
+                m_widths[code] = missingWidth;
+        }
+    }
+    BuildGlyphRecords();
+}
+
+void CSimpleFont::BuildGlyphRecords()
+{
+    if (!m_glyphRecords.IsEmpty())
+        return;
+    for (int code = 0; code < 256; ++code) {
+        if (!(m_widths[code] > 0.0))
+            continue;
+        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
+        Tsl::CUnicodeString text = CodeToUnicode(fontCode);
+        if (text.IsEmpty())
+            continue;
+        CGlyphRecord record;
+        record.Text = std::move(text);
+        record.Glyph = -1;
+        record.Code = fontCode;
+        record.Width = m_widths[code];
+        m_glyphRecords.Add(std::move(record));
+    }
+}
+
+Tsl::CPtr<IPdfFontMetrics> CSimpleFont::CreateMetrics()
+{
+    if (const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor()) {
+        Tsl::CPtr<CPdfFontMetrics> metrics = CreateMetricsFromDescriptor(*descriptor);
+        metrics->Vertical = 0;
+        return metrics;
+    }
+    if (const Tsl::CPtr<Fonts::IFont> font = FindSystemFont())
+        return Tsl::CPtr<IPdfFontMetrics>(new CPdfFontMetrics(font.Get(), 0));
+    // No descriptor and no installed font of the name: metrics of nothing,
+    // mended to the usual ascent and descent, so that the font's codes,
+    // Unicode and widths stay usable.
+    return Tsl::CPtr<IPdfFontMetrics>(new CPdfFontMetrics());
+}
+
+Tsl::CPtr<Fonts::IFont> CSimpleFont::FindSystemFont()
+{
+    Tsl::CString name;
+    switch (m_dictionary->GetSubtype()) {
+    case Quillon::FontDictSubtype_Type1:
+        if (const Tsl::CPtr<AT::IType1FontDict> type1 = m_dictionary->AsType1FontDict())
+            name = type1->GetBaseFont();
+        break;
+    case Quillon::FontDictSubtype_TrueType:
+        if (const Tsl::CPtr<AT::ITrueTypeFontDict> trueType = m_dictionary->AsTrueTypeFontDict())
+            name = trueType->GetBaseFont();
+        break;
+    default:
+        break;
+    }
+    if (name.IsEmpty())
+        return nullptr;
+    CFontNameAnswer answer;
+    if (!FindFontByPdfName(m_dictionary->GetDocument(), name, 0, answer) || !answer.Font)
+        return nullptr;
+    return answer.Font;
+}
+
+void CSimpleFont::UpdateWidths()
+{
+    if (!m_dictionary->GetFontDescriptor())
+        return;
+    const Tsl::CPtr<Fonts::IFont> program = GetPhysicalFont();
+    if (!program)
+        return;
+    double table[256] = {};
+    int lowest = 0xFF;
+    int highest = 0;
+    for (const CGlyphRecord& record : m_glyphRecords) {
+        if (record.Text.GetLength() != 1)
+            continue;
+        const std::int32_t glyph = GetOutsideGlyphIndex(*program, record.Text[0]);
+        if (glyph == -1)
+            return; // a character the program lacks: the widths stay as they are
+        CGlyphNumbers numbers;
+        if (!ReadGlyphNumbers(*program, glyph, numbers))
+            continue;
+        const float advance = static_cast<float>(numbers.HorizontalAdvance) * 1000.0f /
+                              static_cast<float>(numbers.UnitsPerEm);
+        const double width = std::round(advance);
+        if (width > 0.0) {
+            const int code = record.Code.Value & 0xFF;
+            table[code] = width;
+            lowest = std::min(lowest, code);
+            highest = std::max(highest, code);
+        }
+    }
+    if (lowest > highest)
+        return;
+    m_dictionary->ClearWidths();
+    m_dictionary->SetFirstChar(lowest);
+    m_dictionary->SetLastChar(highest);
+    for (int code = lowest; code <= highest; ++code)
+        m_dictionary->AppendWidths(table[code]);
+}
+
+} // namespace PdfFonts

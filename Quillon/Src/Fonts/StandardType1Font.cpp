@@ -1,0 +1,213 @@
+#include "Fonts/StandardType1Font.h"
+
+#include "Fonts/CodeTables.h"
+#include "Fonts/OutsideFont.h"
+#include "Fonts/PdfEncodingUnicodeTranslator.h"
+#include "Fonts/PdfFontMetrics.h"
+#include "Fonts/StandardCodePageUnicodeTranslator.h"
+#include "Fonts/StandardFontTable.h"
+#include "Fonts/ToUnicodeUnicodeTranslator.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.EncodingDict.h"
+#include "Typified.FontDescriptorDict.h"
+#include "Typified.FontFile1Object.h"
+#include "Typified.SimpleFontDict.h"
+#include "Typified.Type1FontDict.h"
+#include "Typified/TypifiedItem.h"
+
+namespace PdfFonts {
+namespace {
+
+namespace AT = Quillon::AutoTypified;
+
+// A code whose glyph cannot be measured is as wide as a Courier glyph.
+constexpr double UnmeasuredWidth = 600.0;
+
+const Tsl::CString BaseFontKey("BaseFont");
+
+const std::uint16_t* BuiltInTable(std::int32_t index)
+{
+    switch (GetStandardFontRow(index).encoding) {
+    case TStandardEncoding::Symbol:
+        return SymbolCodeTable;
+    case TStandardEncoding::ZapfDingbats:
+        return ZapfDingbatsCodeTable;
+    case TStandardEncoding::Standard:
+        break;
+    }
+    return StandardCodeTable;
+}
+
+} // namespace
+
+// Shared part
+
+CStandardFontBase::CStandardFontBase(AT::IFontDict* dictionary, const Tsl::CString& baseFont)
+    : CPdfFontImpl(dictionary), m_baseFont(baseFont), m_index(GetStandardFontIndex(baseFont))
+{
+    TSL_CHECK_INTERNAL(m_index != -1);
+    m_standardFont = LoadStandardFont(m_index);
+    m_widths.fill(-1.0);
+}
+
+CStandardFontBase::~CStandardFontBase() = default;
+
+Tsl::CPtr<IFontUnicodeTranslator> CStandardFontBase::CreateBuiltInTranslator()
+{
+    return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(BuiltInTable(m_index));
+}
+
+double CStandardFontBase::GetCodeWidth(CFontCode code)
+{
+    if (code.TwoByte || code.Value == CFontCode::NoCodeValue)
+        return -1.0;
+    return m_widths[code.Value & 0xFF];
+}
+
+std::int32_t CStandardFontBase::GetGlyphRecordCount() { return static_cast<std::int32_t>(m_glyphRecords.GetSize()); }
+
+CGlyphRecord CStandardFontBase::GetGlyphRecord(std::int32_t index)
+{
+    TSL_CHECK_INTERNAL(index >= 0 && index < GetGlyphRecordCount());
+    return m_glyphRecords[static_cast<std::size_t>(index)];
+}
+
+void CStandardFontBase::LoadWidths()
+{
+    // The dictionary's /FirstChar, /LastChar, /Widths and /MissingWidth are not read: the
+    // standard font's own advances are the widths.
+    for (int code = 0; code < 256; ++code) {
+        const Tsl::CUnicodeString text = CodeToUnicode(CFontCode(static_cast<std::uint16_t>(code), false));
+        if (text.GetLength() != 1) {
+            m_widths[code] = -1.0;
+            continue;
+        }
+        std::int32_t glyph = GetOutsideGlyphIndex(*m_standardFont, text[0]);
+        if (glyph == -1)
+            glyph = 0;
+        CGlyphNumbers numbers;
+        m_widths[code] = ReadGlyphNumbers(*m_standardFont, glyph, numbers) ? numbers.HorizontalAdvance
+                                                                              : UnmeasuredWidth;
+    }
+    BuildGlyphRecords();
+}
+
+void CStandardFontBase::BuildGlyphRecords()
+{
+    if (!m_glyphRecords.IsEmpty())
+        return;
+    const Tsl::CPtr<IFontUnicodeTranslator> translator = CreateUnicodeTranslator();
+    for (int code = 0; code < 256; ++code) {
+        if (!(m_widths[code] > 0.0))
+            continue;
+        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
+        Tsl::CUnicodeString text = translator->CodeToUnicode(fontCode);
+        if (text.IsEmpty())
+            continue;
+        CGlyphRecord record;
+        record.Text = std::move(text);
+        record.Glyph = -1;
+        record.Code = fontCode;
+        record.Width = m_widths[code];
+        m_glyphRecords.Add(std::move(record));
+    }
+}
+
+Tsl::CPtr<IPdfFontMetrics> CStandardFontBase::CreateMetrics()
+{
+    Tsl::CPtr<CPdfFontMetrics> metrics(new CPdfFontMetrics(m_standardFont.Get(), 0));
+    CFontNameAnswer answer;
+    AT::IFontDict* dictionary = GetFontDictionary();
+    Quillon::CDocument* document = dictionary ? dictionary->GetDocument() : nullptr;
+    if (FindFontByPdfName(document, m_baseFont, GetDescriptorFlags(), answer)) {
+        metrics->SetNormalizedName(answer.FontName);
+        metrics->SetFontAvailable(answer.Font ? 1 : 0);
+    }
+    return metrics;
+}
+
+// Pure standard fonts
+
+CPureStandardType1Font::CPureStandardType1Font(const Tsl::CString& baseFont, Tsl::IObject* fontServices,
+                                               AT::IType1FontDict* dictionary)
+    : CStandardFontBase(dictionary, baseFont), m_fontServices(fontServices)
+{
+}
+
+CPureStandardType1Font::~CPureStandardType1Font() = default;
+
+bool CPureStandardType1Font::IsPureStandardFont(AT::IType1FontDict& dictionary)
+{
+    if (!CStandardType1Font::IsStandardFontName(dictionary.GetBaseFont()))
+        return false;
+    auto& item = *Tsl::CheckedCast<AT::CTypifiedItem>(&dictionary);
+    if (item.HasKey(Tsl::CString("FontDescriptor")) || dictionary.GetWidthsCount() > 0 || dictionary.HasToUnicode())
+        return false;
+    return item.GetValueKind(Tsl::CString("Encoding")) != Quillon::PdfValueDictionary;
+}
+
+Tsl::CPtr<AT::IEmbeddedFontStreamDict> CPureStandardType1Font::GetEmbeddedFontStream() { return nullptr; }
+
+Tsl::CPtr<IFontUnicodeTranslator> CPureStandardType1Font::CreateUnicodeTranslator()
+{
+    // Several dictionaries share the object, so an /Encoding name of one of them is not used.
+    return CreateBuiltInTranslator();
+}
+
+// Other standard fonts
+
+CStandardType1Font::CStandardType1Font(AT::ISimpleFontDict* dictionary)
+    : CStandardFontBase(dictionary, dictionary ? GetBaseFontName(*dictionary) : Tsl::CString()),
+      m_dictionary(dictionary)
+{
+}
+
+CStandardType1Font::~CStandardType1Font() = default;
+
+std::int32_t CStandardType1Font::GetStandardFontIndex(const Tsl::CString& name)
+{
+    return PdfFonts::GetStandardFontIndex(name);
+}
+
+Tsl::CString CStandardType1Font::GetBaseFontName(AT::IFontDict& dictionary)
+{
+    Tsl::CString name;
+    if (!Tsl::CheckedCast<AT::CTypifiedItem>(&dictionary)->GetName(BaseFontKey, name))
+        name = Tsl::CString();
+    return name;
+}
+
+bool CStandardType1Font::IsEmbedded()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    return descriptor && descriptor->HasFontFile();
+}
+
+Tsl::CPtr<AT::IEmbeddedFontStreamDict> CStandardType1Font::GetEmbeddedFontStream()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    if (!descriptor || !descriptor->HasFontFile())
+        return nullptr;
+    return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(descriptor->GetFontFile().Get());
+}
+
+std::int32_t CStandardType1Font::GetDescriptorFlags()
+{
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    return descriptor ? static_cast<std::int32_t>(descriptor->GetFlags()) : 0;
+}
+
+Tsl::CPtr<IFontUnicodeTranslator> CStandardType1Font::CreateUnicodeTranslator()
+{
+    Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
+    if (const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary))
+        chain->Add(toUnicode);
+    const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
+    const Quillon::TBaseEncoding baseEncoding = m_dictionary->GetEncodingAsName();
+    if (encodingDict || baseEncoding != Quillon::BaseEncoding_NotInTable)
+        chain->Add(Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding));
+    chain->Add(CreateBuiltInTranslator());
+    return chain;
+}
+
+} // namespace PdfFonts

@@ -1,0 +1,232 @@
+#include "FontServices.h"
+
+#include "FreeTypeFont.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <memory>
+#include <mutex>
+
+namespace Typeloom {
+namespace {
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return result;
+}
+
+bool SameAsciiNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool ReadFile(const std::string& path, Tsl::CArray<unsigned char>& data)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    unsigned char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        if (data.GetSize() + got > MaxFontProgramSize)
+            return false;
+        const std::size_t at = data.GetSize();
+        data.SetSize(at + got);
+        std::copy(buffer, buffer + got, data.GetData() + at);
+    }
+    return std::ferror(file.get()) == 0;
+}
+
+Tsl::CPtr<Fonts::IFont> OpenFile(const std::string& path, const std::string& metricsPath)
+{
+    Tsl::CArray<unsigned char> data;
+    if (!ReadFile(path, data))
+        Tsl::GenerateCheck(Tsl::ERR_FILE, Tsl::CUnicodeString(std::u16string(path.begin(), path.end())));
+    return Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(std::move(data), metricsPath, false).Get());
+}
+
+std::once_flag FontconfigOnce;
+bool FontconfigStarted = false;
+
+void InitFontconfig()
+{
+    std::call_once(FontconfigOnce, [] { FontconfigStarted = FcInit() == FcTrue; });
+}
+
+struct CStandardFamily {
+    const char16_t* family;
+    const char* files[4]; // regular, bold, italic, bold italic
+};
+
+// The standard fonts are those of fonts-urw-base35 with the same metrics; ZapfDingbats has
+// a family of its own (its metrics are the Dingbats font's, not the Symbol font's).
+constexpr CStandardFamily StandardFamilies[] = {
+    {u"Courier", {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic"}},
+    {u"Helvetica", {"NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-Italic", "NimbusSans-BoldItalic"}},
+    {u"Times", {"NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic"}},
+    {u"Symbol", {"StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS"}},
+    {u"ZapfDingbats", {"D050000L", "D050000L", "D050000L", "D050000L"}},
+};
+
+} // namespace
+
+void ReleaseFontconfig()
+{
+    if (FontconfigStarted)
+        FcFini();
+    FontconfigStarted = false;
+}
+
+Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style)
+{
+    const std::u16string prefix(Fonts::StandardFamilyPrefix);
+    const std::u16string& name = family.Std();
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return {};
+    const std::u16string rest = name.substr(prefix.size());
+    for (const CStandardFamily& row : StandardFamilies) {
+        if (rest != row.family)
+            continue;
+        const char* folder = std::getenv("TYPELOOM_STANDARD_FONT_DIR");
+        std::string path = folder && *folder ? folder : DefaultStandardFontFolder;
+        path += '/';
+        path += row.files[style & 3];
+        return Tsl::CString(std::move(path));
+    }
+    return {};
+}
+
+Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+{
+    InitFontconfig();
+    const std::string name = Utf8(family.Std());
+    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcPatternCreate(), &FcPatternDestroy);
+    if (!pattern)
+        Tsl::ThrowMemoryException();
+    if (!name.empty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, (style & Fonts::FS_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, (style & Fonts::FS_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, void (*)(FcPattern*)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                            &FcPatternDestroy);
+    if (!match || result != FcResultMatch)
+        return nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
+        return nullptr;
+    if (!anyFamily) {
+        bool same = false;
+        FcChar8* found = nullptr;
+        for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &found) == FcResultMatch; ++i)
+            same = same || SameAsciiNoCase(reinterpret_cast<const char*>(found), name);
+        if (!same)
+            return nullptr;
+    }
+    try {
+        return OpenFile(reinterpret_cast<const char*>(file), {});
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return nullptr;
+    }
+}
+
+void CFontLoader::LoadFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,
+                           const Tsl::CUnicodeString&, int)
+{
+    font = Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(data, {}, false).Get());
+}
+
+void CFontLoader::LoadFontFile(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CString& path, int)
+{
+    font = OpenFile(path.Std(), {});
+}
+
+bool CFontLoader::IsFontProgram(const Tsl::CArray<unsigned char>& data)
+{
+    try {
+        CFreeTypeFont::Open(data, {}, true);
+        return true;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return false;
+    }
+}
+
+void CFontLoader::LoadFontTolerant(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,
+                                   const Tsl::CUnicodeString&, int)
+{
+    font = Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(data, {}, true).Get());
+}
+
+void CFontCollection::FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int)
+{
+    font = nullptr;
+    const Tsl::CString standard = StandardFontPath(family, style);
+    if (!standard.Std().empty()) {
+        font = OpenFile(standard.Std() + ".t1", standard.Std() + ".afm");
+        return;
+    }
+    if (family.Std().compare(0, std::u16string(Fonts::StandardFamilyPrefix).size(), Fonts::StandardFamilyPrefix) == 0)
+        return; // no other standard family
+    font = FindInstalledFont(family, style, false);
+}
+
+void CDefaultFontProvider::GetDefaultFont(Tsl::CPtr<Fonts::IFont>& font, int, int style)
+{
+    font = FindInstalledFont(u"DejaVu Sans", style, false);
+    if (!font)
+        font = FindInstalledFont(u"sans-serif", style, true);
+    if (!font)
+        Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"no installed font");
+}
+
+CFontServices::CFontServices() : m_defaultFonts(new CDefaultFontProvider()), m_loader(new CFontLoader()) {}
+
+Tsl::CPtr<Fonts::IFontCollection> CFontServices::GetFontCollection(int)
+{
+    return Tsl::CPtr<Fonts::IFontCollection>(new CFontCollection());
+}
+
+Fonts::IDefaultFontProvider* CFontServices::GetDefaultFontProvider() { return m_defaultFonts.Get(); }
+
+std::size_t CFontServices::GetMaxFontProgramSize() { return MaxFontProgramSize; }
+
+Fonts::IFontLoader* CFontServices::GetFontLoader() { return m_loader.Get(); }
+
+} // namespace Typeloom

@@ -1,0 +1,69 @@
+// The font services over FreeType and fontconfig.
+#pragma once
+
+#include "Fonts/IFontServices.h"
+
+namespace Typeloom {
+
+// The folder of the standard fonts' programs and AFM metrics (fonts-urw-base35), unless
+// the environment's TYPELOOM_STANDARD_FONT_DIR names another.
+inline constexpr char DefaultStandardFontFolder[] = "/usr/share/fonts/type1/urw-base35";
+
+// The font file of a standard family ("AdobeStd#Times") in a style (bold 1 + italic 2),
+// without extension, in the standard-font folder; empty for a family that is none.
+Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style);
+
+// An installed font of the family, by fontconfig; null when fontconfig has no font of that
+// family (a substitute of another family does not count unless `anyFamily`).
+Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily);
+
+// Frees fontconfig's tables when the module unloads.
+void ReleaseFontconfig();
+
+class CFontLoader : public Fonts::IFontLoader {
+public:
+    void LoadFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,
+                  const Tsl::CUnicodeString& name, int flags) override;
+    void LoadFontFile(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CString& path, int flags) override;
+    bool IsFontProgram(const Tsl::CArray<unsigned char>& data) override;
+    void LoadFontTolerant(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,
+                          const Tsl::CUnicodeString& name, int flags) override;
+
+protected:
+    ~CFontLoader() override = default;
+};
+
+class CFontCollection : public Fonts::IFontCollection {
+public:
+    void FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int flags) override;
+
+protected:
+    ~CFontCollection() override = default;
+};
+
+class CDefaultFontProvider : public Fonts::IDefaultFontProvider {
+public:
+    void GetDefaultFont(Tsl::CPtr<Fonts::IFont>& font, int flags, int style) override;
+
+protected:
+    ~CDefaultFontProvider() override = default;
+};
+
+class CFontServices : public Fonts::IFontServices {
+public:
+    CFontServices();
+
+    Tsl::CPtr<Fonts::IFontCollection> GetFontCollection(int flags) override;
+    Fonts::IDefaultFontProvider* GetDefaultFontProvider() override;
+    std::size_t GetMaxFontProgramSize() override;
+    Fonts::IFontLoader* GetFontLoader() override;
+
+protected:
+    ~CFontServices() override = default;
+
+private:
+    Tsl::CPtr<CDefaultFontProvider> m_defaultFonts;
+    Tsl::CPtr<CFontLoader> m_loader;
+};
+
+} // namespace Typeloom

@@ -1,0 +1,278 @@
+#include "FreeTypeFont.h"
+
+#include "Glyphmere/IPostscriptNames.h"
+#include "PostscriptNames.h"
+
+#include <cstring>
+
+#include FT_TRUETYPE_TABLES_H
+#include FT_TYPE1_TABLES_H
+#include FT_FONT_FORMATS_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+namespace Fonts {
+const Tsl::CError ERR_FONT_INVALID("ERR_TYPELOOM_INVALID_FONT");
+}
+
+namespace Typeloom {
+namespace {
+
+// A face whose em is given as 0 is read with the usual Type 1 em.
+constexpr int DefaultUnitsPerEm = 1000;
+
+Tsl::CUnicodeString FromLatin1(const char* text)
+{
+    std::u16string result;
+    for (const char* p = text ? text : ""; *p; ++p)
+        result.push_back(static_cast<unsigned char>(*p));
+    return Tsl::CUnicodeString(std::move(result));
+}
+
+class CFontData : public Fonts::IFontData {
+public:
+    CFontData(const Tsl::CArray<unsigned char>& data, Tsl::CString format, int kind)
+        : m_data(data), m_format(std::move(format)), m_kind(kind)
+    {
+    }
+    std::size_t GetSize() const override { return m_data.GetSize(); }
+    const unsigned char* GetBytes() const override { return m_data.GetData(); }
+    Tsl::CString GetFormat() const override { return m_format; }
+    int GetDataKind() const override { return m_kind; }
+
+protected:
+    ~CFontData() override = default;
+
+private:
+    Tsl::CArray<unsigned char> m_data;
+    Tsl::CString m_format;
+    int m_kind;
+};
+
+[[noreturn]] void InvalidFont(const char16_t* what) { Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, what); }
+
+} // namespace
+
+Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, const Tsl::CString& metricsPath,
+                                             bool tolerant)
+{
+    if (data.GetSize() == 0 || data.GetSize() > MaxFontProgramSize)
+        InvalidFont(u"size");
+    Tsl::CPtr<CFreeTypeFont> font(new CFreeTypeFont());
+    font->m_data = std::move(data);
+    if (FT_Init_FreeType(&font->m_library) != 0)
+        InvalidFont(u"library");
+    if (FT_New_Memory_Face(font->m_library, font->m_data.GetData(), static_cast<FT_Long>(font->m_data.GetSize()), 0,
+                           &font->m_face) != 0)
+        InvalidFont(u"face");
+    FT_Face face = font->m_face;
+    if (face->num_glyphs <= 0)
+        InvalidFont(u"glyphs");
+    if (!metricsPath.Std().empty())
+        FT_Attach_File(face, metricsPath.c_str()); // a missing metrics file leaves the program's own
+    if (!tolerant && FT_IS_SFNT(face)) {
+        // A TrueType or OpenType program must at least give its first glyph.
+        if (FT_Load_Glyph(face, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+            InvalidFont(u"glyph 0");
+    }
+    font->m_hasUnicodeMap = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+    if (!font->m_hasUnicodeMap)
+        font->m_hasSymbolMap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+    return font;
+}
+
+CFreeTypeFont::~CFreeTypeFont()
+{
+    if (m_face)
+        FT_Done_Face(m_face);
+    if (m_library)
+        FT_Done_FreeType(m_library);
+}
+
+Tsl::CUnicodeString CFreeTypeFont::GetPostScriptName() { return FromLatin1(FT_Get_Postscript_Name(m_face)); }
+
+Tsl::CUnicodeString CFreeTypeFont::GetFamilyName() { return FromLatin1(m_face->family_name); }
+
+int CFreeTypeFont::GetStyle()
+{
+    int style = 0;
+    if (m_face->style_flags & FT_STYLE_FLAG_BOLD)
+        style |= 1;
+    if (m_face->style_flags & FT_STYLE_FLAG_ITALIC)
+        style |= 2;
+    return style;
+}
+
+int CFreeTypeFont::GetGlyphCount() { return static_cast<int>(m_face->num_glyphs); }
+
+Tsl::CUnicodeString CFreeTypeFont::GetName(int language)
+{
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(m_face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(m_face, i, &name) != 0 || name.name_id != TT_NAME_ID_FULL_NAME)
+            continue;
+        if (name.platform_id == TT_PLATFORM_MICROSOFT && name.language_id == static_cast<FT_UShort>(language)) {
+            std::u16string text;
+            for (FT_UInt at = 0; at + 1 < name.string_len; at += 2)
+                text.push_back(static_cast<char16_t>((name.string[at] << 8) | name.string[at + 1]));
+            return Tsl::CUnicodeString(std::move(text));
+        }
+    }
+    PS_FontInfoRec info;
+    if (FT_Get_PS_Font_Info(m_face, &info) == 0 && info.full_name)
+        return FromLatin1(info.full_name);
+    Tsl::CUnicodeString name = GetFamilyName();
+    if (m_face->style_name && std::strcmp(m_face->style_name, "Regular") != 0) {
+        name.Std() += u' ';
+        name.Std() += FromLatin1(m_face->style_name).Std();
+    }
+    return name;
+}
+
+int CFreeTypeFont::GetUnitsPerEm() { return m_face->units_per_EM > 0 ? m_face->units_per_EM : DefaultUnitsPerEm; }
+
+void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
+{
+    metrics.glyphCount = static_cast<std::int32_t>(m_face->num_glyphs);
+    metrics.unitsPerEm = GetUnitsPerEm();
+    metrics.ascent = m_face->ascender;
+    metrics.descent = m_face->descender;
+    metrics.lineGap = m_face->height - m_face->ascender + m_face->descender;
+    metrics.fontBox = {static_cast<std::int32_t>(m_face->bbox.xMin), static_cast<std::int32_t>(m_face->bbox.yMax),
+                       static_cast<std::int32_t>(m_face->bbox.xMax), static_cast<std::int32_t>(m_face->bbox.yMin)};
+    metrics.maxAdvanceWidth = m_face->max_advance_width;
+    metrics.underlinePosition = m_face->underline_position;
+    metrics.underlineThickness = m_face->underline_thickness;
+    metrics.weight = (m_face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+    metrics.fixedPitch = FT_IS_FIXED_WIDTH(m_face) ? 1 : 0;
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2))) {
+        metrics.weight = os2->usWeightClass;
+        metrics.averageWidth = os2->xAvgCharWidth;
+        metrics.strikeoutPosition = os2->yStrikeoutPosition;
+        metrics.strikeoutSize = os2->yStrikeoutSize;
+        metrics.subscriptSize = {os2->ySubscriptXSize, os2->ySubscriptYSize};
+        metrics.subscriptOffset = os2->ySubscriptYOffset;
+        metrics.superscriptSize = {os2->ySuperscriptXSize, os2->ySuperscriptYSize};
+        metrics.superscriptOffset = os2->ySuperscriptYOffset;
+        if (os2->version >= 2 && os2->version != 0xFFFF) {
+            metrics.capHeight = os2->sCapHeight;
+            metrics.xHeight = os2->sxHeight;
+        }
+        metrics.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10 ? 1 : 0;
+    }
+    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST)))
+        metrics.italicAngle = static_cast<std::int32_t>(post->italicAngle >> 16);
+    PS_FontInfoRec info;
+    if (FT_Get_PS_Font_Info(m_face, &info) == 0)
+        metrics.italicAngle = static_cast<std::int32_t>(info.italic_angle);
+    int flags = 0;
+    if (metrics.fixedPitch)
+        flags |= 1;
+    if (metrics.serif)
+        flags |= 2;
+    flags |= (m_hasUnicodeMap && !m_hasSymbolMap) ? 32 : 4;
+    if (m_face->style_flags & FT_STYLE_FLAG_ITALIC)
+        flags |= 64;
+    metrics.flags = flags;
+}
+
+bool CFreeTypeFont::HasVerticalMetrics() { return FT_HAS_VERTICAL(m_face) != 0; }
+
+Tsl::CString CFreeTypeFont::GetGlyphName(int glyph)
+{
+    if (!FT_HAS_GLYPH_NAMES(m_face) || glyph < 0 || glyph >= m_face->num_glyphs)
+        return {};
+    char name[128] = {};
+    if (FT_Get_Glyph_Name(m_face, static_cast<FT_UInt>(glyph), name, sizeof name) != 0)
+        return {};
+    return Tsl::CString(name);
+}
+
+int CFreeTypeFont::GetGlyphIndexByName(const Tsl::CString& name)
+{
+    if (!FT_HAS_GLYPH_NAMES(m_face) || name.Std().empty())
+        return -1;
+    const FT_UInt glyph = FT_Get_Name_Index(m_face, name.c_str());
+    return glyph == 0 ? -1 : static_cast<int>(glyph);
+}
+
+int CFreeTypeFont::GetFontType()
+{
+    const char* format = FT_Get_Font_Format(m_face);
+    return format && (std::strcmp(format, "Type 1") == 0 || std::strcmp(format, "CFF") == 0) && !FT_IS_SFNT(m_face)
+               ? Fonts::FT_TYPE1
+               : Fonts::FT_OUTLINE;
+}
+
+void CFreeTypeFont::BuildNameMap()
+{
+    m_nameMapBuilt = true;
+    if (!FT_HAS_GLYPH_NAMES(m_face))
+        return;
+    Tsl::CPtr<CPostscriptNames> names(new CPostscriptNames());
+    for (FT_Long glyph = 1; glyph < m_face->num_glyphs; ++glyph) {
+        const int value = names->GetUnicode(GetGlyphName(static_cast<int>(glyph)));
+        if (value > 0)
+            m_nameMap.emplace(static_cast<char32_t>(value), static_cast<int>(glyph));
+    }
+}
+
+int CFreeTypeFont::GetGlyphIndexForCodePoint(char32_t codePoint)
+{
+    FT_UInt glyph = 0;
+    if (m_hasUnicodeMap)
+        glyph = FT_Get_Char_Index(m_face, codePoint);
+    else if (m_hasSymbolMap) {
+        glyph = FT_Get_Char_Index(m_face, codePoint);
+        if (glyph == 0 && codePoint <= 0xFF)
+            glyph = FT_Get_Char_Index(m_face, 0xF000 + codePoint);
+    }
+    if (glyph == 0) {
+        if (!m_nameMapBuilt)
+            BuildNameMap();
+        const auto found = m_nameMap.find(codePoint);
+        if (found != m_nameMap.end())
+            return found->second;
+        return -1;
+    }
+    return static_cast<int>(glyph);
+}
+
+int CFreeTypeFont::GetGlyphIndex(char16_t character, int) { return GetGlyphIndexForCodePoint(character); }
+
+bool CFreeTypeFont::HasCharacter(char16_t character) { return GetGlyphIndex(character, 0) > 0; }
+
+void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
+{
+    if (glyph < 0 || glyph >= m_face->num_glyphs)
+        InvalidFont(u"glyph index");
+    if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING |
+                                                              FT_LOAD_IGNORE_TRANSFORM) != 0)
+        InvalidFont(u"glyph");
+    const FT_Glyph_Metrics& m = m_face->glyph->metrics;
+    metrics.unitsPerEm = GetUnitsPerEm();
+    metrics.boxSize = {static_cast<std::int32_t>(m.width), static_cast<std::int32_t>(m.height)};
+    metrics.horizontalBearing = {static_cast<std::int32_t>(m.horiBearingX), static_cast<std::int32_t>(m.horiBearingY)};
+    metrics.verticalBearing = {static_cast<std::int32_t>(m.vertBearingX), static_cast<std::int32_t>(m.vertBearingY)};
+    metrics.horizontalAdvance = static_cast<std::int32_t>(m.horiAdvance);
+    metrics.verticalAdvance = static_cast<std::int32_t>(m.vertAdvance);
+    metrics.leftSideBearing = static_cast<std::int32_t>(m.horiBearingX);
+    metrics.topSideBearing = static_cast<std::int32_t>(m.vertBearingY);
+}
+
+Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
+{
+    const char* format = FT_Get_Font_Format(m_face);
+    const Tsl::CString name(format ? format : "");
+    int kind = Fonts::FDK_TRUETYPE;
+    if (name.Std() == "Type 1")
+        kind = Fonts::FDK_TYPE1;
+    else if (name.Std() == "CFF")
+        kind = Fonts::FDK_CFF;
+    else if (name.Std() != "TrueType")
+        return nullptr; // other formats are not embedded
+    return Tsl::CPtr<Fonts::IFontData>(new CFontData(m_data, name, kind));
+}
+
+} // namespace Typeloom

@@ -1,0 +1,58 @@
+// An outside font over a FreeType face.
+#pragma once
+
+#include "Fonts/IFont.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace Typeloom {
+
+// The largest font program that is opened, in bytes.
+inline constexpr std::size_t MaxFontProgramSize = 64u << 20;
+
+class CFreeTypeFont : public Fonts::IFont {
+public:
+    // Opens the program; a check error when FreeType cannot read it. `metricsPath`, when not
+    // empty, names an AFM file whose metrics the face takes in.
+    static Tsl::CPtr<CFreeTypeFont> Open(Tsl::CArray<unsigned char> data, const Tsl::CString& metricsPath,
+                                         bool tolerant);
+
+    Tsl::CUnicodeString GetPostScriptName() override;
+    Tsl::CUnicodeString GetFamilyName() override;
+    int GetStyle() override;
+    int GetGlyphCount() override;
+    Tsl::CUnicodeString GetName(int language) override;
+    int GetUnitsPerEm() override;
+    void GetFontMetrics(Fonts::CFontMetrics& metrics) override;
+    bool HasVerticalMetrics() override;
+    Tsl::CString GetGlyphName(int glyph) override;
+    int GetGlyphIndexByName(const Tsl::CString& name) override;
+    int GetFontType() override;
+    bool HasCharacter(char16_t character) override;
+    int GetGlyphIndex(char16_t character, int flags) override;
+    void GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics) override;
+    int GetGlyphIndexForCodePoint(char32_t codePoint) override;
+    Tsl::CPtr<Fonts::IFontData> GetFontData() override;
+
+protected:
+    CFreeTypeFont() = default;
+    ~CFreeTypeFont() override;
+
+private:
+    void BuildNameMap();
+
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+    Tsl::CArray<unsigned char> m_data;
+    bool m_hasUnicodeMap = false;
+    bool m_hasSymbolMap = false;
+    bool m_nameMapBuilt = false;
+    std::map<char32_t, int> m_nameMap; // glyphs by the value of their names, for fonts without a Unicode map
+};
+
+} // namespace Typeloom
