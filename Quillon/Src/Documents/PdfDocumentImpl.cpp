@@ -34,12 +34,6 @@ using AutoTypified::IPageTreeNodeDict;
 
 namespace {
 
-// What the document cannot do yet in this build.
-[[noreturn]] void GenerateNotImplemented()
-{
-    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-}
-
 // The initial table size of the sets of ids.
 constexpr std::uint32_t InitialSetSize = 31;
 
