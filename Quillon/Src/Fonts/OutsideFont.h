@@ -54,6 +54,11 @@ Tsl::CUnicodeString GetOutsideFontName(Fonts::IFont& font);
 // -1 when the font has no glyph for the character.
 std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character);
 bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers);
+// The same, under its earlier name.
+inline bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
+{
+    return ReadGlyphNumbers(font, glyph, numbers);
+}
 
 // The font-name helper's answer for a PDF font name.
 struct CFontNameAnswer {

@@ -3,6 +3,7 @@
 // that are the same for every kind of font.
 #pragma once
 
+#include "Fonts/OutsideFont.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
@@ -54,6 +55,11 @@ public:
     // The glyph's metrics from the outside font (units per em preset to 1);
     // false, with the error passed over, when the font reports a check error.
     static bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics);
+    // The same in thousandths-ready numbers (units per em 0 read as 1000).
+    static bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
+    {
+        return ReadGlyphNumbers(font, glyph, numbers);
+    }
     // The metrics a simple or composite font takes from its descriptor.
     Tsl::CPtr<CPdfFontMetrics> CreateMetricsFromDescriptor(Quillon::AutoTypified::IFontDescriptorDict& descriptor);
 
