@@ -207,4 +207,24 @@ Tsl::CPtr<CPdfFontMetrics> CPdfFontImpl::CreateMetricsFromDescriptor(AT::IFontDe
     return metrics;
 }
 
+void CPdfFontImpl::BuildSimpleGlyphRecords(const std::array<double, 256>& widths,
+                                           IFontUnicodeTranslator& translator,
+                                           Tsl::CArray<CGlyphRecord>& records)
+{
+    for (int code = 0; code < 256; ++code) {
+        if (!(widths[code] > 0.0))
+            continue;
+        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
+        Tsl::CUnicodeString text = translator.CodeToUnicode(fontCode);
+        if (text.IsEmpty())
+            continue;
+        CGlyphRecord record;
+        record.Text = std::move(text);
+        record.Glyph = -1;
+        record.Code = fontCode;
+        record.Width = widths[code];
+        records.Add(std::move(record));
+    }
+}
+
 } // namespace PdfFonts

@@ -7,6 +7,8 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
+#include <array>
+
 namespace Fonts {
 struct CGlyphMetrics;
 }
@@ -64,6 +66,10 @@ public:
     Tsl::CPtr<CPdfFontMetrics> CreateMetricsFromDescriptor(Quillon::AutoTypified::IFontDescriptorDict& descriptor);
 
 protected:
+    // The glyph records of a simple font: one per one-byte code that has a
+    // width and a Unicode text, in code order.
+    static void BuildSimpleGlyphRecords(const std::array<double, 256>& widths, IFontUnicodeTranslator& translator,
+                                        Tsl::CArray<CGlyphRecord>& records);
     // A null dictionary is an internal error.
     explicit CPdfFontImpl(Quillon::AutoTypified::IFontDict* fontDictionary);
     ~CPdfFontImpl() override;

@@ -131,22 +131,8 @@ void CSimpleFont::LoadWidths()
 
 void CSimpleFont::BuildGlyphRecords()
 {
-    if (!m_glyphRecords.IsEmpty())
-        return;
-    for (int code = 0; code < 256; ++code) {
-        if (!(m_widths[code] > 0.0))
-            continue;
-        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
-        Tsl::CUnicodeString text = CodeToUnicode(fontCode);
-        if (text.IsEmpty())
-            continue;
-        CGlyphRecord record;
-        record.Text = std::move(text);
-        record.Glyph = -1;
-        record.Code = fontCode;
-        record.Width = m_widths[code];
-        m_glyphRecords.Add(std::move(record));
-    }
+    if (m_glyphRecords.IsEmpty())
+        BuildSimpleGlyphRecords(m_widths, Translator(), m_glyphRecords);
 }
 
 Tsl::CPtr<IPdfFontMetrics> CSimpleFont::CreateMetrics()

@@ -94,23 +94,8 @@ void CStandardFontBase::LoadWidths()
 
 void CStandardFontBase::BuildGlyphRecords()
 {
-    if (!m_glyphRecords.IsEmpty())
-        return;
-    const Tsl::CPtr<IFontUnicodeTranslator> translator = CreateUnicodeTranslator();
-    for (int code = 0; code < 256; ++code) {
-        if (!(m_widths[code] > 0.0))
-            continue;
-        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
-        Tsl::CUnicodeString text = translator->CodeToUnicode(fontCode);
-        if (text.IsEmpty())
-            continue;
-        CGlyphRecord record;
-        record.Text = std::move(text);
-        record.Glyph = -1;
-        record.Code = fontCode;
-        record.Width = m_widths[code];
-        m_glyphRecords.Add(std::move(record));
-    }
+    if (m_glyphRecords.IsEmpty())
+        BuildSimpleGlyphRecords(m_widths, *CreateUnicodeTranslator(), m_glyphRecords);
 }
 
 Tsl::CPtr<IPdfFontMetrics> CStandardFontBase::CreateMetrics()
