@@ -28,26 +28,14 @@ void UnloadModule()
     Tsl::UnregisterCreateObjectFunctions(Tsl::CRegistrationType(typeid(CCryptoModule)));
 }
 
-// An error cannot leave a load hook of the dynamic loader.
 __attribute__((constructor)) void OnLibraryLoad()
 {
-    try {
-        Tsl::RegisterModule(ModuleName, LoadModule, UnloadModule);
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        Tsl::Warning(e);
-    }
+    Tsl::RegisterModuleFromLibraryLoad(ModuleName, LoadModule, UnloadModule);
 }
 
 __attribute__((destructor)) void OnLibraryUnload()
 {
-    try {
-        if (Tsl::IsModuleRegistered(ModuleName))
-            Tsl::UnregisterModule(ModuleName);
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        Tsl::Warning(e);
-    }
+    Tsl::UnregisterModuleFromLibraryUnload(ModuleName);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Tsl/Registry.h"
 
+#include "Tsl/Exception.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -165,6 +167,27 @@ void UnregisterModule(const char* moduleName)
 bool IsModuleRegistered(const char* moduleName)
 {
     return moduleName && CRegistry::Instance().HasModule(moduleName);
+}
+
+void RegisterModuleFromLibraryLoad(const char* moduleName, ModuleHook load, ModuleHook unload) noexcept
+{
+    try {
+        RegisterModule(moduleName, load, unload);
+    } catch (CException* e) {
+        CExceptionHolder holder(e);
+        Warning(e);
+    }
+}
+
+void UnregisterModuleFromLibraryUnload(const char* moduleName) noexcept
+{
+    try {
+        if (IsModuleRegistered(moduleName))
+            UnregisterModule(moduleName);
+    } catch (CException* e) {
+        CExceptionHolder holder(e);
+        Warning(e);
+    }
 }
 
 }  // namespace Tsl

@@ -59,5 +59,10 @@ using ModuleHook = void (*)();
 TSL_API void RegisterModule(const char* moduleName, ModuleHook load, ModuleHook unload);
 TSL_API void UnregisterModule(const char* moduleName);
 TSL_API bool IsModuleRegistered(const char* moduleName);
+// The same, for the load and unload hooks of a shared library, which no error
+// may leave: an error is reported as a warning. Unregistering a module that
+// is not registered does nothing.
+TSL_API void RegisterModuleFromLibraryLoad(const char* moduleName, ModuleHook load, ModuleHook unload) noexcept;
+TSL_API void UnregisterModuleFromLibraryUnload(const char* moduleName) noexcept;
 
 }  // namespace Tsl
