@@ -319,6 +319,45 @@ std::int64_t CPdfObjectMoniker::ScanForEndstream(Tsl::CBaseFile& file, std::int6
     }
 }
 
+std::int64_t CPdfObjectMoniker::LengthForLoad(CDocument& document, std::int64_t position) const
+{
+    // The length of the file is asked once a load at most, since the system
+    // call costs more than the reading of most objects: an object the reader
+    // found lies within the length it found.
+    const std::int64_t known = m_file == document.GetSourceFile() ? document.GetSourceLength() : -1;
+    return known > position ? known : FileLength(*m_file);
+}
+
+bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& scan)
+{
+    TSL_CHECK_INTERNAL(document != nullptr);
+    if (!m_exact)
+        return false;
+    try {
+        const std::int64_t fileLength = LengthForLoad(*document, m_offset);
+        if (m_offset >= fileLength)
+            return false;
+        Image::CReadImageStreamPtr stream(
+            new CSafeFileReadStream(*m_file, m_offset, fileLength - m_offset, ObjectReadAhead, fileLength));
+        Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
+        CPdfSyntaxParser& lexer = *lexerHolder;
+        std::int64_t number = 0;
+        std::int64_t generation = 0;
+        if (!IntegerOf(lexer.GetNextLexeme(), number) || !IntegerOf(lexer.GetNextLexeme(), generation) ||
+            !IsKeyword(lexer.GetNextLexeme(), KW_obj) || number != m_objectNumber || generation != m_generation)
+            return false;
+        CPdfLexemesBufferedSupplier supplier(lexerHolder.Get());
+        // A load gives such an object an empty dictionary of its own.
+        if (IsKeyword(supplier.Peek(1), KW_endobj))
+            return false;
+        CGeneralObjectsParser parser(document, &supplier);
+        return parser.ScanObject(scan);
+    } catch (const Tsl::CCheckException&) {
+        // A load raises the same, where the caller can hear of it.
+        return false;
+    }
+}
+
 Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
 {
     TSL_CHECK_INTERNAL(document != nullptr);
@@ -327,11 +366,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         m_exact ? m_offset : FindObjectHeaderNear(*m_file, m_offset, m_objectNumber, m_generation);
     if (position < 0)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
-    // The length of the file is asked once a load at most, since the system
-    // call costs more than the reading of most objects: an object the reader
-    // found lies within the length it found.
-    const std::int64_t known = m_file == document->GetSourceFile() ? document->GetSourceLength() : -1;
-    const std::int64_t fileLength = known > position ? known : FileLength(*m_file);
+    const std::int64_t fileLength = LengthForLoad(*document, position);
     CheckFileIsValidWithMessage(position < fileLength);
 
     Image::CReadImageStreamPtr stream(

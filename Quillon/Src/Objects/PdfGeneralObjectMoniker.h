@@ -12,6 +12,7 @@ namespace Quillon {
 class CDocument;
 class CPdfObjectImpl;
 class CPdfValue;
+struct CPdfReferenceScan;
 
 // The kinds of locator.
 enum TPdfMonikerKind : std::int32_t {
@@ -64,6 +65,12 @@ public:
     // found gives a fake content; damage raises ERR_QUILLON_INVALID_FILE.
     Tsl::CPtr<CPdfObjectImpl> Load(CDocument* document) override;
 
+    // Finds the references of the object's value as Load would read them,
+    // without making the value or the stream part, and without a word to the
+    // host: false when only a load can tell (the header is not where it was
+    // found, or the value holds damage a load reports), and the caller loads.
+    bool ScanReferences(CDocument* document, CPdfReferenceScan& scan);
+
     std::int32_t GetObjectNumber() const noexcept { return m_objectNumber; }
     std::int32_t GetGeneration() const noexcept { return m_generation; }
     // Offset just past the value read by the last Load; -1 before.
@@ -85,6 +92,10 @@ public:
 
 private:
     ~CPdfObjectMoniker() override = default;
+
+    // The length of the file for a load from the position: the one the
+    // reader found, asked of the file only where that is not known.
+    std::int64_t LengthForLoad(CDocument& document, std::int64_t position) const;
 
     // Reads the stream part whose data starts at the offset and gives it to
     // the content; the offset of the last byte of its data, or -1 when its

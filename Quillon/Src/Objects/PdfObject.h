@@ -22,6 +22,7 @@ namespace Quillon {
 class CDocument;
 class CPdfObjectImpl;
 class IPdfObjectMoniker;
+struct CPdfReferenceScan;
 class IPdfObjectStream;
 
 class QUILLON_API IPdfObject : public virtual Tsl::IObject {
@@ -127,6 +128,9 @@ public:
     // (pinned, made in memory, from the temporary object store, or standing
     // for an object the file does not hold).
     bool DropFileContent() { return m_proxy.DropFileContent(); }
+    // The references of a content not in memory that lies in the source
+    // file, found without loading it; false when only a load can tell.
+    bool ScanFileReferences(CPdfReferenceScan& scan) { return m_proxy.ScanFileReferences(scan); }
 
 protected:
     ~CPdfObject() override;

@@ -74,6 +74,14 @@ bool CPdfObjectProxy::DropFileContent()
     return true;
 }
 
+bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan)
+{
+    if (m_content || m_loading || !m_locator || m_locator->GetKind() != PdfMonikerFileOffset)
+        return false;
+    CPdfObjectMoniker* locator = Tsl::TryCast<CPdfObjectMoniker>(m_locator.Get());
+    return locator && locator->ScanReferences(m_document, scan);
+}
+
 void CPdfObjectProxy::Unload()
 {
     if (m_pinned || IsSerialized())

@@ -9,6 +9,7 @@ namespace Quillon {
 class CDocument;
 class CPdfObjectImpl;
 class IPdfObjectMoniker;
+struct CPdfReferenceScan;
 
 // Holds the loaded content, the locator that brings it back, or both: a
 // content read from the source file keeps the locator that read it, so that
@@ -42,6 +43,11 @@ public:
     // memory or taken from the temporary object store, one being read, and
     // one that stands for an object missing from its file.
     bool DropFileContent();
+    // Of a content not in memory that lies at an offset of the source file:
+    // the references of its value, found without loading it (the locator's
+    // ScanReferences). False when the content is elsewhere or only a load
+    // can tell.
+    bool ScanFileReferences(CPdfReferenceScan& scan);
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }
 

@@ -4,6 +4,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Syntax/GeneralObjectsParser.h"
 #include "Typified.FDFTrailerDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified/TypifiedItem.h"
@@ -140,6 +141,8 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
         stack.Add(CEntry{Tsl::CPtr<CPdfValue>(reference), TAction::Unload});
     if (!m_visited.Add(object->GetUniqueId()))
         return;
+    if (m_releaseRead && wasInFile && PushScannedReferences(*object, stack))
+        return;
     Tsl::CPtr<CPdfValue> value = object->GetValue();
     if (!value)
         m_emptyObjects.Add(object->GetUniqueId());
@@ -147,6 +150,30 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
     if (m_releaseRead && wasInFile)
         object->DropFileContent();
     stack.Add(CEntry{std::move(value), TAction::None});
+}
+
+bool CPdfValueVisitor::PushScannedReferences(CPdfObject& object, CStack& stack)
+{
+    if (!ReadsReferencesOnly() || !m_skippedTypes.IsEmpty())
+        return false;
+    if (!m_scan) {
+        m_scan = std::make_unique<CPdfReferenceScan>();
+        for (const Tsl::CString& key : m_skippedKeys)
+            m_scan->skippedKeys.emplace_back(key.GetBuffer(), key.GetLength());
+    }
+    CPdfReferenceScan& scan = *m_scan;
+    if (!object.ScanFileReferences(scan))
+        return false;
+    if (!scan.hasValue)
+        m_emptyObjects.Add(object.GetUniqueId());
+    // The references a load would have made, so that they bind to their
+    // targets alike.
+    for (const auto& [number, generation] : scan.references) {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, number, generation, m_document);
+        stack.Add(CEntry{Tsl::CPtr<CPdfValue>(reference), TAction::None});
+    }
+    return true;
 }
 
 void CPdfValueVisitor::VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack)

@@ -16,11 +16,13 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Quillon {
 
 class CPdfObject;
 class IPdfObject;
+struct CPdfReferenceScan;
 
 class CPdfValueVisitor {
 public:
@@ -58,6 +60,12 @@ public:
     const Tsl::CArray<std::int64_t>& GetEmptyObjects() const noexcept { return m_emptyObjects; }
 
 protected:
+    // Whether the hooks look at references only, every dictionary and array
+    // being walked: then an object read from the file for a walk that lets
+    // go of what it reads is scanned for its references in place of being
+    // loaded (the value is never made).
+    virtual bool ReadsReferencesOnly() const { return false; }
+
     CDocument* m_document;
 
 private:
@@ -72,6 +80,9 @@ private:
     void VisitReferenceStep(CPdfObjRef* reference, CStack& stack);
     void VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack);
     void VisitArrayStep(CPdfArray* array, CStack& stack);
+    // The references of an object not in memory, found by a scan of the
+    // file and pushed as values; false when only a load can tell.
+    bool PushScannedReferences(CPdfObject& object, CStack& stack);
     void UnloadAgain(CPdfValue* value);
     static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
 
@@ -81,6 +92,8 @@ private:
     Tsl::CArray<Tsl::CString> m_skippedTypes;
     Tsl::CArray<std::int64_t> m_emptyObjects;
     bool m_releaseRead = false;
+    // Made on the first scan, with the skipped keys as it compares them.
+    std::unique_ptr<CPdfReferenceScan> m_scan;
 };
 
 // Collects the unique ids of the live objects a walk reaches. The id set may
@@ -90,6 +103,9 @@ public:
     CPdfUsedObjectsFinder(CDocument* document, Tsl::CHashTable<std::int64_t>* ids);
 
     bool VisitReference(CPdfObjRef* reference) override;
+
+protected:
+    bool ReadsReferencesOnly() const override { return true; }
 
 private:
     Tsl::CHashTable<std::int64_t>* m_ids;

@@ -5,6 +5,7 @@
 #include "Base/QuillonMessages.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace Quillon {
 
@@ -45,6 +46,29 @@ public:
 private:
     CGeneralObjectsParser& m_parser;
     std::size_t m_first;
+};
+
+class CGeneralObjectsParser::CScanNesting {
+public:
+    explicit CScanNesting(CGeneralObjectsParser& parser) : m_parser(parser)
+    {
+        m_refused = m_parser.m_depth >= m_parser.m_maxNestingDepth;
+        if (!m_refused)
+            ++m_parser.m_depth;
+    }
+    ~CScanNesting()
+    {
+        if (!m_refused)
+            --m_parser.m_depth;
+    }
+    CScanNesting(const CScanNesting&) = delete;
+    CScanNesting& operator=(const CScanNesting&) = delete;
+
+    bool IsRefused() const noexcept { return m_refused; }
+
+private:
+    CGeneralObjectsParser& m_parser;
+    bool m_refused;
 };
 
 CGeneralObjectsParser::CGeneralObjectsParser(CDocument* document, CPdfLexemesBufferedSupplier* supplier,
@@ -252,6 +276,154 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
     for (std::size_t i = entries.GetFirst(); i < m_entries.size(); ++i)
         dictionary->SetAt(m_entries[i].first, m_entries[i].second.Get());
     m_current = m_supplier->Next();
+}
+
+// Scans ------------------------------------------------------------------------------------------
+//
+// A scan walks the lexemes exactly as the reads above do, step for step, so
+// that it finds the references the value would hold; where a read would
+// report damage or a dictionary would keep one of two entries under a key,
+// the scan gives up and leaves the answer to a read.
+
+namespace {
+
+// A dictionary of more keys than this is left to a read: the scan looks for
+// a key given twice by comparing each with those before it.
+constexpr std::size_t MaxScannedKeys = 64;
+
+bool HoldsZeroByte(const CPdfNameLexeme& lexeme) noexcept
+{
+    return lexeme.GetLength() > 0 && std::memchr(lexeme.GetData(), 0, lexeme.GetLength()) != nullptr;
+}
+
+} // namespace
+
+bool CGeneralObjectsParser::ScanObject(CPdfReferenceScan& scan)
+{
+    scan.references.clear();
+    scan.hasValue = false;
+    m_scan = &scan;
+    m_scanKeys.clear();
+    m_current = m_supplier->Next();
+    const bool complete = ScanCurrent(scan.hasValue);
+    m_scan = nullptr;
+    return complete;
+}
+
+bool CGeneralObjectsParser::ScanCurrent(bool& hasValue)
+{
+    hasValue = false;
+    if (m_current == nullptr)
+        return true;
+    switch (m_current->m_kind) {
+    case LK_Name:
+        hasValue = true;
+        return !HoldsZeroByte(*static_cast<const CPdfNameLexeme*>(m_current));
+    case LK_Bool:
+    case LK_IntegerNumber:
+    case LK_FloatNumber:
+    case LK_String:
+        hasValue = true;
+        return true;
+    case LK_Ref: {
+        // The word null and a reference out of range read as the null value.
+        const CPdfRefLexeme* reference = Current().GetRef();
+        hasValue = true;
+        if (reference->GetObjectNumber() >= 0 && reference->GetGeneration() != -1)
+            m_scan->references.emplace_back(reference->GetObjectNumber(), reference->GetGeneration());
+        return true;
+    }
+    case LK_ArrayBegin:
+        hasValue = true;
+        return ScanArray();
+    case LK_DictionaryBegin:
+        hasValue = true;
+        return ScanDictionary();
+    case LK_Undefined:
+        return !static_cast<const CPdfUndefinedLexeme*>(m_current)->IsMalformed();
+    default:
+        return true;
+    }
+}
+
+bool CGeneralObjectsParser::ScanArray()
+{
+    const CScanNesting nesting(*this);
+    if (nesting.IsRefused())
+        return false;
+    const CPdfLexeme* next = m_supplier->Peek(1);
+    if (next == nullptr || next->m_kind == LK_ArrayEnd) {
+        m_current = m_supplier->Next();
+        return true;
+    }
+    bool element = false;
+    while (m_current != nullptr && m_current->m_kind != LK_ArrayEnd) {
+        m_current = m_supplier->Next();
+        if (!ScanCurrent(element))
+            return false;
+        m_current = m_supplier->Peek(1);
+    }
+    m_current = m_supplier->Next();
+    return true;
+}
+
+bool CGeneralObjectsParser::ScanDictionary()
+{
+    const CScanNesting nesting(*this);
+    if (nesting.IsRefused())
+        return false;
+    const CPdfLexeme* next = m_supplier->Peek(1);
+    if (next == nullptr)
+        return true;
+    if (next->m_kind == LK_DictionaryEnd) {
+        m_current = m_supplier->Next();
+        return true;
+    }
+    std::vector<std::pair<std::int32_t, std::int32_t>>& references = m_scan->references;
+    const std::size_t firstKey = m_scanKeys.size();
+    bool value = false;
+    while (m_current != nullptr && m_current->m_kind != LK_DictionaryEnd) {
+        m_current = m_supplier->Next();
+        const bool isName = IsKind(m_current, LK_Name);
+        bool skipped = false;
+        if (isName) {
+            const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
+            if (HoldsZeroByte(*lexeme) || m_scanKeys.size() - firstKey >= MaxScannedKeys)
+                return false;
+            const std::string_view key(lexeme->GetData(), lexeme->GetLength());
+            for (std::size_t i = firstKey; i < m_scanKeys.size(); ++i) {
+                if (m_scanKeys[i] == key)
+                    return false;
+            }
+            m_scanKeys.emplace_back(key);
+            for (const std::string& skippedKey : m_scan->skippedKeys)
+                skipped = skipped || skippedKey == key;
+        } else {
+            // What stands in key position is read and dropped, with whatever
+            // it holds.
+            const std::size_t mark = references.size();
+            if (!ScanCurrent(value))
+                return false;
+            references.resize(mark);
+        }
+        m_current = m_supplier->Peek(1);
+        if (m_current == nullptr || m_current->m_kind == LK_DictionaryEnd)
+            break;
+        if (!isName)
+            continue;
+        const std::size_t mark = references.size();
+        m_current = m_supplier->Next();
+        if (!ScanCurrent(value))
+            return false;
+        m_current = m_supplier->Peek(1);
+        // Under a skipped key, or with no value and so no entry, nothing of
+        // it is walked.
+        if (skipped || !value)
+            references.resize(mark);
+    }
+    m_scanKeys.resize(firstKey);
+    m_current = m_supplier->Next();
+    return true;
 }
 
 } // namespace Quillon

@@ -22,10 +22,22 @@
 #include "Tsl/String.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace Quillon {
+
+// What a scan of one value finds without making it: the references a read
+// would make, in the order read, except those held under the skipped keys
+// at any depth, and whether the read would give a value at all.
+struct CPdfReferenceScan {
+    std::vector<std::string> skippedKeys;
+    // (object number, generation) of each reference.
+    std::vector<std::pair<std::int32_t, std::int32_t>> references;
+    bool hasValue = false;
+};
 
 class CGeneralObjectsParser {
 public:
@@ -52,6 +64,13 @@ public:
     // A reference, or the null value for the word null.
     void ReadReference(Tsl::CPtr<CPdfValue>& value);
 
+    // Takes the next lexeme and scans the value that begins with it as
+    // ReadObject would read it, making nothing. False when the value holds
+    // what only a read answers for: damage that a read reports (a malformed
+    // token, a zero byte in a name), a key given twice or a dictionary of
+    // many keys, nesting past the limit; the caller then reads the value.
+    bool ScanObject(CPdfReferenceScan& scan);
+
     // The lexeme the parser works on (null at first and at the end of the data).
     CPdfLexeme* GetCurrentLexeme() const noexcept { return m_current; }
 
@@ -59,6 +78,12 @@ private:
     // Reads the value that begins with the current lexeme.
     void ReadCurrent(Tsl::CPtr<CPdfValue>& value);
     CPdfLexeme& Current() const;
+    // The scan of the value that begins with the current lexeme, into m_scan.
+    bool ScanCurrent(bool& hasValue);
+    bool ScanArray();
+    bool ScanDictionary();
+    // Counts one level of nesting of a scan, refusing the level past the limit.
+    class CScanNesting;
     // Counts one level of nesting for the life of the guard.
     class CNestingGuard;
     // Drops the entries a dictionary left when it ends, however it ends.
@@ -73,6 +98,9 @@ private:
     // dictionary takes its entries when it closes, into storage of the size
     // they need (storage grown entry by entry takes room for eight at least).
     std::vector<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>> m_entries;
+    // The scan under way, and the keys of the dictionaries it has open.
+    CPdfReferenceScan* m_scan = nullptr;
+    std::vector<std::string> m_scanKeys;
 };
 
 } // namespace Quillon

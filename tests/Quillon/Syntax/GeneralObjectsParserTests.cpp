@@ -7,7 +7,9 @@
 #include "Base/QuillonMessages.h"
 #include "ValueTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -269,6 +271,119 @@ TEST(GeneralObjectsParser, LimitComesFromTheReader)
     parser.ReadObject(value);
     EXPECT_EQ(Describe(value.Get(), document.Get()), "[[[1]]]");
     ValueTest::ExpectCheckError([&] { parser.ReadObject(value); }, ERR_QUILLON_INVALID_FILE);
+}
+
+// A scan finds the references a read would make, outside the skipped key, or
+// gives up where only a read can tell; whatever follows the value is read
+// the same after either.
+std::string ReferencesOf(CPdfValue* value, CDocument* document, const std::string& skipped)
+{
+    if (value == nullptr)
+        return "none";
+    std::string text;
+    std::vector<CPdfValue*> stack{value};
+    std::vector<std::string> found;
+    while (!stack.empty()) {
+        CPdfValue* top = stack.back();
+        stack.pop_back();
+        if (top->GetType() == PdfValueObjRef) {
+            found.push_back(Describe(top, document));
+        } else if (top->GetType() == PdfValueArray) {
+            for (std::int32_t i = 0; i < top->AsArray()->GetSize(); ++i)
+                stack.push_back(top->AsArray()->GetAt(i));
+        } else if (top->GetType() == PdfValueDictionary) {
+            CPdfDictionary* dictionary = top->AsDictionary();
+            for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+                Tsl::CString key;
+                dictionary->GetKeyAt(key, i);
+                if (key.Std() != skipped)
+                    stack.push_back(dictionary->GetValueAt(i));
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& reference : found)
+        text += reference + ";";
+    return text;
+}
+
+struct ScanCase {
+    const char* name;
+    std::string input;
+    bool scanned; // false: the scan leaves it to a read
+};
+
+TEST(GeneralObjectsParser, ScanFindsTheReferencesOfARead)
+{
+    const ScanCase cases[] = {
+        {"plain", "<</A 1 0 R /B [2 0 R 3 1 R] /C << /D 4 0 R >> >>", true},
+        {"skipped key at any depth", "<</Pg 5 0 R /K [<</Pg 6 0 R /Obj 7 0 R>>]>>", true},
+        {"null and references out of range", "[null 1 -1 R -3 0 R 8 0 R]", true},
+        {"key without a value drops nothing else", "<</A 1 0 R /B>>", true},
+        {"value that is no value drops its key", "<</A endobj /B 2 0 R>>", true},
+        {"reference in key position is dropped", "<<9 0 R /A 1 0 R>>", true},
+        {"array in key position is dropped", "<<[9 0 R] /A 1 0 R>>", true},
+        {"unclosed dictionary", "<</A 1 0 R /B [2 0 R", true},
+        {"strings and comments hide nothing", "<</A (1 0 R) /B <20> %3 0 R\n /C 4 0 R>>", true},
+        {"no value", "endobj", true},
+        {"a key given twice", "<</A 1 0 R /A 2 0 R>>", false},
+        {"a zero byte in a key", "<</A#00 1 0 R>>", false},
+        {"a zero byte in a name", "[/A#00B 1 0 R]", false},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = c.input + " 77";
+        Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+        std::string read;
+        std::string afterRead;
+        {
+            CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer(input).Get());
+            CGeneralObjectsParser parser(document.Get(), &supplier);
+            Tsl::CPtr<CPdfValue> value;
+            parser.ReadObject(value);
+            read = ReferencesOf(value.Get(), document.Get(), "Pg");
+            parser.ReadObject(value);
+            afterRead = Describe(value.Get(), document.Get());
+        }
+        CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer(input).Get());
+        CGeneralObjectsParser parser(document.Get(), &supplier);
+        CPdfReferenceScan scan;
+        scan.skippedKeys = {"Pg"};
+        const bool scanned = parser.ScanObject(scan);
+        EXPECT_EQ(scanned, c.scanned);
+        if (!scanned)
+            continue;
+        std::vector<std::string> found;
+        for (const auto& [number, generation] : scan.references)
+            found.push_back(std::to_string(number) + " " + std::to_string(generation) + " R");
+        std::sort(found.begin(), found.end());
+        std::string text;
+        for (const std::string& reference : found)
+            text += reference + ";";
+        EXPECT_EQ(read == "none" ? "none" : text, read);
+        EXPECT_EQ(scan.hasValue, read != "none");
+        Tsl::CPtr<CPdfValue> value;
+        parser.ReadObject(value);
+        EXPECT_EQ(Describe(value.Get(), document.Get()), afterRead);
+    }
+}
+
+TEST(GeneralObjectsParser, ScanLeavesDeepNestingAndDictionariesOfManyKeysToARead)
+{
+    std::string manyKeys = "<<";
+    for (int key = 0; key < 100; ++key)
+        manyKeys += " /K" + std::to_string(key) + " 1 0 R";
+    const std::string inputs[] = {
+        std::string(CPdfReadLimits::DefaultMaxNestingDepth + 1, '[') + "1 0 R",
+        manyKeys + ">>",
+    };
+    for (const std::string& input : inputs) {
+        Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+        CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer(input).Get());
+        CGeneralObjectsParser parser(document.Get(), &supplier);
+        CPdfReferenceScan scan;
+        EXPECT_FALSE(parser.ScanObject(scan));
+    }
 }
 
 TEST(GeneralObjectsParser, NullDocumentIsAnInternalError)

@@ -94,6 +94,25 @@ TEST(PdfFileWriterAutoCollect, ObjectsReachedOnlyThroughPgStmOrStmOwnAreLeftOutA
     }
 }
 
+// The walk that finds the objects to write reads each one's references
+// without making its value; where a dictionary names a key twice or holds
+// what stands in no entry, what is reached is what a read of it holds.
+TEST(PdfFileWriterAutoCollect, ObjectsAreReachedAsTheirValuesReadNotAsTheirBytesRun)
+{
+    std::map<std::int32_t, std::string> objects = OnePageWith("/Extra 4 0 R");
+    objects[4] = "<< /A 5 0 R /A 6 0 R /B [7 0 R] /C 8 0 R /Pg 9 0 R 10 0 R /D 11 0 R /E null /F 12 0 R >>";
+    for (std::int32_t number = 5; number <= 12; ++number)
+        objects[number] = "(object " + std::to_string(number) + ")";
+    CPageTreeDocument document(objects);
+    const std::string file = SaveTest::Save(document.Get(), ReadableParams(false, false).Get());
+    // The second A is the entry; 10 0 R stands where a key belongs.
+    for (const std::int32_t number : {5, 9, 10})
+        EXPECT_EQ(ObjectText(file, number), "") << number;
+    for (const std::int32_t number : {6, 7, 8, 11, 12})
+        EXPECT_NE(ObjectText(file, number), "") << number;
+    SaveTest::ExpectQpdfClean(file);
+}
+
 TEST(PdfFileWriterAutoCollect, DamageAmongObjectsNothingReachesDoesNotStopTheSave)
 {
     QuillonTest::CPdfTextBuilder text("1.5");
