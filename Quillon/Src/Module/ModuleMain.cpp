@@ -23,6 +23,7 @@
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Highlevel/GraphicStateImpl.h"
+#include "Highlevel/TextRunsModule.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -115,6 +116,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
     HighlevelContent::RegisterGraphicStateClasses(type);
+    HighlevelContent::RegisterTextRunClasses(type);
 }
 
 } // namespace Quillon
