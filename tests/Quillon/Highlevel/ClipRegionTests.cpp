@@ -129,7 +129,7 @@ TEST_F(Clips, AGraphicsClipPathSurvivesTheArchive)
 {
     Tsl::CPtr<HC::IGraphicsClipPath> clip = GraphicsClip(RectanglePath(1, 2, 3, 4), Matrix(1, 2, 3, 4, 5, 6), Tags({"Span", "P"}));
     Tsl::CPtr<HC::IGraphicsClipPath> loaded =
-        LoadObject<HC::IGraphicsClipPath>(HC::GraphicsClipPathClassName, StoreObject(*clip));
+        LoadObject<HC::IGraphicsClipPath>(HC::GraphicsClipPathClassName, StoreFields(*clip));
     EXPECT_TRUE(loaded->IsEqual(clip.Get(), 1e-12));
     EXPECT_EQ(loaded->GetHashCode(), clip->GetHashCode());
     EXPECT_EQ(Elements(loaded->GetMatrix()), (std::vector<double>{1, 2, 3, 4, 5, 6}));
@@ -210,7 +210,7 @@ TEST_F(Clips, ARegionSurvivesTheArchive)
 {
     Tsl::CPtr<HC::IClipRegion> region =
         Region({RectangleClip(0, 0, 1, 1), RectangleClip(0, 0, 2, 2, Matrix(1, 0, 0, 1, 3, 4))});
-    std::vector<unsigned char> bytes = StoreObject(*region);
+    std::vector<unsigned char> bytes = StoreFields(*region);
     Tsl::CPtr<HC::IClipRegion> loaded = LoadObject<HC::IClipRegion>(HC::ClipRegionClassName, bytes);
     EXPECT_TRUE(loaded->IsEqual(region.Get(), 1e-12));
     EXPECT_EQ(loaded->GetHashCode(), region->GetHashCode());

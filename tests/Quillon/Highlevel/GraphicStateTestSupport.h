@@ -9,6 +9,7 @@
 #include "Tsl/Archive.h"
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
+#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -123,21 +124,12 @@ inline Tsl::CPtr<HC::IClipRegion> Region(std::initializer_list<Tsl::CPtr<HC::IGr
     return region;
 }
 
-inline std::vector<unsigned char> StoreObject(Tsl::IObject& object)
+// The bytes of the object's own fields (no class name before them).
+inline std::vector<unsigned char> StoreFields(Tsl::IObject& object)
 {
     Tsl::CMemoryFile file(u"archive");
     Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
     object.Serialize(archive);
-    archive.Close();
-    return file.DetachData();
-}
-
-// The bytes of the object's record: its class name, then its fields.
-inline std::vector<unsigned char> StoreRecord(const Tsl::IObject* object)
-{
-    Tsl::CMemoryFile file(u"archive");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
-    archive.WriteObject(object);
     archive.Close();
     return file.DetachData();
 }

@@ -321,7 +321,7 @@ TEST_F(GraphicStateObject, EveryValueSurvivesTheArchive)
     state->SetStrokeColor(rgb->CreateRgbColor(0x112233));
     state->SetFillColor(rgb->CreateRgbColor(0x445566));
 
-    Tsl::CPtr<HC::IGraphicState> loaded = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, StoreObject(*state));
+    Tsl::CPtr<HC::IGraphicState> loaded = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, StoreFields(*state));
     EXPECT_EQ(Elements(loaded->GetCTM()), Elements(ctm.Elements));
     ASSERT_NE(loaded->GetClipRegion(), nullptr);
     EXPECT_TRUE(loaded->GetClipRegion()->IsEqual(state->GetClipRegion(), 1e-9));
@@ -369,7 +369,7 @@ TEST_F(GraphicStateObject, AnArchiveWithoutTheOverprintFieldsReads)
     state->SetFillOverprint(true);
     state->SetOverprintMode(1);
     state->SetLineWidth(6);
-    std::vector<unsigned char> bytes = StoreObject(*state);
+    std::vector<unsigned char> bytes = StoreFields(*state);
     ASSERT_EQ(bytes.front(), 1); // the version
     bytes.front() = 0;
     bytes.resize(bytes.size() - 2); // the flag's byte and the mode's small value
@@ -401,7 +401,7 @@ TEST_F(GraphicStateObject, ANegativeDashCountIsAnArchiveError)
 {
     Tsl::CPtr<HC::IGraphicState> state = New();
     state->SetClipRegion(nullptr);
-    std::vector<unsigned char> bytes = StoreObject(*state);
+    std::vector<unsigned char> bytes = StoreFields(*state);
     // version, matrix (version and six doubles), the null region (an empty
     // name), width, cap, join, miter limit, the dash version, then its count.
     const std::size_t countAt = 1 + 1 + 48 + 1 + 8 + 1 + 1 + 8 + 1;

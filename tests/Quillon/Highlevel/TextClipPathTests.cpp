@@ -130,8 +130,8 @@ TEST(TextClips, AClipWithoutRunsHasNoBoxAndReportsMissingRuns)
 TEST(TextClips, TheArchiveStartsWithTheContainersRecord)
 {
     Tsl::CPtr<HC::ITextClipPath> clip = TextClip({GlyphRun({{65, 0}, {66, 0.5}})});
-    const std::vector<unsigned char> bytes = StoreObject(*clip);
-    const std::vector<unsigned char> container = StoreRecord(clip->GetTextRuns());
+    const std::vector<unsigned char> bytes = StoreFields(*clip);
+    const std::vector<unsigned char> container = ValueTest::StoreObject(clip->GetTextRuns());
     EXPECT_EQ(bytes, container);
     Tsl::CPtr<HC::ITextClipPath> loaded = LoadObject<HC::ITextClipPath>(HC::TextClipPathClassName, bytes);
     ASSERT_NE(loaded->GetTextRuns(), nullptr);
@@ -139,7 +139,7 @@ TEST(TextClips, TheArchiveStartsWithTheContainersRecord)
     EXPECT_EQ(loaded->GetHashCode(), clip->GetHashCode());
 
     // Another class where the container belongs is refused.
-    const std::vector<unsigned char> other = StoreRecord(Tsl::CreateObject<HC::IClipRegion>(HC::ClipRegionClassName).Get());
+    const std::vector<unsigned char> other = ValueTest::StoreObject(Tsl::CreateObject<HC::IClipRegion>(HC::ClipRegionClassName).Get());
     ValueTest::ExpectCheckError([&] { LoadObject<HC::ITextClipPath>(HC::TextClipPathClassName, other); },
                                 Tsl::ERR_BAD_ARCHIVE);
 }
