@@ -22,6 +22,7 @@
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "Highlevel/GraphicStateImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -113,6 +114,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
+    HighlevelContent::RegisterGraphicStateClasses(type);
 }
 
 } // namespace Quillon
