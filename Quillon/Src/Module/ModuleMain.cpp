@@ -26,6 +26,7 @@
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Highlevel/GraphicStateImpl.h"
+#include "Highlevel/TextRunsModule.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -121,6 +122,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
     HighlevelContent::RegisterGraphicStateClasses(type);
+    HighlevelContent::RegisterTextRunClasses(type);
 }
 
 } // namespace Quillon
