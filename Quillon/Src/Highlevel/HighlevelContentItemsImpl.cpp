@@ -119,7 +119,7 @@ Quillon::CPdfMatrix MultiplyMatrices(const Quillon::CPdfMatrix& first, const Qui
 }
 
 // ---------------------------------------------------------------------------
-// The common part
+// The fields every item has
 
 CContentItemCore::CContentItemCore() = default;
 

@@ -791,7 +791,7 @@ TEST_F(HighlevelItems, DamagedItemArchivesAreArchiveErrors)
 {
     Tsl::CPtr<HC::CPlaceholderItem> placeholder = Placeholder();
     std::vector<unsigned char> body = ArchiveTest::StoreBody(*placeholder);
-    // version 0, common part: version 1, parent (4), state, marked content,
+    // version 0, fields of every item: version 1, parent (4), state, marked content,
     // group id (8), flag (1), unique id (8); then the quadrilateral.
     const std::size_t flagAt = body.size() - 1 - 64 - 8 - 1;
     ASSERT_EQ(body[flagAt], 0);
