@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ErrorTestSupport.h"
+#include "Fonts/IFont.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontHandle.h"
 #include "Fonts/PdfFontMetrics.h"
