@@ -22,6 +22,7 @@
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "Highlevel/PdfRendererImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -113,6 +114,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
+    // The renderer of high-level content.
+    RegisterRendererClasses(type);
 }
 
 } // namespace Quillon
