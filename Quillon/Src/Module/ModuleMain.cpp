@@ -22,6 +22,8 @@
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "Highlevel/GraphicStateImpl.h"
+#include "Highlevel/TextRunsModule.h"
 #include "Highlevel/PdfRendererImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
@@ -114,6 +116,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
+    HighlevelContent::RegisterGraphicStateClasses(type);
+    HighlevelContent::RegisterTextRunClasses(type);
     // The renderer of high-level content.
     RegisterRendererClasses(type);
 }
