@@ -23,14 +23,46 @@
 #include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
-#include "Typified/TypifiedStream.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace Quillon {
 
-using namespace HighlevelContent;
+using HighlevelContent::CGraphicState;
+using HighlevelContent::CStateColor;
+using HighlevelContent::CColorValue;
+using HighlevelContent::IGraphicState;
+using HighlevelContent::IClipRegion;
+using HighlevelContent::IClipPath;
+using HighlevelContent::IGraphicsClipPath;
+using HighlevelContent::ITextClipPath;
+using HighlevelContent::IMarkedContentItems;
+using HighlevelContent::IMarkedContentItem;
+using HighlevelContent::ITextRunsContainer;
+using HighlevelContent::ITextRun;
+using HighlevelContent::IRenderedGlyph;
+using HighlevelContent::IColorSpace;
+using HighlevelContent::IColorSpaceStorage;
+using HighlevelContent::CTextRun;
+using HighlevelContent::CVectorGraphicsItem;
+using HighlevelContent::CPictureItem;
+using HighlevelContent::CGroupItem;
+using HighlevelContent::CWatermarkItem;
+using HighlevelContent::CInlinePictureItem;
+using HighlevelContent::CShadingItem;
+using HighlevelContent::HighlevelContentClassName;
+using HighlevelContent::IdentityMatrix;
+using HighlevelContent::GraphicStateClassName;
+using HighlevelContent::ClipRegionClassName;
+using HighlevelContent::GraphicsClipPathClassName;
+using HighlevelContent::TextClipPathClassName;
+using HighlevelContent::MarkedContentItemsClassName;
+using HighlevelContent::MarkedContentItemClassName;
+using HighlevelContent::TextRunsContainerClassName;
+using HighlevelContent::ColorFamily_DeviceGray;
+using HighlevelContent::ColorFamily_DeviceRGB;
+using HighlevelContent::ColorFamily_DeviceCMYK;
 
 namespace {
 
@@ -147,7 +179,7 @@ bool HasClip(IPathConstruction& path)
 } // namespace
 
 CPdfRendererImpl::CPdfRendererImpl()
-    : m_result(Tsl::CreateObject<IContent>(HighlevelContentClassName)),
+    : m_result(Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContentClassName)),
       m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName))
 {
 }
@@ -157,7 +189,7 @@ CPdfRendererImpl::~CPdfRendererImpl() = default;
 // ---------------------------------------------------------------------------
 // Entry points
 
-Tsl::CPtr<IContent> CPdfRendererImpl::RenderPage(AutoTypified::IPageObject* page)
+Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified::IPageObject* page)
 {
     if (!page || m_used)
         TSL_INTERNAL_ERROR();
@@ -180,7 +212,7 @@ Tsl::CPtr<IContent> CPdfRendererImpl::RenderPage(AutoTypified::IPageObject* page
     return m_result;
 }
 
-Tsl::CPtr<IContent> CPdfRendererImpl::RenderForm(AutoTypified::IType1FormDict* form)
+Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified::IType1FormDict* form)
 {
     if (!form || m_used)
         TSL_INTERNAL_ERROR();
@@ -464,7 +496,7 @@ void CPdfRendererImpl::ApplyExtGState(IExtGStateCommand* item)
     if (gs->HasML())
         state.MiterLimit = gs->GetML();
     if (gs->HasD()) {
-        if (Tsl::CPtr<IDashPattern> dash = gs->GetD()) {
+        if (Tsl::CPtr<AutoTypified::IDashPattern> dash = gs->GetD()) {
             state.Dash.DashArray.RemoveAll();
             for (std::int32_t i = 0; i < dash->GetDashCount(); ++i)
                 state.Dash.DashArray.Add(dash->GetDash(i));
@@ -897,7 +929,7 @@ void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* 
         if (AddItem(run.Get())) {
             run->SetGraphicState(MakeGraphicState(line).Get());
             if (IsClippingRenderMode(line.TextRenderingMode)) {
-                Tsl::CPtr<IContentItem> clone = run->Clone();
+                Tsl::CPtr<HighlevelContent::IContentItem> clone = run->Clone();
                 clone->SetParent(nullptr);
                 container->Add(clone->AsTextRun(), m_markedContent.Get());
             }
@@ -1008,7 +1040,7 @@ bool CPdfRendererImpl::IsWatermarkForm(AutoTypified::IType1FormDict* form)
     if (!form->HasPieceInfo())
         return false;
     Tsl::CPtr<AutoTypified::IDataDict> data = form->GetPieceInfoEntry(CompoundTypeKey);
-    return data && data->GetPrivateAsName() == AutoTypified::DataDictPrivate_Watermark;
+    return data && data->GetPrivateAsName() == DataDictPrivate_Watermark;
 }
 
 void CPdfRendererImpl::AddWatermark(AutoTypified::IType1FormDict* form)
