@@ -408,6 +408,10 @@ CGraphicState& CPdfRendererImpl::GetCurrentState()
 
 void CPdfRendererImpl::PushGraphicsState()
 {
+    if (m_stateStack.size() >= static_cast<std::size_t>(MaxStateDepth)) {
+        ++m_ignoredPushes;
+        return;
+    }
     if (!m_clipPaths.empty())
         ++m_clipPaths.back().depth;
     if (m_stateStack.empty())
@@ -418,6 +422,10 @@ void CPdfRendererImpl::PushGraphicsState()
 
 void CPdfRendererImpl::PopGraphicsState()
 {
+    if (m_ignoredPushes > 0) {
+        --m_ignoredPushes;
+        return;
+    }
     while (!m_clipPaths.empty() && m_clipPaths.back().depth == 0)
         m_clipPaths.pop_back();
     if (!m_clipPaths.empty())
@@ -701,16 +709,24 @@ Tsl::CPtr<IGraphicState> CPdfRendererImpl::MakeGraphicState(const CGraphicState&
 
 void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
 {
+    if (m_markedContent->GetSize() >= MaxMarkedContentDepth) {
+        if (!point)
+            ++m_ignoredSequences;
+        return;
+    }
     Tsl::CPtr<IMarkedContentItem> entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
     entry->SetTag(item->GetTag());
-    if (!point || item->GetProperties())
-        entry->SetProperties(item->GetProperties().Get());
+    entry->SetProperties(item->GetProperties().Get());
     entry->SetPoint(point);
     m_markedContent->Add(entry);
 }
 
 void CPdfRendererImpl::CloseMarkedContent()
 {
+    if (m_ignoredSequences > 0) {
+        --m_ignoredSequences;
+        return;
+    }
     while (!m_markedContent->IsEmpty() && m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
     if (!m_markedContent->IsEmpty())
@@ -729,6 +745,8 @@ Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
 
 void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
 {
+    if (m_clipPaths.size() >= static_cast<std::size_t>(MaxClipPaths))
+        return;
     m_clipPaths.push_back(CClipPathEntry{clipPath, 0});
     Tsl::CPtr<IClipRegion> region = Tsl::CreateObject<IClipRegion>(ClipRegionClassName);
     for (const CClipPathEntry& entry : m_clipPaths)
@@ -1058,8 +1076,9 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
     // A form that invokes itself, directly or through others, and forms
     // nested too deep are cut.
     const std::int64_t formId = form->GetUniqueId();
-    if (m_formDepth >= MaxFormDepth || m_activeForms.count(formId) != 0)
+    if (m_formDepth >= MaxFormDepth || m_formInvocations >= MaxFormInvocations || m_activeForms.count(formId) != 0)
         return;
+    ++m_formInvocations;
     bool groupPushed = false;
     Tsl::CPtr<AutoTypified::IGroupAttributesDict> group = form->GetGroup();
     if (group) {

@@ -33,6 +33,16 @@ public:
 
     // Forms nested deeper than this are passed over.
     static constexpr std::int32_t MaxFormDepth = 32;
+    // Forms interpreted in one render at most; further Do of forms are
+    // passed over (a form drawing another twice, nested deep, would
+    // otherwise multiply without end).
+    static constexpr std::int32_t MaxFormInvocations = 100000;
+    // q levels, open marked-content sequences and clip paths in force at
+    // most; a q or BMC/BDC beyond them is passed over with its Q or EMC, and
+    // a clip beyond them is not added.
+    static constexpr std::int32_t MaxStateDepth = 4096;
+    static constexpr std::int32_t MaxMarkedContentDepth = 1024;
+    static constexpr std::int32_t MaxClipPaths = 1024;
     // A cm whose product with the CTM has an element of larger magnitude (or
     // one that is not finite) is refused.
     static constexpr double MaxMatrixElement = 1e10;
@@ -110,6 +120,10 @@ private:
     // a Do of one of them again is passed over.
     std::set<std::int64_t> m_activeForms;
     std::int32_t m_formDepth = 0;
+    std::int32_t m_formInvocations = 0;
+    // The q and BMC/BDC passed over for depth, whose Q and EMC are too.
+    std::int64_t m_ignoredPushes = 0;
+    std::int64_t m_ignoredSequences = 0;
     // The construction of a path that goes on in the next path object.
     Tsl::CPtr<IPathConstruction> m_continuedPath;
 };

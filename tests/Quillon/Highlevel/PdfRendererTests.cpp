@@ -298,6 +298,27 @@ TEST_F(PdfRendererTest, ColoursOfItems)
     }
 }
 
+TEST_F(PdfRendererTest, UncolouredTilingPatternsKeepTheirColour)
+{
+    const std::string resources = "/ColorSpace << /PCS [/Pattern /DeviceRGB] >> /Pattern << /P 10 0 R /C 11 0 R >>";
+    const std::string tiling = "/PatternType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >> ";
+    Tsl::CPtr<HC::IContent> content =
+        Render(PageFile("/PCS cs 1 0.5 0 /P scn 0 0 1 1 re f /Pattern cs /C scn 0 0 1 1 re f", resources,
+                        {{10, tiling + "/PaintType 2", "0 0 2 2 re f"}, {11, tiling + "/PaintType 1", "0 0 2 2 re f"}}));
+    ASSERT_EQ(content->GetSize(), 2);
+    HC::IColor* uncoloured = content->GetAt(0)->GetGraphicState()->GetFillColor();
+    ASSERT_NE(uncoloured, nullptr);
+    EXPECT_EQ(uncoloured->GetColorSpace()->GetFamily(), HC::ColorFamily_Pattern);
+    auto* pattern = dynamic_cast<HC::IColorPattern*>(uncoloured);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_NE(pattern->GetPattern(), nullptr);
+    const HC::CColorValue value = uncoloured->GetColorValue();
+    EXPECT_EQ(std::vector<double>(value.Components.begin(), value.Components.end()), (std::vector<double>{1, 0.5, 0}));
+    HC::IColor* coloured = content->GetAt(1)->GetGraphicState()->GetFillColor();
+    ASSERT_NE(dynamic_cast<HC::IColorPattern*>(coloured), nullptr);
+    EXPECT_TRUE(coloured->GetColorValue().Components.IsEmpty());
+}
+
 TEST_F(PdfRendererTest, TextRunsOfAString)
 {
     Tsl::CPtr<HC::IContent> content =
@@ -389,6 +410,38 @@ TEST_F(PdfRendererTest, FormsThatInvokeThemselvesAreCut)
         ASSERT_NE(content, nullptr);
         EXPECT_EQ(Kinds(*content), c.kinds);
     }
+}
+
+TEST_F(PdfRendererTest, FormsThatMultiplyAreBounded)
+{
+    // Each form draws the next twice: 2^17 leaves unless the number of
+    // forms interpreted is bounded.
+    std::vector<TForm> forms;
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] ";
+    for (std::int32_t level = 0; level < 17; ++level)
+        forms.push_back({10 + level, form + "/Resources << /XObject << /N " + std::to_string(11 + level) + " 0 R >> >>",
+                         "/N Do /N Do"});
+    forms.push_back({27, form, "0 0 1 1 re f"});
+    Tsl::CPtr<HC::IContent> content = Render(PageFile("/Fm Do", "/XObject << /Fm 10 0 R >>", forms));
+    ASSERT_NE(content, nullptr);
+    EXPECT_GT(content->GetSize(), 1000);
+    EXPECT_LT(content->GetSize(), 1 << 17);
+}
+
+TEST_F(PdfRendererTest, DeepNestingIsBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "q /A BMC ";
+    deep += "2 0 0 2 0 0 cm 0 0 1 1 re f ";
+    for (int i = 0; i < 5000; ++i)
+        deep += "EMC Q ";
+    deep += "0 0 1 1 re f";
+    Tsl::CPtr<HC::IContent> content = Render(PageFile(deep));
+    ASSERT_EQ(content->GetSize(), 2);
+    EXPECT_EQ(Ctm(*content->GetAt(0)), (std::vector<double>{2, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(Ctm(*content->GetAt(1)), (std::vector<double>{1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(content->GetAt(1)->GetMarkedContentItems()->GetSize(), 0);
 }
 
 TEST_F(PdfRendererTest, FormUsedTwiceIsInterpretedTwice)
