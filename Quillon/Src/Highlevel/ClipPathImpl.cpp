@@ -4,6 +4,7 @@
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Fonts/FontCode.h"
+#include "Highlevel/VectorObjectRectCalculator.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Registry.h"
 
@@ -75,54 +76,6 @@ std::uint64_t MixMatrix(std::uint64_t key, const Quillon::CPdfMatrix& matrix)
     return key;
 }
 
-// Calls f(x, y) for every point that a path item names, control points
-// included; a rectangle gives its four corners.
-template <class F>
-void ForEachPoint(Quillon::IPathConstructionItem& item, F&& f)
-{
-    switch (item.GetPathItemType()) {
-    case Quillon::PathRectangle: {
-        double x = 0, y = 0, w = 0, h = 0;
-        item.AsRectangle()->GetRectangle(x, y, w, h);
-        f(x, y);
-        f(x + w, y);
-        f(x + w, y + h);
-        f(x, y + h);
-        break;
-    }
-    case Quillon::PathMoveTo: {
-        const Quillon::CPdfPoint p = item.AsCurrentPoint()->GetPoint();
-        f(p.X, p.Y);
-        break;
-    }
-    case Quillon::PathLineTo: {
-        const Quillon::CPdfPoint p = item.AsLineTo()->GetPoint();
-        f(p.X, p.Y);
-        break;
-    }
-    case Quillon::PathCurveC: {
-        Quillon::IPathCubicBezierC* c = item.AsCubicBezierC();
-        for (const Quillon::CPdfPoint& p : {c->GetPoint1(), c->GetPoint2(), c->GetPoint3()})
-            f(p.X, p.Y);
-        break;
-    }
-    case Quillon::PathCurveV: {
-        Quillon::IPathCubicBezierV* v = item.AsCubicBezierV();
-        for (const Quillon::CPdfPoint& p : {v->GetPoint1(), v->GetPoint2()})
-            f(p.X, p.Y);
-        break;
-    }
-    case Quillon::PathCurveY: {
-        Quillon::IPathCubicBezierY* y = item.AsCubicBezierY();
-        for (const Quillon::CPdfPoint& p : {y->GetPoint1(), y->GetPoint2()})
-            f(p.X, p.Y);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 // The box of four points: L and R the least and greatest x, B and T the
 // least and greatest y.
 struct CBox {
@@ -189,29 +142,8 @@ Tsl::CPtr<IClipPath> CGraphicsClipPath::Clone() const
 void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 {
     TSL_CHECK_INTERNAL(m_path);
-    bool any = false;
-    CBox box;
-    const std::int32_t count = m_path->GetSize();
-    for (std::int32_t i = 0; i < count; ++i) {
-        Quillon::IPathConstructionItem* item = m_path->GetAt(i);
-        if (!item)
-            continue;
-        ForEachPoint(*item, [&](double x, double y) {
-            const double* m = m_matrix.Elements;
-            const double px = m[0] * x + m[2] * y + m[4];
-            const double py = m[1] * x + m[3] * y + m[5];
-            if (!any) {
-                box = {px, py, px, py};
-                any = true;
-                return;
-            }
-            box.L = std::min(box.L, px);
-            box.R = std::max(box.R, px);
-            box.B = std::min(box.B, py);
-            box.T = std::max(box.T, py);
-        });
-    }
-    SetQuad(quad, box);
+    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    SetQuad(quad, CBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
 }
 
 void CGraphicsClipPath::Transform(const double* matrix)
@@ -228,6 +160,9 @@ std::int32_t CGraphicsClipPath::GetHashCode() const
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
 }
 
+// The painting code, the kinds of the items, the matrix and the box on the
+// page: what tells apart paths whose hash codes cancel out (the same path
+// under the scale matrices k·I, for one).
 std::uint64_t CGraphicsClipPath::GetInterningKey() const
 {
     TSL_CHECK_INTERNAL(m_path);
@@ -237,14 +172,11 @@ std::uint64_t CGraphicsClipPath::GetInterningKey() const
     key = ClipMath::MixKey(key, static_cast<std::uint64_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         Quillon::IPathConstructionItem* item = m_path->GetAt(i);
-        if (!item)
-            continue;
-        key = ClipMath::MixKey(key, static_cast<std::uint64_t>(item->GetPathItemType()));
-        ForEachPoint(*item, [&key](double x, double y) {
-            key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(x));
-            key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(y));
-        });
+        key = ClipMath::MixKey(key, item ? static_cast<std::uint64_t>(item->GetPathItemType()) : ~0ULL);
     }
+    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    for (double side : {rect.Left, rect.Top, rect.Right, rect.Bottom})
+        key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(side));
     if (m_markedContent)
         key = ClipMath::MixKey(key, static_cast<std::uint64_t>(m_markedContent->GetSize()));
     return key;

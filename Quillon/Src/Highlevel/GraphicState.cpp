@@ -2,26 +2,26 @@
 // and clip interfaces carry themselves.
 #include "Quillon/HighlevelGraphicState.h"
 
+#include "Content/ContentItemsImpl.h"
+
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Registry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quillon {
 
+// The form of the content's cm and Tm items.
 void SerializeMatrix(double* matrix, Tsl::CArchive& archive)
 {
     TSL_CHECK_INTERNAL(matrix != nullptr);
-    int version = 0;
-    archive.SerializeVersion(version);
-    for (int i = 0; i < CPdfMatrix::ElementCount; ++i) {
-        if (archive.IsStoring())
-            archive << matrix[i];
-        else
-            archive >> matrix[i];
-    }
+    CPdfMatrix value;
+    std::copy_n(matrix, CPdfMatrix::ElementCount, value.Elements);
+    ContentArchive::SerializeMatrix(archive, value);
+    std::copy_n(value.Elements, CPdfMatrix::ElementCount, matrix);
 }
 
 } // namespace Quillon

@@ -1,6 +1,7 @@
 // The graphic state object of high-level items, its clone and archive form.
 #include "Highlevel/GraphicStateImpl.h"
 
+#include "Content/ContentItemsImpl.h"
 #include "Highlevel/ClipPathImpl.h"
 #include "Typified.SoftMaskDict.h"
 #include "Tsl/Archive.h"
@@ -22,28 +23,16 @@ void CopyMatrix(Quillon::CPdfMatrix& target, const double* matrix)
 // false and 0.
 constexpr int GraphicStateArchiveVersion = 1;
 
-// Version 0, a 4-byte count, the elements, the phase. A negative count, or
-// more elements than the bytes left can hold, is the archive error.
+// Version 0, a 4-byte count, the elements, the phase.
 void SerializeDash(Tsl::CArchive& archive, CDashValue& dash)
 {
     int version = 0;
     archive.SerializeVersion(version, 0);
-    if (archive.IsStoring()) {
-        archive << static_cast<std::int32_t>(dash.DashArray.GetSize());
-        for (double element : dash.DashArray)
-            archive << element;
+    Quillon::ContentArchive::SerializeDoubles(archive, dash.DashArray);
+    if (archive.IsStoring())
         archive << dash.DashPhase;
-        return;
-    }
-    std::int32_t count = 0;
-    archive >> count;
-    if (count < 0)
-        archive.GenerateArchiveError();
-    archive.CheckRemaining(static_cast<std::uint64_t>(count) * sizeof(double));
-    dash.DashArray.SetSize(static_cast<std::size_t>(count));
-    for (double& element : dash.DashArray)
-        archive >> element;
-    archive >> dash.DashPhase;
+    else
+        archive >> dash.DashPhase;
 }
 
 } // namespace

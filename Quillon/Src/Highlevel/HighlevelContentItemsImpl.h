@@ -12,13 +12,17 @@
 namespace HighlevelContent {
 
 // The fields and the work of the common part, outside the template so that
-// the template stays a thin forwarding layer.
+// the template stays a thin forwarding layer. A public base, so that the
+// content can ask an item read from an archive whether it has a state.
 class CContentItemCore {
 public:
     CContentItemCore();
     ~CContentItemCore();
     CContentItemCore(const CContentItemCore&) = delete;
     CContentItemCore& operator=(const CContentItemCore&) = delete;
+
+    // The graphic state or null, without the check of GetGraphicState.
+    IGraphicState* PeekGraphicState() const noexcept { return m_graphicState.Get(); }
 
 protected:
     std::int32_t CoreGetIndex(IContentItem& self);
@@ -48,7 +52,7 @@ protected:
 };
 
 template <class I>
-class CContentItem : public I, public IContentItemUndoSupport, protected CContentItemCore {
+class CContentItem : public I, public IContentItemUndoSupport, public CContentItemCore {
 public:
     std::int32_t GetIndex() override { return CoreGetIndex(*this); }
     void SetIndex(std::int32_t index) override { CoreSetIndex(*this, index); }

@@ -8,6 +8,9 @@
 #include "Colour/DefaultAppearanceParserImpl.h"
 #include "Colour/LittleCMSHelper.h"
 #include "Content/ContentModule.h"
+#include "Highlevel/HighlevelContentImpl.h"
+#include "Highlevel/HighlevelContentItemsImpl.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
 #include "Objects/PdfObjectImpl.h"
@@ -106,6 +109,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    HighlevelContent::RegisterContentClass(type);
+    HighlevelContent::RegisterContentItemClasses(type);
+    HighlevelContent::RegisterMarkedContentClasses(type);
     HighlevelContent::RegisterColorClasses(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterFieldDictHelperClass(type);
