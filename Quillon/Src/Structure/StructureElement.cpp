@@ -4,6 +4,8 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/Guid.h"
+#include "Objects/PdfObject.h"
+#include "Values/PdfEntities.h"
 #include "Typified.Enumerations.h"
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
@@ -61,13 +63,36 @@ Tsl::CPtr<IStructureTreeElementDict> ToElementDictionary(ITypifiedItem* item)
     return Rewrap<IStructureTreeElementDict>(item, "Typified.StructureTreeElementDict");
 }
 
-// Whether the dictionary is the top of the tree: no P, or typed as the root.
+// The dictionary that P names, as an element wrapper; null when P names no
+// dictionary. The typed getter refuses the structure tree root (its Type is
+// not StructElem), so P is resolved here.
+Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
+{
+    if (Tsl::CPtr<IStructureTreeElementDict> parent = dictionary->GetP())
+        return parent;
+    static const Tsl::CString parentKey("P");
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfValue> value = item.GetValue(parentKey);
+    if (!value || value->GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, item.GetDocument());
+    if (!object || !object->GetValue() || object->GetValue()->GetType() != PdfValueDictionary)
+        return nullptr;
+    Tsl::CPtr<ITypifiedItem> wrapped;
+    dictionary->GetObjectsFactory()->CreateTypified(
+        wrapped, Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict"), object.Get());
+    return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
+}
+
+// Whether the dictionary is the top of the tree: typed as the root, or
+// without parent.
 bool IsTopDictionary(IStructureTreeElementDict* dictionary)
 {
     Tsl::CString type;
     if (ItemOf(dictionary).GetName(TypeKey(), type) && type == Tsl::CString("StructTreeRoot"))
         return true;
-    return !dictionary->GetP();
+    return !ParentOf(dictionary);
 }
 
 // The chain of dictionaries from the element up to the top: the element
@@ -77,7 +102,7 @@ std::vector<Tsl::CPtr<IStructureTreeElementDict>> ChainUp(IStructureTreeElementD
     std::vector<Tsl::CPtr<IStructureTreeElementDict>> chain{Tsl::CPtr<IStructureTreeElementDict>(element)};
     std::set<std::int64_t> visited{IdentityOf(element)};
     while (!IsTopDictionary(chain.back().Get())) {
-        Tsl::CPtr<IStructureTreeElementDict> parent = chain.back()->GetP();
+        Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(chain.back().Get());
         CheckFileIsValid(visited.insert(IdentityOf(parent.Get())).second);
         chain.push_back(parent);
     }
@@ -225,7 +250,7 @@ Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
 {
     if (IsTopDictionary(m_dictionary.Get()))
         return nullptr;
-    Tsl::CPtr<IStructureTreeElementDict> parent = m_dictionary->GetP();
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
     if (IsTopDictionary(parent.Get()))
         return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
     return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
@@ -235,7 +260,7 @@ int CStructureElement::GetIndexInParent()
 {
     if (IsTopDictionary(m_dictionary.Get()))
         return -1;
-    Tsl::CPtr<IStructureTreeElementDict> parent = m_dictionary->GetP();
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
     return IndexAmong(parent->GetK().Get(), m_dictionary.Get());
 }
 
@@ -423,7 +448,8 @@ void CStructureElement::UpdateChildrenParents()
         Tsl::CPtr<IStructureTreeElementDict> child = kids->GetStructElemAt(i);
         if (!child || above.count(IdentityOf(child.Get())))
             continue;
-        if (Tsl::CPtr<IStructureTreeElementDict> p = child->GetP(); p && IdentityOf(p.Get()) == IdentityOf(m_dictionary.Get()))
+        if (Tsl::CPtr<IStructureTreeElementDict> p = ParentOf(child.Get());
+            p && IdentityOf(p.Get()) == IdentityOf(m_dictionary.Get()))
             continue;
         child->SetP(m_dictionary.Get());
     }
@@ -555,7 +581,7 @@ void CStructureElementRoot::UpdateChildrenParents()
         Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK(i);
         if (!child || IdentityOf(child.Get()) == identity)
             continue;
-        if (Tsl::CPtr<IStructureTreeElementDict> p = child->GetP(); p && IdentityOf(p.Get()) == identity)
+        if (Tsl::CPtr<IStructureTreeElementDict> p = ParentOf(child.Get()); p && IdentityOf(p.Get()) == identity)
             continue;
         child->SetP(self.Get());
     }

@@ -171,7 +171,8 @@ TEST(StructureElement, SiblingsWithoutIdAreNotTakenForOneAnother)
     EXPECT_EQ(doc.p2->GetIndexInParent(), 1);
     // A copy inserted next to an ID-less sibling of the same type lands and
     // is found at its index.
-    doc.sect->InsertChild(2, doc.p1.Get());
+    ExpectInternalError([&] { doc.sect->InsertChild(2, doc.p1.Get()); }); // already a child
+    doc.sect->InsertChild(2, doc.p1->Clone().Get());
     EXPECT_EQ(doc.sect->GetChildCount(), 3);
     EXPECT_EQ(doc.sect->GetChild(2)->GetIndexInParent(), 2);
     // An element with an ID is inserted once.
@@ -255,6 +256,11 @@ TEST(StructureElementRoot, TheRootAnswersAsANode)
     ExpectInternalError([&] { root->InsertMarkedContentId(0, 1); });
     ExpectInternalError([&] { root->RemoveChild(1); });
     // K is a single reference here, and stays one.
+    {
+        Tsl::CPtr<CPdfValue> k = ItemOf(doc.root.Get()).GetValue(Tsl::CString("K"));
+        Tsl::CPtr<CPdfValue> only(k->AsArray()->GetAt(0));
+        ItemOf(doc.root.Get()).SetValue(Tsl::CString("K"), only);
+    }
     EXPECT_EQ(KindOf(doc.root.Get(), "K"), "ref");
     EXPECT_EQ(root->GetChildCount(), 1);
     EXPECT_TRUE(root->GetChild(0)->IsEqual(doc.documentElement.Get()));

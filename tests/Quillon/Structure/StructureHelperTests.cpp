@@ -135,6 +135,8 @@ TEST(StructureHelper, DetachingRemovesAncestorsLeftEmptyButNeverTheRoot)
 TEST(StructureHelper, GraftIndexesAndCommonDepths)
 {
     CTaggedDocument doc;
+    doc.p1->SetHasId(true);
+    doc.p2->SetHasId(true);
     Tsl::CArray<Tsl::CPtr<IStructureElement>> path1, path2, loose;
     doc.p1->GetPathFromRoot(path1);
     doc.p2->GetPathFromRoot(path2);
@@ -267,8 +269,9 @@ TEST(StructureHelper, DeletionsRemoveOnlyLinksNoOtherItemHolds)
         content->DeleteAt(row.deleted);
         EXPECT_EQ(content->lastError, "") << row.name;
         EXPECT_EQ(Children(doc.sect.Get()), row.sect) << row.name;
-        if (std::string(row.sect) == "P P")
+        if (std::string(row.sect) == "P P") {
             EXPECT_EQ(Children(doc.p1.Get()), row.p1After) << row.name;
+        }
         EXPECT_EQ(EntryOf(doc, 0, 0), row.entry) << row.name;
         EXPECT_TRUE(dynamic_cast<IContentItemUndoSupport*>(item.Get())->HasUndoState()) << row.name;
         EXPECT_EQ(CStructureHelper::GetItemMcid(item.Get()), 0) << row.name;
@@ -507,7 +510,8 @@ TEST(StructureHelper, ACheckErrorUndoesTheOperationAndReachesTheContent)
     Tsl::CPtr<IStructureTreeRootDict> root = catalog->GetOrCreateStructTreeRoot(true);
     Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
     tree->AllocateKey();
-    auto* nums = Tsl::CheckedCast<CTypifiedItem>(root->GetParentTree().Get());
+    Tsl::CPtr<INumberTreeNode> node = root->GetParentTree();
+    auto* nums = Tsl::CheckedCast<CTypifiedItem>(node.Get());
     ASSERT_TRUE(nums->GetValue(Tsl::CString("Nums")));
     Tsl::CPtr<CPdfValue> odd = nums->GetValue(Tsl::CString("Nums"));
     odd->AsArray()->SetAt(1, ValueTest::CValues::Int(3).Get());

@@ -27,9 +27,22 @@
 
 namespace StructureTest {
 
-using namespace Quillon;
 using namespace Quillon::AutoTypified;
 using namespace HighlevelContent;
+using Quillon::CPdfArray;
+using Quillon::CPdfDocument;
+using Quillon::CPdfMatrix;
+using Quillon::CPdfQuadrilateral;
+using Quillon::CPdfRect;
+using Quillon::CPdfValue;
+using Quillon::IPdfDict;
+using Quillon::IPdfDocument;
+using Quillon::IPdfFloat;
+using Quillon::IPdfValue;
+using Quillon::PdfValueArray;
+using Quillon::PdfValueInt;
+using Quillon::PdfValueObjRef;
+using Quillon::PdfValueDictionary;
 
 struct CTestRegistration {};
 
