@@ -12,6 +12,8 @@
 #include "Streams/CommonStreams.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Syntax/PdfSyntaxParser.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.GroupAttributesDictImpl.h"
 #include "Typified.ImageDict.h"
@@ -605,8 +607,27 @@ bool StructurePrepared(HC::CContent& content)
     return ArchiveTest::StoreBody(content).back() == 1;
 }
 
-// A check error of the structure helper (this build's helper refuses its
-// operations) is consumed: the edit is done and tracking goes off.
+// A check error of the structure helper is consumed: the operation raises
+// nothing, the document is left as it was, tracking goes off and later edits
+// make no structure calls.
+TEST_F(HighlevelItems, AStructureCheckErrorSwitchesTrackingOff)
+{
+    Tsl::CPtr<HC::CContent> content = Content();
+    for (int i = 0; i < 3; ++i)
+        content->InsertAt(Picture().Get(), i, false);
+    content->SetStructParents(-5); // a key no parent tree can hold
+    content->SetItemActualText(content->GetAt(0), u"text");
+    EXPECT_FALSE(content->GetTrackStructure());
+    EXPECT_FALSE(document->GetTrailer()->GetRoot()->HasStructTreeRoot());
+    content->DeleteAt(0);
+    EXPECT_EQ(content->GetSize(), 2);
+    EXPECT_FALSE(StructurePrepared(*content));
+    EXPECT_FALSE(content->GetTrackStructure());
+    content->SetTrackStructure(true);
+    EXPECT_TRUE(content->GetTrackStructure());
+}
+
+// Tracked edits of an untagged document's content go through the helper.
 TEST_F(HighlevelItems, StructureBookkeepingNeverFailsAnEdit)
 {
     Tsl::CPtr<HC::CContent> content = Content();
