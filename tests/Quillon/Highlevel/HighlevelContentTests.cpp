@@ -537,6 +537,35 @@ TEST_F(HighlevelItems, DroppedItemsClearTheirParent)
     EXPECT_EQ(other->GetSize(), 0);
 }
 
+// A copy names its source's content until a content attaches it, and an
+// item may be made for a content that never takes it: once that content is
+// gone, such items name none, never a destroyed content.
+TEST_F(HighlevelItems, NoItemReachesADestroyedContent)
+{
+    Tsl::CPtr<HC::IContentItem> copy;
+    Tsl::CPtr<HC::CPictureItem> stray = Tsl::MakeObject<HC::CPictureItem>(Picture()->GetImage().Get());
+    {
+        Tsl::CPtr<HC::CContent> content = Content();
+        Tsl::CPtr<HC::CPictureItem> item = Picture();
+        content->InsertAt(item.Get(), 0, false);
+        copy = item->Clone();
+        EXPECT_EQ(copy->GetParent(), content.Get());
+        stray->Initialize(content.Get(), State(Matrix(1, 0, 0, 1, 0, 0)), Tsl::MakeObject<HC::CMarkedContentItems>(),
+                          -1, false);
+        EXPECT_EQ(stray->GetParent(), content.Get());
+    }
+    EXPECT_EQ(copy->GetParent(), nullptr);
+    EXPECT_EQ(stray->GetParent(), nullptr);
+    ErrorTest::ExpectInternalError([&] { copy->GetIndex(); });
+    // Its archive names no parent, and the copy goes into another content.
+    Tsl::CPtr<HC::IContentItem> loaded = ArchiveTest::RoundTrip<HC::IContentItem>(copy.Get());
+    EXPECT_EQ(loaded->GetParent(), nullptr);
+    Tsl::CPtr<HC::CContent> other = Content();
+    other->InsertAt(copy.Get(), 0, true);
+    EXPECT_EQ(copy->GetParent(), other.Get());
+    EXPECT_EQ(copy->GetIndex(), 0);
+}
+
 TEST_F(HighlevelItems, InsertingAContentIntoItselfIsRefused)
 {
     Tsl::CPtr<HC::CContent> content = Content();
