@@ -5,9 +5,11 @@
 // marked-content sequences, group id and compatibility flag.
 //
 // A content names its document by plain pointer and is held by whoever holds
-// references to it; it holds its items. An item names its parent content by
-// plain pointer (never a reference). Getters that answer a plain pointer lend
-// it without adding a reference. Contents and items are used by one thread at
+// references to it; it holds its items. An item names its parent content
+// without holding it, and names none once that content is gone; a content
+// clears the parent of the items it drops. Getters that answer a plain
+// pointer lend it without adding a reference. Archives name contents and
+// documents by process-local handles that are checked when read. Contents and items are used by one thread at
 // a time; reference counts are the only atomic state.
 //
 // Matrices are six doubles [a b c d e f] as in PDF: (x, y) maps to
