@@ -5,6 +5,7 @@
 
 #include "Fonts/OutsideFont.h"
 #include "Fonts/PdfFont.h"
+#include "Fonts/PdfFontHandle.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
 #include <array>
@@ -20,7 +21,7 @@ class IEmbeddedFontStreamDict;
 
 namespace PdfFonts {
 
-class CPdfFontImpl : public IPdfFont {
+class CPdfFontImpl : public IPdfFont, public CPdfFontArchiveHandle {
 public:
     IPdfFontMetrics* GetMetrics() override { return m_metrics.Get(); }
     bool CanShowText(const Tsl::CUnicodeString& text) override;

@@ -8,6 +8,9 @@
 #include "Colour/DefaultAppearanceParserImpl.h"
 #include "Colour/LittleCMSHelper.h"
 #include "Content/ContentModule.h"
+#include "Highlevel/HighlevelContentImpl.h"
+#include "Highlevel/HighlevelContentItemsImpl.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Security/PdfFileEncryptionParams.h"
 #include "Objects/PdfObjectImpl.h"
@@ -22,6 +25,9 @@
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "Highlevel/GraphicStateImpl.h"
+#include "Highlevel/TextRunsModule.h"
+#include "Highlevel/PdfRendererImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -103,6 +109,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterStoredObjectClass(type);
     RegisterServicesClass(type);
     RegisterContentModule(type);
+    HighlevelContent::RegisterContentClass(type);
+    HighlevelContent::RegisterContentItemClasses(type);
+    HighlevelContent::RegisterMarkedContentClasses(type);
     HighlevelContent::RegisterColorClasses(type);
     RegisterSignatureFieldMakerClass(type);
     RegisterFieldDictHelperClass(type);
@@ -113,6 +122,10 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
+    HighlevelContent::RegisterGraphicStateClasses(type);
+    HighlevelContent::RegisterTextRunClasses(type);
+    // The renderer of high-level content.
+    RegisterRendererClasses(type);
 }
 
 } // namespace Quillon

@@ -1,0 +1,462 @@
+// Clip paths (graphics and text) and the clip region that lists them.
+#include "Highlevel/ClipPathImpl.h"
+
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Fonts/FontCode.h"
+#include "Highlevel/VectorObjectRectCalculator.h"
+#include "Tsl/Archive.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace HighlevelContent {
+
+namespace ClipMath {
+
+Quillon::CPdfMatrix Multiply(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& m)
+{
+    const double* A = a.Elements;
+    const double* M = m.Elements;
+    return Quillon::CPdfMatrix{{A[0] * M[0] + A[1] * M[2], A[0] * M[1] + A[1] * M[3], A[2] * M[0] + A[3] * M[2],
+                                A[2] * M[1] + A[3] * M[3], A[4] * M[0] + A[5] * M[2] + M[4],
+                                A[4] * M[1] + A[5] * M[3] + M[5]}};
+}
+
+Quillon::CPdfMatrix FromElements(const double* matrix)
+{
+    TSL_CHECK_INTERNAL(matrix != nullptr);
+    Quillon::CPdfMatrix result;
+    std::copy_n(matrix, Quillon::CPdfMatrix::ElementCount, result.Elements);
+    return result;
+}
+
+std::uint32_t HashDouble(double value)
+{
+    if (value == 0.0)
+        return 0;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return static_cast<std::uint32_t>(bits >> 32) ^ static_cast<std::uint32_t>(bits);
+}
+
+std::uint64_t QuantiseForKey(double value)
+{
+    if (std::isnan(value))
+        return 0x7FF8000000000001ULL;
+    constexpr double Limit = 9.0e15; // beyond it the grid no longer tells values apart
+    const double scaled = value * 64.0;
+    if (!(scaled > -Limit && scaled < Limit))
+        return scaled > 0 ? 0x7FF0000000000001ULL : 0xFFF0000000000001ULL;
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::llround(scaled)));
+}
+
+std::uint64_t MixKey(std::uint64_t key, std::uint64_t value)
+{
+    // One round of a 64-bit finaliser over the running key and the value.
+    std::uint64_t x = key ^ (value + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 33;
+    return x;
+}
+
+} // namespace ClipMath
+
+namespace {
+
+constexpr int ClipArchiveVersion = 0;
+
+std::uint64_t MixMatrix(std::uint64_t key, const Quillon::CPdfMatrix& matrix)
+{
+    for (double element : matrix.Elements)
+        key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(element));
+    return key;
+}
+
+// The box of four points: L and R the least and greatest x, B and T the
+// least and greatest y.
+struct CBox {
+    double L = 0.0, B = 0.0, R = 0.0, T = 0.0;
+
+    static CBox Of(const Quillon::CPdfQuadrilateral& quad)
+    {
+        CBox box{quad.P1.X, quad.P1.Y, quad.P1.X, quad.P1.Y};
+        for (const Quillon::CPdfPoint& p : {quad.P2, quad.P3, quad.P4}) {
+            box.L = std::min(box.L, p.X);
+            box.R = std::max(box.R, p.X);
+            box.B = std::min(box.B, p.Y);
+            box.T = std::max(box.T, p.Y);
+        }
+        return box;
+    }
+    // Both extents zero or negative.
+    bool IsEmpty() const { return !(L < R) && !(B < T); }
+};
+
+void SetQuad(Quillon::CPdfQuadrilateral& quad, const CBox& box)
+{
+    quad.P1 = {box.L, box.B};
+    quad.P2 = {box.R, box.B};
+    quad.P3 = {box.R, box.T};
+    quad.P4 = {box.L, box.T};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Graphics clip path
+
+CGraphicsClipPath::~CGraphicsClipPath() = default;
+
+bool CGraphicsClipPath::IsEqual(const IClipPath* other, double tolerance) const
+{
+    if (!other || other->GetType() != ClipPathGraphics)
+        return false;
+    IGraphicsClipPath* g = const_cast<IClipPath*>(other)->AsGraphicsClipPath();
+    TSL_CHECK_INTERNAL(g != nullptr);
+    const double* otherMatrix = g->GetMatrix();
+    for (int i = 0; i < Quillon::CPdfMatrix::ElementCount; ++i) {
+        if (!(std::fabs(m_matrix.Elements[i] - otherMatrix[i]) < tolerance))
+            return false;
+    }
+    TSL_CHECK_INTERNAL(m_path);
+    if (!m_path->IsEqual(g->GetPath(), tolerance))
+        return false;
+    TSL_CHECK_INTERNAL(m_markedContent);
+    return m_markedContent->IsEqual(g->GetMarkedContentItems());
+}
+
+Tsl::CPtr<IClipPath> CGraphicsClipPath::Clone() const
+{
+    TSL_CHECK_INTERNAL(m_path && m_markedContent);
+    Tsl::CPtr<CGraphicsClipPath> clone(new CGraphicsClipPath());
+    clone->m_path = m_path->Clone();
+    clone->m_matrix = m_matrix;
+    clone->m_markedContent = m_markedContent->Clone();
+    return Tsl::CPtr<IClipPath>(clone.Get());
+}
+
+void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
+{
+    TSL_CHECK_INTERNAL(m_path);
+    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    SetQuad(quad, CBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
+}
+
+void CGraphicsClipPath::Transform(const double* matrix)
+{
+    m_matrix = ClipMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
+}
+
+std::int32_t CGraphicsClipPath::GetHashCode() const
+{
+    TSL_CHECK_INTERNAL(m_path);
+    std::uint32_t matrixHash = 0;
+    for (double element : m_matrix.Elements)
+        matrixHash ^= ClipMath::HashDouble(element);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
+}
+
+// The painting code, the kinds of the items, the matrix and the box on the
+// page: what tells apart paths whose hash codes cancel out (the same path
+// under the scale matrices k·I, for one).
+std::uint64_t CGraphicsClipPath::GetInterningKey() const
+{
+    TSL_CHECK_INTERNAL(m_path);
+    std::uint64_t key = ClipMath::MixKey(ClipPathGraphics, static_cast<std::uint64_t>(m_path->GetPaintingOperator()));
+    key = MixMatrix(key, m_matrix);
+    const std::int32_t count = m_path->GetSize();
+    key = ClipMath::MixKey(key, static_cast<std::uint64_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Quillon::IPathConstructionItem* item = m_path->GetAt(i);
+        key = ClipMath::MixKey(key, item ? static_cast<std::uint64_t>(item->GetPathItemType()) : ~0ULL);
+    }
+    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    for (double side : {rect.Left, rect.Top, rect.Right, rect.Bottom})
+        key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(side));
+    if (m_markedContent)
+        key = ClipMath::MixKey(key, static_cast<std::uint64_t>(m_markedContent->GetSize()));
+    return key;
+}
+
+void CGraphicsClipPath::SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items)
+{
+    m_markedContent = items ? items->Clone() : Tsl::CPtr<IMarkedContentItems>();
+}
+
+void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
+{
+    int version = ClipArchiveVersion;
+    archive.SerializeVersion(version, ClipArchiveVersion);
+    if (archive.IsStoring()) {
+        archive.WriteObject(m_path.Get());
+        Quillon::SerializeMatrix(m_matrix, archive);
+        archive.WriteObject(m_markedContent.Get());
+    } else {
+        m_path = archive.ReadObjectOf<Quillon::IPathConstruction>();
+        Quillon::SerializeMatrix(m_matrix, archive);
+        m_markedContent = archive.ReadObjectOf<IMarkedContentItems>();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text clip path
+
+CTextClipPath::~CTextClipPath() = default;
+
+ITextRunsContainer& CTextClipPath::GetRunsChecked() const
+{
+    TSL_CHECK_INTERNAL(m_runs);
+    return *m_runs;
+}
+
+void CTextClipPath::SetTextRuns(ITextRunsContainer* runs)
+{
+    m_runs = runs;
+}
+
+bool CTextClipPath::IsEqual(const IClipPath* other, double /*tolerance*/) const
+{
+    if (!other || other->GetType() != ClipPathText)
+        return false;
+    ITextClipPath* t = const_cast<IClipPath*>(other)->AsTextClipPath();
+    TSL_CHECK_INTERNAL(t != nullptr);
+    ITextRunsContainer* otherRuns = t->GetTextRuns();
+    TSL_CHECK_INTERNAL(otherRuns != nullptr);
+    return GetRunsChecked().IsSameAs(otherRuns);
+}
+
+Tsl::CPtr<IClipPath> CTextClipPath::Clone() const
+{
+    Tsl::CPtr<CTextClipPath> clone(new CTextClipPath());
+    clone->m_runs = GetRunsChecked().Clone();
+    return Tsl::CPtr<IClipPath>(clone.Get());
+}
+
+void CTextClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
+{
+    ITextRunsContainer& runs = GetRunsChecked();
+    CBox box;
+    const std::int32_t count = runs.GetSize();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ITextRun* run = runs.GetAt(i);
+        TSL_CHECK_INTERNAL(run != nullptr);
+        const CBox runBox = CBox::Of(run->GetBoundingQuad());
+        if (box.IsEmpty()) {
+            box = runBox.IsEmpty() ? CBox{} : runBox;
+        } else if (!runBox.IsEmpty()) {
+            box.L = std::min(box.L, runBox.L);
+            box.B = std::min(box.B, runBox.B);
+            box.R = std::max(box.R, runBox.R);
+            box.T = std::max(box.T, runBox.T);
+        }
+    }
+    SetQuad(quad, box);
+}
+
+void CTextClipPath::Transform(const double* matrix)
+{
+    ITextRunsContainer& runs = GetRunsChecked();
+    const Quillon::CPdfMatrix m = ClipMath::FromElements(matrix);
+    const std::int32_t count = runs.GetSize();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ITextRun* run = runs.GetAt(i);
+        TSL_CHECK_INTERNAL(run != nullptr);
+        IGraphicState* state = run->GetGraphicState();
+        TSL_CHECK_INTERNAL(state != nullptr);
+        const Quillon::CPdfMatrix product = ClipMath::Multiply(ClipMath::FromElements(state->GetCTM()), m);
+        state->SetCTM(product.Elements);
+    }
+}
+
+// The codes and offsets of every glyph, in order, so that text clips of
+// different text hash apart (matrices are left to the interning key).
+std::int32_t CTextClipPath::GetHashCode() const
+{
+    ITextRunsContainer& runs = GetRunsChecked();
+    std::uint32_t hash = 0;
+    const std::int32_t count = runs.GetSize();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ITextRun* run = runs.GetAt(i);
+        TSL_CHECK_INTERNAL(run != nullptr);
+        const std::int32_t glyphs = run->GetGlyphCount();
+        for (std::int32_t g = 0; g < glyphs; ++g) {
+            IRenderedGlyph* glyph = run->GetGlyph(g);
+            const PdfFonts::CFontCode code = glyph->GetCode();
+            const std::uint32_t codeBits = code.Value | (code.TwoByte ? 0x10000u : 0u);
+            // Rotating by the glyph's place keeps equal codes at different
+            // places from cancelling out.
+            const std::uint32_t item = (codeBits * 0x9E3779B1u) ^ ClipMath::HashDouble(glyph->GetOffset());
+            hash ^= std::rotl(item, (g + 7 * i) & 31);
+        }
+    }
+    return static_cast<std::int32_t>(hash);
+}
+
+std::uint64_t CTextClipPath::GetInterningKey() const
+{
+    ITextRunsContainer& runs = GetRunsChecked();
+    std::uint64_t key = ClipMath::MixKey(ClipPathText, static_cast<std::uint64_t>(runs.GetSize()));
+    const std::int32_t count = runs.GetSize();
+    for (std::int32_t i = 0; i < count; ++i) {
+        ITextRun* run = runs.GetAt(i);
+        TSL_CHECK_INTERNAL(run != nullptr);
+        key = MixMatrix(key, run->GetMatrix());
+        if (IGraphicState* state = run->GetGraphicState())
+            key = MixMatrix(key, ClipMath::FromElements(state->GetCTM()));
+        const std::int32_t glyphs = run->GetGlyphCount();
+        key = ClipMath::MixKey(key, static_cast<std::uint64_t>(glyphs));
+        for (std::int32_t g = 0; g < glyphs; ++g) {
+            IRenderedGlyph* glyph = run->GetGlyph(g);
+            const PdfFonts::CFontCode code = glyph->GetCode();
+            key = ClipMath::MixKey(key, code.Value | (code.TwoByte ? 0x10000u : 0u));
+            key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(glyph->GetOffset()));
+        }
+    }
+    return key;
+}
+
+void CTextClipPath::Serialize(Tsl::CArchive& archive)
+{
+    if (archive.IsStoring())
+        archive.WriteObject(m_runs.Get());
+    else
+        m_runs = archive.ReadObjectOf<ITextRunsContainer>();
+}
+
+// ---------------------------------------------------------------------------
+// Clip region
+
+CClipRegionImpl::~CClipRegionImpl() = default;
+
+IClipPath* CClipRegionImpl::GetAt(std::int32_t index) const
+{
+    TSL_CHECK_INTERNAL(index >= 0 && static_cast<std::size_t>(index) < m_paths.GetSize());
+    return m_paths[static_cast<std::size_t>(index)].Get();
+}
+
+IClipPath& CClipRegionImpl::GetPathChecked(std::size_t index) const
+{
+    IClipPath* path = m_paths[index].Get();
+    TSL_CHECK_INTERNAL(path != nullptr);
+    return *path;
+}
+
+void CClipRegionImpl::RemoveLast()
+{
+    TSL_CHECK_INTERNAL(m_paths.GetSize() != 0);
+    m_paths.RemoveLast();
+}
+
+// A null path equals only a null path.
+bool CClipRegionImpl::IsEqual(const IClipRegion* other, double tolerance) const
+{
+    if (!other || other->GetSize() != GetSize())
+        return false;
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i) {
+        const IClipPath* mine = m_paths[i].Get();
+        const IClipPath* theirs = other->GetAt(static_cast<std::int32_t>(i));
+        if (!mine || !theirs) {
+            if (mine != theirs)
+                return false;
+            continue;
+        }
+        if (!mine->IsEqual(theirs, tolerance))
+            return false;
+    }
+    return true;
+}
+
+// A null path stays null in the clone.
+Tsl::CPtr<IClipRegion> CClipRegionImpl::Clone() const
+{
+    Tsl::CPtr<CClipRegionImpl> clone(new CClipRegionImpl());
+    clone->m_paths.Reserve(m_paths.GetSize());
+    for (const Tsl::CPtr<IClipPath>& path : m_paths)
+        clone->m_paths.Add(path ? path->Clone() : Tsl::CPtr<IClipPath>());
+    return Tsl::CPtr<IClipRegion>(clone.Get());
+}
+
+void CClipRegionImpl::GetBoundingRect(Quillon::CPdfRect& rect) const
+{
+    CBox box;
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i) {
+        Quillon::CPdfQuadrilateral quad;
+        if (i == 0) {
+            GetPathChecked(i).GetBoundingQuad(quad);
+            box = CBox::Of(quad);
+            continue;
+        }
+        if (box.IsEmpty()) {
+            box = CBox{};
+            continue;
+        }
+        GetPathChecked(i).GetBoundingQuad(quad);
+        const CBox pathBox = CBox::Of(quad);
+        if (pathBox.IsEmpty()) {
+            box = CBox{};
+            continue;
+        }
+        box.L = std::max(box.L, pathBox.L);
+        box.B = std::max(box.B, pathBox.B);
+        box.R = std::min(box.R, pathBox.R);
+        box.T = std::min(box.T, pathBox.T);
+        if (!(box.L < box.R) || !(box.B < box.T))
+            box = CBox{};
+    }
+    rect = Quillon::CPdfRect{box.L, box.T, box.R, box.B};
+}
+
+void CClipRegionImpl::Transform(const double* matrix)
+{
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i)
+        GetPathChecked(i).Transform(matrix);
+}
+
+std::int32_t CClipRegionImpl::GetHashCode() const
+{
+    std::uint32_t hash = 0;
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i)
+        hash ^= static_cast<std::uint32_t>(GetPathChecked(i).GetHashCode());
+    return static_cast<std::int32_t>(hash);
+}
+
+std::uint64_t CClipRegionImpl::GetInterningKey() const
+{
+    std::uint64_t key = ClipMath::MixKey(0, m_paths.GetSize());
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i)
+        key = ClipMath::MixKey(key, GetPathChecked(i).GetInterningKey());
+    return key;
+}
+
+// A region read back holds no null path: one in the archive is refused.
+void CClipRegionImpl::Serialize(Tsl::CArchive& archive)
+{
+    int version = ClipArchiveVersion;
+    archive.SerializeVersion(version, ClipArchiveVersion);
+    if (archive.IsStoring()) {
+        archive << static_cast<std::int32_t>(m_paths.GetSize());
+        for (const Tsl::CPtr<IClipPath>& path : m_paths)
+            archive.WriteObject(path.Get());
+        return;
+    }
+    m_paths.RemoveAll();
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0)
+        archive.GenerateArchiveError();
+    // Every path takes at least the byte of its null class name.
+    archive.CheckRemaining(static_cast<std::uint64_t>(count));
+    m_paths.Reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Tsl::CPtr<IClipPath> path = archive.ReadObjectOf<IClipPath>();
+        if (!path)
+            archive.GenerateArchiveError();
+        m_paths.Add(path);
+    }
+}
+
+} // namespace HighlevelContent

@@ -1,0 +1,105 @@
+// Clip paths (graphics and text) and the clip region that lists them.
+#pragma once
+
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Tsl/Array.h"
+
+namespace HighlevelContent {
+
+// Matrix products and the hash of a matrix that the clip paths share.
+namespace ClipMath {
+// A × M: A applied first.
+Quillon::CPdfMatrix Multiply(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& m);
+Quillon::CPdfMatrix FromElements(const double* matrix);
+// 0 for a zero of either sign, else the high and low halves of the bits XORed.
+std::uint32_t HashDouble(double value);
+// A number's cell on a grid of 1/64, the part of the interning keys that
+// stands for a coordinate (coordinates closer than the grid mostly share it).
+std::uint64_t QuantiseForKey(double value);
+// Mixes a value into a 64-bit key.
+std::uint64_t MixKey(std::uint64_t key, std::uint64_t value);
+} // namespace ClipMath
+
+class CGraphicsClipPath : public IGraphicsClipPath {
+public:
+    CGraphicsClipPath() = default;
+
+    bool IsEqual(const IClipPath* other, double tolerance) const override;
+    Tsl::CPtr<IClipPath> Clone() const override;
+    void GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const override;
+    void Transform(const double* matrix) override;
+    std::int32_t GetHashCode() const override;
+    std::uint64_t GetInterningKey() const override;
+
+    Quillon::IPathConstruction* GetPath() const override { return m_path.Get(); }
+    void SetPath(Quillon::IPathConstruction* path) override { m_path = path; }
+    const double* GetMatrix() const override { return m_matrix.Elements; }
+    void SetMatrix(const double* matrix) override { m_matrix = ClipMath::FromElements(matrix); }
+    IMarkedContentItems* GetMarkedContentItems() const override { return m_markedContent.Get(); }
+    void SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items) override;
+
+    void Serialize(Tsl::CArchive& archive) override;
+
+protected:
+    ~CGraphicsClipPath() override;
+
+private:
+    Tsl::CPtr<Quillon::IPathConstruction> m_path;
+    Quillon::CPdfMatrix m_matrix = IdentityMatrix;
+    Tsl::CPtr<IMarkedContentItems> m_markedContent;
+};
+
+class CTextClipPath : public ITextClipPath {
+public:
+    CTextClipPath() = default;
+
+    bool IsEqual(const IClipPath* other, double tolerance) const override;
+    Tsl::CPtr<IClipPath> Clone() const override;
+    void GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const override;
+    void Transform(const double* matrix) override;
+    std::int32_t GetHashCode() const override;
+    std::uint64_t GetInterningKey() const override;
+
+    ITextRunsContainer* GetTextRuns() const override { return m_runs.Get(); }
+    void SetTextRuns(ITextRunsContainer* runs) override;
+
+    void Serialize(Tsl::CArchive& archive) override;
+
+protected:
+    ~CTextClipPath() override;
+
+private:
+    ITextRunsContainer& GetRunsChecked() const;
+
+    Tsl::CPtr<ITextRunsContainer> m_runs;
+};
+
+class CClipRegionImpl : public IClipRegion {
+public:
+    CClipRegionImpl() = default;
+
+    std::int32_t GetSize() const override { return static_cast<std::int32_t>(m_paths.GetSize()); }
+    IClipPath* GetAt(std::int32_t index) const override;
+    void Add(const Tsl::CPtr<IClipPath>& path) override { m_paths.Add(path); }
+    void RemoveLast() override;
+    bool IsEqual(const IClipRegion* other, double tolerance) const override;
+    Tsl::CPtr<IClipRegion> Clone() const override;
+    void GetBoundingRect(Quillon::CPdfRect& rect) const override;
+    void Transform(const double* matrix) override;
+    std::int32_t GetHashCode() const override;
+    std::uint64_t GetInterningKey() const override;
+
+    void Serialize(Tsl::CArchive& archive) override;
+
+protected:
+    ~CClipRegionImpl() override;
+
+private:
+    IClipPath& GetPathChecked(std::size_t index) const;
+
+    Tsl::CArray<Tsl::CPtr<IClipPath>> m_paths;
+};
+
+} // namespace HighlevelContent

@@ -1,0 +1,38 @@
+// The clip-region storage of a high-level content.
+#include "Highlevel/ClipStorage.h"
+
+#include "Highlevel/ClipPathImpl.h"
+
+namespace HighlevelContent {
+
+std::size_t CClipStorage::CKeyHash::operator()(const CKey& key) const noexcept
+{
+    return static_cast<std::size_t>(ClipMath::MixKey(key.InterningKey, static_cast<std::uint32_t>(key.HashCode)));
+}
+
+CClipStorage::CClipStorage() = default;
+CClipStorage::~CClipStorage() = default;
+
+IClipRegion* CClipStorage::Add(IClipRegion* region)
+{
+    TSL_CHECK_INTERNAL(region != nullptr);
+    const CKey key{region->GetHashCode(), region->GetInterningKey()};
+    const auto [first, last] = m_byKey.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        IClipRegion* stored = m_regions[it->second].Get();
+        if (region->IsEqual(stored, MatchTolerance))
+            return stored;
+    }
+    Tsl::CPtr<IClipRegion> clone = region->Clone();
+    const std::size_t index = m_regions.Add(clone);
+    m_byKey.emplace(key, index);
+    return clone.Get();
+}
+
+void CClipStorage::Clear()
+{
+    m_byKey.clear();
+    m_regions.RemoveAll();
+}
+
+} // namespace HighlevelContent

@@ -1,0 +1,150 @@
+// Keeps the logical structure of a tagged document true while the items of
+// a high-level content are inserted, replaced, merged or deleted. An item is
+// linked to the structure through the MCID in the properties of the
+// innermost entry of its marked-content stack; the content's StructParents
+// key and the MCID name a parent-tree entry, whose element lists the MCID
+// among its children. The content calls one bookkeeping operation before it
+// changes its item array; a check error raised here reaches the content,
+// which switches its structure tracking off.
+#pragma once
+
+#include "Structure/IStructureElement.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Quillon {
+class IPdfDocument;
+namespace AutoTypified {
+class IPageObject;
+class IStructureTreeRootDict;
+} // namespace AutoTypified
+} // namespace Quillon
+
+namespace HighlevelContent {
+
+class IContent;
+class IContentItem;
+class IMarkedContentItems;
+class CParentTree;
+
+// How a deleted item was linked into the structure, so that inserting it
+// again puts the links back. An item holds at most one and deletes it.
+class CStructureUndoRecord {
+public:
+    // The element that listed the item's MCID; null: nothing recorded.
+    Tsl::CPtr<IStructureElement> element;
+    // The element, its parent, ... up to the last ancestor below the root.
+    Tsl::CArray<Tsl::CPtr<IStructureElement>> branch;
+    int key = -1;
+    int mcid = -1;
+    // The index of the MCID among the element's children.
+    int childIndex = -1;
+    // Entry i: the index of branch entry i among its parent's children.
+    Tsl::CArray<int> branchIndexes;
+    // The item that holds the record (borrowed): a restore that finds its
+    // MCID taken gives it a new one.
+    IContentItem* item = nullptr;
+};
+
+class CStructureHelper {
+public:
+    // Over the content, whose document must be set (internal errors for a
+    // null content or document).
+    explicit CStructureHelper(IContent* content);
+    ~CStructureHelper();
+    CStructureHelper(const CStructureHelper&) = delete;
+    CStructureHelper& operator=(const CStructureHelper&) = delete;
+
+    // Bookkeeping, each called before the content changes its items.
+    void OnInsert(IContentItem* item, int index);
+    void OnReplace(IContentItem* item, int index);
+    void OnInsertArray(const Tsl::CArray<Tsl::CPtr<IContentItem>>& items, int index);
+    void OnReplaceRange(int index, int count, const Tsl::CPtr<IContentItem>& item);
+    void OnDelete(int index);
+
+    // Undo records.
+    bool SaveItemState(IContentItem* item, CStructureUndoRecord& record);
+    void RestoreItemState(const CStructureUndoRecord& record);
+
+    // Whole-content operations.
+    // Gives every element an item links to, and its ancestors below the
+    // root, an ID (true), or removes them (false).
+    void SetElementIds(bool withIds);
+    void SetElementsPage(const Tsl::CPtr<Quillon::AutoTypified::IPageObject>& page);
+    // Links the item to an element (a new Span when it has none) and sets
+    // the element's ActualText; the item gets an innermost ActualText entry.
+    void SetActualText(IContentItem* item, const Tsl::CUnicodeString& text);
+    // Every element an item links to, and each above it, must be listed
+    // in its parent.
+    void CheckItemElements();
+    void GetStructureText(Tsl::CUnicodeString& text);
+    // Removes the element of every item that has one from its parent.
+    void RemoveElements();
+
+    // The same operations under the names the content uses.
+    void MarkElements(bool assign) { SetElementIds(assign); }
+    Tsl::CUnicodeString Dump()
+    {
+        Tsl::CUnicodeString text;
+        GetStructureText(text);
+        return text;
+    }
+
+    // Shared lookups and steps.
+    static int GetItemMcid(IContentItem* item);
+    static void SetItemMcid(IContentItem* item, int mcid);
+    static void ResetItemMarkedContent(IContentItem* item);
+    // The element of the item, only when it is still part of the tree (an
+    // element its parent no longer lists is never reached).
+    static Tsl::CPtr<IStructureElement> FindItemElement(IContentItem* item);
+    static Tsl::CPtr<CParentTree> CreateItemParentTree(IContentItem* item);
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> GetStructTreeRoot();
+    Tsl::CPtr<CParentTree> CreateParentTree();
+    IStructureElement* GetRootElement();
+    int GetOrAssignStructParents();
+    Tsl::CPtr<IStructureElement> FindPrecedingElement(int key);
+    std::pair<Tsl::CPtr<IStructureElement>, bool> FindInsertionParent(int index);
+    static int FindMarkedContentIdChild(IStructureElement* element, int mcid);
+    bool IsOnlyHolderOfMcid(int index);
+    static std::pair<bool, Tsl::CPtr<IStructureElement>>
+    FollowPath(IStructureElement* start, const Tsl::CArray<Tsl::CPtr<IStructureElement>>& path);
+    static int GetCommonDepth(const Tsl::CArray<Tsl::CPtr<IStructureElement>>& a,
+                              const Tsl::CArray<Tsl::CPtr<IStructureElement>>& b);
+    static int GetGraftIndex(const Tsl::CArray<Tsl::CPtr<IStructureElement>>& path, int depth, bool before);
+    Tsl::CPtr<IStructureElement> GraftElement(IStructureElement* source, IStructureElement* anchor, bool before);
+    static void DetachElement(IStructureElement* element);
+    static void AddActualTextSequence(IContentItem* item, const Tsl::CUnicodeString& text);
+    static Tsl::CUnicodeString DescribeItem(IContentItem* item);
+
+private:
+    // Runs an operation so that a check error it raises first undoes the
+    // changes it made, then reaches the caller.
+    template <class F> void Guarded(F&& operation);
+    // Notes how to undo a change of the running operation.
+    void Journal(std::function<void()> undo);
+    void SetContentKey(int key);
+    void SetItemStack(IContentItem* item, IMarkedContentItems* stack);
+    void InsertMcidChild(IStructureElement* element, int index, int mcid);
+    void RemoveChildAt(IStructureElement* element, int index);
+    void SetParentTreeEntry(int key, int mcid, IStructureElement* element);
+    void ClearParentTreeEntry(int key, int mcid);
+    void Detach(IStructureElement* element);
+    int NextMcid(int key);
+    Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
+    static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly);
+    void SetItemMcidJournaled(IContentItem* item, int mcid);
+    void InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source);
+    void UnlinkFrom(IContent* content, int mcid, IStructureElement* element);
+
+    Quillon::IPdfDocument* m_document;
+    IContent* m_content;
+    Tsl::CPtr<IStructureElement> m_rootElement;
+    std::vector<std::function<void()>>* m_journal = nullptr;
+};
+
+} // namespace HighlevelContent
