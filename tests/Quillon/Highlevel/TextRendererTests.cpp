@@ -3,6 +3,8 @@
 // adjustments, vertical writing, and the values a file may give that leave no
 // usable matrix.
 #include "Content/ContentItemsImpl.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Fonts/Type3Font.h"
 #include "Highlevel/TextRenderer.h"
 #include "PageListTestSupport.h"
@@ -10,6 +12,7 @@
 #include "TextRunsTestSupport.h"
 #include "Typified.Type3FontDictImpl.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -179,7 +182,9 @@ TEST(TextRenderer, FileValuesNeverRaiseAnInternalError)
     ExpectOffsets(Render(State(10), font.Get(), {S("AAB")}), {0, 0, 0}, "no width");
     font->SetWidth('A', std::nan(""));
     ExpectOffsets(Render(State(10), font.Get(), {S("AB")}), {0, 0}, "not a number");
-    // Numbers that are not finite give nothing.
+    // A font size that is not a number gives nothing; spacing that is not a
+    // number adds nothing.
+    font = Tsl::CPtr<CTestFont>(new CTestFont());
     ExpectOffsets(Render(State(std::nan("")), font.Get(), {S("AB")}), {}, "font size not a number");
     ExpectOffsets(Render(State(10, 100, std::nan("")), font.Get(), {S("AB")}), {0, 0.5}, "spacing not a number");
 
