@@ -278,9 +278,10 @@ public:
     // Matrix := matrix × M (six numbers).
     virtual void Transform(const double* matrix) = 0;
     virtual std::int32_t GetHashCode() const = 0;
-    // A second key for interning, equal for clip paths that are equal at any
-    // tolerance below 1/64: clip paths with the same hash code and different
-    // keys are never compared.
+    // A second key for interning: clip paths with the same hash code and
+    // different keys are never compared. Its numbers are taken on a grid of
+    // 1/64, so clip paths that are equal within a small tolerance nearly
+    // always share it (the rare pair that does not is stored twice).
     virtual std::uint64_t GetInterningKey() const = 0;
 
 protected:

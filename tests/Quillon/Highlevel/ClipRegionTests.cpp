@@ -303,6 +303,12 @@ TEST_F(Clips, RegionsThatHashAlikeAreToldApart)
         EXPECT_EQ(storage.Add(again.Get()), stored[k - 1]) << k;
     }
     EXPECT_EQ(storage.GetSize(), 50);
+    // A region with the same hash code within the tolerance of a stored one
+    // is matched.
+    Tsl::CPtr<HC::IClipRegion> near = Region({RectangleClip(0, 0, 10, 10, Matrix(1.0001, 0, 0, 1.0001, 0, 0))});
+    EXPECT_EQ(near->GetHashCode(), stored[0]->GetHashCode());
+    EXPECT_EQ(storage.Add(near.Get()), stored[0]);
+    EXPECT_EQ(storage.GetSize(), 50);
 }
 
 // Seconds to intern `count` distinct regions that all hash alike.

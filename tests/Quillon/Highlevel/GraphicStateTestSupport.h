@@ -3,6 +3,7 @@
 // of them, and archive round trips.
 #pragma once
 
+#include "ArchiveTestSupport.h"
 #include "Highlevel/ClipPathImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -127,20 +128,14 @@ inline Tsl::CPtr<HC::IClipRegion> Region(std::initializer_list<Tsl::CPtr<HC::IGr
 // The bytes of the object's own fields (no class name before them).
 inline std::vector<unsigned char> StoreFields(Tsl::IObject& object)
 {
-    Tsl::CMemoryFile file(u"archive");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
-    object.Serialize(archive);
-    archive.Close();
-    return file.DetachData();
+    return ArchiveTest::StoreBody(object);
 }
 
 // A new object made by the name, filled from the bytes.
 template <class I> Tsl::CPtr<I> LoadObject(const char16_t* name, std::vector<unsigned char> bytes)
 {
     Tsl::CPtr<I> object = Tsl::CreateObject<I>(name);
-    Tsl::CMemoryFile file(std::move(bytes), u"archive");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Load);
-    object->Serialize(archive);
+    ArchiveTest::LoadBody(*object, std::move(bytes));
     return object;
 }
 
