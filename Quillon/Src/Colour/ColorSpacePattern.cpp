@@ -2,6 +2,8 @@
 
 #include "Typified.Type1PatternDict.h"
 
+#include <cmath>
+
 namespace HighlevelContent {
 
 namespace {
@@ -16,11 +18,17 @@ CColorPattern::CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPattern
 {
 }
 
+CColorPattern::CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPatternDict* pattern,
+                             const Tsl::CArray<double>& components)
+    : m_space(space), m_pattern(pattern), m_components(components)
+{
+}
+
 CColorPattern::~CColorPattern() = default;
 
 Tsl::CPtr<IColor> CColorPattern::Clone()
 {
-    return Tsl::CPtr<IColor>(new CColorPattern(m_space, m_pattern.Get()));
+    return Tsl::CPtr<IColor>(new CColorPattern(m_space, m_pattern.Get(), m_components));
 }
 
 bool CColorPattern::IsEqual(IColor* other)
@@ -32,6 +40,13 @@ bool CColorPattern::IsEqual(IColor* other)
     auto* pattern = dynamic_cast<IColorPattern*>(other);
     if (!pattern)
         return false;
+    const CColorValue components = other->GetColorValue();
+    if (components.Components.GetSize() != m_components.GetSize())
+        return false;
+    for (std::size_t i = 0; i < m_components.GetSize(); ++i) {
+        if (std::fabs(components.Components[i] - m_components[i]) >= 0.001)
+            return false;
+    }
     const Tsl::CPtr<Quillon::AutoTypified::IPatternDict> theirs = pattern->GetPattern();
     if (!m_pattern || !theirs)
         return !m_pattern && !theirs;
@@ -40,7 +55,9 @@ bool CColorPattern::IsEqual(IColor* other)
 
 CColorValue CColorPattern::GetColorValue()
 {
-    return CColorValue();
+    CColorValue value;
+    value.Components = m_components;
+    return value;
 }
 
 Tsl::CPtr<Quillon::AutoTypified::IPatternDict> CColorPattern::GetPattern()
@@ -53,10 +70,20 @@ void CColorPattern::Serialize(Tsl::CArchive& archive)
     if (archive.IsStoring()) {
         WriteColorSpaceHandle(archive, m_space);
         archive.WriteObject(m_pattern.Get());
+        archive << static_cast<std::int32_t>(m_components.GetSize());
+        for (double component : m_components)
+            archive.Write(&component, sizeof component);
         return;
     }
     m_space = ReadColorSpaceHandle(archive);
     m_pattern = archive.ReadObjectOf<Quillon::AutoTypified::IPatternDict>();
+    std::int32_t count = 0;
+    archive >> count;
+    if (count < 0 || count > 32)
+        archive.GenerateArchiveError();
+    m_components.SetSize(static_cast<std::size_t>(count));
+    for (double& component : m_components)
+        archive.Read(&component, sizeof component);
 }
 
 CColorSpacePattern::CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources) : m_resources(resources)
@@ -74,8 +101,12 @@ Tsl::CPtr<IColor> CColorSpacePattern::CreateColor(const CColorValue& value)
         return nullptr;
     if (pattern->GetPatternType() == TilingPattern) {
         const Tsl::CPtr<Quillon::AutoTypified::IType1PatternDict> tiling = pattern->AsType1Pattern();
-        if (tiling && tiling->GetPaintType() == UncolouredPaint)
-            return nullptr;
+        if (tiling && tiling->GetPaintType() == UncolouredPaint) {
+            // Painted in the colour the components give.
+            if (value.Components.IsEmpty())
+                return nullptr;
+            return Tsl::CPtr<IColor>(new CColorPattern(this, pattern.Get(), value.Components));
+        }
     }
     return Tsl::CPtr<IColor>(new CColorPattern(this, pattern.Get()));
 }

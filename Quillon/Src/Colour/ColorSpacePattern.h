@@ -14,17 +14,23 @@ public:
     // Made by name (archives): no space, no pattern.
     CColorPattern() = default;
     CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPatternDict* pattern);
+    // A tiling pattern without colours of its own painted in the colour of
+    // the components (in the pattern space's underlying space).
+    CColorPattern(IColorSpace* space, Quillon::AutoTypified::IPatternDict* pattern,
+                  const Tsl::CArray<double>& components);
 
     IColorSpace* GetColorSpace() override { return m_space; }
     Tsl::CPtr<IColor> Clone() override;
-    // Same space object and equal pattern dictionaries; a null colour is an
-    // internal error.
+    // Same space object, equal pattern dictionaries and the same components
+    // within 0.001; a null colour is an internal error.
     bool IsEqual(IColor* other) override;
-    // A pattern colour has no components: the value is empty.
+    // The components of an uncoloured tiling pattern's colour; a coloured
+    // pattern has none. The pattern name is empty.
     CColorValue GetColorValue() override;
     Tsl::CPtr<Quillon::AutoTypified::IPatternDict> GetPattern() override;
     // The space handle, then the pattern dictionary as an object (null
-    // allowed); an object of another class is the archive error.
+    // allowed; an object of another class is the archive error), then the
+    // number of components and the components.
     void Serialize(Tsl::CArchive& archive) override;
 
 private:
@@ -32,6 +38,7 @@ private:
 
     IColorSpace* m_space = nullptr;
     Tsl::CPtr<Quillon::AutoTypified::IPatternDict> m_pattern;
+    Tsl::CArray<double> m_components;
 };
 
 class QUILLON_API CColorSpacePattern final : public IColorSpace, public CColorSpaceHandle {
@@ -42,8 +49,9 @@ public:
     std::int32_t GetFamily() override { return ColorFamily_Pattern; }
     std::uint32_t ConvertToRGB(IColor*) override { return NoRgbValue; }
     // The pattern of the value's name in the resources, looked up now; null
-    // when the resources have none of that name or it is a tiling pattern
-    // without colours of its own (PaintType 2).
+    // when the resources have none of that name. A tiling pattern without
+    // colours of its own (PaintType 2) keeps the value's components, the
+    // colour it paints in; without components it gives null.
     Tsl::CPtr<IColor> CreateColor(const CColorValue& value) override;
     Tsl::CPtr<IColor> CreateDefaultColor() override { return nullptr; }
     Quillon::AutoTypified::IColourSpace* GetColourSpaceValue() override { return nullptr; }

@@ -3,7 +3,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Quillon/HighlevelGraphicState.h"
-#include "Highlevel/ContentStructurePort.h"
+#include "Structure/StructureHelper.h"
 #include "Tsl/Exception.h"
 #include "Tsl/HandleTable.h"
 

@@ -4,7 +4,7 @@
 #include "Highlevel/HighlevelContentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelGraphicState.h"
-#include "Highlevel/ContentStructurePort.h"
+#include "Structure/StructureHelper.h"
 #include "Tsl/HandleTable.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace HighlevelContent {
 
@@ -118,7 +119,7 @@ Quillon::CPdfMatrix MultiplyMatrices(const Quillon::CPdfMatrix& first, const Qui
 }
 
 // ---------------------------------------------------------------------------
-// The common part
+// The fields every item has
 
 CContentItemCore::CContentItemCore() = default;
 
@@ -257,10 +258,10 @@ void CContentItemCore::CoreSaveUndoState(IContentItem& self)
     TSL_CHECK_INTERNAL(m_parent);
     CStructureHelper helper(m_parent);
     DropUndoRecord();
-    auto* record = new CStructureUndoRecord;
-    m_undoRecord = record;
-    if (!helper.SaveItemState(&self, *record))
-        DropUndoRecord();
+    // Held only once the helper has filled it: a failing helper leaves none.
+    std::unique_ptr<CStructureUndoRecord> record(new CStructureUndoRecord);
+    if (helper.SaveItemState(&self, *record))
+        m_undoRecord = record.release();
 }
 
 void CContentItemCore::CoreRestoreUndoState()

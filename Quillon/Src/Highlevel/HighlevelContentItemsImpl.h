@@ -11,7 +11,7 @@
 
 namespace HighlevelContent {
 
-// The fields and the work of the common part, outside the template so that
+// The fields every item has and the work on them, outside the template so that
 // the template stays a thin forwarding layer. A public base, so that the
 // content can ask an item read from an archive whether it has a state.
 class CContentItemCore {

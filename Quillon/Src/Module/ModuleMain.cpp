@@ -27,6 +27,7 @@
 #include "Fonts/UnicodeCMapObject.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/TextRunsModule.h"
+#include "Highlevel/PdfRendererImpl.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -123,6 +124,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterColorICCBasedClass(type);
     HighlevelContent::RegisterGraphicStateClasses(type);
     HighlevelContent::RegisterTextRunClasses(type);
+    // The renderer of high-level content.
+    RegisterRendererClasses(type);
 }
 
 } // namespace Quillon

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -169,6 +170,15 @@ std::int64_t CParentTree::HighestKey() const
 {
     const std::set<std::int64_t> keys = Keys();
     return keys.empty() ? -1 : *keys.rbegin();
+}
+
+std::int32_t CParentTree::GetPrecedingKey(std::int32_t key) const
+{
+    const std::set<std::int64_t> keys = Keys();
+    auto below = keys.lower_bound(key);
+    if (below == keys.begin())
+        return -1;
+    return static_cast<std::int32_t>(*std::prev(below));
 }
 
 std::int32_t CParentTree::GetKeyCount() const

@@ -36,6 +36,8 @@ public:
     std::int32_t AllocateKey();
     // The number of keys allocated so far: the next key AllocateKey gives.
     std::int32_t GetKeyCount() const;
+    // The largest key of the tree below the key; -1 when there is none.
+    std::int32_t GetPrecedingKey(std::int32_t key) const;
 
     // The array of the key; null when the tree has no such key or its value
     // is no array (the StructParent of an annotation names an element).

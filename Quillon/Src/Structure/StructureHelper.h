@@ -13,7 +13,9 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace Quillon {
 class IPdfDocument;
@@ -27,6 +29,7 @@ namespace HighlevelContent {
 
 class IContent;
 class IContentItem;
+class IMarkedContentItems;
 class CParentTree;
 
 // How a deleted item was linked into the structure, so that inserting it
@@ -43,6 +46,9 @@ public:
     int childIndex = -1;
     // Entry i: the index of branch entry i among its parent's children.
     Tsl::CArray<int> branchIndexes;
+    // The item that holds the record (borrowed): a restore that finds its
+    // MCID taken gives it a new one.
+    IContentItem* item = nullptr;
 };
 
 class CStructureHelper {
@@ -93,6 +99,8 @@ public:
     static int GetItemMcid(IContentItem* item);
     static void SetItemMcid(IContentItem* item, int mcid);
     static void ResetItemMarkedContent(IContentItem* item);
+    // The element of the item, only when it is still part of the tree (an
+    // element its parent no longer lists is never reached).
     static Tsl::CPtr<IStructureElement> FindItemElement(IContentItem* item);
     static Tsl::CPtr<CParentTree> CreateItemParentTree(IContentItem* item);
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> GetStructTreeRoot();
@@ -114,9 +122,29 @@ public:
     static Tsl::CUnicodeString DescribeItem(IContentItem* item);
 
 private:
+    // Runs an operation so that a check error it raises first undoes the
+    // changes it made, then reaches the caller.
+    template <class F> void Guarded(F&& operation);
+    // Notes how to undo a change of the running operation.
+    void Journal(std::function<void()> undo);
+    void SetContentKey(int key);
+    void SetItemStack(IContentItem* item, IMarkedContentItems* stack);
+    void InsertMcidChild(IStructureElement* element, int index, int mcid);
+    void RemoveChildAt(IStructureElement* element, int index);
+    void SetParentTreeEntry(int key, int mcid, IStructureElement* element);
+    void ClearParentTreeEntry(int key, int mcid);
+    void Detach(IStructureElement* element);
+    int NextMcid(int key);
+    Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
+    static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly);
+    void SetItemMcidJournaled(IContentItem* item, int mcid);
+    void InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source);
+    void UnlinkFrom(IContent* content, int mcid, IStructureElement* element);
+
     Quillon::IPdfDocument* m_document;
     IContent* m_content;
     Tsl::CPtr<IStructureElement> m_rootElement;
+    std::vector<std::function<void()>>* m_journal = nullptr;
 };
 
 } // namespace HighlevelContent

@@ -448,6 +448,26 @@ TEST_F(PatternColours, NamesBecomePatternColoursWithoutRgbValues)
     ExpectInternalError([] { Tsl::MakeObject<HC::CColorSpacePattern>(nullptr); });
 }
 
+TEST_F(PatternColours, UncolouredTilingPatternsKeepTheComponentsTheyPaintIn)
+{
+    Tsl::CPtr<HC::CColorSpacePattern> space = Tsl::MakeObject<HC::CColorSpacePattern>(resources.Get());
+    HC::CColorValue value;
+    value.PatternName = Tsl::CString("Stencil");
+    value.Components = Components({0.2, 0.4, 0.6});
+    Tsl::CPtr<HC::IColor> color = space->CreateColor(value);
+    ASSERT_TRUE(color);
+    EXPECT_EQ(Tsl::CheckedCast<HC::IColorPattern>(color.Get())->GetPattern()->GetPatternType(), 1);
+    const HC::CColorValue kept = color->GetColorValue();
+    EXPECT_EQ(std::vector<double>(kept.Components.begin(), kept.Components.end()),
+              (std::vector<double>{0.2, 0.4, 0.6}));
+    EXPECT_TRUE(color->IsEqual(color->Clone().Get()));
+    Tsl::CPtr<HC::IColor> loaded = Load(Store(color.Get()));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsEqual(color.Get()));
+    value.Components = Components({0.2, 0.4, 0.9});
+    EXPECT_FALSE(space->CreateColor(value)->IsEqual(color.Get()));
+}
+
 TEST_F(PatternColours, PatternColoursComeBackFromTheirArchive)
 {
     Tsl::CPtr<HC::CColorSpacePattern> space = Tsl::MakeObject<HC::CColorSpacePattern>(resources.Get());

@@ -12,7 +12,10 @@
 #include "Streams/CommonStreams.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Syntax/PdfSyntaxParser.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.GroupAttributesDict.h"
+#include "Typified.GroupAttributesDictImpl.h"
 #include "Typified.ImageDict.h"
 #include "Typified.ShadingDict.h"
 #include "Typified.Type1FormDict.h"
@@ -64,13 +67,19 @@ public:
     {
     }
 
-    template <class I> Tsl::CPtr<I> New(const char16_t* name, bool indirect = true)
+    // A new typed dictionary in a new indirect object.
+    template <class I> Tsl::CPtr<I> New(const char16_t* name)
     {
         Tsl::CPtr<AT::ITypifiedItem> item;
         factory.CreateTypifiedNew(item, Tsl::CUnicodeString(name));
-        if (indirect)
-            item->MakeIndirect();
         return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+    }
+    // A typed view of a new direct dictionary.
+    template <class T> Tsl::CPtr<T> NewDirect()
+    {
+        Tsl::CPtr<Quillon::CPdfDictionary> dictionary;
+        pdf->GetValueCreator().CreateDictionary(dictionary);
+        return factory.CreateTypifiedFromDictionary<T>(dictionary);
     }
 
     // A graphic state with the CTM and, when the side is positive, a clip
@@ -138,7 +147,7 @@ public:
         const std::string text = "BI " + dictionary + " ID " + data + "\nEI";
         Tsl::CPtr<Quillon::IContent> content = Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName);
         Image::CReadImageStreamPtr stream(
-            new Quillon::CHeldBytesReadStream(reinterpret_cast<const BYTE*>(text.data()), text.size(), u"test"));
+            new Quillon::CHeldBytesReadStream(reinterpret_cast<const Quillon::BYTE*>(text.data()), text.size(), u"test"));
         Tsl::CPtr<Quillon::CPdfSyntaxParser> lexer(new Quillon::CPdfSyntaxParser(stream.Get(), 2048));
         Quillon::CPdfLexemesBufferedSupplier supplier(lexer.Get());
         Quillon::CContentStreamParser parser(pdf, content.Get(), &supplier, nullptr);
@@ -196,8 +205,8 @@ TEST(HighlevelRegistration, EveryNameCreatesItsClass)
     };
     for (const Row& row : rows) {
         Tsl::CPtr<Tsl::IObject> object = Tsl::CreateObject(Tsl::CUnicodeString(row.name));
-        ASSERT_TRUE(object) << Tsl::CUnicodeString(row.name).ToUtf8().Std();
-        EXPECT_TRUE(row.fits(object.Get())) << Tsl::CUnicodeString(row.name).ToUtf8().Std();
+        ASSERT_TRUE(object) << Tsl::CUnicodeString(row.name).ToUtf8();
+        EXPECT_TRUE(row.fits(object.Get())) << Tsl::CUnicodeString(row.name).ToUtf8();
         EXPECT_EQ(object->GetRefCount(), 1);
     }
 }
@@ -261,6 +270,9 @@ TEST_F(HighlevelItems, Sameness)
     const Quillon::CPdfRect box{0, 10, 10, 0};
     Tsl::CPtr<HC::CShadingItem> shading = Shading(Matrix(1, 0, 0, 1, 0, 0), &box);
     Tsl::CPtr<HC::CWatermarkItem> watermark = Watermark(Matrix(1, 0, 0, 1, 0, 0), box);
+    Tsl::CPtr<HC::CGroupItem> otherGroup = Group();
+    Tsl::CPtr<HC::IContentItem> shadingCopy = shading->Clone();
+    Tsl::CPtr<HC::IContentItem> watermarkCopy = watermark->Clone();
     struct Row {
         const char* what;
         HC::IContentItem* a;
@@ -272,11 +284,11 @@ TEST_F(HighlevelItems, Sameness)
         {"inline pictures, equal dictionaries", inlineA.Get(), inlineB.Get(), true},
         {"inline pictures, other dictionaries", inlineA.Get(), inlineWide.Get(), false},
         {"a group and its copy", group.Get(), groupCopy.Get(), true},
-        {"two groups", group.Get(), Group().Get(), false},
+        {"two groups", group.Get(), otherGroup.Get(), false},
         {"a placeholder and itself", placeholder.Get(), placeholder.Get(), true},
         {"two equal placeholders", placeholder.Get(), otherPlaceholder.Get(), false},
-        {"a shading and its copy", shading.Get(), shading->Clone().Get(), true},
-        {"a watermark and its copy", watermark.Get(), watermark->Clone().Get(), true},
+        {"a shading and its copy", shading.Get(), shadingCopy.Get(), true},
+        {"a watermark and its copy", watermark.Get(), watermarkCopy.Get(), true},
         {"a picture and a group", picture.Get(), group.Get(), false},
         {"a shading and a watermark", shading.Get(), watermark.Get(), false},
     };
@@ -287,7 +299,9 @@ TEST_F(HighlevelItems, Sameness)
 TEST_F(HighlevelItems, SamenessNeedsTheObjects)
 {
     // A group dictionary that is no indirect object cannot be compared.
-    Tsl::CPtr<AT::IGroupAttributesDict> direct = New<AT::IGroupAttributesDict>(u"Typified.GroupAttributesDict", false);
+    Tsl::CPtr<AT::IGroupAttributesDict> direct = NewDirect<AT::CGroupAttributesDictImpl>();
+    ASSERT_TRUE(direct);
+    ASSERT_FALSE(direct->GetObject());
     Tsl::CPtr<HC::CGroupItem> group = Init(Tsl::MakeObject<HC::CGroupItem>(direct.Get()), Matrix(1, 0, 0, 1, 0, 0));
     ErrorTest::ExpectInternalError([&] { group->IsSameAs(Group().Get()); });
     Tsl::CPtr<HC::CInlinePictureItem> picture = InlinePicture();
@@ -587,6 +601,99 @@ TEST_F(HighlevelItems, CloneOfAContent)
     EXPECT_FALSE(copy->GetAt(0)->IsSameAs(content->GetAt(0))); // a picture copies its image
 }
 
+// The structure-prepared flag, the last byte of a content's archive body.
+bool StructurePrepared(HC::CContent& content)
+{
+    return ArchiveTest::StoreBody(content).back() == 1;
+}
+
+// A check error of the structure helper is consumed: the operation raises
+// nothing, the document is left as it was, tracking goes off and later edits
+// make no structure calls.
+TEST_F(HighlevelItems, AStructureCheckErrorSwitchesTrackingOff)
+{
+    Tsl::CPtr<HC::CContent> content = Content();
+    for (int i = 0; i < 3; ++i)
+        content->InsertAt(Picture().Get(), i, false);
+    content->SetStructParents(-5); // a key no parent tree can hold
+    content->SetItemActualText(content->GetAt(0), u"text");
+    EXPECT_FALSE(content->GetTrackStructure());
+    EXPECT_FALSE(document->GetTrailer()->GetRoot()->HasStructTreeRoot());
+    content->DeleteAt(0);
+    EXPECT_EQ(content->GetSize(), 2);
+    EXPECT_FALSE(StructurePrepared(*content));
+    EXPECT_FALSE(content->GetTrackStructure());
+    content->SetTrackStructure(true);
+    EXPECT_TRUE(content->GetTrackStructure());
+}
+
+// Tracked edits of an untagged document's content go through the helper.
+TEST_F(HighlevelItems, StructureBookkeepingNeverFailsAnEdit)
+{
+    Tsl::CPtr<HC::CContent> content = Content();
+    for (int i = 0; i < 3; ++i)
+        content->InsertAt(Picture().Get(), i, false);
+    EXPECT_FALSE(StructurePrepared(*content));
+    content->DeleteAt(0);
+    EXPECT_EQ(content->GetSize(), 2);
+    EXPECT_TRUE(StructurePrepared(*content));
+    const bool tracking = content->GetTrackStructure();
+    content->SetAt(Picture().Get(), 0);
+    content->ReplaceRange(0, 1, Picture());
+    Tsl::CArray<Tsl::CPtr<HC::IContentItem>> two;
+    two.Add(Picture());
+    two.Add(Picture());
+    content->ReplaceAtWithArray(two, 1);
+    EXPECT_EQ(content->GetSize(), 3);
+    if (!tracking) {
+        EXPECT_FALSE(content->GetTrackStructure());
+    }
+
+    // With tracking off no bookkeeping runs, not even the preparation.
+    Tsl::CPtr<HC::CContent> untracked = Content();
+    untracked->SetTrackStructure(false);
+    untracked->InsertAt(Picture().Get(), 0, false);
+    untracked->DeleteAt(0);
+    untracked->SetItemActualText(Picture().Get(), u"text");
+    EXPECT_FALSE(StructurePrepared(*untracked));
+    untracked->PrepareStructure(true);
+    EXPECT_TRUE(StructurePrepared(*untracked));
+
+    // A content of no document has no structure to keep: its edits work.
+    Tsl::CPtr<HC::CContent> loose = Tsl::MakeObject<HC::CContent>();
+    loose->InsertAt(Picture().Get(), 0, true);
+    loose->DeleteAt(0);
+    EXPECT_EQ(loose->GetSize(), 0);
+    EXPECT_TRUE(loose->GetTrackStructure());
+    ErrorTest::ExpectInternalError([&] { loose->DumpStructure(); });
+    ErrorTest::ExpectInternalError([&] { loose->GetStructureHelper(); });
+}
+
+TEST_F(HighlevelItems, CloneOfAnUntrackedContentTracks)
+{
+    Tsl::CPtr<HC::CContent> content = Content();
+    content->SetTrackStructure(false);
+    EXPECT_TRUE(content->Clone()->GetTrackStructure());
+}
+
+TEST_F(HighlevelItems, UndoStateNeedsAParent)
+{
+    Tsl::CPtr<HC::CPictureItem> item = Picture();
+    ErrorTest::ExpectInternalError([&] { item->SaveUndoState(); });
+    ErrorTest::ExpectInternalError([&] { item->RestoreUndoState(); });
+    EXPECT_FALSE(item->HasUndoState());
+    Tsl::CPtr<HC::CContent> content = Content();
+    content->InsertAt(item.Get(), 0, false);
+    // An item without a structure element holds no record afterwards,
+    // whether the helper answers or refuses.
+    try {
+        item->SaveUndoState();
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+    }
+    EXPECT_FALSE(item->HasUndoState());
+}
+
 // ---------------------------------------------------------------------------
 // Archives
 
@@ -672,7 +779,7 @@ TEST_F(HighlevelItems, ArchivesNameParentsAndDocumentsByCheckedHandles)
     }
     // The content is gone: its handle names nothing any more.
     Tsl::CPtr<HC::CPictureItem> reader = Tsl::MakeObject<HC::CPictureItem>();
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*reader, bytes); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*reader, bytes); });
 
     // A handle of another kind of object in the parent's place.
     std::vector<unsigned char> wrongKind = ArchiveTest::StoreBody(*Picture());
@@ -680,7 +787,7 @@ TEST_F(HighlevelItems, ArchivesNameParentsAndDocumentsByCheckedHandles)
     ASSERT_LT(documentHandle, 1ull << 32);
     for (int i = 0; i < 4; ++i)
         wrongKind[1 + i] = static_cast<unsigned char>(documentHandle >> (8 * i));
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*reader, wrongKind); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*reader, wrongKind); });
 
     // A content whose document field names an unknown handle.
     Tsl::CPtr<HC::CContent> empty = Content();
@@ -689,32 +796,32 @@ TEST_F(HighlevelItems, ArchivesNameParentsAndDocumentsByCheckedHandles)
     ASSERT_EQ(contentBytes.size(), 1u + 4 + 4 + 4 + 2);
     for (int i = 0; i < 4; ++i)
         contentBytes[9 + i] = 0xFE;
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
     contentBytes = ArchiveTest::StoreBody(*empty);
     contentBytes.back() = 2;
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
     contentBytes = ArchiveTest::StoreBody(*empty);
     contentBytes[1] = 0xFF;
     contentBytes[2] = 0xFF;
     contentBytes[3] = 0xFF;
     contentBytes[4] = 0xFF;
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*empty, contentBytes); });
 }
 
 TEST_F(HighlevelItems, DamagedItemArchivesAreArchiveErrors)
 {
     Tsl::CPtr<HC::CPlaceholderItem> placeholder = Placeholder();
     std::vector<unsigned char> body = ArchiveTest::StoreBody(*placeholder);
-    // version 0, common part: version 1, parent (4), state, marked content,
+    // version 0, fields of every item: version 1, parent (4), state, marked content,
     // group id (8), flag (1), unique id (8); then the quadrilateral.
     const std::size_t flagAt = body.size() - 1 - 64 - 8 - 1;
     ASSERT_EQ(body[flagAt], 0);
     body[flagAt] = 7;
     Tsl::CPtr<HC::CPlaceholderItem> reader = Tsl::MakeObject<HC::CPlaceholderItem>();
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*reader, body); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*reader, body); });
     body = ArchiveTest::StoreBody(*placeholder);
     body.resize(body.size() - 3);
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*reader, body); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*reader, body); });
 
     // A content whose stored item is of another class.
     Tsl::CPtr<HC::CContent> content = Content();
@@ -725,13 +832,13 @@ TEST_F(HighlevelItems, DamagedItemArchivesAreArchiveErrors)
     forged.insert(forged.end(), stack.begin(), stack.end());
     forged.insert(forged.end(), contentBytes.end() - 10, contentBytes.end());
     Tsl::CPtr<HC::CContent> target = Content();
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*target, forged); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*target, forged); });
     // An item without graphic state cannot be attached: the archive is bad.
     std::vector<unsigned char> noState(contentBytes.begin(), contentBytes.begin() + 5);
     std::vector<unsigned char> bare = ArchiveTest::Store(Tsl::MakeObject<HC::CPictureItem>().Get());
     noState.insert(noState.end(), bare.begin(), bare.end());
     noState.insert(noState.end(), contentBytes.end() - 10, contentBytes.end());
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*target, noState); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*target, noState); });
     EXPECT_EQ(target->GetSize(), 0);
 }
 

@@ -237,18 +237,18 @@ std::vector<unsigned char> StackBody(std::int32_t count, const std::vector<unsig
 TEST(MarkedContentItems, DamagedArchivesAreArchiveErrors)
 {
     Tsl::CPtr<HC::CMarkedContentItems> stack = Tsl::MakeObject<HC::CMarkedContentItems>();
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*stack, StackBody(-1, {})); });
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*stack, StackBody(1000000, {})); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*stack, StackBody(-1, {})); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*stack, StackBody(1000000, {})); });
     // A stored object of another class in an entry's place.
     Tsl::CPtr<HC::IMarkedContentItems> inner = Stack({});
     std::vector<unsigned char> wrong = ArchiveTest::Store(inner.Get());
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*stack, StackBody(1, wrong)); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*stack, StackBody(1, wrong)); });
 
     // A point byte other than 0 or 1.
     Tsl::CPtr<HC::CMarkedContentItem> entry = Tsl::MakeObject<HC::CMarkedContentItem>();
     std::vector<unsigned char> body = ArchiveTest::StoreBody(*entry);
     body.back() = 2;
-    ErrorTest::ExpectCheckError("ERR_BAD_ARCHIVE", [&] { ArchiveTest::LoadBody(*entry, body); });
+    ErrorTest::ExpectCheckError(Tsl::ERR_BAD_ARCHIVE.GetId(), [&] { ArchiveTest::LoadBody(*entry, body); });
 }
 
 TEST(MarkedContentItems, ANullEntryReadsBackAsNull)

@@ -1,0 +1,1207 @@
+#include "Highlevel/PdfRendererImpl.h"
+
+#include "Colour/ColorSpaceStorage.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Highlevel/HighlevelContentItemsImpl.h"
+#include "Highlevel/TextRenderer.h"
+#include "Highlevel/TextRun.h"
+#include "Highlevel/VectorGraphicsItem.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Typified.FontDict.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectStream.h"
+#include "Content/PageContent.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Typified.DataDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.GraphicsStateParameterDict.h"
+#include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.ShadingDict.h"
+#include "Typified.SoftMaskDict.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace Quillon {
+
+using HighlevelContent::CGraphicState;
+using HighlevelContent::CStateColor;
+using HighlevelContent::CColorValue;
+using HighlevelContent::IGraphicState;
+using HighlevelContent::IClipRegion;
+using HighlevelContent::IClipPath;
+using HighlevelContent::IGraphicsClipPath;
+using HighlevelContent::ITextClipPath;
+using HighlevelContent::IMarkedContentItems;
+using HighlevelContent::IMarkedContentItem;
+using HighlevelContent::ITextRunsContainer;
+using HighlevelContent::ITextRun;
+using HighlevelContent::IRenderedGlyph;
+using HighlevelContent::IColorSpace;
+using HighlevelContent::IColorSpaceStorage;
+using HighlevelContent::CTextRun;
+using HighlevelContent::CVectorGraphicsItem;
+using HighlevelContent::CPictureItem;
+using HighlevelContent::CGroupItem;
+using HighlevelContent::CWatermarkItem;
+using HighlevelContent::CInlinePictureItem;
+using HighlevelContent::CShadingItem;
+using HighlevelContent::HighlevelContentClassName;
+using HighlevelContent::IdentityMatrix;
+using HighlevelContent::GraphicStateClassName;
+using HighlevelContent::ClipRegionClassName;
+using HighlevelContent::GraphicsClipPathClassName;
+using HighlevelContent::TextClipPathClassName;
+using HighlevelContent::MarkedContentItemsClassName;
+using HighlevelContent::MarkedContentItemClassName;
+using HighlevelContent::TextRunsContainerClassName;
+using HighlevelContent::ColorFamily_DeviceGray;
+using HighlevelContent::ColorFamily_DeviceRGB;
+using HighlevelContent::ColorFamily_DeviceCMYK;
+
+namespace {
+
+const Tsl::CString DeviceGrayName("DeviceGray");
+const Tsl::CString DeviceRGBName("DeviceRGB");
+const Tsl::CString DeviceCMYKName("DeviceCMYK");
+const Tsl::CString PatternName("Pattern");
+const Tsl::CString CompoundTypeKey("ADBE_CompoundType");
+
+bool IsDeviceName(const Tsl::CString& name)
+{
+    return name == DeviceGrayName || name == DeviceRGBName || name == DeviceCMYKName;
+}
+
+// M x N, M applied first.
+CPdfMatrix Multiply(const CPdfMatrix& m, const CPdfMatrix& n)
+{
+    const double* a = m.Elements;
+    const double* b = n.Elements;
+    return CPdfMatrix{{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                       a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4],
+                       a[4] * b[1] + a[5] * b[3] + b[5]}};
+}
+
+double Determinant(const CPdfMatrix& m)
+{
+    return m.Elements[3] * m.Elements[0] - m.Elements[2] * m.Elements[1];
+}
+
+// The inverse of a matrix whose determinant is not 0.
+CPdfMatrix Invert(const CPdfMatrix& m)
+{
+    const double* e = m.Elements;
+    const double det = Determinant(m);
+    const double a = e[3] / det;
+    const double b = -e[1] / det;
+    const double c = -e[2] / det;
+    const double d = e[0] / det;
+    return CPdfMatrix{{a, b, c, d, -(e[4] * a + e[5] * c), -(e[4] * b + e[5] * d)}};
+}
+
+CPdfMatrix Translation(double tx, double ty)
+{
+    return CPdfMatrix{{1.0, 0.0, 0.0, 1.0, tx, ty}};
+}
+
+// Appends copies of the source's construction items to the target; the
+// clipping items W and W* only when asked.
+void AppendPathItems(IPathConstruction& target, IPathConstruction& source, bool withClip)
+{
+    for (std::int32_t i = 0; i < source.GetSize(); ++i) {
+        IPathConstructionItem* item = source.GetAt(i);
+        if (!item)
+            continue;
+        switch (item->GetPathItemType()) {
+        case PathRectangle: {
+            double x = 0, y = 0, w = 0, h = 0;
+            item->AsRectangle()->GetRectangle(x, y, w, h);
+            target.AddRectangle(x, y, w, h);
+            break;
+        }
+        case PathMoveTo: {
+            const CPdfPoint p = item->AsCurrentPoint()->GetPoint();
+            target.MoveTo(p.X, p.Y);
+            break;
+        }
+        case PathLineTo: {
+            const CPdfPoint p = item->AsLineTo()->GetPoint();
+            target.LineTo(p.X, p.Y);
+            break;
+        }
+        case PathCurveC: {
+            IPathCubicBezierC* c = item->AsCubicBezierC();
+            target.CurveToC(c->GetPoint1(), c->GetPoint2(), c->GetPoint3());
+            break;
+        }
+        case PathCurveV: {
+            IPathCubicBezierV* v = item->AsCubicBezierV();
+            target.CurveToV(v->GetPoint1(), v->GetPoint2());
+            break;
+        }
+        case PathCurveY: {
+            IPathCubicBezierY* y = item->AsCubicBezierY();
+            target.CurveToY(y->GetPoint1(), y->GetPoint2());
+            break;
+        }
+        case PathCloseSubpath:
+            target.CloseSubpath();
+            break;
+        case PathClipNonZero:
+            if (withClip)
+                target.ClipNonZero();
+            break;
+        case PathClipEvenOdd:
+            if (withClip)
+                target.ClipEvenOdd();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool HasClip(IPathConstruction& path)
+{
+    for (std::int32_t i = path.GetSize() - 1; i >= 0; --i) {
+        IPathConstructionItem* item = path.GetAt(i);
+        if (item && (item->GetPathItemType() == PathClipNonZero || item->GetPathItemType() == PathClipEvenOdd))
+            return true;
+    }
+    return false;
+}
+
+// The joined data of a page's streams held in memory at most.
+constexpr std::int64_t MaxJoinedContentLength = std::int64_t{256} * 1024 * 1024;
+
+std::atomic<std::int32_t> g_formInvocationLimit{CPdfRendererImpl::MaxFormInvocations};
+
+} // namespace
+
+std::int32_t CPdfRendererImpl::SetFormInvocationLimit(std::int32_t limit)
+{
+    return g_formInvocationLimit.exchange(limit);
+}
+
+CPdfRendererImpl::CPdfRendererImpl()
+    : m_result(Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContentClassName)),
+      m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName)),
+      m_formInvocationLimit(g_formInvocationLimit.load())
+{
+}
+
+CPdfRendererImpl::~CPdfRendererImpl() = default;
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified::IPageObject* page)
+{
+    if (!page || m_used)
+        TSL_INTERNAL_ERROR();
+    CDocument* base = page->GetDocument();
+    CPdfDocument* document = base ? base->GetPdfDocument() : nullptr;
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    m_result->SetDocument(document);
+    const bool hasStructParents = page->HasStructParents();
+    if (hasStructParents)
+        m_result->SetStructParents(static_cast<std::int32_t>(page->GetStructParents()));
+    m_pageContent = ParsePageContent(page);
+    m_resources.PushPage(page);
+    if (hasStructParents)
+        m_structParents.push_back(static_cast<std::int32_t>(page->GetStructParents()));
+    m_stateStack.emplace_back();
+    ProcessContent(m_pageContent.Get());
+    m_pageContent = nullptr;
+    m_used = true;
+    return m_result;
+}
+
+Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified::IType1FormDict* form)
+{
+    if (!form || m_used)
+        TSL_INTERNAL_ERROR();
+    CDocument* base = form->GetDocument();
+    CPdfDocument* document = base ? base->GetPdfDocument() : nullptr;
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    m_result->SetDocument(document);
+    if (form->HasStructParents())
+        m_result->SetStructParents(static_cast<std::int32_t>(form->GetStructParents()));
+    Tsl::CPtr<AutoTypified::ITypifiedStream> stream = form->GetStream();
+    IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+    if (!data) {
+        // A form that is no stream: nothing to interpret, and nothing changed.
+        return m_result;
+    }
+    m_resources.Push(form);
+    if (form->HasStructParents())
+        m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParents()));
+    else if (form->HasStructParent())
+        m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParent()));
+    m_stateStack.emplace_back();
+    data->ParseContent(m_pageContent);
+    m_activeForms.insert(form->GetUniqueId());
+    ProcessContent(m_pageContent.Get());
+    m_activeForms.erase(form->GetUniqueId());
+    m_pageContent = nullptr;
+    m_used = true;
+    return m_result;
+}
+
+Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IPageObject* page)
+{
+    const std::int32_t count = page->GetContentsCount();
+    if (count == 0) {
+        // A page without content is given an empty content stream.
+        page->AppendNewContents();
+        return Tsl::CreateObject<Quillon::IContent>(ContentClassName);
+    }
+    CPageContent contents(*page);
+    Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+    if (count == 1 || !contents.KeepsStreams())
+        return content;
+    // Several streams, each ending between operators: the page keeps one
+    // stream holding their data joined, unless one of them does not read
+    // (then the page's Contents stay as they are).
+    CByteArray joined;
+    for (std::int32_t index = 0; index < count; ++index) {
+        Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->GetContentsAt(index);
+        auto* data = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetStream()) : nullptr;
+        if (!data)
+            return content;
+        CByteArray bytes;
+        try {
+            data->ReadDecodedData(bytes, MaxJoinedContentLength);
+        } catch (Tsl::CCheckException* error) {
+            Tsl::CExceptionHolder holder(error);
+            return content;
+        }
+        if (index > 0)
+            joined.Add('\n');
+        joined.Append(bytes.GetData(), bytes.GetSize());
+        if (static_cast<std::int64_t>(joined.GetSize()) > MaxJoinedContentLength)
+            return content;
+    }
+    page->RemoveContents();
+    Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->AppendNewContents();
+    auto* data = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
+    if (!data)
+        TSL_INTERNAL_ERROR();
+    data->ReplaceDecodedData(joined);
+    return content;
+}
+
+CPdfDocument* CPdfRendererImpl::GetPdfDocument()
+{
+    CPdfDocument* document = m_result->GetDocument();
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    return document;
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+void CPdfRendererImpl::ProcessContent(IContent* content)
+{
+    if (!content)
+        TSL_INTERNAL_ERROR();
+    for (std::int32_t i = 0; i < content->GetSize(); ++i)
+        ProcessItem(content->GetAt(i));
+}
+
+void CPdfRendererImpl::ProcessItem(IContentItem* item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t type = item->GetType();
+    switch (type) {
+    case ContentConcatenateMatrix:
+        ConcatenateMatrix(Tsl::CheckedCast<IConcatenateMatrixes>(item));
+        break;
+    case ContentPushGraphicsState:
+        PushGraphicsState();
+        break;
+    case ContentPopGraphicsState:
+        PopGraphicsState();
+        break;
+    case ContentColorSpace:
+        SetColorSpace(Tsl::CheckedCast<IColorSpaceItem>(item));
+        break;
+    case ContentGrayColor:
+    case ContentRgbColor:
+    case ContentCmykColor:
+    case ContentColorSC:
+    case ContentColorSCN:
+        SetColor(Tsl::CheckedCast<IColor>(item), type);
+        break;
+    case ContentCharSpacing:
+    case ContentWordSpacing:
+    case ContentHorzScaling:
+    case ContentLeading:
+    case ContentFont:
+    case ContentRenderMode:
+    case ContentTextRise:
+        ProcessTextItem(Tsl::CheckedCast<ITextContentItem>(item));
+        break;
+    case ContentMarkedContentPoint:
+        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), true);
+        break;
+    case ContentOpenMarkedContentSequence:
+        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), false);
+        break;
+    case ContentCloseMarkedContentSequence:
+        CloseMarkedContent();
+        break;
+    case ContentTextObject:
+        ProcessTextObject(item);
+        break;
+    case ContentDrawExternalObject:
+        ProcessDrawExternalObject(item);
+        break;
+    case ContentExtGState:
+        ApplyExtGState(Tsl::CheckedCast<IExtGStateCommand>(item));
+        break;
+    case ContentPath:
+        ProcessPath(item);
+        break;
+    case ContentLineWidth:
+        SetLineWidth(Tsl::CheckedCast<ILineWidth>(item));
+        break;
+    case ContentLineDashPattern:
+        SetDashPattern(Tsl::CheckedCast<ILineDashPattern>(item));
+        break;
+    case ContentLineCap:
+        SetLineCap(Tsl::CheckedCast<ILineCap>(item));
+        break;
+    case ContentLineJoin:
+        SetLineJoin(Tsl::CheckedCast<ILineJoin>(item));
+        break;
+    case ContentMiterLimit:
+        SetMiterLimit(Tsl::CheckedCast<IMiterLimit>(item));
+        break;
+    case ContentFlatness:
+        SetFlatness(Tsl::CheckedCast<IFlatness>(item));
+        break;
+    case ContentInlineImage:
+        ProcessInlineImage(item);
+        break;
+    case ContentRenderingIntent:
+        SetRenderingIntent(Tsl::CheckedCast<IRenderingIntent>(item));
+        break;
+    case ContentOpenCompatibilitySection:
+        m_compatibility = true;
+        break;
+    case ContentCloseCompatibilitySection:
+        m_compatibility = false;
+        break;
+    case ContentShading:
+        ProcessShading(item);
+        break;
+    default:
+        // Stream breaks, marked commands, text kept raw: nothing to draw.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Graphics-state stack
+
+CGraphicState& CPdfRendererImpl::GetCurrentState()
+{
+    return m_stateStack.empty() ? m_fallbackState : m_stateStack.back();
+}
+
+void CPdfRendererImpl::PushGraphicsState()
+{
+    if (m_stateStack.size() >= static_cast<std::size_t>(MaxStateDepth)) {
+        ++m_ignoredPushes;
+        return;
+    }
+    if (!m_clipPaths.empty())
+        ++m_clipPaths.back().depth;
+    if (m_stateStack.empty())
+        m_stateStack.emplace_back();
+    else
+        m_stateStack.push_back(m_stateStack.back());
+}
+
+void CPdfRendererImpl::PopGraphicsState()
+{
+    if (m_ignoredPushes > 0) {
+        --m_ignoredPushes;
+        return;
+    }
+    while (!m_clipPaths.empty() && m_clipPaths.back().depth == 0)
+        m_clipPaths.pop_back();
+    if (!m_clipPaths.empty())
+        --m_clipPaths.back().depth;
+    if (!m_stateStack.empty())
+        m_stateStack.pop_back();
+}
+
+void CPdfRendererImpl::ConcatenateMatrix(IConcatenateMatrixes* item)
+{
+    CPdfMatrix operand = IdentityMatrix;
+    item->GetMatrix(operand);
+    CGraphicState& state = GetCurrentState();
+    const CPdfMatrix product = Multiply(operand, state.Matrix);
+    for (double element : product.Elements) {
+        // A huge or non-finite matrix is refused: the CTM stays.
+        if (!std::isfinite(element) || std::fabs(element) > MaxMatrixElement)
+            return;
+    }
+    state.Matrix = product;
+}
+
+// ---------------------------------------------------------------------------
+// Graphics-state and colour operators
+
+void CPdfRendererImpl::SetLineWidth(ILineWidth* item)
+{
+    GetCurrentState().LineWidth = item->GetLineWidth();
+}
+
+void CPdfRendererImpl::SetLineCap(ILineCap* item)
+{
+    GetCurrentState().LineCap = item->GetLineCap();
+}
+
+void CPdfRendererImpl::SetLineJoin(ILineJoin* item)
+{
+    GetCurrentState().LineJoin = item->GetLineJoin();
+}
+
+void CPdfRendererImpl::SetMiterLimit(IMiterLimit* item)
+{
+    GetCurrentState().MiterLimit = item->GetMiterLimit();
+}
+
+void CPdfRendererImpl::SetDashPattern(ILineDashPattern* item)
+{
+    CGraphicState& state = GetCurrentState();
+    item->GetDashArray(state.Dash.DashArray);
+    state.Dash.DashPhase = item->GetDashPhase();
+}
+
+void CPdfRendererImpl::SetFlatness(IFlatness* item)
+{
+    GetCurrentState().Flatness = item->GetFlatness();
+}
+
+void CPdfRendererImpl::SetRenderingIntent(IRenderingIntent* item)
+{
+    GetCurrentState().RenderingIntent = item->GetRenderingIntent();
+}
+
+void CPdfRendererImpl::ApplyExtGState(IExtGStateCommand* item)
+{
+    Tsl::CPtr<AutoTypified::IGraphicsStateParameterDict> gs =
+        m_resources.Top()->GetExtGStateEntry(item->GetExtGStateName());
+    if (!gs)
+        return;
+    CGraphicState& state = GetCurrentState();
+    if (gs->HasLW())
+        state.LineWidth = gs->GetLW();
+    if (gs->HasLC())
+        state.LineCap = static_cast<std::int32_t>(gs->GetLC());
+    if (gs->HasLJ())
+        state.LineJoin = static_cast<std::int32_t>(gs->GetLJ());
+    if (gs->HasML())
+        state.MiterLimit = gs->GetML();
+    if (gs->HasD()) {
+        if (Tsl::CPtr<AutoTypified::IDashPattern> dash = gs->GetD()) {
+            state.Dash.DashArray.RemoveAll();
+            for (std::int32_t i = 0; i < dash->GetDashCount(); ++i)
+                state.Dash.DashArray.Add(dash->GetDash(i));
+            state.Dash.DashPhase = dash->GetPhase();
+        }
+    }
+    if (gs->HasRI())
+        state.RenderingIntent = gs->GetRIName();
+    if (gs->HasOP()) {
+        state.StrokeOverprint = gs->GetOP();
+        // OP alone sets the fill overprint as well.
+        if (!gs->Hasop())
+            state.FillOverprint = state.StrokeOverprint;
+    }
+    if (gs->Hasop())
+        state.FillOverprint = gs->Getop();
+    if (gs->HasOPM())
+        state.OverprintMode = static_cast<std::int32_t>(gs->GetOPM());
+    if (gs->HasFL())
+        state.Flatness = gs->GetFL();
+    if (gs->HasSM())
+        state.Smoothness = gs->GetSM();
+    if (gs->HasSA())
+        state.StrokeAdjustment = gs->GetSA();
+    if (gs->HasBM() && gs->GetBMCount() > 0) {
+        const std::int32_t mode = static_cast<std::int32_t>(gs->GetBMAt(0));
+        // A name of no blend mode counts as Normal.
+        state.BlendMode = mode >= 0 ? mode : 0;
+    }
+    if (gs->HasSMask()) {
+        Tsl::CPtr<AutoTypified::ISoftMaskDict> mask = gs->GetSMaskDict();
+        if (mask) {
+            state.SoftMask = mask;
+            state.SoftMaskMatrix = state.Matrix;
+        } else {
+            state.SoftMask = nullptr;
+            state.SoftMaskMatrix = IdentityMatrix;
+        }
+    }
+    if (gs->HasCA())
+        state.StrokeAlpha = gs->GetCA();
+    if (gs->Hasca())
+        state.FillAlpha = gs->Getca();
+    if (gs->HasAIS())
+        state.AlphaIsShape = gs->GetAIS();
+    if (gs->HasTK())
+        state.TextKnockout = gs->GetTK();
+}
+
+CColorValue CPdfRendererImpl::GetInitialColor(const Tsl::CString& name)
+{
+    CColorValue value;
+    std::int32_t components = 0;
+    if (name == DeviceRGBName) {
+        components = 3;
+    } else if (name == DeviceGrayName) {
+        components = 1;
+    } else if (name == DeviceCMYKName) {
+        components = 4;
+    } else if (!(name == PatternName)) {
+        Tsl::CPtr<AutoTypified::IColourSpace> space = m_resources.Top()->GetColorSpaceEntry(name);
+        if (space) {
+            switch (static_cast<std::int32_t>(space->GetFamily())) {
+            case ColorFamily_DeviceGray:
+                components = 1;
+                break;
+            case ColorFamily_DeviceRGB:
+                components = 3;
+                break;
+            case ColorFamily_DeviceCMYK:
+                components = 4;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < components; ++i)
+        value.Components.Add(0.0);
+    return value;
+}
+
+void CPdfRendererImpl::SetColorSpace(IColorSpaceItem* item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CString name = item->GetColorSpaceName();
+    CStateColor& color = item->IsStroke() ? GetCurrentState().StrokeColor : GetCurrentState().FillColor;
+    color.ColorSpaceName = name;
+    color.ColorValue = GetInitialColor(name);
+    color.ColorSpaceResources = IsDeviceName(name) ? nullptr : m_resources.Top();
+}
+
+void CPdfRendererImpl::SetColor(IColor* item, std::int32_t type)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    CStateColor& color = item->IsStroke() ? GetCurrentState().StrokeColor : GetCurrentState().FillColor;
+    Tsl::CPtr<AutoTypified::IResourceDict> resources(m_resources.Top());
+    Tsl::CString name;
+    Tsl::CString pattern;
+    switch (type) {
+    case ContentGrayColor:
+    case ContentRgbColor:
+    case ContentCmykColor:
+        name = type == ContentGrayColor ? DeviceGrayName : type == ContentRgbColor ? DeviceRGBName : DeviceCMYKName;
+        color.ColorSpaceName = name;
+        resources = nullptr;
+        break;
+    case ContentColorSC:
+        name = color.ColorSpaceName;
+        break;
+    case ContentColorSCN:
+        name = color.ColorSpaceName;
+        pattern = Tsl::CheckedCast<IColorSCN>(item)->GetPatternName();
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    CColorValue value;
+    item->GetComponents(value.Components);
+    if (value.Components.IsEmpty() && pattern.IsEmpty())
+        return;
+    value.PatternName = pattern;
+    color.ColorValue = value;
+    color.ColorSpaceName = name;
+    color.ColorSpaceResources = resources;
+}
+
+Tsl::CPtr<HighlevelContent::IColor> CPdfRendererImpl::MakeColor(const CStateColor& color)
+{
+    IColorSpaceStorage* storage = GetPdfDocument()->GetColorSpaceStorage();
+    if (!storage)
+        TSL_INTERNAL_ERROR();
+    IColorSpace* space = nullptr;
+    if (color.ColorSpaceResources || IsDeviceName(color.ColorSpaceName))
+        space = storage->GetColorSpaceByName(color.ColorSpaceResources.Get(), color.ColorSpaceName);
+    const CColorValue& value = color.ColorValue;
+    if (space) {
+        Tsl::CPtr<HighlevelContent::IColor> made = value.Components.IsEmpty() && value.PatternName.IsEmpty()
+                                                       ? space->CreateDefaultColor()
+                                                       : space->CreateColor(value);
+        if (made)
+            return made;
+    }
+    switch (value.Components.GetSize()) {
+    case 1:
+        if (auto made = storage->GetDeviceGray()->CreateColor(value))
+            return made;
+        break;
+    case 3:
+        if (auto made = storage->GetDeviceRGB()->CreateColor(value))
+            return made;
+        break;
+    case 4:
+        if (auto made = storage->GetDeviceCMYK()->CreateColor(value))
+            return made;
+        break;
+    default:
+        break;
+    }
+    return storage->GetDeviceRGB()->CreateRgbColor(0);
+}
+
+Tsl::CPtr<IGraphicState> CPdfRendererImpl::MakeGraphicState(const CGraphicState& record)
+{
+    Tsl::CPtr<IGraphicState> state = Tsl::CreateObject<IGraphicState>(GraphicStateClassName);
+    state->SetAlphaIsShape(record.AlphaIsShape);
+    state->SetBlendMode(record.BlendMode);
+    state->SetClipRegion(record.ClipRegion.Get());
+    state->SetFlatness(record.Flatness);
+    state->SetLineCap(record.LineCap);
+    state->SetDashPattern(record.Dash);
+    state->SetLineJoin(record.LineJoin);
+    state->SetLineWidth(record.LineWidth);
+    state->SetCTM(record.Matrix.Elements);
+    state->SetMiterLimit(record.MiterLimit);
+    state->SetFillAlpha(record.FillAlpha);
+    state->SetFillOverprint(record.FillOverprint);
+    state->SetOverprintMode(record.OverprintMode);
+    state->SetRenderingIntent(record.RenderingIntent);
+    state->SetSmoothness(record.Smoothness);
+    state->SetSoftMask(record.SoftMask.Get());
+    state->SetStrokeAdjustment(record.StrokeAdjustment);
+    state->SetStrokeAlpha(record.StrokeAlpha);
+    state->SetStrokeOverprint(record.StrokeOverprint);
+    state->SetFontSize(record.FontSize);
+    state->SetStrokeColor(MakeColor(record.StrokeColor));
+    state->SetFillColor(MakeColor(record.FillColor));
+    if (record.SoftMask && Determinant(record.Matrix) != 0.0) {
+        // The soft mask's matrix relative to the item's CTM: the matrix M
+        // with M x CTM = the CTM in force when the mask was set.
+        const CPdfMatrix relative = Multiply(record.SoftMaskMatrix, Invert(record.Matrix));
+        state->SetSoftMask(record.SoftMask.Get());
+        state->SetSoftMaskMatrix(relative.Elements);
+    }
+    return state;
+}
+
+// ---------------------------------------------------------------------------
+// Marked content and clips
+
+void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
+{
+    if (m_markedContent->GetSize() >= MaxMarkedContentDepth) {
+        if (!point)
+            ++m_ignoredSequences;
+        return;
+    }
+    Tsl::CPtr<IMarkedContentItem> entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
+    entry->SetTag(item->GetTag());
+    entry->SetProperties(item->GetProperties().Get());
+    entry->SetPoint(point);
+    m_markedContent->Add(entry);
+}
+
+void CPdfRendererImpl::CloseMarkedContent()
+{
+    if (m_ignoredSequences > 0) {
+        --m_ignoredSequences;
+        return;
+    }
+    while (!m_markedContent->IsEmpty() && m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
+        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    if (!m_markedContent->IsEmpty())
+        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+}
+
+Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
+{
+    Tsl::CPtr<IMarkedContentItems> snapshot = m_markedContent->Clone();
+    while (!m_markedContent->IsEmpty() && m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
+        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    if (!m_structParents.empty())
+        snapshot->SetFormStructParents(m_structParents.back());
+    return snapshot;
+}
+
+void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
+{
+    if (m_clipPaths.size() >= static_cast<std::size_t>(MaxClipPaths))
+        return;
+    m_clipPaths.push_back(CClipPathEntry{clipPath, 0});
+    Tsl::CPtr<IClipRegion> region = Tsl::CreateObject<IClipRegion>(ClipRegionClassName);
+    for (const CClipPathEntry& entry : m_clipPaths)
+        region->Add(entry.clipPath);
+    GetCurrentState().ClipRegion = region;
+}
+
+template <class T> bool CPdfRendererImpl::AddItem(T* item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IMarkedContentItems> marked = MakeMarkedContentItems();
+    if (std::fabs(Determinant(GetCurrentState().Matrix)) < 1e-20)
+        return false;
+    Tsl::CPtr<IGraphicState> state = MakeGraphicState(GetCurrentState());
+    item->Initialize(m_result.Get(), state, marked, m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
+    m_result->InsertAt(item, m_result->GetSize(), false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text objects
+
+bool CPdfRendererImpl::IsClippingRenderMode(std::int32_t mode)
+{
+    return mode >= 4 && mode <= 7;
+}
+
+void CPdfRendererImpl::ProcessTextItem(ITextContentItem* item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    CGraphicState& state = GetCurrentState();
+    const std::int32_t type = item->GetTextItemType();
+    switch (type) {
+    case TextColorSpace:
+        SetColorSpace(Tsl::CheckedCast<IColorSpaceItem>(item));
+        break;
+    case TextGrayColor:
+        SetColor(Tsl::CheckedCast<IColor>(item), ContentGrayColor);
+        break;
+    case TextRgbColor:
+        SetColor(Tsl::CheckedCast<IColor>(item), ContentRgbColor);
+        break;
+    case TextCmykColor:
+        SetColor(Tsl::CheckedCast<IColor>(item), ContentCmykColor);
+        break;
+    case TextColorSC:
+        SetColor(Tsl::CheckedCast<IColor>(item), ContentColorSC);
+        break;
+    case TextColorSCN:
+        SetColor(Tsl::CheckedCast<IColor>(item), ContentColorSCN);
+        break;
+    case TextCharSpacing:
+        state.CharSpacing = Tsl::CheckedCast<ICharSpacing>(item)->GetCharSpacing();
+        break;
+    case TextWordSpacing:
+        state.WordSpacing = Tsl::CheckedCast<IWordSpacing>(item)->GetWordSpacing();
+        break;
+    case TextHorzScaling:
+        state.HorizontalScaling = Tsl::CheckedCast<IHorzScaling>(item)->GetHorzScaling();
+        break;
+    case TextLeading:
+        state.Leading = Tsl::CheckedCast<ILeading>(item)->GetLeading();
+        break;
+    case TextFont: {
+        auto* font = Tsl::CheckedCast<IFont>(item);
+        state.FontName = font->GetFontName();
+        state.FontSize = font->GetFontSize();
+        break;
+    }
+    case TextRenderMode:
+        state.TextRenderingMode = Tsl::CheckedCast<IRenderMode>(item)->GetRenderMode();
+        break;
+    case TextRise:
+        state.TextRise = Tsl::CheckedCast<ITextRise>(item)->GetTextRise();
+        break;
+    case TextString:
+        break;
+    case TextSetMatrix: {
+        CPdfMatrix matrix = IdentityMatrix;
+        Tsl::CheckedCast<ISetTextMatrix>(item)->GetMatrix(matrix);
+        state.TextMatrix = matrix;
+        state.TextLineMatrix = matrix;
+        break;
+    }
+    case TextChangeMatrix: {
+        auto* move = Tsl::CheckedCast<IChangeTextMatrix>(item);
+        double tx = 0.0;
+        double ty = 0.0;
+        move->GetOffset(tx, ty);
+        if (move->IsSetLeading())
+            state.Leading = -ty;
+        state.TextLineMatrix = Multiply(Translation(tx, ty), state.TextLineMatrix);
+        state.TextMatrix = state.TextLineMatrix;
+        break;
+    }
+    case TextChangeMatrixByLeading:
+        state.TextLineMatrix = Multiply(Translation(0.0, -state.Leading), state.TextLineMatrix);
+        state.TextMatrix = state.TextLineMatrix;
+        break;
+    case TextMarkedContentPoint:
+        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), true);
+        break;
+    case TextOpenMarkedContentSequence:
+        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), false);
+        break;
+    case TextCloseMarkedContentSequence:
+        CloseMarkedContent();
+        break;
+    case TextLineWidth:
+        SetLineWidth(Tsl::CheckedCast<ILineWidth>(item));
+        break;
+    case TextLineDashPattern:
+        SetDashPattern(Tsl::CheckedCast<ILineDashPattern>(item));
+        break;
+    case TextLineCap:
+        SetLineCap(Tsl::CheckedCast<ILineCap>(item));
+        break;
+    case TextLineJoin:
+        SetLineJoin(Tsl::CheckedCast<ILineJoin>(item));
+        break;
+    case TextMiterLimit:
+        SetMiterLimit(Tsl::CheckedCast<IMiterLimit>(item));
+        break;
+    case TextFlatness:
+        SetFlatness(Tsl::CheckedCast<IFlatness>(item));
+        break;
+    case TextRenderingIntent:
+        SetRenderingIntent(Tsl::CheckedCast<IRenderingIntent>(item));
+        break;
+    case TextConcatenateMatrix:
+        ConcatenateMatrix(Tsl::CheckedCast<IConcatenateMatrixes>(item));
+        break;
+    case TextExtGState:
+        ApplyExtGState(Tsl::CheckedCast<IExtGStateCommand>(item));
+        break;
+    case TextOpenCompatibilitySection:
+        m_compatibility = true;
+        break;
+    case TextCloseCompatibilitySection:
+        m_compatibility = false;
+        break;
+    default:
+        // Stream breaks, marked commands and operators kept raw (file
+        // content the text object cannot use) are passed over.
+        break;
+    }
+}
+
+void CPdfRendererImpl::ProcessTextObject(IContentItem* item)
+{
+    auto* text = Tsl::CheckedCast<ITextContent>(item);
+    CGraphicState& start = GetCurrentState();
+    start.TextMatrix = IdentityMatrix;
+    start.TextLineMatrix = IdentityMatrix;
+    Tsl::CPtr<ITextRunsContainer> container = Tsl::CreateObject<ITextRunsContainer>(TextRunsContainerClassName);
+    GetPdfDocument();
+    for (std::int32_t i = 0; i < text->GetSize(); ++i) {
+        ITextContentItem* entry = text->GetAt(i);
+        if (!entry)
+            TSL_INTERNAL_ERROR();
+        ProcessTextItem(entry);
+        if (entry->GetTextItemType() == TextString)
+            ShowString(Tsl::CheckedCast<ITextContentString>(entry), container.Get());
+    }
+    AddTextClipPath(container.Get());
+}
+
+void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* container)
+{
+    CGraphicState& state = GetCurrentState();
+    if (Determinant(state.TextMatrix) == 0.0)
+        return;
+    Tsl::CPtr<AutoTypified::IFontDict> fontDict = m_resources.Top()->GetFontEntry(state.FontName);
+    if (!fontDict)
+        return;
+    PdfFonts::IPdfFont* font = GetPdfDocument()->GetFontStorage()->GetFontForDictionary(fontDict.Get());
+    if (!font)
+        return;
+    PdfFonts::CPdfTextRenderer renderer(&state, font);
+    Tsl::CArray<Tsl::CPtr<IRenderedGlyph>> glyphs;
+    renderer.RenderText(item, glyphs);
+    if (!glyphs.IsEmpty()) {
+        CGraphicState line = state;
+        if (line.FontSize < 0.0 && line.HorizontalScaling < 0.0) {
+            line.FontSize = -line.FontSize;
+            line.HorizontalScaling = -line.HorizontalScaling;
+            line.TextLineMatrix.Elements[3] = -line.TextLineMatrix.Elements[3];
+            line.TextMatrix.Elements[3] = -line.TextMatrix.Elements[3];
+        }
+        const double th = line.HorizontalScaling / 100.0;
+        const double* l = line.TextLineMatrix.Elements;
+        const double rise = line.TextRise;
+        const CPdfMatrix runMatrix{{th * l[0], th * l[1], l[2], l[3], rise * l[2] + l[4], rise * l[3] + l[5]}};
+        Tsl::CPtr<CTextRun> run(
+            new CTextRun(font, runMatrix, line.TextRenderingMode, line.TextKnockout, glyphs));
+        if (AddItem(run.Get())) {
+            run->SetGraphicState(MakeGraphicState(line).Get());
+            if (IsClippingRenderMode(line.TextRenderingMode)) {
+                Tsl::CPtr<HighlevelContent::IContentItem> clone = run->Clone();
+                clone->SetParent(nullptr);
+                container->Add(clone->AsTextRun(), m_markedContent.Get());
+            }
+        }
+    }
+    state.TextMatrix = renderer.GetMatrix();
+}
+
+void CPdfRendererImpl::AddTextClipPath(ITextRunsContainer* container)
+{
+    if (!container || container->GetSize() == 0)
+        return;
+    Tsl::CPtr<ITextClipPath> clip = Tsl::CreateObject<ITextClipPath>(TextClipPathClassName);
+    clip->SetTextRuns(container);
+    AddClipPath(Tsl::CPtr<IClipPath>(clip.Get()));
+}
+
+// ---------------------------------------------------------------------------
+// Paths, XObjects, inline images, shadings
+
+void CPdfRendererImpl::ProcessPath(IContentItem* item)
+{
+    Tsl::CPtr<IPathConstruction> path(Tsl::CheckedCast<IPathConstruction>(item));
+    if (m_continuedPath) {
+        // The construction that other operators interrupted goes on here.
+        Tsl::CPtr<IPathConstruction> joined = Tsl::CreateObject<IPathConstruction>(PathConstructionClassName);
+        AppendPathItems(*joined, *m_continuedPath, true);
+        AppendPathItems(*joined, *path, true);
+        joined->SetPaintingOperator(path->GetPaintingOperator());
+        m_continuedPath = nullptr;
+        path = joined;
+    }
+    if (path->GetPaintingOperator() == PaintContinued) {
+        m_continuedPath = path;
+        return;
+    }
+    if (path->GetSize() == 0)
+        return;
+    if (HasClip(*path)) {
+        // A path that paints as well as clips paints under the clip in force
+        // before it; the clip takes effect after it.
+        if (path->GetPaintingOperator() != PaintNone) {
+            Tsl::CPtr<IPathConstruction> painted = Tsl::CreateObject<IPathConstruction>(PathConstructionClassName);
+            AppendPathItems(*painted, *path, false);
+            painted->SetPaintingOperator(path->GetPaintingOperator());
+            Tsl::CPtr<CVectorGraphicsItem> vector(new CVectorGraphicsItem(painted.Get()));
+            AddItem(vector.Get());
+        }
+        AddGraphicsClipPath(path.Get(), GetCurrentState().Matrix, MakeMarkedContentItems());
+        return;
+    }
+    Tsl::CPtr<CVectorGraphicsItem> vector(new CVectorGraphicsItem(path.Get()));
+    AddItem(vector.Get());
+}
+
+void CPdfRendererImpl::AddGraphicsClipPath(IPathConstruction* path, const CPdfMatrix& matrix,
+                                           const Tsl::CPtr<IMarkedContentItems>& marked)
+{
+    if (!marked)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IPathConstruction> copy = Tsl::CreateObject<IPathConstruction>(PathConstructionClassName);
+    copy->CopyFrom(path);
+    Tsl::CPtr<IGraphicsClipPath> clip = Tsl::CreateObject<IGraphicsClipPath>(GraphicsClipPathClassName);
+    clip->SetPath(copy.Get());
+    clip->SetMatrix(matrix.Elements);
+    clip->SetMarkedContentItems(marked);
+    AddClipPath(Tsl::CPtr<IClipPath>(clip.Get()));
+}
+
+void CPdfRendererImpl::ProcessDrawExternalObject(IContentItem* item)
+{
+    auto* draw = Tsl::CheckedCast<IDrawExternalObject>(item);
+    Tsl::CPtr<AutoTypified::IXObjectDict> xobject = m_resources.Top()->GetXObjectEntry(draw->GetXObjectName());
+    if (!xobject)
+        return;
+    switch (xobject->GetSubtype()) {
+    case XObjectDictSubtype_Image: {
+        Tsl::CPtr<AutoTypified::IImageDict> image = xobject->AsImage();
+        if (!image)
+            return;
+        Tsl::CPtr<CPictureItem> picture(new CPictureItem(image.Get()));
+        AddItem(picture.Get());
+        break;
+    }
+    case XObjectDictSubtype_Form: {
+        Tsl::CPtr<AutoTypified::IType1FormDict> form = xobject->AsType1Form();
+        // A form that is no stream is passed over.
+        if (!form || !form->GetObject())
+            return;
+        Tsl::CPtr<AutoTypified::ITypifiedStream> stream = form->GetStream();
+        if (!stream || !stream->GetStream())
+            return;
+        if (IsWatermarkForm(form.Get()))
+            AddWatermark(form.Get());
+        else
+            ProcessFormXObject(form.Get());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool CPdfRendererImpl::IsWatermarkForm(AutoTypified::IType1FormDict* form)
+{
+    if (!form)
+        TSL_INTERNAL_ERROR();
+    if (!form->HasPieceInfo())
+        return false;
+    Tsl::CPtr<AutoTypified::IDataDict> data = form->GetPieceInfoEntry(CompoundTypeKey);
+    return data && data->GetPrivateAsName() == DataDictPrivate_Watermark;
+}
+
+void CPdfRendererImpl::AddWatermark(AutoTypified::IType1FormDict* form)
+{
+    if (!form)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CWatermarkItem> watermark(new CWatermarkItem(form));
+    AddItem(watermark.Get());
+}
+
+void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
+{
+    if (!form)
+        TSL_INTERNAL_ERROR();
+    // A form that invokes itself, directly or through others, and forms
+    // nested too deep are cut.
+    const std::int64_t formId = form->GetUniqueId();
+    if (m_formDepth >= MaxFormDepth || m_formInvocations >= m_formInvocationLimit || m_activeForms.count(formId) != 0)
+        return;
+    ++m_formInvocations;
+    bool groupPushed = false;
+    Tsl::CPtr<AutoTypified::IGroupAttributesDict> group = form->GetGroup();
+    if (group) {
+        Tsl::CPtr<CGroupItem> item(new CGroupItem(group.Get()));
+        if (!AddItem(item.Get()))
+            return;
+        m_groupIds.push_back(item->GetOwnGroupId());
+        groupPushed = true;
+    }
+    const bool resourcesPushed = form->HasResources();
+    if (resourcesPushed)
+        m_resources.Push(form);
+    PushGraphicsState();
+    if (group) {
+        CGraphicState& state = GetCurrentState();
+        state.BlendMode = 0;
+        state.StrokeAlpha = 1.0;
+        state.FillAlpha = 1.0;
+        state.SoftMask = nullptr;
+        state.SoftMaskMatrix = IdentityMatrix;
+    }
+    CGraphicState& state = GetCurrentState();
+    state.Matrix = Multiply(form->GetMatrix(), state.Matrix);
+    CPdfRect box = form->GetBBox();
+    const double x1 = std::min(box.Left, box.Right);
+    const double x2 = std::max(box.Left, box.Right);
+    const double y1 = std::min(box.Top, box.Bottom);
+    const double y2 = std::max(box.Top, box.Bottom);
+    Tsl::CPtr<IPathConstruction> clip = Tsl::CreateObject<IPathConstruction>(PathConstructionClassName);
+    clip->AddRectangle(x1, y1, x2 - x1, y2 - y1);
+    clip->ClipNonZero();
+    clip->SetPaintingOperator(PaintNone);
+    AddGraphicsClipPath(clip.Get(), GetCurrentState().Matrix, MakeMarkedContentItems());
+    bool structPushed = true;
+    if (form->HasStructParents())
+        m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParents()));
+    else if (form->HasStructParent())
+        m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParent()));
+    else
+        structPushed = false;
+    Tsl::CPtr<AutoTypified::ITypifiedStream> stream = form->GetStream();
+    IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
+    if (data) {
+        Tsl::CPtr<IContent> content;
+        data->ParseContent(content);
+        if (content) {
+            m_activeForms.insert(formId);
+            ++m_formDepth;
+            ProcessContent(content.Get());
+            --m_formDepth;
+            m_activeForms.erase(formId);
+        }
+    }
+    if (structPushed) {
+        if (m_structParents.empty())
+            TSL_INTERNAL_ERROR();
+        m_structParents.pop_back();
+    }
+    PopGraphicsState();
+    if (resourcesPushed)
+        m_resources.Pop();
+    if (groupPushed) {
+        if (m_groupIds.empty())
+            TSL_INTERNAL_ERROR();
+        m_groupIds.pop_back();
+    }
+}
+
+void CPdfRendererImpl::ProcessInlineImage(IContentItem* item)
+{
+    auto* inlineItem = Tsl::CheckedCast<IInlineImageContentItem>(item);
+    AutoTypified::IFileTrailerDict* trailer = GetPdfDocument()->GetTrailer();
+    IInlineImage* image = inlineItem->GetInlineImage(trailer);
+    if (!image)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<AutoTypified::IColourSpace> space = GetInlineImageColorSpace(image);
+    Tsl::CPtr<CInlinePictureItem> picture(new CInlinePictureItem(image, space.Get()));
+    AddItem(picture.Get());
+}
+
+Tsl::CPtr<AutoTypified::IColourSpace> CPdfRendererImpl::GetInlineImageColorSpace(IInlineImage* image)
+{
+    Tsl::CPtr<AutoTypified::IColourSpace> space = image->GetColourSpace();
+    if (!space)
+        return nullptr;
+    const std::int32_t family = static_cast<std::int32_t>(image->GetColourSpaceFamily());
+    if (family == ColorFamily_DeviceGray || family == ColorFamily_DeviceRGB || family == ColorFamily_DeviceCMYK)
+        return nullptr;
+    const Tsl::CString name = space->GetName();
+    if (name.IsEmpty())
+        return nullptr;
+    return m_resources.Top()->GetColorSpaceEntry(name);
+}
+
+void CPdfRendererImpl::ProcessShading(IContentItem* item)
+{
+    auto* shadingItem = Tsl::CheckedCast<IShadingObject>(item);
+    Tsl::CPtr<AutoTypified::IShadingDict> shading = m_resources.Top()->GetShadingEntry(shadingItem->GetShadingName());
+    if (!shading)
+        return;
+    Tsl::CPtr<CShadingItem> item2(new CShadingItem(shading.Get()));
+    AddItem(item2.Get());
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterRendererClasses(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CPdfRendererImpl>(PdfRendererClassName, type);
+}
+
+} // namespace Quillon

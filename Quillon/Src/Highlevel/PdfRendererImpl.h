@@ -1,0 +1,137 @@
+// The renderer: interprets the low-level content of a page or form XObject
+// into the items of a new high-level content (see Quillon/HighlevelRenderer.h).
+#pragma once
+
+#include "Highlevel/PdfResourcesStack.h"
+#include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Tsl/Array.h"
+#include "Tsl/Registry.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace Quillon::AutoTypified {
+class IGraphicsStateParameterDict;
+class ITypifiedStream;
+} // namespace Quillon::AutoTypified
+
+namespace Quillon {
+
+class CPdfDocument;
+
+class CPdfRendererImpl final : public IPdfRenderer {
+public:
+    CPdfRendererImpl();
+    ~CPdfRendererImpl() override;
+
+    Tsl::CPtr<HighlevelContent::IContent> RenderForm(AutoTypified::IType1FormDict* form) override;
+    Tsl::CPtr<HighlevelContent::IContent> RenderPage(AutoTypified::IPageObject* page) override;
+
+    // Forms nested deeper than this are passed over.
+    static constexpr std::int32_t MaxFormDepth = 32;
+    // Forms interpreted in one render at most; further Do of forms are
+    // passed over (a form drawing another twice, nested deep, would
+    // otherwise multiply without end).
+    static constexpr std::int32_t MaxFormInvocations = 100000;
+    // The bound in force for renderers made afterwards (tests lower it);
+    // gives the one it replaces.
+    static std::int32_t SetFormInvocationLimit(std::int32_t limit);
+    // q levels, open marked-content sequences and clip paths in force at
+    // most; a q or BMC/BDC beyond them is passed over with its Q or EMC, and
+    // a clip beyond them is not added.
+    static constexpr std::int32_t MaxStateDepth = 4096;
+    static constexpr std::int32_t MaxMarkedContentDepth = 1024;
+    static constexpr std::int32_t MaxClipPaths = 1024;
+    // A cm whose product with the CTM has an element of larger magnitude (or
+    // one that is not finite) is refused.
+    static constexpr double MaxMatrixElement = 1e10;
+
+private:
+    struct CClipPathEntry {
+        Tsl::CPtr<HighlevelContent::IClipPath> clipPath;
+        std::int32_t depth = 0;
+    };
+
+    // The state operations (graphics state, colour).
+    HighlevelContent::CGraphicState& GetCurrentState();
+    void PushGraphicsState();
+    void PopGraphicsState();
+    void ConcatenateMatrix(IConcatenateMatrixes* item);
+    void SetLineWidth(ILineWidth* item);
+    void SetLineCap(ILineCap* item);
+    void SetLineJoin(ILineJoin* item);
+    void SetMiterLimit(IMiterLimit* item);
+    void SetDashPattern(ILineDashPattern* item);
+    void SetFlatness(IFlatness* item);
+    void SetRenderingIntent(IRenderingIntent* item);
+    void ApplyExtGState(IExtGStateCommand* item);
+    void SetColorSpace(IColorSpaceItem* item);
+    void SetColor(IColor* item, std::int32_t type);
+    HighlevelContent::CColorValue GetInitialColor(const Tsl::CString& name);
+    Tsl::CPtr<HighlevelContent::IGraphicState> MakeGraphicState(const HighlevelContent::CGraphicState& record);
+    Tsl::CPtr<HighlevelContent::IColor> MakeColor(const HighlevelContent::CStateColor& color);
+
+    // Marked content, compatibility, clips.
+    void AddMarkedContent(IMarkedContentElement* item, bool point);
+    void CloseMarkedContent();
+    Tsl::CPtr<HighlevelContent::IMarkedContentItems> MakeMarkedContentItems();
+    void AddClipPath(const Tsl::CPtr<HighlevelContent::IClipPath>& clipPath);
+
+    // Items.
+    template <class T> bool AddItem(T* item);
+    void ProcessContent(IContent* content);
+    void ProcessItem(IContentItem* item);
+
+    // Text objects.
+    void ProcessTextObject(IContentItem* item);
+    void ProcessTextItem(ITextContentItem* item);
+    void ShowString(ITextContentString* item, HighlevelContent::ITextRunsContainer* container);
+    static bool IsClippingRenderMode(std::int32_t mode);
+    void AddTextClipPath(HighlevelContent::ITextRunsContainer* container);
+
+    // Paths, XObjects, inline images and shadings.
+    void ProcessPath(IContentItem* item);
+    void AddGraphicsClipPath(IPathConstruction* path, const CPdfMatrix& matrix,
+                             const Tsl::CPtr<HighlevelContent::IMarkedContentItems>& marked);
+    void ProcessDrawExternalObject(IContentItem* item);
+    static bool IsWatermarkForm(AutoTypified::IType1FormDict* form);
+    void AddWatermark(AutoTypified::IType1FormDict* form);
+    void ProcessFormXObject(AutoTypified::IType1FormDict* form);
+    void ProcessInlineImage(IContentItem* item);
+    Tsl::CPtr<AutoTypified::IColourSpace> GetInlineImageColorSpace(IInlineImage* image);
+    void ProcessShading(IContentItem* item);
+
+    CPdfDocument* GetPdfDocument();
+    Tsl::CPtr<IContent> ParsePageContent(AutoTypified::IPageObject* page);
+
+    bool m_used = false;
+    Tsl::CPtr<IContent> m_pageContent;
+    CPdfResourcesStack m_resources;
+    Tsl::CPtr<HighlevelContent::IContent> m_result;
+    std::vector<HighlevelContent::CGraphicState> m_stateStack;
+    HighlevelContent::CGraphicState m_fallbackState;
+    std::vector<std::int64_t> m_groupIds;
+    std::vector<CClipPathEntry> m_clipPaths;
+    Tsl::CPtr<HighlevelContent::IMarkedContentItems> m_markedContent;
+    std::vector<std::int32_t> m_structParents;
+    bool m_compatibility = false;
+    // The forms being interpreted (their dictionaries' ids), innermost last:
+    // a Do of one of them again is passed over.
+    std::set<std::int64_t> m_activeForms;
+    std::int32_t m_formDepth = 0;
+    std::int32_t m_formInvocations = 0;
+    std::int32_t m_formInvocationLimit;
+    // The q and BMC/BDC passed over for depth, whose Q and EMC are too.
+    std::int64_t m_ignoredPushes = 0;
+    std::int64_t m_ignoredSequences = 0;
+    // The construction of a path that goes on in the next path object.
+    Tsl::CPtr<IPathConstruction> m_continuedPath;
+};
+
+void RegisterRendererClasses(Tsl::CRegistrationType type);
+
+} // namespace Quillon

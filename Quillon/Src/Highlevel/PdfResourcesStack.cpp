@@ -1,0 +1,76 @@
+#include "Highlevel/PdfResourcesStack.h"
+
+#include "Base/QuillonMessages.h"
+#include "Objects/DocumentImpl.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.Type1FormDict.h"
+
+#include <set>
+
+namespace Quillon {
+
+CPdfResourcesStack::CPdfResourcesStack() = default;
+CPdfResourcesStack::~CPdfResourcesStack() = default;
+
+void CPdfResourcesStack::Push(AutoTypified::IType1FormDict* form)
+{
+    if (!form)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = form->GetResources();
+    if (!resources && form->HasResources()) {
+        // A value of another kind: the form is given a dictionary of its own.
+        if (CDocument* document = form->GetDocument())
+            document->Warning(MSG_QUILLON_GENERAL_ERROR, ERR_QUILLON_INVALID_FILE);
+        form->RemoveResources();
+    }
+    if (!resources)
+        resources = form->GetOrCreateResources(true);
+    if (!resources)
+        TSL_INTERNAL_ERROR();
+    m_entries.Add(resources);
+}
+
+void CPdfResourcesStack::PushPage(AutoTypified::IPageObject* page)
+{
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = page->GetResources();
+    if (!resources) {
+        // Inherited from the page tree; a loop of Parent links ends the walk.
+        std::set<std::int64_t> seen;
+        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node && !resources;
+             node = node->GetParent()) {
+            if (!seen.insert(node->GetUniqueId()).second)
+                break;
+            resources = node->GetResources();
+        }
+    }
+    if (!resources)
+        resources = page->CreateResources(true);
+    if (!resources)
+        TSL_INTERNAL_ERROR();
+    m_entries.Add(resources);
+}
+
+AutoTypified::IResourceDict* CPdfResourcesStack::Top() const
+{
+    if (m_entries.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    return m_entries[m_entries.GetSize() - 1].Get();
+}
+
+void CPdfResourcesStack::Pop()
+{
+    if (m_entries.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    m_entries.RemoveAt(m_entries.GetSize() - 1);
+}
+
+std::int32_t CPdfResourcesStack::GetSize() const
+{
+    return static_cast<std::int32_t>(m_entries.GetSize());
+}
+
+} // namespace Quillon

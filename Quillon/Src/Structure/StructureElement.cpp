@@ -1,0 +1,590 @@
+#include "Structure/StructureElement.h"
+
+#include "Base/CheckFile.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/Guid.h"
+#include "Objects/PdfObject.h"
+#include "Values/PdfEntities.h"
+#include "Typified.Enumerations.h"
+#include "Typified.PageObject.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified/TypifiedItem.h"
+#include "Tsl/Exception.h"
+
+#include <atomic>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace HighlevelContent {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+
+namespace {
+
+CTypifiedItem& ItemOf(ITypifiedItem* item)
+{
+    return *Tsl::CheckedCast<CTypifiedItem>(item);
+}
+
+std::int64_t IdentityOf(ITypifiedItem* item)
+{
+    return ItemOf(item).GetUniqueId();
+}
+
+const Tsl::CString& TypeKey()
+{
+    static const Tsl::CString key("Type");
+    return key;
+}
+
+// The dictionary wrapped as another typed class; wrapping writes nothing.
+template <class I> Tsl::CPtr<I> Rewrap(ITypifiedItem* item, const char* className)
+{
+    Tsl::CPtr<IPdfObject> object = item->GetObject();
+    if (!object)
+        object = item->MakeIndirect();
+    Tsl::CPtr<ITypifiedItem> wrapped;
+    item->GetObjectsFactory()->CreateTypified(wrapped, Tsl::CUnicodeString::FromAscii(className), object.Get());
+    return Tsl::CheckedCast<I>(wrapped);
+}
+
+Tsl::CPtr<IStructureTreeRootDict> ToRootDictionary(ITypifiedItem* item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    return Rewrap<IStructureTreeRootDict>(item, "Typified.StructureTreeRootDict");
+}
+
+Tsl::CPtr<IStructureTreeElementDict> ToElementDictionary(ITypifiedItem* item)
+{
+    return Rewrap<IStructureTreeElementDict>(item, "Typified.StructureTreeElementDict");
+}
+
+// The dictionary that P names, as an element wrapper; null when P names no
+// dictionary. The typed getter refuses the structure tree root (its Type is
+// not StructElem), so P is resolved here.
+Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
+{
+    if (Tsl::CPtr<IStructureTreeElementDict> parent = dictionary->GetP())
+        return parent;
+    static const Tsl::CString parentKey("P");
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfValue> value = item.GetValue(parentKey);
+    if (!value || value->GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, item.GetDocument());
+    if (!object || !object->GetValue() || object->GetValue()->GetType() != PdfValueDictionary)
+        return nullptr;
+    Tsl::CPtr<ITypifiedItem> wrapped;
+    dictionary->GetObjectsFactory()->CreateTypified(
+        wrapped, Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict"), object.Get());
+    return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
+}
+
+// Whether the dictionary is the top of the tree: typed as the root, or
+// without parent.
+bool IsTopDictionary(IStructureTreeElementDict* dictionary)
+{
+    Tsl::CString type;
+    if (ItemOf(dictionary).GetName(TypeKey(), type) && type == Tsl::CString("StructTreeRoot"))
+        return true;
+    return !ParentOf(dictionary);
+}
+
+// The chain of dictionaries from the element up to the top: the element
+// first. A dictionary met twice is damage of the file.
+std::vector<Tsl::CPtr<IStructureTreeElementDict>> ChainUp(IStructureTreeElementDict* element)
+{
+    std::vector<Tsl::CPtr<IStructureTreeElementDict>> chain{Tsl::CPtr<IStructureTreeElementDict>(element)};
+    std::set<std::int64_t> visited{IdentityOf(element)};
+    while (!IsTopDictionary(chain.back().Get())) {
+        Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(chain.back().Get());
+        CheckFileIsValid(visited.insert(IdentityOf(parent.Get())).second);
+        chain.push_back(parent);
+    }
+    return chain;
+}
+
+Tsl::CArray<unsigned char> IdOf(IStructureTreeElementDict* dictionary)
+{
+    Tsl::CArray<unsigned char> bytes;
+    if (!dictionary->GetID(bytes))
+        bytes.RemoveAll();
+    return bytes;
+}
+
+// The index of the element among the K entries of the parent: the entry
+// that is the element's own dictionary, else the first element entry with
+// the same, non-empty ID (a copy of it); -1 for none. Elements without ID
+// are never taken for one another.
+int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDict* element)
+{
+    if (!kids)
+        return -1;
+    const std::int64_t self = IdentityOf(element);
+    const bool hasId = element->HasID();
+    int byId = -1;
+    for (std::int32_t i = 0, count = kids->GetCount(); i < count; ++i) {
+        if (kids->GetElementKind(i) != 0)
+            continue;
+        Tsl::CPtr<IStructureTreeElementDict> entry = kids->GetStructElemAt(i);
+        if (!entry)
+            continue;
+        if (IdentityOf(entry.Get()) == self)
+            return i;
+        if (hasId && byId < 0 && CStructureElement::HaveSameId(entry.Get(), element))
+            byId = i;
+    }
+    return byId;
+}
+
+// The same element: one dictionary, or equal with an ID that says so.
+bool IsSameElement(IStructureElement* a, IStructureElement* b)
+{
+    auto* ea = dynamic_cast<CStructureElement*>(a);
+    auto* eb = dynamic_cast<CStructureElement*>(b);
+    if (ea && eb && IdentityOf(ea->GetDictionary()) == IdentityOf(eb->GetDictionary()))
+        return true;
+    return a->IsEqual(b) && a->HasId();
+}
+
+IPdfDocument* PdfDocumentOf(ITypifiedItem* item)
+{
+    CDocument* document = ItemOf(item).GetDocument();
+    if (!document)
+        return nullptr;
+    CPdfDocument* pdf = document->GetPdfDocumentPtr();
+    return pdf;
+}
+
+const char* const StructureTypeNames[] = {
+    "Document", "Part", "Art", "Sect", "Div", "BlockQuote", "Caption", "TOC", "TOCI", "Index", "NonStruct",
+    "Private", "H", "H1", "H2", "H3", "H4", "H5", "H6", "P", "List", "LI", "Lbl", "LBody",
+    "Table", "TR", "TH", "TD", "THead", "TBody", "TFoot", "Span", "Quote", "Note", "Reference", "BibEntry",
+    "Code", "Link", "Annot", "Figure", "Formula", "Form"};
+constexpr int StructureTypeCount = static_cast<int>(sizeof StructureTypeNames / sizeof StructureTypeNames[0]);
+
+// A new identifier of the process: the text of one GUID made on first use
+// and a counter, as bytes.
+Tsl::CArray<unsigned char> NewIdentifier()
+{
+    static const Tsl::CUnicodeString guid = GuidToUnicodeString(CreateNewGuid());
+    static std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t number = counter.fetch_add(1);
+    const Tsl::CUnicodeString text =
+        guid + Tsl::CUnicodeString::Format("%llu", static_cast<unsigned long long>(number));
+    Tsl::CArray<unsigned char> bytes;
+    for (std::size_t i = 0; i < text.GetLength(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >> 8)
+            bytes.Add(static_cast<unsigned char>(unit >> 8));
+        bytes.Add(static_cast<unsigned char>(unit & 0xFF));
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool IStructureElement::ContainsChild(IStructureElement* element)
+{
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    for (int i = 0, count = GetChildCount(); i < count; ++i) {
+        if (GetChildKind(i) != SCK_StructureElement)
+            continue;
+        if (Tsl::CPtr<IStructureElement> child = GetChild(i); child && IsSameElement(child.Get(), element))
+            return true;
+    }
+    return false;
+}
+
+// ---- CStructureElement
+
+CStructureElement::CStructureElement(IStructureTreeElementDict* dictionary) : m_dictionary(dictionary)
+{
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+}
+
+Tsl::CUnicodeString CStructureElement::TypeName(int type)
+{
+    if (type < 0 || type >= StructureTypeCount)
+        return Tsl::CUnicodeString::FromAscii("Undefined");
+    return Tsl::CUnicodeString::FromAscii(StructureTypeNames[type]);
+}
+
+bool CStructureElement::HaveSameId(IStructureTreeElementDict* a, IStructureTreeElementDict* b)
+{
+    if (!a || !b)
+        TSL_INTERNAL_ERROR();
+    const Tsl::CArray<unsigned char> ia = IdOf(a);
+    const Tsl::CArray<unsigned char> ib = IdOf(b);
+    if (ia.GetSize() != ib.GetSize())
+        return false;
+    for (std::size_t i = 0; i < ia.GetSize(); ++i) {
+        if (ia[i] != ib[i])
+            return false;
+    }
+    return true;
+}
+
+bool CStructureElement::IsEqual(IStructureElement* other)
+{
+    if (!other)
+        TSL_INTERNAL_ERROR();
+    if (other->IsRoot())
+        return false;
+    auto* element = dynamic_cast<CStructureElement*>(other);
+    if (!element)
+        return false;
+    IStructureTreeElementDict* theirs = element->GetDictionary();
+    return m_dictionary->GetS() == theirs->GetS() && m_dictionary->GetActualText() == theirs->GetActualText() &&
+           HaveSameId(m_dictionary.Get(), theirs);
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
+{
+    if (IsTopDictionary(m_dictionary.Get()))
+        return nullptr;
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
+    if (IsTopDictionary(parent.Get()))
+        return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
+}
+
+int CStructureElement::GetIndexInParent()
+{
+    if (IsTopDictionary(m_dictionary.Get()))
+        return -1;
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
+    return IndexAmong(parent->GetK().Get(), m_dictionary.Get());
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::GetRoot()
+{
+    std::vector<Tsl::CPtr<IStructureTreeElementDict>> chain = ChainUp(m_dictionary.Get());
+    if (chain.size() == 1)
+        return Tsl::CPtr<IStructureElement>(new CStructureElement(m_dictionary.Get()));
+    return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(chain.back().Get()).Get()));
+}
+
+void CStructureElement::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>>& path)
+{
+    std::vector<Tsl::CPtr<IStructureTreeElementDict>> chain = ChainUp(m_dictionary.Get());
+    path.Add(Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(chain.back().Get()).Get())));
+    for (std::size_t i = chain.size() - 1; i-- > 0;)
+        path.Add(Tsl::CPtr<IStructureElement>(new CStructureElement(chain[i].Get())));
+}
+
+int CStructureElement::GetChildCount()
+{
+    return m_dictionary->GetK()->GetCount();
+}
+
+TStructureChildKind CStructureElement::GetChildKind(int index)
+{
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    if (index < 0 || index >= kids->GetCount())
+        TSL_INTERNAL_ERROR();
+    switch (kids->GetElementKind(index)) {
+    case 0:
+        return SCK_StructureElement;
+    case 1:
+        return SCK_MarkedContentId;
+    default:
+        return SCK_Other;
+    }
+}
+
+int CStructureElement::GetMarkedContentId(int index)
+{
+    if (GetChildKind(index) != SCK_MarkedContentId)
+        TSL_INTERNAL_ERROR();
+    return static_cast<int>(static_cast<std::uint32_t>(m_dictionary->GetK()->GetIntAt(index)));
+}
+
+void CStructureElement::InsertMarkedContentId(int index, int id)
+{
+    m_dictionary->GetK()->InsertIntAt(index, static_cast<std::int64_t>(id));
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::GetChild(int index)
+{
+    if (GetChildKind(index) != SCK_StructureElement)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK()->GetStructElemAt(index);
+    if (!child)
+        return nullptr;
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(child.Get()));
+}
+
+void CStructureElement::InsertChild(int index, IStructureElement* element)
+{
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    if (element->IsRoot())
+        TSL_INTERNAL_ERROR();
+    if (index < 0 || index > GetChildCount())
+        TSL_INTERNAL_ERROR();
+    if (ContainsChild(element))
+        TSL_INTERNAL_ERROR();
+    auto* source = dynamic_cast<CStructureElement*>(element);
+    if (!source)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IStructureTreeElementDict> copy;
+    source->GetDictionary()->Clone(copy);
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    kids->InsertStructElemAt(index, copy.Get());
+    Tsl::CPtr<IStructureTreeElementDict> inserted = kids->GetStructElemAt(index);
+    CheckFileIsValid(!!inserted);
+    inserted->SetP(m_dictionary.Get());
+    CheckFileIsValid(IndexAmong(m_dictionary->GetK().Get(), inserted.Get()) == index);
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::InsertNewChild(int index)
+{
+    Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK()->InsertNewStructElem(index);
+    child->SetP(m_dictionary.Get());
+    if (Tsl::CPtr<IPageObject> page = m_dictionary->GetPg())
+        child->SetPg(page.Get());
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(child.Get()));
+}
+
+void CStructureElement::RemoveChild(int index)
+{
+    m_dictionary->GetK()->RemoveAt(index);
+}
+
+void CStructureElement::RemoveAllChildren()
+{
+    m_dictionary->RemoveK();
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::Clone()
+{
+    Tsl::CPtr<IStructureTreeElementDict> copy;
+    m_dictionary->Clone(copy);
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(copy.Get()));
+}
+
+void CStructureElement::SetHasId(bool hasId)
+{
+    if (hasId == HasId())
+        return;
+    if (hasId)
+        m_dictionary->SetID(NewIdentifier());
+    else
+        m_dictionary->RemoveID();
+}
+
+bool CStructureElement::HasId()
+{
+    return m_dictionary->HasID();
+}
+
+Tsl::CUnicodeString CStructureElement::GetType()
+{
+    return TypeName(static_cast<int>(m_dictionary->GetS()));
+}
+
+void CStructureElement::RemovePage()
+{
+    m_dictionary->RemovePg();
+}
+
+void CStructureElement::SetPage(const Tsl::CPtr<IPageObject>& page)
+{
+    if (!page)
+        TSL_INTERNAL_ERROR();
+    m_dictionary->SetPg(page.Get());
+}
+
+Tsl::CUnicodeString CStructureElement::GetId()
+{
+    const Tsl::CArray<unsigned char> bytes = IdOf(m_dictionary.Get());
+    Tsl::CUnicodeString text;
+    for (std::size_t i = 0; i < bytes.GetSize(); ++i)
+        text += Tsl::CUnicodeString::Format("%02x", bytes[i]);
+    return text;
+}
+
+void CStructureElement::CheckParentChain()
+{
+    // Up to the root, each element listed in its parent's K; a broken or
+    // looping chain is damage of the file.
+    std::set<std::int64_t> visited;
+    Tsl::CPtr<IStructureElement> at(this);
+    while (!at->IsRoot()) {
+        auto* element = Tsl::CheckedCast<CStructureElement>(at.Get());
+        CheckFileIsValid(visited.insert(IdentityOf(element->GetDictionary())).second);
+        Tsl::CPtr<IStructureElement> parent = at->GetParent();
+        CheckFileIsValid(parent && at->GetIndexInParent() != -1);
+        at = parent;
+    }
+}
+
+IPdfDocument* CStructureElement::GetDocument()
+{
+    return PdfDocumentOf(m_dictionary.Get());
+}
+
+void CStructureElement::UpdateChildrenParents()
+{
+    // The chain above is checked first, so a loop changes nothing; a child
+    // that is this element or one above it keeps its P, which would
+    // otherwise close a loop.
+    std::vector<Tsl::CPtr<IStructureTreeElementDict>> chain = ChainUp(m_dictionary.Get());
+    std::set<std::int64_t> above;
+    for (const Tsl::CPtr<IStructureTreeElementDict>& dictionary : chain)
+        above.insert(IdentityOf(dictionary.Get()));
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    for (std::int32_t i = 0, count = kids->GetCount(); i < count; ++i) {
+        if (kids->GetElementKind(i) != 0)
+            continue;
+        Tsl::CPtr<IStructureTreeElementDict> child = kids->GetStructElemAt(i);
+        if (!child || above.count(IdentityOf(child.Get())))
+            continue;
+        if (Tsl::CPtr<IStructureTreeElementDict> p = ParentOf(child.Get());
+            p && IdentityOf(p.Get()) == IdentityOf(m_dictionary.Get()))
+            continue;
+        child->SetP(m_dictionary.Get());
+    }
+}
+
+void CStructureElement::SetActualText(const Tsl::CUnicodeString& text)
+{
+    m_dictionary->SetActualText(text);
+}
+
+void CStructureElement::SetType(int type)
+{
+    if (type < 0 || type >= StructureTypeCount)
+        TSL_INTERNAL_ERROR();
+    m_dictionary->SetS(static_cast<TStructureTreeElementDictS>(type));
+}
+
+// ---- CStructureElementRoot
+
+CStructureElementRoot::CStructureElementRoot(IStructureTreeRootDict* dictionary) : m_dictionary(dictionary)
+{
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+}
+
+bool CStructureElementRoot::IsEqual(IStructureElement* other)
+{
+    if (!other)
+        TSL_INTERNAL_ERROR();
+    return other->IsRoot();
+}
+
+Tsl::CPtr<IStructureElement> CStructureElementRoot::GetRoot()
+{
+    return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(m_dictionary.Get()));
+}
+
+void CStructureElementRoot::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>>& path)
+{
+    path.Add(GetRoot());
+}
+
+int CStructureElementRoot::GetChildCount()
+{
+    return m_dictionary->GetKCount();
+}
+
+int CStructureElementRoot::GetMarkedContentId(int)
+{
+    TSL_INTERNAL_ERROR();
+}
+
+void CStructureElementRoot::InsertMarkedContentId(int, int)
+{
+    TSL_INTERNAL_ERROR();
+}
+
+Tsl::CPtr<IStructureElement> CStructureElementRoot::GetChild(int index)
+{
+    if (index < 0)
+        return nullptr;
+    Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK(index);
+    if (!child)
+        return nullptr;
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(child.Get()));
+}
+
+void CStructureElementRoot::InsertChild(int index, IStructureElement* element)
+{
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    if (element->IsRoot())
+        TSL_INTERNAL_ERROR();
+    if (index < 0 || index > GetChildCount())
+        TSL_INTERNAL_ERROR();
+    auto* source = dynamic_cast<CStructureElement*>(element);
+    CheckFileIsValid(source && source->GetDictionary());
+    Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
+    Tsl::CPtr<IStructureTreeElementDict> copy;
+    source->GetDictionary()->Clone(copy);
+    m_dictionary->InsertK(index, copy.Get());
+    Tsl::CPtr<IStructureTreeElementDict> inserted = m_dictionary->GetK(index);
+    CheckFileIsValid(!!inserted);
+    inserted->SetP(self.Get());
+}
+
+Tsl::CPtr<IStructureElement> CStructureElementRoot::InsertNewChild(int index)
+{
+    if (index < 0 || index > GetChildCount())
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
+    Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->InsertNewK(index, true);
+    child->SetP(self.Get());
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(child.Get()));
+}
+
+void CStructureElementRoot::RemoveChild(int index)
+{
+    if (index < 0 || index >= GetChildCount())
+        TSL_INTERNAL_ERROR();
+    m_dictionary->RemoveKAt(index);
+}
+
+void CStructureElementRoot::RemoveAllChildren()
+{
+    m_dictionary->RemoveK();
+}
+
+Tsl::CUnicodeString CStructureElementRoot::GetType()
+{
+    return Tsl::CUnicodeString::FromAscii("Root");
+}
+
+Tsl::CUnicodeString CStructureElementRoot::GetId()
+{
+    return Tsl::CUnicodeString::FromAscii("Root");
+}
+
+IPdfDocument* CStructureElementRoot::GetDocument()
+{
+    return PdfDocumentOf(m_dictionary.Get());
+}
+
+void CStructureElementRoot::UpdateChildrenParents()
+{
+    Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
+    const std::int64_t identity = IdentityOf(m_dictionary.Get());
+    for (int i = 0, count = GetChildCount(); i < count; ++i) {
+        Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK(i);
+        if (!child || IdentityOf(child.Get()) == identity)
+            continue;
+        if (Tsl::CPtr<IStructureTreeElementDict> p = ParentOf(child.Get()); p && IdentityOf(p.Get()) == identity)
+            continue;
+        child->SetP(self.Get());
+    }
+}
+
+} // namespace HighlevelContent

@@ -1,0 +1,102 @@
+// The element views of a structure tree: CStructureElement over a structure
+// element dictionary, CStructureElementRoot over the structure tree root.
+// Reading through a view writes nothing: K stays as the file has it until a
+// child is inserted or removed, and no Type is written.
+#pragma once
+
+#include "Structure/IStructureElement.h"
+#include "Typified.StructureTreeElementDict.h"
+#include "Typified.StructureTreeRootDict.h"
+
+namespace HighlevelContent {
+
+class CStructureElement : public IStructureElement {
+public:
+    // A null dictionary is an internal error.
+    explicit CStructureElement(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
+
+    bool IsEqual(IStructureElement* other) override;
+    Tsl::CPtr<IStructureElement> GetParent() override;
+    int GetIndexInParent() override;
+    Tsl::CPtr<IStructureElement> GetRoot() override;
+    bool IsRoot() override { return false; }
+    void GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>>& path) override;
+    int GetChildCount() override;
+    TStructureChildKind GetChildKind(int index) override;
+    int GetMarkedContentId(int index) override;
+    void InsertMarkedContentId(int index, int id) override;
+    Tsl::CPtr<IStructureElement> GetChild(int index) override;
+    void InsertChild(int index, IStructureElement* element) override;
+    Tsl::CPtr<IStructureElement> InsertNewChild(int index) override;
+    void RemoveChild(int index) override;
+    void RemoveAllChildren() override;
+    Tsl::CPtr<IStructureElement> Clone() override;
+    void SetHasId(bool hasId) override;
+    bool HasId() override;
+    Tsl::CUnicodeString GetType() override;
+    void RemovePage() override;
+    void SetPage(const Tsl::CPtr<Quillon::AutoTypified::IPageObject>& page) override;
+    Tsl::CUnicodeString GetId() override;
+    void CheckParentChain() override;
+    Quillon::IPdfDocument* GetDocument() override;
+    void UpdateChildrenParents() override;
+    void SetActualText(const Tsl::CUnicodeString& text) override;
+    void SetType(int type) override;
+
+    Quillon::AutoTypified::IStructureTreeElementDict* GetDictionary() const { return m_dictionary.Get(); }
+
+    // The text that names a structure type value; "Undefined" for -1 and
+    // any value outside the standard types.
+    static Tsl::CUnicodeString TypeName(int type);
+    // Whether the two dictionaries carry the same ID bytes (absent: none).
+    static bool HaveSameId(Quillon::AutoTypified::IStructureTreeElementDict* a,
+                           Quillon::AutoTypified::IStructureTreeElementDict* b);
+
+private:
+    ~CStructureElement() override = default;
+
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> m_dictionary;
+};
+
+class CStructureElementRoot : public IStructureElement {
+public:
+    // A null dictionary is an internal error.
+    explicit CStructureElementRoot(Quillon::AutoTypified::IStructureTreeRootDict* dictionary);
+
+    bool IsEqual(IStructureElement* other) override;
+    Tsl::CPtr<IStructureElement> GetParent() override { return nullptr; }
+    int GetIndexInParent() override { return -1; }
+    Tsl::CPtr<IStructureElement> GetRoot() override;
+    bool IsRoot() override { return true; }
+    void GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>>& path) override;
+    int GetChildCount() override;
+    TStructureChildKind GetChildKind(int) override { return SCK_StructureElement; }
+    int GetMarkedContentId(int index) override;
+    void InsertMarkedContentId(int index, int id) override;
+    Tsl::CPtr<IStructureElement> GetChild(int index) override;
+    void InsertChild(int index, IStructureElement* element) override;
+    Tsl::CPtr<IStructureElement> InsertNewChild(int index) override;
+    void RemoveChild(int index) override;
+    void RemoveAllChildren() override;
+    Tsl::CPtr<IStructureElement> Clone() override { return nullptr; }
+    void SetHasId(bool) override {}
+    bool HasId() override { return true; }
+    Tsl::CUnicodeString GetType() override;
+    void RemovePage() override {}
+    void SetPage(const Tsl::CPtr<Quillon::AutoTypified::IPageObject>&) override {}
+    Tsl::CUnicodeString GetId() override;
+    void CheckParentChain() override {}
+    Quillon::IPdfDocument* GetDocument() override;
+    void UpdateChildrenParents() override;
+    void SetActualText(const Tsl::CUnicodeString&) override {}
+    void SetType(int) override {}
+
+    Quillon::AutoTypified::IStructureTreeRootDict* GetDictionary() const { return m_dictionary.Get(); }
+
+private:
+    ~CStructureElementRoot() override = default;
+
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> m_dictionary;
+};
+
+} // namespace HighlevelContent

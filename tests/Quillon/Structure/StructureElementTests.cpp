@@ -1,0 +1,288 @@
+// The element views of a structure tree: reads that write nothing, the
+// root seen as a node, identifiers, upward walks, insertion of copies, and
+// the damage a file may hold (P loops, elements no longer listed by their
+// parent) reported as damage with nothing changed.
+#include "ErrorTestSupport.h"
+#include "SaveTestSupport.h"
+#include "StructureTestContent.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified/TypifiedItem.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace StructureTest;
+using ErrorTest::ExpectCheckError;
+using ErrorTest::ExpectInternalError;
+using ErrorTest::InvalidFile;
+
+CTypifiedItem& ItemOf(ITypifiedItem* item)
+{
+    return *Tsl::CheckedCast<CTypifiedItem>(item);
+}
+
+IStructureTreeElementDict* Dict(const Tsl::CPtr<IStructureElement>& element)
+{
+    return Tsl::CheckedCast<CStructureElement>(element.Get())->GetDictionary();
+}
+
+// The value under the key as the writer's text would have it: its type only.
+std::string KindOf(ITypifiedItem* item, const char* key)
+{
+    Tsl::CPtr<CPdfValue> value = ItemOf(item).GetValue(Tsl::CString(key));
+    if (!value)
+        return "absent";
+    switch (value->GetType()) {
+    case PdfValueArray:
+        return "array";
+    case PdfValueInt:
+        return "int";
+    case PdfValueObjRef:
+        return "ref";
+    case PdfValueDictionary:
+        return "dict";
+    default:
+        return "other";
+    }
+}
+
+std::string TypeOf(ITypifiedItem* item)
+{
+    Tsl::CString type;
+    return ItemOf(item).GetName(Tsl::CString("Type"), type) ? type.Std() : "none";
+}
+
+TEST(StructureElement, ReadsOfChildrenLeaveKAsTheFileHasIt)
+{
+    CTaggedDocument doc;
+    Tsl::CPtr<IStructureElement> bare = doc.p1->InsertNewChild(1);
+    EXPECT_EQ(bare->GetChildCount(), 0);
+    EXPECT_EQ(KindOf(Dict(bare), "K"), "absent");
+    // A single integer K is one MCID child and stays a single value.
+    ItemOf(Dict(bare)).SetInteger(Tsl::CString("K"), 5);
+    EXPECT_EQ(bare->GetChildCount(), 1);
+    EXPECT_EQ(bare->GetChildKind(0), SCK_MarkedContentId);
+    EXPECT_EQ(bare->GetMarkedContentId(0), 5);
+    EXPECT_EQ(KindOf(Dict(bare), "K"), "int");
+    EXPECT_EQ(Children(bare.Get()), "5");
+    // An insertion makes it an array.
+    bare->InsertMarkedContentId(1, 6);
+    EXPECT_EQ(KindOf(Dict(bare), "K"), "array");
+    EXPECT_EQ(Children(bare.Get()), "5 6");
+    ExpectInternalError([&] { bare->GetChildKind(2); });
+    ExpectInternalError([&] { bare->GetChild(0); });
+    // A structure walk up writes no Type into the root.
+    EXPECT_TRUE(doc.p1->GetParent()->GetParent()->GetParent()->IsRoot());
+    EXPECT_EQ(TypeOf(doc.root.Get()), "StructTreeRoot");
+}
+
+TEST(StructureElement, NewChildrenTakeTheParentAndItsPage)
+{
+    CTaggedDocument doc;
+    doc.sect->SetPage(Tsl::CPtr<IPageObject>(doc.page));
+    Tsl::CPtr<IStructureElement> first = doc.sect->InsertNewChild(0);
+    IStructureTreeElementDict* made = Dict(first);
+    EXPECT_EQ(TypeOf(made), "StructElem");
+    EXPECT_EQ(KindOf(made, "P"), "ref");
+    EXPECT_EQ(KindOf(made, "Pg"), "ref");
+    EXPECT_EQ(KindOf(made, "S"), "absent");
+    EXPECT_FALSE(first->HasId());
+    EXPECT_EQ(first->GetIndexInParent(), 0);
+    EXPECT_EQ(doc.p1->GetIndexInParent(), 1);
+    EXPECT_EQ(Children(doc.sect.Get()), "Undefined P P");
+    ExpectInternalError([&] { doc.sect->SetPage(nullptr); });
+}
+
+TEST(StructureElement, IdentifiersAreUniqueAndWrittenAsHex)
+{
+    CTaggedDocument doc;
+    doc.p1->SetHasId(true);
+    const Tsl::CUnicodeString first = doc.p1->GetId();
+    doc.p1->SetHasId(true);
+    EXPECT_EQ(doc.p1->GetId(), first);
+    doc.p1->SetHasId(false);
+    EXPECT_FALSE(doc.p1->HasId());
+    EXPECT_EQ(doc.p1->GetId().ToUtf8(), "");
+    doc.p1->SetHasId(true);
+    EXPECT_NE(doc.p1->GetId(), first);
+    std::set<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+        Tsl::CPtr<IStructureElement> element = doc.sect->InsertNewChild(0);
+        element->SetHasId(true);
+        ids.insert(element->GetId().ToUtf8());
+    }
+    EXPECT_EQ(ids.size(), 20u);
+    Dict(doc.p2)->SetID(Tsl::CArray<unsigned char>{'a', 'b', 'c'});
+    EXPECT_EQ(doc.p2->GetId().ToUtf8(), "616263");
+}
+
+TEST(StructureElement, TypesAreNamedByTheStandardTable)
+{
+    CTaggedDocument doc;
+    struct TRow {
+        const char* written;
+        const char* named;
+    } rows[] = {{"Sect", "Sect"}, {"Document", "Document"}, {"Form", "Form"}, {"Span", "Span"},
+                {"MyOwnType", "Undefined"}};
+    for (const TRow& row : rows) {
+        ItemOf(Dict(doc.p1)).SetName(Tsl::CString("S"), Tsl::CString(row.written));
+        EXPECT_EQ(doc.p1->GetType().ToUtf8(), row.named) << row.written;
+    }
+    ItemOf(Dict(doc.p1)).RemoveKey(Tsl::CString("S"));
+    EXPECT_EQ(doc.p1->GetType().ToUtf8(), "Undefined");
+    ExpectInternalError([&] { doc.p1->SetType(42); });
+    ExpectInternalError([&] { doc.p1->SetType(-1); });
+    doc.p1->SetType(31);
+    EXPECT_EQ(doc.p1->GetType().ToUtf8(), "Span");
+}
+
+TEST(StructureElement, UpwardWalksEndAtTheRootView)
+{
+    CTaggedDocument doc;
+    Tsl::CPtr<IStructureElement> parent = doc.documentElement->GetParent();
+    ASSERT_TRUE(parent);
+    EXPECT_TRUE(parent->IsRoot());
+    EXPECT_EQ(TypeOf(doc.root.Get()), "StructTreeRoot");
+    Tsl::CArray<Tsl::CPtr<IStructureElement>> path;
+    doc.p1->GetPathFromRoot(path);
+    ASSERT_EQ(path.GetSize(), 4u);
+    EXPECT_TRUE(path[0]->IsRoot());
+    EXPECT_TRUE(path[1]->IsEqual(doc.documentElement.Get()));
+    EXPECT_TRUE(path[3]->IsEqual(doc.p1.Get()));
+    EXPECT_TRUE(doc.p1->GetRoot()->IsRoot());
+    // An element without P is a root of its own.
+    Tsl::CPtr<IStructureElement> loose = doc.p1->Clone();
+    ItemOf(Dict(loose)).RemoveKey(Tsl::CString("P"));
+    Tsl::CArray<Tsl::CPtr<IStructureElement>> alone;
+    loose->GetPathFromRoot(alone);
+    EXPECT_EQ(alone.GetSize(), 1u);
+    EXPECT_EQ(loose->GetParent(), nullptr);
+    EXPECT_EQ(loose->GetIndexInParent(), -1);
+}
+
+TEST(StructureElement, SiblingsWithoutIdAreNotTakenForOneAnother)
+{
+    CTaggedDocument doc;
+    // Neither P has an ID: each is found at its own place.
+    EXPECT_EQ(doc.p1->GetIndexInParent(), 0);
+    EXPECT_EQ(doc.p2->GetIndexInParent(), 1);
+    // A copy inserted next to an ID-less sibling of the same type lands and
+    // is found at its index.
+    ExpectInternalError([&] { doc.sect->InsertChild(2, doc.p1.Get()); }); // already a child
+    doc.sect->InsertChild(2, doc.p1->Clone().Get());
+    EXPECT_EQ(doc.sect->GetChildCount(), 3);
+    EXPECT_EQ(doc.sect->GetChild(2)->GetIndexInParent(), 2);
+    // An element with an ID is inserted once.
+    doc.p2->SetHasId(true);
+    Tsl::CPtr<IStructureElement> other = doc.documentElement->InsertNewChild(1);
+    other->InsertChild(0, doc.p2.Get());
+    ExpectInternalError([&] { other->InsertChild(1, doc.p2.Get()); });
+    EXPECT_TRUE(other->GetChild(0)->IsEqual(doc.p2.Get()));
+    EXPECT_EQ(other->GetChild(0)->GetIndexInParent(), 0);
+    ExpectInternalError([&] { other->InsertChild(0, nullptr); });
+    ExpectInternalError([&] { other->InsertChild(3, doc.p1.Get()); });
+    ExpectInternalError([&] { other->InsertChild(0, doc.p1->GetRoot().Get()); });
+}
+
+TEST(StructureElement, EqualityIsTypeActualTextAndId)
+{
+    CTaggedDocument doc;
+    Tsl::CPtr<IStructureElement> again(new CStructureElement(Dict(doc.p1)));
+    EXPECT_TRUE(again->IsEqual(doc.p1.Get()));
+    EXPECT_TRUE(doc.p1->Clone()->IsEqual(doc.p1.Get()));
+    EXPECT_FALSE(doc.p1->IsEqual(doc.p1->GetRoot().Get()));
+    EXPECT_FALSE(doc.p1->GetRoot()->IsEqual(doc.p1.Get()));
+    doc.p2->SetActualText(Tsl::CUnicodeString::FromAscii("x"));
+    EXPECT_FALSE(doc.p1->IsEqual(doc.p2.Get()));
+    ExpectInternalError([&] { doc.p1->IsEqual(nullptr); });
+}
+
+TEST(StructureElement, ALoopOfParentsIsDamageAndChangesNothing)
+{
+    CTaggedDocument doc;
+    // Document's P names P1: a loop Document > Sect > P1 > Document.
+    Dict(doc.documentElement)->SetP(Dict(doc.p1));
+    ExpectCheckError(InvalidFile, [&] { doc.sect->GetRoot(); });
+    Tsl::CArray<Tsl::CPtr<IStructureElement>> path;
+    ExpectCheckError(InvalidFile, [&] { doc.sect->GetPathFromRoot(path); });
+    Tsl::CPtr<IStructureElement> child = doc.p2->InsertNewChild(0);
+    Dict(child)->SetP(Dict(doc.sect));
+    ExpectCheckError(InvalidFile, [&] { doc.p2->UpdateChildrenParents(); });
+    // Refused before anything changed: the child's P still names Sect.
+    EXPECT_TRUE(Tsl::CPtr<IStructureElement>(new CStructureElement(Dict(child)->GetP().Get()))->IsEqual(doc.sect.Get()));
+    ExpectCheckError(InvalidFile, [&] { doc.p1->CheckParentChain(); });
+}
+
+TEST(StructureElement, UpdatingParentsNeverClosesALoop)
+{
+    CTaggedDocument doc;
+    // Sect's K names Document, above it: that child keeps its own P.
+    Dict(doc.sect)->GetK()->AppendStructElem(Dict(doc.documentElement));
+    doc.sect->UpdateChildrenParents();
+    EXPECT_TRUE(doc.documentElement->GetParent()->IsRoot());
+    EXPECT_TRUE(doc.p2->GetParent()->IsEqual(doc.sect.Get()));
+}
+
+TEST(StructureElement, AnElementItsParentNoLongerListsBreaksTheChain)
+{
+    CTaggedDocument doc;
+    doc.p1->CheckParentChain();
+    doc.sect->RemoveChild(0); // P1 keeps its P
+    EXPECT_EQ(doc.p1->GetIndexInParent(), -1);
+    ExpectCheckError(InvalidFile, [&] { doc.p1->CheckParentChain(); });
+    doc.p2->CheckParentChain();
+}
+
+TEST(StructureElementRoot, TheRootAnswersAsANode)
+{
+    CTaggedDocument doc;
+    Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(doc.root.Get()));
+    Tsl::CPtr<IStructureElement> other(new CStructureElementRoot(CTaggedDocument().root.Get()));
+    EXPECT_TRUE(root->IsEqual(other.Get()));
+    EXPECT_FALSE(root->IsEqual(doc.p1.Get()));
+    EXPECT_EQ(root->GetType().ToUtf8(), "Root");
+    EXPECT_EQ(root->GetId().ToUtf8(), "Root");
+    EXPECT_TRUE(root->HasId());
+    root->SetHasId(false);
+    EXPECT_TRUE(root->HasId());
+    EXPECT_EQ(root->Clone(), nullptr);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(root->GetIndexInParent(), -1);
+    EXPECT_EQ(root->GetChildKind(7), SCK_StructureElement);
+    ExpectInternalError([&] { root->GetMarkedContentId(0); });
+    ExpectInternalError([&] { root->InsertMarkedContentId(0, 1); });
+    ExpectInternalError([&] { root->RemoveChild(1); });
+    // K is a single reference here, and stays one.
+    {
+        Tsl::CPtr<CPdfValue> k = ItemOf(doc.root.Get()).GetValue(Tsl::CString("K"));
+        Tsl::CPtr<CPdfValue> only(k->AsArray()->GetAt(0));
+        ItemOf(doc.root.Get()).SetValue(Tsl::CString("K"), only);
+    }
+    EXPECT_EQ(KindOf(doc.root.Get(), "K"), "ref");
+    EXPECT_EQ(root->GetChildCount(), 1);
+    EXPECT_TRUE(root->GetChild(0)->IsEqual(doc.documentElement.Get()));
+    EXPECT_EQ(root->GetChild(1), nullptr);
+    EXPECT_EQ(KindOf(doc.root.Get(), "K"), "ref");
+    root->CheckParentChain();
+    root->SetPage(Tsl::CPtr<IPageObject>(doc.page));
+    root->SetActualText(Tsl::CUnicodeString::FromAscii("x"));
+    EXPECT_FALSE(doc.root->HasK() && KindOf(doc.root.Get(), "Pg") != "absent");
+    // Insertions: copies, each time, with the root as P.
+    root->InsertChild(0, doc.p2.Get());
+    root->InsertChild(0, doc.p2.Get());
+    Tsl::CPtr<IStructureElement> made = root->InsertNewChild(0);
+    EXPECT_EQ(root->GetChildCount(), 4);
+    EXPECT_TRUE(made->GetParent()->IsRoot());
+    EXPECT_TRUE(root->GetChild(1)->GetParent()->IsRoot());
+    EXPECT_EQ(TypeOf(Dict(made)), "StructElem");
+    EXPECT_EQ(TypeOf(doc.root.Get()), "StructTreeRoot");
+    root->UpdateChildrenParents();
+    EXPECT_EQ(TypeOf(doc.root.Get()), "StructTreeRoot");
+    const std::string bytes = SaveTest::Save(doc.Pdf(), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+}
+
+} // namespace
