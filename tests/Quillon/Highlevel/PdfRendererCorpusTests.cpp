@@ -86,8 +86,8 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
                     ++kinds[content->GetAt(i)->GetType()];
             } catch (Tsl::CException* e) {
                 Tsl::CExceptionHolder holder(e);
-                if (dynamic_cast<Tsl::CCheckException*>(e))
-                    refused += where;
+                if (auto* check = dynamic_cast<Tsl::CCheckException*>(e))
+                    refused += where + " (" + check->GetError().GetId() + ": " + e->GetDescription().ToUtf8() + ")";
                 else
                     internal += where + " (" + e->GetDescription().ToUtf8() + ")";
             }
