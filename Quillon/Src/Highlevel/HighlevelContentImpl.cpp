@@ -3,6 +3,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/StructureHelper.h"
 #include "Tsl/Exception.h"
 #include "Tsl/HandleTable.h"
@@ -12,19 +13,6 @@
 namespace HighlevelContent {
 
 namespace {
-
-void SerializeFlag(Tsl::CArchive& archive, bool& flag)
-{
-    if (archive.IsStoring()) {
-        archive << static_cast<std::uint8_t>(flag ? 1 : 0);
-        return;
-    }
-    std::uint8_t byte = 0;
-    archive >> byte;
-    if (byte > 1)
-        archive.GenerateArchiveError();
-    flag = byte == 1;
-}
 
 // Handles are stored in the 4 bytes of the archive forms.
 void WriteHandle32(Tsl::CArchive& archive, std::uint64_t handle)
@@ -71,15 +59,14 @@ IContent* ReadContentHandle(Tsl::CArchive& archive)
 
 // ---------------------------------------------------------------------------
 
-CContent::CContent() = default;
+CContent::CContent() : m_archiveHandle(Tsl::RegisterHandle(static_cast<Tsl::IObject*>(this))) {}
 
 CContent::~CContent()
 {
     ReleaseItems();
     m_clipStorage.Clear();
     m_structureHelper.reset();
-    if (m_archiveHandle != 0)
-        Tsl::ReleaseHandle(m_archiveHandle);
+    Tsl::ReleaseHandle(m_archiveHandle);
 }
 
 void CContent::ReleaseItems() noexcept
@@ -92,13 +79,6 @@ void CContent::ReleaseItems() noexcept
     }
     while (!m_items.IsEmpty())
         m_items.RemoveLast();
-}
-
-std::uint64_t CContent::GetArchiveHandle()
-{
-    if (m_archiveHandle == 0)
-        m_archiveHandle = Tsl::RegisterHandle(static_cast<Tsl::IObject*>(this));
-    return m_archiveHandle;
 }
 
 void CContent::CheckIndex(std::int32_t index) const

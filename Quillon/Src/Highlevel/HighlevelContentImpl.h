@@ -48,8 +48,9 @@ public:
     void AttachItem(IContentItem* item);
     // Made on first use; the document must be set.
     CStructureHelper& GetStructureHelper();
-    // The id under which archives name this content (made on first use).
-    std::uint64_t GetArchiveHandle();
+    // The process-local handle under which archives and items name this
+    // content; it names nothing once the content is gone.
+    std::uint64_t GetArchiveHandle() const noexcept { return m_archiveHandle; }
 
 private:
     // Runs one bookkeeping step of an edit when tracking is on; a check

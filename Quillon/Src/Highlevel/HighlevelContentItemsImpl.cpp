@@ -4,6 +4,7 @@
 #include "Highlevel/HighlevelContentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/StructureHelper.h"
 #include "Tsl/HandleTable.h"
 #include "Typified.GroupAttributesDict.h"
@@ -18,19 +19,6 @@
 namespace HighlevelContent {
 
 namespace {
-
-void SerializeFlag(Tsl::CArchive& archive, bool& flag)
-{
-    if (archive.IsStoring()) {
-        archive << static_cast<std::uint8_t>(flag ? 1 : 0);
-        return;
-    }
-    std::uint8_t byte = 0;
-    archive >> byte;
-    if (byte > 1)
-        archive.GenerateArchiveError();
-    flag = byte == 1;
-}
 
 Quillon::CPdfMatrix GetCtm(IGraphicState& state)
 {
@@ -133,23 +121,43 @@ void CContentItemCore::DropUndoRecord() noexcept
     delete std::exchange(m_undoRecord, nullptr);
 }
 
+void CContentItemCore::CoreSetParent(IContent* parent) noexcept
+{
+    m_parent = parent;
+    m_parentHandle = 0;
+    m_parentObject = nullptr;
+    if (auto* content = dynamic_cast<CContent*>(parent)) {
+        m_parentHandle = content->GetArchiveHandle();
+        m_parentObject = static_cast<const Tsl::IObject*>(content);
+    }
+}
+
+IContent* CContentItemCore::LiveParent() const noexcept
+{
+    if (m_parent && m_parentHandle != 0 && Tsl::LookupHandle(m_parentHandle) != m_parentObject)
+        return nullptr;
+    return m_parent;
+}
+
 std::int32_t CContentItemCore::CoreGetIndex(IContentItem& self)
 {
-    TSL_CHECK_INTERNAL(m_parent);
-    std::int32_t size = m_parent->GetSize();
-    if (m_cachedIndex < 0 || m_cachedIndex >= size || m_parent->GetAt(m_cachedIndex) != &self) {
+    IContent* parent = LiveParent();
+    TSL_CHECK_INTERNAL(parent);
+    std::int32_t size = parent->GetSize();
+    if (m_cachedIndex < 0 || m_cachedIndex >= size || parent->GetAt(m_cachedIndex) != &self) {
         // One pass leaves every sibling's index right.
         for (std::int32_t i = 0; i < size; ++i)
-            m_parent->GetAt(i)->SetIndex(i);
-        TSL_CHECK_INTERNAL(m_cachedIndex >= 0 && m_cachedIndex < size && m_parent->GetAt(m_cachedIndex) == &self);
+            parent->GetAt(i)->SetIndex(i);
+        TSL_CHECK_INTERNAL(m_cachedIndex >= 0 && m_cachedIndex < size && parent->GetAt(m_cachedIndex) == &self);
     }
     return m_cachedIndex;
 }
 
 void CContentItemCore::CoreSetIndex(IContentItem& self, std::int32_t index)
 {
-    TSL_CHECK_INTERNAL(m_parent);
-    TSL_CHECK_INTERNAL(m_parent->GetAt(index) == &self);
+    IContent* parent = LiveParent();
+    TSL_CHECK_INTERNAL(parent);
+    TSL_CHECK_INTERNAL(parent->GetAt(index) == &self);
     m_cachedIndex = index;
 }
 
@@ -190,7 +198,7 @@ void CContentItemCore::CoreInitialize(IContent* parent, Tsl::CPtr<IGraphicState>
                                       bool inCompatibilitySection)
 {
     TSL_CHECK_INTERNAL(state && marked);
-    m_parent = parent;
+    CoreSetParent(parent);
     m_graphicState = std::move(state);
     m_markedContent = std::move(marked);
     m_groupId = groupId;
@@ -210,6 +218,8 @@ void CContentItemCore::CoreCopyBaseFrom(const CContentItemCore& source)
     Tsl::CPtr<IMarkedContentItems> marked = source.m_markedContent->Clone();
     TSL_CHECK_INTERNAL(state && marked);
     m_parent = source.m_parent;
+    m_parentHandle = source.m_parentHandle;
+    m_parentObject = source.m_parentObject;
     m_graphicState = std::move(state);
     m_markedContent = std::move(marked);
     m_groupId = source.m_groupId;
@@ -226,7 +236,7 @@ void CContentItemCore::CoreSerializeBase(Tsl::CArchive& archive)
     archive.SerializeVersion(version);
     if (archive.IsStoring()) {
         // The parent is named by its process-local handle, never by pointer.
-        WriteContentHandle(archive, m_parent);
+        WriteContentHandle(archive, LiveParent());
         archive.WriteObject(m_graphicState.Get());
         archive.WriteObject(m_markedContent.Get());
         archive << m_groupId;
@@ -243,7 +253,7 @@ void CContentItemCore::CoreSerializeBase(Tsl::CArchive& archive)
     SerializeFlag(archive, inCompatibilitySection);
     std::int64_t uniqueId = 0;
     archive >> uniqueId;
-    m_parent = parent;
+    CoreSetParent(parent);
     m_graphicState = std::move(state);
     m_markedContent = std::move(marked);
     m_groupId = groupId;
@@ -255,8 +265,9 @@ void CContentItemCore::CoreSerializeBase(Tsl::CArchive& archive)
 void CContentItemCore::CoreSaveUndoState(IContentItem& self)
 {
     // The structure helper needs the parent's document.
-    TSL_CHECK_INTERNAL(m_parent);
-    CStructureHelper helper(m_parent);
+    IContent* parent = LiveParent();
+    TSL_CHECK_INTERNAL(parent);
+    CStructureHelper helper(parent);
     DropUndoRecord();
     // Held only once the helper has filled it: a failing helper leaves none.
     std::unique_ptr<CStructureUndoRecord> record(new CStructureUndoRecord);
@@ -266,8 +277,9 @@ void CContentItemCore::CoreSaveUndoState(IContentItem& self)
 
 void CContentItemCore::CoreRestoreUndoState()
 {
-    TSL_CHECK_INTERNAL(m_undoRecord && m_parent);
-    CStructureHelper helper(m_parent);
+    IContent* parent = LiveParent();
+    TSL_CHECK_INTERNAL(m_undoRecord && parent);
+    CStructureHelper helper(parent);
     helper.RestoreItemState(*m_undoRecord);
     DropUndoRecord();
 }

@@ -23,8 +23,12 @@ public:
 
     // The graphic state or null, without the check of GetGraphicState.
     IGraphicState* PeekGraphicState() const noexcept { return m_graphicState.Get(); }
+    // The parent while it lives: a content destroyed since reads as none, so
+    // that no copy or stray item reaches it.
+    IContent* LiveParent() const noexcept;
 
 protected:
+    void CoreSetParent(IContent* parent) noexcept;
     std::int32_t CoreGetIndex(IContentItem& self);
     void CoreSetIndex(IContentItem& self, std::int32_t index);
     void CoreTransform(const Quillon::CPdfMatrix& matrix);
@@ -40,6 +44,10 @@ protected:
     void DropUndoRecord() noexcept;
 
     IContent* m_parent = nullptr;
+    // The parent's process-local handle and object, which tell whether it
+    // still lives without touching it.
+    std::uint64_t m_parentHandle = 0;
+    const Tsl::IObject* m_parentObject = nullptr;
     Tsl::CPtr<IGraphicState> m_graphicState;
     Tsl::CPtr<IMarkedContentItems> m_markedContent;
     std::int64_t m_groupId = -1;
@@ -56,8 +64,8 @@ class CContentItem : public I, public IContentItemUndoSupport, public CContentIt
 public:
     std::int32_t GetIndex() override { return CoreGetIndex(*this); }
     void SetIndex(std::int32_t index) override { CoreSetIndex(*this, index); }
-    IContent* GetParent() override { return m_parent; }
-    void SetParent(IContent* parent) override { m_parent = parent; }
+    IContent* GetParent() override { return LiveParent(); }
+    void SetParent(IContent* parent) override { CoreSetParent(parent); }
     void Transform(const Quillon::CPdfMatrix& matrix) override { CoreTransform(matrix); }
     IGraphicState* GetGraphicState() override { return CoreGetGraphicState(); }
     void SetGraphicState(IGraphicState* state) override { CoreSetGraphicState(state); }

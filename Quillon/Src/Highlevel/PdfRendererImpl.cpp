@@ -25,6 +25,7 @@
 #include "Typified.XObjectDict.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Quillon {
@@ -176,11 +177,22 @@ bool HasClip(IPathConstruction& path)
     return false;
 }
 
+// The joined data of a page's streams held in memory at most.
+constexpr std::int64_t MaxJoinedContentLength = std::int64_t{256} * 1024 * 1024;
+
+std::atomic<std::int32_t> g_formInvocationLimit{CPdfRendererImpl::MaxFormInvocations};
+
 } // namespace
+
+std::int32_t CPdfRendererImpl::SetFormInvocationLimit(std::int32_t limit)
+{
+    return g_formInvocationLimit.exchange(limit);
+}
 
 CPdfRendererImpl::CPdfRendererImpl()
     : m_result(Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContentClassName)),
-      m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName))
+      m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName)),
+      m_formInvocationLimit(g_formInvocationLimit.load())
 {
 }
 
@@ -267,7 +279,7 @@ Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IP
             return content;
         CByteArray bytes;
         try {
-            data->ReadDecodedData(bytes, std::int64_t{256} * 1024 * 1024);
+            data->ReadDecodedData(bytes, MaxJoinedContentLength);
         } catch (Tsl::CCheckException* error) {
             Tsl::CExceptionHolder holder(error);
             return content;
@@ -275,6 +287,8 @@ Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IP
         if (index > 0)
             joined.Add('\n');
         joined.Append(bytes.GetData(), bytes.GetSize());
+        if (static_cast<std::int64_t>(joined.GetSize()) > MaxJoinedContentLength)
+            return content;
     }
     page->RemoveContents();
     Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->AppendNewContents();
@@ -1076,7 +1090,7 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
     // A form that invokes itself, directly or through others, and forms
     // nested too deep are cut.
     const std::int64_t formId = form->GetUniqueId();
-    if (m_formDepth >= MaxFormDepth || m_formInvocations >= MaxFormInvocations || m_activeForms.count(formId) != 0)
+    if (m_formDepth >= MaxFormDepth || m_formInvocations >= m_formInvocationLimit || m_activeForms.count(formId) != 0)
         return;
     ++m_formInvocations;
     bool groupPushed = false;

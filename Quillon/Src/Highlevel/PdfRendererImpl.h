@@ -37,6 +37,9 @@ public:
     // passed over (a form drawing another twice, nested deep, would
     // otherwise multiply without end).
     static constexpr std::int32_t MaxFormInvocations = 100000;
+    // The bound in force for renderers made afterwards (tests lower it);
+    // gives the one it replaces.
+    static std::int32_t SetFormInvocationLimit(std::int32_t limit);
     // q levels, open marked-content sequences and clip paths in force at
     // most; a q or BMC/BDC beyond them is passed over with its Q or EMC, and
     // a clip beyond them is not added.
@@ -121,6 +124,7 @@ private:
     std::set<std::int64_t> m_activeForms;
     std::int32_t m_formDepth = 0;
     std::int32_t m_formInvocations = 0;
+    std::int32_t m_formInvocationLimit;
     // The q and BMC/BDC passed over for depth, whose Q and EMC are too.
     std::int64_t m_ignoredPushes = 0;
     std::int64_t m_ignoredSequences = 0;

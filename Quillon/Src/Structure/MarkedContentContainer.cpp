@@ -19,20 +19,15 @@ Quillon::IPdfDict* AsDictionary(Quillon::IPdfValue* value)
     return dynamic_cast<Quillon::IPdfDict*>(value);
 }
 
+} // namespace
+
 void SerializeFlag(Tsl::CArchive& archive, bool& flag)
 {
-    if (archive.IsStoring()) {
-        archive << static_cast<std::uint8_t>(flag ? 1 : 0);
-        return;
-    }
-    std::uint8_t byte = 0;
-    archive >> byte;
-    if (byte > 1)
-        archive.GenerateArchiveError();
-    flag = byte == 1;
+    if (archive.IsStoring())
+        archive << flag;
+    else
+        archive >> flag;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -58,6 +58,10 @@ private:
     Tsl::CArray<Tsl::CPtr<IMarkedContentItem>> m_entries;
 };
 
+// The one-byte flags of the archive forms of the high-level content: 0 or 1;
+// any other byte read is the archive error.
+void SerializeFlag(Tsl::CArchive& archive, bool& flag);
+
 void RegisterMarkedContentClasses(Tsl::CRegistrationType type);
 
 } // namespace HighlevelContent

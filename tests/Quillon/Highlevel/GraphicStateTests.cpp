@@ -379,6 +379,24 @@ TEST_F(GraphicStateObject, AnArchiveWithoutTheOverprintFieldsReads)
     EXPECT_EQ(loaded->GetOverprintMode(), 0);
 }
 
+// The archive names a colour's space by a handle, never by pointer: once the
+// space is gone the handle is refused when read.
+TEST_F(GraphicStateObject, AColourWhoseSpaceIsGoneIsRefusedWhenRead)
+{
+    std::vector<unsigned char> bytes;
+    {
+        Tsl::CPtr<HC::CColorSpaceDeviceRGB> space(new HC::CColorSpaceDeviceRGB());
+        Tsl::CPtr<HC::IGraphicState> state = New();
+        state->SetFillColor(space->CreateRgbColor(0x0000FF));
+        bytes = StoreFields(*state);
+        Tsl::CPtr<HC::IGraphicState> loaded = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, bytes);
+        ASSERT_NE(loaded->GetFillColor(), nullptr);
+        EXPECT_EQ(loaded->GetFillColor()->GetColorSpace(), space.Get());
+    }
+    ValueTest::ExpectCheckError([&] { LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, bytes); },
+                                Tsl::ERR_BAD_ARCHIVE);
+}
+
 TEST_F(GraphicStateObject, AnArchiveWithAnotherClassForTheClipRegionIsRefused)
 {
     // A state whose clip region's place holds a clip path.

@@ -12,6 +12,8 @@
 #include "Streams/CommonStreams.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Syntax/PdfSyntaxParser.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.GroupAttributesDictImpl.h"
 #include "Typified.ImageDict.h"
@@ -535,6 +537,35 @@ TEST_F(HighlevelItems, DroppedItemsClearTheirParent)
     EXPECT_EQ(other->GetSize(), 0);
 }
 
+// A copy names its source's content until a content attaches it, and an
+// item may be made for a content that never takes it: once that content is
+// gone, such items name none, never a destroyed content.
+TEST_F(HighlevelItems, NoItemReachesADestroyedContent)
+{
+    Tsl::CPtr<HC::IContentItem> copy;
+    Tsl::CPtr<HC::CPictureItem> stray = Tsl::MakeObject<HC::CPictureItem>(Picture()->GetImage().Get());
+    {
+        Tsl::CPtr<HC::CContent> content = Content();
+        Tsl::CPtr<HC::CPictureItem> item = Picture();
+        content->InsertAt(item.Get(), 0, false);
+        copy = item->Clone();
+        EXPECT_EQ(copy->GetParent(), content.Get());
+        stray->Initialize(content.Get(), State(Matrix(1, 0, 0, 1, 0, 0)), Tsl::MakeObject<HC::CMarkedContentItems>(),
+                          -1, false);
+        EXPECT_EQ(stray->GetParent(), content.Get());
+    }
+    EXPECT_EQ(copy->GetParent(), nullptr);
+    EXPECT_EQ(stray->GetParent(), nullptr);
+    ErrorTest::ExpectInternalError([&] { copy->GetIndex(); });
+    // Its archive names no parent, and the copy goes into another content.
+    Tsl::CPtr<HC::IContentItem> loaded = ArchiveTest::RoundTrip<HC::IContentItem>(copy.Get());
+    EXPECT_EQ(loaded->GetParent(), nullptr);
+    Tsl::CPtr<HC::CContent> other = Content();
+    other->InsertAt(copy.Get(), 0, true);
+    EXPECT_EQ(copy->GetParent(), other.Get());
+    EXPECT_EQ(copy->GetIndex(), 0);
+}
+
 TEST_F(HighlevelItems, InsertingAContentIntoItselfIsRefused)
 {
     Tsl::CPtr<HC::CContent> content = Content();
@@ -605,8 +636,27 @@ bool StructurePrepared(HC::CContent& content)
     return ArchiveTest::StoreBody(content).back() == 1;
 }
 
-// A check error of the structure helper (this build's helper refuses its
-// operations) is consumed: the edit is done and tracking goes off.
+// A check error of the structure helper is consumed: the operation raises
+// nothing, the document is left as it was, tracking goes off and later edits
+// make no structure calls.
+TEST_F(HighlevelItems, AStructureCheckErrorSwitchesTrackingOff)
+{
+    Tsl::CPtr<HC::CContent> content = Content();
+    for (int i = 0; i < 3; ++i)
+        content->InsertAt(Picture().Get(), i, false);
+    content->SetStructParents(-5); // a key no parent tree can hold
+    content->SetItemActualText(content->GetAt(0), u"text");
+    EXPECT_FALSE(content->GetTrackStructure());
+    EXPECT_FALSE(document->GetTrailer()->GetRoot()->HasStructTreeRoot());
+    content->DeleteAt(0);
+    EXPECT_EQ(content->GetSize(), 2);
+    EXPECT_FALSE(StructurePrepared(*content));
+    EXPECT_FALSE(content->GetTrackStructure());
+    content->SetTrackStructure(true);
+    EXPECT_TRUE(content->GetTrackStructure());
+}
+
+// Tracked edits of an untagged document's content go through the helper.
 TEST_F(HighlevelItems, StructureBookkeepingNeverFailsAnEdit)
 {
     Tsl::CPtr<HC::CContent> content = Content();

@@ -3,6 +3,10 @@
 // A spread sample of files by default; every file and page with
 // QUILLON_RENDER_FULL_CORPUS=1.
 #include "CorpusManifest.h"
+#include "ProcessTestSupport.h"
+#include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Typified.PageObject.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/HighlevelContent.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -110,6 +115,115 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
         counts += " " + std::to_string(kind) + ":" + std::to_string(n);
     std::printf("renderer: %zu files, %zu pages, items by kind%s; file errors on pages:%s\n", files.size(), pages,
                 counts.c_str(), refused.c_str());
+}
+
+// The count of each tag in mutool's trace of the page.
+std::map<std::string, std::int64_t> TraceCounts(const std::string& path, std::int32_t page)
+{
+    std::map<std::string, std::int64_t> counts;
+    const ProcessTest::TRun run = ProcessTest::Run({"/usr/bin/mutool", "trace", path, std::to_string(page)}, 60.0);
+    if (run.exitCode != 0)
+        return counts;
+    for (std::size_t at = run.out.find('<'); at != std::string::npos; at = run.out.find('<', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < run.out.size() && (std::isalnum(static_cast<unsigned char>(run.out[end])) || run.out[end] == '_'))
+            ++end;
+        ++counts[run.out.substr(at + 1, end - at - 1)];
+    }
+    return counts;
+}
+
+// Paths painted (a path filled and stroked counts twice, as mutool reports
+// it), images and shadings of the items against mutool's trace, on pages
+// without annotations (mutool draws those too). A report, with
+// QUILLON_RENDER_TRACE=1.
+TEST(PdfRendererCorpus, PaintedPathsImagesAndShadingsAsMutoolTracesThem)
+{
+    if (!QuillonTest::EnvIsOne("QUILLON_RENDER_TRACE"))
+        GTEST_SKIP() << "QUILLON_RENDER_TRACE=1 compares with mutool trace";
+    std::vector<TCorpusFile> files;
+    for (const TCorpusFile& file : QuillonTest::CorpusFiles()) {
+        if (file.check == "0" && file.password == "-")
+            files.push_back(file);
+    }
+    files = QuillonTest::SpreadSample(files, 80);
+    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    std::size_t compared = 0;
+    std::size_t same = 0;
+    std::string differing;
+    for (const TCorpusFile& file : files) {
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<CQuietCallback> callback(new CQuietCallback(""));
+        Tsl::CPtr<Quillon::IPdfDocument> document;
+        try {
+            document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
+                                              nullptr);
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            continue;
+        }
+        if (!document)
+            continue;
+        for (std::int32_t index = 0; index < std::min(document->GetPageCount(), 2); ++index) {
+            Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
+            if (!page || page->GetAnnotsCount() > 0)
+                continue;
+            Tsl::CPtr<Quillon::IPdfRenderer> renderer =
+                Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+            Tsl::CPtr<HighlevelContent::IContent> content;
+            try {
+                content = renderer->RenderPage(page);
+            } catch (Tsl::CException* e) {
+                Tsl::CExceptionHolder holder(e);
+                continue;
+            }
+            std::int64_t paths = 0;
+            std::int64_t images = 0;
+            std::int64_t shadings = 0;
+            for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+                HighlevelContent::IContentItem* item = content->GetAt(i);
+                switch (item->GetType()) {
+                case HighlevelContent::ContentItemKind_VectorGraphics: {
+                    const std::int32_t paint = item->AsVectorGraphics()->GetPath()->GetPaintingOperator();
+                    const bool fills = paint >= Quillon::PaintFill && paint <= Quillon::PaintCloseFillStrokeEvenOdd;
+                    const bool strokes = paint <= Quillon::PaintCloseStroke || paint >= Quillon::PaintFillStroke;
+                    paths += (fills ? 1 : 0) + (strokes && paint != Quillon::PaintNone ? 1 : 0);
+                    break;
+                }
+                case HighlevelContent::ContentItemKind_Picture:
+                case HighlevelContent::ContentItemKind_InlinePicture:
+                    ++images;
+                    break;
+                case HighlevelContent::ContentItemKind_Shading:
+                    ++shadings;
+                    break;
+                default:
+                    break;
+                }
+            }
+            std::map<std::string, std::int64_t> trace = TraceCounts(file.path.string(), index + 1);
+            if (trace.empty())
+                continue;
+            ++compared;
+            const std::int64_t tracePaths = trace["fill_path"] + trace["stroke_path"];
+            const std::int64_t traceImages = trace["fill_image"] + trace["fill_image_mask"];
+            const std::int64_t traceShadings = trace["fill_shade"];
+            if (paths == tracePaths && images == traceImages && shadings == traceShadings) {
+                ++same;
+                continue;
+            }
+            differing += "\n  " + file.name + "#" + std::to_string(index + 1) + ": paths " + std::to_string(paths) +
+                         "/" + std::to_string(tracePaths) + ", images " + std::to_string(images) + "/" +
+                         std::to_string(traceImages) + ", shadings " + std::to_string(shadings) + "/" +
+                         std::to_string(traceShadings);
+        }
+    }
+    std::printf("renderer against mutool trace: %zu pages compared, %zu alike; differing (ours/mutool):%s\n",
+                compared, same, differing.c_str());
+    EXPECT_GT(compared, 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The renderer: page and form content interpreted into high-level items, with
 // their graphic states, clips, marked content and groups.
 #include "ErrorTestSupport.h"
+#include "Highlevel/PdfRendererImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -10,6 +11,10 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified.PatternDict.h"
+#include "Typified.Enumerations.TypedValues.h"
+#include "Typified.SoftMaskDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.XObjectDict.h"
 #include "Typified.Type1FormDict.h"
@@ -415,7 +420,8 @@ TEST_F(PdfRendererTest, FormsThatInvokeThemselvesAreCut)
 TEST_F(PdfRendererTest, FormsThatMultiplyAreBounded)
 {
     // Each form draws the next twice: 2^17 leaves unless the number of
-    // forms interpreted is bounded.
+    // forms interpreted is bounded (lowered here to keep the test short).
+    const std::int32_t before = CPdfRendererImpl::SetFormInvocationLimit(2000);
     std::vector<TForm> forms;
     const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] ";
     for (std::int32_t level = 0; level < 17; ++level)
@@ -424,8 +430,10 @@ TEST_F(PdfRendererTest, FormsThatMultiplyAreBounded)
     forms.push_back({27, form, "0 0 1 1 re f"});
     Tsl::CPtr<HC::IContent> content = Render(PageFile("/Fm Do", "/XObject << /Fm 10 0 R >>", forms));
     ASSERT_NE(content, nullptr);
-    EXPECT_GT(content->GetSize(), 1000);
-    EXPECT_LT(content->GetSize(), 1 << 17);
+    CPdfRendererImpl::SetFormInvocationLimit(before);
+    // About half the forms interpreted are leaves, each with one item.
+    EXPECT_GT(content->GetSize(), 500);
+    EXPECT_LE(content->GetSize(), 2000);
 }
 
 TEST_F(PdfRendererTest, DeepNestingIsBounded)
@@ -512,7 +520,7 @@ TEST_F(PdfRendererTest, InlineImageColourSpaces)
     ASSERT_EQ(Kinds(*content), (std::vector<std::int32_t>{InlinePicture, InlinePicture}));
     EXPECT_EQ(content->GetAt(0)->AsInlinePicture()->GetColourSpace(), nullptr);
     ASSERT_NE(content->GetAt(1)->AsInlinePicture()->GetColourSpace(), nullptr);
-    EXPECT_EQ(content->GetAt(1)->AsInlinePicture()->GetColourSpace()->GetFamily(), ColourSpace_Indexed);
+    EXPECT_EQ(content->GetAt(1)->AsInlinePicture()->GetColourSpace()->GetFamily(), Quillon::ColourSpaceFamily_Indexed);
 }
 
 // The page's streams: several are joined into one, none gives an empty one,
@@ -553,7 +561,7 @@ TEST_F(PdfRendererTest, PageContentStreams)
     {
         SCOPED_TRACE("a stream that does not read");
         AutoTypified::IPageObject* page = Open(file(
-            "/Contents [10 0 R 11 0 R]", {{"", "0 0 1 1 re f"}, {"/Filter /FlateDecode", "not deflated at all"}}));
+            "/Contents [10 0 R 11 0 R]", {{"", "0 0 1 1 re f"}, {"/Filter /NoSuchDecode", "0 0 2 2 re f"}}));
         Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
         Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
         EXPECT_EQ(content->GetSize(), 1);
@@ -582,10 +590,14 @@ TEST_F(PdfRendererTest, InheritedResourcesLeaveThePageAlone)
     pdf.Table("/Size 11 /Root 1 0 R");
     pdf.StartXref();
     AutoTypified::IPageObject* page = Open(pdf.Text());
+    Tsl::CPtr<AutoTypified::IResourceDict> before = page->GetResources();
+    const std::int64_t id = before ? before->GetUniqueId() : -1;
     Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
     Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
     EXPECT_EQ(Kinds(*content), (std::vector<std::int32_t>{Vector}));
-    EXPECT_EQ(page->GetResources(), nullptr);
+    // No dictionary of its own was made.
+    Tsl::CPtr<AutoTypified::IResourceDict> after = page->GetResources();
+    EXPECT_EQ(after ? after->GetUniqueId() : -1, id);
 }
 
 TEST_F(PdfRendererTest, RenderFormAndSecondCalls)

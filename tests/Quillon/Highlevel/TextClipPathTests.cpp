@@ -6,9 +6,11 @@
 #include "GraphicStateTestSupport.h"
 #include "Highlevel/ClipStorage.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "TextRunsTestSupport.h"
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +127,28 @@ TEST(TextClips, AClipWithoutRunsHasNoBoxAndReportsMissingRuns)
     ExpectInternalError([&] { empty->GetHashCode(); });
     const Quillon::CPdfMatrix by = HC::IdentityMatrix;
     ExpectInternalError([&] { empty->Transform(by.Elements); });
+}
+
+// The union of the runs' boxes; a run without a box leaves it as it is.
+TEST(TextClips, TheBoundingQuadUnitesTheRunsBoxes)
+{
+    TextRunsTest::CTestFont font;
+    Tsl::CPtr<HC::ITextRun> left(TextRunsTest::MakeRun(&font, {{TextRunsTest::One(65), 0}}).Get());
+    Tsl::CPtr<HC::ITextRun> empty(TextRunsTest::MakeRun(&font, {}).Get());
+    Tsl::CPtr<HC::ITextRun> right(TextRunsTest::MakeRun(&font, {{TextRunsTest::One(66), 0}}, 10.0, HC::IdentityMatrix,
+                                                        Matrix(1, 0, 0, 1, 20, 3))
+                                      .Get());
+    const Quillon::CPdfQuadrilateral a = left->GetBoundingQuad();
+    const Quillon::CPdfQuadrilateral b = right->GetBoundingQuad();
+    ASSERT_LT(a.P1.X, a.P3.X);
+    ASSERT_LT(a.P1.Y, a.P3.Y);
+    Quillon::CPdfQuadrilateral quad;
+    TextClip({left, empty, right})->GetBoundingQuad(quad);
+    const double l = std::min(a.P1.X, b.P1.X), r = std::max(a.P3.X, b.P3.X);
+    const double bottom = std::min(a.P1.Y, b.P1.Y), top = std::max(a.P3.Y, b.P3.Y);
+    TextRunsTest::ExpectQuad(quad, {l, bottom, r, bottom, r, top, l, top}, "two runs and an empty one");
+    TextClip({empty, left})->GetBoundingQuad(quad);
+    TextRunsTest::ExpectQuad(quad, {a.P1.X, a.P1.Y, a.P3.X, a.P1.Y, a.P3.X, a.P3.Y, a.P1.X, a.P3.Y}, "after an empty run");
 }
 
 TEST(TextClips, TheArchiveStartsWithTheContainersRecord)
