@@ -37,53 +37,51 @@ Tsl::CPtr<HC::IMarkedContentItems> NewStack()
     return Tsl::CreateObject<HC::IMarkedContentItems>(HC::MarkedContentItemsClassName);
 }
 
-void PageOfVectorItems(benchmark::State& state)
+// Builds count items with make(i) per iteration, keeping them all alive,
+// and reports the heap bytes per item of the last iteration.
+template <class F> void BuildPage(benchmark::State& state, int count, F make)
 {
-    const int count = static_cast<int>(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
         std::vector<Tsl::CPtr<HC::IContentItem>> items;
         items.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            Tsl::CPtr<Quillon::IPathConstruction> path =
-                Tsl::CreateObject<Quillon::IPathConstruction>(Quillon::PathConstructionClassName);
-            path->AddRectangle(i % 600, i / 600, 5, 5);
-            path->SetPaintingOperator(Quillon::PaintFill);
-            Tsl::CPtr<HC::CVectorGraphicsItem> item(new HC::CVectorGraphicsItem(path.Get()));
-            item->Initialize(nullptr, NewState(), NewStack(), -1, false);
+            Tsl::CPtr<HC::IContentItem> item = make(i);
             benchmark::DoNotOptimize(item->GetBoundingQuad());
-            items.emplace_back(item.Get());
+            items.push_back(std::move(item));
         }
         bytes = HeapInUse() - before;
     }
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["bytes_per_item"] = static_cast<double>(bytes) / count;
 }
+
+void PageOfVectorItems(benchmark::State& state)
+{
+    BuildPage(state, static_cast<int>(state.range(0)), [](int i) {
+        Tsl::CPtr<Quillon::IPathConstruction> path =
+            Tsl::CreateObject<Quillon::IPathConstruction>(Quillon::PathConstructionClassName);
+        path->AddRectangle(i % 600, i / 600, 5, 5);
+        path->SetPaintingOperator(Quillon::PaintFill);
+        Tsl::CPtr<HC::CVectorGraphicsItem> item(new HC::CVectorGraphicsItem(path.Get()));
+        item->Initialize(nullptr, NewState(), NewStack(), -1, false);
+        return Tsl::CPtr<HC::IContentItem>(item.Get());
+    });
+}
 BENCHMARK(PageOfVectorItems)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void PageOfOneGlyphRuns(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
     Tsl::CPtr<QuillonTest::CTestFont> font(new QuillonTest::CTestFont());
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        const std::size_t before = HeapInUse();
-        std::vector<Tsl::CPtr<HC::IContentItem>> items;
-        items.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            Tsl::CArray<Tsl::CPtr<HC::IRenderedGlyph>> glyphs;
-            glyphs.Add(Tsl::CPtr<HC::IRenderedGlyph>(new HC::CRenderedGlyph(QuillonTest::One(65 + i % 26), 0.0)));
-            const Quillon::CPdfMatrix matrix{{1, 0, 0, 1, 5.0 * (i % 100), 12.0 * (i / 100)}};
-            Tsl::CPtr<HC::CTextRun> run(new HC::CTextRun(font.Get(), matrix, 0, true, glyphs));
-            run->Initialize(nullptr, NewState(), NewStack(), -1, false);
-            benchmark::DoNotOptimize(run->GetBoundingQuad());
-            items.emplace_back(run.Get());
-        }
-        bytes = HeapInUse() - before;
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-    state.counters["bytes_per_item"] = static_cast<double>(bytes) / count;
+    BuildPage(state, static_cast<int>(state.range(0)), [&](int i) {
+        Tsl::CArray<Tsl::CPtr<HC::IRenderedGlyph>> glyphs;
+        glyphs.Add(Tsl::CPtr<HC::IRenderedGlyph>(new HC::CRenderedGlyph(QuillonTest::One(65 + i % 26), 0.0)));
+        const Quillon::CPdfMatrix matrix{{1, 0, 0, 1, 5.0 * (i % 100), 12.0 * (i / 100)}};
+        Tsl::CPtr<HC::CTextRun> run(new HC::CTextRun(font.Get(), matrix, 0, true, glyphs));
+        run->Initialize(nullptr, NewState(), NewStack(), -1, false);
+        return Tsl::CPtr<HC::IContentItem>(run.Get());
+    });
 }
 BENCHMARK(PageOfOneGlyphRuns)->Arg(5000)->Unit(benchmark::kMillisecond);
 

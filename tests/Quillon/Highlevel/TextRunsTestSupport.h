@@ -3,6 +3,7 @@
 // over it with a graphic state, archives in memory.
 #pragma once
 
+#include "ArchiveTestSupport.h"
 #include "ErrorTestSupport.h"
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/TextRun.h"
@@ -10,8 +11,6 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "TestPdfFont.h"
-#include "Tsl/Archive.h"
-#include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
 #include <gtest/gtest.h>
@@ -62,24 +61,9 @@ inline Tsl::CPtr<HC::CTextRun> MakeRun(PdfFonts::IPdfFont* font, const std::vect
     return run;
 }
 
-// The archive form of an object, and the object read back from it.
-inline std::vector<unsigned char> Store(const Tsl::IObject* object)
-{
-    Tsl::CMemoryFile file(u"text runs");
-    {
-        Tsl::CArchive archive(file, Tsl::TArchiveMode::Store);
-        archive.WriteObject(object);
-        archive.Close();
-    }
-    return file.DetachData();
-}
-
-template <class T> Tsl::CPtr<T> Load(const std::vector<unsigned char>& bytes)
-{
-    Tsl::CMemoryFile file(std::vector<unsigned char>(bytes), u"text runs");
-    Tsl::CArchive archive(file, Tsl::TArchiveMode::Load);
-    return archive.ReadObjectOf<T>();
-}
+// Archives in memory.
+using ArchiveTest::Load;
+using ArchiveTest::Store;
 
 inline void ExpectBadArchive(const std::function<void()>& f)
 {

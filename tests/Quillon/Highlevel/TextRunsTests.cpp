@@ -41,6 +41,23 @@ TEST(RenderedGlyphs, GeometryOfAHorizontalGlyph)
     }
 }
 
+TEST(RenderedGlyphs, GeometryOfAVerticalGlyph)
+{
+    // The box is the font box's width centred on the origin and the code's
+    // width downwards.
+    Tsl::CPtr<CTestFont> font(new CTestFont(true));
+    Tsl::CPtr<HC::CTextRun> run = MakeRun(font.Get(), {{One('A'), -1.0}});
+    HC::IRenderedGlyph* glyph = run->GetGlyph(0);
+    ExpectQuad(glyph->GetBoundingQuad(), {-6, -15, 6, -15, 6, -10, -6, -10}, "vertical");
+    ExpectPoint(glyph->GetOrigin(), 0, -10, "vertical");
+    ExpectPoint(glyph->GetAdvance(), 0, -5, "vertical");
+    ExpectMatrix(glyph->GetMatrix(), {10, 0, 0, 10, 0, -10}, "vertical");
+    double width = 0, height = 0;
+    glyph->GetSize(width, height);
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 500);
+}
+
 TEST(RenderedGlyphs, MovesOnlyAlongTheBaseline)
 {
     Tsl::CPtr<CTestFont> font(new CTestFont());
