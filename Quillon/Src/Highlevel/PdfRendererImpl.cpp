@@ -213,13 +213,20 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     const bool hasStructParents = page->HasStructParents();
     if (hasStructParents)
         m_result->SetStructParents(static_cast<std::int32_t>(page->GetStructParents()));
-    m_pageContent = ParsePageContent(page);
-    m_resources.PushPage(page);
+    // The page changes only once its content has been interpreted: a render
+    // that fails (a feature the library lacks) leaves it as it was.
+    CPageChange change;
+    m_pageContent = ParsePageContent(page, change);
+    if (!m_resources.PushPageExisting(page)) {
+        m_resources.PushEmpty(*base);
+        change.createResources = true;
+    }
     if (hasStructParents)
         m_structParents.push_back(static_cast<std::int32_t>(page->GetStructParents()));
     m_stateStack.emplace_back();
     ProcessContent(m_pageContent.Get());
     m_pageContent = nullptr;
+    ApplyPageChange(page, change);
     m_used = true;
     return m_result;
 }
@@ -241,7 +248,11 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
         // A form that is no stream: nothing to interpret, and nothing changed.
         return m_result;
     }
-    m_resources.Push(form);
+    // As for a page, the form is given its Resources once its content has
+    // been interpreted.
+    const bool ownResources = m_resources.PushExisting(form);
+    if (!ownResources)
+        m_resources.PushEmpty(*base);
     if (form->HasStructParents())
         m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParents()));
     else if (form->HasStructParent())
@@ -252,16 +263,20 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
     ProcessContent(m_pageContent.Get());
     m_activeForms.erase(form->GetUniqueId());
     m_pageContent = nullptr;
+    if (!ownResources) {
+        CPdfResourcesStack resources;
+        resources.Push(form);
+    }
     m_used = true;
     return m_result;
 }
 
-Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IPageObject* page)
+Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IPageObject* page, CPageChange& change)
 {
     const std::int32_t count = page->GetContentsCount();
     if (count == 0) {
         // A page without content is given an empty content stream.
-        page->AppendNewContents();
+        change.appendEmpty = true;
         return Tsl::CreateObject<Quillon::IContent>(ContentClassName);
     }
     CPageContent contents(*page);
@@ -271,7 +286,6 @@ Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IP
     // Several streams, each ending between operators: the page keeps one
     // stream holding their data joined, unless one of them does not read
     // (then the page's Contents stay as they are).
-    CByteArray joined;
     for (std::int32_t index = 0; index < count; ++index) {
         Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->GetContentsAt(index);
         auto* data = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetStream()) : nullptr;
@@ -282,21 +296,35 @@ Tsl::CPtr<Quillon::IContent> CPdfRendererImpl::ParsePageContent(AutoTypified::IP
             data->ReadDecodedData(bytes, MaxJoinedContentLength);
         } catch (Tsl::CCheckException* error) {
             Tsl::CExceptionHolder holder(error);
+            change.joined.RemoveAll();
             return content;
         }
         if (index > 0)
-            joined.Add('\n');
-        joined.Append(bytes.GetData(), bytes.GetSize());
-        if (static_cast<std::int64_t>(joined.GetSize()) > MaxJoinedContentLength)
+            change.joined.Add('\n');
+        change.joined.Append(bytes.GetData(), bytes.GetSize());
+        if (static_cast<std::int64_t>(change.joined.GetSize()) > MaxJoinedContentLength) {
+            change.joined.RemoveAll();
             return content;
+        }
     }
+    change.join = true;
+    return content;
+}
+
+void CPdfRendererImpl::ApplyPageChange(AutoTypified::IPageObject* page, CPageChange& change)
+{
+    if (change.createResources)
+        page->CreateResources(true);
+    if (change.appendEmpty)
+        page->AppendNewContents();
+    if (!change.join)
+        return;
     page->RemoveContents();
     Tsl::CPtr<AutoTypified::ITypifiedStream> stream = page->AppendNewContents();
     auto* data = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
     if (!data)
         TSL_INTERNAL_ERROR();
-    data->ReplaceDecodedData(joined);
-    return content;
+    data->ReplaceDecodedData(change.joined);
 }
 
 CPdfDocument* CPdfRendererImpl::GetPdfDocument()
@@ -1102,9 +1130,8 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         m_groupIds.push_back(item->GetOwnGroupId());
         groupPushed = true;
     }
-    const bool resourcesPushed = form->HasResources();
-    if (resourcesPushed)
-        m_resources.Push(form);
+    // A Resources value that is no dictionary counts as none.
+    const bool resourcesPushed = m_resources.PushExisting(form);
     PushGraphicsState();
     if (group) {
         CGraphicState& state = GetCurrentState();

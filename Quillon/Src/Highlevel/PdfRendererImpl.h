@@ -2,6 +2,7 @@
 // into the items of a new high-level content (see Quillon/HighlevelRenderer.h).
 #pragma once
 
+#include "Base/PdfTypes.h"
 #include "Highlevel/PdfResourcesStack.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelContent.h"
@@ -106,7 +107,17 @@ private:
     void ProcessShading(IContentItem* item);
 
     CPdfDocument* GetPdfDocument();
-    Tsl::CPtr<IContent> ParsePageContent(AutoTypified::IPageObject* page);
+    // What rendering changes in the page, done once the content has been
+    // interpreted: an empty stream for a page without one, the streams
+    // joined into one, an empty Resources dictionary.
+    struct CPageChange {
+        bool appendEmpty = false;
+        bool join = false;
+        CByteArray joined;
+        bool createResources = false;
+    };
+    Tsl::CPtr<IContent> ParsePageContent(AutoTypified::IPageObject* page, CPageChange& change);
+    static void ApplyPageChange(AutoTypified::IPageObject* page, CPageChange& change);
 
     bool m_used = false;
     Tsl::CPtr<IContent> m_pageContent;

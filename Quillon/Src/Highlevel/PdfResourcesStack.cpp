@@ -5,6 +5,9 @@
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.ResourceDictImpl.h"
+#include "Typified/TypifiedObjectsFactory.h"
+#include "Values/PdfValueCreator.h"
 #include "Typified.Type1FormDict.h"
 
 #include <set>
@@ -16,23 +19,42 @@ CPdfResourcesStack::~CPdfResourcesStack() = default;
 
 void CPdfResourcesStack::Push(AutoTypified::IType1FormDict* form)
 {
-    if (!form)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<AutoTypified::IResourceDict> resources = form->GetResources();
-    if (!resources && form->HasResources()) {
+    if (PushExisting(form))
+        return;
+    if (form->HasResources()) {
         // A value of another kind: the form is given a dictionary of its own.
         if (CDocument* document = form->GetDocument())
             document->Warning(MSG_QUILLON_GENERAL_ERROR, ERR_QUILLON_INVALID_FILE);
         form->RemoveResources();
     }
-    if (!resources)
-        resources = form->GetOrCreateResources(true);
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = form->GetOrCreateResources(true);
     if (!resources)
         TSL_INTERNAL_ERROR();
     m_entries.Add(resources);
 }
 
 void CPdfResourcesStack::PushPage(AutoTypified::IPageObject* page)
+{
+    if (PushPageExisting(page))
+        return;
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = page->CreateResources(true);
+    if (!resources)
+        TSL_INTERNAL_ERROR();
+    m_entries.Add(resources);
+}
+
+bool CPdfResourcesStack::PushExisting(AutoTypified::IType1FormDict* form)
+{
+    if (!form)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = form->GetResources();
+    if (!resources)
+        return false;
+    m_entries.Add(resources);
+    return true;
+}
+
+bool CPdfResourcesStack::PushPageExisting(AutoTypified::IPageObject* page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
@@ -48,7 +70,17 @@ void CPdfResourcesStack::PushPage(AutoTypified::IPageObject* page)
         }
     }
     if (!resources)
-        resources = page->CreateResources(true);
+        return false;
+    m_entries.Add(resources);
+    return true;
+}
+
+void CPdfResourcesStack::PushEmpty(CDocument& document)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    document.GetValueCreator().CreateDictionary(dictionary);
+    Tsl::CPtr<AutoTypified::IResourceDict> resources(
+        document.GetTypifiedFactory()->CreateTypifiedFromDictionary<AutoTypified::CResourceDictImpl>(dictionary).Get());
     if (!resources)
         TSL_INTERNAL_ERROR();
     m_entries.Add(resources);

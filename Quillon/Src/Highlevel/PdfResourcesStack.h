@@ -14,6 +14,8 @@ class IType1FormDict;
 
 namespace Quillon {
 
+class CDocument;
+
 class CPdfResourcesStack {
 public:
     CPdfResourcesStack();
@@ -32,6 +34,15 @@ public:
     AutoTypified::IResourceDict* Top() const;
     void Pop();
     std::int32_t GetSize() const;
+
+    // The steps of the pushes that change nothing: the form's own Resources
+    // when it has a dictionary there; the page's or its nearest ancestor's;
+    // false (nothing pushed) when there is none.
+    bool PushExisting(AutoTypified::IType1FormDict* form);
+    bool PushPageExisting(AutoTypified::IPageObject* page);
+    // A new empty dictionary of the document that nothing holds: names stand
+    // for nothing in it.
+    void PushEmpty(CDocument& document);
 
 private:
     Tsl::CArray<Tsl::CPtr<AutoTypified::IResourceDict>> m_entries;

@@ -4,6 +4,7 @@
 // QUILLON_RENDER_FULL_CORPUS=1.
 #include "CorpusManifest.h"
 #include "ProcessTestSupport.h"
+#include "RoundTripSupport.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Typified.PageObject.h"
@@ -29,30 +30,6 @@ namespace {
 
 using QuillonTest::TCorpusFile;
 
-class CQuietCallback final : public Quillon::IPdfWarningCallback {
-public:
-    explicit CQuietCallback(std::string password) : m_password(std::move(password)) {}
-    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
-    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
-    {
-        ++warnings;
-        return 0;
-    }
-    std::int32_t RequestPassword(Tsl::CUnicodeString& password) override
-    {
-        if (m_password.empty())
-            return Quillon::PdfPasswordGiveUp;
-        password = Tsl::CUnicodeString::FromUtf8(m_password);
-        m_password.clear();
-        return 0;
-    }
-    std::int64_t warnings = 0;
-
-private:
-    ~CQuietCallback() override = default;
-    std::string m_password;
-};
-
 TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
 {
     const bool full = QuillonTest::EnvIsOne("QUILLON_RENDER_FULL_CORPUS");
@@ -75,7 +52,7 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
         SCOPED_TRACE(file.name);
         Tsl::CPtr<Tsl::CFile> input(
             new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<CQuietCallback> callback(new CQuietCallback(file.GivenPassword()));
+        Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(file.GivenPassword()));
         Tsl::CPtr<Quillon::IPdfDocument> document;
         try {
             document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
@@ -86,7 +63,15 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
         }
         if (!document)
             continue;
-        const std::int32_t count = std::min(document->GetPageCount(), maxPages);
+        std::int32_t count = 0;
+        try {
+            count = std::min(document->GetPageCount(), maxPages);
+        } catch (Tsl::CException* e) {
+            // A file without a page tree: a file error, not the renderer's.
+            Tsl::CExceptionHolder holder(e);
+            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << file.name;
+            continue;
+        }
         for (std::int32_t index = 0; index < count; ++index) {
             const std::string where = " " + file.name + "#" + std::to_string(index + 1);
             try {
@@ -101,8 +86,8 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
                     ++kinds[content->GetAt(i)->GetType()];
             } catch (Tsl::CException* e) {
                 Tsl::CExceptionHolder holder(e);
-                if (dynamic_cast<Tsl::CCheckException*>(e))
-                    refused += where;
+                if (auto* check = dynamic_cast<Tsl::CCheckException*>(e))
+                    refused += where + " (" + check->GetError().GetId() + ": " + e->GetDescription().ToUtf8() + ")";
                 else
                     internal += where + " (" + e->GetDescription().ToUtf8() + ")";
             }
@@ -156,7 +141,7 @@ TEST(PdfRendererCorpus, PaintedPathsImagesAndShadingsAsMutoolTracesThem)
     for (const TCorpusFile& file : files) {
         Tsl::CPtr<Tsl::CFile> input(
             new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<CQuietCallback> callback(new CQuietCallback(""));
+        Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(""));
         Tsl::CPtr<Quillon::IPdfDocument> document;
         try {
             document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
@@ -167,7 +152,14 @@ TEST(PdfRendererCorpus, PaintedPathsImagesAndShadingsAsMutoolTracesThem)
         }
         if (!document)
             continue;
-        for (std::int32_t index = 0; index < std::min(document->GetPageCount(), 2); ++index) {
+        std::int32_t count = 0;
+        try {
+            count = std::min(document->GetPageCount(), 2);
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            continue;
+        }
+        for (std::int32_t index = 0; index < count; ++index) {
             Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
             if (!page || page->GetAnnotsCount() > 0)
                 continue;

@@ -579,6 +579,40 @@ TEST_F(PdfRendererTest, PageContentStreams)
     }
 }
 
+// A page whose content needs what the library lacks (a composite font) is
+// refused before anything of it changes; once it renders, its streams are
+// joined.
+TEST_F(PdfRendererTest, ARefusedRenderLeavesThePageAsItWas)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F0 4 0 R >> >> "
+                  "/Contents [10 0 R 11 0 R] >>");
+    pdf.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Any /Encoding /Identity-H /DescendantFonts [5 0 R] >>");
+    pdf.Object(5, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Any /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R >>");
+    pdf.Object(6, "<< /Type /FontDescriptor /FontName /Any /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                  "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    pdf.Stream(10, "", "0 0 1 1 re f");
+    pdf.Stream(11, "", "BT /F0 12 Tf <0001> Tj ET");
+    pdf.Table("/Size 12 /Root 1 0 R");
+    pdf.StartXref();
+    AutoTypified::IPageObject* page = Open(pdf.Text());
+    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+    bool refused = false;
+    try {
+        renderer->RenderPage(page);
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        auto* check = dynamic_cast<Tsl::CCheckException*>(e);
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(std::string(check->GetError().GetId()), "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
+        refused = true;
+    }
+    EXPECT_EQ(page->GetContentsCount(), refused ? 2 : 1);
+}
+
 TEST_F(PdfRendererTest, InheritedResourcesLeaveThePageAlone)
 {
     QuillonTest::CPdfTextBuilder pdf;
