@@ -49,9 +49,11 @@ public:
     // A new root of type 0 ("Document"), in place of any earlier one.
     virtual ILogicalStructureNode* CreateRoot() = 0;
     virtual void DeleteRoot() = 0;
-    // Links the page content's items to their nodes. It needs the high-level
-    // content, which this build lacks: ERR_QUILLON_FEATURE_NOT_IMPLEMENTED,
-    // before anything changes (null arguments are internal errors).
+    // Links the page content's items to their nodes. It needs each item's
+    // link to its node, which the high-level items of this build do not
+    // carry (numbering without it would strip every item's marked content):
+    // ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, before anything changes (null
+    // arguments are internal errors).
     virtual void RegisterPageContent(IContent* content, Quillon::AutoTypified::IPageObject* page) = 0;
     // Writes the node tree as structure elements (Type StructElem, S, P, K)
     // under a new structure tree root of the catalog, which replaces the

@@ -94,7 +94,8 @@ public:
     {
         if (!content || !page)
             TSL_INTERNAL_ERROR();
-        // Numbering the marked content of a page needs its high-level items.
+        // Numbering the marked content of a page needs the items' links to
+        // their nodes, which the high-level items do not carry yet.
         Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
     }
     void Write() override;

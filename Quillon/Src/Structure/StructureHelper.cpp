@@ -835,7 +835,10 @@ void CStructureHelper::OnDelete(int index)
             ClearParentTreeEntry(key, mcid);
             Detach(element.Get());
         } else {
+            // The entry goes too: the parent tree never names an element for
+            // an MCID that element no longer lists (an undo sets it again).
             RemoveChildAt(element.Get(), k);
+            ClearParentTreeEntry(m_content->GetStructParents(), mcid);
         }
     });
 }

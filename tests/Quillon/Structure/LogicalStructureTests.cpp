@@ -4,6 +4,7 @@
 // write changes nothing, and registering a page content is not built yet.
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
+#include "Quillon/HighlevelContent.h"
 #include "Quillon/LogicalStructure.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
@@ -98,9 +99,13 @@ TEST(LogicalStructure, AskingKeepsTheTreeAndWritingMakesANewOneThatQpdfAccepts)
     EXPECT_FALSE(catalog->HasMarkInfo());
     root->DeleteChild(2);
 
-    // The high-level content is not built: refused, nothing changed.
-    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { structure->RegisterPageContent(
-                                                                      reinterpret_cast<HighlevelContent::IContent*>(page), page); });
+    // The items carry no link to their nodes yet: refused, nothing changed.
+    Tsl::CPtr<HighlevelContent::IContent> content =
+        Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContent::HighlevelContentClassName);
+    ASSERT_TRUE(content);
+    content->SetDocument(Tsl::CheckedCast<CPdfDocument>(document.Get()));
+    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { structure->RegisterPageContent(content.Get(), page); });
+    EXPECT_EQ(content->GetStructParents(), -1);
     ExpectInternalError([&] { structure->RegisterPageContent(nullptr, page); });
     EXPECT_EQ(Listing(catalog->GetStructTreeRoot().Get()), before);
 

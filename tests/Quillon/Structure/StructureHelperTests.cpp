@@ -257,7 +257,7 @@ TEST(StructureHelper, DeletionsRemoveOnlyLinksNoOtherItemHolds)
         const char* entry;
     } rows[] = {
         {"shared with the next item", {0}, {0, 0, 1}, 0, "P P", "0", "P"},
-        {"one of three children", {0, 2, 3}, {0, 1}, 0, "P P", "2 3", "P"},
+        {"one of three children", {0, 2, 3}, {0, 1}, 0, "P P", "2 3", "null"},
         {"the only child", {0}, {0, 1}, 0, "P", "", "null"},
     };
     for (const TRow& row : rows) {
@@ -310,6 +310,7 @@ TEST(StructureHelper, UndoPutsTheLinksBack)
         Tsl::CPtr<IContentItem> item(content->GetAt(0));
         content->DeleteAt(0);
         EXPECT_EQ(Children(doc.p1.Get()), "2 3");
+        EXPECT_EQ(EntryOf(doc, 0, 0), "null"); // no element named for an MCID it does not list
         content->InsertAt(item.Get(), 0, true);
         EXPECT_EQ(Children(doc.p1.Get()), "2 0 3");
         EXPECT_EQ(EntryOf(doc, 0, 0), "P");
