@@ -324,15 +324,21 @@ void CPFBFileParser::ParseProgram()
     std::size_t trailer = text.rfind("cleartomark");
     if (trailer == std::string_view::npos || static_cast<std::int64_t>(trailer) < clearEnd)
         trailer = text.size();
-    // Back over the zeros and line ends before cleartomark.
+    // Back over the trailer's 512 zeros (and their line ends) before cleartomark, and no
+    // further: the private part's own last bytes may be zeros or white space too.
+    const std::size_t mark = trailer;
+    std::size_t at = trailer;
     std::size_t zeros = 0;
-    while (trailer > static_cast<std::size_t>(clearEnd) &&
-           (text[trailer - 1] == '0' || IsWhite(static_cast<unsigned char>(text[trailer - 1])))) {
-        --trailer;
-        ++zeros;
+    while (at > static_cast<std::size_t>(clearEnd) && zeros < 512 &&
+           (text[at - 1] == '0' || IsWhite(static_cast<unsigned char>(text[at - 1])))) {
+        --at;
+        if (text[at] == '0') {
+            ++zeros;
+            trailer = at;
+        }
     }
-    if (zeros < 64) // not the zeros of a trailer: the binary part's own bytes
-        trailer += zeros;
+    if (zeros < 64) // not the zeros of a trailer
+        trailer = mark;
     Tsl::CArray<std::int32_t> lengths;
     lengths.Add(static_cast<std::int32_t>(clearEnd));
     lengths.Add(static_cast<std::int32_t>(static_cast<std::int64_t>(trailer) - clearEnd));
@@ -631,6 +637,11 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
     m_segments[1].Length = static_cast<std::uint32_t>(secret.GetSize());
     clear = std::move(clearKept);
     m_segments[0].Length = static_cast<std::uint32_t>(clear.GetSize());
+}
+
+void RegisterPFBFileParserClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CPFBFileParser>(PFBFileParserClassName, type);
 }
 
 } // namespace Quillon

@@ -21,6 +21,7 @@
 #include "Documents/SignatureFieldMaker.h"
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
+#include "Fonts/PFBFileParser.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
@@ -110,6 +111,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterCMapClasses(type);
     PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
+    RegisterPFBFileParserClass(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
