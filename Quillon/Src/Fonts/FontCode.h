@@ -34,14 +34,12 @@ using CGlyphCode = CFontCode;
 
 // One glyph a font knows: its Unicode text, its glyph index (-1 when the
 // font gives none), its code and its width in thousandths of text space, as
-// in the font's width tables. A created font also keeps the contextual
-// (shaped) form of the first character the glyph shows, 0 when none.
+// in the font's width tables.
 struct CGlyphRecord {
     Tsl::CUnicodeString Text;
     std::int32_t Glyph = -1;
     CFontCode Code;
     double Width = 0.0;
-    char16_t PresentationForm = 0;
 };
 
 // The name the font interface gives the same record.

@@ -59,10 +59,10 @@ public:
     // The descriptor that holds the glyph showing the start of the text, with its record;
     // null, with the empty record, when the cluster cannot show it.
     CPdfFontDescriptor* FindRecordForText(const Tsl::CUnicodeString& text, std::uint16_t language,
-                                          CGlyphRecord& record);
+                                          CDescriptorGlyphRecord& record);
     // The same for a glyph a shaping engine chose, showing the text.
     CPdfFontDescriptor* FindRecordForGlyph(std::int32_t glyph, const Tsl::CUnicodeString& text,
-                                           std::uint16_t language, CGlyphRecord& record);
+                                           std::uint16_t language, CDescriptorGlyphRecord& record);
 
     std::int32_t GetDescriptorCount() const noexcept { return static_cast<std::int32_t>(m_descriptors.GetSize()); }
     // An index outside 0 to count - 1 is an internal error.
@@ -89,7 +89,7 @@ protected:
     ~CPdfFontCluster() override;
 
 private:
-    CPdfFontDescriptor* FindRecord(const CGlyphDescription& description, std::uint16_t language, CGlyphRecord& record);
+    CPdfFontDescriptor* FindRecord(const CGlyphDescription& description, std::uint16_t language, CDescriptorGlyphRecord& record);
     // The first descriptor of the id that can take the glyph, else a new one; null when a
     // new descriptor of the id could not code the character either.
     CPdfFontDescriptor* GetOrCreateDescriptor(std::int32_t encodingId, const Tsl::CUnicodeString& text,

@@ -94,7 +94,7 @@ private:
     ~CPdfFontClusterWriter() override;
 
     IPdfFont* GetOrCreateFont(CPdfFontDescriptor* descriptor);
-    void Answer(CCodeAndFont& result, CPdfFontDescriptor* descriptor, const CGlyphRecord& record);
+    void Answer(CCodeAndFont& result, CPdfFontDescriptor* descriptor, const CDescriptorGlyphRecord& record);
 
     Tsl::CPtr<CPdfFontCluster> m_cluster;
     Quillon::CPdfDocument* m_document;

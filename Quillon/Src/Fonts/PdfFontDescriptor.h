@@ -21,10 +21,27 @@ class CPdfEncodingUnicodeSet;
 
 // What a cluster asks a descriptor to code: the characters a glyph shows, the glyph (-1 for
 // none), its width in the physical font's measure and its presentation form (0 for none).
-// The code of the record is not read.
-using CGlyphDescription = CGlyphRecord;
-// The record a descriptor keeps per code, as the font writers name it.
-using CDescriptorGlyphRecord = CGlyphRecord;
+struct CGlyphDescription {
+    Tsl::CUnicodeString Text;
+    std::int32_t Glyph = -1;
+    double Width = 0.0;
+    char16_t PresentationForm = 0;
+};
+
+// The record a descriptor keeps per code: the characters the glyph shows, the glyph in the
+// physical font (-1 in the empty record), the code in the PDF font ({0xFFFF, one byte} in
+// the empty record), the advance in thousandths of the em and the contextual (shaped) form
+// of the first character the glyph shows, 0 when none.
+struct CDescriptorGlyphRecord {
+    Tsl::CUnicodeString Text;
+    std::int32_t Glyph = -1;
+    CFontCode Code;
+    double Width = 0.0;
+    char16_t PresentationForm = 0;
+
+    // The record as the font interface gives it (without the presentation form).
+    CGlyphRecord ToGlyphRecord() const { return {Text, Glyph, Code, Width}; }
+};
 
 // Encoding ids of created fonts: 0 WinAnsi codes, 1 codes in order of first use, 2 CIDs in
 // order of first use (Identity), 3 to 9 the CIDs of a character collection.
@@ -52,7 +69,7 @@ public:
 
     // The record of the glyph for the text, made when new; the empty record when the glyph
     // is none, its width negative, the descriptor full or the character has no code here.
-    CGlyphRecord AssignCode(const CGlyphDescription& description);
+    CDescriptorGlyphRecord AssignCode(const CGlyphDescription& description);
     // Whether the glyph for the text can be coded here without a clash of codes.
     bool CanTake(const Tsl::CUnicodeString& text, std::int32_t glyph) const;
     // The code a new record for the character would get; no code when it has none here.
@@ -61,15 +78,15 @@ public:
     bool IsSingleByte() const noexcept { return m_encodingId <= CreatedEncoding_FirstUse; }
 
     // The record of the code, null when none; valid until the next AssignCode.
-    const CGlyphRecord* FindRecordByCode(CFontCode code) const;
+    const CDescriptorGlyphRecord* FindRecordByCode(CFontCode code) const;
     // The latest record with exactly that text, null when none; valid until the next AssignCode.
-    const CGlyphRecord* FindRecordByText(const Tsl::CUnicodeString& text) const;
+    const CDescriptorGlyphRecord* FindRecordByText(const Tsl::CUnicodeString& text) const;
 
     std::int32_t GetEncodingId() const noexcept { return m_encodingId; }
     CPdfFontCluster* GetCluster() const noexcept { return m_cluster; }
     std::int32_t GetRecordCount() const noexcept { return static_cast<std::int32_t>(m_records.GetSize()); }
     // An index outside 0 to count - 1 is an internal error.
-    const CGlyphRecord& GetRecordAt(std::int32_t index) const;
+    const CDescriptorGlyphRecord& GetRecordAt(std::int32_t index) const;
 
 protected:
     ~CPdfFontDescriptor() override;
@@ -79,7 +96,7 @@ private:
 
     CPdfFontCluster* m_cluster;
     std::int32_t m_encodingId;
-    Tsl::CArray<CGlyphRecord> m_records;
+    Tsl::CArray<CDescriptorGlyphRecord> m_records;
     std::map<std::pair<std::u16string, std::int32_t>, std::int32_t> m_textMap;
     std::unordered_map<std::u16string, std::int32_t> m_unicodeMap;
     std::unordered_map<std::uint32_t, std::int32_t> m_codeMap;
