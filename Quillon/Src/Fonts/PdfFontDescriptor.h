@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Fonts/FontCode.h"
+#include "Fonts/PdfFontWriter.h"
 
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
@@ -28,21 +29,6 @@ struct CGlyphDescription {
     char16_t PresentationForm = 0;
 };
 
-// The record a descriptor keeps per code: the characters the glyph shows, the glyph in the
-// physical font (-1 in the empty record), the code in the PDF font ({0xFFFF, one byte} in
-// the empty record), the advance in thousandths of the em and the contextual (shaped) form
-// of the first character the glyph shows, 0 when none.
-struct CDescriptorGlyphRecord {
-    Tsl::CUnicodeString Text;
-    std::int32_t Glyph = -1;
-    CFontCode Code;
-    double Width = 0.0;
-    char16_t PresentationForm = 0;
-
-    // The record as the font interface gives it (without the presentation form).
-    CGlyphRecord ToGlyphRecord() const { return {Text, Glyph, Code, Width}; }
-};
-
 // Encoding ids of created fonts: 0 WinAnsi codes, 1 codes in order of first use, 2 CIDs in
 // order of first use (Identity), 3 to 9 the CIDs of a character collection.
 enum TCreatedFontEncoding : std::int32_t {
@@ -58,7 +44,7 @@ enum TCreatedFontEncoding : std::int32_t {
     CreatedEncoding_Korea1_1 = 9,
 };
 
-class CPdfFontDescriptor : public virtual Tsl::IObject {
+class CPdfFontDescriptor : public IPdfFontDescriptor {
 public:
     static constexpr std::int32_t SingleByteCapacity = 256;
     static constexpr std::int32_t TwoByteCapacity = 65535;
@@ -78,15 +64,21 @@ public:
     bool IsSingleByte() const noexcept { return m_encodingId <= CreatedEncoding_FirstUse; }
 
     // The record of the code, null when none; valid until the next AssignCode.
-    const CDescriptorGlyphRecord* FindRecordByCode(CFontCode code) const;
+    const CDescriptorGlyphRecord* LookupRecordByCode(CFontCode code) const;
     // The latest record with exactly that text, null when none; valid until the next AssignCode.
-    const CDescriptorGlyphRecord* FindRecordByText(const Tsl::CUnicodeString& text) const;
+    const CDescriptorGlyphRecord* LookupRecordByText(const Tsl::CUnicodeString& text) const;
 
     std::int32_t GetEncodingId() const noexcept { return m_encodingId; }
     CPdfFontCluster* GetCluster() const noexcept { return m_cluster; }
-    std::int32_t GetRecordCount() const noexcept { return static_cast<std::int32_t>(m_records.GetSize()); }
+
+    // What the created fonts read.
+    std::int32_t GetRecordCount() const override { return static_cast<std::int32_t>(m_records.GetSize()); }
     // An index outside 0 to count - 1 is an internal error.
-    const CDescriptorGlyphRecord& GetRecordAt(std::int32_t index) const;
+    CDescriptorGlyphRecord GetRecordAt(std::int32_t index) const override;
+    bool FindRecordByCode(CFontCode code, CDescriptorGlyphRecord& record) const override;
+    bool FindRecordByText(const Tsl::CUnicodeString& text, CDescriptorGlyphRecord& record) const override;
+    CPhysicalFont* GetPhysicalFont() const override;
+    bool IsVertical() const override;
 
 protected:
     ~CPdfFontDescriptor() override;
