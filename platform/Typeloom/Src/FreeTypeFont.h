@@ -38,6 +38,7 @@ public:
     void GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics) override;
     int GetGlyphIndexForCodePoint(char32_t codePoint) override;
     Tsl::CPtr<Fonts::IFontData> GetFontData() override;
+    void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override;
 
 protected:
     CFreeTypeFont() = default;
