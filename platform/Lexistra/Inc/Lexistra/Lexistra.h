@@ -61,3 +61,19 @@ LanguageId GetUserDefaultLanguage();
 int GetLanguageCodePage(LanguageId language);
 
 } // namespace Lexistra
+
+namespace Lexistra {
+
+// Positions of a letter in a joined word, for GetShapedForm.
+enum TShapedPosition : int {
+    ShapedIsolated = 0,
+    ShapedInitial = 1,
+    ShapedMedial = 2,
+    ShapedFinal = 3,
+};
+
+// The presentation form of an Arabic letter at the position (U+FE8E for U+0627 final);
+// 0 when the character has no distinct form there.
+char16_t GetShapedForm(char16_t character, int position);
+
+} // namespace Lexistra
