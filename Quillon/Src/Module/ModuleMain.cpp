@@ -23,6 +23,7 @@
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -112,6 +113,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
     RegisterPFBFileParserClass(type);
+    RegisterTextRenderingClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
