@@ -4,7 +4,6 @@
 // Damage may raise the unsupported-font error and nothing else.
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/PhysicalFont.h"
-
 #include "Tsl/Exception.h"
 
 #include <cstddef>
@@ -67,7 +66,8 @@ void Exercise(const Tsl::CArray<unsigned char>& bytes, int form)
         CSink sink;
         Tsl::CArray<std::int32_t> lengths;
         parser->WriteSegments(sink, lengths);
-        if (lengths.GetSize() != 3 || sink.written != static_cast<std::size_t>(lengths[0]) + static_cast<std::size_t>(lengths[1]))
+        if (lengths.GetSize() != 3 ||
+            sink.written != static_cast<std::size_t>(lengths[0]) + static_cast<std::size_t>(lengths[1]))
             __builtin_trap();
     });
 }

@@ -34,10 +34,16 @@ inline std::string Number(int v)
 }
 
 // A charstring: the four random bytes, the operations, encrypted with the charstring key.
-inline std::string Charstring(const std::string& operations) { return EexecCrypt("abcd" + operations, 4330); }
+inline std::string Charstring(const std::string& operations)
+{
+    return EexecCrypt("abcd" + operations, 4330);
+}
 
 // hsbw and endchar.
-inline std::string SimpleGlyph() { return Charstring(Number(0) + Number(500) + "\x0d" + "\x0e"); }
+inline std::string SimpleGlyph()
+{
+    return Charstring(Number(0) + Number(500) + "\x0d" + "\x0e");
+}
 
 // An accented glyph of the StandardEncoding codes of its base and accent.
 inline std::string AccentedGlyph(int base, int accent)
@@ -60,8 +66,8 @@ inline CProgram MakeProgram(const std::string& name, const std::string& encoding
                             const std::string& rd = "RD", const std::string& nd = "ND")
 {
     CProgram program;
-    program.clear = "%!PS-AdobeFont-1.0: " + name + "\n12 dict begin\n/FontName /" + name + " def\n/Encoding " + encoding +
-                    " def\ncurrentdict end\ncurrentfile eexec\n";
+    program.clear = "%!PS-AdobeFont-1.0: " + name + "\n12 dict begin\n/FontName /" + name + " def\n/Encoding " +
+                    encoding + " def\ncurrentdict end\ncurrentfile eexec\n";
     std::string secret = "wxyz\ndup /Private 8 dict dup begin\n/lenIV 4 def\nend\n2 index /CharStrings " +
                          std::to_string(charstrings.size()) + " dict dup begin\n";
     for (const auto& [glyph, bytes] : charstrings)

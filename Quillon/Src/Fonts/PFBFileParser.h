@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Fonts/IFontSubsetter.h"
-
 #include "Tsl/Array.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"

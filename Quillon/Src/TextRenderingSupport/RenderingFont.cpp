@@ -46,9 +46,15 @@ CRenderingFont::CRenderingFont(Fonts::IFont* font, std::int32_t size, std::int32
 
 CRenderingFont::~CRenderingFont() = default;
 
-std::int32_t CRenderingFont::GetEmHeight() { return m_heightScale.Apply(std::llabs(m_face.unitsPerEm)); }
+std::int32_t CRenderingFont::GetEmHeight()
+{
+    return m_heightScale.Apply(std::llabs(m_face.unitsPerEm));
+}
 
-std::int32_t CRenderingFont::GetEmWidth() { return m_widthScale.Apply(m_face.unitsPerEm); }
+std::int32_t CRenderingFont::GetEmWidth()
+{
+    return m_widthScale.Apply(m_face.unitsPerEm);
+}
 
 std::int32_t CRenderingFont::GetAscent()
 {

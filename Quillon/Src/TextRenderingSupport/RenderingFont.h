@@ -2,9 +2,8 @@
 // its em, ascent and descent in the engine's units, and its glyphs.
 #pragma once
 
-#include "TextRenderingSupport/TextLayoutInterfaces.h"
-
 #include "Fonts/IFont.h"
+#include "TextRenderingSupport/TextLayoutInterfaces.h"
 
 namespace Quillon {
 

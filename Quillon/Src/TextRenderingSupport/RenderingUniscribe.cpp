@@ -55,7 +55,10 @@ bool BreaksAfter(char16_t c) noexcept
     return c == 0x20 || c == 0x09 || c == 0x0D || c == 0x0A || c == 0xAD || c == 0xAC;
 }
 
-bool IsWhite(char16_t c) noexcept { return c == 0x20 || c == 0x09 || c == 0x0D || c == 0x0A; }
+bool IsWhite(char16_t c) noexcept
+{
+    return c == 0x20 || c == 0x09 || c == 0x0D || c == 0x0A;
+}
 
 std::uint16_t JustificationBits(std::int32_t creatorClass, std::uint16_t previous) noexcept
 {
@@ -165,7 +168,8 @@ void CRenderingUniscribe::Shape(IFont* font, const Tsl::CUnicodeString& text, st
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t at = outputIndex(k);
         glyphs[at] = items[k].glyph;
-        visualAttributes[at] = static_cast<std::uint16_t>(VA_CLUSTER_START | JustificationBits(items[k].justification, 0));
+        visualAttributes[at] =
+            static_cast<std::uint16_t>(VA_CLUSTER_START | JustificationBits(items[k].justification, 0));
     }
     // Clusters: items with the same first character; each character of a cluster maps to
     // the lowest output index of its glyphs.
@@ -176,7 +180,8 @@ void CRenderingUniscribe::Shape(IFont* font, const Tsl::CUnicodeString& text, st
             lowest = std::min(lowest, outputIndex(next));
             ++next;
         }
-        const std::int64_t from = std::clamp<std::int64_t>(items[k].firstCharacter, 0, static_cast<std::int64_t>(length));
+        const std::int64_t from =
+            std::clamp<std::int64_t>(items[k].firstCharacter, 0, static_cast<std::int64_t>(length));
         const std::int64_t to =
             next < n ? std::clamp<std::int64_t>(items[next].firstCharacter, from, static_cast<std::int64_t>(length))
                      : static_cast<std::int64_t>(length);
@@ -258,7 +263,8 @@ std::int32_t CRenderingUniscribe::CPtoX(std::int32_t position, bool, const Tsl::
 {
     if (clusters.IsEmpty())
         return 0;
-    const std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(position, 0, static_cast<std::int64_t>(clusters.GetSize()) - 1));
+    const std::size_t at = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(position, 0, static_cast<std::int64_t>(clusters.GetSize()) - 1));
     std::size_t glyph = clusters[at];
     if ((analysis & AnalysisRightToLeft) && at > 0) {
         for (std::size_t i = at; i-- > 0;)
@@ -330,7 +336,8 @@ void CRenderingUniscribe::GetFont(Tsl::CPtr<IFont>& font, ITextStyle* style, std
     description.Style = 0;
     PdfFonts::IPdfFontCluster* cluster = m_storage->FindOrCreateFontCluster(description, m_conformance != 0 ? 1 : 0);
     TSL_CHECK_INTERNAL(cluster != nullptr);
-    const std::int32_t size = RoundRational(static_cast<__int128>(style->GetSize(position)) * scale.Numerator, scale.Denominator);
+    const std::int32_t size =
+        RoundRational(static_cast<__int128>(style->GetSize(position)) * scale.Numerator, scale.Denominator);
     CRenderingFont* made = GetOrCreateFont(cluster->GetPhysicalFont(), size, style->GetWidth(position), vertical);
     font = Tsl::CPtr<IFont>(made);
     TSL_CHECK_INTERNAL(font != nullptr);

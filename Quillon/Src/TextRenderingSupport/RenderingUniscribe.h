@@ -5,7 +5,6 @@
 
 #include "TextRenderingSupport/RenderingFont.h"
 #include "TextRenderingSupport/TextLayoutInterfaces.h"
-
 #include "Tsl/Registry.h"
 
 #include <unordered_map>
@@ -53,7 +52,8 @@ public:
                Tsl::CArray<std::int32_t>& advances, TextRendering::CABCWidths& run) override;
     void GetGlyphABCWidth(TextRendering::IFont* font, std::uint16_t glyph, TextRendering::CABCWidths& widths) override;
     std::int32_t CPtoX(std::int32_t position, bool trailing, const Tsl::CArray<std::uint16_t>& clusters,
-                       std::int32_t reserved, const Tsl::CArray<std::int32_t>& advances, std::uint16_t analysis) override;
+                       std::int32_t reserved, const Tsl::CArray<std::int32_t>& advances,
+                       std::uint16_t analysis) override;
     std::int32_t XtoCP(std::int32_t x, bool trailing, const Tsl::CArray<std::uint16_t>& clusters, std::int32_t reserved,
                        const Tsl::CArray<std::int32_t>& advances, std::uint16_t analysis) override;
     void SetFontStorage(PdfFonts::IPdfFontStorage* storage, std::int32_t conformance) override;

@@ -129,7 +129,8 @@ inline constexpr char16_t BidiOrderHelperClassName[] = u"TextLayout.BidiOrderHel
 class IBidiOrderHelper : public virtual Tsl::IObject {
 public:
     // One level per UTF-16 unit of the text.
-    virtual void GetLevels(const Tsl::CUnicodeString& text, std::int32_t direction, Tsl::CArray<std::uint8_t>& levels) = 0;
+    virtual void GetLevels(const Tsl::CUnicodeString& text, std::int32_t direction,
+                           Tsl::CArray<std::uint8_t>& levels) = 0;
     // The run index at each visual position.
     virtual void GetVisualOrder(const Tsl::CArray<std::uint8_t>& levels, Tsl::CArray<std::int32_t>& order) = 0;
 

@@ -1,11 +1,10 @@
 // Bidirectional levels and the visual order of runs, over ICU's ubidi.
 #include "Lexistra/Lexistra.h"
 
-#include <unicode/ubidi.h>
-
 #include <climits>
 #include <memory>
 #include <new>
+#include <unicode/ubidi.h>
 
 namespace Lexistra {
 namespace {

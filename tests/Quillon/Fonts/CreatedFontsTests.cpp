@@ -9,6 +9,7 @@
 #include "Fonts/PhysicalFont.h"
 #include "Fonts/PhysicalFontWriter.h"
 #include "Fonts/SimpleFontWriter.h"
+#include "InstalledFontSupport.h"
 #include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
@@ -28,10 +29,9 @@
 #include "Typified/EncodingArray.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <vector>
 
@@ -46,18 +46,10 @@ const char* const LiberationSansItalic = "/usr/share/fonts/truetype/liberation2/
 const char* const NimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 const char* const NimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
-Tsl::CPtr<Fonts::IFont> OpenFont(const char* path)
-{
-    if (!std::filesystem::exists(path))
-        return nullptr;
-    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
-    Tsl::CPtr<Fonts::IFont> font;
-    services->GetFontLoader()->LoadFontFile(font, Tsl::CString(path), 0);
-    return font;
-}
+using FontTest::OpenInstalledFont;
 
-#define OPEN_OR_SKIP(variable, path)                                                                                  \
-    Tsl::CPtr<Fonts::IFont> variable = OpenFont(path);                                                                 \
+#define OPEN_OR_SKIP(variable, path)                                                                                   \
+    Tsl::CPtr<Fonts::IFont> variable = OpenInstalledFont(path);                                                        \
     if (!variable)                                                                                                     \
     GTEST_SKIP() << path << " is missing (scripts/packages.sh installs it)"
 
@@ -99,7 +91,10 @@ public:
         metrics.horizontalAdvance = horizontalAdvance;
         metrics.verticalAdvance = verticalAdvance;
     }
-    int GetGlyphIndexForCodePoint(char32_t c) override { return c < 0x10000 ? GetGlyphIndex(static_cast<char16_t>(c), 0) : -1; }
+    int GetGlyphIndexForCodePoint(char32_t c) override
+    {
+        return c < 0x10000 ? GetGlyphIndex(static_cast<char16_t>(c), 0) : -1;
+    }
     Tsl::CPtr<Fonts::IFontData> GetFontData() override;
     int GetFontKind() override { return kind; }
     void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override
@@ -137,7 +132,8 @@ public:
 
     bool failReads = false;
 
-    CFontCode Add(const Tsl::CUnicodeString& text, std::int32_t glyph, double width, int code = -1, char16_t character = 0)
+    CFontCode Add(const Tsl::CUnicodeString& text, std::int32_t glyph, double width, int code = -1,
+                  char16_t character = 0)
     {
         CDescriptorGlyphRecord record;
         record.Text = text;
@@ -225,6 +221,26 @@ struct CNewDocument {
     }
     Tsl::CPtr<IFontDict> Font() { return Make<IFontDict>(u"Typified.FontDict"); }
     Tsl::CPtr<IFontDescriptorDict> Descriptor() { return Make<IFontDescriptorDict>(u"Typified.FontDescriptorDict"); }
+};
+
+// A created font under test in a new document: its physical font, glyph table, font and
+// font descriptor dictionaries, and the program writer of its descriptor.
+struct CCreated : CNewDocument {
+    Tsl::CPtr<CPhysicalFont> physical;
+    Tsl::CPtr<CTestDescriptor> descriptor;
+    Tsl::CPtr<IFontDict> dict;
+    Tsl::CPtr<IFontDescriptorDict> fd;
+    Tsl::CPtr<CPhysicalFontWriter> program;
+
+    CCreated(Fonts::IFont* font, bool embed)
+        : physical(Physical(font, embed)), descriptor(new CTestDescriptor(physical.Get())), dict(Font()),
+          fd(Descriptor()), program(new CPhysicalFontWriter(physical.Get(), fd.Get()))
+    {
+    }
+    Tsl::CPtr<CSimpleFontWriter> MakeSimple() const
+    {
+        return Tsl::CPtr<CSimpleFontWriter>(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+    }
 };
 
 std::string StreamBytes(ITypifiedStream& stream)
@@ -366,19 +382,15 @@ TEST(PhysicalFont, TheFirstGlyphOfATextThroughTheGlyphsCreator)
 
 TEST(SimpleFontWriter, AFontWithoutRecordsWritesAnEmptyRangeAndNoDifferences)
 {
-    CNewDocument doc;
     Tsl::CPtr<CTestFont> outside(new CTestFont());
-    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), false);
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    Tsl::CPtr<IFontDict> dict = doc.Font();
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    fd->SetFontName(Tsl::CString("TestFont-Regular"));
-    Tsl::CPtr<CSimpleFontWriter> writer(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+    CCreated t(outside.Get(), false);
+    t.fd->SetFontName(Tsl::CString("TestFont-Regular"));
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
     writer->Initialize();
-    EXPECT_EQ(dict->GetSubtype(), FontDictSubtype_TrueType);
+    EXPECT_EQ(t.dict->GetSubtype(), FontDictSubtype_TrueType);
     EXPECT_EQ(writer->GetFontKind(), 5);
     writer->WriteIfChanged(nullptr, true);
-    Tsl::CPtr<ISimpleFontDict> simple = dict->AsSimpleFontDict();
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
     EXPECT_EQ(simple->GetFirstChar(), 255);
     EXPECT_EQ(simple->GetLastChar(), 0);
     EXPECT_EQ(simple->GetWidthsCount(), 0);
@@ -389,22 +401,18 @@ TEST(SimpleFontWriter, AFontWithoutRecordsWritesAnEmptyRangeAndNoDifferences)
 
 TEST(SimpleFontWriter, WidthsDifferencesAndToUnicodeFollowTheRecords)
 {
-    CNewDocument doc;
     Tsl::CPtr<CTestFont> outside(new CTestFont());
-    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), false);
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    descriptor->Add(Tsl::CUnicodeString(u"\u03B1"), 1, 500.0);     // code 0
-    descriptor->Add(Tsl::CUnicodeString(u"\u03B2"), 2, 510.0);     // code 1
-    descriptor->Add(Tsl::CUnicodeString(u"\u03B3"), 3, 520.0);     // code 2
-    descriptor->Add(Tsl::CUnicodeString(u"A"), 4, 600.0, 65);      // as in WinAnsi
-    descriptor->Add(Tsl::CUnicodeString(u"B"), 5, 610.0, 66);
-    descriptor->Add(Tsl::CUnicodeString(u"ffi"), 6, 800.0, 30);    // a ligature
-    Tsl::CPtr<IFontDict> dict = doc.Font();
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CSimpleFontWriter> writer(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+    CCreated t(outside.Get(), false);
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B1"), 1, 500.0); // code 0
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B2"), 2, 510.0); // code 1
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B3"), 3, 520.0); // code 2
+    t.descriptor->Add(Tsl::CUnicodeString(u"A"), 4, 600.0, 65);  // as in WinAnsi
+    t.descriptor->Add(Tsl::CUnicodeString(u"B"), 5, 610.0, 66);
+    t.descriptor->Add(Tsl::CUnicodeString(u"ffi"), 6, 800.0, 30); // a ligature
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
     writer->Initialize();
     writer->WriteIfChanged(nullptr, false);
-    Tsl::CPtr<ISimpleFontDict> simple = dict->AsSimpleFontDict();
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
     EXPECT_EQ(simple->GetFirstChar(), 0);
     EXPECT_EQ(simple->GetLastChar(), 66);
     ASSERT_EQ(simple->GetWidthsCount(), 67);
@@ -414,7 +422,7 @@ TEST(SimpleFontWriter, WidthsDifferencesAndToUnicodeFollowTheRecords)
     const std::vector<std::string> expected = {"0", "/alpha", "/beta", "/gamma", "30", "/f"};
     EXPECT_EQ(DifferencesOf(*simple), expected);
     EXPECT_EQ(simple->GetEncodingAsDict()->GetBaseEncoding(), BaseEncoding_WinAnsiEncoding);
-    const std::string cmap = StreamBytes(*dict->GetOrCreateToUnicode());
+    const std::string cmap = StreamBytes(*t.dict->GetOrCreateToUnicode());
     EXPECT_NE(cmap.find("<1E> <006600660069>"), std::string::npos) << cmap;
     EXPECT_NE(cmap.find("/CIDSystemInfo"), std::string::npos) << cmap;
     EXPECT_EQ(writer->GetCodeWidth(CFontCode(1, false)), 510.0);
@@ -427,17 +435,13 @@ TEST(SimpleFontWriter, WidthsDifferencesAndToUnicodeFollowTheRecords)
 
 TEST(SimpleFontWriter, WritesOnlyWhenRecordsWereAddedOrForcedAndRetriesAFailedWrite)
 {
-    CNewDocument doc;
     Tsl::CPtr<CTestFont> outside(new CTestFont());
-    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), false);
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    Tsl::CPtr<IFontDict> dict = doc.Font();
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CSimpleFontWriter> writer(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+    CCreated t(outside.Get(), false);
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
     writer->Initialize();
-    descriptor->Add(Tsl::CUnicodeString(u"A"), 1, 600.0);
+    t.descriptor->Add(Tsl::CUnicodeString(u"A"), 1, 600.0);
     writer->WriteIfChanged(nullptr, false);
-    Tsl::CPtr<ISimpleFontDict> simple = dict->AsSimpleFontDict();
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
     EXPECT_EQ(simple->GetWidthsCount(), 1);
     simple->ClearWidths();
     writer->WriteIfChanged(nullptr, false); // nothing new: nothing written
@@ -445,11 +449,11 @@ TEST(SimpleFontWriter, WritesOnlyWhenRecordsWereAddedOrForcedAndRetriesAFailedWr
     writer->WriteIfChanged(nullptr, true);
     EXPECT_EQ(simple->GetWidthsCount(), 1);
     // A write that fails leaves the count, so the next call writes.
-    descriptor->Add(Tsl::CUnicodeString(u"B"), 2, 600.0);
-    descriptor->failReads = true;
+    t.descriptor->Add(Tsl::CUnicodeString(u"B"), 2, 600.0);
+    t.descriptor->failReads = true;
     ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { writer->WriteIfChanged(nullptr, false); });
     EXPECT_EQ(writer->GetWrittenCount(), 1);
-    descriptor->failReads = false;
+    t.descriptor->failReads = false;
     writer->WriteIfChanged(nullptr, false);
     EXPECT_EQ(writer->GetWrittenCount(), 2);
     EXPECT_EQ(simple->GetWidthsCount(), 2);
@@ -488,66 +492,63 @@ TEST(SimpleFontWriter, TheSubtypeFollowsTheKindAndTheEmbeddedOutlines)
     Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
     Tsl::CPtr<IFontDict> dict = doc.Font();
     Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    ErrorTest::ExpectInternalError([&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get())); });
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get())); });
     Tsl::CPtr<CTestDescriptor> vertical(new CTestDescriptor(Physical(outside.Get(), false).Get(), true));
-    ErrorTest::ExpectInternalError([&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(vertical.Get(), dict.Get(), 0, fd.Get())); });
-    ErrorTest::ExpectInternalError([&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(nullptr, dict.Get(), 0, fd.Get())); });
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(vertical.Get(), dict.Get(), 0, fd.Get())); });
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(nullptr, dict.Get(), 0, fd.Get())); });
 }
 
 // -- the font program writer ----------------------------------------------------------
 
 TEST(PhysicalFontWriter, AFontThatMayNotBeEmbeddedGetsItsNameAndMetricsOnly)
 {
-    CNewDocument doc;
     Tsl::CPtr<CTestFont> outside(new CTestFont());
     outside->faceFlags = Fonts::FFF_EMBEDDING_RESTRICTED;
     outside->dataKind = Fonts::FDK_TRUETYPE;
-    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), true);
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-    EXPECT_TRUE(writer->WriteFontProgram());
-    EXPECT_FALSE(fd->HasFontFile2());
-    EXPECT_EQ(fd->GetFontName().Std(), "TestFont-Regular");
-    EXPECT_EQ(fd->GetAscent(), 878.0); // 1800 * 1000 / 2048 in whole thousandths
-    EXPECT_EQ(fd->GetItalicAngle(), -9.0); // the font's own
-    EXPECT_EQ(fd->GetFontWeight(), 400.0);
-    EXPECT_FALSE(writer->WriteFontProgram()); // no new glyph
-    physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), 1, 602.0, 0});
-    EXPECT_TRUE(writer->WriteFontProgram());
-    EXPECT_FALSE(fd->HasFontFile2());
-    ErrorTest::ExpectInternalError([&] { Tsl::CPtr<CPhysicalFontWriter> w(new CPhysicalFontWriter(nullptr, fd.Get())); });
+    CCreated t(outside.Get(), true);
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_FALSE(t.fd->HasFontFile2());
+    EXPECT_EQ(t.fd->GetFontName().Std(), "TestFont-Regular");
+    EXPECT_EQ(t.fd->GetAscent(), 878.0);     // 1800 * 1000 / 2048 in whole thousandths
+    EXPECT_EQ(t.fd->GetItalicAngle(), -9.0); // the font's own
+    EXPECT_EQ(t.fd->GetFontWeight(), 400.0);
+    EXPECT_FALSE(t.program->WriteFontProgram()); // no new glyph
+    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), 1, 602.0, 0});
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_FALSE(t.fd->HasFontFile2());
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CPhysicalFontWriter> w(new CPhysicalFontWriter(nullptr, t.fd.Get())); });
 }
 
 TEST(PhysicalFontWriter, ATrueTypeFontGetsASubsetUnderATaggedNameThatChangesWithTheGlyphs)
 {
     OPEN_OR_SKIP(font, LiberationSans);
-    CNewDocument doc;
-    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), true);
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    descriptor->AddText(u"AB");
-    EXPECT_TRUE(writer->WriteFontProgram());
-    ASSERT_TRUE(fd->HasFontFile2());
-    const std::string name = fd->GetFontName().Std();
+    CCreated t(font.Get(), true);
+    t.descriptor->AddText(u"AB");
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile2());
+    const std::string name = t.fd->GetFontName().Std();
     ASSERT_EQ(name.size(), 7 + std::string("LiberationSans").size()) << name;
     EXPECT_EQ(name.substr(6), "+LiberationSans");
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(name[i] >= 'A' && name[i] <= 'Z') << name;
-    const std::string first = StreamBytes(*fd->GetFontFile2()->GetStream());
-    EXPECT_EQ(fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(first.size()));
+    const std::string first = StreamBytes(*t.fd->GetFontFile2()->GetStream());
+    EXPECT_EQ(t.fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(first.size()));
     EXPECT_LT(first.size(), std::filesystem::file_size(LiberationSans) / 4);
-    ASSERT_NE(writer->GetSubsetterResult(), nullptr);
-    EXPECT_EQ(writer->GetSubsetterResult()->GetNewGlyphIndex(0), 0);
-    EXPECT_EQ(writer->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'A', 0)), 1);
-    EXPECT_EQ(writer->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'Z', 0)), -1);
-    EXPECT_FALSE(writer->WriteFontProgram());
-    descriptor->AddText(u"CDE");
-    EXPECT_TRUE(writer->WriteFontProgram());
-    EXPECT_NE(fd->GetFontName().Std(), name);
-    const std::string second = StreamBytes(*fd->GetFontFile2()->GetStream());
+    ASSERT_NE(t.program->GetSubsetterResult(), nullptr);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(0), 0);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'A', 0)), 1);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'Z', 0)), -1);
+    EXPECT_FALSE(t.program->WriteFontProgram());
+    t.descriptor->AddText(u"CDE");
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_NE(t.fd->GetFontName().Std(), name);
+    const std::string second = StreamBytes(*t.fd->GetFontFile2()->GetStream());
     EXPECT_NE(second, first);
-    EXPECT_EQ(fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(second.size()));
+    EXPECT_EQ(t.fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(second.size()));
     // The subset opens again and holds the glyphs used.
     Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
     Tsl::CPtr<Fonts::IFont> reopened;
@@ -565,70 +566,76 @@ TEST(PhysicalFontWriter, TheItalicAngleIsTheFontsOwn)
     OPEN_OR_SKIP(upright, LiberationSans);
     OPEN_OR_SKIP(italic, LiberationSansItalic);
     for (const auto& [font, angle] : {std::pair{upright, 0.0}, std::pair{italic, -12.0}}) {
-        CNewDocument doc;
-        Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
-        Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-        Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-        writer->WriteFontProgram();
-        EXPECT_EQ(fd->GetItalicAngle(), angle);
+        CCreated t(font.Get(), false);
+        t.program->WriteFontProgram();
+        EXPECT_EQ(t.fd->GetItalicAngle(), angle);
     }
 }
 
 TEST(PhysicalFontWriter, ANameKeyedOpenTypeCffIsEmbeddedWholeAsType1C)
 {
     OPEN_OR_SKIP(font, NimbusSansOpenType);
-    CNewDocument doc;
-    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), true);
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-    physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), font->GetGlyphIndex(u'A', 0), 667.0, 0});
-    ASSERT_TRUE(writer->WriteFontProgram());
-    ASSERT_TRUE(fd->HasFontFile3());
-    EXPECT_EQ(fd->GetFontFile3()->GetSubtype(), EmbeddedFontStreamDictSubtype_Type1C);
-    EXPECT_FALSE(fd->GetFontFile3()->HasLength1());
-    EXPECT_EQ(fd->GetFontName().Std(), "NimbusSans-Regular");
+    CCreated t(font.Get(), true);
+    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), font->GetGlyphIndex(u'A', 0), 667.0, 0});
+    ASSERT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile3());
+    EXPECT_EQ(t.fd->GetFontFile3()->GetSubtype(), EmbeddedFontStreamDictSubtype_Type1C);
+    EXPECT_FALSE(t.fd->GetFontFile3()->HasLength1());
+    EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
     Tsl::CArray<unsigned char> table;
     ASSERT_TRUE(font->GetFontData()->GetTable(Fonts::MakeTableTag("CFF "), table));
-    EXPECT_EQ(StreamBytes(*fd->GetFontFile3()->GetStream()).size(), table.GetSize());
+    EXPECT_EQ(StreamBytes(*t.fd->GetFontFile3()->GetStream()).size(), table.GetSize());
     EXPECT_FALSE(IsCidKeyedCff(table.GetData(), table.GetSize()));
+}
+
+// The top dictionary of a CID-keyed CFF starts with ROS (12 30); a name-keyed one does not.
+TEST(PhysicalFontWriter, CidKeyedCffIsToldApartByItsTopDictionary)
+{
+    const auto cff = [](std::vector<unsigned char> top) {
+        // Header, a Name INDEX of one name "A", a Top DICT INDEX of one dictionary.
+        std::vector<unsigned char> bytes = {1, 0, 4, 1, 0, 1, 1, 1, 2, 'A', 0, 1, 1, 1};
+        bytes.push_back(static_cast<unsigned char>(1 + top.size()));
+        bytes.insert(bytes.end(), top.begin(), top.end());
+        return bytes;
+    };
+    const std::vector<unsigned char> cid = cff({139, 140, 139, 12, 30, 139, 17});
+    const std::vector<unsigned char> named = cff({139, 0, 139, 17});
+    EXPECT_TRUE(IsCidKeyedCff(cid.data(), cid.size()));
+    EXPECT_FALSE(IsCidKeyedCff(named.data(), named.size()));
+    for (std::size_t cut = 0; cut < cid.size(); ++cut)
+        EXPECT_FALSE(IsCidKeyedCff(cid.data(), cut)) << cut; // a short table reads nothing beyond its end
 }
 
 TEST(PhysicalFontWriter, ACffFontWithoutItsTableIsNotEmbeddedEmptyAndIsTriedAgain)
 {
-    CNewDocument doc;
     Tsl::CPtr<CTestFont> outside(new CTestFont());
     outside->kind = Fonts::FK_OPENTYPE;
     outside->dataKind = Fonts::FDK_CFF;
     // An sfnt directory without a "CFF " table.
     const unsigned char sfnt[12] = {'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0};
     outside->program.Append(sfnt, sizeof sfnt);
-    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), true);
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
+    CCreated t(outside.Get(), true);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ErrorTest::ExpectCheckError("ERR_QUILLON_UNSUPPORTED_FONT", [&] { writer->WriteFontProgram(); });
-        EXPECT_FALSE(fd->HasFontFile3());
-        EXPECT_FALSE(writer->IsWritten());
+        ErrorTest::ExpectCheckError("ERR_QUILLON_UNSUPPORTED_FONT", [&] { t.program->WriteFontProgram(); });
+        EXPECT_FALSE(t.fd->HasFontFile3());
+        EXPECT_FALSE(t.program->IsWritten());
     }
 }
 
 TEST(PhysicalFontWriter, AType1ProgramIsEmbeddedWithItsThreeLengths)
 {
     OPEN_OR_SKIP(font, NimbusSansType1);
-    CNewDocument doc;
-    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), true);
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> writer(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    descriptor->AddText(u"Hi");
-    ASSERT_TRUE(writer->WriteFontProgram());
-    ASSERT_TRUE(fd->HasFontFile());
-    Tsl::CPtr<IFontFile1Object> file = fd->GetFontFile();
+    CCreated t(font.Get(), true);
+    t.descriptor->AddText(u"Hi");
+    ASSERT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile());
+    Tsl::CPtr<IFontFile1Object> file = t.fd->GetFontFile();
     EXPECT_GT(file->GetLength1(), 0);
     EXPECT_GT(file->GetLength2(), 0);
     EXPECT_EQ(file->GetLength3(), 0);
-    EXPECT_EQ(file->GetLength1() + file->GetLength2(), static_cast<std::int64_t>(StreamBytes(*file->GetStream()).size()));
-    EXPECT_EQ(fd->GetFontName().Std(), "NimbusSans-Regular");
+    EXPECT_EQ(file->GetLength1() + file->GetLength2(),
+              static_cast<std::int64_t>(StreamBytes(*file->GetStream()).size()));
+    EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
 }
 
 // -- written into a new page ----------------------------------------------------------
@@ -641,18 +648,13 @@ struct CWrittenFont {
 
 CWrittenFont WriteHello(Fonts::IFont& font, const std::u16string& text)
 {
-    CNewDocument doc;
+    CCreated doc(&font, true);
     doc.page->SetMediaBox(CPdfRect{0, 200, 400, 0});
-    Tsl::CPtr<CPhysicalFont> physical = Physical(&font, true);
-    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
-    Tsl::CPtr<IFontDict> dict = doc.Font();
-    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
-    Tsl::CPtr<CPhysicalFontWriter> program(new CPhysicalFontWriter(physical.Get(), fd.Get()));
-    Tsl::CPtr<CSimpleFontWriter> writer(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+    Tsl::CPtr<CSimpleFontWriter> writer = doc.MakeSimple();
     writer->Initialize();
-    const std::string codes = descriptor->AddText(text);
-    const bool written = program->WriteFontProgram();
-    writer->WriteIfChanged(program->GetSubsetterResult(), written);
+    const std::string codes = doc.descriptor->AddText(text);
+    const bool written = doc.program->WriteFontProgram();
+    writer->WriteIfChanged(doc.program->GetSubsetterResult(), written);
 
     std::string hex;
     for (const char c : codes) {
@@ -660,7 +662,7 @@ CWrittenFont WriteHello(Fonts::IFont& font, const std::u16string& text)
         hex += digits[static_cast<unsigned char>(c) >> 4];
         hex += digits[static_cast<unsigned char>(c) & 15];
     }
-    doc.page->GetOrCreateResources(true)->SetFontEntry(Tsl::CString("F1"), dict.Get());
+    doc.page->GetOrCreateResources(true)->SetFontEntry(Tsl::CString("F1"), doc.dict.Get());
     const std::string content = "BT /F1 24 Tf 20 100 Td <" + hex + "> Tj ET";
     doc.page->AppendNewContents()->Write(content.data(), static_cast<std::int32_t>(content.size()));
 

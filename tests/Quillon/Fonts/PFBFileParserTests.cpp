@@ -4,12 +4,10 @@
 #include "ErrorTestSupport.h"
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/PhysicalFont.h"
+#include "Tsl/Registry.h"
 #include "Type1ProgramSupport.h"
 
-#include "Tsl/Registry.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 
@@ -194,7 +192,8 @@ TEST(PFBFileParser, FontNameIsANameOrAParenthesisedText)
 
 TEST(PFBFileParser, AStandardEncodingKeepsEveryGlyphAndAnswersTheTable)
 {
-    CProgram program = MakeProgram("Std", "StandardEncoding", {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}, {"B", SimpleGlyph()}});
+    CProgram program = MakeProgram("Std", "StandardEncoding",
+                                   {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}, {"B", SimpleGlyph()}});
     Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
     parser->Parse(0, 0x7FFFFFFF, nullptr);
     Tsl::CUnicodeSet characters;
@@ -265,8 +264,8 @@ TEST(PFBFileParser, SubsetKeepsTheComponentsOfAnAccentedGlyph)
 
 TEST(PFBFileParser, OtherCharstringKeywordsAreUnsupported)
 {
-    const CProgram program = MakeProgram("Bars", ArrayEncoding({{65, "A"}}), {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}},
-                                         "-|", "|-");
+    const CProgram program =
+        MakeProgram("Bars", ArrayEncoding({{65, "A"}}), {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}}, "-|", "|-");
     Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
     parser->Parse(0, 0x7FFFFFFF, nullptr);
     ErrorTest::ExpectCheckError(Unsupported, [&] { parser->Subset(Used({'A'})); });

@@ -3,24 +3,21 @@
 // anything else; a URW program subset and written again opens in FreeType with the glyphs
 // kept. By default the corpus files whose bytes show a /FontFile key;
 // QUILLON_TYPE1_FULL_CORPUS=1 opens every file.
+#include "CorpusManifest.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/PhysicalFont.h"
-
-#include "CorpusManifest.h"
+#include "Objects/PdfObjectsManager.h"
 #include "RoundTripSupport.h"
-#include "TypifiedTestSupport.h"
+#include "Tsl/Registry.h"
 #include "Typified.EmbeddedFontStreamDict.h"
 #include "Typified.FontDescriptorDict.h"
 #include "Typified.FontFile1Object.h"
-
-#include "Objects/PdfObjectsManager.h"
-#include "Tsl/Registry.h"
-
-#include <gtest/gtest.h>
+#include "TypifiedTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 
 namespace {
@@ -98,7 +95,8 @@ TEST(Type1ProgramsCorpus, EveryUrwProgramReadsSubsetsAndOpensAgain)
         bytes.Append(reinterpret_cast<const unsigned char*>(text.data()), text.size());
         Tsl::CPtr<Quillon::CPFBFileParser> parser(new Quillon::CPFBFileParser(bytes, Tsl::CUnicodeString(u"urw")));
         CBuffer written;
-        ASSERT_TRUE(Exercise(*parser, [&] { parser->ParseProgram(); }, where, &written));
+        ASSERT_TRUE(Exercise(
+            *parser, [&] { parser->ParseProgram(); }, where, &written));
         EXPECT_EQ(parser->GetFontName().Std(), entry.path().stem().string()) << where;
         // The program written opens, smaller, with the glyphs of the set kept (its
         // encoding is StandardEncoding for the text fonts, which keeps every glyph).
@@ -118,8 +116,10 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
     RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
     if (!opened.document)
         return;
-    Quillon::CPdfObjectsManager& objects =
-        Tsl::CheckedCast<Quillon::IDocument>(opened.document.Get())->GetTypifiedFactory()->GetDocument()->GetObjectsManager();
+    Quillon::CPdfObjectsManager& objects = Tsl::CheckedCast<Quillon::IDocument>(opened.document.Get())
+                                               ->GetTypifiedFactory()
+                                               ->GetDocument()
+                                               ->GetObjectsManager();
     const std::int32_t highest = std::min(objects.GetMaxObjectNumber(), 200000);
     for (std::int32_t number = 1; number <= highest; ++number) {
         Tsl::CPtr<AT::IFontFile1Object> program;
@@ -130,7 +130,8 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
             if (!value || value->GetType() != Quillon::PdfValueDictionary)
                 continue;
             const Quillon::CPdfValue* type = value->AsDictionary()->Lookup(Tsl::CString("Type"));
-            if (!type || type->GetType() != Quillon::PdfValueName || type->AsName()->GetName().Std() != "FontDescriptor")
+            if (!type || type->GetType() != Quillon::PdfValueName ||
+                type->AsName()->GetName().Std() != "FontDescriptor")
                 continue;
             Tsl::CPtr<AT::IFontDescriptorDict> descriptor =
                 TypifiedTest::ItemOf<AT::IFontDescriptorDict>(*opened.document, u"Typified.FontDescriptorDict", number);
@@ -141,7 +142,8 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
             Quillon::AutoTypified::ITypifiedStream& stream = *held;
             bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.GetLength(), 0)));
             if (!bytes.empty())
-                bytes.resize(static_cast<std::size_t>(std::max(0, stream.Read(0, bytes.data(), static_cast<std::int32_t>(bytes.size())))));
+                bytes.resize(static_cast<std::size_t>(
+                    std::max(0, stream.Read(0, bytes.data(), static_cast<std::int32_t>(bytes.size())))));
         } catch (Tsl::CCheckException* e) {
             Tsl::CExceptionHolder holder(e);
             continue; // a damaged object or stream is the reader's to report
@@ -155,9 +157,11 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
         lengths.Add(static_cast<std::int32_t>(program->GetLength2()));
         lengths.Add(static_cast<std::int32_t>(program->GetLength3()));
         Tsl::CPtr<Quillon::CPFBFileParser> byLengths(new Quillon::CPFBFileParser(data, Tsl::CUnicodeString(u"corpus")));
-        const bool read = Exercise(*byLengths, [&] { byLengths->Parse(0, 0x7FFFFFFF, &lengths); }, where);
+        const bool read = Exercise(
+            *byLengths, [&] { byLengths->Parse(0, 0x7FFFFFFF, &lengths); }, where);
         Tsl::CPtr<Quillon::CPFBFileParser> whole(new Quillon::CPFBFileParser(data, Tsl::CUnicodeString(u"corpus")));
-        const bool wholeRead = Exercise(*whole, [&] { whole->ParseProgram(); }, where);
+        const bool wholeRead = Exercise(
+            *whole, [&] { whole->ParseProgram(); }, where);
         if (read || wholeRead)
             ++tally.read;
         else

@@ -3,18 +3,17 @@
 // fonts kept per size, width and writing mode, and the exact rounding of what the engine
 // receives.
 #include "ErrorTestSupport.h"
-#include "Fonts/PdfFontStorage.h"
-#include "RoundTripSupport.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
 #include "Fonts/PFBFileParser.h"
+#include "Fonts/PdfFontStorage.h"
+#include "InstalledFontSupport.h"
+#include "RoundTripSupport.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
-
 #include "Tsl/Registry.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,15 +22,7 @@ using namespace TextRendering;
 
 const char* const LiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
-Tsl::CPtr<Fonts::IFont> OpenFont(const char* path)
-{
-    if (!std::filesystem::exists(path))
-        return nullptr;
-    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
-    Tsl::CPtr<Fonts::IFont> font;
-    services->GetFontLoader()->LoadFontFile(font, Tsl::CString(path), 0);
-    return font;
-}
+using FontTest::OpenInstalledFont;
 
 Tsl::CPtr<CRenderingUniscribe> Uniscribe()
 {
@@ -43,7 +34,8 @@ TEST(RenderingUniscribe, TheClassesAreCreatedByTheirRegisteredNames)
     for (const char16_t* name : {PdfRenderingUniscribeClassName, TextLayout::BidiOrderHelperClassName,
                                  Fonts::GlyphsCreatorClassName, PFBFileParserClassName})
         EXPECT_TRUE(Tsl::CreateObject(Tsl::CUnicodeString(name))) << Tsl::CUnicodeString(name).ToUtf8();
-    Tsl::CPtr<IPdfRenderingUniscribe> uniscribe = Tsl::CreateObject<IPdfRenderingUniscribe>(PdfRenderingUniscribeClassName);
+    Tsl::CPtr<IPdfRenderingUniscribe> uniscribe =
+        Tsl::CreateObject<IPdfRenderingUniscribe>(PdfRenderingUniscribeClassName);
     ASSERT_TRUE(uniscribe);
     ErrorTest::ExpectInternalError([&] { uniscribe->SetFontStorage(nullptr, 0); });
 }
@@ -80,15 +72,15 @@ TEST(RenderingUniscribe, LogicalAttributesMarkBreaksWhiteSpaceAndWordStops)
     uniscribe->Itemize(Tsl::CUnicodeString(u"a b\u00ADc1,\u00ACd"), items, attributes, 0);
     ASSERT_EQ(attributes.GetSize(), 9u);
     const std::uint8_t expected[] = {
-        LA_SOFT_BREAK | LA_CHARACTER_STOP,                              // a, first
-        LA_WHITE_SPACE | LA_CHARACTER_STOP | LA_WORD_STOP,              // space
-        LA_SOFT_BREAK | LA_CHARACTER_STOP,                              // b after a space
-        LA_CHARACTER_STOP | LA_WORD_STOP,                               // soft hyphen
-        LA_SOFT_BREAK | LA_CHARACTER_STOP,                              // c after the soft hyphen
-        LA_CHARACTER_STOP | LA_WORD_STOP,                               // a digit
-        LA_CHARACTER_STOP | LA_WORD_STOP,                               // a comma
-        LA_CHARACTER_STOP | LA_WORD_STOP,                               // the not sign
-        LA_SOFT_BREAK | LA_CHARACTER_STOP,                              // d after it
+        LA_SOFT_BREAK | LA_CHARACTER_STOP,                 // a, first
+        LA_WHITE_SPACE | LA_CHARACTER_STOP | LA_WORD_STOP, // space
+        LA_SOFT_BREAK | LA_CHARACTER_STOP,                 // b after a space
+        LA_CHARACTER_STOP | LA_WORD_STOP,                  // soft hyphen
+        LA_SOFT_BREAK | LA_CHARACTER_STOP,                 // c after the soft hyphen
+        LA_CHARACTER_STOP | LA_WORD_STOP,                  // a digit
+        LA_CHARACTER_STOP | LA_WORD_STOP,                  // a comma
+        LA_CHARACTER_STOP | LA_WORD_STOP,                  // the not sign
+        LA_SOFT_BREAK | LA_CHARACTER_STOP,                 // d after it
     };
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_EQ(attributes[i], expected[i]) << i;
@@ -120,7 +112,7 @@ TEST(RenderingFont, NumbersAreRoundedOnceWithHalvesUp)
 
 TEST(RenderingFont, FontsAreKeptPerSizeWidthAndWritingModeAndVerticalOnesAreHalfAnEmUpAndDown)
 {
-    Tsl::CPtr<Fonts::IFont> font = OpenFont(LiberationSans);
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(LiberationSans);
     if (!font)
         GTEST_SKIP() << LiberationSans << " is missing";
     Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
@@ -145,7 +137,7 @@ TEST(RenderingFont, FontsAreKeptPerSizeWidthAndWritingModeAndVerticalOnesAreHalf
 
 TEST(RenderingUniscribe, ShapeAndPlaceOverLiberationSans)
 {
-    Tsl::CPtr<Fonts::IFont> font = OpenFont(LiberationSans);
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(LiberationSans);
     if (!font)
         GTEST_SKIP() << LiberationSans << " is missing";
     Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
@@ -185,12 +177,13 @@ TEST(RenderingUniscribe, ShapeAndPlaceOverLiberationSans)
 
     uniscribe->Place(rendering, 0, Tsl::CArray<std::uint16_t>(), Tsl::CArray<std::uint16_t>(), offsets, advances, run);
     EXPECT_TRUE(advances.IsEmpty());
-    ErrorTest::ExpectInternalError([&] { uniscribe->Place(rendering, 0, one, Tsl::CArray<std::uint16_t>(), offsets, advances, run); });
+    ErrorTest::ExpectInternalError(
+        [&] { uniscribe->Place(rendering, 0, one, Tsl::CArray<std::uint16_t>(), offsets, advances, run); });
 }
 
 TEST(RenderingUniscribe, ARightToLeftRunIsWrittenInReverse)
 {
-    Tsl::CPtr<Fonts::IFont> font = OpenFont(LiberationSans);
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(LiberationSans);
     if (!font || font->GetGlyphIndex(u'\u05D0', 0) <= 0)
         GTEST_SKIP() << "no Hebrew in " << LiberationSans;
     Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
@@ -241,7 +234,8 @@ TEST(RenderingUniscribe, MisuseIsAnInternalError)
     Tsl::CPtr<TextRendering::IFont> none;
     ErrorTest::ExpectInternalError([&] { uniscribe->GetFont(none, nullptr, 0, false, 0, CScale{}); });
     Tsl::CArray<std::uint16_t> glyphs, attributes, clusters;
-    ErrorTest::ExpectInternalError([&] { uniscribe->Shape(nullptr, Tsl::CUnicodeString(u"a"), 0, glyphs, attributes, clusters); });
+    ErrorTest::ExpectInternalError(
+        [&] { uniscribe->Shape(nullptr, Tsl::CUnicodeString(u"a"), 0, glyphs, attributes, clusters); });
     ErrorTest::ExpectInternalError([] { Tsl::CPtr<CRenderingFont> f(new CRenderingFont(nullptr, 10, 1000, false)); });
 }
 
