@@ -42,9 +42,6 @@ struct CGlyphRecord {
     double Width = 0.0;
 };
 
-// The name the font interface gives the same record.
-using CGlyphInfo = CGlyphRecord;
-
 // What a font says about itself to the font sets that choose among fonts.
 struct CFontInfo {
     Tsl::CUnicodeString Name;

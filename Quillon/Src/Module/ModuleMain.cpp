@@ -24,10 +24,12 @@
 #include "Documents/SignatureFieldMaker.h"
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
+#include "Fonts/PFBFileParser.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/TextRunsModule.h"
 #include "Highlevel/PdfRendererImpl.h"
+#include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -119,6 +121,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterCMapClasses(type);
     PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
+    RegisterPFBFileParserClass(type);
+    RegisterTextRenderingClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);

@@ -57,6 +57,7 @@ public:
     Fonts::IDefaultFontProvider* GetDefaultFontProvider() override;
     std::size_t GetMaxFontProgramSize() override;
     Fonts::IFontLoader* GetFontLoader() override;
+    void CreateTrueTypeSubsetter(Tsl::CPtr<Fonts::ITrueTypeSubsetter>& subsetter, Fonts::IFontData& data) override;
 
 protected:
     ~CFontServices() override = default;

@@ -261,6 +261,17 @@ void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
     metrics.topSideBearing = static_cast<std::int32_t>(m.vertBearingY);
 }
 
+void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)
+{
+    Fonts::IFont::GetFaceMetrics(metrics);
+    // The licence bits of the OS/2 table: restricted (2 alone) and bitmap-only embedding.
+    const FT_UShort fsType = FT_Get_FSType_Flags(m_face);
+    if ((fsType & 0x000F) == FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING)
+        metrics.faceFlags |= Fonts::FFF_EMBEDDING_RESTRICTED;
+    if (fsType & FT_FSTYPE_BITMAP_EMBEDDING_ONLY)
+        metrics.faceFlags |= Fonts::FFF_BITMAP_EMBEDDING_ONLY;
+}
+
 Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
 {
     const char* format = FT_Get_Font_Format(m_face);
@@ -272,7 +283,9 @@ Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
         kind = Fonts::FDK_CFF;
     else if (name.Std() != "TrueType")
         return nullptr; // other formats are not embedded
-    return Tsl::CPtr<Fonts::IFontData>(new CFontData(m_data, name, kind));
+    if (!m_fontData)
+        m_fontData = Tsl::CPtr<Fonts::IFontData>(new CFontData(m_data, name, kind));
+    return m_fontData;
 }
 
 } // namespace Typeloom

@@ -38,6 +38,7 @@ public:
     void GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics) override;
     int GetGlyphIndexForCodePoint(char32_t codePoint) override;
     Tsl::CPtr<Fonts::IFontData> GetFontData() override;
+    void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override;
 
 protected:
     CFreeTypeFont() = default;
@@ -53,6 +54,7 @@ private:
     bool m_hasSymbolMap = false;
     bool m_nameMapBuilt = false;
     std::map<char32_t, int> m_nameMap; // glyphs by the value of their names, for fonts without a Unicode map
+    Tsl::CPtr<Fonts::IFontData> m_fontData; // made on first need and shared: the program never changes
 };
 
 } // namespace Typeloom

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Lexistra {
 
@@ -36,6 +37,17 @@ char16_t NearestCharacter(char16_t character);
 // Whether the character is a non-spacing mark (Unicode general category Mn).
 bool IsNonSpacingMark(char16_t character);
 
+// Whether the character is a letter (Unicode general categories L*).
+bool IsLetter(char16_t character);
+
+// The bidirectional embedding level of each UTF-16 unit of a paragraph (odd levels run
+// right to left). `direction` 0 makes the paragraph left to right, 1 right to left, any
+// other value takes it from the first strong character. Empty for an empty text.
+std::vector<std::uint8_t> GetBidiLevels(std::u16string_view text, int direction);
+// The visual order of runs by their levels: the run index at each visual position, the
+// leftmost first.
+std::vector<std::int32_t> GetVisualOrder(const std::vector<std::uint8_t>& levels);
+
 // Windows language identifiers (LANGID), e.g. 0x0409 for English (US).
 using LanguageId = std::uint16_t;
 // The user's default language, from the locale of the process (LC_ALL,
@@ -47,5 +59,21 @@ LanguageId GetUserDefaultLanguage();
 // simplified Chinese, 949 Korean, 950 traditional Chinese; 1252 for languages
 // that have no 8-bit code page and for unknown identifiers.
 int GetLanguageCodePage(LanguageId language);
+
+} // namespace Lexistra
+
+namespace Lexistra {
+
+// Positions of a letter in a joined word, for GetShapedForm.
+enum TShapedPosition : int {
+    ShapedIsolated = 0,
+    ShapedInitial = 1,
+    ShapedMedial = 2,
+    ShapedFinal = 3,
+};
+
+// The presentation form of an Arabic letter at the position (U+FE8E for U+0627 final);
+// 0 when the character has no distinct form there.
+char16_t GetShapedForm(char16_t character, int position);
 
 } // namespace Lexistra

@@ -78,6 +78,48 @@ enum TFontDataKind : int {
     FDK_TYPE1 = 2,    // a Type 1 program
 };
 
+// Face-wide numbers and flags, in font units: what IFont::GetFaceMetrics fills. The record
+// starts as the initialiser leaves it; a font fills what it knows.
+struct CFaceMetrics {
+    std::int32_t faceFlags = 0; // FFF_... bits
+    std::int32_t weight = 400;
+    std::int32_t italicAngle = 0; // degrees, counter-clockwise from the vertical
+    std::int32_t unitsPerEm = 1000;
+    std::int32_t capHeight = 0;
+    std::int32_t xHeight = 0;
+    std::int32_t lineGap = 0;
+    std::int32_t ascent = 0;
+    std::int32_t descent = 0; // negative below the baseline
+    CRect fontBox;
+};
+
+// Face flags of CFaceMetrics.
+enum TFaceFlags : std::int32_t {
+    FFF_FIXED_PITCH = 0x1,
+    FFF_ITALIC = 0x8000,
+    FFF_BOLD = 0x20000,
+    FFF_EMBEDDING_RESTRICTED = 0x200000, // the licence forbids embedding
+    FFF_BITMAP_EMBEDDING_ONLY = 0x400000, // only bitmaps may be embedded
+    FFF_NO_EMBEDDING = 0x600000,
+};
+
+// Kinds of font (IFont::GetFontKind).
+enum TFontKind : int {
+    FK_TRUETYPE = 0,   // a TrueType or OpenType program with TrueType outlines
+    FK_STANDARD = 1,   // a standard font whose program is never embedded
+    FK_TYPE1 = 2,      // a Type 1 program
+    FK_OPENTYPE = 3,   // an OpenType program with CFF outlines
+    FK_OTHER = 4,      // any other program the services read
+};
+
+// The table tag of four characters, as it stands in a program's table directory.
+constexpr std::uint32_t MakeTableTag(const char (&tag)[5]) noexcept
+{
+    return (std::uint32_t(static_cast<unsigned char>(tag[0])) << 24) |
+           (std::uint32_t(static_cast<unsigned char>(tag[1])) << 16) |
+           (std::uint32_t(static_cast<unsigned char>(tag[2])) << 8) | std::uint32_t(static_cast<unsigned char>(tag[3]));
+}
+
 // Font types (IFont::GetFontType).
 enum TFontType : int {
     FT_OUTLINE = 0, // TrueType or OpenType: any encoding
@@ -91,6 +133,9 @@ public:
     // The format the program is in, as the face reports it ("TrueType", "Type 1", "CFF").
     virtual Tsl::CString GetFormat() const = 0;
     virtual int GetDataKind() const = 0;
+    // The table of an OpenType or TrueType program by its tag (MakeTableTag), or the whole
+    // program for the tag 0; false, with the table emptied, when the program has none.
+    virtual bool GetTable(std::uint32_t tag, Tsl::CArray<unsigned char>& table) const;
 
 protected:
     ~IFontData() override = default;
@@ -123,6 +168,10 @@ public:
     virtual int GetGlyphIndexForCodePoint(char32_t codePoint) = 0;
     // The program, or null when the font has none that can be embedded.
     virtual Tsl::CPtr<IFontData> GetFontData() = 0;
+    // The kind of font (TFontKind); by default from the font type and the program's data.
+    virtual int GetFontKind();
+    // Fills the face record; by default from GetFontMetrics, with no embedding flags.
+    virtual void GetFaceMetrics(CFaceMetrics& metrics);
 
 protected:
     ~IFont() override = default;

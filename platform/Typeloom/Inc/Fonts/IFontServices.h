@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Fonts/IFont.h"
+#include "Fonts/IFontSubsetter.h"
 
 namespace Fonts {
 
@@ -66,6 +67,8 @@ public:
     virtual std::size_t GetMaxFontProgramSize() = 0;
     // Valid while the services object lives.
     virtual IFontLoader* GetFontLoader() = 0;
+    // A subsetter over a TrueType or OpenType program; a check error for other data.
+    virtual void CreateTrueTypeSubsetter(Tsl::CPtr<ITrueTypeSubsetter>& subsetter, IFontData& data) = 0;
 
 protected:
     ~IFontServices() override = default;
