@@ -5,6 +5,9 @@
 // font and mapped to Unicode. The glyphs are placed with the text state and
 // the matrices, so that text drawn outside the page's crop box is left out;
 // a move to another line (Td, TD, T*, Tm, ' and ") starts a new output line.
+// After the content, the normal appearance of each annotation that is not
+// hidden is read the same way, as a viewer draws it over the page. Control
+// characters a font maps codes to are left out.
 #pragma once
 
 #include "Documents/PageListTools.h"
@@ -65,6 +68,10 @@ public:
         }
         CState state;
         Run(content, resources.Get(), state, 0);
+        // Appearances are placed by their annotation's rectangle: the crop box
+        // does not apply to them here.
+        m_box.known = false;
+        DrawAnnotations(page);
         if (!m_out.empty() && m_out.back() != '\n')
             m_out += '\n';
         return m_out;
@@ -375,6 +382,63 @@ private:
         m_formsOpen.erase(id);
     }
 
+    // The appearance stream object of an annotation: /AP /N, or the state of
+    // /N that /AS names.
+    Tsl::CPtr<Quillon::CPdfObject> NormalAppearance(Quillon::CPdfDictionary& annotation)
+    {
+        Quillon::CPdfValue* ap = annotation.GetResolvedValue(Tsl::CString("AP"), &m_document);
+        Quillon::CPdfDictionary* appearances = ap ? ap->GetResolvedDictionary(&m_document) : nullptr;
+        Quillon::CPdfValue* normal = appearances ? appearances->Lookup(Tsl::CString("N")) : nullptr;
+        Tsl::CPtr<Quillon::CPdfObject> object;
+        if (!normal || !normal->AsObjRef())
+            return nullptr;
+        normal->AsObjRef()->GetObject(object, &m_document);
+        if (!object || object->GetStream())
+            return object;
+        Quillon::CPdfName* state = annotation.LookupName(Tsl::CString("AS"));
+        Quillon::CPdfDictionary* states = normal->GetResolvedDictionary(&m_document);
+        Quillon::CPdfValue* chosen = state && states ? states->Lookup(state->GetName()) : nullptr;
+        object = nullptr;
+        if (chosen && chosen->AsObjRef())
+            chosen->AsObjRef()->GetObject(object, &m_document);
+        return object && object->GetStream() ? object : nullptr;
+    }
+
+    void DrawAnnotations(Quillon::AutoTypified::IPageObject& page)
+    {
+        auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&page);
+        Quillon::CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
+        Quillon::CPdfValue* annots = dictionary ? dictionary->GetResolvedValue(Tsl::CString("Annots"), &m_document)
+                                                : nullptr;
+        Quillon::CPdfArray* array = annots ? annots->GetResolvedArray(&m_document) : nullptr;
+        if (!array)
+            return;
+        for (std::int32_t i = 0; i < array->GetSize() && i < 100000; ++i) {
+            Quillon::CPdfDictionary* annotation = array->GetAt(i)->GetResolvedDictionary(&m_document);
+            if (!annotation)
+                continue;
+            const Quillon::CPdfInt* flags = annotation->LookupInteger(Tsl::CString("F"));
+            if (flags && (flags->GetValue() & 2) != 0)
+                continue; // hidden
+            const Tsl::CPtr<Quillon::CPdfObject> object = NormalAppearance(*annotation);
+            if (!object)
+                continue;
+            Quillon::CPdfDictionary* form = object->GetValue() ? object->GetValue()->AsDictionary() : nullptr;
+            Quillon::CPdfValue* own = form ? form->GetResolvedValue(Tsl::CString("Resources"), &m_document) : nullptr;
+            Quillon::CPdfDictionary* ownDictionary = own ? own->GetResolvedDictionary(&m_document) : nullptr;
+            Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources;
+            if (ownDictionary)
+                resources = m_document.GetTypifiedFactory()
+                                ->CreateTypifiedFromDictionary<Quillon::AutoTypified::CResourceDictImpl>(
+                                    Tsl::CPtr<Quillon::CPdfDictionary>(ownDictionary));
+            std::string content;
+            AppendDecoded(object->GetStream(), content);
+            CState state;
+            Run(content, resources.Get(), state, 1);
+            NewLine();
+        }
+    }
+
     void NewLine()
     {
         if (!m_out.empty() && m_out.back() != '\n')
@@ -404,8 +468,13 @@ private:
             const CMatrix at = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
             const bool inside = !m_box.known || (at.e >= m_box.left - 1 && at.e <= m_box.right + 1 &&
                                                  at.f >= m_box.bottom - 1 && at.f <= m_box.top + 1);
-            if (inside)
-                m_out += font->CodeToUnicode(code).ToUtf8();
+            if (inside) {
+                Tsl::CUnicodeString text = font->CodeToUnicode(code);
+                std::u16string& units = text.Std();
+                units.erase(std::remove_if(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }),
+                            units.end());
+                m_out += text.ToUtf8();
+            }
             double width = font->GetCodeWidth(code);
             if (!(width == width) || width < 0.0)
                 width = 0.0;
