@@ -55,6 +55,8 @@ public:
     std::string PageText(Quillon::AutoTypified::IPageObject& page)
     {
         m_out.clear();
+        m_formsOpen.clear();
+        m_resources.clear();
         m_box = CropBox(page);
         Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = PageResources(page);
         std::string content;
@@ -71,7 +73,9 @@ public:
         // Appearances are placed by their annotation's rectangle: the crop box
         // does not apply to them here.
         m_box.known = false;
+        m_resources.push_back(resources.Get());
         DrawAnnotations(page);
+        m_resources.clear();
         if (!m_out.empty() && m_out.back() != '\n')
             m_out += '\n';
         return m_out;
@@ -169,8 +173,23 @@ private:
         int arrayDepth = 0; // 1 for the elements of a top-level array
     };
 
+    // Resources are looked up from the innermost (the form's) out to the
+    // page's, as a viewer does: a form without a font of that name takes the
+    // one of the content that draws it.
+    struct CResourcesPush {
+        CResourcesPush(std::vector<Quillon::AutoTypified::IResourceDict*>& stack,
+                       Quillon::AutoTypified::IResourceDict* resources)
+            : m_stack(stack)
+        {
+            m_stack.push_back(resources);
+        }
+        ~CResourcesPush() { m_stack.pop_back(); }
+        std::vector<Quillon::AutoTypified::IResourceDict*>& m_stack;
+    };
+
     void Run(const std::string& content, Quillon::AutoTypified::IResourceDict* resources, CState& state, int depth)
     {
+        CResourcesPush push(m_resources, resources);
         Tsl::CPtr<Image::CReadImageStream> data(
             new Quillon::CHeldBytesReadStream(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(),
                                               u"content"));
@@ -248,7 +267,7 @@ private:
                 break;
             case Quillon::KW_Tf:
                 if (operands.size() >= 2 && operands[operands.size() - 2].kind == Quillon::LK_Name) {
-                    state.font = FindFont(resources, operands[operands.size() - 2].name);
+                    state.font = FindFont(operands[operands.size() - 2].name);
                     state.size = number(1);
                 }
                 break;
@@ -320,7 +339,7 @@ private:
                 break;
             case Quillon::KW_Do:
                 if (!operands.empty() && operands.back().kind == Quillon::LK_Name && depth < MaxFormDepth)
-                    DrawForm(resources, operands.back().name, state, depth);
+                    DrawForm(operands.back().name, state, depth);
                 break;
             default:
                 break;
@@ -335,28 +354,33 @@ private:
         return metrics && metrics->IsVertical() != 0;
     }
 
-    PdfFonts::IPdfFont* FindFont(Quillon::AutoTypified::IResourceDict* resources, const std::string& name)
+    PdfFonts::IPdfFont* FindFont(const std::string& name)
     {
-        if (!resources)
-            return nullptr;
         try {
-            Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = resources->GetFontEntry(Tsl::CString(name));
-            if (!dictionary)
-                return nullptr;
-            return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
+            for (auto it = m_resources.rbegin(); it != m_resources.rend(); ++it) {
+                if (!*it)
+                    continue;
+                Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = (*it)->GetFontEntry(Tsl::CString(name));
+                if (dictionary)
+                    return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
+            }
         } catch (Tsl::CCheckException* e) {
             Tsl::CExceptionHolder holder(e);
-            return nullptr;
         }
+        return nullptr;
     }
 
-    void DrawForm(Quillon::AutoTypified::IResourceDict* resources, const std::string& name, const CState& state,
-                  int depth)
+    void DrawForm(const std::string& name, const CState& state, int depth)
     {
-        if (!resources)
-            return;
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = resources->GetXObjectEntry(Tsl::CString(name));
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject ? xobject->AsType1Form() : nullptr;
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
+        for (auto it = m_resources.rbegin(); it != m_resources.rend() && !form; ++it) {
+            Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
+                *it ? (*it)->GetXObjectEntry(Tsl::CString(name)) : nullptr;
+            if (xobject)
+                form = xobject->AsType1Form();
+            if (xobject)
+                break;
+        }
         if (!form)
             return;
         auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(form.Get());
@@ -378,7 +402,7 @@ private:
                                 m.Elements[3], m.Elements[4], m.Elements[5]}
                             .Then(state.ctm);
         }
-        Run(content, own ? own.Get() : resources, inner, depth + 1);
+        Run(content, own.Get(), inner, depth + 1);
         m_formsOpen.erase(id);
     }
 
@@ -389,18 +413,21 @@ private:
         Quillon::CPdfValue* ap = annotation.GetResolvedValue(Tsl::CString("AP"), &m_document);
         Quillon::CPdfDictionary* appearances = ap ? ap->GetResolvedDictionary(&m_document) : nullptr;
         Quillon::CPdfValue* normal = appearances ? appearances->Lookup(Tsl::CString("N")) : nullptr;
-        Tsl::CPtr<Quillon::CPdfObject> object;
-        if (!normal || !normal->AsObjRef())
+        if (!normal)
             return nullptr;
-        normal->AsObjRef()->GetObject(object, &m_document);
-        if (!object || object->GetStream())
+        const auto objectOf = [&](Quillon::CPdfValue* value) {
+            Tsl::CPtr<Quillon::CPdfObject> object;
+            if (value && value->GetType() == Quillon::PdfValueObjRef)
+                value->AsObjRef()->GetObject(object, &m_document);
             return object;
+        };
+        Tsl::CPtr<Quillon::CPdfObject> object = objectOf(normal);
+        if (object && object->GetStream())
+            return object;
+        // A dictionary of states, direct or not.
         Quillon::CPdfName* state = annotation.LookupName(Tsl::CString("AS"));
         Quillon::CPdfDictionary* states = normal->GetResolvedDictionary(&m_document);
-        Quillon::CPdfValue* chosen = state && states ? states->Lookup(state->GetName()) : nullptr;
-        object = nullptr;
-        if (chosen && chosen->AsObjRef())
-            chosen->AsObjRef()->GetObject(object, &m_document);
+        object = objectOf(state && states ? states->Lookup(state->GetName()) : nullptr);
         return object && object->GetStream() ? object : nullptr;
     }
 
@@ -423,7 +450,8 @@ private:
             const Tsl::CPtr<Quillon::CPdfObject> object = NormalAppearance(*annotation);
             if (!object)
                 continue;
-            Quillon::CPdfDictionary* form = object->GetValue() ? object->GetValue()->AsDictionary() : nullptr;
+            const Tsl::CPtr<Quillon::CPdfValue> formValue = object->GetValue();
+            Quillon::CPdfDictionary* form = formValue ? formValue->GetResolvedDictionary(&m_document) : nullptr;
             Quillon::CPdfValue* own = form ? form->GetResolvedValue(Tsl::CString("Resources"), &m_document) : nullptr;
             Quillon::CPdfDictionary* ownDictionary = own ? own->GetResolvedDictionary(&m_document) : nullptr;
             Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources;
@@ -491,6 +519,7 @@ private:
     std::string m_out;
     CBox m_box;
     std::set<std::int64_t> m_formsOpen;
+    std::vector<Quillon::AutoTypified::IResourceDict*> m_resources;
 };
 
 } // namespace QuillonExample
