@@ -1,6 +1,7 @@
 #include "Fonts/SimpleFont.h"
 
 #include "Fonts/CodeTables.h"
+#include "Fonts/FontOpener.h"
 #include "Fonts/OutsideFont.h"
 #include "Fonts/PdfEncodingUnicodeTranslator.h"
 #include "Fonts/StandardCodePageUnicodeTranslator.h"
@@ -16,8 +17,15 @@
 #include "Typified.Type1FontDict.h"
 
 #include "Fonts/IFont.h"
+#include "Glyphmere/IPostscriptNames.h"
+#include "Tsl/Registry.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace PdfFonts {
 
@@ -89,8 +97,64 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
         return toUnicode;
     if (encoding)
         return encoding;
+    // Without either, an embedded Type 1 program's own encoding, as a viewer shows it.
+    if (ReadProgramEncoding())
+        return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(m_programEncoding.data());
     SetEncodingGuessed();
     return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(WinAnsiCodeTable);
+}
+
+bool CSimpleFont::ReadProgramEncoding()
+{
+    if (m_programEncodingRead)
+        return m_hasProgramEncoding;
+    m_programEncodingRead = true;
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    if (!descriptor || !descriptor->HasFontFile())
+        return false;
+    const CFontOpener opener(descriptor.Get());
+    const Tsl::CArray<unsigned char>& program = opener.GetData();
+    // The clear text before eexec; its /Encoding is StandardEncoding or an
+    // array that "dup code /name put" fills.
+    std::string_view text(reinterpret_cast<const char*>(program.GetData()),
+                          std::min<std::size_t>(program.GetSize(), std::size_t(1) << 20));
+    text = text.substr(0, std::min(text.size(), text.find("eexec")));
+    const std::size_t at = text.find("/Encoding");
+    if (at == std::string_view::npos)
+        return false;
+    text.remove_prefix(at + 9);
+    std::vector<std::string_view> tokens;
+    for (std::size_t i = 0; i < text.size() && tokens.size() < 100000;) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n", i);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(text.size(), text.find_first_of(" \t\r\n", start));
+        tokens.push_back(text.substr(start, end - start));
+        if (tokens.back() == "def")
+            break;
+        i = end;
+    }
+    if (!tokens.empty() && tokens[0] == "StandardEncoding") {
+        std::copy(StandardCodeTable, StandardCodeTable + 256, m_programEncoding.begin());
+        m_hasProgramEncoding = true;
+        return true;
+    }
+    const Tsl::CPtr<Glyphmere::IPostscriptNames> names =
+        Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
+    for (std::size_t i = 0; i + 3 < tokens.size(); ++i) {
+        if (tokens[i] != "dup" || tokens[i + 3] != "put" || tokens[i + 2].size() < 2 || tokens[i + 2][0] != '/')
+            continue;
+        int code = -1;
+        const std::string_view digits = tokens[i + 1];
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), code).ptr != digits.data() + digits.size() ||
+            code < 0 || code > 255)
+            continue;
+        const std::string name(tokens[i + 2].substr(1));
+        m_programEncoding[static_cast<std::size_t>(code)] =
+            static_cast<std::uint16_t>(names->GetUnicode(Tsl::CString(name)) & 0xFFFF);
+        m_hasProgramEncoding = true;
+    }
+    return m_hasProgramEncoding;
 }
 
 void CSimpleFont::LoadWidths()

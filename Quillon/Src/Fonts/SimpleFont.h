@@ -38,10 +38,16 @@ protected:
 
 private:
     void BuildGlyphRecords();
+    // The encoding an embedded Type 1 program holds, read once; false when
+    // the font embeds no Type 1 program or it names none.
+    bool ReadProgramEncoding();
 
     Tsl::CPtr<Quillon::AutoTypified::ISimpleFontDict> m_dictionary;
     std::array<double, 256> m_widths;
     Tsl::CArray<CGlyphRecord> m_glyphRecords;
+    bool m_programEncodingRead = false;
+    bool m_hasProgramEncoding = false;
+    std::array<std::uint16_t, 256> m_programEncoding{};
 };
 
 } // namespace PdfFonts

@@ -30,6 +30,7 @@
 #include "Highlevel/TextRunsModule.h"
 #include "Highlevel/PdfRendererImpl.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
+#include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -123,6 +124,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterUnicodeCMapClasses(type);
     RegisterPFBFileParserClass(type);
     RegisterTextRenderingClasses(type);
+    RegisterDescendantFontClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);

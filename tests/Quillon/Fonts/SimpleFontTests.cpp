@@ -383,3 +383,42 @@ TEST(Type3Font, MetricsFromTheBoxAndMatrix)
 }
 
 } // namespace
+
+namespace {
+
+// A font over an embedded Type 1 program whose clear text holds the encoding given.
+std::vector<std::string> Type1WithProgram(const std::string& encoding, const std::string& fontEntries)
+{
+    const std::string program = "%!PS-AdobeFont-1.0: CMSY10 003.002\n/FontName /CMSY10 def\n" + encoding +
+                                "\ncurrentdict end\ncurrentfile eexec\n\x8F\x01\x02binary";
+    return {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FirstChar 65 /LastChar 66 /Widths [500 600]" +
+                fontEntries + " /FontDescriptor 5 0 R >>",
+            "<< /Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontBBox [0 -200 1000 800] /Ascent 800"
+            " /Descent -200 /CapHeight 700 /StemV 80 /ItalicAngle 0 /FontFile 6 0 R >>",
+            Stream(" /Length1 " + std::to_string(program.size()) + " /Length2 0 /Length3 0", program)};
+}
+
+TEST(SimpleFont, AnEmbeddedType1ProgramGivesItsOwnEncoding)
+{
+    CFontFile file(Type1WithProgram("/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                                    "dup 12 /fi put\ndup 65 /universal put\ndup 66 /union put\nreadonly def",
+                                    ""));
+    const Tsl::CPtr<CSimpleFont> font = file.Simple(4);
+    EXPECT_EQ(font->CodeToUnicode(One(65)).Std(), u"\u2200");
+    EXPECT_EQ(font->CodeToUnicode(One(66)).Std(), u"\u222A");
+    EXPECT_EQ(font->CodeToUnicode(One(12)).Std(), u"\uFB01");
+    EXPECT_TRUE(font->CodeToUnicode(One(67)).IsEmpty());
+    EXPECT_FALSE(font->IsEncodingGuessed());
+    EXPECT_EQ(font->GetCodeWidth(One(66)), 600.0);
+
+    CFontFile standard(Type1WithProgram("/Encoding StandardEncoding def", ""));
+    EXPECT_EQ(standard.Simple(4)->CodeToUnicode(One(0x27)).Std(), u"\u2019");
+    // An /Encoding of the dictionary comes before the program's.
+    CFontFile named(Type1WithProgram("/Encoding StandardEncoding def", " /Encoding /WinAnsiEncoding"));
+    EXPECT_EQ(named.Simple(4)->CodeToUnicode(One(0x27)).Std(), u"'");
+    // A program without an encoding leaves the guess.
+    CFontFile none(Type1WithProgram("", ""));
+    EXPECT_TRUE(none.Simple(4)->IsEncodingGuessed());
+}
+
+} // namespace
