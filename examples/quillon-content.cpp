@@ -1,11 +1,14 @@
-// quillon-content FILE PAGE [--written] [--password PW]
+// quillon-content FILE PAGE [--written | --text] [--password PW]
 //
 // Parses the content streams of one page (PAGE counted from 1) into operator
 // items and prints them, one operator a line in content-stream syntax, the
 // items of text objects and paths indented. Operator text the model has no
 // place for (an operator out of its place, an unknown operator, operands no
 // operator took) is printed as it stood. With --written, each stream is
-// printed as the content writer writes the parsed items back.
+// printed as the content writer writes the parsed items back. With --text,
+// the page's text as its fonts map the shown codes to Unicode, one line per
+// line of text; PAGE may then be "all", which prints every page, each one
+// followed by a form feed.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the file or page cannot be read; 2 when the file is
@@ -13,6 +16,7 @@
 #include "ContentListing.h"
 #include "ExampleHost.h"
 #include "PageContents.h"
+#include "PageText.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/PdfDocument.h"
@@ -29,7 +33,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: quillon-content FILE PAGE [--written] [--password PW]\n", stderr);
+    std::fputs("usage: quillon-content FILE PAGE [--written | --text] [--password PW]\n", stderr);
     return ExampleHost::ExitFailed;
 }
 
@@ -74,6 +78,39 @@ int PrintContent(const char* path, std::int32_t pageNumber, bool written, std::o
     return ExampleHost::ExitSucceeded;
 }
 
+int PrintText(const char* path, std::int32_t pageNumber, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    Quillon::IPdfDocument* document = opened.document.Get();
+    try {
+        const std::int32_t count = document->GetPageCount();
+        if (pageNumber != 0 && (pageNumber < 1 || pageNumber > count)) {
+            std::fprintf(stderr, "error: the file has %d pages\n", count);
+            return ExampleHost::ExitFailed;
+        }
+        QuillonExample::CPageTextReader reader(*document);
+        for (std::int32_t i = pageNumber == 0 ? 0 : pageNumber - 1; i < (pageNumber == 0 ? count : pageNumber); ++i) {
+            std::string text;
+            try {
+                text = reader.PageText(*document->GetPage(i));
+            } catch (Tsl::CCheckException* error) {
+                // A page that cannot be read shows no text; the others go on.
+                Tsl::CExceptionHolder holder(error);
+                std::fprintf(stderr, "page %d: %s\n", i + 1, error->GetError().GetId());
+            }
+            std::fputs(text.c_str(), stdout);
+            if (pageNumber == 0)
+                std::fputc('\f', stdout);
+        }
+    } catch (Tsl::CCheckException* error) {
+        Tsl::CExceptionHolder holder(error);
+        return ExampleHost::ReportError(*error);
+    }
+    return ExampleHost::ExitSucceeded;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,9 +119,12 @@ int main(int argc, char** argv)
     const char* page = nullptr;
     std::optional<std::string> password;
     bool written = false;
+    bool text = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--written") == 0) {
             written = true;
+        } else if (std::strcmp(argv[i], "--text") == 0) {
+            text = true;
         } else if (std::strcmp(argv[i], "--password") == 0) {
             if (++i >= argc)
                 return Usage();
@@ -97,11 +137,15 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (!path || !page)
+    if (!path || !page || (written && text))
         return Usage();
+    if (text && std::strcmp(page, "all") == 0)
+        return PrintText(path, 0, std::move(password));
     char* end = nullptr;
     const long number = std::strtol(page, &end, 10);
     if (*end != '\0' || number < 1 || number > INT32_MAX)
         return Usage();
+    if (text)
+        return PrintText(path, static_cast<std::int32_t>(number), std::move(password));
     return PrintContent(path, static_cast<std::int32_t>(number), written, std::move(password));
 }

@@ -23,6 +23,7 @@
 #include <map>
 
 namespace Quillon {
+class CPdfCMap;
 class IPdfCMap;
 }
 namespace Quillon::AutoTypified {
@@ -64,6 +65,9 @@ public:
     // The CID of a code (its 16-bit value through the encoding CMap; -1 when
     // the CMap does not map it).
     std::int32_t CodeToCID(CFontCode code);
+    // The width of a CID: the last width range that covers it, else the
+    // default width (measured in the program when the font says so).
+    double GetCIDWidth(std::int32_t cid);
     // The CID to glyph map of a /CIDToGIDMap stream (glyph 0 is not entered);
     // false without a stream or when its data are malformed.
     bool ReadCIDToGIDMap(std::map<std::int32_t, std::int32_t>& map);
@@ -95,6 +99,8 @@ private:
     Tsl::CArray<CWidthRecord> m_widthRanges;
     Tsl::CArray<CGlyphRecord> m_glyphRecords;
     Quillon::IPdfCMap* m_encodingCMap = nullptr;
+    // The CMap of an /Encoding stream, parsed for this font.
+    Tsl::CPtr<Quillon::CPdfCMap> m_embeddedCMap;
     bool m_widthsFromProgram = false;
     bool m_glyphMapRead = false;
     bool m_hasGlyphMap = false;

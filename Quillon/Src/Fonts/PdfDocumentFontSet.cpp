@@ -2,12 +2,14 @@
 
 #include "Base/QuillonMessages.h"
 #include "Documents/PdfDocumentImpl.h"
+#include "Fonts/CompositeFont.h"
 #include "Fonts/PdfFontImpl.h"
 #include "Fonts/SimpleFont.h"
 #include "Fonts/StandardType1Font.h"
 #include "Fonts/Type3Font.h"
 #include "Typified.FontDict.h"
 #include "Typified.SimpleFontDict.h"
+#include "Typified.Type0FontDict.h"
 #include "Typified.Type1FontDict.h"
 #include "Typified.Type3FontDict.h"
 #include "Typified/TypifiedItem.h"
@@ -87,9 +89,12 @@ Tsl::CPtr<IPdfFont> CPdfDocumentFontSet::CreateFontObject(AT::IFontDict* diction
         if (standard && subtype == Quillon::FontDictSubtype_Type1) {
             const Tsl::CPtr<AT::IType1FontDict> type1 = simple->AsType1FontDict();
             if (type1 && CPureStandardType1Font::IsPureStandardFont(*type1)) {
-                // One object per /BaseFont serves every such dictionary; it is not tested
-                // for use, as the standard fonts always work.
-                Tsl::CPtr<IPdfFont>& shared = m_standardFonts[baseFont.Std()];
+                // One object per /BaseFont and /Encoding name serves every such
+                // dictionary; it is not tested for use, as the standard fonts always work.
+                Tsl::CString encoding;
+                if (!Tsl::CheckedCast<AT::CTypifiedItem>(dictionary)->GetName(Tsl::CString("Encoding"), encoding))
+                    encoding = Tsl::CString();
+                Tsl::CPtr<IPdfFont>& shared = m_standardFonts[baseFont.Std() + "\n" + encoding.Std()];
                 if (!shared) {
                     Tsl::CPtr<CPureStandardType1Font> font(
                         new CPureStandardType1Font(baseFont, m_document->GetFontServices(), type1.Get()));
@@ -110,9 +115,12 @@ Tsl::CPtr<IPdfFont> CPdfDocumentFontSet::CreateFontObject(AT::IFontDict* diction
             return nullptr;
         return Usable(Tsl::CPtr<CPdfFontImpl>(new CType3Font(type3.Get())));
     }
-    case Quillon::FontDictSubtype_Type0:
-        // The composite font over a CIDFont comes with a later part of the font model.
-        Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    case Quillon::FontDictSubtype_Type0: {
+        const Tsl::CPtr<AT::IType0FontDict> type0 = dictionary->AsType0FontDict();
+        if (!type0)
+            return nullptr;
+        return Usable(Tsl::CPtr<CPdfFontImpl>(new CCompositeFont(type0.Get())));
+    }
     default:
         break;
     }

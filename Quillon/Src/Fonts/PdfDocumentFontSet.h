@@ -30,8 +30,7 @@ public:
     // none (a later request tries again). A null dictionary is an internal error.
     IPdfFont* GetFontForDictionary(Quillon::AutoTypified::IFontDict* dictionary);
     // The factory: the kind of font object the dictionary's /Subtype and entries call
-    // for, initialised; null when it gets none. A Type0 dictionary needs the composite
-    // font, which this build lacks (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED).
+    // for, initialised; null when it gets none or the font does not work.
     Tsl::CPtr<IPdfFont> CreateFontObject(Quillon::AutoTypified::IFontDict* dictionary);
 
     CPdfDocumentFontSet(const CPdfDocumentFontSet&) = delete;
@@ -40,7 +39,7 @@ public:
 
 private:
     Quillon::CPdfDocument* m_document;
-    std::map<std::string, Tsl::CPtr<IPdfFont>> m_standardFonts; // by /BaseFont
+    std::map<std::string, Tsl::CPtr<IPdfFont>> m_standardFonts; // by /BaseFont and /Encoding name
     Tsl::CArray<Tsl::CPtr<IPdfFont>> m_fonts;
     std::unordered_map<std::int64_t, std::int32_t> m_indexByDictionary;
     std::multimap<std::u16string, IPdfFont*> m_fontsByName; // entered in order; not counted

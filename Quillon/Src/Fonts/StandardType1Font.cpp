@@ -135,8 +135,16 @@ Tsl::CPtr<AT::IEmbeddedFontStreamDict> CPureStandardType1Font::GetEmbeddedFontSt
 
 Tsl::CPtr<IFontUnicodeTranslator> CPureStandardType1Font::CreateUnicodeTranslator()
 {
-    // Several dictionaries share the object, so an /Encoding name of one of them is not used.
-    return CreateBuiltInTranslator();
+    // The dictionaries that share the object have the same /Encoding name (the font set
+    // shares by name and encoding): a text font takes its codes through that encoding,
+    // and the built-in one for the codes it leaves out. The symbolic fonts keep their own.
+    Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
+    const Tsl::CPtr<AT::ISimpleFontDict> simple = GetFontDictionary()->AsSimpleFontDict();
+    const Quillon::TBaseEncoding encoding = simple ? simple->GetEncodingAsName() : Quillon::BaseEncoding_NotInTable;
+    if (encoding != Quillon::BaseEncoding_NotInTable && BuiltInTable(GetStandardIndex()) == StandardCodeTable)
+        chain->Add(Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(nullptr, encoding));
+    chain->Add(CreateBuiltInTranslator());
+    return chain;
 }
 
 // Other standard fonts

@@ -22,6 +22,7 @@
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
 #include "Fonts/UnicodeCMapObject.h"
+#include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -110,6 +111,7 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterCMapClasses(type);
     PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
+    RegisterDescendantFontClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);

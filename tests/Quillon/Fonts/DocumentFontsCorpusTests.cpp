@@ -23,7 +23,7 @@ namespace AT = Quillon::AutoTypified;
 
 struct CTally {
     int fonts = 0;
-    int notBuilt = 0; // composite fonts, which this build does not make
+    int notBuilt = 0; // fonts of a kind this build does not make
     int widthsChecked = 0;
 };
 
@@ -115,7 +115,7 @@ TEST(DocumentFontsCorpus, EveryFontDictionaryGivesAFontWithItsOwnWidths)
         WalkFonts(file, tally);
     }
     EXPECT_GT(tally.fonts, 0);
-    std::printf("fonts %d, composite (not built) %d, widths checked %d\n", tally.fonts, tally.notBuilt,
+    std::printf("fonts %d, not built %d, widths checked %d\n", tally.fonts, tally.notBuilt,
                 tally.widthsChecked);
 }
 

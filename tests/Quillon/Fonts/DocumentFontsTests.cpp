@@ -37,6 +37,8 @@ std::string Fixture()
     pdf.Object(19, "<< /Type /Font /BaseFont /Helvetica >>");
     pdf.Object(20, "<< /Type /Font /Subtype /Type1 /BaseFont /hELVETICA-bold >>");
     pdf.Object(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica,Bold >>");
+    pdf.Object(22, "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [23 0 R] >>");
+    pdf.Object(23, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /FontDescriptor 30 0 R /W [1 [400]] >>");
     pdf.Object(30, "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /Ascent 700 /Descent -200"
                    " /FontBBox [0 -200 1000 700] /ItalicAngle 0 /StemV 80 /CapHeight 700 >>");
     pdf.Table("/Size 31 /Root 1 0 R");
@@ -74,7 +76,7 @@ TEST_F(CDocumentFonts, TheFactoryChoosesTheKindFromTheDictionary)
         {12, PdfFonts::FontKind_PureStandardType1}, {14, PdfFonts::FontKind_PureStandardType1},
         {15, PdfFonts::FontKind_Simple},            {16, PdfFonts::FontKind_Simple},
         {17, PdfFonts::FontKind_StandardType1},     {20, PdfFonts::FontKind_PureStandardType1},
-        {21, PdfFonts::FontKind_Simple},
+        {21, PdfFonts::FontKind_Simple},            {22, PdfFonts::FontKind_Composite},
     };
     for (const auto& [number, kind] : cases)
         EXPECT_EQ(Kind(number), kind) << number;
@@ -84,11 +86,15 @@ TEST_F(CDocumentFonts, TheFactoryChoosesTheKindFromTheDictionary)
     EXPECT_EQ(Storage().GetFontCount(), count);
 }
 
-TEST_F(CDocumentFonts, ACompositeFontIsNotBuiltYet)
+TEST_F(CDocumentFonts, ACompositeFontWithoutDescendantIsNoFont)
 {
-    const auto dictionary = Dict(18);
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED",
-                                [&] { Storage().GetFontForDictionary(dictionary.Get()); });
+    const std::int32_t count = Storage().GetFontCount();
+    EXPECT_EQ(Font(18), nullptr);
+    EXPECT_EQ(Storage().GetFontCount(), count);
+    PdfFonts::IPdfFont* composite = Font(22);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->GetCodeWidth(CFontCode(1, true)), 400.0);
+    EXPECT_EQ(composite->GetCodeWidth(CFontCode(2, true)), 1000.0);
 }
 
 TEST_F(CDocumentFonts, PureStandardFontsAreSharedByName)
@@ -103,17 +109,29 @@ TEST_F(CDocumentFonts, PureStandardFontsAreSharedByName)
     ErrorTest::ExpectInternalError([&] { Storage().GetFont(-1); });
 }
 
-TEST_F(CDocumentFonts, APureStandardFontUsesItsBuiltInEncoding)
+TEST_F(CDocumentFonts, APureStandardFontTakesItsEncodingName)
 {
+    // Times-Roman with /WinAnsiEncoding: 0x27 is the quote, 0x80 the euro, 0x92 the right
+    // quote, 0x95 the bullet, each with the width of its glyph.
     PdfFonts::IPdfFont& font = *Font(10);
-    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x27, false)).Std(), u"\u2019");
-    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x80, false)).Std(), u"");
-    EXPECT_EQ(font.GetCodeWidth(CFontCode(0x80, false)), -1.0);
-    EXPECT_EQ(font.GetCodeWidth(CFontCode(0x27, false)), 333.0); // quoteright of Times-Roman
+    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x27, false)).Std(), u"'");
+    EXPECT_EQ(font.GetCodeWidth(CFontCode(0x27, false)), 180.0); // quotesingle of Times-Roman
+    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x80, false)).Std(), u"\u20AC");
+    EXPECT_EQ(font.GetCodeWidth(CFontCode(0x80, false)), 500.0);
+    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x92, false)).Std(), u"\u2019");
+    EXPECT_EQ(font.GetCodeWidth(CFontCode(0x92, false)), 333.0); // quoteright
+    EXPECT_EQ(font.CodeToUnicode(CFontCode(0x95, false)).Std(), u"\u2022");
     EXPECT_EQ(font.GetCodeWidth(CFontCode(0x41, false)), 722.0);
     EXPECT_EQ(font.GetCodeWidth(CFontCode(0x41, true)), -1.0);
     EXPECT_FALSE(font.IsEmbedded());
     EXPECT_GT(font.GetGlyphRecordCount(), 100);
+    // Courier without /Encoding keeps the built-in encoding: 0x27 is the right quote,
+    // 0x80 has no glyph; it is another object than Times-Roman's.
+    PdfFonts::IPdfFont& builtIn = *Font(12);
+    EXPECT_EQ(builtIn.CodeToUnicode(CFontCode(0x27, false)).Std(), u"\u2019");
+    EXPECT_EQ(builtIn.CodeToUnicode(CFontCode(0x80, false)).Std(), u"");
+    EXPECT_EQ(builtIn.GetCodeWidth(CFontCode(0x80, false)), -1.0);
+    EXPECT_NE(&builtIn, &font);
 }
 
 TEST_F(CDocumentFonts, AStandardFontWithWidthsPutsItsEncodingFirst)

@@ -1,0 +1,618 @@
+#include "Fonts/CompositeFont.h"
+
+#include "Base/QuillonMessages.h"
+
+#include "Fonts/FontOpener.h"
+#include "Fonts/OutsideFont.h"
+#include "Fonts/PdfCMap.h"
+#include "Fonts/PredefinedCMapUnicodeTranslator.h"
+#include "Fonts/ToUnicodeUnicodeTranslator.h"
+#include "Fonts/UnicodeCMapObject.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectStream.h"
+#include "Typified.CIDFontDict.h"
+#include "Typified.CIDSystemInfoDict.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.FontDescriptorDict.h"
+#include "Typified.FontFile1Object.h"
+#include "Typified.FontFile2Object.h"
+#include "Typified.FontFile3Object.h"
+#include "Typified.Type0FontDict.h"
+#include "Typified/GlyphMetrics.h"
+
+#include "Fonts/IFont.h"
+#include "Quillon/Metadata.h"
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+
+namespace PdfFonts {
+
+namespace AT = Quillon::AutoTypified;
+
+namespace {
+
+const Tsl::CMessage MSG_QUILLON_UNKNOWN_ENCODING_CMAP("MSG_QUILLON_UNKNOWN_ENCODING_CMAP");
+const Tsl::CMessage MSG_QUILLON_UNMAPPED_GLYPH("MSG_QUILLON_UNMAPPED_GLYPH");
+
+// The longest /CIDToGIDMap read: two bytes for each of the 65536 CIDs.
+constexpr std::int64_t MaxGlyphMapBytes = 2 * (std::int64_t(CCompositeFont::MaxCID) + 1);
+// The longest embedded CMap program read.
+constexpr std::int64_t MaxEmbeddedCMapBytes = Quillon::CPdfCMap::MaxSourceBytes;
+
+void Warn(AT::ITypifiedItem& item, const Tsl::CMessage& message)
+{
+    if (Quillon::CDocument* document = item.GetDocument())
+        document->Warning(message, Quillon::ERR_QUILLON_INVALID_FILE);
+}
+
+// The decoded data of a typed stream, at most `limit` bytes; false when it
+// has no data part or its data are longer.
+bool ReadStreamData(AT::ITypifiedStream& stream, std::int64_t limit, Quillon::CByteArray& data)
+{
+    auto* part = dynamic_cast<Quillon::CPdfObjectStream*>(stream.GetStream());
+    if (!part)
+        return false;
+    try {
+        part->ReadDecodedData(data, limit);
+    } catch (Tsl::CCheckException* e) {
+        // Longer than the limit: the same as malformed data. Other errors of
+        // decoding pass on.
+        if (e->GetError() != Quillon::ERR_QUILLON_INVALID_FILE)
+            throw;
+        Tsl::CExceptionHolder holder(e);
+        return false;
+    }
+    return true;
+}
+
+// The four code sets of a /ToUnicode CMap.
+struct CToUnicodeCodes {
+    Tsl::CPtr<Quillon::CUnicodeCMapObject> cmap;
+    Tsl::CDynamicBitSet oneByteChars;
+    Tsl::CDynamicBitSet twoByteChars;
+    Tsl::CDynamicBitSet oneByteTexts;
+    Tsl::CDynamicBitSet twoByteTexts;
+
+    explicit CToUnicodeCodes(AT::ITypifiedStream* stream) : cmap(new Quillon::CUnicodeCMapObject(stream))
+    {
+        cmap->Load();
+        cmap->GetCodeSets(oneByteChars, twoByteChars, oneByteTexts, twoByteTexts);
+    }
+};
+
+template <class F> void ForEachSetBit(const Tsl::CDynamicBitSet& set, std::size_t limit, F&& f)
+{
+    const std::size_t size = std::min(set.GetSize(), limit);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (set.Test(i))
+            f(static_cast<std::int32_t>(i));
+    }
+}
+
+} // namespace
+
+CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
+    : CPdfFontImpl(dictionary), m_type0(dictionary)
+{
+    TSL_CHECK_INTERNAL(dictionary != nullptr);
+    DetermineWritingMode();
+    if (m_type0->GetEncodingKind() == Quillon::PdfValueName) {
+        const Tsl::CString name = m_type0->GetEncodingAsRawName();
+        const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
+            Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+        try {
+            m_encodingCMap = creator->GetCMap(name);
+        } catch (Tsl::CCheckException* e) {
+            // A name of no CMap (or of one whose text does not read): the
+            // codes are their own CIDs.
+            Tsl::CExceptionHolder holder(e);
+            m_encodingCMap = nullptr;
+            Warn(*m_type0, MSG_QUILLON_UNKNOWN_ENCODING_CMAP);
+        }
+    } else if (const Tsl::CPtr<AT::ITypifiedStream> stream = m_type0->GetEncodingAsStream()) {
+        // An embedded CMap: its codespace cuts the codes and its mappings
+        // give the CIDs. A program that does not read leaves identity.
+        Quillon::CByteArray data;
+        try {
+            if (ReadStreamData(*stream, MaxEmbeddedCMapBytes, data) && data.GetSize() != 0) {
+                const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
+                    Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+                Tsl::CPtr<Quillon::CPdfCMap> cmap(new Quillon::CPdfCMap(Tsl::CString("embedded"), creator.Get()));
+                cmap->ParseSourceText(reinterpret_cast<const char*>(data.GetData()), data.GetSize(),
+                                      Tsl::CUnicodeString(u"embedded CMap"));
+                if (!cmap->GetCodeSpaceRanges().empty()) {
+                    m_embeddedCMap = cmap;
+                    m_encodingCMap = cmap.Get();
+                }
+            }
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            m_embeddedCMap = nullptr;
+            m_encodingCMap = nullptr;
+            Warn(*m_type0, MSG_QUILLON_UNKNOWN_ENCODING_CMAP);
+        }
+    }
+}
+
+CCompositeFont::~CCompositeFont() = default;
+
+void CCompositeFont::DetermineWritingMode()
+{
+    m_vertical = false;
+    if (m_type0->GetEncodingKind() == Quillon::PdfValueName) {
+        const std::int32_t encoding = m_type0->GetEncodingAsName();
+        m_vertical = encoding >= Quillon::Type0FontDictEncoding_Identity_V &&
+                     encoding <= Quillon::Type0FontDictEncoding_UniKS_UCS2_V;
+        return;
+    }
+    if (const Tsl::CPtr<AT::ITypifiedStream> stream = m_type0->GetEncodingAsStream()) {
+        const Tsl::CPtr<Quillon::IUnicodeCMapObject> cmap =
+            Tsl::CreateObject<Quillon::IUnicodeCMapObject>(u"Varnet.IUnicodeCMapObject");
+        cmap->Attach(stream.Get());
+        try {
+            cmap->Load();
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            return;
+        }
+        m_vertical = cmap->IsVertical();
+    }
+}
+
+Tsl::CPtr<Quillon::IDescendantFontObject> CCompositeFont::GetDescendantFont()
+{
+    // The one CIDFont of /DescendantFonts, wrapped as it stands: reading a
+    // font makes no direct dictionary indirect. Another count, or an element
+    // that is no dictionary, is no descendant.
+    const Tsl::CPtr<AT::ICIDFontDict> cidFont = AT::GetDescendantFont(*m_type0);
+    if (!cidFont)
+        return nullptr;
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant =
+        Tsl::CreateObject<Quillon::IDescendantFontObject>(u"Varnet.IDescendantFontObject");
+    descendant->Attach(cidFont.Get());
+    return descendant;
+}
+
+std::int32_t CCompositeFont::CodeToCID(CFontCode code)
+{
+    if (m_encodingCMap)
+        return m_encodingCMap->CodeToCID(code.Value);
+    return code.Value;
+}
+
+bool CCompositeFont::SplitToCodes(const Tsl::CArray<unsigned char>& bytes, Tsl::CArray<CFontCode>& codes)
+{
+    codes.RemoveAll();
+    IFontUnicodeTranslator& translator = Translator();
+    bool everyCodeHasText = true;
+    const std::size_t count = bytes.GetSize();
+    for (std::size_t i = 0; i < count;) {
+        CFontCode code;
+        if (m_encodingCMap) {
+            std::int32_t value = 0;
+            bool inCodeSpace = false;
+            std::size_t length = m_encodingCMap->ReadCode(bytes.GetData() + i, count - i, value, inCodeSpace);
+            if (length == 0)
+                length = 1;
+            code = CFontCode(static_cast<std::uint16_t>(value & 0xFFFF), length >= 2);
+            i += length;
+        } else {
+            // Without a CMap every code takes two bytes; an odd last byte is
+            // a code of its own.
+            if (i + 1 < count) {
+                code = CFontCode(static_cast<std::uint16_t>(bytes[i] * 256 + bytes[i + 1]), true);
+                i += 2;
+            } else {
+                code = CFontCode(bytes[i], true);
+                ++i;
+            }
+        }
+        codes.Add(code);
+        if (translator.CodeToUnicode(code).IsEmpty())
+            everyCodeHasText = false;
+    }
+    return everyCodeHasText;
+}
+
+void CCompositeFont::LoadWidths()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant) {
+        SetUnusable();
+        return;
+    }
+    if (m_vertical) {
+        std::int32_t vy = 0;
+        std::int32_t advance = 0;
+        descendant->GetDW2(vy, advance);
+        m_defaultWidth = advance;
+        descendant->ReadW2(m_widthRanges);
+    } else {
+        const std::int64_t width = descendant->GetDW();
+        m_defaultWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
+        descendant->ReadW(m_widthRanges);
+    }
+    // CIDs are 16-bit values: a range is cut to 0..65535, one wholly outside
+    // is dropped.
+    Tsl::CArray<CWidthRecord> kept;
+    for (CWidthRecord record : m_widthRanges) {
+        if (record.Last < record.First || record.Last < 0 || record.First > MaxCID)
+            continue;
+        record.First = std::max(record.First, 0);
+        record.Last = std::min(record.Last, MaxCID);
+        kept.Add(record);
+    }
+    // Sorted by first CID; of ranges with the same first CID the later one in
+    // the array wins, as it does for overlapping ranges.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const CWidthRecord& a, const CWidthRecord& b) { return a.First < b.First; });
+    m_widthRanges = std::move(kept);
+    if (m_widthRanges.GetSize() == 0 && m_defaultWidth == -1)
+        m_widthsFromProgram = true;
+    BuildGlyphRecords();
+}
+
+double CCompositeFont::GetCodeWidth(CFontCode code)
+{
+    return GetCIDWidth(CodeToCID(code));
+}
+
+double CCompositeFont::GetCIDWidth(std::int32_t cid)
+{
+    if (m_widthsFromProgram) {
+        const Tsl::CPtr<Fonts::IFont> font = GetPhysicalFont();
+        if (!font || cid < 0)
+            return 0.0;
+        const std::int32_t glyph = CIDToGlyph(cid);
+        Fonts::CGlyphMetrics metrics;
+        if (!TryGetGlyphMetrics(*font, glyph, metrics))
+            return 0.0;
+        return ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
+    }
+    // The last range that covers the CID: ranges are sorted by first CID, so
+    // the search walks back from the last range starting at or before it.
+    const auto upper = std::upper_bound(m_widthRanges.begin(), m_widthRanges.end(), cid,
+                                        [](std::int32_t value, const CWidthRecord& r) { return value < r.First; });
+    for (auto it = upper; it != m_widthRanges.begin();) {
+        --it;
+        if (it->Last >= cid)
+            return it->Width;
+    }
+    return m_defaultWidth;
+}
+
+std::int32_t CCompositeFont::CIDToGlyph(std::int32_t cid)
+{
+    if (!m_glyphMapRead) {
+        m_glyphMapRead = true;
+        try {
+            m_hasGlyphMap = ReadCIDToGIDMap(m_glyphMap);
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            m_hasGlyphMap = false;
+        }
+    }
+    if (!m_hasGlyphMap)
+        return cid;
+    const auto found = m_glyphMap.find(cid);
+    return found == m_glyphMap.end() ? 0 : found->second;
+}
+
+std::int32_t CCompositeFont::GetGlyphRecordCount()
+{
+    return static_cast<std::int32_t>(m_glyphRecords.GetSize());
+}
+
+CGlyphRecord CCompositeFont::GetGlyphRecord(std::int32_t index)
+{
+    TSL_CHECK_INTERNAL(index >= 0 && index < GetGlyphRecordCount());
+    return m_glyphRecords[static_cast<std::size_t>(index)];
+}
+
+void CCompositeFont::BuildGlyphRecords()
+{
+    if (m_glyphRecords.GetSize() != 0)
+        return;
+    const Tsl::CPtr<IFontUnicodeTranslator> translator = CreateUnicodeTranslator();
+    if (!translator)
+        return;
+    // Each CID once, even where ranges overlap (the ranges are cut to
+    // 0..65535, so this walks at most 65536 CIDs per range).
+    Tsl::CDynamicBitSet seen;
+    for (const CWidthRecord& range : m_widthRanges) {
+        for (std::int32_t cid = range.First; cid <= range.Last; ++cid) {
+            if (seen.Test(static_cast<std::size_t>(cid)))
+                continue;
+            seen.Set(static_cast<std::size_t>(cid));
+            const CFontCode code(static_cast<std::uint16_t>(cid & 0xFFFF), true);
+            Tsl::CUnicodeString text = translator->CodeToUnicode(code);
+            if (text.IsEmpty())
+                continue;
+            CGlyphRecord record;
+            record.Text = std::move(text);
+            record.Glyph = -1;
+            record.Code = code;
+            record.Width = GetCIDWidth(cid);
+            m_glyphRecords.Add(std::move(record));
+        }
+    }
+}
+
+void CCompositeFont::GetEncodingAndCollection(Tsl::CString& encoding, Tsl::CString& registry, Tsl::CString& ordering)
+{
+    encoding = m_type0->GetEncodingKind() == Quillon::PdfValueName ? m_type0->GetEncodingAsRawName() : Tsl::CString();
+    registry = Tsl::CString();
+    ordering = Tsl::CString();
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant)
+        return;
+    if (const Tsl::CPtr<AT::ICIDSystemInfoDict> info = descendant->GetCIDSystemInfo()) {
+        registry = info->GetRegistry();
+        ordering = info->GetOrdering();
+    }
+}
+
+Tsl::CPtr<IFontUnicodeTranslator> CCompositeFont::CreateUnicodeTranslator()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant) {
+        SetUnusable();
+        return nullptr;
+    }
+    // /ToUnicode first, as the format says, and for the codes it lacks the
+    // collection's UCS2 CMap when the encoding CMap belongs to a known
+    // collection.
+    Tsl::CPtr<CChainUnicodeTranslator> chain(new CChainUnicodeTranslator());
+    if (const Tsl::CPtr<AT::ITypifiedStream> toUnicode = m_type0->GetToUnicode())
+        chain->Add(Tsl::CPtr<IFontUnicodeTranslator>(new CToUnicodeUnicodeTranslator(toUnicode.Get())));
+    Tsl::CString encoding;
+    Tsl::CString registry;
+    Tsl::CString ordering;
+    GetEncodingAndCollection(encoding, registry, ordering);
+    if (m_encodingCMap && !m_embeddedCMap) {
+        if (const Tsl::CPtr<IFontUnicodeTranslator> predefined =
+                CreatePredefinedCMapTranslator(encoding, registry, ordering))
+            chain->Add(predefined);
+    }
+    return Tsl::CPtr<IFontUnicodeTranslator>(chain.Get());
+}
+
+Tsl::CPtr<IPdfFontMetrics> CCompositeFont::CreateMetrics()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant) {
+        SetUnusable();
+        return nullptr;
+    }
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant->GetFontDescriptor();
+    if (!descriptor)
+        return nullptr;
+    Tsl::CPtr<CPdfFontMetrics> metrics = CreateMetricsFromDescriptor(*descriptor);
+    metrics->Vertical = m_vertical ? 1 : 0;
+    return Tsl::CPtr<IPdfFontMetrics>(metrics.Get());
+}
+
+bool CCompositeFont::IsEmbedded()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant ? descendant->GetFontDescriptor() : nullptr;
+    return descriptor && (descriptor->HasFontFile() || descriptor->HasFontFile2() || descriptor->HasFontFile3());
+}
+
+Tsl::CPtr<AT::IEmbeddedFontStreamDict> CCompositeFont::GetEmbeddedFontStream()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant ? descendant->GetFontDescriptor() : nullptr;
+    if (!descriptor)
+        return nullptr;
+    if (Tsl::CPtr<AT::IFontFile1Object> file = descriptor->GetFontFile())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    if (Tsl::CPtr<AT::IFontFile2Object> file = descriptor->GetFontFile2())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    if (Tsl::CPtr<AT::IFontFile3Object> file = descriptor->GetFontFile3())
+        return Tsl::CPtr<AT::IEmbeddedFontStreamDict>(file.Get());
+    return nullptr;
+}
+
+Tsl::CPtr<Fonts::IFont> CCompositeFont::GetPhysicalFont()
+{
+    if (m_programLoaded)
+        return m_program;
+    // Opened once: a font without a program answers null from then on.
+    m_programLoaded = true;
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = GetFontDescriptor();
+    if (!descriptor)
+        return nullptr;
+    CFontOpener opener(descriptor.Get());
+    std::map<std::int32_t, std::int32_t> map;
+    bool hasMap = false;
+    try {
+        hasMap = ReadCIDToGIDMap(map);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+    }
+    if (hasMap && !map.empty()) {
+        Tsl::CArray<std::pair<int, int>> pairs;
+        for (const auto& [cid, glyph] : map)
+            pairs.Add(std::pair<int, int>(cid, glyph));
+        opener.RepairWithGlyphMap(pairs);
+    } else if (IsIdentityEncoding()) {
+        opener.Repair();
+    }
+    m_program = opener.Open();
+    return m_program;
+}
+
+bool CCompositeFont::ReadCIDToGIDMap(std::map<std::int32_t, std::int32_t>& map)
+{
+    map.clear();
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant)
+        return false;
+    const Tsl::CPtr<AT::ITypifiedStream> stream = descendant->GetCIDToGIDMapStream();
+    if (!stream)
+        return false;
+    Quillon::CByteArray data;
+    if (!ReadStreamData(*stream, MaxGlyphMapBytes, data))
+        return false;
+    const std::size_t size = data.GetSize();
+    if (size % 2 != 0)
+        return false;
+    const unsigned char* bytes = data.GetData();
+    for (std::size_t i = 0; i < size / 2; ++i) {
+        const std::int32_t glyph = bytes[2 * i] * 256 + bytes[2 * i + 1];
+        if (glyph != 0)
+            map[static_cast<std::int32_t>(i)] = glyph;
+    }
+    return true;
+}
+
+bool CCompositeFont::IsIdentityEncoding()
+{
+    if (m_type0->GetEncodingKind() != Quillon::PdfValueName)
+        return false;
+    const std::int32_t encoding = m_type0->GetEncodingAsName();
+    return encoding == Quillon::Type0FontDictEncoding_Identity_H || encoding == Quillon::Type0FontDictEncoding_Identity_V;
+}
+
+bool CCompositeFont::IsCIDToGIDMapIdentity()
+{
+    const Tsl::CPtr<AT::ICIDFontDict> cidFont = AT::GetDescendantFont(*m_type0);
+    if (!cidFont)
+        return false;
+    if (!cidFont->HasCIDToGIDMap())
+        return true;
+    return cidFont->GetCIDToGIDMapAsName() == Quillon::CIDFontDictCIDToGIDMap_Identity;
+}
+
+// -- maintenance --------------------------------------------------------------
+
+void CCompositeFont::RepairFontDictionary()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant)
+        return;
+    if (!descendant->GetFontDescriptor() || descendant->GetCIDToGIDMapStream())
+        return;
+    const Tsl::CPtr<AT::ICIDSystemInfoDict> info = descendant->GetCIDSystemInfo();
+    if (!info)
+        return;
+    // A /CIDToGIDMap belongs to an embedded program only.
+    const bool embedded = IsEmbedded();
+    if (info->GetRegistry() == "DEZEZ30") {
+        if (embedded)
+            descendant->SetCIDToGIDMapIdentity();
+        info->SetRegistry(Tsl::CString("Adobe"));
+    }
+    if (embedded && !GetPhysicalFont() && info->GetOrdering() == "Identity" && IsIdentityEncoding())
+        descendant->SetCIDToGIDMapIdentity();
+}
+
+void CCompositeFont::UpdateWidths()
+{
+    if (!IsEmbedded())
+        return;
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant || !descendant->GetFontDescriptor())
+        return;
+    const Tsl::CPtr<Fonts::IFont> font = GetPhysicalFont();
+    if (!font)
+        return;
+    const Tsl::CPtr<AT::ICIDFontDict> cidFont = AT::GetDescendantFont(*m_type0);
+    TSL_CHECK_INTERNAL(cidFont);
+    CCidFontWidthWriter writer(cidFont.Get(), font.Get(), false);
+
+    std::map<std::int32_t, std::int32_t> map;
+    if (ReadCIDToGIDMap(map)) {
+        for (const auto& [cid, glyph] : map)
+            writer.AddWidth(cid, glyph);
+        writer.Write();
+        return;
+    }
+    const Tsl::CPtr<AT::ITypifiedStream> toUnicode = m_type0->GetToUnicode();
+    if (!toUnicode)
+        return;
+    const CToUnicodeCodes codes(toUnicode.Get());
+    const bool identity = IsCIDToGIDMapIdentity();
+    bool unmapped = false;
+    const auto add = [&](std::int32_t code, bool twoByte) {
+        // The code's CID through the encoding CMap; codes the CMap does not
+        // map have no CID to measure.
+        const std::int32_t cid = CodeToCID(CFontCode(static_cast<std::uint16_t>(code), twoByte));
+        if (cid < 0 || cid > MaxCID)
+            return;
+        if (identity) {
+            writer.AddWidth(cid, cid);
+            return;
+        }
+        const char16_t character = codes.cmap->CodeToChar(static_cast<std::uint32_t>(code), twoByte);
+        const std::int32_t glyph = character ? GetOutsideGlyphIndex(*font, character) : -1;
+        if (glyph < 0) {
+            unmapped = true;
+            return;
+        }
+        writer.AddWidth(cid, glyph);
+    };
+    ForEachSetBit(codes.oneByteChars, 256, [&](std::int32_t code) { add(code, false); });
+    ForEachSetBit(codes.twoByteChars, 65536, [&](std::int32_t code) { add(code, true); });
+    if (unmapped)
+        Warn(*m_type0, MSG_QUILLON_UNMAPPED_GLYPH);
+    writer.Write();
+}
+
+void CCompositeFont::CollectUsedCIDs(Tsl::CPagedBitSet& set)
+{
+    const Tsl::CPtr<AT::ITypifiedStream> toUnicode = m_type0->GetToUnicode();
+    if (!toUnicode)
+        return;
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant || !descendant->GetFontDescriptor())
+        return;
+    const CToUnicodeCodes codes(toUnicode.Get());
+    // The CIDs of this font's codes: each code through the encoding CMap.
+    const auto add = [&](std::int32_t code, bool twoByte) {
+        const std::int32_t cid = CodeToCID(CFontCode(static_cast<std::uint16_t>(code), twoByte));
+        if (cid >= 0 && cid <= MaxCID && static_cast<std::uint32_t>(cid) < set.GetBitCount())
+            set.Set(static_cast<std::uint32_t>(cid));
+    };
+    ForEachSetBit(codes.oneByteChars, 256, [&](std::int32_t code) { add(code, false); });
+    ForEachSetBit(codes.twoByteChars, 65536, [&](std::int32_t code) { add(code, true); });
+    ForEachSetBit(codes.oneByteTexts, 256, [&](std::int32_t code) { add(code, false); });
+    ForEachSetBit(codes.twoByteTexts, 65536, [&](std::int32_t code) { add(code, true); });
+}
+
+void CCompositeFont::UpdateCIDSet()
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
+    if (!descendant)
+        return;
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant->GetFontDescriptor();
+    if (!descriptor)
+        return;
+    // Without /ToUnicode no used CID is known: the /CIDSet stays as it is.
+    if (!m_type0->GetToUnicode())
+        return;
+    Tsl::CPagedBitSet set(MaxCID + 1, 256);
+    CollectUsedCIDs(set);
+    const Tsl::CPtr<Quillon::ICIDSetProcessor> processor =
+        Tsl::CreateObject<Quillon::ICIDSetProcessor>(u"Sendara.Quillon.CIDSetProcessor");
+    processor->SetCIDSet(set);
+    // A new stream of this font's own (an old one may be shared with
+    // another font); the old one is put back when the writing fails.
+    const Tsl::CPtr<AT::ITypifiedStream> old = descriptor->GetCIDSet();
+    descriptor->RemoveCIDSet();
+    try {
+        const Tsl::CPtr<AT::ITypifiedStream> stream = descriptor->GetOrCreateCIDSet();
+        TSL_CHECK_INTERNAL(stream);
+        processor->WriteCIDSet(stream.Get());
+    } catch (...) {
+        descriptor->RemoveCIDSet();
+        if (old)
+            descriptor->SetCIDSet(old.Get());
+        throw;
+    }
+}
+
+} // namespace PdfFonts

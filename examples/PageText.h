@@ -1,0 +1,427 @@
+// The text of a page read through the document's fonts: the page's content
+// streams (and the forms they draw) are walked at the level of their
+// operators; Tf selects the font from the resources through the document's
+// font storage, the strings of Tj, TJ, ' and " are cut into codes by the
+// font and mapped to Unicode. The glyphs are placed with the text state and
+// the matrices, so that text drawn outside the page's crop box is left out;
+// a move to another line (Td, TD, T*, Tm, ' and ") starts a new output line.
+#pragma once
+
+#include "Documents/PageListTools.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Fonts/PdfFont.h"
+#include "Fonts/PdfFontMetrics.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Image/ReadImageStream.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectStream.h"
+#include "Streams/CommonStreams.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Typified.FontDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.ResourceDictImpl.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
+#include "Typified/TypifiedItem.h"
+
+#include "Tsl/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace QuillonExample {
+
+class CPageTextReader {
+public:
+    // The longest content (all streams of a page or form together) read.
+    static constexpr std::int64_t MaxContentBytes = std::int64_t(256) << 20;
+    // Forms within forms deeper than this are not read.
+    static constexpr int MaxFormDepth = 12;
+
+    explicit CPageTextReader(Quillon::IPdfDocument& document)
+        : m_document(*Tsl::CheckedCast<Quillon::CPdfDocument>(&document))
+    {
+    }
+
+    // The text of the page, UTF-8, one line per line of the page.
+    std::string PageText(Quillon::AutoTypified::IPageObject& page)
+    {
+        m_out.clear();
+        m_box = CropBox(page);
+        Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = PageResources(page);
+        std::string content;
+        const std::int32_t streams = page.GetContentsCount();
+        for (std::int32_t i = 0; i < streams; ++i) {
+            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = page.GetContentsAt(i);
+            if (!stream)
+                continue;
+            AppendDecoded(stream->GetStream(), content);
+            content += '\n';
+        }
+        CState state;
+        Run(content, resources.Get(), state, 0);
+        if (!m_out.empty() && m_out.back() != '\n')
+            m_out += '\n';
+        return m_out;
+    }
+
+private:
+    struct CMatrix {
+        double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+        // this then other
+        CMatrix Then(const CMatrix& o) const
+        {
+            return {a * o.a + b * o.c,       a * o.b + b * o.d,       c * o.a + d * o.c,
+                    c * o.b + d * o.d,       e * o.a + f * o.c + o.e, e * o.b + f * o.d + o.f};
+        }
+    };
+    struct CState {
+        CMatrix ctm;
+        PdfFonts::IPdfFont* font = nullptr;
+        double size = 0.0;
+        double charSpacing = 0.0;
+        double wordSpacing = 0.0;
+        double scale = 1.0;
+        double leading = 0.0;
+        double rise = 0.0;
+    };
+    struct CBox {
+        bool known = false;
+        double left = 0, bottom = 0, right = 0, top = 0;
+    };
+
+    static CBox Box(const Quillon::CPdfRect& rect)
+    {
+        CBox box;
+        box.left = std::min(rect.Left, rect.Right);
+        box.right = std::max(rect.Left, rect.Right);
+        box.bottom = std::min(rect.Top, rect.Bottom);
+        box.top = std::max(rect.Top, rect.Bottom);
+        box.known = box.right - box.left > 1.0 && box.top - box.bottom > 1.0;
+        return box;
+    }
+
+    CBox CropBox(Quillon::AutoTypified::IPageObject& page)
+    {
+        try {
+            CBox box = Box(page.GetCropBox());
+            if (!box.known)
+                box = Box(page.GetMediaBox());
+            return box;
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            return {};
+        }
+    }
+
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> PageResources(Quillon::AutoTypified::IPageObject& page)
+    {
+        Tsl::CPtr<Quillon::AutoTypified::IResourceDict> own = page.GetResources();
+        if (own)
+            return own;
+        auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&page);
+        if (!item || !item->GetDictionary())
+            return nullptr;
+        Tsl::CPtr<Quillon::CPdfValue> value =
+            Quillon::FindInheritedValue(*item->GetDictionary(), Tsl::CString("Resources"), &m_document);
+        Quillon::CPdfDictionary* dictionary = value ? value->GetResolvedDictionary(&m_document) : nullptr;
+        if (!dictionary)
+            return nullptr;
+        return m_document.GetTypifiedFactory()->CreateTypifiedFromDictionary<Quillon::AutoTypified::CResourceDictImpl>(
+            Tsl::CPtr<Quillon::CPdfDictionary>(dictionary));
+    }
+
+    static void AppendDecoded(Quillon::IPdfObjectStream* part, std::string& content)
+    {
+        auto* stream = dynamic_cast<Quillon::CPdfObjectStream*>(part);
+        if (!stream)
+            return;
+        Quillon::CByteArray data;
+        try {
+            stream->ReadDecodedData(data, MaxContentBytes);
+        } catch (Tsl::CCheckException* e) {
+            // A stream that does not decode shows what decoded before the fault
+            // no more; it shows nothing.
+            Tsl::CExceptionHolder holder(e);
+            return;
+        }
+        content.append(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
+    }
+
+    // One operand of the current operator.
+    struct COperand {
+        Quillon::TPdfLexemeKind kind = Quillon::LK_Undefined;
+        double number = 0.0;
+        std::string name;
+        Tsl::CArray<unsigned char> bytes;
+        int arrayDepth = 0; // 1 for the elements of a top-level array
+    };
+
+    void Run(const std::string& content, Quillon::AutoTypified::IResourceDict* resources, CState& state, int depth)
+    {
+        Tsl::CPtr<Image::CReadImageStream> data(
+            new Quillon::CHeldBytesReadStream(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(),
+                                              u"content"));
+        Tsl::CPtr<Quillon::CPdfSyntaxParser> lexer(new Quillon::CPdfSyntaxParser(data.Get(), 4096));
+        std::vector<COperand> operands;
+        std::vector<CState> saved;
+        int arrayDepth = 0;
+        int dictionaryDepth = 0;
+        CMatrix tm, tlm;
+        while (Quillon::CPdfLexeme* lexeme = lexer->GetNextLexeme()) {
+            const Quillon::TPdfLexemeKind kind = lexeme->GetKind();
+            if (kind == Quillon::LK_ArrayBegin) {
+                ++arrayDepth;
+                continue;
+            }
+            if (kind == Quillon::LK_ArrayEnd) {
+                arrayDepth = std::max(0, arrayDepth - 1);
+                continue;
+            }
+            if (kind == Quillon::LK_DictionaryBegin) {
+                ++dictionaryDepth;
+                continue;
+            }
+            if (kind == Quillon::LK_DictionaryEnd) {
+                dictionaryDepth = std::max(0, dictionaryDepth - 1);
+                continue;
+            }
+            if (dictionaryDepth > 0)
+                continue;
+            if (kind != Quillon::LK_Command) {
+                if (operands.size() > 4096)
+                    operands.clear();
+                COperand operand;
+                operand.kind = kind;
+                operand.arrayDepth = arrayDepth;
+                if (kind == Quillon::LK_IntegerNumber)
+                    operand.number = static_cast<double>(lexeme->GetInt64());
+                else if (kind == Quillon::LK_FloatNumber)
+                    operand.number = lexeme->GetFloat();
+                else if (kind == Quillon::LK_Name)
+                    operand.name = lexeme->GetName().Std();
+                else if (kind == Quillon::LK_String)
+                    lexeme->GetBytes(operand.bytes);
+                operands.push_back(std::move(operand));
+                continue;
+            }
+            arrayDepth = 0;
+            const Quillon::TPdfKeyword command = lexeme->GetCommand();
+            const auto number = [&](std::size_t fromEnd) {
+                if (operands.size() < fromEnd)
+                    return 0.0;
+                const COperand& o = operands[operands.size() - fromEnd];
+                return o.kind == Quillon::LK_IntegerNumber || o.kind == Quillon::LK_FloatNumber ? o.number : 0.0;
+            };
+            switch (command) {
+            case Quillon::KW_q:
+                if (saved.size() < 256)
+                    saved.push_back(state);
+                break;
+            case Quillon::KW_Q:
+                if (!saved.empty()) {
+                    state = saved.back();
+                    saved.pop_back();
+                }
+                break;
+            case Quillon::KW_cm:
+                if (operands.size() >= 6)
+                    state.ctm = CMatrix{number(6), number(5), number(4), number(3), number(2), number(1)}.Then(state.ctm);
+                break;
+            case Quillon::KW_BT:
+                tm = tlm = CMatrix();
+                break;
+            case Quillon::KW_ET:
+                NewLine();
+                break;
+            case Quillon::KW_Tf:
+                if (operands.size() >= 2 && operands[operands.size() - 2].kind == Quillon::LK_Name) {
+                    state.font = FindFont(resources, operands[operands.size() - 2].name);
+                    state.size = number(1);
+                }
+                break;
+            case Quillon::KW_Tc:
+                state.charSpacing = number(1);
+                break;
+            case Quillon::KW_Tw:
+                state.wordSpacing = number(1);
+                break;
+            case Quillon::KW_Tz:
+                state.scale = number(1) / 100.0;
+                break;
+            case Quillon::KW_TL:
+                state.leading = number(1);
+                break;
+            case Quillon::KW_Ts:
+                state.rise = number(1);
+                break;
+            case Quillon::KW_Td:
+            case Quillon::KW_TD:
+                if (command == Quillon::KW_TD)
+                    state.leading = -number(1);
+                tlm = CMatrix{1, 0, 0, 1, number(2), number(1)}.Then(tlm);
+                tm = tlm;
+                LineMove(number(1));
+                break;
+            case Quillon::KW_TStar:
+                tlm = CMatrix{1, 0, 0, 1, 0, -state.leading}.Then(tlm);
+                tm = tlm;
+                NewLine();
+                break;
+            case Quillon::KW_Tm:
+                if (operands.size() >= 6) {
+                    tlm = CMatrix{number(6), number(5), number(4), number(3), number(2), number(1)};
+                    tm = tlm;
+                    NewLine();
+                }
+                break;
+            case Quillon::KW_Quote:
+            case Quillon::KW_DoubleQuote:
+                if (command == Quillon::KW_DoubleQuote) {
+                    state.wordSpacing = number(3);
+                    state.charSpacing = number(2);
+                }
+                tlm = CMatrix{1, 0, 0, 1, 0, -state.leading}.Then(tlm);
+                tm = tlm;
+                NewLine();
+                if (!operands.empty() && operands.back().kind == Quillon::LK_String)
+                    Show(operands.back().bytes, state, tm);
+                break;
+            case Quillon::KW_Tj:
+                if (!operands.empty() && operands.back().kind == Quillon::LK_String)
+                    Show(operands.back().bytes, state, tm);
+                break;
+            case Quillon::KW_TJ:
+                for (const COperand& o : operands) {
+                    if (o.arrayDepth != 1)
+                        continue;
+                    if (o.kind == Quillon::LK_String) {
+                        Show(o.bytes, state, tm);
+                    } else if (o.kind == Quillon::LK_IntegerNumber || o.kind == Quillon::LK_FloatNumber) {
+                        const double move = -o.number / 1000.0 * state.size * state.scale;
+                        if (Vertical(state))
+                            tm = CMatrix{1, 0, 0, 1, 0, -o.number / 1000.0 * state.size}.Then(tm);
+                        else
+                            tm = CMatrix{1, 0, 0, 1, move, 0}.Then(tm);
+                    }
+                }
+                break;
+            case Quillon::KW_Do:
+                if (!operands.empty() && operands.back().kind == Quillon::LK_Name && depth < MaxFormDepth)
+                    DrawForm(resources, operands.back().name, state, depth);
+                break;
+            default:
+                break;
+            }
+            operands.clear();
+        }
+    }
+
+    static bool Vertical(const CState& state)
+    {
+        PdfFonts::IPdfFontMetrics* metrics = state.font ? state.font->GetMetrics() : nullptr;
+        return metrics && metrics->IsVertical() != 0;
+    }
+
+    PdfFonts::IPdfFont* FindFont(Quillon::AutoTypified::IResourceDict* resources, const std::string& name)
+    {
+        if (!resources)
+            return nullptr;
+        try {
+            Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = resources->GetFontEntry(Tsl::CString(name));
+            if (!dictionary)
+                return nullptr;
+            return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            return nullptr;
+        }
+    }
+
+    void DrawForm(Quillon::AutoTypified::IResourceDict* resources, const std::string& name, const CState& state,
+                  int depth)
+    {
+        if (!resources)
+            return;
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = resources->GetXObjectEntry(Tsl::CString(name));
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject ? xobject->AsType1Form() : nullptr;
+        if (!form)
+            return;
+        auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(form.Get());
+        Tsl::CPtr<Quillon::CPdfObject> object = item ? item->GetBoundObject() : nullptr;
+        if (!object)
+            return;
+        // A form that draws itself, or one drawing it, is read once.
+        const std::int64_t id = form->GetUniqueId();
+        if (m_formsOpen.count(id) != 0)
+            return;
+        m_formsOpen.insert(id);
+        std::string content;
+        AppendDecoded(object->GetStream(), content);
+        Tsl::CPtr<Quillon::AutoTypified::IResourceDict> own = form->GetResources();
+        CState inner = state;
+        if (form->HasMatrix()) {
+            const Quillon::CPdfMatrix m = form->GetMatrix();
+            inner.ctm = CMatrix{m.Elements[0], m.Elements[1], m.Elements[2],
+                                m.Elements[3], m.Elements[4], m.Elements[5]}
+                            .Then(state.ctm);
+        }
+        Run(content, own ? own.Get() : resources, inner, depth + 1);
+        m_formsOpen.erase(id);
+    }
+
+    void NewLine()
+    {
+        if (!m_out.empty() && m_out.back() != '\n')
+            m_out += '\n';
+    }
+    void LineMove(double dy)
+    {
+        if (std::abs(dy) > 0.01)
+            NewLine();
+    }
+
+    void Show(const Tsl::CArray<unsigned char>& bytes, CState& state, CMatrix& tm)
+    {
+        PdfFonts::IPdfFont* font = state.font;
+        if (!font || bytes.GetSize() == 0)
+            return;
+        Tsl::CArray<PdfFonts::CFontCode> codes;
+        try {
+            font->SplitToCodes(bytes, codes);
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            return;
+        }
+        const bool vertical = Vertical(state);
+        for (const PdfFonts::CFontCode& code : codes) {
+            // The origin of the glyph in device space.
+            const CMatrix at = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
+            const bool inside = !m_box.known || (at.e >= m_box.left - 1 && at.e <= m_box.right + 1 &&
+                                                 at.f >= m_box.bottom - 1 && at.f <= m_box.top + 1);
+            if (inside)
+                m_out += font->CodeToUnicode(code).ToUtf8();
+            double width = font->GetCodeWidth(code);
+            if (!(width == width) || width < 0.0)
+                width = 0.0;
+            const bool space = !code.TwoByte && code.Value == 32;
+            const double spacing = state.charSpacing + (space ? state.wordSpacing : 0.0);
+            if (vertical)
+                tm = CMatrix{1, 0, 0, 1, 0, -(width / 1000.0 * state.size + spacing)}.Then(tm);
+            else
+                tm = CMatrix{1, 0, 0, 1, (width / 1000.0 * state.size + spacing) * state.scale, 0}.Then(tm);
+        }
+    }
+
+    Quillon::CPdfDocument& m_document;
+    std::string m_out;
+    CBox m_box;
+    std::set<std::int64_t> m_formsOpen;
+};
+
+} // namespace QuillonExample

@@ -1,0 +1,291 @@
+// Composite fonts read from small files: the writing mode, widths by code
+// from /W and /DW (and /W2, /DW2), codes cut by the encoding CMap, Unicode
+// from /ToUnicode and the collection's CMap, /CIDToGIDMap, the document's
+// font set making them, and what a read leaves in the file.
+#include "CompositeFontSupport.h"
+
+#include "Fonts/PdfDocumentFontSet.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.FontDictImpl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace CompositeFontTest;
+using PdfFonts::CFontCode;
+
+CFontCode Two(std::uint16_t value)
+{
+    return CFontCode(value, true);
+}
+
+std::string Type0(const std::string& encoding, const std::string& extra = "")
+{
+    return "<< /Type /Font /Subtype /Type0 /BaseFont /Base /Encoding " + encoding +
+           " /DescendantFonts [5 0 R]" + extra + " >>";
+}
+
+std::string CIDFont(const std::string& entries, const std::string& ordering = "Identity")
+{
+    return "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Base /CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+           ordering + ") /Supplement 0 >> /FontDescriptor 6 0 R" + entries + " >>";
+}
+
+const std::string Descriptor = "<< /Type /FontDescriptor /FontName /Base /Flags 4 /FontBBox [0 -200 1000 900]"
+                               " /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /ItalicAngle 0 >>";
+
+Tsl::CArray<unsigned char> Bytes(std::initializer_list<unsigned char> bytes)
+{
+    Tsl::CArray<unsigned char> array;
+    for (unsigned char b : bytes)
+        array.Add(b);
+    return array;
+}
+
+TEST(CompositeFont, WritingModeFromTheEncodingName)
+{
+    struct CCase {
+        const char* encoding;
+        bool vertical;
+    };
+    const CCase cases[] = {
+        {"/Identity-V", true}, {"/UniJIS-UCS2-V", true}, {"/Identity-H", false},
+        // Outside the names of vertical CMaps the font knows.
+        {"/UniJIS-UTF16-V", false},
+    };
+    for (const CCase& c : cases) {
+        CFontFile file({Type0(c.encoding), CIDFont(""), Descriptor});
+        const auto font = file.Composite(4);
+        EXPECT_TRUE(font->IsUsable()) << c.encoding;
+        EXPECT_EQ(font->IsVertical(), c.vertical) << c.encoding;
+        EXPECT_EQ(font->GetMetrics()->IsVertical() != 0, c.vertical) << c.encoding;
+    }
+}
+
+TEST(CompositeFont, WidthsFromWAndDW)
+{
+    CFontFile file({Type0("/Identity-H"), CIDFont(" /DW 500 /W [10 [600 700]]"), Descriptor});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->GetFontKind(), PdfFonts::FontKind_Composite);
+    EXPECT_EQ(font->GetCodeWidth(Two(10)), 600.0);
+    EXPECT_EQ(font->GetCodeWidth(Two(11)), 700.0);
+    EXPECT_EQ(font->GetCodeWidth(Two(12)), 500.0);
+}
+
+TEST(CompositeFont, DefaultWidthsWithoutEntries)
+{
+    CFontFile horizontal({Type0("/Identity-H"), CIDFont(""), Descriptor});
+    EXPECT_EQ(horizontal.Composite(4)->GetCodeWidth(Two(3)), 1000.0);
+    CFontFile vertical({Type0("/Identity-V"), CIDFont(""), Descriptor});
+    EXPECT_EQ(vertical.Composite(4)->GetCodeWidth(Two(3)), 1000.0);
+    CFontFile verticalW2({Type0("/Identity-V"), CIDFont(" /DW2 [880 -900] /W2 [5 [-1100 500 880]]"), Descriptor});
+    EXPECT_EQ(verticalW2.Composite(4)->GetCodeWidth(Two(5)), 1100.0);
+    EXPECT_EQ(verticalW2.Composite(4)->GetCodeWidth(Two(6)), 900.0);
+}
+
+TEST(CompositeFont, OverlappingRangesGiveTheLastCoveringRange)
+{
+    CFontFile file({Type0("/Identity-H"), CIDFont(" /DW 1000 /W [10 100 500 20 30 600]"), Descriptor});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->GetCodeWidth(Two(25)), 600.0);
+    // Covered by the first range only: its width, not the default.
+    EXPECT_EQ(font->GetCodeWidth(Two(50)), 500.0);
+    EXPECT_EQ(font->GetCodeWidth(Two(15)), 500.0);
+    EXPECT_EQ(font->GetCodeWidth(Two(101)), 1000.0);
+    // Two ranges from the same CID: the later one in the array.
+    CFontFile same({Type0("/Identity-H"), CIDFont(" /W [5 9 300 5 9 400]"), Descriptor});
+    EXPECT_EQ(same.Composite(4)->GetCodeWidth(Two(7)), 400.0);
+}
+
+TEST(CompositeFont, RangesAreClampedToSixteenBitCIDs)
+{
+    CFontFile file({Type0("/Identity-H", " /ToUnicode 7 0 R"),
+                    CIDFont(" /DW 1000 /W [-5 2147483647 500 70000 80000 300]"), Descriptor,
+                    ToUnicode("<0001> <0041>", 1)});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->GetWidthRanges().GetSize(), 1u);
+    EXPECT_EQ(font->GetWidthRanges()[0].First, 0);
+    EXPECT_EQ(font->GetWidthRanges()[0].Last, 0xFFFF);
+    EXPECT_EQ(font->GetCodeWidth(Two(0xFFFF)), 500.0);
+    // One glyph record: the one CID with Unicode text.
+    ASSERT_EQ(font->GetGlyphRecordCount(), 1);
+    EXPECT_EQ(font->GetGlyphRecord(0).Code, Two(1));
+    EXPECT_EQ(font->GetGlyphRecord(0).Width, 500.0);
+}
+
+TEST(CompositeFont, CodesAreCutByTheCodespace)
+{
+    CFontFile file({Type0("/Identity-H"), CIDFont(""), Descriptor});
+    const auto font = file.Composite(4);
+    Tsl::CArray<CFontCode> codes;
+    font->SplitToCodes(Bytes({0x30, 0x42}), codes);
+    ASSERT_EQ(codes.GetSize(), 1u);
+    EXPECT_EQ(codes[0], Two(0x3042));
+    // A mixed codespace: one byte for ASCII, two for the rest.
+    CFontFile mixed({Type0("/90ms-RKSJ-H"), CIDFont("", "Japan1"), Descriptor});
+    const auto sjis = mixed.Composite(4);
+    ASSERT_NE(sjis->GetEncodingCMap(), nullptr);
+    sjis->SplitToCodes(Bytes({0x41, 0x82, 0xA0, 0x42}), codes);
+    ASSERT_EQ(codes.GetSize(), 3u);
+    EXPECT_EQ(codes[0], CFontCode(0x41, false));
+    EXPECT_EQ(codes[1], Two(0x82A0));
+    EXPECT_EQ(codes[2], CFontCode(0x42, false));
+    EXPECT_EQ(sjis->CodeToUnicode(codes[1]).Std(), u"\u3042");
+    EXPECT_EQ(sjis->CodeToUnicode(codes[0]).Std(), u"A");
+}
+
+TEST(CompositeFont, AnUnknownEncodingNameIsIdentityWithAWarning)
+{
+    CFontFile file({Type0("/No-Such-CMap-H", " /ToUnicode 7 0 R"), CIDFont(" /W [3 [250]]"), Descriptor,
+                    ToUnicode("<0003> <0041>", 1)});
+    const auto font = file.Composite(4);
+    EXPECT_TRUE(font->IsUsable());
+    EXPECT_EQ(font->GetEncodingCMap(), nullptr);
+    EXPECT_TRUE(file.Warnings().Has("MSG_QUILLON_UNKNOWN_ENCODING_CMAP"));
+    EXPECT_EQ(font->CodeToCID(Two(3)), 3);
+    EXPECT_EQ(font->GetCodeWidth(Two(3)), 250.0);
+    Tsl::CArray<CFontCode> codes;
+    EXPECT_TRUE(font->SplitToCodes(Bytes({0x00, 0x03}), codes));
+    ASSERT_EQ(codes.GetSize(), 1u);
+    EXPECT_EQ(font->CodeToUnicode(codes[0]).Std(), u"A");
+}
+
+TEST(CompositeFont, ToUnicodeComesFirstAndTheCollectionAnswersTheRest)
+{
+    // Adobe-Japan1 CID 34 is "A" in the collection; /ToUnicode says "Z".
+    CFontFile file({Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont("", "Japan1"), Descriptor,
+                    ToUnicode("<0022> <005A>", 1)});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->CodeToUnicode(Two(34)).Std(), u"Z");
+    EXPECT_EQ(font->CodeToUnicode(Two(35)).Std(), u"B");
+    // Without /ToUnicode the collection alone.
+    CFontFile bare({Type0("/Identity-H"), CIDFont("", "Japan1"), Descriptor});
+    EXPECT_EQ(bare.Composite(4)->CodeToUnicode(Two(34)).Std(), u"A");
+    // An Identity collection without /ToUnicode has no text.
+    CFontFile identity({Type0("/Identity-H"), CIDFont(""), Descriptor});
+    EXPECT_TRUE(identity.Composite(4)->CodeToUnicode(Two(34)).IsEmpty());
+}
+
+TEST(CompositeFont, APredefinedCMapGivesTheCIDs)
+{
+    CFontFile file({Type0("/UniJIS-UCS2-H"), CIDFont(" /W [34 [777]]", "Japan1"), Descriptor});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->CodeToCID(Two(0x41)), 34);
+    EXPECT_EQ(font->GetCodeWidth(Two(0x41)), 777.0);
+    EXPECT_EQ(font->CodeToUnicode(Two(0x41)).Std(), u"A");
+}
+
+TEST(CompositeFont, AnEmbeddedCMapCutsCodesAndGivesCIDs)
+{
+    const std::string cmap = Stream(" /Type /CMap /CMapName /Test-H /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                                    "(Identity) /Supplement 0 >>",
+                                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                    "/CMapName /Test-H def\n"
+                                    "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
+                                    "1 begincidrange\n<20> <7E> 100\nendcidrange\n"
+                                    "endcmap CMapName currentdict /CMap defineresource pop end end");
+    CFontFile file({Type0("7 0 R"), CIDFont(" /W [133 [450]]"), Descriptor, cmap});
+    const auto font = file.Composite(4);
+    ASSERT_TRUE(font->IsUsable());
+    Tsl::CArray<CFontCode> codes;
+    font->SplitToCodes(Bytes({0x41, 0x42}), codes);
+    ASSERT_EQ(codes.GetSize(), 2u);
+    EXPECT_EQ(font->CodeToCID(codes[0]), 133);
+    EXPECT_EQ(font->GetCodeWidth(codes[0]), 450.0);
+    EXPECT_EQ(font->GetCodeWidth(codes[1]), 1000.0);
+}
+
+TEST(CompositeFont, ReadsTheCIDToGIDMap)
+{
+    CFontFile file({Type0("/Identity-H"), CIDFont(" /CIDToGIDMap 7 0 R"), Descriptor,
+                    Stream("", std::string("\x00\x00\x00\x05\x00\x00", 6))});
+    std::map<std::int32_t, std::int32_t> map;
+    EXPECT_TRUE(file.Composite(4)->ReadCIDToGIDMap(map));
+    EXPECT_EQ(map, (std::map<std::int32_t, std::int32_t>{{1, 5}}));
+    EXPECT_FALSE(file.Composite(4)->IsCIDToGIDMapIdentity());
+
+    CFontFile odd({Type0("/Identity-H"), CIDFont(" /CIDToGIDMap 7 0 R"), Descriptor, Stream("", "12345")});
+    EXPECT_FALSE(odd.Composite(4)->ReadCIDToGIDMap(map));
+    CFontFile identity({Type0("/Identity-H"), CIDFont(" /CIDToGIDMap /Identity"), Descriptor});
+    EXPECT_FALSE(identity.Composite(4)->ReadCIDToGIDMap(map));
+    EXPECT_TRUE(identity.Composite(4)->IsCIDToGIDMapIdentity());
+}
+
+TEST(CompositeFont, WidthsMeasuredInTheProgramGoThroughTheGlyphMap)
+{
+    const std::string program = FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (program.empty())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    // The glyphs of "i" and "W" in DejaVu Sans are 76 and 58; CID 1 shows "W"
+    // through the map, CID 76 is no CID of the map.
+    const std::string map = std::string("\x00\x00\x00\x3A", 4);
+    CFontFile file({Type0("/Identity-H"), CIDFont(" /DW -1 /CIDToGIDMap 8 0 R"),
+                    "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900]"
+                    " /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /ItalicAngle 0 /FontFile2 7 0 R >>",
+                    Stream(" /Length1 " + std::to_string(program.size()), program), Stream("", map)});
+    const auto font = file.Composite(4);
+    ASSERT_TRUE(font->WidthsFromFontProgram());
+    const Tsl::CPtr<Fonts::IFont> physical = font->GetPhysicalFont();
+    ASSERT_TRUE(physical);
+    const int w = physical->GetGlyphIndex(u'W', 0);
+    Fonts::CGlyphMetrics metrics;
+    physical->GetGlyphMetrics(w, metrics);
+    const double expected = PdfFonts::ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
+    EXPECT_EQ(font->GetCodeWidth(Two(1)), expected);
+    EXPECT_GT(expected, 900.0);
+}
+
+TEST(CompositeFont, WithoutASingleDescendantThereIsNoFont)
+{
+    const char* cases[] = {
+        "<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H /DescendantFonts [5 0 R 5 0 R] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H /DescendantFonts [] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H /DescendantFonts [7] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H >>",
+    };
+    for (const char* dictionary : cases) {
+        CFontFile file({dictionary, CIDFont(""), Descriptor});
+        EXPECT_FALSE(file.Composite(4)->IsUsable()) << dictionary;
+        PdfFonts::CPdfDocumentFontSet set(&file.Pdf());
+        const Tsl::CPtr<AT::CFontDictImpl> font =
+            file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CFontDictImpl>(file.Object(4).Get());
+        EXPECT_EQ(set.GetFontForDictionary(font.Get()), nullptr) << dictionary;
+    }
+    // A descendant without a descriptor has no metrics: no font either.
+    CFontFile bare({Type0("/Identity-H"), "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Base >>"});
+    EXPECT_FALSE(bare.Composite(4)->IsUsable());
+}
+
+TEST(CompositeFont, TheDocumentFontSetMakesIt)
+{
+    CFontFile file({Type0("/Identity-H"), CIDFont(" /W [1 [321]]"), Descriptor});
+    PdfFonts::CPdfDocumentFontSet set(&file.Pdf());
+    const Tsl::CPtr<AT::CFontDictImpl> dictionary =
+        file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CFontDictImpl>(file.Object(4).Get());
+    PdfFonts::IPdfFont* font = set.GetFontForDictionary(dictionary.Get());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetCodeWidth(Two(1)), 321.0);
+    EXPECT_FALSE(font->IsEmbedded());
+    EXPECT_EQ(dynamic_cast<PdfFonts::CCompositeFont*>(font)->GetFontKind(), PdfFonts::FontKind_Composite);
+}
+
+TEST(CompositeFont, ReadingAFontChangesNothingInTheFile)
+{
+    // A direct descendant stays direct and no absent key is stored.
+    CFontFile file({"<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-V /DescendantFonts [<< /Type "
+                    "/Font /Subtype /CIDFontType0 /BaseFont /B /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                    "(Identity) /Supplement 0 >> /FontDescriptor 5 0 R >>] >>",
+                    Descriptor});
+    const std::string before = file.Text(4);
+    const auto font = file.Composite(4);
+    ASSERT_TRUE(font->IsUsable());
+    EXPECT_EQ(font->GetCodeWidth(Two(9)), 1000.0);
+    font->GetEmbeddedFontStream();
+    font->GetPhysicalFont();
+    EXPECT_EQ(file.Text(4), before);
+    EXPECT_EQ(file.Pdf().GetObjectsManager().GetObject(6, 0), nullptr);
+}
+
+} // namespace
