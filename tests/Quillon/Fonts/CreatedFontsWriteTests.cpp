@@ -196,57 +196,75 @@ struct TScript {
     std::uint16_t language;
 };
 
-// Text in Latin, Greek, Cyrillic and Hebrew (and CJK when a font for it is installed),
-// written through the created fonts of a PDF/A-2b request: embedded subsets.
-TEST_F(CNewText, TextInSeveralScriptsIsWrittenEmbeddedAndReadBack)
+const TScript Scripts[] = {
+    {"Latin", u"Liberation Sans", u"Quillon writes fonts", nullptr, 0x409},
+    {"Greek", u"Liberation Sans", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", nullptr, 0x408},
+    {"Cyrillic", u"DejaVu Sans", u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", nullptr, 0x419},
+    // Right to left: the page shows the last letter first.
+    {"Hebrew", u"DejaVu Sans", u"\u05E9\u05DC\u05D5\u05DD", u"\u05DD\u05D5\u05DC\u05E9", 0x40D},
+    {"CJK", u"Noto Sans CJK JP", u"\u65E5\u672C\u8A9E", nullptr, 0x411},
+};
+
+// Writes one line per script of the table (those whose font is installed) into a new page
+// of a new document through the fonts made for a request of the level, saves it and judges
+// it: qpdf finds no fault, pdffonts lists the created fonts (embedded and subset, or not
+// embedded without PDF/A) and pdftotext gives every line back.
+void WriteScripts(const RoundTrip::CTempDir& dir, std::int32_t level)
 {
-    ASSERT_TRUE(dir.IsValid());
-    const TScript scripts[] = {
-        {"Latin", u"Liberation Sans", u"Quillon writes fonts", nullptr, 0x409},
-        {"Greek", u"Liberation Sans", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", nullptr, 0x408},
-        {"Cyrillic", u"DejaVu Sans", u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", nullptr, 0x419},
-        // Right to left: the page shows the last letter first.
-        {"Hebrew", u"DejaVu Sans", u"\u05E9\u05DC\u05D5\u05DD", u"\u05DD\u05D5\u05DC\u05E9", 0x40D},
-        {"CJK", u"Noto Sans CJK JP", u"\u65E5\u672C\u8A9E", nullptr, 0x411},
-    };
+    SCOPED_TRACE("PDF/A level " + std::to_string(level));
+    Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    auto& pdf = *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get());
+    auto& storage = *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(pdf.GetFontStorage());
     CPageWriter page(*document);
     std::vector<std::string> expected;
-    for (const TScript& script : scripts) {
+    for (const TScript& script : Scripts) {
         if (!FamilyInstalled(script.family)) {
             std::cout << "[ SKIPPED  ] " << script.name << ": the font " << Tsl::CUnicodeString(script.family).ToUtf8()
                       << " is not installed\n";
             continue;
         }
         Tsl::CArray<CCodeAndFont> runs;
-        Storage().FindFonts(script.written ? script.written : script.text, Request(script.family, 4, script.language),
-                            runs);
-        for (const CCodeAndFont& run : runs) {
-            EXPECT_TRUE(run.Font->IsEmbedded()) << script.name;
-            EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(run.Font)->GetFontKind(), PdfFonts::FontKind_CreatedComposite);
-        }
+        storage.FindFonts(script.written ? script.written : script.text,
+                          CNewText::Request(script.family, level, script.language), runs);
+        for (const CCodeAndFont& run : runs)
+            EXPECT_EQ(run.Font->IsEmbedded(), level != 0) << script.name;
         page.Line(runs);
         expected.push_back(Tsl::CUnicodeString(script.text).ToUtf8());
     }
     page.Finish();
-    EXPECT_TRUE(Created().GetUnshownCharacters().IsEmpty());
-    const std::filesystem::path path = dir.Path() / "scripts.pdf";
+    PdfFonts::CPdfCreatableFontSet& created = storage.GetCreatableFontSet();
+    EXPECT_TRUE(created.GetUnshownCharacters().IsEmpty());
+    const std::filesystem::path path = dir.Path() / ("scripts-" + std::to_string(level) + ".pdf");
     Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
     ASSERT_EQ(RoundTrip::Save(*document, *params, path), "");
+    // PDF/A-1 asks for the CIDSet of every embedded composite font, the later levels do not.
+    for (std::int32_t index = 0; index < created.GetClusterCount(); ++index)
+        EXPECT_EQ(created.GetClusterAt(index)->GetFontDescriptorDict()->HasCIDSet(), level == 2);
 
     const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(path, "");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     const std::vector<TListedFont> fonts = ListedFonts(path);
-    EXPECT_EQ(fonts.size(), static_cast<std::size_t>(Created().GetFontCount()));
+    EXPECT_EQ(fonts.size(), static_cast<std::size_t>(created.GetFontCount()));
     for (const TListedFont& font : fonts) {
-        EXPECT_TRUE(font.embedded) << font.name;
-        EXPECT_TRUE(font.subset) << font.name;
-        EXPECT_EQ(font.type, "CID") << font.name;
+        EXPECT_EQ(font.embedded, level != 0) << font.name;
+        EXPECT_EQ(font.subset, level != 0) << font.name;
+        if (level != 0) {
+            EXPECT_EQ(font.type, "CID") << font.name;
+        }
     }
     const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(path, "");
     ASSERT_TRUE(texts.ok);
     ASSERT_EQ(texts.pages.size(), 1u);
     for (const std::string& line : expected)
         EXPECT_NE(texts.pages[0].find(line), std::string::npos) << line << " not in:\n" << texts.pages[0];
+}
+
+// Text in Latin, Greek, Cyrillic and Hebrew (and CJK when a font for it is installed).
+TEST_F(CNewText, TextInSeveralScriptsIsWrittenAndReadBack)
+{
+    ASSERT_TRUE(dir.IsValid());
+    for (const std::int32_t level : {PdfFonts::PdfALevel_2b, PdfFonts::PdfALevel_1b, PdfFonts::PdfALevel_None})
+        WriteScripts(dir, level);
 }
 
 } // namespace
