@@ -24,7 +24,10 @@ constexpr std::uint16_t CryptIncrement = 22719;
 
 using CBytes = Tsl::CArray<unsigned char>;
 
-bool IsWhite(unsigned char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhite(unsigned char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 bool IsHex(unsigned char c) noexcept
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -105,7 +108,8 @@ public:
     {
         const std::size_t size = m_bytes.GetSize();
         const unsigned char* data = m_bytes.GetData();
-        std::size_t at = static_cast<std::size_t>(std::clamp<std::int64_t>(m_position, 0, static_cast<std::int64_t>(size)));
+        std::size_t at =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(m_position, 0, static_cast<std::int64_t>(size)));
         while (at < size && IsWhite(data[at]))
             ++at;
         const std::size_t start = at;
@@ -324,15 +328,21 @@ void CPFBFileParser::ParseProgram()
     std::size_t trailer = text.rfind("cleartomark");
     if (trailer == std::string_view::npos || static_cast<std::int64_t>(trailer) < clearEnd)
         trailer = text.size();
-    // Back over the zeros and line ends before cleartomark.
+    // Back over the trailer's 512 zeros (and their line ends) before cleartomark, and no
+    // further: the private part's own last bytes may be zeros or white space too.
+    const std::size_t mark = trailer;
+    std::size_t at = trailer;
     std::size_t zeros = 0;
-    while (trailer > static_cast<std::size_t>(clearEnd) &&
-           (text[trailer - 1] == '0' || IsWhite(static_cast<unsigned char>(text[trailer - 1])))) {
-        --trailer;
-        ++zeros;
+    while (at > static_cast<std::size_t>(clearEnd) && zeros < 512 &&
+           (text[at - 1] == '0' || IsWhite(static_cast<unsigned char>(text[at - 1])))) {
+        --at;
+        if (text[at] == '0') {
+            ++zeros;
+            trailer = at;
+        }
     }
-    if (zeros < 64) // not the zeros of a trailer: the binary part's own bytes
-        trailer += zeros;
+    if (zeros < 64) // not the zeros of a trailer
+        trailer = mark;
     Tsl::CArray<std::int32_t> lengths;
     lengths.Add(static_cast<std::int32_t>(clearEnd));
     lengths.Add(static_cast<std::int32_t>(static_cast<std::int64_t>(trailer) - clearEnd));
@@ -378,8 +388,8 @@ std::string DefinitionValue(const CBytes& part, std::string_view key, const Tsl:
             break;
         valueEnd = reader.GetPosition();
     }
-    std::string_view value = Trim(View(part).substr(static_cast<std::size_t>(keyEnd),
-                                                    static_cast<std::size_t>(valueEnd - keyEnd)));
+    std::string_view value =
+        Trim(View(part).substr(static_cast<std::size_t>(keyEnd), static_cast<std::size_t>(valueEnd - keyEnd)));
     if (!value.empty() && value.front() == '(') {
         value.remove_prefix(1);
         reader.Check(!value.empty() && value.back() == ')');
@@ -477,8 +487,9 @@ bool FindSeacComponents(const unsigned char* bytes, std::size_t count, std::int6
             } else {
                 if (at + 4 > plain.size())
                     return false;
-                number = static_cast<std::int32_t>((std::uint32_t(plain[at]) << 24) | (std::uint32_t(plain[at + 1]) << 16) |
-                                                   (std::uint32_t(plain[at + 2]) << 8) | plain[at + 3]);
+                number =
+                    static_cast<std::int32_t>((std::uint32_t(plain[at]) << 24) | (std::uint32_t(plain[at + 1]) << 16) |
+                                              (std::uint32_t(plain[at + 2]) << 8) | plain[at + 3]);
                 at += 4;
             }
             if (depth < 32)
@@ -617,8 +628,10 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
     CEncodingEntry entry;
     for (std::int64_t i = 0; i < place.Count && ReadEncodingEntry(entries, entry); ++i) {
         const bool space = UnicodeOfName(*glyphNames, entry.Name) == 0x20;
-        const bool usedCode = entry.Code >= 0 && entry.Code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(entry.Code));
-        const bool component = isUsed(entry.Name) || std::find(components.begin(), components.end(), entry.Name) != components.end();
+        const bool usedCode =
+            entry.Code >= 0 && entry.Code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(entry.Code));
+        const bool component =
+            isUsed(entry.Name) || std::find(components.begin(), components.end(), entry.Name) != components.end();
         if (!space && !usedCode && !component) {
             clearKept.Append(clear.GetData() + clearFrom, static_cast<std::size_t>(entryPrevious - clearFrom));
             clearFrom = entry.End;
@@ -631,6 +644,11 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
     m_segments[1].Length = static_cast<std::uint32_t>(secret.GetSize());
     clear = std::move(clearKept);
     m_segments[0].Length = static_cast<std::uint32_t>(clear.GetSize());
+}
+
+void RegisterPFBFileParserClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CPFBFileParser>(PFBFileParserClassName, type);
 }
 
 } // namespace Quillon

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Fonts/IFontSubsetter.h"
-
 #include "Tsl/Array.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"
+#include "Tsl/Registry.h"
 #include "Tsl/String.h"
 #include "Tsl/UnicodeSet.h"
 
@@ -83,5 +83,8 @@ private:
     bool m_written = false;
     Tsl::CUnicodeString m_fontName;
 };
+
+// Registers "Quillon.IPFBFileParser", which makes an empty parser.
+void RegisterPFBFileParserClass(Tsl::CRegistrationType type);
 
 } // namespace Quillon

@@ -2,10 +2,10 @@
 
 #include "Fonts/IFont.h"
 #include "Fonts/UnicodeCMapObject.h"
-#include "Typified.EmbeddedFontStreamDict.h"
-#include "Typified.FontDict.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.FontDict.h"
 
 namespace PdfFonts {
 
@@ -42,7 +42,10 @@ double CPdfFontWriter::GetCodeWidth(CFontCode code)
     return m_descriptor->FindRecordByCode(code, record) ? record.Width : -1.0;
 }
 
-std::int32_t CPdfFontWriter::GetGlyphRecordCount() { return m_descriptor->GetRecordCount(); }
+std::int32_t CPdfFontWriter::GetGlyphRecordCount()
+{
+    return m_descriptor->GetRecordCount();
+}
 
 CGlyphRecord CPdfFontWriter::GetGlyphRecord(std::int32_t index)
 {
@@ -55,7 +58,10 @@ CGlyphRecord CPdfFontWriter::GetGlyphRecord(std::int32_t index)
     return result;
 }
 
-bool CPdfFontWriter::IsEmbedded() { return GetPhysicalFontObject().IsEmbedded(); }
+bool CPdfFontWriter::IsEmbedded()
+{
+    return GetPhysicalFontObject().IsEmbedded();
+}
 
 Tsl::CPtr<Fonts::IFont> CPdfFontWriter::GetPhysicalFont()
 {
@@ -67,9 +73,15 @@ Tsl::CPtr<IFontUnicodeTranslator> CPdfFontWriter::CreateUnicodeTranslator()
     return Tsl::CPtr<IFontUnicodeTranslator>(new CPdfFontDescriptorUnicodeTranslator(m_descriptor));
 }
 
-Tsl::CPtr<IPdfFontMetrics> CPdfFontWriter::CreateMetrics() { return GetPhysicalFontObject().CreateMetrics(); }
+Tsl::CPtr<IPdfFontMetrics> CPdfFontWriter::CreateMetrics()
+{
+    return GetPhysicalFontObject().CreateMetrics();
+}
 
-Tsl::CPtr<Quillon::AutoTypified::IEmbeddedFontStreamDict> CPdfFontWriter::GetEmbeddedFontStream() { return nullptr; }
+Tsl::CPtr<Quillon::AutoTypified::IEmbeddedFontStreamDict> CPdfFontWriter::GetEmbeddedFontStream()
+{
+    return nullptr;
+}
 
 void CPdfFontWriter::WriteIfChanged(Fonts::IGlyphRemapping* remapping, bool force)
 {

@@ -1,7 +1,6 @@
 #include "Fonts/PhysicalFont.h"
 
 #include "Fonts/IFont.h"
-
 #include "Fonts/IGlyphsCreator.h"
 #include "Tsl/Registry.h"
 
@@ -11,7 +10,10 @@
 
 namespace PdfFonts {
 
-CGlyphIdSet::CGlyphIdSet(const CGlyphIdSet& other) { *this = other; }
+CGlyphIdSet::CGlyphIdSet(const CGlyphIdSet& other)
+{
+    *this = other;
+}
 
 CGlyphIdSet& CGlyphIdSet::operator=(const CGlyphIdSet& other)
 {
@@ -52,7 +54,10 @@ bool CGlyphIdSet::Contains(std::int32_t glyph) const noexcept
     return block && (block[(glyph & 255) >> 5] & (1u << (glyph & 31))) != 0;
 }
 
-bool CGlyphIdSet::IsEmpty() const noexcept { return GetCount() == 0; }
+bool CGlyphIdSet::IsEmpty() const noexcept
+{
+    return GetCount() == 0;
+}
 
 std::uint32_t CGlyphIdSet::GetCount() const noexcept
 {
@@ -144,11 +149,14 @@ CGlyphInfo CPhysicalFont::GetFirstGlyph(const Tsl::CUnicodeString& text)
     if (items.GetSize() == 1) {
         info.Text = text;
     } else {
-        const std::size_t from = static_cast<std::size_t>(std::clamp<std::int32_t>(items[0].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
-        std::size_t to = static_cast<std::size_t>(std::clamp<std::int32_t>(items[1].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
+        const std::size_t from = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(items[0].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
+        std::size_t to = static_cast<std::size_t>(
+            std::clamp<std::int32_t>(items[1].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
         // Glyphs of one cluster: the text of the cluster runs to the next cluster.
         for (std::size_t k = 1; k < items.GetSize() && to <= from; ++k)
-            to = static_cast<std::size_t>(std::clamp<std::int32_t>(items[k].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
+            to = static_cast<std::size_t>(
+                std::clamp<std::int32_t>(items[k].firstCharacter, 0, static_cast<std::int32_t>(units.size())));
         if (to <= from)
             to = units.size();
         info.Text = Tsl::CUnicodeString(units.substr(from, to - from));

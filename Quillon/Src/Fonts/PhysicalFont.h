@@ -4,7 +4,6 @@
 #pragma once
 
 #include "Fonts/PdfFontMetrics.h"
-
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"

@@ -34,7 +34,8 @@ bool IsSfnt(const Fonts::IFontData& data)
     if (data.GetSize() < 12)
         return false;
     const unsigned char* p = data.GetBytes();
-    return (p[0] == 0 && p[1] == 1 && p[2] == 0 && p[3] == 0) || (p[0] == 'O' && p[1] == 'T' && p[2] == 'T' && p[3] == 'O') ||
+    return (p[0] == 0 && p[1] == 1 && p[2] == 0 && p[3] == 0) ||
+           (p[0] == 'O' && p[1] == 'T' && p[2] == 'T' && p[3] == 'O') ||
            (p[0] == 't' && p[1] == 'r' && p[2] == 'u' && p[3] == 'e');
 }
 
@@ -176,7 +177,8 @@ Tsl::CString CPhysicalFontWriter::WriteTrueType(Fonts::IFontData& data)
     Tsl::CPtr<Fonts::ITrueTypeSubsetter> subsetter;
     services->CreateTrueTypeSubsetter(subsetter, data);
     TSL_CHECK_INTERNAL(subsetter != nullptr);
-    subsetter->SetUsedGlyphs(m_physicalFont->GetUsedGlyphSet().GetGlyphs(), UsedCharacters(m_physicalFont->GetUsedGlyphs()));
+    subsetter->SetUsedGlyphs(m_physicalFont->GetUsedGlyphSet().GetGlyphs(),
+                             UsedCharacters(m_physicalFont->GetUsedGlyphs()));
     Tsl::CPtr<Fonts::IGlyphRemapping> result = subsetter->GetResult();
     Tsl::CPtr<Quillon::AutoTypified::IFontFile2Object> file = m_fontDescriptor->GetOrCreateFontFile2(true);
     Tsl::CPtr<CStreamWriteObject> target(new CStreamWriteObject(file->GetStream().Get()));
@@ -214,7 +216,8 @@ Tsl::CString CPhysicalFontWriter::WriteType1(Fonts::IFontData& data)
 {
     Tsl::CArray<unsigned char> program;
     TSL_CHECK_INTERNAL(data.GetTable(0, program));
-    Tsl::CPtr<Quillon::CPFBFileParser> parser(new Quillon::CPFBFileParser(program, m_physicalFont->GetFont().GetName(0x409)));
+    Tsl::CPtr<Quillon::CPFBFileParser> parser(
+        new Quillon::CPFBFileParser(program, m_physicalFont->GetFont().GetName(0x409)));
     parser->ParseProgram();
     // A Type 1 program names its glyphs: they are kept by the characters they show.
     CGlyphIdSet characters;

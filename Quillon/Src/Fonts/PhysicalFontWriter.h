@@ -3,14 +3,13 @@
 // new glyphs.
 #pragma once
 
-#include "Fonts/PhysicalFont.h"
-
 #include "Fonts/IFontSubsetter.h"
+#include "Fonts/PhysicalFont.h"
 
 namespace Quillon::AutoTypified {
 class IFontDescriptorDict;
 class ITypifiedStream;
-}
+} // namespace Quillon::AutoTypified
 
 namespace PdfFonts {
 

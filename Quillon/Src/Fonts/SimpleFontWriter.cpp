@@ -5,13 +5,13 @@
 #include "Glyphmere/IPostscriptNames.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
-#include "Typified/EncodingArray.h"
 #include "Typified.EncodingDict.h"
 #include "Typified.FontDescriptorDict.h"
 #include "Typified.FontDict.h"
 #include "Typified.SimpleFontDict.h"
 #include "Typified.TrueTypeFontDict.h"
 #include "Typified.Type1FontDict.h"
+#include "Typified/EncodingArray.h"
 
 #include <array>
 
@@ -47,7 +47,8 @@ using namespace Quillon;
 using namespace Quillon::AutoTypified;
 
 CSimpleFontWriter::CSimpleFontWriter(IPdfFontDescriptor* descriptor, Quillon::AutoTypified::IFontDict* fontDictionary,
-                                     std::int32_t conformanceLevel, Quillon::AutoTypified::IFontDescriptorDict* fontDescriptor)
+                                     std::int32_t conformanceLevel,
+                                     Quillon::AutoTypified::IFontDescriptorDict* fontDescriptor)
     : CPdfFontWriter(descriptor, fontDictionary, conformanceLevel), m_fontDictionary(fontDictionary),
       m_fontDescriptor(fontDescriptor)
 {
@@ -87,8 +88,8 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
         widths[code] = record.Width;
         firstCode = std::min<std::int32_t>(firstCode, code);
         lastCode = std::max<std::int32_t>(lastCode, code);
-        characters[code] = record.Character != 0 ? record.Character
-                                                 : (record.Text.Std().empty() ? u'\0' : record.Text.Std()[0]);
+        characters[code] =
+            record.Character != 0 ? record.Character : (record.Text.Std().empty() ? u'\0' : record.Text.Std()[0]);
     }
     m_simpleFont->ClearWidths();
     m_simpleFont->SetFirstChar(firstCode);

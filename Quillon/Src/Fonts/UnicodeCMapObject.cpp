@@ -226,10 +226,14 @@ struct CUnicodeCMapRange {
 
 constexpr std::size_t MaxBlockLines = 100;
 
-// Whether the character entry continues the run that starts at (code, character).
-bool Continues(const CUnicodeCMapEntry& entry, std::uint32_t firstCode, char16_t firstCharacter)
+// Whether the character entry continues the run that starts at (code, character) and has
+// reached `lastCode`: the next code, and the next character in the same 256 characters,
+// since a range counts up in the last byte of its destination only. A code left out
+// between two entries ends the run, so that no code gets a character it was not given.
+bool Continues(const CUnicodeCMapEntry& entry, std::uint32_t firstCode, char16_t firstCharacter, std::uint32_t lastCode)
 {
-    return entry.character >= firstCharacter && (entry.code & 0xFF00) == (firstCode & 0xFF00) &&
+    return entry.character >= firstCharacter && entry.code == lastCode + 1 &&
+           (entry.code & 0xFF00) == (firstCode & 0xFF00) && (entry.character & 0xFF00) == (firstCharacter & 0xFF00) &&
            std::int64_t{entry.code} - firstCode == std::int64_t{entry.character} - firstCharacter;
 }
 
@@ -243,9 +247,11 @@ void BuildRanges(const std::vector<CUnicodeCMapEntry>& entries, CUnicodeCMapRang
         if (entry.character == 0) {
             singles.push_back(entry);
             state = None;
-        } else if (state == OpenRange && Continues(entry, ranges.back().firstCode, ranges.back().firstCharacter)) {
+        } else if (state == OpenRange &&
+                   Continues(entry, ranges.back().firstCode, ranges.back().firstCharacter, ranges.back().lastCode)) {
             ranges.back().lastCode = entry.code;
-        } else if (state == Pending && Continues(entry, singles.back().code, singles.back().character)) {
+        } else if (state == Pending &&
+                   Continues(entry, singles.back().code, singles.back().character, singles.back().code)) {
             ranges.push_back(CUnicodeCMapRange{singles.back().code, entry.code, singles.back().character});
             singles.pop_back();
             state = OpenRange;
@@ -304,7 +310,7 @@ void AppendBlocks(Tsl::CString& out, const std::vector<T>& items, const char* be
 Tsl::CString CUnicodeCMapObject::BuildProgram() const
 {
     Tsl::CString out;
-    out += "/CIDInit /ProcSet findresource begin 12 dict begin begincmap CIDSystemInfo << /Registry(Adobe) "
+    out += "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry(Adobe) "
            "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
 
     CUnicodeCMapRange intervals[2];

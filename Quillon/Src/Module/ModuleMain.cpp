@@ -21,8 +21,10 @@
 #include "Documents/SignatureFieldMaker.h"
 #include "Fonts/PdfCMapCache.h"
 #include "Fonts/PdfEncodingUnicodeSet.h"
+#include "Fonts/PFBFileParser.h"
 #include "Fonts/UnicodeCMapObject.h"
 #include "Fonts/DescendantFontObject.h"
+#include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -112,6 +114,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     PdfFonts::RegisterEncodingUnicodeSetClasses(type);
     RegisterUnicodeCMapClasses(type);
     RegisterDescendantFontClasses(type);
+    RegisterPFBFileParserClass(type);
+    RegisterTextRenderingClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);

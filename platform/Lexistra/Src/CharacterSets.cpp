@@ -10,4 +10,6 @@ bool IsNonSpacingMark(char16_t character)
     return u_charType(static_cast<UChar32>(character)) == U_NON_SPACING_MARK;
 }
 
+bool IsLetter(char16_t character) { return u_isalpha(static_cast<UChar32>(character)) != 0; }
+
 } // namespace Lexistra

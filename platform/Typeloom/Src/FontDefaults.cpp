@@ -12,7 +12,10 @@ std::uint32_t ReadU32(const unsigned char* p) noexcept
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-std::uint16_t ReadU16(const unsigned char* p) noexcept { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint16_t ReadU16(const unsigned char* p) noexcept
+{
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 
 } // namespace
 

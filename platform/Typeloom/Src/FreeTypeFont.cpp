@@ -283,7 +283,9 @@ Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
         kind = Fonts::FDK_CFF;
     else if (name.Std() != "TrueType")
         return nullptr; // other formats are not embedded
-    return Tsl::CPtr<Fonts::IFontData>(new CFontData(m_data, name, kind));
+    if (!m_fontData)
+        m_fontData = Tsl::CPtr<Fonts::IFontData>(new CFontData(m_data, name, kind));
+    return m_fontData;
 }
 
 } // namespace Typeloom

@@ -54,6 +54,7 @@ private:
     bool m_hasSymbolMap = false;
     bool m_nameMapBuilt = false;
     std::map<char32_t, int> m_nameMap; // glyphs by the value of their names, for fonts without a Unicode map
+    Tsl::CPtr<Fonts::IFontData> m_fontData; // made on first need and shared: the program never changes
 };
 
 } // namespace Typeloom

@@ -3,9 +3,8 @@
 // program, a font without one) is shaped one character to one glyph.
 #include "GlyphsCreator.h"
 
-#include <hb.h>
-
 #include <algorithm>
+#include <hb.h>
 #include <memory>
 #include <vector>
 
@@ -34,9 +33,9 @@ CShapingFont OpenShapingFont(Fonts::IFont& font)
     if (!result.data || result.data->GetDataKind() == Fonts::FDK_TYPE1 || result.data->GetSize() == 0 ||
         result.data->GetSize() > 0x7FFFFFFFu)
         return result;
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(result.data->GetBytes()),
-                                     static_cast<unsigned int>(result.data->GetSize()), HB_MEMORY_MODE_READONLY, nullptr,
-                                     nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(result.data->GetBytes()),
+                       static_cast<unsigned int>(result.data->GetSize()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     if (hb_face_get_glyph_count(face) == 0) {
@@ -50,7 +49,10 @@ CShapingFont OpenShapingFont(Fonts::IFont& font)
     return result;
 }
 
-bool IsBlank(char16_t unit) noexcept { return unit == u' ' || unit == 0x00A0 || unit == 0x3000 || unit == u'\t'; }
+bool IsBlank(char16_t unit) noexcept
+{
+    return unit == u' ' || unit == 0x00A0 || unit == 0x3000 || unit == u'\t';
+}
 
 std::int32_t Advance(Fonts::IFont& font, hb_font_t* shaping, std::uint16_t glyph, bool vertical)
 {
@@ -95,10 +97,12 @@ void CGlyphsCreator::CreateGlyphs(const Tsl::CUnicodeString& text, Fonts::IFont&
     }
     std::unique_ptr<hb_buffer_t, CHbBufferDeleter> buffer(hb_buffer_create());
     hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(units.data()), static_cast<int>(units.size()),
-                        0, static_cast<int>(units.size()));
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(units.data()),
+                        static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
     hb_buffer_guess_segment_properties(buffer.get());
-    hb_buffer_set_direction(buffer.get(), vertical ? HB_DIRECTION_TTB : rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_direction(buffer.get(), vertical      ? HB_DIRECTION_TTB
+                                          : rightToLeft ? HB_DIRECTION_RTL
+                                                        : HB_DIRECTION_LTR);
     hb_shape(shaping.font.get(), buffer.get(), nullptr, 0);
     unsigned int count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
@@ -111,7 +115,8 @@ void CGlyphsCreator::CreateGlyphs(const Tsl::CUnicodeString& text, Fonts::IFont&
         item.glyph = static_cast<std::uint16_t>(infos[at].codepoint <= 0xFFFF ? infos[at].codepoint : 0);
         item.firstCharacter = static_cast<std::int32_t>(std::min<std::size_t>(infos[at].cluster, units.size() - 1));
         const char16_t unit = units[static_cast<std::size_t>(item.firstCharacter)];
-        item.justification = IsBlank(unit) ? Fonts::GJ_BLANK : (unit == 0x0640 ? Fonts::GJ_ARABIC_BLANK : Fonts::GJ_CHARACTER);
+        item.justification =
+            IsBlank(unit) ? Fonts::GJ_BLANK : (unit == 0x0640 ? Fonts::GJ_ARABIC_BLANK : Fonts::GJ_CHARACTER);
         item.zeroWidth = (vertical ? positions[at].y_advance : positions[at].x_advance) == 0 ? 1 : 0;
         items.Add(item);
     }

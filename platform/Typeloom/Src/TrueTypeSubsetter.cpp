@@ -2,10 +2,9 @@
 // order, glyph 0 first, with the character-map entries of the used characters.
 #include "FontServices.h"
 
+#include <cstring>
 #include <hb-subset.h>
 #include <hb.h>
-
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -85,8 +84,9 @@ private:
     {
         if (m_program.empty() || m_program.size() > 0x7FFFFFFFu)
             Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"subset program");
-        CBlob blob(hb_blob_create(reinterpret_cast<const char*>(m_program.data()), static_cast<unsigned int>(m_program.size()), HB_MEMORY_MODE_READONLY,
-                                  nullptr, nullptr));
+        CBlob blob(hb_blob_create(reinterpret_cast<const char*>(m_program.data()),
+                                  static_cast<unsigned int>(m_program.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                  nullptr));
         CFace face(hb_face_create(blob.get(), 0));
         std::unique_ptr<hb_subset_input_t, CInputDeleter> input(hb_subset_input_create_or_fail());
         if (!input)

@@ -1,433 +1,736 @@
-// The fonts made for new text: the descriptor that codes glyphs, the cluster that chooses
-// encodings, the cluster writer and the creatable font set, over fake outside fonts (for
-// exact numbers) and over the installed free fonts.
+// The fonts the library makes for new text: the physical font over an outside font, the
+// simple font writer and the font program writer, over the installed free fonts and over
+// a font of test whose numbers the tests choose. The written documents are judged by
+// qpdf, pdffonts and pdftotext.
 #include "Documents/PdfDocumentImpl.h"
-#include "Fonts/CompositeFontWriter.h"
-#include "Fonts/PdfCreatableFontSet.h"
-#include "Fonts/PdfFontCluster.h"
-#include "Fonts/PdfFontClusterWriter.h"
-#include "Fonts/PdfFontDescriptor.h"
-#include "Fonts/PdfFontStorage.h"
-#include "Fonts/PhysicalFont.h"
-
 #include "ErrorTestSupport.h"
-#include "RoundTripSupport.h"
 #include "Fonts/IFontServices.h"
-#include "Fonts/IFontSubsetter.h"
-#include "Quillon/PdfWarningCallback.h"
-#include "Typified.CIDFontDict.h"
-#include "Typified.CIDSystemInfoDict.h"
+#include "Fonts/IGlyphsCreator.h"
+#include "Fonts/PhysicalFont.h"
+#include "Fonts/PhysicalFontWriter.h"
+#include "Fonts/SimpleFontWriter.h"
+#include "InstalledFontSupport.h"
+#include "PdfFontsListing.h"
+#include "RoundTripSupport.h"
+#include "SaveTestSupport.h"
+#include "Tsl/Registry.h"
+#include "Typified.EmbeddedFontStreamDict.h"
+#include "Typified.EncodingDict.h"
 #include "Typified.FontDescriptorDict.h"
 #include "Typified.FontDict.h"
-#include "Typified.Type0FontDict.h"
-#include "Lexistra/Lexistra.h"
+#include "Typified.FontFile1Object.h"
+#include "Typified.FontFile2Object.h"
+#include "Typified.FontFile3Object.h"
+#include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.SimpleFontDict.h"
+#include "Typified.TrueTypeFontDict.h"
+#include "Typified.Type1FontDict.h"
+#include "Typified/EncodingArray.h"
+#include "Typified/TypifiedObjectsFactory.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <vector>
 
 namespace {
 
-namespace AT = Quillon::AutoTypified;
-using PdfFonts::CCodeAndFont;
-using PdfFonts::CDescriptorGlyphRecord;
-using PdfFonts::CFontCode;
-using PdfFonts::CFontKey;
-using PdfFonts::CGlyphDescription;
-using PdfFonts::CPdfFontCluster;
-using PdfFonts::CPdfFontDescriptor;
+using namespace PdfFonts;
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
 
-// Program bytes that stand for an embeddable TrueType program.
-class CFakeFontData final : public Fonts::IFontData {
+const char* const LiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const LiberationSansItalic = "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf";
+const char* const NimbusSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+const char* const NimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+using FontTest::OpenInstalledFont;
+
+#define OPEN_OR_SKIP(variable, path)                                                                                   \
+    Tsl::CPtr<Fonts::IFont> variable = OpenInstalledFont(path);                                                        \
+    if (!variable)                                                                                                     \
+    GTEST_SKIP() << path << " is missing (scripts/packages.sh installs it)"
+
+// A font of test: glyph g stands for the character 'A' + g - 1, with the numbers chosen.
+class CTestFont final : public Fonts::IFont {
 public:
-    std::size_t GetSize() const override { return 4; }
-    const unsigned char* GetBytes() const override { return m_bytes; }
-    Tsl::CString GetFormat() const override { return "TrueType"; }
-    int GetDataKind() const override { return Fonts::FDK_TRUETYPE; }
+    int kind = Fonts::FK_TRUETYPE;
+    int faceFlags = 0;
+    int unitsPerEm = 2048;
+    int horizontalAdvance = 1234;
+    int verticalAdvance = 2048;
+    int dataKind = -1; // no program
+    Tsl::CArray<unsigned char> program;
 
-private:
-    const unsigned char m_bytes[4] = {0, 1, 0, 0};
-};
-
-// An outside font of one kind with or without a program; every character has the glyph
-// of its code, widths are 500.
-class CFakeFont final : public Fonts::IFont {
-public:
-    int fontType = Fonts::FT_OUTLINE;
-    bool withProgram = false;
-    bool restricted = false; // the licence forbids embedding
-
-    Tsl::CUnicodeString GetPostScriptName() override { return u"Fake"; }
-    Tsl::CUnicodeString GetFamilyName() override { return u"Fake"; }
+    Tsl::CUnicodeString GetPostScriptName() override { return Tsl::CUnicodeString(u"TestFont-Regular"); }
+    Tsl::CUnicodeString GetFamilyName() override { return Tsl::CUnicodeString(u"TestFont"); }
     int GetStyle() override { return 0; }
-    int GetGlyphCount() override { return 65535; }
-    Tsl::CUnicodeString GetName(int) override { return u"Fake"; }
-    int GetUnitsPerEm() override { return 1000; }
-    void GetFontMetrics(Fonts::CFontMetrics& metrics) override { metrics.unitsPerEm = 1000; }
-    bool HasVerticalMetrics() override { return false; }
+    int GetGlyphCount() override { return 27; }
+    Tsl::CUnicodeString GetName(int) override { return Tsl::CUnicodeString(u"Test Font"); }
+    int GetUnitsPerEm() override { return unitsPerEm; }
+    void GetFontMetrics(Fonts::CFontMetrics& metrics) override
+    {
+        metrics.unitsPerEm = unitsPerEm;
+        metrics.ascent = 1800;
+        metrics.descent = -400;
+        metrics.italicAngle = -9;
+        metrics.flags = 32;
+        metrics.fontBox = {0, 1800, 2000, -400};
+    }
+    bool HasVerticalMetrics() override { return true; }
     Tsl::CString GetGlyphName(int) override { return {}; }
     int GetGlyphIndexByName(const Tsl::CString&) override { return -1; }
-    int GetFontType() override { return fontType; }
-    bool HasCharacter(char16_t) override { return true; }
-    int GetGlyphIndex(char16_t character, int) override { return character; }
+    int GetFontType() override { return Fonts::FT_OUTLINE; }
+    bool HasCharacter(char16_t c) override { return GetGlyphIndex(c, 0) > 0; }
+    int GetGlyphIndex(char16_t c, int) override { return c >= u'A' && c <= u'Z' ? c - u'A' + 1 : -1; }
     void GetGlyphMetrics(int, Fonts::CGlyphMetrics& metrics) override
     {
-        metrics.unitsPerEm = 1000;
-        metrics.horizontalAdvance = 500;
-        metrics.verticalAdvance = 1000;
+        metrics.unitsPerEm = unitsPerEm;
+        metrics.horizontalAdvance = horizontalAdvance;
+        metrics.verticalAdvance = verticalAdvance;
     }
-    int GetGlyphIndexForCodePoint(char32_t codePoint) override { return static_cast<int>(codePoint); }
-    Tsl::CPtr<Fonts::IFontData> GetFontData() override
+    int GetGlyphIndexForCodePoint(char32_t c) override
     {
-        return withProgram ? Tsl::CPtr<Fonts::IFontData>(new CFakeFontData()) : nullptr;
+        return c < 0x10000 ? GetGlyphIndex(static_cast<char16_t>(c), 0) : -1;
     }
+    Tsl::CPtr<Fonts::IFontData> GetFontData() override;
+    int GetFontKind() override { return kind; }
     void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override
     {
         Fonts::IFont::GetFaceMetrics(metrics);
-        if (restricted)
-            metrics.faceFlags |= Fonts::FFF_EMBEDDING_RESTRICTED;
+        metrics.faceFlags |= faceFlags;
     }
 };
 
-Tsl::CPtr<Fonts::IFont> FakeFont(int fontType = Fonts::FT_OUTLINE, bool withProgram = false, bool restricted = false)
-{
-    Tsl::CPtr<CFakeFont> font(new CFakeFont());
-    font->fontType = fontType;
-    font->withProgram = withProgram;
-    font->restricted = restricted;
-    return Tsl::CPtr<Fonts::IFont>(font.Get());
-}
-
-// A font collection of one font under one family.
-class CFakeCollection final : public Fonts::IFontCollection {
+class CTestData final : public Fonts::IFontData {
 public:
-    Tsl::CPtr<Fonts::IFont> font = FakeFont(Fonts::FT_OUTLINE, true, true);
-    void FindFont(Tsl::CPtr<Fonts::IFont>& found, const Tsl::CUnicodeString& family, int, int) override
+    CTestData(int kind, const Tsl::CArray<unsigned char>& bytes) : m_kind(kind), m_bytes(bytes) {}
+    std::size_t GetSize() const override { return m_bytes.GetSize(); }
+    const unsigned char* GetBytes() const override { return m_bytes.GetData(); }
+    Tsl::CString GetFormat() const override { return Tsl::CString("CFF"); }
+    int GetDataKind() const override { return m_kind; }
+
+private:
+    int m_kind;
+    Tsl::CArray<unsigned char> m_bytes;
+};
+
+Tsl::CPtr<Fonts::IFontData> CTestFont::GetFontData()
+{
+    if (dataKind < 0)
+        return nullptr;
+    return Tsl::CPtr<Fonts::IFontData>(new CTestData(dataKind, program));
+}
+
+// The glyph table of a created font for the tests: codes chosen by the caller or given in
+// order of first use.
+class CTestDescriptor final : public IPdfFontDescriptor {
+public:
+    CTestDescriptor(CPhysicalFont* font, bool vertical = false) : m_font(font), m_vertical(vertical) {}
+
+    bool failReads = false;
+
+    CFontCode Add(const Tsl::CUnicodeString& text, std::int32_t glyph, double width, int code = -1,
+                  char16_t character = 0)
     {
-        found = family == Tsl::CUnicodeString(u"Restricted") ? font : nullptr;
+        CDescriptorGlyphRecord record;
+        record.Text = text;
+        record.Glyph = glyph;
+        record.Width = width;
+        record.Character = character;
+        record.Code = CFontCode(static_cast<std::uint16_t>(code < 0 ? m_records.size() : code), false);
+        m_records.push_back(record);
+        m_font->AddUsedGlyph(CGlyphInfo{text, glyph, width, character});
+        return record.Code;
     }
-};
-
-CGlyphDescription Glyph(const char16_t* text, std::int32_t glyph, char16_t form = 0)
-{
-    return {Tsl::CUnicodeString(text), glyph, 500.0, form};
-}
-
-struct CDescriptors : ::testing::Test {
-    Tsl::CPtr<CPdfFontCluster> cluster{new CPdfFontCluster({u"Fake"}, FakeFont(), 0)};
-
-    Tsl::CPtr<CPdfFontDescriptor> Descriptor(std::int32_t id)
+    // Each glyph of the text in the physical font, in order; the codes shown.
+    std::string AddText(const std::u16string& text)
     {
-        return Tsl::CPtr<CPdfFontDescriptor>(new CPdfFontDescriptor(cluster.Get(), id));
+        std::string codes;
+        for (std::size_t at = 0; at < text.size();) {
+            const CGlyphInfo glyph = m_font->GetFirstGlyph(Tsl::CUnicodeString(text.substr(at)));
+            EXPECT_GE(glyph.Glyph, 1);
+            if (glyph.Glyph < 1)
+                break;
+            CDescriptorGlyphRecord found;
+            CFontCode code;
+            if (FindRecordByText(glyph.Text, found))
+                code = found.Code;
+            else
+                code = Add(glyph.Text, glyph.Glyph, glyph.Width);
+            codes.push_back(static_cast<char>(code.Value));
+            at += glyph.Text.Std().size();
+        }
+        return codes;
+    }
+
+    std::int32_t GetRecordCount() const override { return static_cast<std::int32_t>(m_records.size()); }
+    CDescriptorGlyphRecord GetRecordAt(std::int32_t index) const override
+    {
+        if (failReads)
+            Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+        return m_records.at(static_cast<std::size_t>(index));
+    }
+    bool FindRecordByCode(CFontCode code, CDescriptorGlyphRecord& record) const override
+    {
+        for (const CDescriptorGlyphRecord& r : m_records)
+            if (r.Code == code) {
+                record = r;
+                return true;
+            }
+        return false;
+    }
+    bool FindRecordByText(const Tsl::CUnicodeString& text, CDescriptorGlyphRecord& record) const override
+    {
+        for (auto r = m_records.rbegin(); r != m_records.rend(); ++r)
+            if (r->Text == text) {
+                record = *r;
+                return true;
+            }
+        return false;
+    }
+    CPhysicalFont* GetPhysicalFont() const override { return m_font; }
+    bool IsVertical() const override { return m_vertical; }
+
+private:
+    CPhysicalFont* m_font;
+    bool m_vertical;
+    std::vector<CDescriptorGlyphRecord> m_records;
+};
+
+Tsl::CPtr<CPhysicalFont> Physical(Fonts::IFont* font, bool embed, bool vertical = false)
+{
+    Tsl::CPtr<CPhysicalFont> physical(new CPhysicalFont(font, vertical));
+    physical->SetEmbeddingRequested(embed);
+    return physical;
+}
+
+// A new document with one page and the factory of its typed dictionaries.
+struct CNewDocument {
+    Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+    IPageObject* page = document->CreatePage();
+
+    template <class I> Tsl::CPtr<I> Make(const char16_t* name)
+    {
+        Tsl::CPtr<ITypifiedItem> item;
+        pdf.GetTypifiedFactory()->CreateTypifiedNew(item, Tsl::CUnicodeString(name));
+        return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+    }
+    Tsl::CPtr<IFontDict> Font() { return Make<IFontDict>(u"Typified.FontDict"); }
+    Tsl::CPtr<IFontDescriptorDict> Descriptor() { return Make<IFontDescriptorDict>(u"Typified.FontDescriptorDict"); }
+};
+
+// A created font under test in a new document: its physical font, glyph table, font and
+// font descriptor dictionaries, and the program writer of its descriptor.
+struct CCreated : CNewDocument {
+    Tsl::CPtr<CPhysicalFont> physical;
+    Tsl::CPtr<CTestDescriptor> descriptor;
+    Tsl::CPtr<IFontDict> dict;
+    Tsl::CPtr<IFontDescriptorDict> fd;
+    Tsl::CPtr<CPhysicalFontWriter> program;
+
+    CCreated(Fonts::IFont* font, bool embed)
+        : physical(Physical(font, embed)), descriptor(new CTestDescriptor(physical.Get())), dict(Font()),
+          fd(Descriptor()), program(new CPhysicalFontWriter(physical.Get(), fd.Get()))
+    {
+    }
+    Tsl::CPtr<CSimpleFontWriter> MakeSimple() const
+    {
+        return Tsl::CPtr<CSimpleFontWriter>(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
     }
 };
 
-TEST_F(CDescriptors, FirstUseCodesCountFromZeroUpTo256)
+std::string StreamBytes(ITypifiedStream& stream)
 {
-    auto descriptor = Descriptor(PdfFonts::CreatedEncoding_FirstUse);
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"a", 10)).Code, CFontCode(0, false));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"b", 11)).Code, CFontCode(1, false));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"c", 12)).Code, CFontCode(2, false));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"b", 11)).Code, CFontCode(1, false)) << "the same glyph, the same code";
-    EXPECT_EQ(descriptor->GetRecordCount(), 3);
-    for (std::int32_t glyph = 13; glyph < 13 + 253; ++glyph)
-        EXPECT_TRUE(descriptor->AssignCode(Glyph(u"x", glyph)).Code.IsValid());
-    EXPECT_EQ(descriptor->GetRecordCount(), 256);
-    EXPECT_FALSE(descriptor->CanTake(u"y", 999));
-    const CDescriptorGlyphRecord refused = descriptor->AssignCode(Glyph(u"y", 999));
-    EXPECT_EQ(refused.Glyph, -1);
-    EXPECT_FALSE(refused.Code.IsValid());
-    EXPECT_TRUE(descriptor->IsSingleByte());
+    std::string bytes(static_cast<std::size_t>(stream.GetLength()), '\0');
+    if (!bytes.empty())
+        stream.Read(0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return bytes;
 }
 
-TEST_F(CDescriptors, IdentityCodesStartAtOneAndFollowTheText)
+std::vector<std::string> DifferencesOf(ISimpleFontDict& font)
 {
-    auto descriptor = Descriptor(PdfFonts::CreatedEncoding_Identity);
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"f", 7)).Code, CFontCode(1, true));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"fi", 7)).Code, CFontCode(2, true)) << "another text, another record";
-    EXPECT_EQ(descriptor->GetRecordCount(), 2);
-    EXPECT_FALSE(descriptor->IsSingleByte());
-}
-
-TEST_F(CDescriptors, WinAnsiCodesFollowTheCharacterOrItsPresentationForm)
-{
-    auto descriptor = Descriptor(PdfFonts::CreatedEncoding_WinAnsi);
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"A", 36)).Code, CFontCode(65, false));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"\u20AC", 200)).Code, CFontCode(128, false));
-    EXPECT_EQ(descriptor->AssignCode(Glyph(u"x", 300, u'B')).Code, CFontCode(66, false));
-    // Another glyph of A clashes with code 65; the same glyph does not.
-    EXPECT_FALSE(descriptor->CanTake(u"A", 37));
-    EXPECT_TRUE(descriptor->CanTake(u"A", 36));
-    EXPECT_TRUE(descriptor->CanTake(u"C", 40));
-}
-
-TEST_F(CDescriptors, LookupsAnswerTheLatestRecordOfAText)
-{
-    auto descriptor = Descriptor(PdfFonts::CreatedEncoding_Identity);
-    descriptor->AssignCode(Glyph(u"a", 1));
-    descriptor->AssignCode(Glyph(u"a", 2));
-    CDescriptorGlyphRecord record;
-    ASSERT_TRUE(descriptor->FindRecordByText(u"a", record));
-    EXPECT_EQ(record.Glyph, 2);
-    ASSERT_TRUE(descriptor->FindRecordByCode(CFontCode(1, true), record));
-    EXPECT_EQ(record.Glyph, 1);
-    EXPECT_FALSE(descriptor->FindRecordByCode(CFontCode(1, false), record));
-    EXPECT_FALSE(descriptor->FindRecordByText(u"b", record));
-}
-
-TEST_F(CDescriptors, AGlyphWithoutCodeChangesNothing)
-{
-    auto descriptor = Descriptor(PdfFonts::CreatedEncoding_WinAnsi);
-    const std::size_t used = cluster->GetPhysicalFont()->GetUsedGlyphs().GetSize();
-    for (const CGlyphDescription& description :
-         {Glyph(u"a", -1), CGlyphDescription{u"a", 5, -1.0, 0},
-          // No WinAnsi code: refused before the glyph counts as used.
-          Glyph(u"\u4E00", 77)}) {
-        const CDescriptorGlyphRecord record = descriptor->AssignCode(description);
-        EXPECT_EQ(record.Glyph, -1);
-        EXPECT_EQ(record.Code, CFontCode::NoCode());
+    std::vector<std::string> items;
+    Tsl::CPtr<IEncodingDict> encoding = font.GetEncodingAsDict();
+    if (!encoding)
+        return {"no encoding"};
+    Tsl::CPtr<IEncodingArray> differences = encoding->GetDifferences();
+    for (std::int32_t i = 0; differences && i < differences->GetCount(); ++i) {
+        if (differences->GetElementKindAt(i) == 0 || !differences->GetNameAt(i).Std().empty())
+            items.push_back(differences->GetNameAt(i).Std().empty() ? std::to_string(differences->GetIntAt(i))
+                                                                    : "/" + differences->GetNameAt(i).Std());
+        else
+            items.push_back(std::to_string(differences->GetIntAt(i)));
     }
-    EXPECT_EQ(descriptor->GetRecordCount(), 0);
-    EXPECT_EQ(cluster->GetPhysicalFont()->GetUsedGlyphs().GetSize(), used);
-    descriptor->AssignCode(Glyph(u"a", 66));
-    EXPECT_EQ(cluster->GetPhysicalFont()->GetUsedGlyphs().GetSize(), used + 1);
+    return items;
 }
 
-TEST_F(CDescriptors, CollectionCodesAreTheCIDsOfTheCharacter)
+// -- the used-glyph set ---------------------------------------------------------------
+
+TEST(GlyphIdSet, KeepsGlyphsOnceInBlocksOf256AndHashesEqualSetsAlike)
 {
-    auto japanese = Descriptor(PdfFonts::CreatedEncoding_Japan1_2);
-    const CFontCode code = japanese->AssignCode(Glyph(u"\u3042", 900)).Code;
-    EXPECT_TRUE(code.TwoByte);
-    EXPECT_GT(code.Value, 0);
-    // A character the collection lacks gets no code (not the two-byte 0xFFFF).
-    EXPECT_EQ(japanese->ChooseCode(u'\u0001'), CFontCode::NoCode());
-    EXPECT_EQ(japanese->AssignCode(Glyph(u"\u0001", 901)).Glyph, -1);
+    CGlyphIdSet set;
+    EXPECT_EQ(set.Hash(), 0u);
+    EXPECT_EQ(CPhysicalFont::MakeSubsetTag(set.Hash()).Std(), "AAAAAA");
+    EXPECT_TRUE(set.Add(0));
+    EXPECT_TRUE(set.Add(65535));
+    EXPECT_FALSE(set.Add(65535));
+    EXPECT_FALSE(set.Add(-1));
+    EXPECT_FALSE(set.Add(65536));
+    EXPECT_NE(set.GetBlock(0), nullptr);
+    EXPECT_NE(set.GetBlock(255), nullptr);
+    EXPECT_EQ(set.GetBlock(1), nullptr);
+    EXPECT_TRUE(set.Contains(65535));
+    EXPECT_FALSE(set.Contains(300));
+    EXPECT_EQ(set.GetCount(), 2u);
+    const Tsl::CArray<std::uint16_t> glyphs = set.GetGlyphs();
+    ASSERT_EQ(glyphs.GetSize(), 2u);
+    EXPECT_EQ(glyphs[0], 0);
+    EXPECT_EQ(glyphs[1], 65535);
+    CGlyphIdSet copy(set);
+    EXPECT_EQ(copy.Hash(), set.Hash());
+    copy.Add(7);
+    EXPECT_NE(copy.Hash(), set.Hash());
+    // One glyph in block 0: h = b of block 0, the fold of its words (bit 1 of word 0).
+    CGlyphIdSet one;
+    one.Add(1);
+    std::uint32_t expected = 2;
+    for (int w = 1; w < 8; ++w)
+        expected *= 33u;
+    EXPECT_EQ(one.Hash(), expected);
+    // The first letter is the least significant digit.
+    EXPECT_EQ(CPhysicalFont::MakeSubsetTag(1).Std(), "BAAAAA");
+    EXPECT_EQ(CPhysicalFont::MakeSubsetTag(26).Std(), "ABAAAA");
 }
 
-TEST_F(CDescriptors, BadConstructionIsAnInternalError)
+// -- the physical font ------------------------------------------------------------------
+
+TEST(PhysicalFont, AddsAGlyphOnceKeepingTheFirstRecord)
 {
-    ErrorTest::ExpectInternalError([] { Tsl::CPtr<CPdfFontDescriptor> none(new CPdfFontDescriptor(nullptr, 1)); });
-    ErrorTest::ExpectInternalError([&] { Descriptor(-1); });
-    ErrorTest::ExpectInternalError([&] { Descriptor(10); });
+    Tsl::CPtr<CTestFont> font(new CTestFont());
+    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
+    physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), 1, 602.0, 0});
+    physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"a"), 1, 1.0, 0});
+    physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"B"), 2, 602.0, 0});
+    ASSERT_EQ(physical->GetUsedGlyphs().GetSize(), 2u);
+    EXPECT_EQ(physical->GetUsedGlyphs()[0].Text, Tsl::CUnicodeString(u"A"));
+    EXPECT_EQ(physical->GetUsedGlyphs()[0].Width, 602.0);
+    EXPECT_TRUE(physical->GetUsedGlyphSet().Contains(2));
+    EXPECT_EQ(physical->GetSubsetFontName().Std(),
+              CPhysicalFont::MakeSubsetTag(physical->GetUsedGlyphSet().Hash()).Std() + "+TestFont-Regular");
+    ErrorTest::ExpectInternalError([] { Tsl::CPtr<CPhysicalFont> none(new CPhysicalFont(nullptr, false)); });
 }
 
-// Encoding ids ------------------------------------------------------------------------------------
-
-struct TEncodingCase {
-    const char* what;
-    int fontType;
-    bool withProgram;
-    std::int32_t level;
-    bool vertical;
-    const char16_t* text;
-    std::uint16_t language;
-    std::int32_t id;
-};
-
-TEST(CPdfFontCluster, ChoosesTheEncodingOfAGlyph)
+TEST(PhysicalFont, WidthsAreTruncatedThousandthsOfTheHorizontalOrVerticalAdvance)
 {
-    const TEncodingCase cases[] = {
-        {"Latin, no PDF/A", Fonts::FT_OUTLINE, false, 0, false, u"A", 0x409, 1},
-        {"Latin, vertical", Fonts::FT_OUTLINE, false, 0, true, u"A", 0x409, 2},
-        {"a ligature", Fonts::FT_OUTLINE, false, 0, false, u"fi", 0x409, 2},
-        {"PDF/A with a program", Fonts::FT_OUTLINE, true, 4, false, u"A", 0x409, 2},
-        {"PDF/A with a program, Japanese", Fonts::FT_OUTLINE, true, 4, false, u"\u3042", 0x411, 2},
-        {"PDF/A without a program", Fonts::FT_OUTLINE, false, 4, false, u"A", 0x409, 2},
-        {"language 255 reads as English", Fonts::FT_OUTLINE, false, 0, false, u"A", 255, 1},
-        {"Japanese", Fonts::FT_OUTLINE, false, 0, false, u"\u3042", 0x411, 7},
-        {"Japanese, not in the collection", Fonts::FT_OUTLINE, false, 0, false, u"\uE123", 0x411, 2},
-        {"Korean", Fonts::FT_OUTLINE, false, 0, false, u"\uAC00", 0x412, 9},
-        {"simplified Chinese", Fonts::FT_OUTLINE, false, 0, false, u"\u4E00", 0x804, 3},
-        {"traditional Chinese", Fonts::FT_OUTLINE, false, 0, false, u"\u4E00", 0x404, 5},
-        {"single-byte only, no PDF/A", Fonts::FT_TYPE1, false, 0, false, u"A", 0x409, 1},
-        {"single-byte only, PDF/A, ASCII", Fonts::FT_TYPE1, true, 2, false, u"A", 0x409, 0},
-        {"single-byte only, PDF/A, e acute", Fonts::FT_TYPE1, true, 2, false, u"\u00E9", 0x409, 1},
-        {"single-byte only, PDF/A, two characters", Fonts::FT_TYPE1, true, 2, false, u"AB", 0x409, 1},
-    };
-    for (const TEncodingCase& c : cases) {
-        CFontKey key{u"Fake"};
-        key.Vertical = c.vertical;
-        Tsl::CPtr<CPdfFontCluster> cluster(new CPdfFontCluster(key, FakeFont(c.fontType, c.withProgram), c.level));
-        EXPECT_EQ(cluster->ChooseEncodingId(c.text, c.language), c.id) << c.what;
+    Tsl::CPtr<CTestFont> font(new CTestFont());
+    EXPECT_EQ(Physical(font.Get(), false)->GetGlyphWidth(1), 602.0); // 1234 * 1000 / 2048 = 602.5...
+    EXPECT_EQ(Physical(font.Get(), false, true)->GetGlyphWidth(1), 1000.0);
+    font->unitsPerEm = 0;
+    ErrorTest::ExpectInternalError([&] { Physical(font.Get(), false)->GetGlyphWidth(1); });
+}
+
+TEST(PhysicalFont, EmbeddingIsForbiddenByTheFontKindOrItsLicenceBits)
+{
+    const struct {
+        int kind;
+        int flags;
+        bool embeddable;
+    } cases[] = {{Fonts::FK_TRUETYPE, 0, true},
+                 {Fonts::FK_STANDARD, 0, false},
+                 {Fonts::FK_TRUETYPE, Fonts::FFF_EMBEDDING_RESTRICTED, false},
+                 {Fonts::FK_OPENTYPE, Fonts::FFF_BITMAP_EMBEDDING_ONLY, false},
+                 {Fonts::FK_TYPE1, Fonts::FFF_BOLD, true}};
+    for (const auto& c : cases) {
+        Tsl::CPtr<CTestFont> font(new CTestFont());
+        font->kind = c.kind;
+        font->faceFlags = c.flags;
+        Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), true);
+        EXPECT_EQ(physical->IsNotEmbeddable(), !c.embeddable) << c.kind << " " << c.flags;
+        EXPECT_EQ(physical->IsEmbedded(), c.embeddable);
+        EXPECT_FALSE(Physical(font.Get(), false)->IsEmbedded());
     }
 }
 
-TEST(CPdfFontCluster, AFontOfTraditionalChineseNamesIsAlwaysEmbedded)
+TEST(PhysicalFont, TheFirstGlyphOfATextThroughTheGlyphsCreator)
 {
-    for (const char16_t* name : {u"PMingLiU", u"mingliu", u"PMINGLIU"}) {
-        Tsl::CPtr<CPdfFontCluster> cluster(new CPdfFontCluster({name}, FakeFont(Fonts::FT_OUTLINE, true), 0));
-        EXPECT_TRUE(cluster->GetPhysicalFont()->IsEmbeddingRequested());
-        EXPECT_EQ(cluster->ChooseEncodingId(u"A", 0x409), 2);
-    }
-    Tsl::CPtr<CPdfFontCluster> other(new CPdfFontCluster({u"Fake"}, FakeFont(Fonts::FT_OUTLINE, true), 0));
-    EXPECT_FALSE(other->GetPhysicalFont()->IsEmbeddingRequested());
+    OPEN_OR_SKIP(font, LiberationSans);
+    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
+    const CGlyphInfo h = physical->GetFirstGlyph(Tsl::CUnicodeString(u"Hello"));
+    EXPECT_EQ(h.Text, Tsl::CUnicodeString(u"H"));
+    EXPECT_EQ(h.Glyph, font->GetGlyphIndex(u'H', 0));
+    Fonts::CGlyphMetrics metrics;
+    font->GetGlyphMetrics(h.Glyph, metrics);
+    EXPECT_EQ(h.Width, static_cast<double>(metrics.horizontalAdvance * 1000 / metrics.unitsPerEm));
+    EXPECT_EQ(physical->GetFirstGlyph(Tsl::CUnicodeString(u"x")).Text, Tsl::CUnicodeString(u"x"));
+    // A character the font lacks: no glyph, even when glyphs follow.
+    const CGlyphInfo none = physical->GetFirstGlyph(Tsl::CUnicodeString(u"\u4E00AB"));
+    EXPECT_EQ(none.Glyph, -1);
+    EXPECT_TRUE(none.Text.Std().empty());
+    EXPECT_EQ(physical->GetFirstGlyph(Tsl::CUnicodeString()).Glyph, -1);
+    // A letter and its combining accent make one cluster.
+    const CGlyphInfo accented = physical->GetFirstGlyph(Tsl::CUnicodeString(u"e\u0301x"));
+    EXPECT_GE(accented.Glyph, 1);
+    EXPECT_EQ(accented.Text, Tsl::CUnicodeString(u"e\u0301"));
+    EXPECT_EQ(physical->GetPostScriptName().Std(), "LiberationSans");
 }
 
-TEST(CPdfFontCluster, AGlyphLandsInADescriptorOfItsEncoding)
+// -- the simple font writer ----------------------------------------------------------
+
+TEST(SimpleFontWriter, AFontWithoutRecordsWritesAnEmptyRangeAndNoDifferences)
 {
-    Tsl::CPtr<CPdfFontCluster> cluster(new CPdfFontCluster({u"Fake"}, FakeFont(), 0));
-    CDescriptorGlyphRecord record;
-    CPdfFontDescriptor* first = cluster->FindRecordForGlyph(65, u"A", 0x409, record);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetEncodingId(), 1);
-    EXPECT_EQ(record.Code, CFontCode(0, false));
-    CPdfFontDescriptor* ligature = cluster->FindRecordForGlyph(300, u"fi", 0x409, record);
-    ASSERT_NE(ligature, nullptr);
-    EXPECT_EQ(ligature->GetEncodingId(), 2);
-    EXPECT_EQ(record.Code, CFontCode(1, true));
-    EXPECT_EQ(cluster->GetDescriptorCount(), 2);
-    EXPECT_EQ(cluster->FindRecordForGlyph(-1, u"A", 0x409, record), nullptr);
-    EXPECT_EQ(record.Glyph, -1);
-    ErrorTest::ExpectInternalError([&] { cluster->EncodingHasCharacter(3, u"AB"); });
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    CCreated t(outside.Get(), false);
+    t.fd->SetFontName(Tsl::CString("TestFont-Regular"));
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+    writer->Initialize();
+    EXPECT_EQ(t.dict->GetSubtype(), FontDictSubtype_TrueType);
+    EXPECT_EQ(writer->GetFontKind(), 5);
+    writer->WriteIfChanged(nullptr, true);
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
+    EXPECT_EQ(simple->GetFirstChar(), 255);
+    EXPECT_EQ(simple->GetLastChar(), 0);
+    EXPECT_EQ(simple->GetWidthsCount(), 0);
+    EXPECT_TRUE(DifferencesOf(*simple).empty());
+    EXPECT_EQ(simple->AsTrueTypeFontDict()->GetBaseFont().Std(), "TestFont-Regular");
+    EXPECT_EQ(writer->GetCodeWidth(CFontCode(3, false)), -1.0);
+}
+
+TEST(SimpleFontWriter, WidthsDifferencesAndToUnicodeFollowTheRecords)
+{
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    CCreated t(outside.Get(), false);
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B1"), 1, 500.0); // code 0
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B2"), 2, 510.0); // code 1
+    t.descriptor->Add(Tsl::CUnicodeString(u"\u03B3"), 3, 520.0); // code 2
+    t.descriptor->Add(Tsl::CUnicodeString(u"A"), 4, 600.0, 65);  // as in WinAnsi
+    t.descriptor->Add(Tsl::CUnicodeString(u"B"), 5, 610.0, 66);
+    t.descriptor->Add(Tsl::CUnicodeString(u"ffi"), 6, 800.0, 30); // a ligature
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+    writer->Initialize();
+    writer->WriteIfChanged(nullptr, false);
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
+    EXPECT_EQ(simple->GetFirstChar(), 0);
+    EXPECT_EQ(simple->GetLastChar(), 66);
+    ASSERT_EQ(simple->GetWidthsCount(), 67);
+    EXPECT_EQ(simple->GetWidthsAt(2), 520.0);
+    EXPECT_EQ(simple->GetWidthsAt(3), 0.0);
+    EXPECT_EQ(simple->GetWidthsAt(66), 610.0);
+    const std::vector<std::string> expected = {"0", "/alpha", "/beta", "/gamma", "30", "/f"};
+    EXPECT_EQ(DifferencesOf(*simple), expected);
+    EXPECT_EQ(simple->GetEncodingAsDict()->GetBaseEncoding(), BaseEncoding_WinAnsiEncoding);
+    const std::string cmap = StreamBytes(*t.dict->GetOrCreateToUnicode());
+    EXPECT_NE(cmap.find("<1E> <006600660069>"), std::string::npos) << cmap;
+    EXPECT_NE(cmap.find("/CIDSystemInfo"), std::string::npos) << cmap;
+    EXPECT_EQ(writer->GetCodeWidth(CFontCode(1, false)), 510.0);
+    EXPECT_EQ(writer->CodeToUnicode(CFontCode(30, false)), Tsl::CUnicodeString(u"ffi"));
+    EXPECT_EQ(writer->UnicodeToCode(Tsl::CUnicodeString(u"\u03B2")), CFontCode(1, false));
+    EXPECT_EQ(writer->GetGlyphRecordCount(), 6);
+    EXPECT_EQ(writer->GetGlyphRecord(5).Glyph, 6);
+    EXPECT_FALSE(writer->IsEmbedded());
+}
+
+TEST(SimpleFontWriter, WritesOnlyWhenRecordsWereAddedOrForcedAndRetriesAFailedWrite)
+{
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    CCreated t(outside.Get(), false);
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+    writer->Initialize();
+    t.descriptor->Add(Tsl::CUnicodeString(u"A"), 1, 600.0);
+    writer->WriteIfChanged(nullptr, false);
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
+    EXPECT_EQ(simple->GetWidthsCount(), 1);
+    simple->ClearWidths();
+    writer->WriteIfChanged(nullptr, false); // nothing new: nothing written
+    EXPECT_EQ(simple->GetWidthsCount(), 0);
+    writer->WriteIfChanged(nullptr, true);
+    EXPECT_EQ(simple->GetWidthsCount(), 1);
+    // A write that fails leaves the count, so the next call writes.
+    t.descriptor->Add(Tsl::CUnicodeString(u"B"), 2, 600.0);
+    t.descriptor->failReads = true;
+    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { writer->WriteIfChanged(nullptr, false); });
+    EXPECT_EQ(writer->GetWrittenCount(), 1);
+    t.descriptor->failReads = false;
+    writer->WriteIfChanged(nullptr, false);
+    EXPECT_EQ(writer->GetWrittenCount(), 2);
+    EXPECT_EQ(simple->GetWidthsCount(), 2);
+}
+
+TEST(SimpleFontWriter, TheSubtypeFollowsTheKindAndTheEmbeddedOutlines)
+{
+    const struct {
+        int kind;
+        int dataKind;
+        bool embed;
+        TFontDictSubtype subtype;
+    } cases[] = {{Fonts::FK_TRUETYPE, Fonts::FDK_TRUETYPE, false, FontDictSubtype_TrueType},
+                 {Fonts::FK_TRUETYPE, Fonts::FDK_CFF, true, FontDictSubtype_Type1},
+                 {Fonts::FK_OPENTYPE, Fonts::FDK_CFF, false, FontDictSubtype_TrueType},
+                 {Fonts::FK_OPENTYPE, Fonts::FDK_TRUETYPE, true, FontDictSubtype_TrueType},
+                 {Fonts::FK_TYPE1, Fonts::FDK_TYPE1, true, FontDictSubtype_Type1},
+                 {Fonts::FK_STANDARD, -1, false, FontDictSubtype_Type1}};
+    for (const auto& c : cases) {
+        CNewDocument doc;
+        Tsl::CPtr<CTestFont> outside(new CTestFont());
+        outside->kind = c.kind;
+        outside->dataKind = c.dataKind;
+        Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), c.embed);
+        Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
+        Tsl::CPtr<IFontDict> dict = doc.Font();
+        Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
+        Tsl::CPtr<CSimpleFontWriter> writer(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get()));
+        EXPECT_EQ(dict->GetSubtype(), c.subtype) << c.kind << " " << c.dataKind;
+        EXPECT_EQ(writer->IsEmbedded(), c.embed);
+    }
+    // An embedded font without a program, and a vertical descriptor, are refused.
+    CNewDocument doc;
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    Tsl::CPtr<CPhysicalFont> physical = Physical(outside.Get(), true);
+    Tsl::CPtr<CTestDescriptor> descriptor(new CTestDescriptor(physical.Get()));
+    Tsl::CPtr<IFontDict> dict = doc.Font();
+    Tsl::CPtr<IFontDescriptorDict> fd = doc.Descriptor();
     ErrorTest::ExpectInternalError(
-        [] { Tsl::CPtr<CPdfFontCluster> none(new CPdfFontCluster({u"x"}, Tsl::CPtr<Fonts::IFont>(), 0)); });
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(descriptor.Get(), dict.Get(), 0, fd.Get())); });
+    Tsl::CPtr<CTestDescriptor> vertical(new CTestDescriptor(Physical(outside.Get(), false).Get(), true));
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(vertical.Get(), dict.Get(), 0, fd.Get())); });
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CSimpleFontWriter> w(new CSimpleFontWriter(nullptr, dict.Get(), 0, fd.Get())); });
 }
 
-// Level classes --------------------------------------------------------------------------------------
+// -- the font program writer ----------------------------------------------------------
 
-struct CNewDocument : ::testing::Test {
-    Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+TEST(PhysicalFontWriter, AFontThatMayNotBeEmbeddedGetsItsNameAndMetricsOnly)
+{
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    outside->faceFlags = Fonts::FFF_EMBEDDING_RESTRICTED;
+    outside->dataKind = Fonts::FDK_TRUETYPE;
+    CCreated t(outside.Get(), true);
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_FALSE(t.fd->HasFontFile2());
+    EXPECT_EQ(t.fd->GetFontName().Std(), "TestFont-Regular");
+    EXPECT_EQ(t.fd->GetAscent(), 878.0);     // 1800 * 1000 / 2048 in whole thousandths
+    EXPECT_EQ(t.fd->GetItalicAngle(), -9.0); // the font's own
+    EXPECT_EQ(t.fd->GetFontWeight(), 400.0);
+    EXPECT_FALSE(t.program->WriteFontProgram()); // no new glyph
+    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), 1, 602.0, 0});
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_FALSE(t.fd->HasFontFile2());
+    ErrorTest::ExpectInternalError(
+        [&] { Tsl::CPtr<CPhysicalFontWriter> w(new CPhysicalFontWriter(nullptr, t.fd.Get())); });
+}
 
-    Quillon::CPdfDocument& Pdf() { return *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get()); }
-    PdfFonts::CPdfFontStorage& Storage()
-    {
-        return *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(Pdf().GetFontStorage());
+TEST(PhysicalFontWriter, ATrueTypeFontGetsASubsetUnderATaggedNameThatChangesWithTheGlyphs)
+{
+    OPEN_OR_SKIP(font, LiberationSans);
+    CCreated t(font.Get(), true);
+    t.descriptor->AddText(u"AB");
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile2());
+    const std::string name = t.fd->GetFontName().Std();
+    ASSERT_EQ(name.size(), 7 + std::string("LiberationSans").size()) << name;
+    EXPECT_EQ(name.substr(6), "+LiberationSans");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(name[i] >= 'A' && name[i] <= 'Z') << name;
+    const std::string first = StreamBytes(*t.fd->GetFontFile2()->GetStream());
+    EXPECT_EQ(t.fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(first.size()));
+    EXPECT_LT(first.size(), std::filesystem::file_size(LiberationSans) / 4);
+    ASSERT_NE(t.program->GetSubsetterResult(), nullptr);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(0), 0);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'A', 0)), 1);
+    EXPECT_EQ(t.program->GetSubsetterResult()->GetNewGlyphIndex(font->GetGlyphIndex(u'Z', 0)), -1);
+    EXPECT_FALSE(t.program->WriteFontProgram());
+    t.descriptor->AddText(u"CDE");
+    EXPECT_TRUE(t.program->WriteFontProgram());
+    EXPECT_NE(t.fd->GetFontName().Std(), name);
+    const std::string second = StreamBytes(*t.fd->GetFontFile2()->GetStream());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(t.fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(second.size()));
+    // The subset opens again and holds the glyphs used.
+    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    Tsl::CPtr<Fonts::IFont> reopened;
+    Tsl::CArray<unsigned char> bytes;
+    bytes.Append(reinterpret_cast<const unsigned char*>(second.data()), second.size());
+    services->GetFontLoader()->LoadFont(reopened, bytes, Tsl::CUnicodeString(u"subset"), 0);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetGlyphCount(), 6);
+    EXPECT_TRUE(reopened->HasCharacter(u'E'));
+    EXPECT_FALSE(reopened->HasCharacter(u'Z'));
+}
+
+TEST(PhysicalFontWriter, TheItalicAngleIsTheFontsOwn)
+{
+    OPEN_OR_SKIP(upright, LiberationSans);
+    OPEN_OR_SKIP(italic, LiberationSansItalic);
+    for (const auto& [font, angle] : {std::pair{upright, 0.0}, std::pair{italic, -12.0}}) {
+        CCreated t(font.Get(), false);
+        t.program->WriteFontProgram();
+        EXPECT_EQ(t.fd->GetItalicAngle(), angle);
     }
-    PdfFonts::CPdfCreatableFontSet& Created() { return Storage().GetCreatableFontSet(); }
-    Tsl::CPtr<PdfFonts::CPdfFontClusterWriter> Writer(std::int32_t level, Tsl::CPtr<Fonts::IFont> font = FakeFont())
-    {
-        return Tsl::CPtr<PdfFonts::CPdfFontClusterWriter>(
-            new PdfFonts::CPdfFontClusterWriter({u"Fake"}, &Pdf(), font, level));
+}
+
+TEST(PhysicalFontWriter, ANameKeyedOpenTypeCffIsEmbeddedWholeAsType1C)
+{
+    OPEN_OR_SKIP(font, NimbusSansOpenType);
+    CCreated t(font.Get(), true);
+    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), font->GetGlyphIndex(u'A', 0), 667.0, 0});
+    ASSERT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile3());
+    EXPECT_EQ(t.fd->GetFontFile3()->GetSubtype(), EmbeddedFontStreamDictSubtype_Type1C);
+    EXPECT_FALSE(t.fd->GetFontFile3()->HasLength1());
+    EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
+    Tsl::CArray<unsigned char> table;
+    ASSERT_TRUE(font->GetFontData()->GetTable(Fonts::MakeTableTag("CFF "), table));
+    EXPECT_EQ(StreamBytes(*t.fd->GetFontFile3()->GetStream()).size(), table.GetSize());
+    EXPECT_FALSE(IsCidKeyedCff(table.GetData(), table.GetSize()));
+}
+
+// The top dictionary of a CID-keyed CFF starts with ROS (12 30); a name-keyed one does not.
+TEST(PhysicalFontWriter, CidKeyedCffIsToldApartByItsTopDictionary)
+{
+    const auto cff = [](std::vector<unsigned char> top) {
+        // Header, a Name INDEX of one name "A", a Top DICT INDEX of one dictionary.
+        std::vector<unsigned char> bytes = {1, 0, 4, 1, 0, 1, 1, 1, 2, 'A', 0, 1, 1, 1};
+        bytes.push_back(static_cast<unsigned char>(1 + top.size()));
+        bytes.insert(bytes.end(), top.begin(), top.end());
+        return bytes;
+    };
+    const std::vector<unsigned char> cid = cff({139, 140, 139, 12, 30, 139, 17});
+    const std::vector<unsigned char> named = cff({139, 0, 139, 17});
+    EXPECT_TRUE(IsCidKeyedCff(cid.data(), cid.size()));
+    EXPECT_FALSE(IsCidKeyedCff(named.data(), named.size()));
+    for (std::size_t cut = 0; cut < cid.size(); ++cut)
+        EXPECT_FALSE(IsCidKeyedCff(cid.data(), cut)) << cut; // a short table reads nothing beyond its end
+}
+
+TEST(PhysicalFontWriter, ACffFontWithoutItsTableIsNotEmbeddedEmptyAndIsTriedAgain)
+{
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    outside->kind = Fonts::FK_OPENTYPE;
+    outside->dataKind = Fonts::FDK_CFF;
+    // An sfnt directory without a "CFF " table.
+    const unsigned char sfnt[12] = {'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0};
+    outside->program.Append(sfnt, sizeof sfnt);
+    CCreated t(outside.Get(), true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ErrorTest::ExpectCheckError("ERR_QUILLON_UNSUPPORTED_FONT", [&] { t.program->WriteFontProgram(); });
+        EXPECT_FALSE(t.fd->HasFontFile3());
+        EXPECT_FALSE(t.program->IsWritten());
     }
+}
+
+TEST(PhysicalFontWriter, AType1ProgramIsEmbeddedWithItsThreeLengths)
+{
+    OPEN_OR_SKIP(font, NimbusSansType1);
+    CCreated t(font.Get(), true);
+    t.descriptor->AddText(u"Hi");
+    ASSERT_TRUE(t.program->WriteFontProgram());
+    ASSERT_TRUE(t.fd->HasFontFile());
+    Tsl::CPtr<IFontFile1Object> file = t.fd->GetFontFile();
+    EXPECT_GT(file->GetLength1(), 0);
+    EXPECT_GT(file->GetLength2(), 0);
+    EXPECT_EQ(file->GetLength3(), 0);
+    EXPECT_EQ(file->GetLength1() + file->GetLength2(),
+              static_cast<std::int64_t>(StreamBytes(*file->GetStream()).size()));
+    EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
+}
+
+// -- written into a new page ----------------------------------------------------------
+
+struct CWrittenFont {
+    std::string file;
+    std::map<std::string, std::vector<std::string>> fonts; // pdffonts row by name
+    std::string text;
 };
 
-TEST_F(CNewDocument, LevelClassesDecideWhichClusterServesARequest)
+CWrittenFont WriteHello(Fonts::IFont& font, const std::u16string& text)
 {
-    EXPECT_EQ(PdfFonts::GetPdfALevelClass(0), -1);
-    EXPECT_EQ(PdfFonts::GetPdfALevelClass(2), 1);
-    EXPECT_EQ(PdfFonts::GetPdfALevelClass(5), 2);
-    EXPECT_EQ(PdfFonts::GetPdfALevelClass(8), 3);
-    ErrorTest::ExpectInternalError([] { PdfFonts::GetPdfALevelClass(10); });
-    struct TCase {
-        std::int32_t request;
-        std::int32_t cluster;
-        bool compatible;
-    };
-    const TCase cases[] = {
-        {4, 7, true}, {4, 1, false}, {0, 4, true}, {0, 1, true}, {3, 0, false}, {9, 9, true}, {7, 3, true},
-        // A PDF/A-1 request needs the CIDSet only a PDF/A-1 cluster writes.
-        {1, 4, false}, {1, 2, true}, {2, 0, false},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(Writer(c.cluster)->IsLevelCompatible(c.request), c.compatible) << c.request << " on " << c.cluster;
+    CCreated doc(&font, true);
+    doc.page->SetMediaBox(CPdfRect{0, 200, 400, 0});
+    Tsl::CPtr<CSimpleFontWriter> writer = doc.MakeSimple();
+    writer->Initialize();
+    const std::string codes = doc.descriptor->AddText(text);
+    const bool written = doc.program->WriteFontProgram();
+    writer->WriteIfChanged(doc.program->GetSubsetterResult(), written);
+
+    std::string hex;
+    for (const char c : codes) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    doc.page->GetOrCreateResources(true)->SetFontEntry(Tsl::CString("F1"), doc.dict.Get());
+    const std::string content = "BT /F1 24 Tf 20 100 Td <" + hex + "> Tj ET";
+    doc.page->AppendNewContents()->Write(content.data(), static_cast<std::int32_t>(content.size()));
+
+    CWrittenFont result;
+    result.file = SaveTest::Save(&doc.pdf, SaveTest::ReadableParams(false, false).Get());
+    SaveTest::ExpectQpdfClean(result.file);
+    const SaveTest::CTempPdf saved(result.file);
+    static const std::string pdffonts = RoundTrip::RequiredProgram(RoundTrip::FindProgram("pdffonts"), "pdffonts");
+    const RoundTrip::TToolRun listing = RoundTrip::RunTool({pdffonts, saved.Path().string()}, RoundTrip::ToolSeconds);
+    for (const std::vector<std::string>& row : QuillonTest::PdfFontsRows(listing.out))
+        if (!row.empty())
+            result.fonts[row[0]] = row;
+    const RoundTrip::TToolRun extracted =
+        RoundTrip::RunTool({RoundTrip::PdfToText(), saved.Path().string(), "-"}, RoundTrip::ToolSeconds);
+    result.text = extracted.out;
+    return result;
 }
 
-TEST_F(CNewDocument, TheFirstCodeOfAnEncodingAddsAFont)
+std::string Utf8(const std::u16string& text)
 {
-    auto writer = Writer(0);
-    CCodeAndFont answer;
-    writer->FindCodeForGlyph(answer, 65, u"A", 0x409);
-    ASSERT_TRUE(answer.IsValid());
-    EXPECT_EQ(writer->GetCount(), 1);
-    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(answer.Font)->GetFontKind(), PdfFonts::FontKind_CreatedSimple);
-    writer->FindCodeForGlyph(answer, 66, u"B", 0x409);
-    EXPECT_EQ(writer->GetCount(), 1);
-    EXPECT_EQ(answer.Font->CodeToUnicode(answer.Code), Tsl::CUnicodeString(u"B"));
-    writer->FindCodeForGlyph(answer, 301, u"fl", 0x409);
-    EXPECT_EQ(writer->GetCount(), 2);
-    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(answer.Font)->GetFontKind(), PdfFonts::FontKind_CreatedComposite);
-    // 256 single-byte codes fill a font: the next glyph opens another simple font.
-    for (std::int32_t glyph = 1000; glyph < 1000 + 254; ++glyph)
-        writer->FindCodeForGlyph(answer, glyph, u"z", 0x409);
-    EXPECT_EQ(writer->GetCount(), 2);
-    writer->FindCodeForGlyph(answer, 2000, u"z", 0x409);
-    EXPECT_EQ(writer->GetCount(), 3);
-    ErrorTest::ExpectInternalError([&] { writer->GetAt(3); });
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
-// A font whose licence forbids embedding: a PDF/A request takes another font, and a PDF/A
-// cluster made over it anyway refuses to be written.
-TEST_F(CNewDocument, APdfARequestNeverWritesAFontItCannotEmbed)
+// Row: name, type words, encoding, emb, sub, uni, object, generation.
+void ExpectEmbeddedSubset(const CWrittenFont& written, const std::string& type)
 {
-    const Tsl::CPtr<Fonts::IFont> restricted = FakeFont(Fonts::FT_OUTLINE, true, true);
-    EXPECT_FALSE(PdfFonts::IsFontUsableForLevel(*restricted, 4));
-    EXPECT_TRUE(PdfFonts::IsFontUsableForLevel(*restricted, 0));
-    EXPECT_FALSE(PdfFonts::IsFontUsableForLevel(*FakeFont(), 2)) << "no program";
-    EXPECT_TRUE(PdfFonts::IsFontUsableForLevel(*FakeFont(Fonts::FT_OUTLINE, true), 2));
-
-    auto refused = Writer(4, restricted);
-    CCodeAndFont answer;
-    refused->FindCodeForGlyph(answer, 65, u"A", 0x409);
-    ASSERT_TRUE(answer.IsValid());
-    EXPECT_FALSE(answer.Font->IsEmbedded());
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FONT_NOT_EMBEDDABLE", [&] { refused->Write(); });
-    EXPECT_TRUE(refused->IsDirty()) << "a failed write is tried again";
-    EXPECT_TRUE(refused->GetFontDescriptorDict()->GetFontName().IsEmpty()) << "nothing was written";
-    // Without PDF/A the same font is written by name.
-    auto plain = Writer(0, restricted);
-    plain->FindCodeForGlyph(answer, 65, u"A", 0x409);
-    plain->Write();
-    EXPECT_FALSE(plain->IsDirty());
-    EXPECT_EQ(plain->GetFontDescriptorDict()->GetFontName(), Tsl::CString("Fake"));
-
-    // Through the storage of a document whose collection has only that font: the PDF/A
-    // cluster is made over an embeddable font instead.
-    Tsl::CPtr<CFakeCollection> collection(new CFakeCollection());
-    Tsl::CPtr<Quillon::IPdfDocument> other = RoundTrip::Services().CreateDocument(collection.Get());
-    auto& storage = *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(
-        Tsl::CheckedCast<Quillon::CPdfDocument>(other.Get())->GetFontStorage());
-    EXPECT_EQ(storage.FindOrCreateFontCluster({u"Restricted"}, 0)->GetPhysicalFont(), collection->font.Get());
-    PdfFonts::IPdfFontCluster* cluster = storage.FindOrCreateFontCluster({u"Restricted"}, 4);
-    EXPECT_NE(cluster->GetPhysicalFont(), collection->font.Get());
-    EXPECT_TRUE(PdfFonts::IsFontUsableForLevel(*cluster->GetPhysicalFont(), 4));
+    ASSERT_EQ(written.fonts.size(), 1u);
+    const std::vector<std::string>& row = written.fonts.begin()->second;
+    ASSERT_GE(row.size(), 8u);
+    EXPECT_EQ(row[row.size() - 5], "yes") << "embedded";
+    EXPECT_EQ(row[1], type);
+    EXPECT_EQ(row[row.size() - 3], "yes") << "ToUnicode";
 }
 
-TEST_F(CNewDocument, AJapaneseFontThatIsNotEmbeddedNamesItsCollection)
+TEST(CreatedSimpleFont, ALiberationSansSubsetInANewPagePassesTheOracles)
 {
-    auto writer = Writer(0);
-    CCodeAndFont answer;
-    writer->FindCodeForGlyph(answer, 0x3042, u"\u3042", 0x411);
-    ASSERT_TRUE(answer.IsValid());
-    EXPECT_TRUE(answer.Code.TwoByte);
-    EXPECT_EQ(answer.Code.Value, 843) << "the CID of hiragana a in Adobe-Japan1";
-    writer->Write();
-    const auto type0 = answer.Font->GetFontDictionary()->AsType0FontDict();
-    ASSERT_TRUE(type0);
-    EXPECT_EQ(type0->GetEncodingAsName(), Quillon::Type0FontDictEncoding_Identity_H);
-    const auto cid = type0->GetDescendantFontsAt(0);
-    EXPECT_EQ(cid->GetSubtype(), Quillon::CIDFontDictSubtype_CIDFontType2);
-    EXPECT_EQ(cid->GetCIDSystemInfo()->GetRegistry(), Tsl::CString("Adobe"));
-    EXPECT_EQ(cid->GetCIDSystemInfo()->GetOrdering(), Tsl::CString("Japan1"));
-    EXPECT_EQ(cid->GetCIDSystemInfo()->GetSupplement(), 2);
-    EXPECT_EQ(type0->GetBaseFont(), cid->GetBaseFont());
-    EXPECT_FALSE(cid->HasCIDToGIDMap());
-    EXPECT_FALSE(answer.Font->IsEmbedded());
+    OPEN_OR_SKIP(font, LiberationSans);
+    const std::u16string text = u"Hello, World \u00E9\u03B1\u0416";
+    const CWrittenFont written = WriteHello(*font, text);
+    ExpectEmbeddedSubset(written, "TrueType");
+    const std::string name = written.fonts.begin()->first;
+    EXPECT_EQ(name.substr(6), "+LiberationSans") << name;
+    EXPECT_EQ(written.fonts.begin()->second[written.fonts.begin()->second.size() - 4], "yes") << "subset";
+    EXPECT_NE(written.text.find(Utf8(text)), std::string::npos) << written.text;
+    // The whole file, subset included, is smaller than the font program alone.
+    EXPECT_LT(written.file.size(), std::filesystem::file_size(LiberationSans) / 4);
 }
 
-} // namespace
-
-namespace {
-
-TEST(LexistraShaping, GivesThePresentationFormsOfArabicLetters)
+TEST(CreatedSimpleFont, AType1ProgramInANewPagePassesTheOracles)
 {
-    // Beh: isolated FE8F, final FE90, initial FE91, medial FE92; alef joins only on its right.
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0628', Lexistra::ShapedIsolated), u'\uFE8F');
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0628', Lexistra::ShapedFinal), u'\uFE90');
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0628', Lexistra::ShapedInitial), u'\uFE91');
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0628', Lexistra::ShapedMedial), u'\uFE92');
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0627', Lexistra::ShapedFinal), u'\uFE8E');
-    EXPECT_EQ(Lexistra::GetShapedForm(u'A', Lexistra::ShapedInitial), 0);
-    EXPECT_EQ(Lexistra::GetShapedForm(u'\u0628', 7), 0);
-}
-
-// A font whose glyph of a character is the character's code, so a presentation form has a
-// glyph of its own.
-TEST(CPdfFontCluster, AShapedGlyphIsCodedByItsPresentationForm)
-{
-    CDescriptorGlyphRecord record;
-    Tsl::CPtr<CPdfFontCluster> identity(new CPdfFontCluster({u"Fake"}, FakeFont(), 0));
-    ASSERT_NE(identity->FindRecordForGlyph(0xFE91, u"\u0628", 0x401, record), nullptr);
-    EXPECT_EQ(record.Character, u'\uFE91');
-    ASSERT_NE(identity->FindRecordForGlyph(0x0628, u"\u0628", 0x401, record), nullptr);
-    EXPECT_EQ(record.Character, 0);
+    OPEN_OR_SKIP(font, NimbusSansType1);
+    const std::u16string text = u"Hello World";
+    const CWrittenFont written = WriteHello(*font, text);
+    ExpectEmbeddedSubset(written, "Type");
+    EXPECT_NE(written.text.find(Utf8(text)), std::string::npos) << written.text;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ std::string Program(const CUnicodeCMapObject& cmap)
 }
 
 const std::string Prologue =
-    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap CIDSystemInfo << /Registry(Adobe) "
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry(Adobe) "
     "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
 const std::string Epilogue = "endcmap CMapName currentdict /CMap defineresource pop end end";
 
@@ -110,6 +110,36 @@ TEST(UnicodeCMapObject, LookupsKeepWidthsAndKindsApart)
     EXPECT_EQ(twoTexts.CountSet(), 0u);
 }
 
+// A range never runs past the last byte of its first character, and never over a code
+// that was not given a character.
+TEST(UnicodeCMapObject, WrittenRangesStopAtACharacterByteBoundaryAndAtGaps)
+{
+    Tsl::CPtr<CUnicodeCMapObject> boundary(new CUnicodeCMapObject());
+    boundary->AddCharMapping(0x10, u'\u00FE', false);
+    boundary->AddCharMapping(0x11, u'\u00FF', false);
+    boundary->AddCharMapping(0x12, u'\u0100', false);
+    boundary->AddCharMapping(0x13, u'\u0101', false);
+    EXPECT_EQ(Program(*boundary), Prologue +
+                                      "1 begincodespacerange\r<10><13>\rendcodespacerange\r"
+                                      "2 beginbfrange\r<10> <11> <00FE>\r<12> <13> <0100>\rendbfrange\r" +
+                                      Epilogue);
+
+    Tsl::CPtr<CUnicodeCMapObject> gap(new CUnicodeCMapObject());
+    gap->AddCharMapping(0x41, u'A', false);
+    gap->AddCharMapping(0x42, u'B', false);
+    gap->AddCharMapping(0x44, u'D', false);
+    const std::string program = Program(*gap);
+    EXPECT_EQ(program, Prologue +
+                           "1 begincodespacerange\r<41><44>\rendcodespacerange\r"
+                           "1 beginbfrange\r<41> <42> <0041>\rendbfrange\r"
+                           "1 beginbfchar\r<44> <0044>\rendbfchar\r" +
+                           Epilogue);
+    // Read back, the code in the gap has no text.
+    Tsl::CPtr<CUnicodeCMapObject> read = Loaded(program);
+    EXPECT_EQ(read->CodeToChar(0x43, false), u'\0');
+    EXPECT_EQ(read->CodeToChar(0x42, false), u'B');
+}
+
 TEST(UnicodeCMapObject, TheWrittenProgram)
 {
     Tsl::CPtr<CUnicodeCMapObject> empty(new CUnicodeCMapObject());
@@ -130,8 +160,7 @@ TEST(UnicodeCMapObject, TheWrittenProgram)
     gap->AddCharMapping(0x30, u'x', false);
     EXPECT_EQ(Program(*gap), Prologue +
                                  "1 begincodespacerange\r<20><43>\rendcodespacerange\r"
-                                 "1 beginbfrange\r<41> <43> <0041>\rendbfrange\r"
-                                 "2 beginbfchar\r<20> <00660066>\r<30> <0078>\rendbfchar\r" +
+                                 "4 beginbfchar\r<20> <00660066>\r<30> <0078>\r<41> <0041>\r<43> <0043>\rendbfchar\r" +
                                  Epilogue);
 
     Tsl::CPtr<CUnicodeCMapObject> zero(new CUnicodeCMapObject());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Lexistra {
 
@@ -35,6 +36,17 @@ char16_t NearestCharacter(char16_t character);
 
 // Whether the character is a non-spacing mark (Unicode general category Mn).
 bool IsNonSpacingMark(char16_t character);
+
+// Whether the character is a letter (Unicode general categories L*).
+bool IsLetter(char16_t character);
+
+// The bidirectional embedding level of each UTF-16 unit of a paragraph (odd levels run
+// right to left). `direction` 0 makes the paragraph left to right, 1 right to left, any
+// other value takes it from the first strong character. Empty for an empty text.
+std::vector<std::uint8_t> GetBidiLevels(std::u16string_view text, int direction);
+// The visual order of runs by their levels: the run index at each visual position, the
+// leftmost first.
+std::vector<std::int32_t> GetVisualOrder(const std::vector<std::uint8_t>& levels);
 
 // Windows language identifiers (LANGID), e.g. 0x0409 for English (US).
 using LanguageId = std::uint16_t;

@@ -1,0 +1,22 @@
+// An installed font program opened through the font services; null when the file is
+// missing, so that a test can skip with a message.
+#pragma once
+
+#include "Fonts/IFontServices.h"
+#include "Tsl/Registry.h"
+
+#include <filesystem>
+
+namespace FontTest {
+
+inline Tsl::CPtr<Fonts::IFont> OpenInstalledFont(const char* path)
+{
+    if (!std::filesystem::exists(path))
+        return nullptr;
+    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    Tsl::CPtr<Fonts::IFont> font;
+    services->GetFontLoader()->LoadFontFile(font, Tsl::CString(path), 0);
+    return font;
+}
+
+} // namespace FontTest
