@@ -5,6 +5,9 @@
 // font and mapped to Unicode. The glyphs are placed with the text state and
 // the matrices, so that text drawn outside the page's crop box is left out;
 // a move to another line (Td, TD, T*, Tm, ' and ") starts a new output line.
+// After the content, the normal appearance of each annotation that is not
+// hidden is read the same way, as a viewer draws it over the page. Control
+// characters a font maps codes to are left out.
 #pragma once
 
 #include "Documents/PageListTools.h"
@@ -52,6 +55,8 @@ public:
     std::string PageText(Quillon::AutoTypified::IPageObject& page)
     {
         m_out.clear();
+        m_formsOpen.clear();
+        m_resources.clear();
         m_box = CropBox(page);
         Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = PageResources(page);
         std::string content;
@@ -65,6 +70,12 @@ public:
         }
         CState state;
         Run(content, resources.Get(), state, 0);
+        // Appearances are placed by their annotation's rectangle: the crop box
+        // does not apply to them here.
+        m_box.known = false;
+        m_resources.push_back(resources.Get());
+        DrawAnnotations(page);
+        m_resources.clear();
         if (!m_out.empty() && m_out.back() != '\n')
             m_out += '\n';
         return m_out;
@@ -162,8 +173,23 @@ private:
         int arrayDepth = 0; // 1 for the elements of a top-level array
     };
 
+    // Resources are looked up from the innermost (the form's) out to the
+    // page's, as a viewer does: a form without a font of that name takes the
+    // one of the content that draws it.
+    struct CResourcesPush {
+        CResourcesPush(std::vector<Quillon::AutoTypified::IResourceDict*>& stack,
+                       Quillon::AutoTypified::IResourceDict* resources)
+            : m_stack(stack)
+        {
+            m_stack.push_back(resources);
+        }
+        ~CResourcesPush() { m_stack.pop_back(); }
+        std::vector<Quillon::AutoTypified::IResourceDict*>& m_stack;
+    };
+
     void Run(const std::string& content, Quillon::AutoTypified::IResourceDict* resources, CState& state, int depth)
     {
+        CResourcesPush push(m_resources, resources);
         Tsl::CPtr<Image::CReadImageStream> data(
             new Quillon::CHeldBytesReadStream(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(),
                                               u"content"));
@@ -241,7 +267,7 @@ private:
                 break;
             case Quillon::KW_Tf:
                 if (operands.size() >= 2 && operands[operands.size() - 2].kind == Quillon::LK_Name) {
-                    state.font = FindFont(resources, operands[operands.size() - 2].name);
+                    state.font = FindFont(operands[operands.size() - 2].name);
                     state.size = number(1);
                 }
                 break;
@@ -313,7 +339,7 @@ private:
                 break;
             case Quillon::KW_Do:
                 if (!operands.empty() && operands.back().kind == Quillon::LK_Name && depth < MaxFormDepth)
-                    DrawForm(resources, operands.back().name, state, depth);
+                    DrawForm(operands.back().name, state, depth);
                 break;
             default:
                 break;
@@ -328,28 +354,33 @@ private:
         return metrics && metrics->IsVertical() != 0;
     }
 
-    PdfFonts::IPdfFont* FindFont(Quillon::AutoTypified::IResourceDict* resources, const std::string& name)
+    PdfFonts::IPdfFont* FindFont(const std::string& name)
     {
-        if (!resources)
-            return nullptr;
         try {
-            Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = resources->GetFontEntry(Tsl::CString(name));
-            if (!dictionary)
-                return nullptr;
-            return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
+            for (auto it = m_resources.rbegin(); it != m_resources.rend(); ++it) {
+                if (!*it)
+                    continue;
+                Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = (*it)->GetFontEntry(Tsl::CString(name));
+                if (dictionary)
+                    return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
+            }
         } catch (Tsl::CCheckException* e) {
             Tsl::CExceptionHolder holder(e);
-            return nullptr;
         }
+        return nullptr;
     }
 
-    void DrawForm(Quillon::AutoTypified::IResourceDict* resources, const std::string& name, const CState& state,
-                  int depth)
+    void DrawForm(const std::string& name, const CState& state, int depth)
     {
-        if (!resources)
-            return;
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = resources->GetXObjectEntry(Tsl::CString(name));
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject ? xobject->AsType1Form() : nullptr;
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
+        for (auto it = m_resources.rbegin(); it != m_resources.rend() && !form; ++it) {
+            Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
+                *it ? (*it)->GetXObjectEntry(Tsl::CString(name)) : nullptr;
+            if (xobject)
+                form = xobject->AsType1Form();
+            if (xobject)
+                break;
+        }
         if (!form)
             return;
         auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(form.Get());
@@ -371,8 +402,69 @@ private:
                                 m.Elements[3], m.Elements[4], m.Elements[5]}
                             .Then(state.ctm);
         }
-        Run(content, own ? own.Get() : resources, inner, depth + 1);
+        Run(content, own.Get(), inner, depth + 1);
         m_formsOpen.erase(id);
+    }
+
+    // The appearance stream object of an annotation: /AP /N, or the state of
+    // /N that /AS names.
+    Tsl::CPtr<Quillon::CPdfObject> NormalAppearance(Quillon::CPdfDictionary& annotation)
+    {
+        Quillon::CPdfValue* ap = annotation.GetResolvedValue(Tsl::CString("AP"), &m_document);
+        Quillon::CPdfDictionary* appearances = ap ? ap->GetResolvedDictionary(&m_document) : nullptr;
+        Quillon::CPdfValue* normal = appearances ? appearances->Lookup(Tsl::CString("N")) : nullptr;
+        if (!normal)
+            return nullptr;
+        const auto objectOf = [&](Quillon::CPdfValue* value) {
+            Tsl::CPtr<Quillon::CPdfObject> object;
+            if (value && value->GetType() == Quillon::PdfValueObjRef)
+                value->AsObjRef()->GetObject(object, &m_document);
+            return object;
+        };
+        Tsl::CPtr<Quillon::CPdfObject> object = objectOf(normal);
+        if (object && object->GetStream())
+            return object;
+        // A dictionary of states, direct or not.
+        Quillon::CPdfName* state = annotation.LookupName(Tsl::CString("AS"));
+        Quillon::CPdfDictionary* states = normal->GetResolvedDictionary(&m_document);
+        object = objectOf(state && states ? states->Lookup(state->GetName()) : nullptr);
+        return object && object->GetStream() ? object : nullptr;
+    }
+
+    void DrawAnnotations(Quillon::AutoTypified::IPageObject& page)
+    {
+        auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&page);
+        Quillon::CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
+        Quillon::CPdfValue* annots = dictionary ? dictionary->GetResolvedValue(Tsl::CString("Annots"), &m_document)
+                                                : nullptr;
+        Quillon::CPdfArray* array = annots ? annots->GetResolvedArray(&m_document) : nullptr;
+        if (!array)
+            return;
+        for (std::int32_t i = 0; i < array->GetSize() && i < 100000; ++i) {
+            Quillon::CPdfDictionary* annotation = array->GetAt(i)->GetResolvedDictionary(&m_document);
+            if (!annotation)
+                continue;
+            const Quillon::CPdfInt* flags = annotation->LookupInteger(Tsl::CString("F"));
+            if (flags && (flags->GetValue() & 2) != 0)
+                continue; // hidden
+            const Tsl::CPtr<Quillon::CPdfObject> object = NormalAppearance(*annotation);
+            if (!object)
+                continue;
+            const Tsl::CPtr<Quillon::CPdfValue> formValue = object->GetValue();
+            Quillon::CPdfDictionary* form = formValue ? formValue->GetResolvedDictionary(&m_document) : nullptr;
+            Quillon::CPdfValue* own = form ? form->GetResolvedValue(Tsl::CString("Resources"), &m_document) : nullptr;
+            Quillon::CPdfDictionary* ownDictionary = own ? own->GetResolvedDictionary(&m_document) : nullptr;
+            Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources;
+            if (ownDictionary)
+                resources = m_document.GetTypifiedFactory()
+                                ->CreateTypifiedFromDictionary<Quillon::AutoTypified::CResourceDictImpl>(
+                                    Tsl::CPtr<Quillon::CPdfDictionary>(ownDictionary));
+            std::string content;
+            AppendDecoded(object->GetStream(), content);
+            CState state;
+            Run(content, resources.Get(), state, 1);
+            NewLine();
+        }
     }
 
     void NewLine()
@@ -404,8 +496,13 @@ private:
             const CMatrix at = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
             const bool inside = !m_box.known || (at.e >= m_box.left - 1 && at.e <= m_box.right + 1 &&
                                                  at.f >= m_box.bottom - 1 && at.f <= m_box.top + 1);
-            if (inside)
-                m_out += font->CodeToUnicode(code).ToUtf8();
+            if (inside) {
+                Tsl::CUnicodeString text = font->CodeToUnicode(code);
+                std::u16string& units = text.Std();
+                units.erase(std::remove_if(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }),
+                            units.end());
+                m_out += text.ToUtf8();
+            }
             double width = font->GetCodeWidth(code);
             if (!(width == width) || width < 0.0)
                 width = 0.0;
@@ -422,6 +519,7 @@ private:
     std::string m_out;
     CBox m_box;
     std::set<std::int64_t> m_formsOpen;
+    std::vector<Quillon::AutoTypified::IResourceDict*> m_resources;
 };
 
 } // namespace QuillonExample

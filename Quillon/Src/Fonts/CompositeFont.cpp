@@ -26,6 +26,7 @@
 #include "Tsl/Registry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace PdfFonts {
 
@@ -244,14 +245,57 @@ void CCompositeFont::LoadWidths()
         record.Last = std::min(record.Last, MaxCID);
         kept.Add(record);
     }
-    // Sorted by first CID; of ranges with the same first CID the later one in
-    // the array wins, as it does for overlapping ranges.
+    BuildWidthRuns(kept);
+    // Sorted by first CID, ranges with the same first CID in array order.
     std::stable_sort(kept.begin(), kept.end(),
                      [](const CWidthRecord& a, const CWidthRecord& b) { return a.First < b.First; });
     m_widthRanges = std::move(kept);
     if (m_widthRanges.GetSize() == 0 && m_defaultWidth == -1)
         m_widthsFromProgram = true;
     BuildGlyphRecords();
+}
+
+void CCompositeFont::BuildWidthRuns(const Tsl::CArray<CWidthRecord>& inArrayOrder)
+{
+    m_widthRuns.RemoveAll();
+    if (inArrayOrder.GetSize() == 0)
+        return;
+    // The ranges are laid down from the last to the first, each on the CIDs no
+    // later range took; `next` skips the CIDs taken, so every CID is taken once
+    // however many ranges cover it.
+    std::vector<std::int32_t> next(static_cast<std::size_t>(MaxCID) + 2);
+    for (std::size_t i = 0; i < next.size(); ++i)
+        next[i] = static_cast<std::int32_t>(i);
+    const auto find = [&](std::int32_t cid) {
+        while (next[static_cast<std::size_t>(cid)] != cid) {
+            next[static_cast<std::size_t>(cid)] = next[static_cast<std::size_t>(next[static_cast<std::size_t>(cid)])];
+            cid = next[static_cast<std::size_t>(cid)];
+        }
+        return cid;
+    };
+    std::vector<std::int32_t> widths(static_cast<std::size_t>(MaxCID) + 1, 0);
+    std::vector<bool> covered(static_cast<std::size_t>(MaxCID) + 1, false);
+    for (std::size_t k = inArrayOrder.GetSize(); k-- > 0;) {
+        const CWidthRecord& range = inArrayOrder[k];
+        for (std::int32_t cid = find(range.First); cid <= range.Last; cid = find(cid)) {
+            widths[static_cast<std::size_t>(cid)] = range.Width;
+            covered[static_cast<std::size_t>(cid)] = true;
+            next[static_cast<std::size_t>(cid)] = cid + 1;
+        }
+    }
+    for (std::int32_t cid = 0; cid <= MaxCID; ++cid) {
+        if (!covered[static_cast<std::size_t>(cid)])
+            continue;
+        const std::int32_t width = widths[static_cast<std::size_t>(cid)];
+        if (m_widthRuns.GetSize() != 0) {
+            CWidthRecord& last = m_widthRuns[m_widthRuns.GetSize() - 1];
+            if (last.Last == cid - 1 && last.Width == width) {
+                last.Last = cid;
+                continue;
+            }
+        }
+        m_widthRuns.Add(CWidthRecord{cid, cid, width, 0, 0});
+    }
 }
 
 double CCompositeFont::GetCodeWidth(CFontCode code)
@@ -271,15 +315,11 @@ double CCompositeFont::GetCIDWidth(std::int32_t cid)
             return 0.0;
         return ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
     }
-    // The last range that covers the CID: ranges are sorted by first CID, so
-    // the search walks back from the last range starting at or before it.
-    const auto upper = std::upper_bound(m_widthRanges.begin(), m_widthRanges.end(), cid,
+    // The run that holds the CID: runs do not overlap and are in CID order.
+    const auto upper = std::upper_bound(m_widthRuns.begin(), m_widthRuns.end(), cid,
                                         [](std::int32_t value, const CWidthRecord& r) { return value < r.First; });
-    for (auto it = upper; it != m_widthRanges.begin();) {
-        --it;
-        if (it->Last >= cid)
-            return it->Width;
-    }
+    if (upper != m_widthRuns.begin() && (upper - 1)->Last >= cid)
+        return (upper - 1)->Width;
     return m_defaultWidth;
 }
 
@@ -318,14 +358,9 @@ void CCompositeFont::BuildGlyphRecords()
     const Tsl::CPtr<IFontUnicodeTranslator> translator = CreateUnicodeTranslator();
     if (!translator)
         return;
-    // Each CID once, even where ranges overlap (the ranges are cut to
-    // 0..65535, so this walks at most 65536 CIDs per range).
-    Tsl::CDynamicBitSet seen;
-    for (const CWidthRecord& range : m_widthRanges) {
-        for (std::int32_t cid = range.First; cid <= range.Last; ++cid) {
-            if (seen.Test(static_cast<std::size_t>(cid)))
-                continue;
-            seen.Set(static_cast<std::size_t>(cid));
+    // Each CID of the width runs once (they do not overlap).
+    for (const CWidthRecord& run : m_widthRuns) {
+        for (std::int32_t cid = run.First; cid <= run.Last; ++cid) {
             const CFontCode code(static_cast<std::uint16_t>(cid & 0xFFFF), true);
             Tsl::CUnicodeString text = translator->CodeToUnicode(code);
             if (text.IsEmpty())
@@ -334,7 +369,7 @@ void CCompositeFont::BuildGlyphRecords()
             record.Text = std::move(text);
             record.Glyph = -1;
             record.Code = code;
-            record.Width = GetCIDWidth(cid);
+            record.Width = run.Width;
             m_glyphRecords.Add(std::move(record));
         }
     }

@@ -65,8 +65,9 @@ public:
     // The CID of a code (its 16-bit value through the encoding CMap; -1 when
     // the CMap does not map it).
     std::int32_t CodeToCID(CFontCode code);
-    // The width of a CID: the last width range that covers it, else the
-    // default width (measured in the program when the font says so).
+    // The width of a CID: of the width ranges that cover it the one later in
+    // the array, else the default width (measured in the program when the
+    // font says so).
     double GetCIDWidth(std::int32_t cid);
     // The CID to glyph map of a /CIDToGIDMap stream (glyph 0 is not entered);
     // false without a stream or when its data are malformed.
@@ -89,6 +90,9 @@ public:
 private:
     ~CCompositeFont() override;
     void DetermineWritingMode();
+    // The widths of the ranges as non-overlapping runs in CID order: where
+    // ranges overlap, the one later in the array gives the width.
+    void BuildWidthRuns(const Tsl::CArray<CWidthRecord>& inArrayOrder);
     // The glyph of a CID in the program: through the /CIDToGIDMap stream when
     // there is one, else the CID itself.
     std::int32_t CIDToGlyph(std::int32_t cid);
@@ -97,6 +101,7 @@ private:
     bool m_vertical = false;
     std::int32_t m_defaultWidth = 0;
     Tsl::CArray<CWidthRecord> m_widthRanges;
+    Tsl::CArray<CWidthRecord> m_widthRuns;
     Tsl::CArray<CGlyphRecord> m_glyphRecords;
     Quillon::IPdfCMap* m_encodingCMap = nullptr;
     // The CMap of an /Encoding stream, parsed for this font.

@@ -97,6 +97,23 @@ TEST(CompositeFont, OverlappingRangesGiveTheLastCoveringRange)
     // Two ranges from the same CID: the later one in the array.
     CFontFile same({Type0("/Identity-H"), CIDFont(" /W [5 9 300 5 9 400]"), Descriptor});
     EXPECT_EQ(same.Composite(4)->GetCodeWidth(Two(7)), 400.0);
+    // The later range in the array wins, wherever it starts.
+    CFontFile later({Type0("/Identity-H"), CIDFont(" /W [20 30 600 10 100 500]"), Descriptor});
+    EXPECT_EQ(later.Composite(4)->GetCodeWidth(Two(25)), 500.0);
+}
+
+TEST(CompositeFont, ManyOverlappingRangesAreReadInBoundedTime)
+{
+    // Twenty thousand ranges over every CID: each CID is looked at once.
+    std::string widths = " /W [";
+    for (int i = 0; i < 20000; ++i)
+        widths += "0 65535 " + std::to_string(100 + i % 7) + " ";
+    widths += "]";
+    CFontFile file({Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont(widths), Descriptor,
+                    ToUnicode("<0001> <0041>", 1)});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->GetCodeWidth(Two(40000)), 100.0 + 19999 % 7);
+    EXPECT_EQ(font->GetGlyphRecordCount(), 1);
 }
 
 TEST(CompositeFont, RangesAreClampedToSixteenBitCIDs)

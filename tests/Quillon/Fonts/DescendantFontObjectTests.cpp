@@ -4,6 +4,7 @@
 #include "CompositeFontSupport.h"
 
 #include "Fonts/CidFontWidthWriter.h"
+#include "ErrorTestSupport.h"
 #include "Fonts/DescendantFontObject.h"
 #include "TypifiedTestSupport.h"
 #include "Typified.FontDescriptorDict.h"
@@ -133,7 +134,7 @@ TEST(DescendantFontObject, RecordsOutOfOrderAreRefused)
     Tsl::CArray<CWidthRecord> records;
     records.Add(CWidthRecord{3, 3, 500, 0, 0});
     records.Add(CWidthRecord{1, 1, 500, 0, 0});
-    EXPECT_THROW(file.Object()->WriteW(records), Tsl::CInternalException*);
+    ErrorTest::ExpectInternalError([&] { file.Object()->WriteW(records); });
 }
 
 TEST(DescendantFontObject, DefaultWidths)
@@ -178,7 +179,7 @@ TEST(DescendantFontObject, AttachTwiceIsRefused)
 {
     CCIDFontFile file("");
     const Tsl::CPtr<Quillon::IDescendantFontObject> object = file.Object();
-    EXPECT_THROW(object->Attach(file.file.CIDFontDict(4).Get()), Tsl::CInternalException*);
+    ErrorTest::ExpectInternalError([&] { object->Attach(file.file.CIDFontDict(4).Get()); });
 }
 
 // -- the CID width writer ---------------------------------------------------
@@ -233,7 +234,7 @@ TEST(CidFontWidthWriter, FirstGlyphOfACidCountsAndFailedGlyphsGetNoRecord)
     writer.AddWidth(6, 3);
     EXPECT_EQ(Records(writer.GetHorizontalRecords()), "{1,1,500}{6,6,500}");
     EXPECT_TRUE(writer.HasCID(5));
-    EXPECT_THROW(writer.AddWidth(7, -1), Tsl::CInternalException*);
+    ErrorTest::ExpectInternalError([&] { writer.AddWidth(7, -1); });
 }
 
 TEST(CidFontWidthWriter, ScalesRoundingHalfAwayFromZero)
