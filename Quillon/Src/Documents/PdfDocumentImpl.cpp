@@ -514,6 +514,12 @@ PdfFonts::IPdfFontStorage* CPdfDocument::GetFontStorage()
     return m_fontStorage.Get();
 }
 
+void CPdfDocument::WriteCreatedFonts()
+{
+    if (m_fontStorage)
+        m_fontStorage->WriteCreatedFonts();
+}
+
 HighlevelContent::CColorSpaceStorage* CPdfDocument::GetColorSpaceStorage()
 {
     if (!m_colorSpaces)

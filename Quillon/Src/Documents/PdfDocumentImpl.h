@@ -61,6 +61,8 @@ public:
     const CDocument* GetConstDocument() const override { return this; }
     CDocument* GetDocument() override { return this; }
     PdfFonts::IPdfFontStorage* GetFontStorage() override;
+    // Writes the fonts made for new text, when the document has a font storage.
+    void WriteCreatedFonts();
     HighlevelContent::CColorSpaceStorage* GetColorSpaceStorage() override;
     Tsl::IObject* GetFontServices() override { return m_fontServices.Get(); }
     IICCProfileStorage* GetICCProfilesManager() override;

@@ -142,8 +142,9 @@ void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* sa
     if (!document || !savingParams)
         TSL_INTERNAL_ERROR();
     CPdfDocument* pdfDocument = Tsl::CheckedCast<CPdfDocument>(document);
-    // Fonts made for new text are written by the document's font storage,
-    // which this build does not have: no document holds such fonts yet.
+    // The fonts made for new text fill their dictionaries and programs before the
+    // objects are written; a font that cannot be written fails the save here.
+    pdfDocument->WriteCreatedFonts();
     EnsureOutputIntent(pdfDocument, savingParams);
     CPdfFileWriterAuto writer(pdfDocument, savingParams, file, object);
     writer.Save();

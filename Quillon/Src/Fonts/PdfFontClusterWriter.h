@@ -8,6 +8,7 @@
 #include "Fonts/PdfFontSet.h"
 
 #include "Tsl/Array.h"
+#include "Tsl/Exception.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
@@ -54,6 +55,9 @@ public:
 protected:
     ~IPdfFontCluster() override = default;
 };
+
+// A PDF/A file was to carry a created font whose program cannot be embedded.
+extern const Tsl::CError ERR_QUILLON_FONT_NOT_EMBEDDABLE;
 
 // The class of a PDF/A level: -1 none, 1 PDF/A-1, 2 PDF/A-2, 3 PDF/A-3. Any other level is
 // an internal error.

@@ -2,6 +2,7 @@
 
 #include "Base/QuillonMessages.h"
 #include "Fonts/IFontServices.h"
+#include "Fonts/PdfCreatableFontSet.h"
 #include "Fonts/PdfDocumentFontSet.h"
 #include "Fonts/PdfFont.h"
 
@@ -11,11 +12,6 @@
 
 namespace PdfFonts {
 namespace {
-
-[[noreturn]] void CreatedFontsNotImplemented()
-{
-    Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-}
 
 // Removes from the front of the text the characters the run's code stands for.
 void RemoveShown(Tsl::CUnicodeString& text, const CFontCodeRun& run)
@@ -33,7 +29,24 @@ CPdfFontStorage::CPdfFontStorage(Quillon::CPdfDocument* document) : m_document(d
     m_documentFonts = Tsl::CPtr<CPdfDocumentFontSet>(new CPdfDocumentFontSet(document));
 }
 
-CPdfFontStorage::~CPdfFontStorage() = default;
+CPdfFontStorage::~CPdfFontStorage()
+{
+    // The created fonts hold typed views of the document's objects: they go first.
+    m_createdFonts = nullptr;
+}
+
+CPdfCreatableFontSet& CPdfFontStorage::GetCreatableFontSet()
+{
+    if (!m_createdFonts)
+        m_createdFonts = Tsl::CPtr<CPdfCreatableFontSet>(new CPdfCreatableFontSet(m_document));
+    return *m_createdFonts;
+}
+
+void CPdfFontStorage::WriteCreatedFonts()
+{
+    if (m_createdFonts)
+        m_createdFonts->WriteCreatedFonts();
+}
 
 Fonts::IFontCollection* CPdfFontStorage::GetFontCollection() { return m_collection.Get(); }
 
@@ -57,22 +70,23 @@ void CPdfFontStorage::FindFonts(const Tsl::CUnicodeString& text, const CFontRequ
 {
     TSL_CHECK_INTERNAL(!text.IsEmpty());
     TSL_CHECK_INTERNAL(!request.FamilyName.IsEmpty() || !request.PdfFontName.IsEmpty());
-    if (request.PdfFontName.IsEmpty())
-        CreatedFontsNotImplemented();
     Tsl::CUnicodeString rest = text;
     while (!rest.IsEmpty()) {
         CFontCodeRun run;
-        m_documentFonts->FindFont(run, rest, request);
+        if (!request.PdfFontName.IsEmpty())
+            m_documentFonts->FindFont(run, rest, request);
         if (!run.IsValid())
-            CreatedFontsNotImplemented(); // the creatable font set would answer here
+            GetCreatableFontSet().FindFont(run, rest, request);
+        TSL_CHECK_INTERNAL(run.IsValid());
         runs.Add(run);
         RemoveShown(rest, run);
     }
 }
 
-IPdfFontCluster* CPdfFontStorage::FindOrCreateFontCluster(const CFontDescription&, std::int32_t)
+IPdfFontCluster* CPdfFontStorage::FindOrCreateFontCluster(const CFontDescription& description, std::int32_t level)
 {
-    CreatedFontsNotImplemented();
+    const CFontKey key{description.FamilyName, description.Italic, description.Bold, description.Vertical};
+    return GetCreatableFontSet().FindOrCreateCluster(key, level);
 }
 
 Tsl::CUnicodeString CPdfFontStorage::GetDefaultFontName()

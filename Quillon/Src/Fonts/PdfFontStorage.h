@@ -20,6 +20,7 @@ class IFontDict;
 
 namespace PdfFonts {
 
+class CPdfCreatableFontSet;
 class CPdfDocumentFontSet;
 class IPdfFontCluster;
 
@@ -63,17 +64,18 @@ public:
     std::int32_t GetFontCount() override;
     IPdfFont* GetFont(std::int32_t index) override;
     IPdfFont* GetFontForDictionary(Quillon::AutoTypified::IFontDict* dictionary) override;
-    // Fonts created for new text come with a later part of the font model: a text that
-    // the document's fonts cannot show raises ERR_QUILLON_FEATURE_NOT_IMPLEMENTED.
+    // The document's fonts are asked first (unless the request names no PDF font), then
+    // the fonts created for new text; a character no font shows gets the fallback space.
     void FindFonts(const Tsl::CUnicodeString& text, const CFontRequest& request,
                    Tsl::CArray<CFontCodeRun>& runs) override;
-    // ERR_QUILLON_FEATURE_NOT_IMPLEMENTED in this build.
     IPdfFontCluster* FindOrCreateFontCluster(const CFontDescription& description, std::int32_t level) override;
     Tsl::CUnicodeString GetDefaultFontName() override;
-    // No font is created in this build, so there is nothing to write.
-    void WriteCreatedFonts() override {}
+    // Writes the fonts created for new text that changed since the last write.
+    void WriteCreatedFonts() override;
 
     CPdfDocumentFontSet& GetDocumentFontSet() { return *m_documentFonts; }
+    // Made on first use.
+    CPdfCreatableFontSet& GetCreatableFontSet();
 
 private:
     ~CPdfFontStorage() override;
@@ -81,6 +83,7 @@ private:
     Tsl::CPtr<Fonts::IFontCollection> m_collection;
     Quillon::CPdfDocument* m_document;
     Tsl::CPtr<CPdfDocumentFontSet> m_documentFonts;
+    Tsl::CPtr<CPdfCreatableFontSet> m_createdFonts;
 };
 
 } // namespace PdfFonts

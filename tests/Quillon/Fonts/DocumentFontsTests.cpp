@@ -1,5 +1,6 @@
 #include "Fonts/IFontServices.h"
 #include "Fonts/PdfDocumentFontSet.h"
+#include "Fonts/PdfFontClusterWriter.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Fonts/StandardType1Font.h"
 
@@ -166,12 +167,17 @@ TEST_F(CDocumentFonts, FindFontsGivesRunsOfTheDocumentFonts)
     EXPECT_EQ(runs[0].Font, courier);
     EXPECT_EQ(runs[0].Code, CFontCode(0x41, false));
     EXPECT_EQ(runs[2].Code, CFontCode(0x43, false));
-    // A name that differs in case finds no font; the created fonts are not built yet.
+    // A name that differs in case finds no document font: a created font shows the text.
     std::u16string otherCase = name.Std();
     for (char16_t& c : otherCase)
         c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     request.PdfFontName = Tsl::CUnicodeString(otherCase);
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { Storage().FindFonts(u"A", request, runs); });
+    Storage().FindFonts(u"A", request, runs);
+    ASSERT_EQ(runs.GetSize(), 4u);
+    ASSERT_NE(runs[3].Font, nullptr);
+    EXPECT_NE(runs[3].Font, courier);
+    EXPECT_EQ(runs[3].Font->CodeToUnicode(runs[3].Code), Tsl::CUnicodeString(u"A"));
+    EXPECT_EQ(Storage().GetFontCount(), Storage().GetDocumentFontSet().GetFontCount()) << "created fonts are apart";
     // Only embedded fonts serve PDF/A.
     request.PdfFontName = name;
     request.PdfALevel = 2;
@@ -187,8 +193,11 @@ TEST_F(CDocumentFonts, TheDefaultFontNameIsKeptForTheProcess)
     const Tsl::CUnicodeString name = Storage().GetDefaultFontName();
     EXPECT_FALSE(name.IsEmpty());
     EXPECT_EQ(Storage().GetDefaultFontName().Std(), name.Std());
-    ErrorTest::ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED",
-                                [&] { Storage().FindOrCreateFontCluster({u"DejaVu Sans"}, 0); });
+    PdfFonts::IPdfFontCluster* cluster = Storage().FindOrCreateFontCluster({u"DejaVu Sans"}, 0);
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_NE(cluster->GetPhysicalFont(), nullptr);
+    EXPECT_EQ(cluster->GetCount(), 0) << "fonts come with the first code";
+    EXPECT_EQ(Storage().FindOrCreateFontCluster({u"DejaVu Sans"}, 0), cluster);
 }
 
 TEST_F(CDocumentFonts, TheDocumentHasTheFontServicesCollection)

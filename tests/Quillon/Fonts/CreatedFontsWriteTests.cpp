@@ -1,0 +1,470 @@
+// Text in several scripts written into a new page through the fonts made for it, saved and
+// judged by qpdf, pdffonts and pdftotext; and what a save writes of those fonts.
+#include "Documents/PdfDocumentImpl.h"
+#include "Fonts/CompositeFontWriter.h"
+#include "Fonts/PdfCreatableFontSet.h"
+#include "Fonts/PdfFontClusterWriter.h"
+#include "Fonts/PdfFontDescriptor.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Fonts/PhysicalFont.h"
+
+#include "ErrorTestSupport.h"
+#include "RoundTripSupport.h"
+#include "Fonts/IFontServices.h"
+#include "Fonts/IFontSubsetter.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Typified.CIDFontDict.h"
+#include "Typified.CIDSystemInfoDict.h"
+#include "Typified.FontDescriptorDict.h"
+#include "Typified.FontDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.Type0FontDict.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace AT = Quillon::AutoTypified;
+using PdfFonts::CCodeAndFont;
+using PdfFonts::CFontRequest;
+
+Tsl::CPtr<Fonts::IFont> InstalledFont(const char16_t* family)
+{
+    const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    Tsl::CPtr<Fonts::IFont> font;
+    services->GetFontCollection(0)->FindFont(font, family, 4, 2);
+    return font;
+}
+
+bool FamilyInstalled(const char16_t* family)
+{
+    const Tsl::CPtr<Fonts::IFont> font = InstalledFont(family);
+    return font && font->GetFamilyName() == Tsl::CUnicodeString(family);
+}
+
+// Hears the warnings of the document and answers 0 (go on).
+class CWarnings final : public Quillon::IPdfWarningCallback {
+public:
+    std::vector<std::string> messages;
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage& message) override
+    {
+        messages.push_back(message.GetId());
+        return 0;
+    }
+    std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return Quillon::PdfPasswordGiveUp; }
+};
+
+struct CNewText : ::testing::Test {
+    Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    Tsl::CPtr<CWarnings> warnings{new CWarnings()};
+    RoundTrip::CTempDir dir{"created-fonts"};
+
+    CNewText() { Pdf().SetWarningCallback(warnings.Get()); }
+
+    Quillon::CPdfDocument& Pdf() { return *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get()); }
+    PdfFonts::CPdfFontStorage& Storage()
+    {
+        return *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(Pdf().GetFontStorage());
+    }
+    PdfFonts::CPdfCreatableFontSet& Created() { return Storage().GetCreatableFontSet(); }
+
+    static CFontRequest Request(const char16_t* family, std::int32_t level, std::uint16_t language = 0x409)
+    {
+        CFontRequest request;
+        request.FamilyName = family;
+        request.Language = language;
+        request.PdfALevel = level;
+        return request;
+    }
+};
+
+// Content ------------------------------------------------------------------------------------------
+
+std::string Hex(const PdfFonts::CFontCode& code)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    const int bytes = code.TwoByte ? 2 : 1;
+    for (int index = bytes - 1; index >= 0; --index) {
+        const unsigned value = (code.Value >> (8 * index)) & 0xFF;
+        text += digits[value >> 4];
+        text += digits[value & 15];
+    }
+    return text;
+}
+
+// One line of text per entry, each run of one font under its own resource name.
+class CPageWriter {
+public:
+    CPageWriter(Quillon::IPdfDocument& document) : m_page(document.CreatePage()) {}
+
+    void Line(const Tsl::CArray<CCodeAndFont>& runs)
+    {
+        m_content << "BT 40 " << m_y << " Td\n";
+        PdfFonts::IPdfFont* current = nullptr;
+        for (const CCodeAndFont& run : runs) {
+            if (run.Font != current) {
+                if (current)
+                    m_content << "> Tj\n";
+                m_content << "/" << NameOf(run.Font) << " 16 Tf <";
+                current = run.Font;
+            }
+            m_content << Hex(run.Code);
+        }
+        if (current)
+            m_content << "> Tj\n";
+        m_content << "ET\n";
+        m_y -= 40;
+    }
+
+    void Finish()
+    {
+        const std::string text = m_content.str();
+        m_page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
+    }
+
+private:
+    std::string NameOf(PdfFonts::IPdfFont* font)
+    {
+        auto found = m_names.find(font);
+        if (found != m_names.end())
+            return found->second;
+        const std::string name = "F" + std::to_string(m_names.size() + 1);
+        m_page->GetOrCreateResources(false)->SetFontEntry(Tsl::CString(name.c_str()), font->GetFontDictionary());
+        m_names[font] = name;
+        return name;
+    }
+
+    AT::IPageObject* m_page;
+    std::ostringstream m_content;
+    int m_y = 760;
+    std::map<PdfFonts::IPdfFont*, std::string> m_names;
+};
+
+// The fonts pdffonts lists: name, type, embedded, subset.
+struct TListedFont {
+    std::string name;
+    std::string type;
+    bool embedded = false;
+    bool subset = false;
+};
+
+std::vector<TListedFont> ListedFonts(const std::filesystem::path& file)
+{
+    std::vector<TListedFont> fonts;
+    const std::string pdffonts = RoundTrip::FindProgram("pdffonts");
+    if (pdffonts.empty()) {
+        ADD_FAILURE() << "pdffonts is not installed";
+        return fonts;
+    }
+    const RoundTrip::TToolRun run = RoundTrip::RunTool({pdffonts, file.string()}, RoundTrip::ToolSeconds);
+    std::istringstream lines(run.out);
+    std::string line;
+    int row = 0;
+    while (std::getline(lines, line)) {
+        if (row++ < 2)
+            continue; // the heading and its rule
+        std::istringstream words(line);
+        std::vector<std::string> parts;
+        std::string word;
+        while (words >> word)
+            parts.push_back(word);
+        if (parts.size() < 7)
+            continue;
+        // name type [type...] encoding emb sub uni object ID
+        TListedFont font;
+        font.name = parts[0];
+        font.type = parts[1];
+        const std::size_t n = parts.size();
+        font.embedded = parts[n - 5] == "yes";
+        font.subset = parts[n - 4] == "yes";
+        fonts.push_back(font);
+    }
+    return fonts;
+}
+
+struct TScript {
+    const char* name;
+    const char16_t* family;
+    const char16_t* text;    // logical order
+    const char16_t* written; // the order on the page, left to right; null for the logical one
+    std::uint16_t language;
+};
+
+const TScript Scripts[] = {
+    {"Latin", u"Liberation Sans", u"Quillon writes fonts", nullptr, 0x409},
+    {"Greek", u"Liberation Sans", u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", nullptr, 0x408},
+    {"Cyrillic", u"DejaVu Sans", u"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", nullptr, 0x419},
+    // Right to left: the page shows the last letter first.
+    {"Hebrew", u"DejaVu Sans", u"\u05E9\u05DC\u05D5\u05DD", u"\u05DD\u05D5\u05DC\u05E9", 0x40D},
+    {"CJK", u"Noto Sans CJK JP", u"\u65E5\u672C\u8A9E", nullptr, 0x411},
+};
+
+// Writes one line per script of the table (those whose font is installed) into a new page
+// of a new document through the fonts made for a request of the level, saves it and judges
+// it: qpdf finds no fault, pdffonts lists the created fonts (embedded and subset, or not
+// embedded without PDF/A) and pdftotext gives every line back.
+void WriteScripts(const RoundTrip::CTempDir& dir, std::int32_t level)
+{
+    SCOPED_TRACE("PDF/A level " + std::to_string(level));
+    Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    auto& pdf = *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get());
+    auto& storage = *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(pdf.GetFontStorage());
+    CPageWriter page(*document);
+    std::vector<std::string> expected;
+    for (const TScript& script : Scripts) {
+        if (!FamilyInstalled(script.family)) {
+            std::cout << "[ SKIPPED  ] " << script.name << ": the font " << Tsl::CUnicodeString(script.family).ToUtf8()
+                      << " is not installed\n";
+            continue;
+        }
+        Tsl::CArray<CCodeAndFont> runs;
+        storage.FindFonts(script.written ? script.written : script.text,
+                          CNewText::Request(script.family, level, script.language), runs);
+        for (const CCodeAndFont& run : runs)
+            EXPECT_EQ(run.Font->IsEmbedded(), level != 0) << script.name;
+        page.Line(runs);
+        expected.push_back(Tsl::CUnicodeString(script.text).ToUtf8());
+    }
+    page.Finish();
+    PdfFonts::CPdfCreatableFontSet& created = storage.GetCreatableFontSet();
+    EXPECT_TRUE(created.GetUnshownCharacters().IsEmpty());
+    const std::filesystem::path path = dir.Path() / ("scripts-" + std::to_string(level) + ".pdf");
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*document, *params, path), "");
+    // PDF/A-1 asks for the CIDSet of every embedded composite font, the later levels do not.
+    for (std::int32_t index = 0; index < created.GetClusterCount(); ++index)
+        EXPECT_EQ(created.GetClusterAt(index)->GetFontDescriptorDict()->HasCIDSet(), level == 2);
+
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(path, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const std::vector<TListedFont> fonts = ListedFonts(path);
+    EXPECT_EQ(fonts.size(), static_cast<std::size_t>(created.GetFontCount()));
+    for (const TListedFont& font : fonts) {
+        EXPECT_EQ(font.embedded, level != 0) << font.name;
+        EXPECT_EQ(font.subset, level != 0) << font.name;
+        if (level != 0) {
+            EXPECT_EQ(font.type, "CID") << font.name;
+        }
+    }
+    const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(path, "");
+    ASSERT_TRUE(texts.ok);
+    ASSERT_EQ(texts.pages.size(), 1u);
+    for (const std::string& line : expected)
+        EXPECT_NE(texts.pages[0].find(line), std::string::npos) << line << " not in:\n" << texts.pages[0];
+}
+
+// Text in Latin, Greek, Cyrillic and Hebrew (and CJK when a font for it is installed).
+TEST_F(CNewText, TextInSeveralScriptsIsWrittenAndReadBack)
+{
+    ASSERT_TRUE(dir.IsValid());
+    for (const std::int32_t level : {PdfFonts::PdfALevel_2b, PdfFonts::PdfALevel_1b, PdfFonts::PdfALevel_None})
+        WriteScripts(dir, level);
+}
+
+} // namespace
+
+namespace {
+
+using PdfFonts::CPdfFontClusterWriter;
+
+TEST_F(CNewText, ACharacterNoFontShowsIsReportedAndGetsTheFallbackSpace)
+{
+    Tsl::CArray<CCodeAndFont> runs;
+    Storage().FindFonts(u"A\uE123", Request(u"Liberation Sans", 0), runs);
+    ASSERT_EQ(runs.GetSize(), 2u);
+    EXPECT_EQ(runs[0].Font->CodeToUnicode(runs[0].Code), Tsl::CUnicodeString(u"A"));
+    EXPECT_EQ(runs[1].Font->CodeToUnicode(runs[1].Code), Tsl::CUnicodeString(u" "));
+    EXPECT_EQ(Created().GetUnshownCharacters(), Tsl::CUnicodeString(u"\uE123"));
+    ASSERT_EQ(warnings->messages.size(), 1u);
+    EXPECT_EQ(warnings->messages[0], "MSG_QUILLON_CHARACTER_NOT_SHOWN");
+    // The fallback is the setting's family, Liberation Sans unless chosen otherwise.
+    EXPECT_EQ(Created().GetFallbackFamily(), Tsl::CUnicodeString(u"Liberation Sans"));
+    const std::int32_t clusters = Created().GetClusterCount();
+    const std::int32_t fonts = Created().GetFontCount();
+    // The same again: the same code and font, no new cluster and no new font.
+    Tsl::CArray<CCodeAndFont> again;
+    Storage().FindFonts(u"\uE123", Request(u"Liberation Sans", 0), again);
+    ASSERT_EQ(again.GetSize(), 1u);
+    EXPECT_EQ(again[0].Font, runs[1].Font);
+    EXPECT_EQ(again[0].Code, runs[1].Code);
+    EXPECT_EQ(Created().GetClusterCount(), clusters);
+    EXPECT_EQ(Created().GetFontCount(), fonts);
+    EXPECT_EQ(warnings->messages.size(), 2u);
+    ErrorTest::ExpectInternalError([&] { Created().GetFont(Created().GetFontCount()); });
+}
+
+TEST_F(CNewText, TheFallbackFamilyIsASetting)
+{
+    if (!FamilyInstalled(u"DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    Created().SetFallbackFamily(u"DejaVu Sans");
+    CCodeAndFont answer;
+    Created().FindFont(answer, u"\uE123", Request(u"Liberation Sans", 0));
+    ASSERT_TRUE(answer.IsValid());
+    EXPECT_EQ(answer.Font->GetPhysicalFont()->GetFamilyName(), Tsl::CUnicodeString(u"DejaVu Sans"));
+    Created().SetFallbackFamily(u"");
+    EXPECT_EQ(Created().GetFallbackFamily(), Tsl::CUnicodeString(u"Liberation Sans"));
+}
+
+TEST_F(CNewText, ClustersAreSharedByKeyAndLevelClass)
+{
+    CCodeAndFont latin;
+    Created().FindFont(latin, u"A", Request(u"Liberation Sans", 0));
+    ASSERT_TRUE(latin.IsValid());
+    EXPECT_EQ(Created().GetClusterCount(), 1);
+    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(latin.Font)->GetFontKind(), PdfFonts::FontKind_CreatedSimple);
+    CCodeAndFont other;
+    Created().FindFont(other, u"B", Request(u"Liberation Sans", 0));
+    EXPECT_EQ(other.Font, latin.Font);
+    EXPECT_EQ(Created().GetClusterCount(), 1);
+    // PDF/A-2b may not use the cluster made without PDF/A, and PDF/A-1b not the PDF/A-2b one.
+    Created().FindFont(other, u"A", Request(u"Liberation Sans", 4));
+    EXPECT_EQ(Created().GetClusterCount(), 2);
+    EXPECT_TRUE(other.Font->IsEmbedded());
+    Created().FindFont(other, u"A", Request(u"Liberation Sans", 2));
+    EXPECT_EQ(Created().GetClusterCount(), 3);
+    // A request without PDF/A may use any.
+    Created().FindFont(other, u"A", Request(u"Liberation Sans", 0));
+    EXPECT_EQ(Created().GetClusterCount(), 3);
+    EXPECT_EQ(Created().GetFontCount(), 3);
+    EXPECT_EQ(Created().GetFont(0), latin.Font);
+}
+
+// The composite fonts' entries ------------------------------------------------------------------------
+
+Tsl::CPtr<CPdfFontClusterWriter> WrittenCluster(Quillon::CPdfDocument& pdf, std::int32_t level, const char16_t* text,
+                                                bool vertical = false)
+{
+    PdfFonts::CFontKey key{u"Liberation Sans"};
+    key.Vertical = vertical;
+    Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, &pdf, InstalledFont(u"Liberation Sans"), level));
+    for (const char16_t* at = text; *at; ++at) {
+        CCodeAndFont answer;
+        cluster->FindCodeForText(answer, Tsl::CUnicodeString(std::u16string(at, at + 1)), 0x409);
+        EXPECT_TRUE(answer.IsValid());
+    }
+    cluster->Write();
+    return cluster;
+}
+
+Tsl::CPtr<AT::IType0FontDict> Type0Of(CPdfFontClusterWriter& cluster, std::int32_t index)
+{
+    return cluster.GetAt(index)->GetFontDictionary()->AsType0FontDict();
+}
+
+std::string StreamBytes(AT::ITypifiedStream& stream)
+{
+    std::string bytes(static_cast<std::size_t>(stream.GetLength()), '\0');
+    if (!bytes.empty())
+        stream.Read(0, bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return bytes;
+}
+
+TEST_F(CNewText, AnEmbeddedIdentityFontWritesItsEntries)
+{
+    auto cluster = WrittenCluster(Pdf(), 4, u"abc");
+    ASSERT_EQ(cluster->GetCount(), 1);
+    const auto type0 = Type0Of(*cluster, 0);
+    EXPECT_EQ(type0->GetSubtype(), Quillon::FontDictSubtype_Type0);
+    EXPECT_EQ(type0->GetEncodingAsName(), Quillon::Type0FontDictEncoding_Identity_H);
+    const auto cid = type0->GetDescendantFontsAt(0);
+    EXPECT_EQ(cid->GetSubtype(), Quillon::CIDFontDictSubtype_CIDFontType2);
+    EXPECT_EQ(cid->GetCIDSystemInfo()->GetOrdering(), Tsl::CString("Identity"));
+    EXPECT_EQ(cid->GetCIDSystemInfo()->GetRegistry(), Tsl::CString("Adobe"));
+    EXPECT_EQ(cid->GetBaseFont(), type0->GetBaseFont());
+    EXPECT_EQ(cid->GetBaseFont(), cluster->GetFontDescriptorDict()->GetFontName());
+    EXPECT_EQ(cid->GetBaseFont().GetBuffer()[6], '+') << cid->GetBaseFont().GetBuffer();
+    // CIDs 1 to 3, each mapped to its glyph in the subset, high byte first.
+    const std::string map = StreamBytes(*cid->GetCIDToGIDMapAsStream());
+    ASSERT_EQ(map.size(), 8u);
+    EXPECT_EQ(map[0], 0);
+    EXPECT_EQ(map[1], 0);
+    for (std::size_t at = 2; at < 8; at += 2)
+        EXPECT_NE((static_cast<unsigned char>(map[at]) << 8) | static_cast<unsigned char>(map[at + 1]), 0u);
+    EXPECT_FALSE(cluster->GetFontDescriptorDict()->HasCIDSet()) << "PDF/A-2 has no CIDSet";
+    EXPECT_TRUE(type0->HasToUnicode());
+}
+
+TEST_F(CNewText, PdfA1WritesTheCIDSetOfTheCluster)
+{
+    // A stale, longer CIDSet is replaced whole, never overwritten in part.
+    PdfFonts::CFontKey key{u"Liberation Sans"};
+    Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, &Pdf(), InstalledFont(u"Liberation Sans"), 2));
+    const std::string stale(40, '\xFF');
+    cluster->GetFontDescriptorDict()->GetOrCreateCIDSet()->Write(stale.data(), static_cast<std::int32_t>(stale.size()));
+    for (const char16_t* text : {u"a", u"b", u"c"}) {
+        CCodeAndFont answer;
+        cluster->FindCodeForText(answer, text, 0x409);
+    }
+    cluster->Write();
+    const std::string set = StreamBytes(*cluster->GetFontDescriptorDict()->GetCIDSet());
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(set[0]), 0x70u) << "CIDs 1, 2 and 3";
+    // More text, another write: the set grows with it.
+    CCodeAndFont answer;
+    for (const char16_t* text : {u"d", u"e", u"f", u"g", u"h"})
+        cluster->FindCodeForText(answer, text, 0x409);
+    cluster->Write();
+    const std::string grown = StreamBytes(*cluster->GetFontDescriptorDict()->GetCIDSet());
+    ASSERT_EQ(grown.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(grown[0]), 0x7Fu);
+    EXPECT_EQ(static_cast<unsigned char>(grown[1]), 0x80u);
+}
+
+TEST_F(CNewText, AVerticalFontIsCodedIdentityV)
+{
+    auto cluster = WrittenCluster(Pdf(), 0, u"a", true);
+    ASSERT_EQ(cluster->GetCount(), 1);
+    EXPECT_EQ(Type0Of(*cluster, 0)->GetEncodingAsName(), Quillon::Type0FontDictEncoding_Identity_V);
+    // Not embedded: no glyph map, the CIDs stand for themselves.
+    EXPECT_FALSE(Type0Of(*cluster, 0)->GetDescendantFontsAt(0)->HasCIDToGIDMap());
+    EXPECT_FALSE(cluster->GetAt(0)->IsEmbedded());
+}
+
+TEST_F(CNewText, ASecondWriteWithoutNewCodesWritesNothing)
+{
+    auto cluster = WrittenCluster(Pdf(), 4, u"ab");
+    EXPECT_FALSE(cluster->IsDirty());
+    const auto toUnicode = Type0Of(*cluster, 0)->GetToUnicode();
+    toUnicode->SetLength(0);
+    cluster->Write();
+    EXPECT_EQ(toUnicode->GetLength(), 0) << "nothing was rewritten";
+    CCodeAndFont answer;
+    cluster->FindCodeForText(answer, u"c", 0x409);
+    EXPECT_TRUE(cluster->IsDirty());
+    cluster->Write();
+    EXPECT_GT(Type0Of(*cluster, 0)->GetToUnicode()->GetLength(), 0);
+}
+
+// A glyph remapping that knows glyphs 10 and 30 only.
+class CRemapping final : public Fonts::IGlyphRemapping {
+public:
+    int GetNewGlyphIndex(int glyph) const override { return glyph == 10 ? 1 : glyph == 30 ? 2 : -1; }
+    int GetGlyphCount() const override { return 3; }
+};
+
+TEST_F(CNewText, TheGlyphMapWritesZeroForAGlyphTheSubsetLacks)
+{
+    Tsl::CPtr<PdfFonts::CPdfFontCluster> model(
+        new PdfFonts::CPdfFontCluster({u"Liberation Sans"}, InstalledFont(u"Liberation Sans"), 4));
+    Tsl::CPtr<PdfFonts::CPdfFontDescriptor> descriptor(new PdfFonts::CPdfFontDescriptor(model.Get(), 2));
+    for (const std::int32_t glyph : {10, 20, 30})
+        descriptor->AssignCode({u"x", glyph, 500.0, 0});
+    std::int32_t unmapped = -1;
+    const Tsl::CArray<unsigned char> plain = PdfFonts::CCompositeFontWriter::MakeCIDToGIDMap(*descriptor, nullptr, unmapped);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), std::string("\0\0\0\x0A\0\x14\0\x1E", 8));
+    EXPECT_EQ(unmapped, 0);
+    Tsl::CPtr<CRemapping> remapping(new CRemapping());
+    const Tsl::CArray<unsigned char> mapped =
+        PdfFonts::CCompositeFontWriter::MakeCIDToGIDMap(*descriptor, remapping.Get(), unmapped);
+    EXPECT_EQ(std::string(mapped.begin(), mapped.end()), std::string("\0\0\0\x01\0\0\0\x02", 8));
+    EXPECT_EQ(unmapped, 1);
+}
+
+} // namespace
