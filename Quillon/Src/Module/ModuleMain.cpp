@@ -31,8 +31,6 @@
 #include "Highlevel/PdfRendererImpl.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
-#include "Fonts/DescendantFontObject.h"
-#include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Writer/PdfStoredObjectImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfEntities.h"
@@ -127,9 +125,6 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterPFBFileParserClass(type);
     RegisterTextRenderingClasses(type);
     RegisterDescendantFontClasses(type);
-    RegisterDescendantFontClasses(type);
-    RegisterPFBFileParserClass(type);
-    RegisterTextRenderingClasses(type);
     RegisterDefaultAppearanceParserClass(type);
     HighlevelContent::RegisterLittleCMSHelperClass(type);
     HighlevelContent::RegisterColorICCBasedClass(type);
