@@ -796,14 +796,14 @@ void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
     GetCurrentState().ClipRegion = region;
 }
 
-template <class T> bool CPdfRendererImpl::AddItem(T* item)
+template <class T> bool CPdfRendererImpl::AddItem(T* item, const CGraphicState* record)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<IMarkedContentItems> marked = MakeMarkedContentItems();
     if (std::fabs(Determinant(GetCurrentState().Matrix)) < 1e-20)
         return false;
-    Tsl::CPtr<IGraphicState> state = MakeGraphicState(GetCurrentState());
+    Tsl::CPtr<IGraphicState> state = MakeGraphicState(record ? *record : GetCurrentState());
     item->Initialize(m_result.Get(), state, marked, m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
     m_result->InsertAt(item, m_result->GetSize(), false);
     return true;
@@ -986,8 +986,7 @@ void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* 
         const CPdfMatrix runMatrix{{th * l[0], th * l[1], l[2], l[3], rise * l[2] + l[4], rise * l[3] + l[5]}};
         Tsl::CPtr<CTextRun> run(
             new CTextRun(font, runMatrix, line.TextRenderingMode, line.TextKnockout, glyphs));
-        if (AddItem(run.Get())) {
-            run->SetGraphicState(MakeGraphicState(line).Get());
+        if (AddItem(run.Get(), &line)) {
             if (IsClippingRenderMode(line.TextRenderingMode)) {
                 Tsl::CPtr<HighlevelContent::IContentItem> clone = run->Clone();
                 clone->SetParent(nullptr);

@@ -83,7 +83,11 @@ private:
     void AddClipPath(const Tsl::CPtr<HighlevelContent::IClipPath>& clipPath);
 
     // Items.
-    template <class T> bool AddItem(T* item);
+    // Appends the item with the state of the record (the current one when
+    // null) and the open marked content; false, and nothing added, under a
+    // flat CTM. The item has its state before the content takes it, so that
+    // its clip region is the one the content keeps.
+    template <class T> bool AddItem(T* item, const CGraphicState* record = nullptr);
     void ProcessContent(IContent* content);
     void ProcessItem(IContentItem* item);
 

@@ -343,6 +343,19 @@ TEST_F(PdfRendererTest, TextRunsOfAString)
     EXPECT_EQ(content->GetAt(0)->GetGraphicState()->GetFontSize(), 10.0);
 }
 
+// Items under one clip hold the one region the content keeps for it, text
+// runs as well as paths.
+TEST_F(PdfRendererTest, TextRunsHoldTheClipRegionTheContentKeeps)
+{
+    Tsl::CPtr<HC::IContent> content =
+        Render(PageFile("0 0 100 100 re W n BT /F1 10 Tf (A) Tj ET 0 0 1 1 re f BT /F1 10 Tf (B) Tj ET"));
+    ASSERT_EQ(Kinds(*content), (std::vector<std::int32_t>{Text, Vector, Text}));
+    HC::IClipRegion* region = content->GetAt(1)->GetGraphicState()->GetClipRegion();
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(content->GetAt(0)->GetGraphicState()->GetClipRegion(), region);
+    EXPECT_EQ(content->GetAt(2)->GetGraphicState()->GetClipRegion(), region);
+}
+
 TEST_F(PdfRendererTest, NegativeSizeAndScalingAreNormalised)
 {
     Tsl::CPtr<HC::IContent> content = Render(PageFile("BT /F1 -12 Tf -100 Tz (A) Tj ET"));
