@@ -30,6 +30,37 @@ namespace {
 
 using QuillonTest::TCorpusFile;
 
+// A corpus file opened: the document reads from the file while it lives.
+struct TOpened {
+    Tsl::CPtr<Tsl::CFile> file;
+    Tsl::CPtr<Quillon::IPdfDocument> document;
+};
+
+// The corpus file opened, with its first pages counted (at most maxPages);
+// no document for a file that does not open or has no page tree (file
+// errors, not the renderer's).
+TOpened OpenFile(const TCorpusFile& file, std::int32_t maxPages, std::int32_t& pages)
+{
+    static const Tsl::CPtr<Quillon::IPdfServices> services =
+        Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+    Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    TOpened opened;
+    opened.file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ);
+    Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(file.GivenPassword()));
+    try {
+        opened.document = services->OpenDocument(opened.file.Get(), parsing.Get(), callback.Get(), nullptr, nullptr,
+                                                 nullptr, nullptr);
+        if (opened.document)
+            pages = std::min(opened.document->GetPageCount(), maxPages);
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << file.name;
+        opened.document = nullptr;
+    }
+    return opened;
+}
+
 TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
 {
     const bool full = QuillonTest::EnvIsOne("QUILLON_RENDER_FULL_CORPUS");
@@ -41,37 +72,17 @@ TEST(PdfRendererCorpus, EveryPageInterpretsWithoutAnInternalError)
     if (!full)
         files = QuillonTest::SpreadSample(files, 24);
     const std::int32_t maxPages = full ? 1 << 30 : 3;
-    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
-    Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
     std::size_t pages = 0;
     std::map<std::int32_t, std::int64_t> kinds;
     std::string internal;
     std::string refused;
     for (const TCorpusFile& file : files) {
         SCOPED_TRACE(file.name);
-        Tsl::CPtr<Tsl::CFile> input(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(file.GivenPassword()));
-        Tsl::CPtr<Quillon::IPdfDocument> document;
-        try {
-            document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
-                                              nullptr);
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            continue;
-        }
+        std::int32_t count = 0;
+        const TOpened opened = OpenFile(file, maxPages, count);
+        Quillon::IPdfDocument* document = opened.document.Get();
         if (!document)
             continue;
-        std::int32_t count = 0;
-        try {
-            count = std::min(document->GetPageCount(), maxPages);
-        } catch (Tsl::CException* e) {
-            // A file without a page tree: a file error, not the renderer's.
-            Tsl::CExceptionHolder holder(e);
-            EXPECT_NE(dynamic_cast<Tsl::CCheckException*>(e), nullptr) << file.name;
-            continue;
-        }
         for (std::int32_t index = 0; index < count; ++index) {
             const std::string where = " " + file.name + "#" + std::to_string(index + 1);
             try {
@@ -132,33 +143,15 @@ TEST(PdfRendererCorpus, PaintedPathsImagesAndShadingsAsMutoolTracesThem)
             files.push_back(file);
     }
     files = QuillonTest::SpreadSample(files, 80);
-    Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
-    Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
     std::size_t compared = 0;
     std::size_t same = 0;
     std::string differing;
     for (const TCorpusFile& file : files) {
-        Tsl::CPtr<Tsl::CFile> input(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
-        Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(""));
-        Tsl::CPtr<Quillon::IPdfDocument> document;
-        try {
-            document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
-                                              nullptr);
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            continue;
-        }
+        std::int32_t count = 0;
+        const TOpened opened = OpenFile(file, 2, count);
+        Quillon::IPdfDocument* document = opened.document.Get();
         if (!document)
             continue;
-        std::int32_t count = 0;
-        try {
-            count = std::min(document->GetPageCount(), 2);
-        } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            continue;
-        }
         for (std::int32_t index = 0; index < count; ++index) {
             Quillon::AutoTypified::IPageObject* page = document->GetPage(index);
             if (!page || page->GetAnnotsCount() > 0)
