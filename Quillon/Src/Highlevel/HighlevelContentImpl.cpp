@@ -154,11 +154,6 @@ void CContent::Detach(IContentItem* item)
     for (std::size_t i = 0; i < m_items.GetSize(); ++i)
         if (m_items[i].Get() == item)
             return;
-    // An item that saved its structure for an undo keeps naming this content
-    // (by its handle, so never once the content is gone): inserted again, it
-    // gets its structure back.
-    if (IContentItemUndoSupport* undo = Tsl::TryCast<IContentItemUndoSupport>(item); undo && undo->HasUndoState())
-        return;
     item->SetParent(nullptr);
 }
 

@@ -796,7 +796,7 @@ void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
     GetCurrentState().ClipRegion = region;
 }
 
-template <class T> bool CPdfRendererImpl::AddItem(T* item, const CGraphicState* record)
+template <class T> bool CPdfRendererImpl::AddItem(T* item, const HighlevelContent::CGraphicState* record)
 {
     if (!item)
         TSL_INTERNAL_ERROR();

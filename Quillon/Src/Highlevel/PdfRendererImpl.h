@@ -87,7 +87,7 @@ private:
     // null) and the open marked content; false, and nothing added, under a
     // flat CTM. The item has its state before the content takes it, so that
     // its clip region is the one the content keeps.
-    template <class T> bool AddItem(T* item, const CGraphicState* record = nullptr);
+    template <class T> bool AddItem(T* item, const HighlevelContent::CGraphicState* record = nullptr);
     void ProcessContent(IContent* content);
     void ProcessItem(IContentItem* item);
 
