@@ -185,6 +185,19 @@ template <class F> void CStructureHelper::Guarded(F&& operation)
     m_journal = nullptr;
 }
 
+void CStructureHelper::RemoveChildJournalled(const Tsl::CPtr<IStructureElement>& parent, int index,
+                                             IStructureElement* element)
+{
+    Tsl::CPtr<IStructureTreeElementDict> child(DictionaryOf(element));
+    parent->RemoveChild(index);
+    Journal([parent, index, child] {
+        if (IStructureTreeElementDict* above = DictionaryOf(parent.Get()))
+            above->GetK()->InsertStructElemAt(index, child.Get());
+        else
+            Tsl::CheckedCast<CStructureElementRoot>(parent.Get())->GetDictionary()->InsertK(index, child.Get());
+    });
+}
+
 void CStructureHelper::Journal(std::function<void()> undo)
 {
     if (m_journal)
@@ -270,14 +283,7 @@ void CStructureHelper::Detach(IStructureElement* element)
         const int index = at->GetIndexInParent();
         if (!parent || index == -1)
             return;
-        Tsl::CPtr<IStructureTreeElementDict> child(DictionaryOf(at.Get()));
-        parent->RemoveChild(index);
-        Journal([parent, index, child] {
-            if (IStructureTreeElementDict* above = DictionaryOf(parent.Get()))
-                above->GetK()->InsertStructElemAt(index, child.Get());
-            else
-                Tsl::CheckedCast<CStructureElementRoot>(parent.Get())->GetDictionary()->InsertK(index, child.Get());
-        });
+        RemoveChildJournalled(parent, index, at.Get());
         if (parent->GetChildCount() != 0)
             return;
         at = parent;
@@ -1108,14 +1114,7 @@ void CStructureHelper::RemoveElements()
             const int index = element->GetIndexInParent();
             if (!parent || index == -1)
                 continue;
-            Tsl::CPtr<IStructureTreeElementDict> child(DictionaryOf(element.Get()));
-            parent->RemoveChild(index);
-            Journal([parent, index, child] {
-                if (IStructureTreeElementDict* above = DictionaryOf(parent.Get()))
-                    above->GetK()->InsertStructElemAt(index, child.Get());
-                else
-                    Tsl::CheckedCast<CStructureElementRoot>(parent.Get())->GetDictionary()->InsertK(index, child.Get());
-            });
+            RemoveChildJournalled(parent, index, element.Get());
         }
     });
 }

@@ -127,6 +127,9 @@ private:
     template <class F> void Guarded(F&& operation);
     // Notes how to undo a change of the running operation.
     void Journal(std::function<void()> undo);
+    // Removes the child at the index of the parent, journalled so that a
+    // check error puts it back.
+    void RemoveChildJournalled(const Tsl::CPtr<IStructureElement>& parent, int index, IStructureElement* child);
     void SetContentKey(int key);
     void SetItemStack(IContentItem* item, IMarkedContentItems* stack);
     void InsertMcidChild(IStructureElement* element, int index, int mcid);
