@@ -198,6 +198,10 @@ public:
     virtual void SaveUndoState() = 0;
     virtual bool HasUndoState() = 0;
     virtual void RestoreUndoState() = 0;
+    // The content the structure was saved in, while the record is held and
+    // that content lives; null otherwise. A deleted item lets go of its
+    // content, and an undo finds it here.
+    virtual IContent* GetUndoContent() = 0;
 
 protected:
     virtual ~IContentItemUndoSupport();

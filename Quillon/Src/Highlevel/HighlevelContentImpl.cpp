@@ -169,7 +169,10 @@ void CContent::InsertAt(IContentItem* item, std::int32_t index, bool updateStruc
         inserted = item->Clone();
         TSL_CHECK_INTERNAL(inserted);
     }
-    if (m_trackStructure && updateStructure && inserted->GetParent())
+    // An item without a content is bookkept when it carries the structure it
+    // had before a deletion.
+    auto* undo = dynamic_cast<IContentItemUndoSupport*>(inserted.Get());
+    if (m_trackStructure && updateStructure && (inserted->GetParent() || (undo && undo->HasUndoState())))
         Bookkeep([&](CStructureHelper& helper) { helper.OnInsert(inserted.Get(), index); });
     AttachItem(inserted.Get());
     m_items.InsertAt(static_cast<std::size_t>(index), std::move(inserted));

@@ -119,7 +119,22 @@ CContentItemCore::~CContentItemCore()
 void CContentItemCore::DropUndoRecord() noexcept
 {
     delete std::exchange(m_undoRecord, nullptr);
+    m_undoParent = nullptr;
+    m_undoParentHandle = 0;
+    m_undoParentObject = nullptr;
 }
+
+namespace {
+
+// A content named by pointer, handle and object: none once destroyed.
+IContent* Living(IContent* content, std::uint64_t handle, const Tsl::IObject* object) noexcept
+{
+    if (content && handle != 0 && Tsl::LookupHandle(handle) != object)
+        return nullptr;
+    return content;
+}
+
+} // namespace
 
 void CContentItemCore::CoreSetParent(IContent* parent) noexcept
 {
@@ -134,9 +149,12 @@ void CContentItemCore::CoreSetParent(IContent* parent) noexcept
 
 IContent* CContentItemCore::LiveParent() const noexcept
 {
-    if (m_parent && m_parentHandle != 0 && Tsl::LookupHandle(m_parentHandle) != m_parentObject)
-        return nullptr;
-    return m_parent;
+    return Living(m_parent, m_parentHandle, m_parentObject);
+}
+
+IContent* CContentItemCore::LiveUndoParent() const noexcept
+{
+    return Living(m_undoParent, m_undoParentHandle, m_undoParentObject);
 }
 
 std::int32_t CContentItemCore::CoreGetIndex(IContentItem& self)
@@ -271,13 +289,20 @@ void CContentItemCore::CoreSaveUndoState(IContentItem& self)
     DropUndoRecord();
     // Held only once the helper has filled it: a failing helper leaves none.
     std::unique_ptr<CStructureUndoRecord> record(new CStructureUndoRecord);
-    if (helper.SaveItemState(&self, *record))
+    if (helper.SaveItemState(&self, *record)) {
         m_undoRecord = record.release();
+        m_undoParent = m_parent;
+        m_undoParentHandle = m_parentHandle;
+        m_undoParentObject = m_parentObject;
+    }
 }
 
 void CContentItemCore::CoreRestoreUndoState()
 {
+    // A deleted item has let go of its content: the record's own serves.
     IContent* parent = LiveParent();
+    if (!parent)
+        parent = LiveUndoParent();
     TSL_CHECK_INTERNAL(m_undoRecord && parent);
     CStructureHelper helper(parent);
     helper.RestoreItemState(*m_undoRecord);

@@ -26,6 +26,8 @@ public:
     // The parent while it lives: a content destroyed since reads as none, so
     // that no copy or stray item reaches it.
     IContent* LiveParent() const noexcept;
+    // The content the undo record was saved in, while it lives.
+    IContent* LiveUndoParent() const noexcept;
 
 protected:
     void CoreSetParent(IContent* parent) noexcept;
@@ -48,6 +50,10 @@ protected:
     // still lives without touching it.
     std::uint64_t m_parentHandle = 0;
     const Tsl::IObject* m_parentObject = nullptr;
+    // The parent, handle and object the undo record was saved under.
+    IContent* m_undoParent = nullptr;
+    std::uint64_t m_undoParentHandle = 0;
+    const Tsl::IObject* m_undoParentObject = nullptr;
     Tsl::CPtr<IGraphicState> m_graphicState;
     Tsl::CPtr<IMarkedContentItems> m_markedContent;
     std::int64_t m_groupId = -1;
@@ -80,6 +86,7 @@ public:
 
     void SaveUndoState() override { CoreSaveUndoState(*this); }
     bool HasUndoState() override { return m_undoRecord != nullptr; }
+    IContent* GetUndoContent() override { return m_undoRecord ? LiveUndoParent() : nullptr; }
     void RestoreUndoState() override { CoreRestoreUndoState(); }
 
     // The graphic state and the marked content must both be set; the item

@@ -727,6 +727,9 @@ void CStructureHelper::OnInsert(IContentItem* item, int index)
     Guarded([&] {
         IContentItemUndoSupport* undo = UndoSupportOf(item);
         IContent* from = item->GetParent();
+        // A deleted item has let go of its content; its record names it.
+        if (!from && undo->HasUndoState())
+            from = undo->GetUndoContent();
         if (undo->HasUndoState()) {
             if (from == m_content) {
                 undo->RestoreUndoState();

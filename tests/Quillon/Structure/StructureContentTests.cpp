@@ -81,15 +81,28 @@ TEST(StructureContent, EditsOfATaggedPageKeepEveryMcidOnce)
         content->InsertAt(Picture(doc, mcid).Get(), mcid, false);
     ExpectConsistent(doc, *content);
 
-    // Delete the middle item: its MCID leaves the element and the parent
-    // tree. (The content lets go of a deleted item's parent, so inserting it
-    // again is not an undo here.)
+    // Delete the middle item, its structure saved for an undo: its MCID
+    // leaves the element and the parent tree, and the item its content;
+    // inserted again, its structure is back.
     Tsl::CPtr<IContentItem> middle(content->GetAt(1));
+    auto* undo = Tsl::CheckedCast<IContentItemUndoSupport>(middle.Get());
+    undo->SaveUndoState();
     content->DeleteAt(1);
+    EXPECT_EQ(middle->GetParent(), nullptr);
+    EXPECT_EQ(undo->GetUndoContent(), content.Get());
     EXPECT_TRUE(content->GetTrackStructure());
     EXPECT_EQ(Children(doc.p2.Get()), "2");
     EXPECT_EQ(doc.Tree()->GetEntry(0, 1), nullptr);
     ExpectConsistent(doc, *content);
+    content->InsertAt(middle.Get(), 1, true);
+    EXPECT_TRUE(content->GetTrackStructure());
+    EXPECT_FALSE(undo->HasUndoState());
+    EXPECT_EQ(Children(doc.p2.Get()), "1 2");
+    EXPECT_NE(doc.Tree()->GetEntry(0, 1), nullptr);
+    ExpectConsistent(doc, *content);
+    // Deleted again without a record: gone for good.
+    content->DeleteAt(1);
+    EXPECT_EQ(Children(doc.p2.Get()), "2");
     content->InsertAt(Picture(doc, -1).Get(), 1, false);
 
     // A copy of the first item at the end, an ActualText on the last.

@@ -92,6 +92,7 @@ public:
             m_record.reset();
     }
     bool HasUndoState() override { return m_record != nullptr; }
+    IContent* GetUndoContent() override { return m_record ? m_parent : nullptr; }
     void RestoreUndoState() override
     {
         TSL_CHECK_INTERNAL(m_record && m_parent);
