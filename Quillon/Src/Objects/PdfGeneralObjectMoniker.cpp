@@ -328,6 +328,19 @@ std::int64_t CPdfObjectMoniker::LengthForLoad(CDocument& document, std::int64_t 
     return known > position ? known : FileLength(*m_file);
 }
 
+Tsl::CPtr<CPdfSyntaxParser> CPdfObjectMoniker::OpenPastHeader(std::int64_t position, std::int64_t fileLength,
+                                                           std::int64_t& number, std::int64_t& generation) const
+{
+    Image::CReadImageStreamPtr stream(
+        new CSafeFileReadStream(*m_file, position, fileLength - position, ObjectReadAhead, fileLength));
+    // The lexer's buffer keeps a counted reference to the stream.
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
+    if (!IntegerOf(lexer->GetNextLexeme(), number) || !IntegerOf(lexer->GetNextLexeme(), generation) ||
+        !IsKeyword(lexer->GetNextLexeme(), KW_obj))
+        return nullptr;
+    return lexer;
+}
+
 bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& scan)
 {
     TSL_CHECK_INTERNAL(document != nullptr);
@@ -337,16 +350,12 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
         const std::int64_t fileLength = LengthForLoad(*document, m_offset);
         if (m_offset >= fileLength)
             return false;
-        Image::CReadImageStreamPtr stream(
-            new CSafeFileReadStream(*m_file, m_offset, fileLength - m_offset, ObjectReadAhead, fileLength));
-        Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
-        CPdfSyntaxParser& lexer = *lexerHolder;
         std::int64_t number = 0;
         std::int64_t generation = 0;
-        if (!IntegerOf(lexer.GetNextLexeme(), number) || !IntegerOf(lexer.GetNextLexeme(), generation) ||
-            !IsKeyword(lexer.GetNextLexeme(), KW_obj) || number != m_objectNumber || generation != m_generation)
+        const Tsl::CPtr<CPdfSyntaxParser> lexer = OpenPastHeader(m_offset, fileLength, number, generation);
+        if (!lexer || number != m_objectNumber || generation != m_generation)
             return false;
-        CPdfLexemesBufferedSupplier supplier(lexerHolder.Get());
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
         // A load gives such an object an empty dictionary of its own.
         if (IsKeyword(supplier.Peek(1), KW_endobj))
             return false;
@@ -369,16 +378,12 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     const std::int64_t fileLength = LengthForLoad(*document, position);
     CheckFileIsValidWithMessage(position < fileLength);
 
-    Image::CReadImageStreamPtr stream(
-        new CSafeFileReadStream(*m_file, position, fileLength - position, ObjectReadAhead, fileLength));
-    // The lexeme supplier keeps a counted reference to its lexer.
-    Tsl::CPtr<CPdfSyntaxParser> lexerHolder(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
-    CPdfSyntaxParser& lexer = *lexerHolder;
     std::int64_t number = 0;
     std::int64_t generation = 0;
-    CheckFileIsValidWithMessage(IntegerOf(lexer.GetNextLexeme(), number) &&
-                                IntegerOf(lexer.GetNextLexeme(), generation) &&
-                                IsKeyword(lexer.GetNextLexeme(), KW_obj));
+    // The lexeme supplier keeps a counted reference to its lexer.
+    const Tsl::CPtr<CPdfSyntaxParser> lexerHolder = OpenPastHeader(position, fileLength, number, generation);
+    CheckFileIsValidWithMessage(!lexerHolder.IsNull());
+    CPdfSyntaxParser& lexer = *lexerHolder;
     m_objectNumber = CheckFileInt32(number);
     m_generation = CheckFileInt32(generation);
 

@@ -11,6 +11,7 @@ namespace Quillon {
 
 class CDocument;
 class CPdfObjectImpl;
+class CPdfSyntaxParser;
 class CPdfValue;
 struct CPdfReferenceScan;
 
@@ -96,6 +97,10 @@ private:
     // The length of the file for a load from the position: the one the
     // reader found, asked of the file only where that is not known.
     std::int64_t LengthForLoad(CDocument& document, std::int64_t position) const;
+    // A lexer over the file from the position on, past the header "number
+    // generation obj" whose numbers it gives; null when no header is there.
+    Tsl::CPtr<CPdfSyntaxParser> OpenPastHeader(std::int64_t position, std::int64_t fileLength, std::int64_t& number,
+                                               std::int64_t& generation) const;
 
     // Reads the stream part whose data starts at the offset and gives it to
     // the content; the offset of the last byte of its data, or -1 when its
