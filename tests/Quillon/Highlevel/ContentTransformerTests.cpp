@@ -13,6 +13,7 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "PixelTestSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.FontDict.h"
 #include "Typified.PageObject.h"
@@ -26,6 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -512,7 +517,7 @@ TEST_F(ContentTransformerTest, PrecisionIsTheTransformersOwn)
     }
     EXPECT_NE(texts[0].find("123.456789123"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1].find("123.456789123"), std::string::npos) << texts[1];
-    EXPECT_NE(texts[1].find("123.45"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("123.46"), std::string::npos) << texts[1];
     EXPECT_EQ(texts[0], texts[2]);
 }
 
@@ -543,6 +548,84 @@ TEST_F(ContentTransformerTest, UnwrappedContentKeepsItsOwnPairs)
     EXPECT_TRUE(Balanced(text)) << text;
     EXPECT_EQ(OperatorsOf(text, {"q", "Q", "re", "W", "n", "f", "Do"}), "q re W n re f Q q Do Q") << text;
     SaveAndCheck();
+}
+
+// The page drawn by pdftoppm at 72 dpi: the samples of the PPM.
+std::string Draw(const std::string& bytes)
+{
+    const SaveTest::CTempPdf file(bytes);
+    const std::filesystem::path out = file.Path().string() + ".ppm";
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.Path().string(), file.Path().string()}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(out, std::ios::binary);
+    std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    std::filesystem::remove(out, error);
+    return ppm;
+}
+
+// The pixels of two drawings that differ by more than 16 in a channel.
+std::size_t DifferentPixels(const std::string& a, const std::string& b)
+{
+    const PixelTest::TPpmHeader ha = PixelTest::ReadPpmHeader(a);
+    const PixelTest::TPpmHeader hb = PixelTest::ReadPpmHeader(b);
+    EXPECT_EQ(ha.width, hb.width);
+    EXPECT_EQ(ha.height, hb.height);
+    std::size_t different = 0;
+    for (int y = 0; y < ha.height && y < hb.height; ++y)
+        for (int x = 0; x < ha.width && x < hb.width; ++x) {
+            const PixelTest::TPixel p = PixelTest::PixelAt(a, x, y);
+            const PixelTest::TPixel q = PixelTest::PixelAt(b, x, y);
+            if (std::abs(p.r - q.r) > 16 || std::abs(p.g - q.g) > 16 || std::abs(p.b - q.b) > 16)
+                ++different;
+        }
+    return different;
+}
+
+// Written back unchanged, a page draws as it did: clips made by paths that
+// also paint, by text in clipping modes before and after painted text, and
+// clips inside marked content.
+TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string resources = "";
+    };
+    const std::vector<TCase> cases = {
+        {"re W f", "0 0 1 rg 20 20 100 100 re W f 1 0 0 rg 60 60 200 100 re f"},
+        {"re W f half transparent", "/A gs 0 0 1 rg 20 20 100 100 re W f 1 0 0 rg 60 60 200 100 re f",
+         "/ExtGState << /A << /ca 0.5 >> >>"},
+        {"text after a text clip is clipped",
+         "BT /F1 90 Tf 10 40 Td 7 Tr (AB) Tj ET BT /F1 120 Tf 0 20 Td 0 Tr 0 0 1 rg (W) Tj ET"},
+        {"text clip", "BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f"},
+        {"painted text then clipping text in one text object",
+         "BT /F1 50 Tf 10 40 Td (A) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f"},
+        {"clipping text then painted text in one text object",
+         "BT /F1 50 Tf 10 40 Td 7 Tr (A) Tj 0 Tr 0.5 g (B) Tj ET 0 1 0 rg 0 0 300 200 re f"},
+        {"clips in marked content",
+         "/Span BMC q 10 10 100 100 re W n 0 0 1 rg 0 0 300 200 re f Q EMC 1 0 0 rg 150 50 40 40 re f "
+         "/P <</MCID 0>> BDC q 200 100 50 50 re W* n 0 1 0 rg 190 90 80 80 re f Q EMC"},
+        {"states", "2 w 1 0 0 RG 0 0 1 rg 10 10 80 80 re B q 2 0 0 2 100 10 cm 0.5 g 0 0 30 30 re f Q "
+                   "1 J [4 2] 0 d 200 20 m 280 180 l S"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string original =
+            PageFile("/Resources << /Font << /F1 4 0 R >> " + test.resources + " >> /Contents 5 0 R", test.content);
+        AutoTypified::IPageObject* page = Open(original);
+        ASSERT_NE(page, nullptr);
+        const std::string before = Draw(SaveAndCheck());
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        const std::string text = StreamText(page->GetContentsAt(0).Get());
+        EXPECT_TRUE(Balanced(text)) << text;
+        const std::string after = Draw(SaveAndCheck());
+        ASSERT_FALSE(before.empty());
+        // 300 x 200 pixels: a few at the edges of glyphs may differ.
+        EXPECT_LE(DifferentPixels(before, after), 60u) << text;
+    }
 }
 
 } // namespace
