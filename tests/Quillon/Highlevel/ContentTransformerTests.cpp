@@ -321,18 +321,30 @@ TEST_F(ContentTransformerTest, ReplacedResourcesHoldOnlyWhatTheContentNames)
         "/Resources << /Font << /F1 4 0 R >> /XObject << /Fm7 10 0 R /Unused 10 0 R >> "
         "/Properties << /oc1 << /Type /OCG /Name (Layer) >> /oc2 << /Type /OCG /Name (Other) >> >> >> "
         "/Contents 5 0 R",
-        "", {{10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f"}}));
+        "/OC /oc1 BDC 0 0 10 10 re f EMC",
+        {{10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f"}}));
     ASSERT_NE(page, nullptr);
     Tsl::CPtr<HC::IContent> content = Render(page);
-    content->DeleteAll();
-    Tsl::CPtr<HC::IContentItem> placeholder = Tsl::CreateObject<HC::IContentItem>(HC::PlaceholderItemClassName);
-    content->InsertAt(placeholder.Get(), 0, false);
+    ASSERT_EQ(content->GetSize(), 1);
+    Tsl::CPtr<HC::IFormItem> form = Tsl::CreateObject<HC::IFormItem>(HC::FormItemClassName);
+    form->SetGraphicState(content->GetAt(0)->GetGraphicState()->Clone().Get());
+    form->SetFormName("Fm7");
+    content->InsertAt(form.Get(), 1, false);
     NewTransformer()->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), true);
     Tsl::CPtr<AutoTypified::IResourceDict> resources = page->GetResources();
     ASSERT_TRUE(resources);
     EXPECT_EQ(ProcSet(*resources), RebuiltProcSet);
     EXPECT_FALSE(resources->HasFont());
-    EXPECT_FALSE(resources->HasXObject());
+    EXPECT_TRUE(resources->GetXObjectEntry("Fm7"));
+    EXPECT_FALSE(resources->GetXObjectEntry("Unused"));
+    auto* dictionary = dynamic_cast<AutoTypified::CTypifiedItem*>(resources.Get())->GetDictionary();
+    CPdfDictionary* properties = dictionary->GetResolvedValue("Properties", page->GetDocument())
+                                     ->GetResolvedDictionary(page->GetDocument());
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->HasKey("oc1"));
+    EXPECT_FALSE(properties->HasKey("oc2"));
+    const std::string text = StreamText(page->GetContentsAt(0).Get());
+    EXPECT_EQ(OperatorsOf(text, {"BDC", "EMC", "Do"}), "BDC EMC Do") << text;
     SaveAndCheck();
 }
 
@@ -410,31 +422,45 @@ TEST_F(ContentTransformerTest, SecondUseIsRefused)
 // ProcSet, StructParents and Contents.
 TEST_F(ContentTransformerTest, FailedWriteLeavesThePageAsItWas)
 {
-    for (const bool replaceResources : {false, true}) {
-        SCOPED_TRACE(replaceResources);
-        AutoTypified::IPageObject* page =
-            Open(PageFile(StandardPage + " /StructParents 2",
-                          "1 0 0 RG 0 0 10 10 re S /GS1 gs BT /F1 12 Tf 10 10 Td (Hi) Tj ET 0.5 g 20 20 5 5 re f",
-                          {}, ""));
-        ASSERT_NE(page, nullptr);
-        Tsl::CPtr<HC::IContent> content = Render(page);
-        ASSERT_GE(content->GetSize(), 3);
-        content->SetStructParents(-1);
-        const std::string before = Snapshot(*page);
-        Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
-        // A text mode the text writer refuses, once the path has been
-        // written.
-        transformer->SetTextMode(2);
-        bool failed = false;
-        try {
-            transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), replaceResources);
-        } catch (Tsl::CException* error) {
-            Tsl::CExceptionHolder holder(error);
-            failed = true;
+    const std::string content =
+        "1 0 0 RG 0 0 10 10 re S /GS1 gs BT /F1 12 Tf 10 10 Td (Hi) Tj ET 0.5 g 20 20 5 5 re f";
+    for (const bool unknownForm : {false, true}) {
+        for (const bool replaceResources : {false, true}) {
+            SCOPED_TRACE(std::string(unknownForm ? "unknown form" : "text mode") +
+                         (replaceResources ? ", resources replaced" : ""));
+            AutoTypified::IPageObject* page = Open(PageFile(
+                "/Resources << /Font << /F1 4 0 R >> /ExtGState << /GS1 << /CA 0.5 >> >> >> /Contents 5 0 R "
+                "/StructParents 2",
+                content));
+            ASSERT_NE(page, nullptr);
+            Tsl::CPtr<HC::IContent> items = Render(page);
+            ASSERT_EQ(items->GetSize(), 3);
+            items->SetStructParents(-1);
+            Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
+            if (unknownForm) {
+                // A form item of a name the resources lack, after the
+                // other items.
+                Tsl::CPtr<HC::IFormItem> form = Tsl::CreateObject<HC::IFormItem>(HC::FormItemClassName);
+                form->SetGraphicState(items->GetAt(0)->GetGraphicState()->Clone().Get());
+                form->SetFormName("Fm9");
+                items->InsertAt(form.Get(), items->GetSize(), false);
+            } else {
+                // A text mode the text writer refuses, once the path has
+                // been written.
+                transformer->SetTextMode(2);
+            }
+            const std::string before = Snapshot(*page);
+            bool failed = false;
+            try {
+                transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), replaceResources);
+            } catch (Tsl::CException* error) {
+                Tsl::CExceptionHolder holder(error);
+                failed = true;
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(Snapshot(*page), before);
+            SaveAndCheck();
         }
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(Snapshot(*page), before);
-        SaveAndCheck();
     }
 }
 
