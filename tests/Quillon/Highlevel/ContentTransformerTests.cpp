@@ -654,4 +654,45 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
     }
 }
 
+// The text mode is checked only when a glyph is written; a run's matrix is
+// normalised (determinant 1, the scale moved into the font size) in the
+// source content itself.
+TEST_F(ContentTransformerTest, TextModeAndNormalisedRuns)
+{
+    {
+        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "0 0 10 10 re f"));
+        ASSERT_NE(page, nullptr);
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
+        transformer->SetTextMode(2);
+        transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        EXPECT_EQ(OperatorsOf(StreamText(page->GetContentsAt(0).Get()), {"re", "f"}), "re f");
+    }
+    AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "BT /F1 10 Tf 3 0 0 3 20 20 Tm (A) Tj ET"));
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<HC::IContent> items = Render(page);
+    ASSERT_EQ(items->GetSize(), 1);
+    HC::ITextRun* run = items->GetAt(0)->AsTextRun();
+    ASSERT_NE(run, nullptr);
+    const double sizeBefore = run->GetGraphicState()->GetFontSize();
+    const CPdfMatrix before = run->GetMatrix();
+    const double det = before.Elements[0] * before.Elements[3] - before.Elements[1] * before.Elements[2];
+    ASSERT_GT(std::abs(det - 1.0), 0.1);
+    NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    const CPdfMatrix after = run->GetMatrix();
+    EXPECT_NEAR(after.Elements[0] * after.Elements[3] - after.Elements[1] * after.Elements[2], 1.0, 1e-9);
+    EXPECT_NEAR(run->GetGraphicState()->GetFontSize(), sizeBefore * std::sqrt(std::abs(det)), 1e-9);
+    // Painting is unchanged: the page interpreted again has the glyph where
+    // it was.
+    Tsl::CPtr<HC::IContent> again = Render(page);
+    ASSERT_EQ(again->GetSize(), 1);
+    const CPdfQuadrilateral q1 = run->GetBoundingQuad();
+    const CPdfQuadrilateral q2 = again->GetAt(0)->GetBoundingQuad();
+    EXPECT_NEAR(q1.P1.X, q2.P1.X, 0.01);
+    EXPECT_NEAR(q1.P1.Y, q2.P1.Y, 0.01);
+    EXPECT_NEAR(q1.P3.X, q2.P3.X, 0.01);
+    EXPECT_NEAR(q1.P3.Y, q2.P3.Y, 0.01);
+    SaveAndCheck();
+}
+
 } // namespace
