@@ -628,6 +628,9 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
         {"text clip", "BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f"},
         {"painted text then clipping text in one text object",
          "BT /F1 50 Tf 10 40 Td (A) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f"},
+        {"the state after a text clip made after painted text",
+         "q BT /F1 50 Tf 10 40 Td (A) Tj 1 0 0 rg (C) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f Q "
+         "1 0 0 rg 200 150 50 40 re f"},
         {"clipping text then painted text in one text object",
          "BT /F1 50 Tf 10 40 Td 7 Tr (A) Tj 0 Tr 0.5 g (B) Tj ET 0 1 0 rg 0 0 300 200 re f"},
         {"clips in marked content",
