@@ -1,6 +1,7 @@
 // The content transformer: high-level content written back into the content
 // stream of a page or form, with the clip levels and marked content brought
 // up to each item, and the page changed only once the new content is built.
+#include "CorpusManifest.h"
 #include "ErrorTestSupport.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Objects/PdfObjectStream.h"
@@ -13,6 +14,9 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/File.h"
 #include "PixelTestSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.FontDict.h"
@@ -696,6 +700,80 @@ TEST_F(ContentTransformerTest, TextModeAndNormalisedRuns)
     EXPECT_NEAR(q1.P3.X, q2.P3.X, 0.01);
     EXPECT_NEAR(q1.P3.Y, q2.P3.Y, 0.01);
     SaveAndCheck();
+}
+
+class CQuietCallback final : public IPdfWarningCallback {
+public:
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return PdfPasswordGiveUp; }
+
+private:
+    ~CQuietCallback() override = default;
+};
+
+// First pages of corpus files interpreted and written back: no internal
+// error, and the new stream nests its q/Q and marked content. A spread sample
+// by default; every file with QUILLON_TRANSFORMER_FULL_CORPUS=1.
+TEST(ContentTransformerCorpus, FirstPagesWrittenBackNest)
+{
+    const bool full = QuillonTest::EnvIsOne("QUILLON_TRANSFORMER_FULL_CORPUS");
+    std::vector<QuillonTest::TCorpusFile> files;
+    for (const QuillonTest::TCorpusFile& file : QuillonTest::CorpusFiles())
+        if (file.QpdfOpens() && file.password == "-")
+            files.push_back(file);
+    if (!full)
+        files = QuillonTest::SpreadSample(files, 12);
+    Tsl::CPtr<IPdfServices> services = Tsl::CreateObject<IPdfServices>(PdfServicesClassName);
+    Tsl::CPtr<IPdfParsingParams> parsing = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    std::size_t written = 0;
+    for (const QuillonTest::TCorpusFile& file : files) {
+        SCOPED_TRACE(file.name);
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<CQuietCallback> callback(new CQuietCallback());
+        Tsl::CPtr<IPdfDocument> document;
+        Tsl::CPtr<HC::IContent> content;
+        AutoTypified::IPageObject* page = nullptr;
+        try {
+            document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
+                                              nullptr);
+            if (!document || document->GetPageCount() == 0)
+                continue;
+            page = document->GetPage(0);
+            content = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName)->RenderPage(page);
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            continue; // the file's own faults belong to the renderer's tests
+        }
+        try {
+            Tsl::CPtr<HC::IContentTransformer> transformer =
+                Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+            transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        } catch (Tsl::CInternalException* e) {
+            Tsl::CExceptionHolder holder(e);
+            ADD_FAILURE() << "internal error";
+            continue;
+        } catch (Tsl::CException* e) {
+            // Refusals of what cannot be written (such as a form item of a
+            // name the resources lack) leave the page as it was.
+            Tsl::CExceptionHolder holder(e);
+            continue;
+        }
+        ++written;
+        ASSERT_EQ(page->GetContentsCount(), 1);
+        auto* data = dynamic_cast<CPdfObjectStream*>(page->GetContentsAt(0)->GetStream());
+        ASSERT_NE(data, nullptr);
+        CByteArray bytes;
+        data->ReadDecodedData(bytes, 1 << 26);
+        Tsl::CPtr<IContent> reparsed;
+        data->ParseContent(reparsed);
+        ASSERT_TRUE(reparsed);
+        EXPECT_TRUE(reparsed->IsBalanced());
+        EXPECT_TRUE(Balanced(std::string(bytes.begin(), bytes.end())));
+    }
+    // Most first pages are written (the others are refused, not failed).
+    EXPECT_GE(written * 4, files.size() * 3) << written << " of " << files.size();
 }
 
 } // namespace
