@@ -463,6 +463,11 @@ TEST_F(ContentTransformerTest, FailedWriteLeavesThePageAsItWas)
             }
             EXPECT_TRUE(failed);
             EXPECT_EQ(Snapshot(*page), before);
+            // The transformer that failed half-way is spent.
+            ErrorTest::ExpectInternalError([&] {
+                transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+            });
+            EXPECT_EQ(Snapshot(*page), before);
             SaveAndCheck();
         }
     }
