@@ -545,6 +545,35 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     ExpectSavedFileClean();
 }
 
+TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
+{
+    const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
+    const std::string written = RoundTrip(PageFile(
+        "/Outer Do", "/XObject << /Outer 10 0 R >>",
+        {{10, group + " /Resources << /XObject << /A 11 0 R /B 12 0 R >> >>", "/A Do /B Do"},
+         {11, group, "0 0 10 10 re f"},
+         {12, group, "1 0 0 rg 20 20 10 10 re f"}}));
+    EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
+    EXPECT_EQ(Count(written, " Do"), 1u) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> outer = Resources()->GetXObjectEntry("Fm0");
+    ASSERT_NE(outer, nullptr) << written;
+    Tsl::CPtr<AutoTypified::IType1FormDict> form = outer->AsType1Form();
+    ASSERT_NE(form, nullptr);
+    auto* data = dynamic_cast<CPdfObjectStream*>(form->GetStream()->GetStream());
+    ASSERT_NE(data, nullptr);
+    CByteArray bytes;
+    data->ReadDecodedData(bytes, 1 << 20);
+    const std::string inner(bytes.begin(), bytes.end());
+    EXPECT_EQ(Count(inner, " Do"), 2u) << inner;
+    ExpectSavedFileClean();
+
+    // A group without members writes nothing.
+    const std::string empty =
+        RoundTrip(PageFile("/E Do 0 0 5 5 re f", "/XObject << /E 10 0 R >>", {{10, group, ""}}));
+    EXPECT_EQ(Count(empty, "Do"), 0u) << empty;
+    EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_VectorGraphics})) << empty;
+}
+
 // Mend: a form item whose name the resources do not hold as an XObject is an
 // error, and no empty XObject is made under the name.
 TEST_F(TransformerWritersTest, AFormItemOfAnUnknownNameIsAnError)
