@@ -545,6 +545,25 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     ExpectSavedFileClean();
 }
 
+TEST_F(TransformerWritersTest, AWatermarkIsPaintedByItsForm)
+{
+    const std::string watermark = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /PieceInfo << /ADBE_CompoundType "
+                                  "<< /Private /Watermark >> >>";
+    const std::string written =
+        RoundTrip(PageFile("BT /F1 12 Tf 10 100 Td (a) Tj ET q 5 0 0 5 20 20 cm /W Do Q 0 0 5 5 re f",
+                           "/XObject << /W 10 0 R >>", {{10, watermark, "0 0 1 1 re f"}}));
+    EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_TextRun, HC::ContentItemKind_Watermark,
+                                                          HC::ContentItemKind_VectorGraphics}))
+        << written;
+    EXPECT_NE(written.find("/Fm0 Do"), std::string::npos) << written;
+    // No text state is written for the watermark: its Tf stays the run's.
+    EXPECT_EQ(Count(written, "Tf"), 1u) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> form = Resources()->GetXObjectEntry("Fm0");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetUniqueId(), Resources()->GetXObjectEntry("W")->GetUniqueId());
+    ExpectSavedFileClean();
+}
+
 TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
 {
     const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
