@@ -17,6 +17,7 @@
 #include "SaveTestSupport.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
@@ -492,6 +493,31 @@ TEST_F(TransformerWritersTest, TheSameImageTwiceKeepsOneName)
     EXPECT_EQ(Count(written, "/Im1 Do"), 2u) << written;
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_Picture, HC::ContentItemKind_Picture}));
     ExpectSavedFileClean();
+}
+
+// The resource-name creator gives an object the name the resources already
+// give it, and never takes over a name that holds another object (the
+// resources may be shared with other pages).
+TEST_F(TransformerWritersTest, ObjectNamesNeverTakeOverAnotherObjectsName)
+{
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Im0 10 0 R "
+                             "/Im2 10 0 R >> >>";
+    ASSERT_TRUE(Open(PageFile("", "/XObject << /A 10 0 R /B 11 0 R /Fx 12 0 R >>",
+                              {{10, ImageEntries, "abc"}, {11, ImageEntries, "def"}, {12, form, ""}})));
+    Tsl::CPtr<AutoTypified::IImageDict> a = Resources()->GetXObjectEntry("A")->AsImage();
+    Tsl::CPtr<AutoTypified::IImageDict> b = Resources()->GetXObjectEntry("B")->AsImage();
+    Tsl::CPtr<AutoTypified::IResourceDict> formResources = Resources()->GetXObjectEntry("Fx")->AsType1Form()->GetResources();
+    ASSERT_TRUE(a && b && formResources);
+    Tsl::CPtr<IPdfResourceNameCreator> creator =
+        Tsl::CreateObject<IPdfResourceNameCreator>(ResourceNameCreatorClassName);
+    creator->SetResources(formResources.Get());
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("Im1"));
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("Im1"));
+    EXPECT_EQ(creator->AddImage(a.Get()), Tsl::CString("Im0"));
+    EXPECT_EQ(formResources->GetXObjectEntry("Im0")->GetUniqueId(), a->GetUniqueId());
+    EXPECT_EQ(formResources->GetXObjectEntry("Im1")->GetUniqueId(), b->GetUniqueId());
+    creator->SetResources(Resources().Get());
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("B"));
 }
 
 TEST_F(TransformerWritersTest, AnInlineImageInAResourceSpaceNamesItAgain)
