@@ -24,9 +24,8 @@
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -318,8 +317,7 @@ TEST_F(TransformerWritersTest, ContinuationKeepsTheCrossBaselineOffset)
 TEST_F(TransformerWritersTest, AMoveIsWrittenWhenOnlyTheTextMatrixMoved)
 {
     const std::string line(70, 'a');
-    const std::string written =
-        RoundTrip(PageFile("BT /F2 10 Tf 10 100 Td (" + line + ") Tj 0 0 Td (b) Tj ET"), 1);
+    const std::string written = RoundTrip(PageFile("BT /F2 10 Tf 10 100 Td (" + line + ") Tj 0 0 Td (b) Tj ET"), 1);
     ExpectSameGlyphs("back to the line start");
     const std::vector<TGlyph> glyphs = Glyphs(*m_after);
     ASSERT_EQ(glyphs.size(), 71u);
@@ -448,9 +446,8 @@ TEST_F(TransformerWritersTest, NoRenderingIntentWithAnEmptyName)
 TEST_F(TransformerWritersTest, AColourInAResourceSpaceGetsItsNameOnce)
 {
     const std::string resources = "/ColorSpace << /Cs1 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>";
-    const std::string written = RoundTrip(
-        PageFile("/Cs1 cs 0.2 0.3 0.4 sc 0 0 10 10 re f 0.5 0.5 0.5 sc 20 20 10 10 re f 1 0 0 rg 40 40 10 10 re f",
-                 resources));
+    const std::string written = RoundTrip(PageFile(
+        "/Cs1 cs 0.2 0.3 0.4 sc 0 0 10 10 re f 0.5 0.5 0.5 sc 20 20 10 10 re f 1 0 0 rg 40 40 10 10 re f", resources));
     EXPECT_EQ(Count(written, "/CS0 cs"), 1u) << written;
     EXPECT_NE(written.find("0.2 0.3 0.4 sc"), std::string::npos) << written;
     EXPECT_NE(written.find("0.5 0.5 0.5 sc"), std::string::npos) << written;
@@ -506,7 +503,8 @@ TEST_F(TransformerWritersTest, ObjectNamesNeverTakeOverAnotherObjectsName)
                               {{10, ImageEntries, "abc"}, {11, ImageEntries, "def"}, {12, form, ""}})));
     Tsl::CPtr<AutoTypified::IImageDict> a = Resources()->GetXObjectEntry("A")->AsImage();
     Tsl::CPtr<AutoTypified::IImageDict> b = Resources()->GetXObjectEntry("B")->AsImage();
-    Tsl::CPtr<AutoTypified::IResourceDict> formResources = Resources()->GetXObjectEntry("Fx")->AsType1Form()->GetResources();
+    Tsl::CPtr<AutoTypified::IResourceDict> formResources =
+        Resources()->GetXObjectEntry("Fx")->AsType1Form()->GetResources();
     ASSERT_TRUE(a && b && formResources);
     Tsl::CPtr<IPdfResourceNameCreator> creator =
         Tsl::CreateObject<IPdfResourceNameCreator>(ResourceNameCreatorClassName);
@@ -522,26 +520,25 @@ TEST_F(TransformerWritersTest, ObjectNamesNeverTakeOverAnotherObjectsName)
 
 TEST_F(TransformerWritersTest, AnInlineImageInAResourceSpaceNamesItAgain)
 {
-    const std::string written =
-        RoundTrip(PageFile("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /Ix ID \x01 EI Q",
-                           "/ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>] >>"));
+    const std::string written = RoundTrip(PageFile("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /Ix ID \x01 EI Q",
+                                                   "/ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>] >>"));
     EXPECT_NE(written.find("/CS/CsIm0"), std::string::npos) << written;
     Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("CsIm0");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetFamily(), ColourSpaceFamily_Indexed);
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_InlinePicture}));
     // The interpreted item keeps its own image.
-    EXPECT_EQ(std::string(m_before->GetAt(0)->AsInlinePicture()->GetInlineImage()->GetDictionaryText().c_str())
-                  .find("CsIm"),
-              std::string::npos);
+    EXPECT_EQ(
+        std::string(m_before->GetAt(0)->AsInlinePicture()->GetInlineImage()->GetDictionaryText().c_str()).find("CsIm"),
+        std::string::npos);
     ExpectSavedFileClean();
 }
 
 TEST_F(TransformerWritersTest, AShadingIsPaintedBySh)
 {
-    const std::string written =
-        RoundTrip(PageFile("/Sh1 sh", "/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
-                                      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>"));
+    const std::string written = RoundTrip(
+        PageFile("/Sh1 sh", "/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>"));
     EXPECT_NE(written.find("/Sh1 sh"), std::string::npos) << written;
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_Shading}));
 }
@@ -593,11 +590,11 @@ TEST_F(TransformerWritersTest, AWatermarkIsPaintedByItsForm)
 TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
 {
     const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
-    const std::string written = RoundTrip(PageFile(
-        "/Outer Do", "/XObject << /Outer 10 0 R >>",
-        {{10, group + " /Resources << /XObject << /A 11 0 R /B 12 0 R >> >>", "/A Do /B Do"},
-         {11, group, "0 0 10 10 re f"},
-         {12, group, "1 0 0 rg 20 20 10 10 re f"}}));
+    const std::string written =
+        RoundTrip(PageFile("/Outer Do", "/XObject << /Outer 10 0 R >>",
+                           {{10, group + " /Resources << /XObject << /A 11 0 R /B 12 0 R >> >>", "/A Do /B Do"},
+                            {11, group, "0 0 10 10 re f"},
+                            {12, group, "1 0 0 rg 20 20 10 10 re f"}}));
     EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
     EXPECT_EQ(Count(written, " Do"), 1u) << written;
     Tsl::CPtr<AutoTypified::IXObjectDict> outer = Resources()->GetXObjectEntry("Fm0");
@@ -613,8 +610,7 @@ TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
     ExpectSavedFileClean();
 
     // A group without members writes nothing.
-    const std::string empty =
-        RoundTrip(PageFile("/E Do 0 0 5 5 re f", "/XObject << /E 10 0 R >>", {{10, group, ""}}));
+    const std::string empty = RoundTrip(PageFile("/E Do 0 0 5 5 re f", "/XObject << /E 10 0 R >>", {{10, group, ""}}));
     EXPECT_EQ(Count(empty, "Do"), 0u) << empty;
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_VectorGraphics})) << empty;
 }
@@ -673,9 +669,9 @@ TEST_F(TransformerWritersTest, HugeMatricesComeBackWithoutFault)
     std::string huge;
     for (int i = 0; i < 11; ++i)
         huge += "1000000000000000000000000000000 0 0 1000000000000000000000000000000 0 0 cm ";
-    const std::string written =
-        RoundTrip(PageFile("q " + huge + "0 0 1 1 re f Q q " + huge + "0 0 1 1 re W n 5 5 10 10 re f Q "
-                           "20 20 10 10 re f"));
+    const std::string written = RoundTrip(PageFile("q " + huge + "0 0 1 1 re f Q q " + huge +
+                                                   "0 0 1 1 re W n 5 5 10 10 re f Q "
+                                                   "20 20 10 10 re f"));
     EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
     EXPECT_EQ(written.find("inf"), std::string::npos) << written;
     EXPECT_EQ(written.find("nan"), std::string::npos) << written;
