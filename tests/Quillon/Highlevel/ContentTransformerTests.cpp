@@ -628,6 +628,9 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
         {"text clip", "BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f"},
         {"painted text then clipping text in one text object",
          "BT /F1 50 Tf 10 40 Td (A) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f"},
+        {"the state after a text clip made after painted text",
+         "q BT /F1 50 Tf 10 40 Td (A) Tj 1 0 0 rg (C) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f Q "
+         "1 0 0 rg 200 150 50 40 re f"},
         {"clipping text then painted text in one text object",
          "BT /F1 50 Tf 10 40 Td 7 Tr (A) Tj 0 Tr 0.5 g (B) Tj ET 0 1 0 rg 0 0 300 200 re f"},
         {"clips in marked content",
@@ -652,6 +655,47 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
         // 300 x 200 pixels: a few at the edges of glyphs may differ.
         EXPECT_LE(DifferentPixels(before, after), 60u) << text;
     }
+}
+
+// The text mode is checked only when a glyph is written; a run's matrix is
+// normalised (determinant 1, the scale moved into the font size) in the
+// source content itself.
+TEST_F(ContentTransformerTest, TextModeAndNormalisedRuns)
+{
+    {
+        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "0 0 10 10 re f"));
+        ASSERT_NE(page, nullptr);
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
+        transformer->SetTextMode(2);
+        transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        EXPECT_EQ(OperatorsOf(StreamText(page->GetContentsAt(0).Get()), {"re", "f"}), "re f");
+    }
+    AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "BT /F1 10 Tf 3 0 0 3 20 20 Tm (A) Tj ET"));
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<HC::IContent> items = Render(page);
+    ASSERT_EQ(items->GetSize(), 1);
+    HC::ITextRun* run = items->GetAt(0)->AsTextRun();
+    ASSERT_NE(run, nullptr);
+    const double sizeBefore = run->GetGraphicState()->GetFontSize();
+    const CPdfMatrix before = run->GetMatrix();
+    const double det = before.Elements[0] * before.Elements[3] - before.Elements[1] * before.Elements[2];
+    ASSERT_GT(std::abs(det - 1.0), 0.1);
+    NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    const CPdfMatrix after = run->GetMatrix();
+    EXPECT_NEAR(after.Elements[0] * after.Elements[3] - after.Elements[1] * after.Elements[2], 1.0, 1e-9);
+    EXPECT_NEAR(run->GetGraphicState()->GetFontSize(), sizeBefore * std::sqrt(std::abs(det)), 1e-9);
+    // Painting is unchanged: the page interpreted again has the glyph where
+    // it was.
+    Tsl::CPtr<HC::IContent> again = Render(page);
+    ASSERT_EQ(again->GetSize(), 1);
+    const CPdfQuadrilateral q1 = run->GetBoundingQuad();
+    const CPdfQuadrilateral q2 = again->GetAt(0)->GetBoundingQuad();
+    EXPECT_NEAR(q1.P1.X, q2.P1.X, 0.01);
+    EXPECT_NEAR(q1.P1.Y, q2.P1.Y, 0.01);
+    EXPECT_NEAR(q1.P3.X, q2.P3.X, 0.01);
+    EXPECT_NEAR(q1.P3.Y, q2.P3.Y, 0.01);
+    SaveAndCheck();
 }
 
 } // namespace
