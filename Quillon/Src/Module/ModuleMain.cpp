@@ -29,6 +29,8 @@
 #include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/TextRunsModule.h"
 #include "Highlevel/PdfRendererImpl.h"
+#include "Highlevel/ContentItemFactory.h"
+#include "Highlevel/HighlevelContentTextFactory.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
@@ -132,6 +134,9 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterTextRunClasses(type);
     // The renderer of high-level content.
     RegisterRendererClasses(type);
+    // The factories of new text and items.
+    HighlevelContent::RegisterTextFactoryClasses(type);
+    HighlevelContent::RegisterContentItemFactoryClass(type);
 }
 
 } // namespace Quillon

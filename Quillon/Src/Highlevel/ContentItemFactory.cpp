@@ -1,0 +1,108 @@
+#include "Highlevel/ContentItemFactory.h"
+
+#include "Base/QuillonMessages.h"
+#include "Highlevel/FormItem.h"
+#include "Highlevel/HighlevelContentTextFactory.h"
+#include "Highlevel/VectorGraphicsItem.h"
+#include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelGraphicState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace HighlevelContent {
+
+IContentItemFactory::~IContentItemFactory() = default;
+
+namespace {
+
+Tsl::CPtr<IMarkedContentItems> NewEmptyStack()
+{
+    return Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+}
+
+} // namespace
+
+void CContentItemFactory::SetDocument(Quillon::CPdfDocument* document)
+{
+    TSL_CHECK_INTERNAL(document != nullptr);
+    m_document = document;
+}
+
+Tsl::CPtr<IFormItem> CContentItemFactory::CreateFormItem(IGraphicState* state, const Tsl::CString& formName,
+                                                         std::int32_t tag)
+{
+    TSL_CHECK_INTERNAL(m_document != nullptr);
+    TSL_CHECK_INTERNAL(state != nullptr);
+    Tsl::CPtr<CFormItem> item(new CFormItem());
+    item->Initialize(nullptr, state->Clone(), NewEmptyStack(), -1, false);
+    item->SetTag(tag);
+    item->SetFormName(formName);
+    return Tsl::CPtr<IFormItem>(item.Get());
+}
+
+Tsl::CPtr<IPictureResults> CContentItemFactory::CreatePictures(IPictureSource* source,
+                                                              const CPictureOptions& /*options*/)
+{
+    TSL_CHECK_INTERNAL(source != nullptr);
+    Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, u"pictures from picture files");
+}
+
+Tsl::CPtr<ITextRun> CContentItemFactory::CreateTextRun(IGraphicState* state, const CCodePair& code,
+                                                       const Quillon::CPdfMatrix& matrix, std::int32_t renderingMode,
+                                                       std::int32_t tag)
+{
+    TSL_CHECK_INTERNAL(state != nullptr);
+    TSL_CHECK_INTERNAL(code.Font != nullptr);
+    PdfFonts::CCodeAndFont pair;
+    pair.Code = PdfFonts::CFontCode(code.Code, code.TwoByte);
+    pair.Font = code.Font;
+    Tsl::CPtr<ITextRun> run = MakeOneGlyphRun(pair, 0.0, matrix, renderingMode, false, nullptr, state, nullptr);
+    run->SetTag(tag);
+    return run;
+}
+
+void CContentItemFactory::CreateTextRuns(IGraphicState* state, const Tsl::CUnicodeString& text,
+                                         const CFontDescription& description, std::uint16_t language,
+                                         const Quillon::CPdfMatrix& matrix, std::int32_t renderingMode,
+                                         std::int32_t /*reserved*/, Tsl::CArray<Tsl::CPtr<ITextRun>>& runs)
+{
+    TSL_CHECK_INTERNAL(state != nullptr);
+    TSL_CHECK_INTERNAL(!text.IsEmpty());
+    TSL_CHECK_INTERNAL(m_document != nullptr);
+    Tsl::CArray<PdfFonts::CCodeAndFont> pairs;
+    LayOutTextIntoCodes(*m_document, text, description, language, pairs);
+    double offset = 0.0;
+    for (std::size_t i = 0; i < pairs.GetSize(); ++i) {
+        const PdfFonts::CCodeAndFont& pair = pairs[i];
+        TSL_CHECK_INTERNAL(pair.Font != nullptr);
+        Tsl::CPtr<ITextRun> run = MakeOneGlyphRun(pair, offset, matrix, renderingMode, true, nullptr, state, nullptr);
+        SimulateMissingStyle(*run, description);
+        runs.Add(run);
+        offset += CodeAdvance(pair);
+    }
+}
+
+Tsl::CPtr<IVectorGraphicsItem> CContentItemFactory::CreateVectorGraphics(IGraphicState* state,
+                                                                        const Quillon::CPdfRect& rect,
+                                                                        std::int32_t tag)
+{
+    TSL_CHECK_INTERNAL(state != nullptr);
+    auto path = Tsl::CreateObject<Quillon::IPathConstruction>(Quillon::PathConstructionClassName);
+    // The rectangle starts at its lower-left corner whichever way round its
+    // sides are given.
+    path->AddRectangle(std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
+                       std::fabs(rect.Right - rect.Left), std::fabs(rect.Bottom - rect.Top));
+    path->SetPaintingOperator(Quillon::PaintFill);
+    Tsl::CPtr<CVectorGraphicsItem> item(new CVectorGraphicsItem(path.Get()));
+    item->Initialize(nullptr, Tsl::CPtr<IGraphicState>(state), NewEmptyStack(), -1, false);
+    item->SetTag(tag);
+    return Tsl::CPtr<IVectorGraphicsItem>(item.Get());
+}
+
+void RegisterContentItemFactoryClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CContentItemFactory>(ContentItemFactoryClassName, type);
+}
+
+} // namespace HighlevelContent
