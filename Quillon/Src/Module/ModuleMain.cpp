@@ -29,6 +29,7 @@
 #include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/TextRunsModule.h"
 #include "Highlevel/PdfRendererImpl.h"
+#include "Highlevel/HighlevelItemsFactories.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
@@ -132,6 +133,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterTextRunClasses(type);
     // The renderer of high-level content.
     RegisterRendererClasses(type);
+    // The picture, vector graphics and watermark factories.
+    HighlevelContent::RegisterItemsFactoriesClasses(type);
 }
 
 } // namespace Quillon
