@@ -1,5 +1,6 @@
 #include "Highlevel/PictureCreator.h"
 
+#include "Base/QuillonMessages.h"
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
@@ -10,6 +11,8 @@
 #include "Quillon/ICCProfileStorage.h"
 #include "Tsl/File.h"
 #include "Tsl/Registry.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified.KeyNames.h"
 #include "Typified.CCITTFaxDecodeParamDict.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -284,39 +287,35 @@ void CPictureCreator::PlanPicture(ExportUtils::IPictureInFile* picture, std::int
         if (!mask)
             TSL_INTERNAL_ERROR();
         step.isMask = true;
-        CMaskPlan plan;
-        PlanMask(mask, plan);
-        step.width = plan.width;
-        step.height = plan.height;
-        step.compression = plan.compression;
-        step.data = std::move(plan.data);
+        PlanMask(mask, step.pixels);
     } else {
         auto* withMask = Tsl::TryCast<ExportUtils::IPictureWithMaskInFile>(picture);
         if (!withMask)
             TSL_INTERNAL_ERROR();
-        picture->GetPixelSize(step.width, step.height);
-        CheckPixelSize(step.width, step.height);
+        CEncoded& pixels = step.pixels;
+        picture->GetPixelSize(pixels.width, pixels.height);
+        CheckPixelSize(pixels.width, pixels.height);
         step.colourKind = withMask->GetColorKind();
         switch (step.colourKind) {
         case ExportUtils::PictureColorKind_OneBit:
-            step.compression = withMask->GetOneBitCompression();
-            if (!IsOneBitCompression(step.compression))
+            pixels.compression = withMask->GetOneBitCompression();
+            if (!IsOneBitCompression(pixels.compression))
                 TSL_INTERNAL_ERROR();
             break;
         case ExportUtils::PictureColorKind_Gray:
-            step.compression = withMask->GetGrayCompression();
-            if (!IsContoneCompression(step.compression))
+            pixels.compression = withMask->GetGrayCompression();
+            if (!IsContoneCompression(pixels.compression))
                 TSL_INTERNAL_ERROR();
             break;
         case ExportUtils::PictureColorKind_Colour:
-            step.compression = withMask->GetColorCompression();
-            if (!IsContoneCompression(step.compression))
+            pixels.compression = withMask->GetColorCompression();
+            if (!IsContoneCompression(pixels.compression))
                 TSL_INTERNAL_ERROR();
             break;
         default:
             TSL_INTERNAL_ERROR();
         }
-        ReadData(picture, step.data);
+        ReadData(picture, pixels.data);
         if (ExportUtils::IMaskInFile* mask = withMask->GetMask()) {
             step.hasMask = true;
             PlanMask(mask, step.mask);
@@ -333,17 +332,12 @@ void CPictureCreator::PlanColouredMask(ExportUtils::IMaskInFile* mask, std::uint
     step.layer = layer;
     step.colour = colour;
     step.isMask = true;
-    CMaskPlan plan;
-    PlanMask(mask, plan);
-    step.width = plan.width;
-    step.height = plan.height;
-    step.compression = plan.compression;
-    step.data = std::move(plan.data);
+    PlanMask(mask, step.pixels);
     step.rectangle = PictureRectangle(mask);
     m_steps.push_back(std::move(step));
 }
 
-void CPictureCreator::PlanMask(ExportUtils::IMaskInFile* mask, CMaskPlan& plan)
+void CPictureCreator::PlanMask(ExportUtils::IMaskInFile* mask, CEncoded& plan)
 {
     if (!mask)
         TSL_INTERNAL_ERROR();
@@ -390,11 +384,23 @@ Quillon::CPdfRect CPictureCreator::PictureRectangle(ExportUtils::IPictureInFile*
     return PageRectangle(m_options.OriginX, m_options.OriginY, l, t, r, b, 0.01);
 }
 
+// The groups of the layers go into the catalog's optional content: a
+// document whose "OCProperties" or default configuration is of another kind
+// than a dictionary is refused before anything is written.
 void CPictureCreator::CheckCatalog() const
 {
     AT::IFileTrailerDict* trailer = m_document->GetTrailer();
-    if (!trailer || !trailer->GetRoot())
+    Tsl::CPtr<AT::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
+    if (!catalog)
         TSL_INTERNAL_ERROR();
+    if (!catalog->HasOCProperties())
+        return;
+    Tsl::CPtr<AT::IOptionalContentPropertiesDict> properties = catalog->GetOCProperties();
+    if (!properties)
+        Quillon::GenerateInvalidFileError();
+    auto* item = Tsl::TryCast<AT::CTypifiedItem>(properties.Get());
+    if (item && item->GetResolvedValueRaw(AT::Key_D) && !properties->GetD())
+        Quillon::GenerateInvalidFileError();
 }
 
 // ---------------------------------------------------------------------------
@@ -417,12 +423,7 @@ void CPictureCreator::Build(CStep& step, CSinglePictureResults& result)
     }
     Tsl::CPtr<AT::IImageDict> image = NewImage();
     if (step.isMask) {
-        CMaskPlan plan;
-        plan.width = step.width;
-        plan.height = step.height;
-        plan.compression = step.compression;
-        plan.data = std::move(step.data);
-        FillStencilMask(*image, plan);
+        FillStencilMask(*image, step.pixels);
     } else {
         FillPicture(*image, step);
     }
@@ -447,7 +448,28 @@ Tsl::CPtr<AT::IImageDict> CPictureCreator::NewImage()
     return image;
 }
 
-void CPictureCreator::FillStencilMask(AT::IImageDict& image, CMaskPlan& mask)
+// The filter of one-bit data: CCITT Group 4 or JBIG2.
+void CPictureCreator::AddOneBitFilter(AT::IImageDict& image, const CEncoded& pixels)
+{
+    Tsl::CPtr<AT::ITypifiedStream> stream = image.GetStream();
+    if (!stream)
+        TSL_INTERNAL_ERROR();
+    if (pixels.compression == ExportUtils::PictureCompression_CcittG4) {
+        Tsl::CPtr<AT::IFilterParamDict> parameters = stream->AddFilter(Quillon::StreamFilter_CCITTFaxDecode, true);
+        Tsl::CPtr<AT::ICCITTFaxDecodeParamDict> fax = parameters ? parameters->AsCCITTFaxDecodeParam() : nullptr;
+        if (!fax)
+            TSL_INTERNAL_ERROR();
+        fax->SetK(-1);
+        fax->SetColumns(pixels.width);
+    } else if (pixels.compression == ExportUtils::PictureCompression_Jbig2 ||
+               pixels.compression == ExportUtils::PictureCompression_Jbig2Generic) {
+        stream->AddFilter(Quillon::StreamFilter_JBIG2Decode, false);
+    } else {
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+void CPictureCreator::FillStencilMask(AT::IImageDict& image, CEncoded& mask)
 {
     image.SetInterpolate(m_options.Interpolate);
     image.SetWidth(mask.width);
@@ -455,29 +477,15 @@ void CPictureCreator::FillStencilMask(AT::IImageDict& image, CMaskPlan& mask)
     image.SetBitsPerComponent(1);
     image.SetImageMask(true);
     image.SetSubtype(Quillon::XObjectDictSubtype_Image);
-    Tsl::CPtr<AT::ITypifiedStream> stream = image.GetStream();
-    if (!stream)
-        TSL_INTERNAL_ERROR();
-    if (mask.compression == ExportUtils::PictureCompression_CcittG4) {
-        Tsl::CPtr<AT::IFilterParamDict> parameters = stream->AddFilter(Quillon::StreamFilter_CCITTFaxDecode, true);
-        Tsl::CPtr<AT::ICCITTFaxDecodeParamDict> fax = parameters ? parameters->AsCCITTFaxDecodeParam() : nullptr;
-        if (!fax)
-            TSL_INTERNAL_ERROR();
-        fax->SetK(-1);
-        fax->SetColumns(mask.width);
-    } else if (mask.compression == ExportUtils::PictureCompression_Jbig2 ||
-               mask.compression == ExportUtils::PictureCompression_Jbig2Generic) {
-        stream->AddFilter(Quillon::StreamFilter_JBIG2Decode, false);
-    } else {
-        TSL_INTERNAL_ERROR();
-    }
+    AddOneBitFilter(image, mask);
     WriteData(image, mask.data);
 }
 
 void CPictureCreator::FillPicture(AT::IImageDict& image, CStep& step)
 {
-    image.SetWidth(step.width);
-    image.SetHeight(step.height);
+    CEncoded& pixels = step.pixels;
+    image.SetWidth(pixels.width);
+    image.SetHeight(pixels.height);
     image.SetSubtype(Quillon::XObjectDictSubtype_Image);
     image.SetInterpolate(m_options.Interpolate);
     if (m_options.WithICCProfiles) {
@@ -497,18 +505,9 @@ void CPictureCreator::FillPicture(AT::IImageDict& image, CStep& step)
     if (!stream)
         TSL_INTERNAL_ERROR();
     if (step.colourKind == ExportUtils::PictureColorKind_OneBit) {
-        if (step.compression == ExportUtils::PictureCompression_CcittG4) {
-            Tsl::CPtr<AT::IFilterParamDict> parameters = stream->AddFilter(Quillon::StreamFilter_CCITTFaxDecode, true);
-            Tsl::CPtr<AT::ICCITTFaxDecodeParamDict> fax = parameters ? parameters->AsCCITTFaxDecodeParam() : nullptr;
-            if (!fax)
-                TSL_INTERNAL_ERROR();
-            fax->SetK(-1);
-            fax->SetColumns(step.width);
-        } else {
-            stream->AddFilter(Quillon::StreamFilter_JBIG2Decode, false);
-        }
+        AddOneBitFilter(image, pixels);
     } else {
-        switch (step.compression) {
+        switch (pixels.compression) {
         case ExportUtils::PictureCompression_Jpeg:
             stream->AddFilter(Quillon::StreamFilter_DCTDecode, false);
             break;
@@ -518,7 +517,7 @@ void CPictureCreator::FillPicture(AT::IImageDict& image, CStep& step)
         case ExportUtils::PictureCompression_Flate:
         case ExportUtils::PictureCompression_Lzw: {
             Tsl::CPtr<AT::IFilterParamDict> parameters =
-                stream->AddFilter(step.compression == ExportUtils::PictureCompression_Flate
+                stream->AddFilter(pixels.compression == ExportUtils::PictureCompression_Flate
                                       ? Quillon::StreamFilter_FlateDecode
                                       : Quillon::StreamFilter_LZWDecode,
                                   true);
@@ -528,7 +527,7 @@ void CPictureCreator::FillPicture(AT::IImageDict& image, CStep& step)
                 TSL_INTERNAL_ERROR();
             predictor->SetPredictor(2);
             predictor->SetColors(step.colourKind == ExportUtils::PictureColorKind_Colour ? 3 : 1);
-            predictor->SetColumns(step.width);
+            predictor->SetColumns(pixels.width);
             break;
         }
         default:
@@ -541,7 +540,7 @@ void CPictureCreator::FillPicture(AT::IImageDict& image, CStep& step)
             TSL_INTERNAL_ERROR();
         FillStencilMask(*mask, step.mask);
     }
-    WriteData(image, step.data);
+    WriteData(image, pixels.data);
 }
 
 void CPictureCreator::WriteData(AT::IImageDict& image, std::vector<std::uint8_t>& data)

@@ -78,8 +78,8 @@ public:
     Tsl::CPtr<IPictureResults> Create(IPictureSource* source);
 
 private:
-    // What a stencil mask is made of: its pixel size, filter and data.
-    struct CMaskPlan {
+    // A picture's encoded data with their pixel size and compression.
+    struct CEncoded {
         std::int32_t width = 0;
         std::int32_t height = 0;
         std::int32_t compression = 0;
@@ -93,23 +93,21 @@ private:
         std::int32_t layer = -1;
         Quillon::CPdfRect rectangle;
         std::uint32_t colour = 0;
-        // A picture's own data (kinds Picture and ColouredMask).
+        // The picture's own data (kinds Picture and ColouredMask): a stencil
+        // mask, or a picture of the colour kind.
         bool isMask = false;
-        std::int32_t width = 0;
-        std::int32_t height = 0;
         std::int32_t colourKind = 0;
-        std::int32_t compression = 0;
-        std::vector<std::uint8_t> data;
+        CEncoded pixels;
         // The mask of a picture with one.
         bool hasMask = false;
-        CMaskPlan mask;
+        CEncoded mask;
     };
 
     // First pass.
     void PlanLayeredPage(ILayeredPicturePage* page);
     void PlanPicture(ExportUtils::IPictureInFile* picture, std::int32_t result, std::int32_t layer);
     void PlanColouredMask(ExportUtils::IMaskInFile* mask, std::uint32_t colour, std::int32_t layer);
-    void PlanMask(ExportUtils::IMaskInFile* mask, CMaskPlan& plan);
+    void PlanMask(ExportUtils::IMaskInFile* mask, CEncoded& plan);
     void ReadData(ExportUtils::IPictureInFile* picture, std::vector<std::uint8_t>& data);
     Quillon::CPdfRect PictureRectangle(ExportUtils::IPictureInFile* picture) const;
     void CheckCatalog() const;
@@ -118,7 +116,8 @@ private:
     Tsl::CPtr<CSinglePictureResults> NewResult();
     void Build(CStep& step, CSinglePictureResults& result);
     Tsl::CPtr<Quillon::AutoTypified::IImageDict> NewImage();
-    void FillStencilMask(Quillon::AutoTypified::IImageDict& image, CMaskPlan& mask);
+    void FillStencilMask(Quillon::AutoTypified::IImageDict& image, CEncoded& mask);
+    void AddOneBitFilter(Quillon::AutoTypified::IImageDict& image, const CEncoded& pixels);
     void FillPicture(Quillon::AutoTypified::IImageDict& image, CStep& step);
     void WriteData(Quillon::AutoTypified::IImageDict& image, std::vector<std::uint8_t>& data);
     void AddPictureItem(Quillon::AutoTypified::IImageDict& image, const Quillon::CPdfRect& rectangle,

@@ -5,6 +5,8 @@
 #include "ErrorTestSupport.h"
 #include "Highlevel/PictureCreator.h"
 #include "Objects/PdfObjectsManager.h"
+#include "PageListTestSupport.h"
+#include "PdfTextBuilder.h"
 #include "PictureTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Quillon/HighlevelColors.h"
@@ -46,6 +48,37 @@ using namespace PictureTest;
 
 constexpr std::int32_t Picture = HC::ContentItemKind_Picture;
 constexpr std::int32_t Vector = HC::ContentItemKind_VectorGraphics;
+
+// The content stream that paints the items: each picture at its CTM in its
+// fill colour, a filled rectangle in its colour. (The pictures' content is
+// written here directly, not through the content transformer.)
+std::string PaintItems(HC::IContent& content, AT::IResourceDict& resources)
+{
+    std::string text;
+    char buffer[256];
+    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+        HC::IContentItem& item = *content.GetAt(i);
+        const std::uint32_t rgb = item.GetGraphicState()->GetFillColor()->GetColorSpace()->ConvertToRGB(
+            item.GetGraphicState()->GetFillColor());
+        std::snprintf(buffer, sizeof buffer, "q %.4f %.4f %.4f rg ", (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                      ((rgb >> 16) & 0xFF) / 255.0);
+        text += buffer;
+        const double* m = item.GetGraphicState()->GetCTM();
+        std::snprintf(buffer, sizeof buffer, "%g %g %g %g %g %g cm ", m[0], m[1], m[2], m[3], m[4], m[5]);
+        text += buffer;
+        if (HC::IPictureItem* picture = item.AsPicture()) {
+            const std::string name = "Im" + std::to_string(i);
+            resources.SetXObjectEntry(Tsl::CString(name.c_str()), picture->GetImage().Get());
+            text += "/" + name + " Do Q\n";
+        } else {
+            double x = 0, y = 0, w = 0, h = 0;
+            Tsl::CheckedCast<IRectanglePath>(item.AsVectorGraphics()->GetPath()->GetAt(0))->GetRectangle(x, y, w, h);
+            std::snprintf(buffer, sizeof buffer, "%g %g %g %g re f Q\n", x, y, w, h);
+            text += buffer;
+        }
+    }
+    return text;
+}
 
 class PictureCreatorTest : public ::testing::Test {
 protected:
@@ -126,6 +159,16 @@ protected:
     {
         Tsl::CPtr<AT::IOptionalContentGroupDict> group = image.GetOCGroup();
         return group ? std::string(group->GetName().ToUtf8()) : "";
+    }
+
+    // A new 48 x 32 page that paints the items of the content.
+    void AddPage(HC::IContent& content)
+    {
+        AT::IPageObject* page = Pdf().CreatePage();
+        page->SetMediaBox(CPdfRect{0, 32, 48, 0});
+        Tsl::CPtr<AT::IResourceDict> resources = page->GetOrCreateResources(true);
+        const std::string text = PaintItems(content, *resources);
+        page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
     }
 
     Tsl::CPtr<IPdfDocument> m_document;
@@ -472,6 +515,38 @@ TEST_F(PictureCreatorTest, AFailingSourceLeavesTheDocumentAsItWas)
     }
 }
 
+// A file's optional content of another kind than a dictionary is a fault of
+// the file, found before anything is written.
+TEST(PictureCreatorFileTest, DamagedOptionalContentIsAnInvalidFileAndNothingIsWritten)
+{
+    for (const char* entry : {"/OCProperties 5", "/OCProperties << /OCGs [] /D 7 >>", "/OCProperties [1 2]"}) {
+        SCOPED_TRACE(entry);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + entry + " >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+        pdf.Table("/Size 3 /Root 1 0 R");
+        pdf.StartXref();
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+        ASSERT_NE(opened.document, nullptr);
+        CPdfDocument& document = *Tsl::CheckedCast<CPdfDocument>(opened.document.Get());
+        Tsl::CPtr<CPage> page(new CPage());
+        page->Background = new CBackground();
+        page->Background->Pictures.push_back(Tsl::CPtr<CPicture>(new CPicture(
+            DataFile("rgb.jpg"), 48, 32, EU::PictureColorKind_Colour, EU::PictureCompression_Jpeg)));
+        Tsl::CPtr<CSource> source(new CSource());
+        source->Page = page;
+        HC::CPictureOptions options;
+        options.WithLayers = true;
+        const std::int32_t before = document.GetObjectsManager().GetMaxObjectNumber();
+        ErrorTest::ExpectCheckError(ErrorTest::InvalidFile,
+                                    [&] { HC::CreatePictures(&document, source.Get(), options); });
+        EXPECT_EQ(document.GetObjectsManager().GetMaxObjectNumber(), before);
+        // Without layers the same file takes the picture.
+        options.WithLayers = false;
+        EXPECT_NE(HC::CreatePictures(&document, source.Get(), options)->GetMainResult(), nullptr);
+    }
+}
+
 TEST_F(PictureCreatorTest, BrokenPreconditionsAreInternalErrors)
 {
     ErrorTest::ExpectInternalError([&] { Create(nullptr); });
@@ -518,37 +593,6 @@ TEST(PictureRectsTest, UnionFollowsTheEmptyRule)
 
 // ---------------------------------------------------------------------------
 // Rendered by pdftoppm: each picture as its source is.
-
-// The content stream that paints the items: each picture at its CTM in its
-// fill colour, a filled rectangle in its colour. (The pictures' content is
-// written here directly, not through the content transformer.)
-std::string PaintItems(HC::IContent& content, AT::IResourceDict& resources)
-{
-    std::string text;
-    char buffer[256];
-    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
-        HC::IContentItem& item = *content.GetAt(i);
-        const std::uint32_t rgb = item.GetGraphicState()->GetFillColor()->GetColorSpace()->ConvertToRGB(
-            item.GetGraphicState()->GetFillColor());
-        std::snprintf(buffer, sizeof buffer, "q %.4f %.4f %.4f rg ", (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                      ((rgb >> 16) & 0xFF) / 255.0);
-        text += buffer;
-        const double* m = item.GetGraphicState()->GetCTM();
-        std::snprintf(buffer, sizeof buffer, "%g %g %g %g %g %g cm ", m[0], m[1], m[2], m[3], m[4], m[5]);
-        text += buffer;
-        if (HC::IPictureItem* picture = item.AsPicture()) {
-            const std::string name = "Im" + std::to_string(i);
-            resources.SetXObjectEntry(Tsl::CString(name.c_str()), picture->GetImage().Get());
-            text += "/" + name + " Do Q\n";
-        } else {
-            double x = 0, y = 0, w = 0, h = 0;
-            Tsl::CheckedCast<IRectanglePath>(item.AsVectorGraphics()->GetPath()->GetAt(0))->GetRectangle(x, y, w, h);
-            std::snprintf(buffer, sizeof buffer, "%g %g %g %g re f Q\n", x, y, w, h);
-            text += buffer;
-        }
-    }
-    return text;
-}
 
 struct TRenderCase {
     const char* name;
@@ -600,11 +644,7 @@ TEST_F(PictureCreatorTest, PicturesRenderAsTheirSources)
     };
     for (const TRenderCase& c : cases) {
         Tsl::CPtr<HC::IPictureResults> results = Create(c.source().Get());
-        AT::IPageObject* page = Pdf().CreatePage();
-        page->SetMediaBox(CPdfRect{0, 32, 48, 0});
-        Tsl::CPtr<AT::IResourceDict> resources = page->GetOrCreateResources(true);
-        const std::string text = PaintItems(*results->GetMainResult()->GetContent(), *resources);
-        page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
+        AddPage(*results->GetMainResult()->GetContent());
     }
     const std::string bytes = SaveTest::Save(&Pdf(), SaveTest::NewParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
@@ -662,11 +702,8 @@ TEST_F(PictureCreatorTest, LayersAppearInQpdfJsonAsOptionalContentGroups)
     options.WithLayers = true;
     options.WithFurtherPictures = true;
     Tsl::CPtr<HC::IPictureResults> results = Create(source.Get(), options);
-    AT::IPageObject* page = Pdf().CreatePage();
-    page->SetMediaBox(CPdfRect{0, 32, 48, 0});
-    Tsl::CPtr<AT::IResourceDict> resources = page->GetOrCreateResources(true);
-    const std::string text = PaintItems(*results->GetMainResult()->GetContent(), *resources);
-    page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
+    AddPage(*results->GetMainResult()->GetContent());
+    AddPage(*results->GetAt(0)->GetContent());
 
     const std::string bytes = SaveTest::Save(&Pdf(), SaveTest::NewParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
