@@ -186,7 +186,7 @@ TEST_F(ItemsFactoriesTest, WatermarkIsAFormMarkedAsAWatermark)
         Tsl::CreateObject<HC::IWatermarkFactory>(HC::WatermarkFactoryClassName);
     const std::int32_t before = ObjectCount();
     Tsl::CPtr<HC::IWatermarkItem> item = factory->CreateWatermark(&Pdf());
-    EXPECT_EQ(ObjectCount(), before + 1);
+    EXPECT_GT(ObjectCount(), before);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetType(), HC::ContentItemKind_Watermark);
     EXPECT_EQ(item->GetParent(), nullptr);

@@ -102,6 +102,23 @@ protected:
         return Tsl::CPtr<CMask>(new CMask(DataFile("bw-g4.bin"), 48, 32, colour));
     }
 
+    // A source of a layered page: a background picture (or none) and a
+    // foreground picture (or none).
+    static Tsl::CPtr<CSource> Layered(Tsl::CPtr<ExportUtils::IPictureInFile> background,
+                                      Tsl::CPtr<ExportUtils::IPictureInFile> foreground)
+    {
+        Tsl::CPtr<CPage> page(new CPage());
+        if (background) {
+            page->Background = new CBackground();
+            page->Background->Pictures.push_back(background);
+        }
+        page->Foreground = new CForeground();
+        page->Foreground->Picture = foreground;
+        Tsl::CPtr<CSource> source(new CSource());
+        source->Page = page;
+        return source;
+    }
+
     static HC::IPictureItem* PictureAt(HC::IContent& content, std::int32_t index)
     {
         return content.GetAt(index)->AsPicture();
@@ -345,7 +362,10 @@ TEST_F(PictureCreatorTest, BackgroundAreaAndColouredMasksStayStencilMasksInTheir
     EXPECT_EQ(path->GetPaintingOperator(), 2);
     double x = 0, y = 0, w = 0, h = 0;
     Tsl::CheckedCast<IRectanglePath>(path->GetAt(0))->GetRectangle(x, y, w, h);
-    EXPECT_EQ((std::vector<double>{x, y, w, h}), (std::vector<double>{0, 0, 48, 32}));
+    // Measured from the origin (0, 0) down; the item's CTM moves it onto the
+    // result's lower-left corner.
+    EXPECT_EQ((std::vector<double>{x, y, w, h}), (std::vector<double>{0, -32, 48, 32}));
+    EXPECT_EQ(Ctm(*content.GetAt(0)), (std::vector<double>{1, 0, 0, 1, 0, 32}));
     const std::uint32_t colours[] = {0x000000FF, 0x00FF0000};
     for (std::int32_t i = 1; i <= 2; ++i) {
         Tsl::CPtr<AT::IImageDict> image = ImageAt(content, i);
@@ -361,15 +381,8 @@ TEST_F(PictureCreatorTest, ForegroundMaskIsBlackOverABackgroundAndInItsColourWit
 {
     for (const bool withBackground : {true, false}) {
         SCOPED_TRACE(withBackground ? "with background" : "without background");
-        Tsl::CPtr<CPage> page(new CPage());
-        if (withBackground) {
-            page->Background = new CBackground();
-            page->Background->Pictures.push_back(Jpeg());
-        }
-        page->Foreground = new CForeground();
-        page->Foreground->Picture = G4Mask(0x0000FF00);
-        Tsl::CPtr<CSource> source(new CSource());
-        source->Page = page;
+        Tsl::CPtr<CSource> source =
+            Layered(withBackground ? Tsl::CPtr<ExportUtils::IPictureInFile>(Jpeg()) : nullptr, G4Mask(0x0000FF00));
         Tsl::CPtr<HC::IPictureResults> results = Create(source.Get());
         HC::IContent& content = *results->GetMainResult()->GetContent();
         ASSERT_EQ(content.GetSize(), withBackground ? 2 : 1);
@@ -387,13 +400,7 @@ TEST_F(PictureCreatorTest, LayersMakeGroupsByNameAndUseThemAgain)
 {
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
-        Tsl::CPtr<CPage> page(new CPage());
-        page->Background = new CBackground();
-        page->Background->Pictures.push_back(Jpeg());
-        page->Foreground = new CForeground();
-        page->Foreground->Picture = Jpeg();
-        Tsl::CPtr<CSource> source(new CSource());
-        source->Page = page;
+        Tsl::CPtr<CSource> source = Layered(Jpeg(), Jpeg());
         source->Further.push_back(Jpeg());
         source->Further.push_back(Jpeg());
         HC::CPictureOptions options;
@@ -428,13 +435,7 @@ TEST_F(PictureCreatorTest, LayersLeaveTheDocumentsOwnGroupsAlone)
     properties->CreateOCGsElement(true)->SetName(u"Layer1");
     properties->GetOrCreateD(false)->SetBaseState(Quillon::OptionalContentConfigurationDictBaseState_OFF);
 
-    Tsl::CPtr<CPage> page(new CPage());
-    page->Background = new CBackground();
-    page->Background->Pictures.push_back(Jpeg());
-    page->Foreground = new CForeground();
-    page->Foreground->Picture = Jpeg();
-    Tsl::CPtr<CSource> source(new CSource());
-    source->Page = page;
+    Tsl::CPtr<CSource> source = Layered(Jpeg(), Jpeg());
     HC::CPictureOptions options;
     options.WithLayers = true;
     Tsl::CPtr<HC::IPictureResults> results = Create(source.Get(), options);
@@ -491,21 +492,15 @@ TEST_F(PictureCreatorTest, AFailingSourceLeavesTheDocumentAsItWas)
          }},
         {"mask with short data", [](CPicture& p) {
              p.Mask = new CMask(DataFile("bw-g4.bin"), 48, 32);
-             p.Mask->Length += 1;
+             p.Mask->Length += 100;
          }},
     };
     for (const TFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         // A sound background picture first, then the spoilt foreground.
-        Tsl::CPtr<CPage> page(new CPage());
-        page->Background = new CBackground();
-        page->Background->Pictures.push_back(Jpeg());
-        page->Foreground = new CForeground();
         Tsl::CPtr<CPicture> spoilt = Jpeg();
         fault.spoil(*spoilt);
-        page->Foreground->Picture = spoilt;
-        Tsl::CPtr<CSource> source(new CSource());
-        source->Page = page;
+        Tsl::CPtr<CSource> source = Layered(Jpeg(), spoilt);
         HC::CPictureOptions options;
         options.WithLayers = true;
         const std::int32_t before = ObjectCount();
@@ -690,13 +685,7 @@ TEST_F(PictureCreatorTest, PicturesRenderAsTheirSources)
 
 TEST_F(PictureCreatorTest, LayersAppearInQpdfJsonAsOptionalContentGroups)
 {
-    Tsl::CPtr<CPage> layered(new CPage());
-    layered->Background = new CBackground();
-    layered->Background->Pictures.push_back(Jpeg());
-    layered->Foreground = new CForeground();
-    layered->Foreground->Picture = G4Mask();
-    Tsl::CPtr<CSource> source(new CSource());
-    source->Page = layered;
+    Tsl::CPtr<CSource> source = Layered(Jpeg(), G4Mask());
     source->Further.push_back(Jpeg());
     HC::CPictureOptions options;
     options.WithLayers = true;
