@@ -12,6 +12,7 @@
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "SaveTestSupport.h"
 #include "Typified.CCITTFaxDecodeParamDict.h"
 #include "Typified.CatalogDict.h"
@@ -186,6 +187,17 @@ protected:
         Tsl::CPtr<AT::IResourceDict> resources = page->GetOrCreateResources(true);
         const std::string text = PaintItems(content, *resources);
         page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
+    }
+
+    // A new 48 x 32 page whose content the content transformer writes from
+    // the items.
+    void AddTransformedPage(HC::IContent& content)
+    {
+        AT::IPageObject* page = Pdf().CreatePage();
+        page->SetMediaBox(CPdfRect{0, 32, 48, 0});
+        Tsl::CPtr<HC::IContentTransformer> transformer =
+            Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+        transformer->WriteToPage(&content, Tsl::CPtr<AT::IPageObject>(page), false);
     }
 
     Tsl::CPtr<IPdfDocument> m_document;
@@ -587,15 +599,17 @@ TEST(PictureRectsTest, UnionFollowsTheEmptyRule)
 }
 
 // ---------------------------------------------------------------------------
-// Rendered by pdftoppm: each picture as its source is.
+// Rendered by pdftoppm: each picture as its source is, on a page the content
+// transformer writes.
 
 struct TRenderCase {
     const char* name;
     std::function<Tsl::CPtr<HC::IPictureSource>()> source;
     const char* reference; // the source's pixels, 48 x 32
     int tolerance;
-    // For a mask: the colour of its ink over white.
+    // For a red mask: what shows where it has no ink (RGB, red low).
     bool mask = false;
+    std::uint32_t paper = 0x00FFFFFF;
 };
 
 TEST_F(PictureCreatorTest, PicturesRenderAsTheirSources)
@@ -636,10 +650,23 @@ TEST_F(PictureCreatorTest, PicturesRenderAsTheirSources)
              return Tsl::CPtr<HC::IPictureSource>(source.Get());
          },
          "bw.pgm", 0, true},
+        {"coloured mask over a background area",
+         [&] {
+             Tsl::CPtr<CPage> page(new CPage());
+             page->Background = new CBackground();
+             page->Background->Area = new CArea(0, 0, 960, 640);
+             page->Background->Colour = 0x00C08040;
+             page->Foreground = new CForeground();
+             page->Foreground->Masks.push_back(G4Mask(0x000000FF));
+             Tsl::CPtr<CSource> source(new CSource());
+             source->Page = page;
+             return Tsl::CPtr<HC::IPictureSource>(source.Get());
+         },
+         "bw.pgm", 1, true, 0x00C08040},
     };
     for (const TRenderCase& c : cases) {
         Tsl::CPtr<HC::IPictureResults> results = Create(c.source().Get());
-        AddPage(*results->GetMainResult()->GetContent());
+        AddTransformedPage(*results->GetMainResult()->GetContent());
     }
     const std::string bytes = SaveTest::Save(&Pdf(), SaveTest::NewParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
@@ -670,10 +697,11 @@ TEST_F(PictureCreatorTest, PicturesRenderAsTheirSources)
                 };
                 int want[3] = {sample(0), sample(1), sample(2)};
                 if (c.mask) {
-                    // Ink (black in the source) is red, the rest stays white.
+                    // Ink (black in the source) is red, the rest shows the paper.
                     const bool ink = want[0] == 0;
-                    want[0] = 255;
-                    want[1] = want[2] = ink ? 0 : 255;
+                    want[0] = ink ? 255 : static_cast<int>(c.paper & 0xFF);
+                    want[1] = ink ? 0 : static_cast<int>((c.paper >> 8) & 0xFF);
+                    want[2] = ink ? 0 : static_cast<int>((c.paper >> 16) & 0xFF);
                 }
                 worst = std::max({worst, std::abs(got.r - want[0]), std::abs(got.g - want[1]),
                                   std::abs(got.b - want[2])});
