@@ -5,7 +5,14 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelPictures.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Fonts/PdfFont.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Highlevel/RenderedGlyph.h"
+#include "Highlevel/TextRun.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "RoundTripSupport.h"
+#include "SaveTestSupport.h"
+#include "Typified.PageObject.h"
 #include "Typified.DataDict.h"
 #include "Typified.ImageDict.h"
 #include "Typified.Type1FormDict.h"
@@ -207,6 +214,75 @@ TEST_F(ItemsFactoriesTest, WatermarkIsAFormMarkedAsAWatermark)
     EXPECT_EQ(data->GetPrivateAsName(), Quillon::DataDictPrivate_Watermark);
     // Each call a new form.
     EXPECT_NE(factory->CreateWatermark(&Pdf())->GetForm()->GetUniqueId(), form->GetUniqueId());
+}
+
+// A watermark whose form shows new text: the text's font is in the form's
+// resources when the file is written, so every Tf names a font.
+TEST_F(ItemsFactoriesTest, WatermarkTextShowsInItsFont)
+{
+    PdfFonts::CFontRequest request;
+    request.FamilyName = u"Liberation Sans";
+    request.Language = 0x409;
+    Tsl::CArray<PdfFonts::CFontCodeRun> codes;
+    Pdf().GetFontStorage()->FindFonts(u"DRAFT", request, codes);
+    ASSERT_EQ(codes.GetSize(), 5u);
+    Tsl::CPtr<HC::IContent> text = Tsl::CreateObject<HC::IContent>(HC::HighlevelContentClassName);
+    text->SetDocument(&Pdf());
+    Tsl::CPtr<HC::IGraphicState> state = Tsl::CreateObject<HC::IGraphicState>(HC::GraphicStateClassName);
+    state->SetFontSize(24);
+    double offset = 0;
+    for (std::size_t i = 0; i < codes.GetSize(); ++i) {
+        Tsl::CArray<Tsl::CPtr<HC::IRenderedGlyph>> glyph;
+        glyph.Add(Tsl::CPtr<HC::IRenderedGlyph>(new HC::CRenderedGlyph(codes[i].Code, offset)));
+        CPdfMatrix matrix;
+        matrix.Elements[0] = matrix.Elements[3] = 1;
+        matrix.Elements[4] = 10;
+        matrix.Elements[5] = 12;
+        Tsl::CPtr<HC::CTextRun> run(new HC::CTextRun(codes[i].Font, matrix, 0, true, glyph));
+        run->Initialize(nullptr, state, Tsl::CreateObject<HC::IMarkedContentItems>(HC::MarkedContentItemsClassName),
+                        -1, false);
+        text->InsertAt(run.Get(), text->GetSize(), false);
+        offset += codes[i].Font->GetCodeWidth(codes[i].Code) / 1000.0;
+    }
+
+    Tsl::CPtr<HC::IWatermarkFactory> factory =
+        Tsl::CreateObject<HC::IWatermarkFactory>(HC::WatermarkFactoryClassName);
+    Tsl::CPtr<HC::IWatermarkItem> watermark = factory->CreateWatermark(&Pdf());
+    watermark->GetForm()->SetBBox(CPdfRect{0, 50, 200, 0});
+    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+        ->WriteToForm(text.Get(), watermark->GetForm(), true);
+    const double ctm[6] = {1, 0, 0, 1, 50, 100};
+    watermark->GetGraphicState()->SetCTM(ctm);
+    Tsl::CPtr<HC::IContent> page = Tsl::CreateObject<HC::IContent>(HC::HighlevelContentClassName);
+    page->SetDocument(&Pdf());
+    page->InsertAt(watermark.Get(), 0, false);
+    AT::IPageObject* target = Pdf().CreatePage();
+    target->SetMediaBox(CPdfRect{0, 300, 300, 0});
+    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+        ->WriteToPage(page.Get(), Tsl::CPtr<AT::IPageObject>(target), false);
+
+    // Written by the writer itself, and through the services, which write
+    // the fonts made for new text first.
+    {
+        const std::string bytes = SaveTest::Save(&Pdf(), SaveTest::NewParams().Get());
+        const SaveTest::CTempPdf direct(bytes);
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(direct.Path(), "");
+        EXPECT_EQ(check.exitCode, 0) << "written by the writer: " << check.out << check.err;
+        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(direct.Path(), "");
+        EXPECT_EQ(texts.pages.size(), 1u);
+        if (!texts.pages.empty()) {
+            EXPECT_NE(texts.pages[0].find("DRAFT"), std::string::npos) << "written by the writer: " << texts.pages[0];
+        }
+    }
+    const RoundTrip::CTempDir folder("watermark");
+    const std::filesystem::path file = folder.Path() / "watermark.pdf";
+    Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*m_document, *params, file), "");
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+    ASSERT_EQ(texts.pages.size(), 1u);
+    EXPECT_NE(texts.pages[0].find("DRAFT"), std::string::npos) << texts.pages[0];
 }
 
 TEST_F(ItemsFactoriesTest, WatermarkWithoutDocumentIsAnInternalError)
