@@ -243,12 +243,14 @@ inline constexpr char16_t PicturesFactoryClassName[] = u"Quillon.IPicturesFactor
 inline constexpr char16_t VectorGraphicsFactoryClassName[] = u"Quillon.IVectorGraphicsFactory";
 inline constexpr char16_t WatermarkFactoryClassName[] = u"Quillon.IWatermarkFactory";
 
-// The picture creator: turns a source into results over the document. The
-// document must not be null. Every picture is checked and its data read
-// whole before anything is written: when a picture fails, the call is an
-// internal error and the document is left as it was. Otherwise the images,
-// the optional content groups and "OCProperties" are written at once and
-// stay whether or not the host keeps the results.
+// The picture creator: turns a source into results over the document (which
+// may be null only for a source that gives nothing to make). Every picture is
+// checked and its data read whole before anything is written: a picture that
+// breaks the rules of these interfaces is an internal error, a document whose
+// "OCProperties" or its "D" is no dictionary (with layers) is
+// "ERR_QUILLON_INVALID_FILE", and either way the document is left as it was.
+// Otherwise the images, the optional content groups and "OCProperties" are
+// written at once and stay whether or not the host keeps the results.
 QUILLON_API Tsl::CPtr<IPictureResults> CreatePictures(Quillon::CPdfDocument* document, IPictureSource* source,
                                                       const CPictureOptions& options);
 

@@ -32,6 +32,7 @@
 #include "Highlevel/PdfRendererImpl.h"
 #include "Highlevel/ContentItemFactory.h"
 #include "Highlevel/HighlevelContentTextFactory.h"
+#include "Highlevel/HighlevelItemsFactories.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
@@ -140,6 +141,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     // The factories of new text and items.
     HighlevelContent::RegisterTextFactoryClasses(type);
     HighlevelContent::RegisterContentItemFactoryClass(type);
+    // The picture, vector graphics and watermark factories.
+    HighlevelContent::RegisterItemsFactoriesClasses(type);
 }
 
 } // namespace Quillon
