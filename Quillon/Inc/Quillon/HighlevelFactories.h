@@ -106,8 +106,9 @@ public:
     // its slash), with a copy of the graphic state and the tag.
     virtual Tsl::CPtr<IFormItem> CreateFormItem(IGraphicState* state, const Tsl::CString& formName,
                                                 std::int32_t tag) = 0;
-    // The picture creator's results over the factory's document; reports
-    // ERR_QUILLON_FEATURE_NOT_IMPLEMENTED while no picture creator is built.
+    // The picture creator's results over the factory's document
+    // (HighlevelPictures.h); a null source is an internal error, and so is a
+    // factory without document once a picture is to be made.
     virtual Tsl::CPtr<IPictureResults> CreatePictures(IPictureSource* source, const CPictureOptions& options) = 0;
     // One run of one glyph at offset 0, knockout off; the run shares the
     // graphic state.

@@ -1,11 +1,11 @@
 #include "Highlevel/ContentItemFactory.h"
 
-#include "Base/QuillonMessages.h"
 #include "Highlevel/FormItem.h"
 #include "Highlevel/HighlevelContentTextFactory.h"
 #include "Highlevel/VectorGraphicsItem.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +41,11 @@ Tsl::CPtr<IFormItem> CContentItemFactory::CreateFormItem(IGraphicState* state, c
     return Tsl::CPtr<IFormItem>(item.Get());
 }
 
-Tsl::CPtr<IPictureResults> CContentItemFactory::CreatePictures(IPictureSource* source,
-                                                              const CPictureOptions& /*options*/)
+Tsl::CPtr<IPictureResults> CContentItemFactory::CreatePictures(IPictureSource* source, const CPictureOptions& options)
 {
     TSL_CHECK_INTERNAL(source != nullptr);
-    Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, u"pictures from picture files");
+    // Without a document only a source that gives nothing to make succeeds.
+    return HighlevelContent::CreatePictures(m_document, source, options);
 }
 
 Tsl::CPtr<ITextRun> CContentItemFactory::CreateTextRun(IGraphicState* state, const CCodePair& code,

@@ -1,7 +1,9 @@
 // The content item factory: form items, text runs from a text or one code,
 // filled rectangles and pictures, made for no content yet.
 #include "FactoryTestSupport.h"
+#include "PictureTestSupport.h"
 #include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelPictures.h"
 
 namespace {
 
@@ -173,6 +175,30 @@ TEST_F(CItemFactoryTest, TextRunsRefuseAnEmptyTextAndAMissingState)
         factory->CreateTextRuns(state.Get(), u"a", Request(u""), 0, matrix, 0, 0, runs);
     });
     EXPECT_EQ(runs.GetSize(), 0u);
+}
+
+// Pictures come from the picture creator over the factory's document: a
+// single JPEG gives the main result, a content of one picture item over a new
+// image of the document.
+TEST_F(CItemFactoryTest, PicturesAreMadeByThePictureCreatorOverTheDocument)
+{
+    const HC::CPictureOptions options;
+    ErrorTest::ExpectInternalError([&] { factory->CreatePictures(nullptr, options); });
+    Tsl::CPtr<PictureTest::CSource> source(new PictureTest::CSource());
+    source->Single = Tsl::CPtr<PictureTest::CPicture>(new PictureTest::CPicture(
+        PictureTest::DataFile("rgb.jpg"), 48, 32, ExportUtils::PictureColorKind_Colour, ExportUtils::PictureCompression_Jpeg));
+    Tsl::CPtr<HC::IPictureResults> results = factory->CreatePictures(source.Get(), options);
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->GetMainResult(), nullptr);
+    EXPECT_EQ(results->GetCount(), 0);
+    HC::IContent* pictures = results->GetMainResult()->GetContent();
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_EQ(pictures->GetDocument(), &Pdf());
+    ASSERT_EQ(pictures->GetSize(), 1);
+    EXPECT_EQ(pictures->GetAt(0)->GetType(), HC::ContentItemKind_Picture);
+    // Without a document no picture is made.
+    auto bare = Tsl::CreateObject<HC::IContentItemFactory>(HC::ContentItemFactoryClassName);
+    ErrorTest::ExpectInternalError([&] { bare->CreatePictures(source.Get(), options); });
 }
 
 } // namespace

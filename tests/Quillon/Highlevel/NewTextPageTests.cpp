@@ -1,5 +1,5 @@
-// Text in seven scripts made by the text factory and written into a new page,
-// saved and judged by outside programs: qpdf finds no fault, pdffonts lists
+// Text in seven scripts made by the text factory and written into a new page
+// by the content transformer, saved and judged by outside programs: qpdf finds no fault, pdffonts lists
 // every font embedded and subset, the subsets are smaller than their fonts,
 // pdftotext gives the text back and pdftoppm draws every line.
 #include "FactoryTestSupport.h"
@@ -7,6 +7,7 @@
 #include "Fonts/PdfFontClusterWriter.h"
 #include "PdfFontsListing.h"
 #include "PixelTestSupport.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 
@@ -52,60 +53,6 @@ bool FamilyInstalled(const char16_t* family)
     return run.out.find(name) != std::string::npos;
 }
 
-std::string Hex(const PdfFonts::CFontCode& code)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (int index = code.TwoByte ? 1 : 0; index >= 0; --index) {
-        const unsigned value = (code.Value >> (8 * index)) & 0xFF;
-        text += digits[value >> 4];
-        text += digits[value & 15];
-    }
-    return text;
-}
-
-// The page content of the runs: each glyph shown at its origin with its run's
-// font, through the content writer of the page.
-class CRunsWriter {
-public:
-    explicit CRunsWriter(AT::IPageObject* page) : m_page(page) {}
-
-    void Write(const Tsl::CArray<HC::ITextRun*>& runs)
-    {
-        for (std::size_t i = 0; i < runs.GetSize(); ++i) {
-            HC::ITextRun& run = *runs[i];
-            for (std::int32_t g = 0; g < run.GetGlyphCount(); ++g) {
-                const Quillon::CPdfPoint origin = run.GetGlyph(g)->GetOrigin();
-                m_content << "BT /" << NameOf(run.GetFont()) << " " << run.GetGraphicState()->GetFontSize()
-                          << " Tf 1 0 0 1 " << origin.X << " " << origin.Y << " Tm <"
-                          << Hex(run.GetGlyph(g)->GetCode()) << "> Tj ET\n";
-            }
-        }
-    }
-
-    void Finish()
-    {
-        const std::string text = m_content.str();
-        m_page->AppendNewContents()->Write(text.data(), static_cast<std::int32_t>(text.size()));
-    }
-
-private:
-    std::string NameOf(PdfFonts::IPdfFont* font)
-    {
-        auto found = m_names.find(font);
-        if (found != m_names.end())
-            return found->second;
-        const std::string name = "F" + std::to_string(m_names.size() + 1);
-        m_page->GetOrCreateResources(false)->SetFontEntry(Tsl::CString(name.c_str()), font->GetFontDictionary());
-        m_names[font] = name;
-        return name;
-    }
-
-    AT::IPageObject* m_page;
-    std::ostringstream m_content;
-    std::map<PdfFonts::IPdfFont*, std::string> m_names;
-};
-
 std::multiset<std::u16string> Characters(const std::u16string& text)
 {
     std::multiset<std::u16string> characters;
@@ -133,7 +80,6 @@ TEST_F(CNewTextPage, SevenScriptsAreWrittenEmbeddedSubsetAndReadBack)
     auto factory = Tsl::CreateObject<HC::ITextFactory>(HC::TextFactoryClassName);
     factory->SetContent(content.Get());
     auto state = NewState(FontSize);
-    CRunsWriter writer(page);
     std::vector<const TScript*> written;
     double baseline = FirstBaseline;
     for (const TScript& script : Scripts) {
@@ -153,12 +99,13 @@ TEST_F(CNewTextPage, SevenScriptsAreWrittenEmbeddedSubsetAndReadBack)
         ASSERT_GT(runs.GetSize(), 0u) << script.name;
         for (std::size_t i = 0; i < runs.GetSize(); ++i)
             EXPECT_TRUE(runs[i]->GetFont()->IsEmbedded()) << script.name;
-        writer.Write(runs);
         written.push_back(&script);
         baseline -= LineStep;
     }
     ASSERT_FALSE(written.empty());
-    writer.Finish();
+    // The transformer writes the runs into the page.
+    auto transformer = Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<AT::IPageObject>(page), true);
     EXPECT_TRUE(storage.GetCreatableFontSet().GetUnshownCharacters().IsEmpty());
     const std::filesystem::path path = dir.Path() / "scripts.pdf";
     Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
