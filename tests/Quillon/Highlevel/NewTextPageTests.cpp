@@ -67,6 +67,26 @@ std::multiset<std::u16string> Characters(const std::u16string& text)
     return characters;
 }
 
+// The character of an attribute value of mutool's structured text: a
+// character reference, an entity or the character itself.
+std::u16string XmlCharacter(const std::string& value)
+{
+    static const std::map<std::string, char16_t> entities = {
+        {"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&quot;", u'"'}, {"&apos;", u'\''}};
+    const auto entity = entities.find(value);
+    if (entity != entities.end())
+        return std::u16string(1, entity->second);
+    if (value.rfind("&#", 0) == 0 && value.size() > 3 && value.back() == ';') {
+        const bool hex = value[2] == 'x' || value[2] == 'X';
+        const unsigned long code = std::stoul(value.substr(hex ? 3 : 2, value.size() - (hex ? 4 : 3)), nullptr, hex ? 16 : 10);
+        if (code < 0x10000)
+            return std::u16string(1, static_cast<char16_t>(code));
+        const unsigned long rest = code - 0x10000;
+        return {static_cast<char16_t>(0xD800 + (rest >> 10)), static_cast<char16_t>(0xDC00 + (rest & 0x3FF))};
+    }
+    return Tsl::CUnicodeString::FromUtf8(value).Std();
+}
+
 struct CNewTextPage : CFactoryFixture {
     RoundTrip::CTempDir dir{"factory-new-text"};
 };
@@ -166,6 +186,20 @@ TEST_F(CNewTextPage, SevenScriptsAreWrittenEmbeddedSubsetAndReadBack)
 
     if (std::getenv("QUILLON_FACTORY_SHOW"))
         std::cout << fonts.out << sizes << texts.pages[0] << "\n";
+    // mutool's structured text: every character drawn from the subsets.
+    const RoundTrip::TToolRun stext = RoundTrip::RunTool(
+        {PixelTest::Mutool(), "draw", "-q", "-F", "stext", "-o", "-", path.string(), "1"}, 60.0);
+    std::multiset<std::u16string> drawnCharacters;
+    for (std::size_t at = stext.out.find(" c=\""); at != std::string::npos; at = stext.out.find(" c=\"", at + 1)) {
+        const std::size_t end = stext.out.find('"', at + 4);
+        if (end == std::string::npos)
+            break;
+        drawnCharacters.insert(XmlCharacter(stext.out.substr(at + 4, end - at - 4)));
+    }
+    for (const TScript* script : written)
+        for (const std::u16string& character : Characters(script->text))
+            EXPECT_GE(drawnCharacters.count(character), 1u) << script->name << " in mutool's text";
+
     // pdftoppm: ink on the band of every line.
     const RoundTrip::TToolRun drawn =
         RoundTrip::RunTool({PixelTest::PdfToPpm(), "-r", "36", "-f", "1", "-l", "1", path.string()}, 60.0);

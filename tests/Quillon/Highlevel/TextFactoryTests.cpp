@@ -5,7 +5,11 @@
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/TextRun.h"
 #include "Objects/PdfObject.h"
+#include "Quillon/HighlevelPictures.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "Typified.FontDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.Type1FormDict.h"
 
 #include <cmath>
 #include <cstring>
@@ -238,18 +242,39 @@ TEST_F(CTextFactoryTest, RightToLeftTextIsLaidOutInBaselineOrder)
 
 // The text of a watermark form is shown with a created font whose dictionary
 // is an object of the document from the moment the code is chosen, so the Tf
-// that names it in the form's content never names a missing font; the save
-// fills it (its program, widths and ToUnicode) before anything is written.
-TEST_F(CTextFactoryTest, TheFontOfNewTextExistsBeforeItsTfIsWritten)
+// that names it in the form's content never names a missing font; the fonts
+// are filled (program, widths, ToUnicode) before the form's content is
+// written and again when the file is saved.
+TEST_F(CTextFactoryTest, TheFontOfAWatermarksNewTextExistsBeforeItsTf)
 {
     const Tsl::CArray<HC::ITextRun*> runs = Create(u"DRAFT", 0);
     ASSERT_EQ(runs.GetSize(), 5u);
     for (std::size_t i = 0; i < runs.GetSize(); ++i) {
         Quillon::AutoTypified::IFontDict* font = runs[i]->GetFont()->GetFontDictionary();
         ASSERT_NE(font, nullptr);
-        EXPECT_NE(font->GetObject(), nullptr);
+        ASSERT_NE(font->GetObject(), nullptr);
         EXPECT_GT(font->GetObject()->GetObjectNumber(), 0);
     }
+    auto watermark = Tsl::CreateObject<HC::IWatermarkFactory>(HC::WatermarkFactoryClassName)->CreateWatermark(&Pdf());
+    watermark->GetForm()->SetBBox(Quillon::CPdfRect{0, 800, 600, 0});
+    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+        ->WriteToForm(content.Get(), watermark->GetForm(), true);
+    auto page = Tsl::CreateObject<HC::IContent>(HC::HighlevelContentClassName);
+    page->SetDocument(&Pdf());
+    page->InsertAt(watermark.Get(), 0, false);
+    Quillon::AutoTypified::IPageObject* target = document->CreatePage();
+    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+        ->WriteToPage(page.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(target), true);
+
+    const RoundTrip::CTempDir folder("factory-watermark");
+    const std::filesystem::path file = folder.Path() / "watermark.pdf";
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*document, *params, file), "");
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+    ASSERT_EQ(texts.pages.size(), 1u);
+    EXPECT_NE(texts.pages[0].find("DRAFT"), std::string::npos) << texts.pages[0];
 }
 
 // ---------------------------------------------------------------------------
