@@ -70,17 +70,12 @@ void CContentItemFactory::CreateTextRuns(IGraphicState* state, const Tsl::CUnico
     TSL_CHECK_INTERNAL(state != nullptr);
     TSL_CHECK_INTERNAL(!text.IsEmpty());
     TSL_CHECK_INTERNAL(m_document != nullptr);
-    Tsl::CArray<PdfFonts::CCodeAndFont> pairs;
-    LayOutTextIntoCodes(*m_document, text, description, language, pairs);
-    double offset = 0.0;
-    for (std::size_t i = 0; i < pairs.GetSize(); ++i) {
-        const PdfFonts::CCodeAndFont& pair = pairs[i];
-        TSL_CHECK_INTERNAL(pair.Font != nullptr);
-        Tsl::CPtr<ITextRun> run = MakeOneGlyphRun(pair, offset, matrix, renderingMode, true, nullptr, state, nullptr);
-        SimulateMissingStyle(*run, description);
-        runs.Add(run);
-        offset += CodeAdvance(pair);
-    }
+    MakeRunsForText(
+        *m_document, text, description, language, 0.0,
+        [&](const PdfFonts::CCodeAndFont& pair, double offset) {
+            return MakeOneGlyphRun(pair, offset, matrix, renderingMode, true, nullptr, state, nullptr);
+        },
+        [&](Tsl::CPtr<ITextRun> run) { runs.Add(std::move(run)); });
 }
 
 Tsl::CPtr<IVectorGraphicsItem> CContentItemFactory::CreateVectorGraphics(IGraphicState* state,

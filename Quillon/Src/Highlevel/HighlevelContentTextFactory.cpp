@@ -33,8 +33,8 @@ Tsl::CUnicodeString LayOut(const Tsl::CUnicodeString& text)
     return Tsl::CUnicodeString(std::move(laidOut));
 }
 
-} // namespace
-
+// The characters of the text in baseline order, then the created fonts and
+// codes that show them, one pair per code.
 void LayOutTextIntoCodes(Quillon::CPdfDocument& document, const Tsl::CUnicodeString& text,
                          const CFontRequest& request, std::uint16_t language,
                          Tsl::CArray<PdfFonts::CCodeAndFont>& pairs)
@@ -55,21 +55,6 @@ void LayOutTextIntoCodes(Quillon::CPdfDocument& document, const Tsl::CUnicodeStr
     storage->FindFonts(laidOut, fontRequest, pairs);
 }
 
-Tsl::CPtr<ITextRun> MakeOneGlyphRun(const PdfFonts::CCodeAndFont& pair, double offset,
-                                    const Quillon::CPdfMatrix& matrix, std::int32_t renderingMode, bool knockout,
-                                    IContent* parent, IGraphicState* state, Tsl::CPtr<IMarkedContentItems> marked)
-{
-    TSL_CHECK_INTERNAL(pair.Font != nullptr);
-    TSL_CHECK_INTERNAL(state != nullptr);
-    Tsl::CArray<Tsl::CPtr<IRenderedGlyph>> glyphs;
-    glyphs.Add(Tsl::CPtr<IRenderedGlyph>(new CRenderedGlyph(pair.Code, offset)));
-    Tsl::CPtr<CTextRun> run(new CTextRun(pair.Font, matrix, renderingMode, knockout, glyphs));
-    if (!marked)
-        marked = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
-    run->Initialize(parent, Tsl::CPtr<IGraphicState>(state), std::move(marked), -1, false);
-    return Tsl::CPtr<ITextRun>(run.Get());
-}
-
 void SimulateMissingStyle(ITextRun& run, const CFontRequest& request)
 {
     PdfFonts::IPdfFontMetrics* metrics = run.GetFont() ? run.GetFont()->GetMetrics() : nullptr;
@@ -85,6 +70,41 @@ double CodeAdvance(const PdfFonts::CCodeAndFont& pair)
     PdfFonts::IPdfFontMetrics* metrics = pair.Font->GetMetrics();
     TSL_CHECK_INTERNAL(metrics != nullptr);
     return metrics->GetFontMatrix().Elements[0] * pair.Font->GetCodeWidth(pair.Code);
+}
+
+} // namespace
+
+void MakeRunsForText(Quillon::CPdfDocument& document, const Tsl::CUnicodeString& text, const CFontRequest& request,
+                     std::uint16_t language, double spacing,
+                     const std::function<Tsl::CPtr<ITextRun>(const PdfFonts::CCodeAndFont&, double)>& make,
+                     const std::function<void(Tsl::CPtr<ITextRun>)>& made)
+{
+    Tsl::CArray<PdfFonts::CCodeAndFont> pairs;
+    LayOutTextIntoCodes(document, text, request, language, pairs);
+    double offset = 0.0;
+    for (std::size_t i = 0; i < pairs.GetSize(); ++i) {
+        const PdfFonts::CCodeAndFont& pair = pairs[i];
+        TSL_CHECK_INTERNAL(pair.Font != nullptr);
+        Tsl::CPtr<ITextRun> run = make(pair, offset);
+        SimulateMissingStyle(*run, request);
+        made(run);
+        offset += CodeAdvance(pair) + spacing;
+    }
+}
+
+Tsl::CPtr<ITextRun> MakeOneGlyphRun(const PdfFonts::CCodeAndFont& pair, double offset,
+                                    const Quillon::CPdfMatrix& matrix, std::int32_t renderingMode, bool knockout,
+                                    IContent* parent, IGraphicState* state, Tsl::CPtr<IMarkedContentItems> marked)
+{
+    TSL_CHECK_INTERNAL(pair.Font != nullptr);
+    TSL_CHECK_INTERNAL(state != nullptr);
+    Tsl::CArray<Tsl::CPtr<IRenderedGlyph>> glyphs;
+    glyphs.Add(Tsl::CPtr<IRenderedGlyph>(new CRenderedGlyph(pair.Code, offset)));
+    Tsl::CPtr<CTextRun> run(new CTextRun(pair.Font, matrix, renderingMode, knockout, glyphs));
+    if (!marked)
+        marked = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+    run->Initialize(parent, Tsl::CPtr<IGraphicState>(state), std::move(marked), -1, false);
+    return Tsl::CPtr<ITextRun>(run.Get());
 }
 
 // ---------------------------------------------------------------------------
@@ -115,24 +135,22 @@ void CTextFactory::CreateTextRuns(const Tsl::CUnicodeString& text, std::int32_t 
     TSL_CHECK_INTERNAL(!text.IsEmpty());
     TSL_CHECK_INTERNAL(state != nullptr);
     TSL_CHECK_INTERNAL(index >= 0 && index <= m_content->GetSize());
-    Tsl::CArray<PdfFonts::CCodeAndFont> pairs;
-    LayOutTextIntoCodes(*m_document, text, request, language, pairs);
-    double offset = 0.0;
-    for (std::size_t i = 0; i < pairs.GetSize(); ++i) {
-        const PdfFonts::CCodeAndFont& pair = pairs[i];
-        TSL_CHECK_INTERNAL(pair.Font != nullptr);
-        auto marked = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
-        if (wrap) {
-            auto entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
-            entry->SetTag(WrapTag);
-            marked->Add(entry);
-        }
-        Tsl::CPtr<ITextRun> run = MakeOneGlyphRun(pair, offset, matrix, 0, true, m_content, state, marked);
-        SimulateMissingStyle(*run, request);
-        m_content->InsertAt(run.Get(), index + static_cast<std::int32_t>(i), false);
-        runs.Add(run.Get());
-        offset += CodeAdvance(pair) + spacing;
-    }
+    std::int32_t at = index;
+    MakeRunsForText(
+        *m_document, text, request, language, spacing,
+        [&](const PdfFonts::CCodeAndFont& pair, double offset) {
+            auto marked = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+            if (wrap) {
+                auto entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
+                entry->SetTag(WrapTag);
+                marked->Add(entry);
+            }
+            return MakeOneGlyphRun(pair, offset, matrix, 0, true, m_content, state, marked);
+        },
+        [&](Tsl::CPtr<ITextRun> run) {
+            m_content->InsertAt(run.Get(), at++, false);
+            runs.Add(run.Get());
+        });
 }
 
 Tsl::CPtr<IPlaceholderItem> CTextFactory::CreatePlaceholder(IContentItem* item)

@@ -7,28 +7,28 @@
 #include "Quillon/HighlevelFactories.h"
 #include "Tsl/Registry.h"
 
+#include <functional>
+
 namespace HighlevelContent {
 
-// The characters of the text in baseline order (the text tools'), then the
-// created fonts and codes that show them (the document's font storage), one
-// pair per code in baseline order. Every pair has a font. An empty text, an
-// empty family name or a layout without characters is an internal error.
-void LayOutTextIntoCodes(Quillon::CPdfDocument& document, const Tsl::CUnicodeString& text,
-                         const CFontRequest& request, std::uint16_t language,
-                         Tsl::CArray<PdfFonts::CCodeAndFont>& pairs);
+// One new run of one glyph per character code of the text, in baseline order
+// (the text tools' order; the created fonts and codes of the document's font
+// storage): `make` is given the code and its offset (in units of the font
+// size), which advances by the code's width plus the spacing; it makes the
+// run with the common item part, and the missing bold and italic the request
+// asks for are simulated on it. `made` is then given the run. An empty text,
+// an empty family name, a layout without characters or a code without font
+// is an internal error; runs made before an error stay where `made` put them.
+void MakeRunsForText(Quillon::CPdfDocument& document, const Tsl::CUnicodeString& text, const CFontRequest& request,
+                     std::uint16_t language, double spacing,
+                     const std::function<Tsl::CPtr<ITextRun>(const PdfFonts::CCodeAndFont&, double)>& make,
+                     const std::function<void(Tsl::CPtr<ITextRun>)>& made);
 
 // A run of the one glyph of the code at the offset, with the common item part
 // (the state shared, a new marked-content stack given or made empty).
 Tsl::CPtr<ITextRun> MakeOneGlyphRun(const PdfFonts::CCodeAndFont& pair, double offset,
                                     const Quillon::CPdfMatrix& matrix, std::int32_t renderingMode, bool knockout,
                                     IContent* parent, IGraphicState* state, Tsl::CPtr<IMarkedContentItems> marked);
-
-// Bold and italic that the request asks for and the font lacks, simulated on
-// the run.
-void SimulateMissingStyle(ITextRun& run, const CFontRequest& request);
-
-// The advance of the code in units of the font size.
-double CodeAdvance(const PdfFonts::CCodeAndFont& pair);
 
 class CTextFactory final : public ITextFactory {
 public:
