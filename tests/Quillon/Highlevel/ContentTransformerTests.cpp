@@ -13,6 +13,7 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "PixelTestSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.FontDict.h"
 #include "Typified.PageObject.h"
@@ -26,6 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -316,18 +321,30 @@ TEST_F(ContentTransformerTest, ReplacedResourcesHoldOnlyWhatTheContentNames)
         "/Resources << /Font << /F1 4 0 R >> /XObject << /Fm7 10 0 R /Unused 10 0 R >> "
         "/Properties << /oc1 << /Type /OCG /Name (Layer) >> /oc2 << /Type /OCG /Name (Other) >> >> >> "
         "/Contents 5 0 R",
-        "", {{10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f"}}));
+        "/OC /oc1 BDC 0 0 10 10 re f EMC",
+        {{10, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f"}}));
     ASSERT_NE(page, nullptr);
     Tsl::CPtr<HC::IContent> content = Render(page);
-    content->DeleteAll();
-    Tsl::CPtr<HC::IContentItem> placeholder = Tsl::CreateObject<HC::IContentItem>(HC::PlaceholderItemClassName);
-    content->InsertAt(placeholder.Get(), 0, false);
+    ASSERT_EQ(content->GetSize(), 1);
+    Tsl::CPtr<HC::IFormItem> form = Tsl::CreateObject<HC::IFormItem>(HC::FormItemClassName);
+    form->SetGraphicState(content->GetAt(0)->GetGraphicState()->Clone().Get());
+    form->SetFormName("Fm7");
+    content->InsertAt(form.Get(), 1, false);
     NewTransformer()->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), true);
     Tsl::CPtr<AutoTypified::IResourceDict> resources = page->GetResources();
     ASSERT_TRUE(resources);
     EXPECT_EQ(ProcSet(*resources), RebuiltProcSet);
     EXPECT_FALSE(resources->HasFont());
-    EXPECT_FALSE(resources->HasXObject());
+    EXPECT_TRUE(resources->GetXObjectEntry("Fm7"));
+    EXPECT_FALSE(resources->GetXObjectEntry("Unused"));
+    auto* dictionary = dynamic_cast<AutoTypified::CTypifiedItem*>(resources.Get())->GetDictionary();
+    CPdfDictionary* properties = dictionary->GetResolvedValue("Properties", page->GetDocument())
+                                     ->GetResolvedDictionary(page->GetDocument());
+    ASSERT_NE(properties, nullptr);
+    EXPECT_TRUE(properties->HasKey("oc1"));
+    EXPECT_FALSE(properties->HasKey("oc2"));
+    const std::string text = StreamText(page->GetContentsAt(0).Get());
+    EXPECT_EQ(OperatorsOf(text, {"BDC", "EMC", "Do"}), "BDC EMC Do") << text;
     SaveAndCheck();
 }
 
@@ -405,31 +422,45 @@ TEST_F(ContentTransformerTest, SecondUseIsRefused)
 // ProcSet, StructParents and Contents.
 TEST_F(ContentTransformerTest, FailedWriteLeavesThePageAsItWas)
 {
-    for (const bool replaceResources : {false, true}) {
-        SCOPED_TRACE(replaceResources);
-        AutoTypified::IPageObject* page =
-            Open(PageFile(StandardPage + " /StructParents 2",
-                          "1 0 0 RG 0 0 10 10 re S /GS1 gs BT /F1 12 Tf 10 10 Td (Hi) Tj ET 0.5 g 20 20 5 5 re f",
-                          {}, ""));
-        ASSERT_NE(page, nullptr);
-        Tsl::CPtr<HC::IContent> content = Render(page);
-        ASSERT_GE(content->GetSize(), 3);
-        content->SetStructParents(-1);
-        const std::string before = Snapshot(*page);
-        Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
-        // A text mode the text writer refuses, once the path has been
-        // written.
-        transformer->SetTextMode(2);
-        bool failed = false;
-        try {
-            transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), replaceResources);
-        } catch (Tsl::CException* error) {
-            Tsl::CExceptionHolder holder(error);
-            failed = true;
+    const std::string content =
+        "1 0 0 RG 0 0 10 10 re S /GS1 gs BT /F1 12 Tf 10 10 Td (Hi) Tj ET 0.5 g 20 20 5 5 re f";
+    for (const bool unknownForm : {false, true}) {
+        for (const bool replaceResources : {false, true}) {
+            SCOPED_TRACE(std::string(unknownForm ? "unknown form" : "text mode") +
+                         (replaceResources ? ", resources replaced" : ""));
+            AutoTypified::IPageObject* page = Open(PageFile(
+                "/Resources << /Font << /F1 4 0 R >> /ExtGState << /GS1 << /CA 0.5 >> >> >> /Contents 5 0 R "
+                "/StructParents 2",
+                content));
+            ASSERT_NE(page, nullptr);
+            Tsl::CPtr<HC::IContent> items = Render(page);
+            ASSERT_EQ(items->GetSize(), 3);
+            items->SetStructParents(-1);
+            Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
+            if (unknownForm) {
+                // A form item of a name the resources lack, after the
+                // other items.
+                Tsl::CPtr<HC::IFormItem> form = Tsl::CreateObject<HC::IFormItem>(HC::FormItemClassName);
+                form->SetGraphicState(items->GetAt(0)->GetGraphicState()->Clone().Get());
+                form->SetFormName("Fm9");
+                items->InsertAt(form.Get(), items->GetSize(), false);
+            } else {
+                // A text mode the text writer refuses, once the path has
+                // been written.
+                transformer->SetTextMode(2);
+            }
+            const std::string before = Snapshot(*page);
+            bool failed = false;
+            try {
+                transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), replaceResources);
+            } catch (Tsl::CException* error) {
+                Tsl::CExceptionHolder holder(error);
+                failed = true;
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(Snapshot(*page), before);
+            SaveAndCheck();
         }
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(Snapshot(*page), before);
-        SaveAndCheck();
     }
 }
 
@@ -512,7 +543,7 @@ TEST_F(ContentTransformerTest, PrecisionIsTheTransformersOwn)
     }
     EXPECT_NE(texts[0].find("123.456789123"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1].find("123.456789123"), std::string::npos) << texts[1];
-    EXPECT_NE(texts[1].find("123.45"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("123.46"), std::string::npos) << texts[1];
     EXPECT_EQ(texts[0], texts[2]);
 }
 
@@ -543,6 +574,84 @@ TEST_F(ContentTransformerTest, UnwrappedContentKeepsItsOwnPairs)
     EXPECT_TRUE(Balanced(text)) << text;
     EXPECT_EQ(OperatorsOf(text, {"q", "Q", "re", "W", "n", "f", "Do"}), "q re W n re f Q q Do Q") << text;
     SaveAndCheck();
+}
+
+// The page drawn by pdftoppm at 72 dpi: the samples of the PPM.
+std::string Draw(const std::string& bytes)
+{
+    const SaveTest::CTempPdf file(bytes);
+    const std::filesystem::path out = file.Path().string() + ".ppm";
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.Path().string(), file.Path().string()}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(out, std::ios::binary);
+    std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code error;
+    std::filesystem::remove(out, error);
+    return ppm;
+}
+
+// The pixels of two drawings that differ by more than 16 in a channel.
+std::size_t DifferentPixels(const std::string& a, const std::string& b)
+{
+    const PixelTest::TPpmHeader ha = PixelTest::ReadPpmHeader(a);
+    const PixelTest::TPpmHeader hb = PixelTest::ReadPpmHeader(b);
+    EXPECT_EQ(ha.width, hb.width);
+    EXPECT_EQ(ha.height, hb.height);
+    std::size_t different = 0;
+    for (int y = 0; y < ha.height && y < hb.height; ++y)
+        for (int x = 0; x < ha.width && x < hb.width; ++x) {
+            const PixelTest::TPixel p = PixelTest::PixelAt(a, x, y);
+            const PixelTest::TPixel q = PixelTest::PixelAt(b, x, y);
+            if (std::abs(p.r - q.r) > 16 || std::abs(p.g - q.g) > 16 || std::abs(p.b - q.b) > 16)
+                ++different;
+        }
+    return different;
+}
+
+// Written back unchanged, a page draws as it did: clips made by paths that
+// also paint, by text in clipping modes before and after painted text, and
+// clips inside marked content.
+TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string resources = "";
+    };
+    const std::vector<TCase> cases = {
+        {"re W f", "0 0 1 rg 20 20 100 100 re W f 1 0 0 rg 60 60 200 100 re f"},
+        {"re W f half transparent", "/A gs 0 0 1 rg 20 20 100 100 re W f 1 0 0 rg 60 60 200 100 re f",
+         "/ExtGState << /A << /ca 0.5 >> >>"},
+        {"text after a text clip is clipped",
+         "BT /F1 90 Tf 10 40 Td 7 Tr (AB) Tj ET BT /F1 120 Tf 0 20 Td 0 Tr 0 0 1 rg (W) Tj ET"},
+        {"text clip", "BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f"},
+        {"painted text then clipping text in one text object",
+         "BT /F1 50 Tf 10 40 Td (A) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f"},
+        {"clipping text then painted text in one text object",
+         "BT /F1 50 Tf 10 40 Td 7 Tr (A) Tj 0 Tr 0.5 g (B) Tj ET 0 1 0 rg 0 0 300 200 re f"},
+        {"clips in marked content",
+         "/Span BMC q 10 10 100 100 re W n 0 0 1 rg 0 0 300 200 re f Q EMC 1 0 0 rg 150 50 40 40 re f "
+         "/P <</MCID 0>> BDC q 200 100 50 50 re W* n 0 1 0 rg 190 90 80 80 re f Q EMC"},
+        {"states", "2 w 1 0 0 RG 0 0 1 rg 10 10 80 80 re B q 2 0 0 2 100 10 cm 0.5 g 0 0 30 30 re f Q "
+                   "1 J [4 2] 0 d 200 20 m 280 180 l S"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string original =
+            PageFile("/Resources << /Font << /F1 4 0 R >> " + test.resources + " >> /Contents 5 0 R", test.content);
+        AutoTypified::IPageObject* page = Open(original);
+        ASSERT_NE(page, nullptr);
+        const std::string before = Draw(SaveAndCheck());
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        const std::string text = StreamText(page->GetContentsAt(0).Get());
+        EXPECT_TRUE(Balanced(text)) << text;
+        const std::string after = Draw(SaveAndCheck());
+        ASSERT_FALSE(before.empty());
+        // 300 x 200 pixels: a few at the edges of glyphs may differ.
+        EXPECT_LE(DifferentPixels(before, after), 60u) << text;
+    }
 }
 
 } // namespace
