@@ -5,7 +5,7 @@
 include(CMakePackageConfigHelpers)
 
 set(QUILLON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
-set(QUILLON_INSTALL_TARGETS quillon tessal lexistra sharewell imaging crypto typeloom)
+set(QUILLON_INSTALL_TARGETS quillon tessal lexistra sharewell imaging crypto typeloom varnet)
 foreach(target ${QUILLON_INSTALL_TARGETS})
   if(NOT TARGET ${target})
     list(REMOVE_ITEM QUILLON_INSTALL_TARGETS ${target})

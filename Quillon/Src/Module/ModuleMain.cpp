@@ -30,6 +30,9 @@
 #include "Highlevel/TextRunsModule.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/PdfRendererImpl.h"
+#include "Highlevel/ContentItemFactory.h"
+#include "Highlevel/HighlevelContentTextFactory.h"
+#include "Highlevel/HighlevelItemsFactories.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
 #include "Writer/PdfStoredObjectImpl.h"
@@ -135,6 +138,11 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     RegisterRendererClasses(type);
     // The transformer that writes high-level content back.
     HighlevelContent::RegisterContentTransformerClass(type);
+    // The factories of new text and items.
+    HighlevelContent::RegisterTextFactoryClasses(type);
+    HighlevelContent::RegisterContentItemFactoryClass(type);
+    // The picture, vector graphics and watermark factories.
+    HighlevelContent::RegisterItemsFactoriesClasses(type);
 }
 
 } // namespace Quillon
