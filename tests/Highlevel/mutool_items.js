@@ -26,7 +26,12 @@ function m(x) {
 function text(kind, t, ctm) {
     print("text " + kind + " " + m(ctm));
     t.walk({
-        showGlyph: function (font, trm, glyph, unicode, wmode, bidi) { print("g " + m(trm)); }
+        // The further characters of a glyph that stands for several (a
+        // ligature) come as items of no glyph.
+        showGlyph: function (font, trm, glyph, unicode, wmode, bidi) {
+            if (glyph >= 0)
+                print("g " + m(trm));
+        }
     });
 }
 var device = {

@@ -9,6 +9,7 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Typified.PageObject.h"
+#include "Typified.SoftMaskDict.h"
 
 #include <gtest/gtest.h>
 
