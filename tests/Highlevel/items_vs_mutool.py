@@ -18,18 +18,25 @@ Per page, compared:
   within 0.01 pt of the origin of a character and the bottom side of its
   quad.
 Paths and images inside soft masks and tiling patterns are not items of
-ours; they are left out of MuPDF's side. Transparency groups are counted, not
-compared. A page whose counts differ is put in a class of the reasons the
-two sides may differ by design (patterns, which MuPDF paints as a clip and a
-tile or shading; watermark forms, which we keep as one item) or else listed
-as differing.
+ours; they are left out of MuPDF's side, and so is the group MuPDF wraps a
+page in when the page is a transparency group. Images are compared with
+MuPDF's flip of the image square. Other transparency groups are counted, not
+compared. A page whose comparison differs is put in a class of reasons by
+design: MuPDF rounds glyph widths to whole thousandths (the positions then
+drift by at most half a thousandth of the text space a glyph), patterns
+(MuPDF paints them as a clip and a tile or shading), watermark forms (one
+item of ours), and the files of KNOWN, looked at by hand; any other page is
+listed as differing. The stext characters take their advance from the font
+program, not from the PDF widths: the glyph figures give the origins and,
+apart, the advances that meet too.
 
 A sample by default: SAMPLE clean files of at most SAMPLE_BYTES and MAX_PAGES
 pages, spread over the corpus; every page of every file with
 QUILLON_TRACE_FULL_CORPUS=1. In the sample every page must compare equal or
-differ for a reason by design, and every glyph must meet its character; the
-full corpus prints its figures and the pages that differ, and fails only on
-an internal error of ours. No file may make quillon-content crash or report an internal error.
+differ for a reason by design, and every glyph's origin must meet a
+character's; the full corpus prints its figures and the pages that differ.
+Either fails when a file makes quillon-content crash or report an internal
+error.
 """
 import argparse
 import bisect
@@ -134,6 +141,8 @@ class Page:
         self.wrapping = False  # mutool: a group opened before anything was drawn is open
         self.wrapped_at = None
         self.page_group = False
+        self.pending = []      # ours: the text runs, with their glyphs
+        self.text_calls = []   # mutool: (tag, first glyph, CTM) of each text call
 
 
 def parse_ours(output):
@@ -184,9 +193,9 @@ def parse_ours(output):
             run = {"mode": mode, "ctm": ctm, "glyphs": [],
                    "patterned": (fill_pattern and mode in (0, 2, 4, 6)) or (stroke_pattern and mode in (1, 2, 5, 6))}
             page.runs += 1
-            page.pending = getattr(page, "pending", []) + [run]
+            page.pending.append(run)
     for page in pages.values():
-        for run in getattr(page, "pending", []):
+        for run in page.pending:
             for tag in TEXT_TAGS.get(run["mode"], []):
                 key = "patterned" if run["patterned"] and tag != "clip" else tag
                 page.text.setdefault(key, []).extend(
@@ -254,7 +263,7 @@ def parse_mutool(output):
                 ctm = numbers(tokens[2:8])
                 text = page.text.setdefault(tokens[1], [])
                 start = len(text)
-                page.__dict__.setdefault("textctm", []).append((tokens[1], start, ctm))
+                page.text_calls.append((tokens[1], start, ctm))
         elif hidden:
             continue
         elif kind in ("fill", "stroke", "image", "mask", "shade"):
@@ -270,7 +279,7 @@ def parse_mutool(output):
             page.page_group = True
     # The CTM of each text call onto its glyphs.
     for page in pages.values():
-        calls = page.__dict__.get("textctm", [])
+        calls = page.text_calls
         for index, (tag, start, ctm) in enumerate(calls):
             glyphs = page.text[tag]
             end = len(glyphs)
