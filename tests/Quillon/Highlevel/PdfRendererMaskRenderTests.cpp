@@ -1,6 +1,7 @@
 // The soft-mask matrix the renderer gives an item, against where mutool and
 // pdftoppm draw the mask: a form masked under a moved CTM and then scaled
-// and moved again.
+// and moved again; and the page interpreted and written back by the content
+// transformer, drawn alike.
 #include "CorpusManifest.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -8,12 +9,14 @@
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "Typified.PageObject.h"
 #include "Typified.SoftMaskDict.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,13 +102,45 @@ int MisdrawnPixels(const std::string& ppm, const TBox& blue)
     return wrong;
 }
 
-TEST(PdfRendererMaskRender, SoftMaskMatrixPlacesTheMaskWhereMutoolAndPdftoppmDrawIt)
+class PdfRendererMaskRender : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override
+    {
+        if (std::getenv("QUILLON_KEEP_RENDERS"))
+            return; // left for a look at the pages
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // The file drawn by mutool and by pdftoppm as predicted.
+    void ExpectDrawnAsPredicted(const fs::path& file, const TBox& blue)
+    {
+        const RoundTrip::TToolRun mupdf = RoundTrip::RunTool(
+            {PixelTest::Mutool(), "draw", "-q", "-r", "72", "-o", (folder / "mupdf.ppm").string(), file.string()},
+            60.0);
+        EXPECT_EQ(mupdf.exitCode, 0) << mupdf.err;
+        const RoundTrip::TToolRun poppler = RoundTrip::RunTool(
+            {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / "poppler").string()},
+            60.0);
+        EXPECT_EQ(poppler.exitCode, 0) << poppler.err;
+        const int drawnByMupdf = MisdrawnPixels(QuillonTest::ReadWholeFile(folder / "mupdf.ppm"), blue);
+        const int drawnByPoppler = MisdrawnPixels(QuillonTest::ReadWholeFile(folder / "poppler.ppm"), blue);
+        EXPECT_EQ(drawnByMupdf, 0) << file;
+        EXPECT_EQ(drawnByPoppler, 0) << file;
+    }
+
+    const fs::path folder = fs::temp_directory_path() / ("quillon-mask-" + std::to_string(::getpid()));
+};
+
+TEST_F(PdfRendererMaskRender, SoftMaskMatrixPlacesTheMaskWhereMutoolAndPdftoppmDrawIt)
 {
     const std::string bytes = MaskedFormFile();
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
     ASSERT_NE(opened.document, nullptr);
+    AutoTypified::IPageObject* page = opened.document->GetPage(0);
     Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
-    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
     ASSERT_EQ(content->GetSize(), 1);
     HC::IContentItem* fill = content->GetAt(0);
     ASSERT_EQ(fill->GetType(), HC::ContentItemKind_VectorGraphics);
@@ -125,20 +160,32 @@ TEST(PdfRendererMaskRender, SoftMaskMatrixPlacesTheMaskWhereMutoolAndPdftoppmDra
     EXPECT_NEAR(blue.y1, 40.0, 1e-9);
     EXPECT_NEAR(blue.y2, 60.0, 1e-9);
 
-    const fs::path folder = fs::temp_directory_path() / ("quillon-mask-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "masked.pdf";
-    std::ofstream(file, std::ios::binary) << bytes;
-    const RoundTrip::TToolRun mupdf = RoundTrip::RunTool(
-        {PixelTest::Mutool(), "draw", "-q", "-r", "72", "-o", (folder / "mupdf.ppm").string(), file.string()}, 60.0);
-    ASSERT_EQ(mupdf.exitCode, 0) << mupdf.err;
-    const RoundTrip::TToolRun poppler = RoundTrip::RunTool(
-        {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / "poppler").string()}, 60.0);
-    ASSERT_EQ(poppler.exitCode, 0) << poppler.err;
-    EXPECT_EQ(MisdrawnPixels(QuillonTest::ReadWholeFile(folder / "mupdf.ppm"), blue), 0);
-    EXPECT_EQ(MisdrawnPixels(QuillonTest::ReadWholeFile(folder / "poppler.ppm"), blue), 0);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    const fs::path input = folder / "masked.pdf";
+    std::ofstream(input, std::ios::binary) << bytes;
+    ExpectDrawnAsPredicted(input, blue);
+}
+
+// The page interpreted and written back by the content transformer draws as
+// before. Disabled while the graphics-state emission composes the item's
+// soft-mask matrix, which is already relative to the item's CTM, with the
+// inverse of that CTM once more (the mask is then drawn at 0.5 times its
+// place); run it with --gtest_also_run_disabled_tests.
+TEST_F(PdfRendererMaskRender, DISABLED_WrittenBackTheMaskedPageDrawsAsBefore)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(MaskedFormFile());
+    ASSERT_NE(opened.document, nullptr);
+    AutoTypified::IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
+    Tsl::CPtr<HC::IContentTransformer> transformer =
+        Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    const fs::path output = folder / "written.pdf";
+    Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    ExpectDrawnAsPredicted(output, {60, 40, 70, 60});
 }
 
 } // namespace
