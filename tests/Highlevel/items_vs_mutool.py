@@ -410,7 +410,7 @@ def compare_file(args, chosen):
     """The comparison of every page of one file."""
     path, password = chosen
     result = {"classes": {}, "differing": [], "failures": [], "glyph_misses": [], "glyphs": 0,
-              "glyphs_matched": 0, "glyphs_both": 0, "rounded_glyphs": 0, "rounded_matched": 0, "text_pages": 0, "text_pages_matched": 0, "compared": 0}
+              "glyphs_matched": 0, "glyphs_both": 0, "rounded_glyphs": 0, "rounded_matched": 0, "text_pages": 0, "text_pages_matched": 0, "compared": 0, "unreadable": []}
     classes = result["classes"]
     name = os.path.relpath(path, args.corpus) if not args.file else path
     command = [args.content, path, "all", "--items"] + (["--password", password] if password else [])
@@ -435,6 +435,8 @@ def compare_file(args, chosen):
         other = theirs.get(number)
         if other is None or other.error or page.error or page.internal:
             classes["unreadable"] = classes.get("unreadable", 0) + 1
+            why = page.error or page.internal or (other.error if other else "no page of mutool's")
+            result["unreadable"].append(f"{name}#{number}: {why}")
             continue
         result["compared"] += 1
         reasons = compare_page(page, other)
@@ -480,6 +482,7 @@ def main():
     differing = []
     failures = []
     glyph_misses = []
+    unreadable = []
     rounded_glyphs = rounded_matched = 0
     glyphs = glyphs_matched = glyphs_both = text_pages = text_pages_matched = compared = 0
     for result in results:
@@ -488,6 +491,7 @@ def main():
         differing += result["differing"]
         failures += result["failures"]
         glyph_misses += result["glyph_misses"]
+        unreadable += result["unreadable"]
         glyphs += result["glyphs"]
         glyphs_matched += result["glyphs_matched"]
         glyphs_both += result["glyphs_both"]
@@ -504,6 +508,8 @@ def main():
           f"{rounded_matched} of {rounded_glyphs}")
     if differing and (args.verbose or full or not args.file):
         print("pages that differ (ours/mutool):\n  " + "\n  ".join(differing))
+    if unreadable and (args.verbose or full):
+        print("pages one side cannot read:\n  " + "\n  ".join(unreadable))
     if glyph_misses and (args.verbose or full):
         print("text pages with glyphs off the stext characters:\n  " + "\n  ".join(glyph_misses))
     if failures:
