@@ -11,6 +11,10 @@
 //     content-write  open, then parse each page's content streams as one
 //             content and store it back into the page through the content
 //             writer; with OUTPUT, then save the document there as save does
+//     render  open, then interpret every page into high-level items
+//             through the renderer "Quillon.IPdfRenderer" (forms drawn
+//             by the pages included); counts the items and the glyphs of
+//             their text runs
 //     save    open, then write the whole document to OUTPUT with the saving
 //             parameters as a new object makes them (compressed streams,
 //             object streams, a cross-reference stream)
@@ -38,6 +42,9 @@
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/PdfServices.h"
 #include "Tsl/Exception.h"
 #include "Tsl/File.h"
@@ -60,7 +67,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Save, Linearize };
+enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, Save, Linearize };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -141,6 +148,28 @@ std::int64_t RewritePages(Quillon::IPdfDocument& document)
     return items;
 }
 
+// Interprets every page into high-level items; the items made and the glyphs
+// of their text runs. A page with a fault of the file counts apart.
+void RenderPages(Quillon::IPdfDocument& document, std::int64_t& items, std::int64_t& glyphs, std::int64_t& failed)
+{
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Tsl::CPtr<Quillon::IPdfRenderer> renderer =
+            Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+        try {
+            Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(document.GetPage(index));
+            items += content->GetSize();
+            for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+                HighlevelContent::IContentItem* item = content->GetAt(i);
+                if (item->GetType() == HighlevelContent::ContentItemKind_TextRun)
+                    glyphs += item->AsTextRun()->GetGlyphCount();
+            }
+        } catch (Tsl::CCheckException* exception) {
+            Tsl::CExceptionHolder holder(exception);
+            ++failed;
+        }
+    }
+}
+
 int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
@@ -167,6 +196,11 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
         std::printf(" items: %lld", static_cast<long long>(ParsePages(*document)));
     } else if (mode == TMode::ContentWrite) {
         std::printf(" items: %lld", static_cast<long long>(RewritePages(*document)));
+    } else if (mode == TMode::Render) {
+        std::int64_t items = 0, glyphs = 0, failed = 0;
+        RenderPages(*document, items, glyphs, failed);
+        std::printf(" items: %lld glyphs: %lld failed pages: %lld", static_cast<long long>(items),
+                    static_cast<long long>(glyphs), static_cast<long long>(failed));
     }
     if (mode == TMode::Save || mode == TMode::Linearize || (mode == TMode::ContentWrite && output)) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
@@ -182,7 +216,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 
 int Usage()
 {
-    std::fputs("usage: quillon-bench open|pages|load|decode|content FILE [--password PW]\n"
+    std::fputs("usage: quillon-bench open|pages|load|decode|content|render FILE [--password PW]\n"
                "       quillon-bench content-write FILE [OUTPUT] [--password PW]\n"
                "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
@@ -208,6 +242,8 @@ int main(int argc, char** argv)
         mode = TMode::Content;
     else if (std::strcmp(argv[1], "content-write") == 0)
         mode = TMode::ContentWrite;
+    else if (std::strcmp(argv[1], "render") == 0)
+        mode = TMode::Render;
     else if (std::strcmp(argv[1], "save") == 0)
         mode = TMode::Save;
     else if (std::strcmp(argv[1], "linearize") == 0)

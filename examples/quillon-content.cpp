@@ -1,4 +1,4 @@
-// quillon-content FILE PAGE [--written | --text] [--password PW]
+// quillon-content FILE PAGE [--written | --text | --items] [--password PW]
 //
 // Parses the content streams of one page (PAGE counted from 1) into operator
 // items and prints them, one operator a line in content-stream syntax, the
@@ -8,7 +8,15 @@
 // printed as the content writer writes the parsed items back. With --text,
 // the page's text as its fonts map the shown codes to Unicode, one line per
 // line of text; PAGE may then be "all", which prints every page, each one
-// followed by a form feed.
+// followed by a form feed. With --items, the page interpreted into high-level
+// items, one item a line: its kind, its CTM and, for a path, its painting
+// operator ("fill", "stroke", "fillstroke" or "none"), for a text run its
+// render mode, "fillpattern" and "strokepattern" where a colour is a pattern;
+// a text run is followed by one line per glyph: "g", the glyph's matrix to user
+// space (six numbers), its origin on the page and its advance in user space.
+// PAGE may be "all" there too; each page starts with a line "page N", and a
+// page that cannot be read has a line "error ID" (file errors) or "internal
+// MESSAGE" (the exit status is then 3).
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the file or page cannot be read; 2 when the file is
@@ -19,6 +27,11 @@
 #include "PageText.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
+#include "Quillon/HighlevelColors.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/PdfDocument.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
@@ -33,7 +46,7 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: quillon-content FILE PAGE [--written | --text] [--password PW]\n", stderr);
+    std::fputs("usage: quillon-content FILE PAGE [--written | --text | --items] [--password PW]\n", stderr);
     return ExampleHost::ExitFailed;
 }
 
@@ -111,6 +124,128 @@ int PrintText(const char* path, std::int32_t pageNumber, std::optional<std::stri
     return ExampleHost::ExitSucceeded;
 }
 
+void PrintMatrix(const double* m)
+{
+    for (int i = 0; i < 6; ++i)
+        std::printf(" %.6f", m[i]);
+}
+
+const char* PaintName(std::int32_t paint)
+{
+    switch (paint) {
+    case Quillon::PaintStroke:
+    case Quillon::PaintCloseStroke:
+        return "stroke";
+    case Quillon::PaintFill:
+    case Quillon::PaintFillOld:
+    case Quillon::PaintFillEvenOdd:
+        return "fill";
+    case Quillon::PaintNone:
+        return "none";
+    default:
+        return "fillstroke";
+    }
+}
+
+const char* KindName(std::int32_t kind)
+{
+    switch (kind) {
+    case HighlevelContent::ContentItemKind_TextRun:
+        return "text";
+    case HighlevelContent::ContentItemKind_Picture:
+        return "image";
+    case HighlevelContent::ContentItemKind_InlinePicture:
+        return "inline";
+    case HighlevelContent::ContentItemKind_VectorGraphics:
+        return "path";
+    case HighlevelContent::ContentItemKind_Shading:
+        return "shading";
+    case HighlevelContent::ContentItemKind_Form:
+        return "form";
+    case HighlevelContent::ContentItemKind_Group:
+        return "group";
+    case HighlevelContent::ContentItemKind_Watermark:
+        return "watermark";
+    default:
+        return "other";
+    }
+}
+
+// The items of one interpreted page, as the --items mode lists them.
+void PrintPageItems(Quillon::AutoTypified::IPageObject& page)
+{
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(&page);
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        HighlevelContent::IContentItem* item = content->GetAt(i);
+        std::printf("%s", KindName(item->GetType()));
+        PrintMatrix(item->GetGraphicState()->GetCTM());
+        const std::int32_t kind = item->GetType();
+        if (kind == HighlevelContent::ContentItemKind_VectorGraphics)
+            std::printf(" %s", PaintName(item->AsVectorGraphics()->GetPath()->GetPaintingOperator()));
+        HighlevelContent::ITextRun* run = kind == HighlevelContent::ContentItemKind_TextRun ? item->AsTextRun() : nullptr;
+        if (run)
+            std::printf(" %d", run->GetRenderingMode());
+        // Colours that paint with a pattern.
+        HighlevelContent::IGraphicState* state = item->GetGraphicState();
+        if (dynamic_cast<HighlevelContent::IColorPattern*>(state->GetFillColor()))
+            std::printf(" fillpattern");
+        if (dynamic_cast<HighlevelContent::IColorPattern*>(state->GetStrokeColor()))
+            std::printf(" strokepattern");
+        if (!run) {
+            std::printf("\n");
+            continue;
+        }
+        std::printf("\n");
+        for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
+            HighlevelContent::IRenderedGlyph* glyph = run->GetGlyph(g);
+            const Quillon::CPdfMatrix matrix = glyph->GetMatrix();
+            const Quillon::CPdfPoint origin = glyph->GetOrigin();
+            const Quillon::CPdfPoint advance = glyph->GetAdvance();
+            std::printf("g");
+            PrintMatrix(matrix.Elements);
+            std::printf(" %.6f %.6f %.6f %.6f\n", origin.X, origin.Y, advance.X, advance.Y);
+        }
+    }
+}
+
+int PrintItems(const char* path, std::int32_t pageNumber, std::optional<std::string> password)
+{
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
+    if (!opened.document)
+        return opened.exitCode;
+    Quillon::IPdfDocument* document = opened.document.Get();
+    bool internal = false;
+    try {
+        const std::int32_t count = document->GetPageCount();
+        if (pageNumber != 0 && (pageNumber < 1 || pageNumber > count)) {
+            std::fprintf(stderr, "error: the file has %d pages\n", count);
+            return ExampleHost::ExitFailed;
+        }
+        for (std::int32_t i = pageNumber == 0 ? 0 : pageNumber - 1; i < (pageNumber == 0 ? count : pageNumber); ++i) {
+            std::printf("page %d\n", i + 1);
+            try {
+                if (Quillon::AutoTypified::IPageObject* page = document->GetPage(i))
+                    PrintPageItems(*page);
+            } catch (Tsl::CCheckException* error) {
+                // A page that cannot be read lists the items up to its fault;
+                // the others go on.
+                Tsl::CExceptionHolder holder(error);
+                std::printf("error %s\n", error->GetError().GetId());
+            } catch (Tsl::CException* error) {
+                Tsl::CExceptionHolder holder(error);
+                std::printf("internal %s\n", error->GetDescription().ToUtf8().c_str());
+                internal = true;
+            }
+        }
+    } catch (Tsl::CCheckException* error) {
+        Tsl::CExceptionHolder holder(error);
+        return ExampleHost::ReportError(*error);
+    }
+    std::fflush(stdout);
+    return internal ? 3 : ExampleHost::ExitSucceeded;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,11 +255,14 @@ int main(int argc, char** argv)
     std::optional<std::string> password;
     bool written = false;
     bool text = false;
+    bool items = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--written") == 0) {
             written = true;
         } else if (std::strcmp(argv[i], "--text") == 0) {
             text = true;
+        } else if (std::strcmp(argv[i], "--items") == 0) {
+            items = true;
         } else if (std::strcmp(argv[i], "--password") == 0) {
             if (++i >= argc)
                 return Usage();
@@ -137,15 +275,19 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (!path || !page || (written && text))
+    if (!path || !page || (written ? 1 : 0) + (text ? 1 : 0) + (items ? 1 : 0) > 1)
         return Usage();
     if (text && std::strcmp(page, "all") == 0)
         return PrintText(path, 0, std::move(password));
+    if (items && std::strcmp(page, "all") == 0)
+        return PrintItems(path, 0, std::move(password));
     char* end = nullptr;
     const long number = std::strtol(page, &end, 10);
     if (*end != '\0' || number < 1 || number > INT32_MAX)
         return Usage();
     if (text)
         return PrintText(path, static_cast<std::int32_t>(number), std::move(password));
+    if (items)
+        return PrintItems(path, static_cast<std::int32_t>(number), std::move(password));
     return PrintContent(path, static_cast<std::int32_t>(number), written, std::move(password));
 }

@@ -682,8 +682,22 @@ Tsl::CPtr<HighlevelContent::IColor> CPdfRendererImpl::MakeColor(const CStateColo
     if (!storage)
         TSL_INTERNAL_ERROR();
     IColorSpace* space = nullptr;
-    if (color.ColorSpaceResources || IsDeviceName(color.ColorSpaceName))
-        space = storage->GetColorSpaceByName(color.ColorSpaceResources.Get(), color.ColorSpaceName);
+    if (color.ColorSpaceResources) {
+        // The storage gives the same space for the same dictionary and name
+        // as long as the content is interpreted.
+        const std::int64_t id = color.ColorSpaceResources->GetUniqueId();
+        const auto key = std::make_pair(id, color.ColorSpaceName);
+        const auto found = id >= 0 ? m_colorSpaces.find(key) : m_colorSpaces.end();
+        if (found != m_colorSpaces.end()) {
+            space = found->second;
+        } else {
+            space = storage->GetColorSpaceByName(color.ColorSpaceResources.Get(), color.ColorSpaceName);
+            if (id >= 0)
+                m_colorSpaces.emplace(key, space);
+        }
+    } else if (IsDeviceName(color.ColorSpaceName)) {
+        space = storage->GetColorSpaceByName(nullptr, color.ColorSpaceName);
+    }
     const CColorValue& value = color.ColorValue;
     if (space) {
         Tsl::CPtr<HighlevelContent::IColor> made = value.Components.IsEmpty() && value.PatternName.IsEmpty()

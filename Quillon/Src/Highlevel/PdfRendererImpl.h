@@ -12,7 +12,9 @@
 #include "Tsl/Registry.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Quillon::AutoTypified {
@@ -143,6 +145,10 @@ private:
     // The q and BMC/BDC passed over for depth, whose Q and EMC are too.
     std::int64_t m_ignoredPushes = 0;
     std::int64_t m_ignoredSequences = 0;
+    // The colour spaces the storage gave for a resources dictionary (by its
+    // id) and a name: the items of a content share a few, and a lookup in
+    // the storage compares resources dictionaries whole.
+    std::map<std::pair<std::int64_t, Tsl::CString>, HighlevelContent::IColorSpace*> m_colorSpaces;
     // The construction of a path that goes on in the next path object.
     Tsl::CPtr<IPathConstruction> m_continuedPath;
 };

@@ -303,6 +303,35 @@ TEST_F(PdfRendererTest, ColoursOfItems)
     }
 }
 
+// The items of one resources dictionary share the spaces of its names; a
+// form's own resources give their names spaces of their own.
+TEST_F(PdfRendererTest, ItemsShareTheColourSpacesOfTheirResources)
+{
+    const std::string resources = "/ColorSpace << /Cal [/CalRGB << /WhitePoint [0.95 1 1.09] >>] >> "
+                                  "/Pattern << /C 11 0 R >> /XObject << /Fm 12 0 R >>";
+    const std::string tiling = "/PatternType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /Resources << >> ";
+    Tsl::CPtr<HC::IContent> content = Render(PageFile(
+        "/Pattern cs /C scn 0 0 1 1 re f 0 0 2 2 re f /Cal cs 0.1 0.2 0.3 sc 0 0 1 1 re f 0 0 2 2 re f /Fm Do "
+        "/Cal cs 0.3 0.2 0.1 sc 0 0 3 3 re f",
+        resources,
+        {{11, tiling + "/PaintType 1", "0 0 2 2 re f"},
+         {12, "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /ColorSpace << /Cal /DeviceGray >> >>",
+          "/Cal cs 0.5 sc 0 0 1 1 re f"}}));
+    ASSERT_EQ(content->GetSize(), 6);
+    auto space = [&](std::int32_t index) {
+        return content->GetAt(index)->GetGraphicState()->GetFillColor()->GetColorSpace();
+    };
+    EXPECT_EQ(space(0)->GetFamily(), HC::ColorFamily_Pattern);
+    EXPECT_EQ(space(0), space(1));
+    EXPECT_EQ(space(2)->GetFamily(), HC::ColorFamily_CalRGB);
+    EXPECT_EQ(space(2), space(3));
+    EXPECT_EQ(space(4)->GetFamily(), HC::ColorFamily_DeviceGray);
+    EXPECT_EQ(space(5), space(2));
+    const HC::CColorValue value = content->GetAt(5)->GetGraphicState()->GetFillColor()->GetColorValue();
+    EXPECT_EQ(std::vector<double>(value.Components.begin(), value.Components.end()),
+              (std::vector<double>{0.3, 0.2, 0.1}));
+}
+
 TEST_F(PdfRendererTest, UncolouredTilingPatternsKeepTheirColour)
 {
     const std::string resources = "/ColorSpace << /PCS [/Pattern /DeviceRGB] >> /Pattern << /P 10 0 R /C 11 0 R >>";
