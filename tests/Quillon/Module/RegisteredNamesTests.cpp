@@ -220,13 +220,19 @@ const char16_t* const PlatformNames[] = {
 // in this branch yet. Emptied when they are merged; a name listed here that
 // is registered is only noted.
 const char16_t* const ExpectedMissingNames[] = {
-    u"Quillon.IContentTransformer",
     u"Quillon.ITextFactory",
     u"HighlevelContent.IContentItemFactory",
     u"Quillon.IPicturesFactory",
     u"Quillon.IVectorGraphicsFactory",
     u"Quillon.IWatermarkFactory",
     u"Varnet.ITextTools",
+};
+
+// NOT BUILT: names the library lists but does not register. The module's
+// load hook does not create the imaging library's extension manager, and
+// the imaging stand-in has none.
+const char16_t* const NotBuiltNames[] = {
+    u"Image.ExtensionsManager",
 };
 
 // Whether the name is registered and makes an object.
@@ -252,6 +258,7 @@ TEST(RegisteredNames, EveryListedNameIsRegisteredAndCreatesItsObject)
 {
     RoundTrip::Services(); // the library and the platform stand-ins are loaded
     std::set<std::u16string> expectedMissing(std::begin(ExpectedMissingNames), std::end(ExpectedMissingNames));
+    expectedMissing.insert(std::begin(NotBuiltNames), std::end(NotBuiltNames));
     const TTable tables[] = {
         {"library", LibraryNames, std::size(LibraryNames)},
         {"content item", ContentItemNames, std::size(ContentItemNames)},

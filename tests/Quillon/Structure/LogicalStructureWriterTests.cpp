@@ -60,7 +60,8 @@ std::string Claims(CTaggedDocument& doc)
         if (item.kind == TStructureItem::TKind::Element)
             return;
         text += (text.empty() ? "" : " ") + std::to_string(item.mcid) + "@" + std::to_string(item.page);
-        EXPECT_EQ(seen[{item.page, item.mcid}]++, 0) << "MCID " << item.mcid << " claimed twice";
+        const std::pair<std::int32_t, std::int64_t> claim(item.page, item.mcid);
+        EXPECT_EQ(seen[claim]++, 0) << "MCID " << item.mcid << " claimed twice";
     });
     return text;
 }
@@ -86,7 +87,7 @@ TEST(LogicalStructureWriter, AnItemNeverReachesANodeThatIsGone)
     CTaggedDocument doc(false);
     ILogicalStructure* structure = doc.document->GetLogicalStructure();
     ILogicalStructureNode* paragraph = structure->CreateRoot()->AddChild();
-    paragraph->SetType(StructureTreeElementDictS_P);
+    paragraph->SetType(Quillon::StructureTreeElementDictS_P);
 
     Tsl::CPtr<CPlaceholderItem> placeholder = Tsl::MakeObject<CPlaceholderItem>(CPdfQuadrilateral{});
     placeholder->Initialize(nullptr, State(), Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName),
@@ -111,7 +112,7 @@ TEST(LogicalStructureWriter, AnItemNeverReachesANodeThatIsGone)
 
     // And with the whole logical structure, which goes with its document.
     ILogicalStructureNode* section = structure->GetRoot()->AddChild();
-    section->SetType(StructureTreeElementDictS_Sect);
+    section->SetType(Quillon::StructureTreeElementDictS_Sect);
     placeholder->SetLogicalStructureNode(section);
     plain->SetLogicalStructureNode(section);
     doc.document = nullptr;
@@ -126,9 +127,9 @@ TEST(LogicalStructureWriter, RunsOfOneNodeShareAnMcidAndTheWriteRecordsThem)
     ILogicalStructure* structure = doc.document->GetLogicalStructure();
     ILogicalStructureNode* root = structure->CreateRoot();
     ILogicalStructureNode* a = root->AddChild();
-    a->SetType(StructureTreeElementDictS_P);
+    a->SetType(Quillon::StructureTreeElementDictS_P);
     ILogicalStructureNode* b = root->AddChild();
-    b->SetType(StructureTreeElementDictS_H1);
+    b->SetType(Quillon::StructureTreeElementDictS_H1);
 
     // Nodes A A B A - A: the item without node keeps A's run going.
     Tsl::CPtr<CTestContent> content = doc.Content(-1);
@@ -174,9 +175,9 @@ TEST(LogicalStructureWriter, RegisteringAgainLeavesEveryMcidClaimedOnce)
     ILogicalStructure* structure = doc.document->GetLogicalStructure();
     ILogicalStructureNode* root = structure->CreateRoot();
     ILogicalStructureNode* a = root->AddChild();
-    a->SetType(StructureTreeElementDictS_P);
+    a->SetType(Quillon::StructureTreeElementDictS_P);
     ILogicalStructureNode* b = root->AddChild();
-    b->SetType(StructureTreeElementDictS_Figure);
+    b->SetType(Quillon::StructureTreeElementDictS_Figure);
 
     // A content that already has key 3 makes keys 0 to 3.
     Tsl::CPtr<CTestContent> content = doc.Content(3);
@@ -204,7 +205,7 @@ TEST(LogicalStructureWriter, ANodeOnTwoPagesNamesTheSecondByAReference)
     second->SetMediaBox(CPdfRect{0, 200, 200, 0});
     ILogicalStructure* structure = doc.document->GetLogicalStructure();
     ILogicalStructureNode* a = structure->CreateRoot()->AddChild();
-    a->SetType(StructureTreeElementDictS_Art);
+    a->SetType(Quillon::StructureTreeElementDictS_Art);
     Tsl::CPtr<CTestContent> first = doc.Content(-1);
     first->Add(-1)->SetLogicalStructureNode(a);
     Tsl::CPtr<CTestContent> next = doc.Content(-1);
@@ -240,9 +241,9 @@ TEST(LogicalStructureWriter, ARefusedRegistrationChangesNothing)
     ILogicalStructure* structure = doc.document->GetLogicalStructure();
     ILogicalStructureNode* root = structure->CreateRoot();
     ILogicalStructureNode* kept = root->AddChild();
-    kept->SetType(StructureTreeElementDictS_P);
+    kept->SetType(Quillon::StructureTreeElementDictS_P);
     Tsl::CPtr<ILogicalStructureNode> held(root->AddChild());
-    held->SetType(StructureTreeElementDictS_P);
+    held->SetType(Quillon::StructureTreeElementDictS_P);
     root->DeleteChild(1);
 
     Tsl::CPtr<CTestContent> content = doc.Content(-1);
@@ -267,7 +268,7 @@ TEST(LogicalStructureWriter, ARefusedRegistrationChangesNothing)
     }
     ExpectInternalError([&] { structure->RegisterPageContent(nullptr, doc.page); });
     ExpectInternalError([&] { structure->RegisterPageContent(content.Get(), nullptr); });
-    kept->SetType(StructureTreeElementDictS_P);
+    kept->SetType(Quillon::StructureTreeElementDictS_P);
     structure->RegisterPageContent(content.Get(), doc.page);
     EXPECT_EQ(Numbering(*content), "P0 P0");
 }
