@@ -4,6 +4,7 @@
 // MCID of a content is claimed by exactly one element, also when a page is
 // registered again or a node's content lies on two pages; refused
 // registrations change nothing.
+#include "ArchiveTestSupport.h"
 #include "ErrorTestSupport.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -99,8 +100,12 @@ TEST(LogicalStructureWriter, AnItemNeverReachesANodeThatIsGone)
         EXPECT_EQ(item->GetLogicalStructureNode(), paragraph);
         EXPECT_EQ(static_cast<const IContentItem*>(item)->GetLogicalStructureNode(), paragraph);
     }
-    // A copy belongs to no node until its caller links it.
+    // A copy belongs to no node until its caller links it, nor does an
+    // item read back from its archive.
     EXPECT_EQ(placeholder->Clone()->GetLogicalStructureNode(), nullptr);
+    Tsl::CPtr<IContentItem> loaded = ArchiveTest::RoundTrip<IContentItem>(placeholder.Get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetLogicalStructureNode(), nullptr);
     placeholder->SetLogicalStructureNode(nullptr);
     EXPECT_EQ(placeholder->GetLogicalStructureNode(), nullptr);
     placeholder->SetLogicalStructureNode(paragraph);
