@@ -61,9 +61,10 @@ public:
     // node (items without node, which get an empty stack, do not end a run).
     // The content is then written back into the page by the content
     // transformer. Registering the page, or the key, again replaces the
-    // earlier registration. Null arguments, and an item linked to the root,
-    // to a node outside the tree or to a node whose type is no standard
-    // structure type, are internal errors, before anything changes.
+    // earlier registration. Null arguments, a page or content of another
+    // document, and an item linked to the root, to a node outside the tree
+    // or to a node whose type is no standard structure type, are internal
+    // errors, before anything changes.
     virtual void RegisterPageContent(IContent* content, Quillon::AutoTypified::IPageObject* page) = 0;
     // Writes the node tree as structure elements (Type StructElem, S, P, K,
     // and Pg for a node with marked content) under the new structure tree

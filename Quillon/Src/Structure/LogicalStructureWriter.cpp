@@ -1,6 +1,8 @@
 #include "Structure/LogicalStructureWriter.h"
 
 #include "Base/QuillonMessages.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.EnumerationConversions.h"
@@ -127,6 +129,12 @@ void CLogicalStructureWriter::RegisterPageContent(CLogicalStructureNode* root, I
                                                   IPageObject* page)
 {
     if (!content || !page)
+        TSL_INTERNAL_ERROR();
+    // The page and the content must be this document's.
+    Quillon::CDocument* pageDocument = page->GetDocument();
+    CPdfDocument* pagePdf = pageDocument ? pageDocument->GetPdfDocument() : nullptr;
+    if (!pagePdf || static_cast<IPdfDocument*>(pagePdf) != m_document ||
+        static_cast<IPdfDocument*>(content->GetDocument()) != m_document)
         TSL_INTERNAL_ERROR();
     // Every item is checked before anything changes.
     const std::vector<CLogicalStructureNode*> nodes = NodesOf(root);

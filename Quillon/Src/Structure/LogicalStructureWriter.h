@@ -26,7 +26,8 @@ public:
     // << /MCID n >>, n counting 0, 1, ... per run of items of one node;
     // items without node get an empty stack. A content registered for the
     // page or under the key before replaces that registration. Refused
-    // (internal errors) before anything changes: null arguments, an item
+    // (internal errors) before anything changes: null arguments, a page or
+    // content of another document, an item
     // linked to the root itself, to a node outside the tree or to a node
     // whose type is no standard structure type.
     void RegisterPageContent(CLogicalStructureNode* root, IContent* content,

@@ -271,6 +271,10 @@ TEST(LogicalStructureWriter, ARefusedRegistrationChangesNothing)
         EXPECT_EQ(content->GetStructParents(), -1);
         EXPECT_EQ(ObjectNumber(doc.Catalog()->GetStructTreeRoot().Get()), oldRoot);
     }
+    // A page of another document.
+    CTaggedDocument other(false);
+    ExpectInternalError([&] { structure->RegisterPageContent(content.Get(), other.page); });
+    EXPECT_EQ(content->GetStructParents(), -1);
     ExpectInternalError([&] { structure->RegisterPageContent(nullptr, doc.page); });
     ExpectInternalError([&] { structure->RegisterPageContent(content.Get(), nullptr); });
     kept->SetType(Quillon::StructureTreeElementDictS_P);
