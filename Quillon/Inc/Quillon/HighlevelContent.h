@@ -52,6 +52,8 @@ class IVectorGraphicsItem;
 class IFormItem;
 // The record of an item's structure links (the structure helper's).
 class CStructureUndoRecord;
+// A node of the logical structure a caller builds (LogicalStructure.h).
+class ILogicalStructureNode;
 
 class IContent;
 class IContentItem;
@@ -187,6 +189,15 @@ public:
     virtual IGroupItem* AsGroup();
     virtual IWatermarkItem* AsWatermark();
     virtual IPlaceholderItem* AsPlaceholder();
+    // The node of the logical structure being built that the item belongs
+    // to: borrowed, null when none, and null once that node is destroyed
+    // (the item never keeps it alive). The caller that builds the structure
+    // sets it; copies and archives of the item do not carry it.
+    virtual ILogicalStructureNode* GetLogicalStructureNode() = 0;
+    virtual const ILogicalStructureNode* GetLogicalStructureNode() const = 0;
+    // Null removes the link. A node of another logical structure class than
+    // the library's is an internal error.
+    virtual void SetLogicalStructureNode(ILogicalStructureNode* node) = 0;
 
 protected:
     ~IContentItem() override;

@@ -4,7 +4,9 @@
 // structure elements under a new structure tree root. The document makes it
 // on the first request and keeps it; asking for it changes nothing in the
 // document. The tree of nodes is a build-time model only: an existing
-// structure tree is read through the typed structure dictionaries.
+// structure tree is read through the typed structure dictionaries. Items
+// name their nodes without holding them: a node that is destroyed (with its
+// subtree, its logical structure or its document) is no item's any longer.
 #pragma once
 
 #include "Tsl/Object.h"
@@ -49,17 +51,30 @@ public:
     // A new root of type 0 ("Document"), in place of any earlier one.
     virtual ILogicalStructureNode* CreateRoot() = 0;
     virtual void DeleteRoot() = 0;
-    // Links the page content's items to their nodes. It needs each item's
-    // link to its node, which the high-level items of this build do not
-    // carry (numbering without it would strip every item's marked content):
-    // ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, before anything changes (null
-    // arguments are internal errors).
+    // Numbers the marked content of the page's high-level content by the
+    // items' nodes (IContentItem::GetLogicalStructureNode): the content gets
+    // a StructParents key when it has none (a new key of the new structure
+    // tree root, which from the first registration on stands in the
+    // catalog), and each item linked to a node a one-entry marked-content
+    // stack, a sequence tagged with the node's type whose properties are
+    // << /MCID n >>, n counting 0, 1, ... per run of consecutive items of one
+    // node (items without node, which get an empty stack, do not end a run).
+    // The content is then written back into the page by the content
+    // transformer. Registering the page, or the key, again replaces the
+    // earlier registration. Null arguments, a page or content of another
+    // document, and an item linked to the root, to a node outside the tree
+    // or to a node whose type is no standard structure type, are internal
+    // errors, before anything changes.
     virtual void RegisterPageContent(IContent* content, Quillon::AutoTypified::IPageObject* page) = 0;
-    // Writes the node tree as structure elements (Type StructElem, S, P, K)
-    // under a new structure tree root of the catalog, which replaces the
-    // one it had, and marks the document as tagged (MarkInfo Marked true).
-    // Without a root, or with a node whose type is no standard structure
-    // type, an internal error, before anything changes.
+    // Writes the node tree as structure elements (Type StructElem, S, P, K,
+    // and Pg for a node with marked content) under the new structure tree
+    // root of the catalog, which replaces the one it had, enters each
+    // node's MCIDs in its K and in the parent tree, and marks the document
+    // as tagged (MarkInfo Marked true). A node whose marked content lies on
+    // several pages has the first as Pg and names the others' by marked-
+    // content references with their own Pg. A later write stands in place of
+    // the earlier one. Without a root, or with a node whose type is no
+    // standard structure type, an internal error, before anything changes.
     virtual void Write() = 0;
 };
 

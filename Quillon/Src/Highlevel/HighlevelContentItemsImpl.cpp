@@ -224,6 +224,7 @@ void CContentItemCore::CoreInitialize(IContent* parent, Tsl::CPtr<IGraphicState>
     m_uniqueId = Quillon::AllocateNewSessionUniqueId();
     m_cachedIndex = -1;
     m_tag = 0;
+    m_structureNode.Clear();
     DropUndoRecord();
 }
 
@@ -245,6 +246,8 @@ void CContentItemCore::CoreCopyBaseFrom(const CContentItemCore& source)
     m_tag = source.m_tag;
     m_uniqueId = Quillon::AllocateNewSessionUniqueId();
     m_cachedIndex = -1;
+    // A copy belongs to no node until its caller links it.
+    m_structureNode.Clear();
     DropUndoRecord();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Quillon/HighlevelContent.h"
+#include "Structure/LogicalStructure.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Registry.h"
 
@@ -63,6 +64,8 @@ protected:
     std::int32_t m_tag = 0;
     // Owned; made and destroyed through the structure helper's record.
     CStructureUndoRecord* m_undoRecord = nullptr;
+    // The node of a logical structure being built; never copied or archived.
+    CLogicalStructureNodeLink m_structureNode;
 };
 
 template <class I>
@@ -83,6 +86,9 @@ public:
     std::int64_t GetGroupId() override { return m_groupId; }
     bool IsInCompatibilitySection() override { return m_inCompatibilitySection; }
     std::int64_t GetUniqueId() override { return m_uniqueId; }
+    ILogicalStructureNode* GetLogicalStructureNode() override { return m_structureNode.Get(); }
+    const ILogicalStructureNode* GetLogicalStructureNode() const override { return m_structureNode.Get(); }
+    void SetLogicalStructureNode(ILogicalStructureNode* node) override { m_structureNode.Set(node); }
 
     void SaveUndoState() override { CoreSaveUndoState(*this); }
     bool HasUndoState() override { return m_undoRecord != nullptr; }

@@ -295,6 +295,7 @@ void RegisterPdfObjectClasses(Tsl::CRegistrationType type)
 {
     Tsl::RegisterClass<CPdfObjectImpl>(PdfObjectImplClassName, type);
     Tsl::RegisterClass<CPdfObjectStream>(PdfObjectStreamClassName, type);
+    Tsl::RegisterClass<CPdfObjectStreamBody>(PdfObjectStreamBodyClassName, type);
 }
 
 } // namespace Quillon

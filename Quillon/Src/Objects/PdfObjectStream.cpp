@@ -367,7 +367,8 @@ Tsl::CPtrOwner<CPartOfFile> CPdfObjectStreamBody::ConvertedPart(CPdfObjectImpl& 
 void CPdfObjectStreamBody::ReplacePart(Tsl::CPtrOwner<CPartOfFile> part, std::int32_t level)
 {
     TSL_CHECK_INTERNAL(!part.IsNull() && IsValidLevel(level));
-    m_part->FreePlace();
+    if (m_part)
+        m_part->FreePlace();
     m_part = std::move(part);
     m_level = level;
 }

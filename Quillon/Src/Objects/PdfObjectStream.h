@@ -72,6 +72,9 @@ class CPdfObjectStreamBody : public virtual Tsl::IObject {
 public:
     // Takes the window (null is an internal error).
     CPdfObjectStreamBody(Tsl::CPtrOwner<CPartOfFile> part, std::int32_t level);
+    // An empty body, as made by name: no window (its length is 0, and what
+    // needs the window is an internal error), level 0, no use yet.
+    CPdfObjectStreamBody() : m_level(0), m_useCount(-1) {}
 
     // Reads at the offset; the window's position does not change.
     virtual std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count);
@@ -197,5 +200,6 @@ void SetContentStreamWriter(TContentStreamWrite write) noexcept;
 
 // The registered name of stream parts read back from the temporary store.
 inline constexpr char16_t PdfObjectStreamClassName[] = u"Quillon.CPdfObjectStream";
+inline constexpr char16_t PdfObjectStreamBodyClassName[] = u"Quillon.CPdfObjectStreamBody";
 
 } // namespace Quillon

@@ -346,14 +346,30 @@ void CParentTree::ClearEntry(std::int32_t key, std::int32_t mcid)
     entries->SetNullAt(mcid);
 }
 
+namespace {
+
+// From the last to the first.
+void RemoveAllEntries(IStructureElementCollection& entries)
+{
+    for (std::int32_t i = entries.GetCount(); i-- > 0;)
+        entries.RemoveAt(i);
+}
+
+} // namespace
+
 void CParentTree::ClearKey(std::int32_t key)
 {
     CheckKey(key);
     Tsl::CPtr<IStructureElementCollection> entries = FindEntries(key);
     if (!entries)
         TSL_INTERNAL_ERROR();
-    for (std::int32_t i = entries->GetCount(); i-- > 0;)
-        entries->RemoveAt(i);
+    RemoveAllEntries(*entries);
+}
+
+void CParentTree::ResetKey(std::int32_t key)
+{
+    CheckKey(key);
+    RemoveAllEntries(*EntriesForEdit(key));
 }
 
 Tsl::CUnicodeString CParentTree::Dump() const

@@ -66,6 +66,8 @@ public:
     void ClearEntry(std::int32_t key, std::int32_t mcid);
     // Empties the key's array; a key without array is an internal error.
     void ClearKey(std::int32_t key);
+    // Empties the key's array, the key inserted first when the tree lacks it.
+    void ResetKey(std::int32_t key);
 
     // A text listing of the keys the tree holds, in key order: per key
     // "StructParent <key> count = <n>", then per MCID "null" or

@@ -1,7 +1,7 @@
 // The logical structure of a document: its node tree, the structure tree it
 // writes (checked by qpdf and read back through the structure walk), and what
-// it leaves alone: asking for it keeps the document's own tree, a refused
-// write changes nothing, and registering a page content is not built yet.
+// it leaves alone: asking for it keeps the document's own tree and a refused
+// write changes nothing (registration: LogicalStructureWriterTests).
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
 #include "Quillon/HighlevelContent.h"
@@ -25,7 +25,6 @@ using namespace Quillon;
 using namespace Quillon::AutoTypified;
 using HighlevelContent::ILogicalStructure;
 using HighlevelContent::ILogicalStructureNode;
-using ErrorTest::ExpectCheckError;
 using ErrorTest::ExpectInternalError;
 
 std::string Listing(IStructureTreeRootDict* root)
@@ -99,13 +98,7 @@ TEST(LogicalStructure, AskingKeepsTheTreeAndWritingMakesANewOneThatQpdfAccepts)
     EXPECT_FALSE(catalog->HasMarkInfo());
     root->DeleteChild(2);
 
-    // The items carry no link to their nodes yet: refused, nothing changed.
-    Tsl::CPtr<HighlevelContent::IContent> content =
-        Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContent::HighlevelContentClassName);
-    ASSERT_TRUE(content);
-    content->SetDocument(Tsl::CheckedCast<CPdfDocument>(document.Get()));
-    ExpectCheckError("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED", [&] { structure->RegisterPageContent(content.Get(), page); });
-    EXPECT_EQ(content->GetStructParents(), -1);
+    // Null arguments are refused before anything changes.
     ExpectInternalError([&] { structure->RegisterPageContent(nullptr, page); });
     EXPECT_EQ(Listing(catalog->GetStructTreeRoot().Get()), before);
 

@@ -9,6 +9,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "RoundTripSupport.h"
+#include "Structure/LogicalStructure.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
 #include "Structure/StructureElement.h"
@@ -82,6 +83,9 @@ public:
         return copy;
     }
     std::int64_t GetUniqueId() override { return reinterpret_cast<std::intptr_t>(this); }
+    ILogicalStructureNode* GetLogicalStructureNode() override { return m_node.Get(); }
+    const ILogicalStructureNode* GetLogicalStructureNode() const override { return m_node.Get(); }
+    void SetLogicalStructureNode(ILogicalStructureNode* node) override { m_node.Set(node); }
 
     void SaveUndoState() override
     {
@@ -120,6 +124,7 @@ private:
     IContent* m_parent = nullptr;
     Tsl::CPtr<IMarkedContentItems> m_stack;
     std::unique_ptr<CStructureUndoRecord> m_record;
+    CLogicalStructureNodeLink m_node;
 };
 
 class CTestContent final : public IContent {
