@@ -79,6 +79,12 @@ void CPdfObjectsManager::SetFirstFreeNumber(std::int32_t number)
 
 CPdfObject* CPdfObjectsManager::FindRegistered(std::int32_t objectNumber, std::int32_t generation) const
 {
+    if (generation == 0) {
+        if (const std::int64_t bound = SlotBinding(objectNumber); bound != NoBinding) {
+            const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(bound);
+            return object ? object->GetChecked() : nullptr;
+        }
+    }
     const Tsl::CPtr<CPdfRefTarget>* target = m_targetsByNumber.Lookup({objectNumber, generation});
     if (!target)
         return nullptr;
@@ -110,8 +116,58 @@ std::int32_t CPdfObjectsManager::ImpliedTargetNumber(std::int64_t targetId) cons
     return number < 1 || m_retiredImpliedNumbers.Contains(number) ? -1 : number;
 }
 
+// Bound slots
+
+std::int64_t CPdfObjectsManager::CImpliedBindings::Get(std::int32_t number) const
+{
+    if (number < 0)
+        return NoBinding;
+    const auto page = static_cast<std::size_t>(number / PageSlots);
+    if (page >= m_pages.size() || !m_pages[page])
+        return NoBinding;
+    return (*m_pages[page])[static_cast<std::size_t>(number % PageSlots)];
+}
+
+void CPdfObjectsManager::CImpliedBindings::Set(std::int32_t number, std::int64_t objectId)
+{
+    if (number < 0)
+        TSL_INTERNAL_ERROR();
+    const auto page = static_cast<std::size_t>(number / PageSlots);
+    if (page >= m_pages.size()) {
+        if (objectId == NoBinding)
+            return;
+        m_pages.resize(page + 1);
+    }
+    if (!m_pages[page]) {
+        if (objectId == NoBinding)
+            return;
+        m_pages[page] = std::make_unique<TPage>();
+        m_pages[page]->fill(NoBinding);
+    }
+    (*m_pages[page])[static_cast<std::size_t>(number % PageSlots)] = objectId;
+}
+
+std::int64_t CPdfObjectsManager::SlotBinding(std::int32_t objectNumber) const
+{
+    return m_impliedBindings.Get(objectNumber);
+}
+
+void CPdfObjectsManager::StoreSlotTarget(std::int32_t objectNumber)
+{
+    const std::int64_t bound = SlotBinding(objectNumber);
+    if (bound == NoBinding)
+        return;
+    m_impliedBindings.Set(objectNumber, NoBinding);
+    Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::CreateWithId(m_impliedIdBase + objectNumber, objectNumber, 0);
+    target->BindToObject(bound);
+    m_targetsById.SetAt(target->Get(), target);
+    m_targetsByNumber.SetAt({objectNumber, 0}, target);
+}
+
 CPdfRefTarget* CPdfObjectsManager::StoreRefTarget(std::int32_t objectNumber, std::int32_t generation)
 {
+    if (generation == 0)
+        StoreSlotTarget(objectNumber);
     if (const Tsl::CPtr<CPdfRefTarget>* found = m_targetsByNumber.Lookup({objectNumber, generation}))
         return found->GetChecked();
     const bool implied = generation == 0 && objectNumber >= 1 && !m_retiredImpliedNumbers.Contains(objectNumber);
@@ -136,34 +192,56 @@ std::int64_t CPdfObjectsManager::GetOrCreateRefTargetId(std::int32_t objectNumbe
     return StoreRefTarget(objectNumber, generation)->Get();
 }
 
-CPdfRefTarget* CPdfObjectsManager::FindRefTarget(std::int64_t targetId) const
+CPdfRefTarget* CPdfObjectsManager::FindStoredTarget(std::int64_t targetId) const
 {
     const Tsl::CPtr<CPdfRefTarget>* target = m_targetsById.Lookup(targetId);
     return target ? target->GetChecked() : nullptr;
 }
 
+CPdfRefTarget* CPdfObjectsManager::FindRefTarget(std::int64_t targetId)
+{
+    const std::int32_t number = ImpliedTargetNumber(targetId);
+    if (number != -1)
+        StoreSlotTarget(number);
+    return FindStoredTarget(targetId);
+}
+
 Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetTargetObject(std::int64_t targetId)
 {
-    if (const CPdfRefTarget* target = FindRefTarget(targetId)) {
+    if (const CPdfRefTarget* target = FindStoredTarget(targetId)) {
         Tsl::CPtr<CPdfObject> object;
         target->GetObject(object, m_document);
         return object;
     }
     const std::int32_t number = ImpliedTargetNumber(targetId);
-    return number == -1 ? nullptr : GetObject(number, 0);
+    if (number == -1)
+        return nullptr;
+    if (const std::int64_t bound = SlotBinding(number); bound != NoBinding)
+        return GetObjectByUniqueId(bound);
+    return GetObject(number, 0);
 }
 
 bool CPdfObjectsManager::GetTargetPair(std::int64_t targetId, std::int32_t& objectNumber,
                                        std::int32_t& generation) const
 {
-    if (const CPdfRefTarget* target = FindRefTarget(targetId)) {
+    if (const CPdfRefTarget* target = FindStoredTarget(targetId)) {
         objectNumber = target->GetObjectNumber(m_document);
         generation = target->GetGeneration(m_document);
         return true;
     }
     objectNumber = ImpliedTargetNumber(targetId);
     generation = 0;
-    return objectNumber != -1;
+    if (objectNumber == -1)
+        return false;
+    // A bound slot gives its object's number, as a bound target does.
+    if (const std::int64_t bound = SlotBinding(objectNumber); bound != NoBinding) {
+        const Tsl::CPtr<CPdfObject> object = GetObjectByUniqueId(bound);
+        if (!object)
+            TSL_INTERNAL_ERROR();
+        objectNumber = object->GetObjectNumber();
+        generation = object->GetGeneration();
+    }
+    return true;
 }
 
 void CPdfObjectsManager::RegisterObject(CPdfObject* object)
@@ -176,9 +254,19 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     RaiseHighestNumber(objectNumber);
     m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
-    CPdfRefTarget* target = StoreRefTarget(objectNumber, generation);
-    object->SetReferenceKey(target->Get());
-    target->BindToObject(object->GetUniqueId());
+    // The implied target of the pair is bound through the number's slot; a
+    // target is stored only where the pair has none left to imply.
+    const bool implied = generation == 0 && objectNumber >= 1 && !m_retiredImpliedNumbers.Contains(objectNumber) &&
+                         !m_targetsByNumber.Contains({objectNumber, generation}) &&
+                         !m_targetsById.Contains(m_impliedIdBase + objectNumber);
+    if (implied) {
+        object->SetReferenceKey(m_impliedIdBase + objectNumber);
+        m_impliedBindings.Set(objectNumber, object->GetUniqueId());
+    } else {
+        CPdfRefTarget* target = StoreRefTarget(objectNumber, generation);
+        object->SetReferenceKey(target->Get());
+        target->BindToObject(object->GetUniqueId());
+    }
     m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
 }
 
@@ -188,6 +276,10 @@ void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     const std::int64_t key = object->GetReferenceKey();
     const CObjectNumberKey pair{object->GetObjectNumber(), object->GetGeneration()};
+    if (pair.generation == 0)
+        StoreSlotTarget(pair.number);
+    if (const std::int32_t keyNumber = ImpliedTargetNumber(key); keyNumber != -1)
+        StoreSlotTarget(keyNumber);
     if (key == CPdfObject::NoReferenceKey || m_targetsById.Contains(key) || m_targetsByNumber.Contains(pair))
         TSL_INTERNAL_ERROR();
     RaiseHighestNumber(pair.number);
@@ -215,6 +307,10 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     // A target goes only when it is bound to the object: one that another
     // object holds stays with it.
     const CObjectNumberKey pair{objectNumber, object->GetGeneration()};
+    if (pair.generation == 0)
+        StoreSlotTarget(pair.number);
+    if (const std::int32_t keyNumber = ImpliedTargetNumber(object->GetReferenceKey()); keyNumber != -1)
+        StoreSlotTarget(keyNumber);
     const Tsl::CPtr<CPdfRefTarget>* byNumber = m_targetsByNumber.Lookup(pair);
     const Tsl::CPtr<CPdfRefTarget>* byId = m_targetsById.Lookup(object->GetReferenceKey());
     if (!byNumber || !byId)
@@ -282,6 +378,7 @@ void CPdfObjectsManager::Clear()
     m_createdIds.RemoveAll();
     m_targetsByNumber.RemoveAll();
     m_targetsById.RemoveAll();
+    m_impliedBindings.Clear();
     m_impliedIdBase = AllocateSessionUniqueIdBlock(ImpliedIdCount);
     m_retiredImpliedNumbers.Clear();
     m_pendingItems = nullptr;

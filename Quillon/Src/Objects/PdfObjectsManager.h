@@ -22,7 +22,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace Tsl {
 class CBaseFile;
@@ -113,8 +115,10 @@ public:
     // an object is registered for the pair. Other pairs get a stored unbound
     // target when there is none yet.
     std::int64_t GetOrCreateRefTargetId(std::int32_t objectNumber, std::int32_t generation);
-    // The stored target of the id, or null (an implied target is not stored).
-    CPdfRefTarget* FindRefTarget(std::int64_t targetId) const;
+    // The stored target of the id, or null (an implied target is not stored
+    // while no object holds it; one bound through its number's slot is
+    // stored now).
+    CPdfRefTarget* FindRefTarget(std::int64_t targetId);
     // What a reference of the id leads to: its object (made from its pending
     // item when needed), or null when the id names no target here.
     Tsl::CPtr<CPdfObject> GetTargetObject(std::int64_t targetId);
@@ -169,6 +173,15 @@ private:
     CPdfRefTarget* StoreRefTarget(std::int32_t objectNumber, std::int32_t generation);
     void RaiseHighestNumber(std::int32_t objectNumber) noexcept;
     CPdfObject* PublishPendingItem(const CXrefItem& item);
+    // The stored target of the id, without making one for a bound slot.
+    CPdfRefTarget* FindStoredTarget(std::int64_t targetId) const;
+    // The unique id of the object bound to the implied target of the number
+    // through its slot, or NoBinding.
+    std::int64_t SlotBinding(std::int32_t objectNumber) const;
+    // Stores the target that the number's slot stands for, as registering
+    // its object would have stored it, and empties the slot; nothing without
+    // a binding. What needs the target itself calls this first.
+    void StoreSlotTarget(std::int32_t objectNumber);
 
     // The numbers whose pending items were handled, in pages of bits made
     // when a number of theirs is added.
@@ -185,8 +198,27 @@ private:
         Tsl::CMap<std::int32_t, TPage> m_pages;
     };
 
+    // The unique ids of the objects bound to the implied targets of their
+    // numbers, by number, in pages made when a number of theirs is bound: an
+    // object of generation 0 registered under its number's implied id needs
+    // no stored target until something asks for the target itself.
+    class CImpliedBindings {
+    public:
+        static constexpr std::int64_t NoBinding = -1;
+        std::int64_t Get(std::int32_t number) const;
+        void Set(std::int32_t number, std::int64_t objectId);
+        void Clear() { m_pages.clear(); }
+
+    private:
+        static constexpr std::int32_t PageSlots = 4096;
+        using TPage = std::array<std::int64_t, PageSlots>;
+        std::vector<std::unique_ptr<TPage>> m_pages;
+    };
+    static constexpr std::int64_t NoBinding = CImpliedBindings::NoBinding;
+
     CDocument* m_document;
     Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObject>> m_objects;
+    CImpliedBindings m_impliedBindings;
     Tsl::CArray<std::int64_t> m_createdIds;
     std::int32_t m_firstFreeNumber = 1;
     std::int32_t m_highestNumber = 1;

@@ -55,7 +55,7 @@ bool SpanLiesWithin(std::int64_t start, std::int64_t end, const CRevisionSpan& s
 
 // The walk
 
-CPdfValueVisitor::CPdfValueVisitor(CDocument* document) : m_document(document), m_visited(VisitedHashSize) {}
+CPdfValueVisitor::CPdfValueVisitor(CDocument* document) : m_document(document) {}
 
 CPdfValueVisitor::~CPdfValueVisitor() = default;
 
@@ -237,6 +237,13 @@ CPdfUsedObjectsFinder::CPdfUsedObjectsFinder(CDocument* document, Tsl::CHashTabl
         TSL_INTERNAL_ERROR();
 }
 
+CPdfUsedObjectsFinder::CPdfUsedObjectsFinder(CDocument* document, CObjectIdSet* ids)
+    : CPdfValueVisitor(document), m_idSet(ids)
+{
+    if (!document || !ids)
+        TSL_INTERNAL_ERROR();
+}
+
 bool CPdfUsedObjectsFinder::VisitReference(CPdfObjRef* reference)
 {
     if (!reference)
@@ -245,7 +252,7 @@ bool CPdfUsedObjectsFinder::VisitReference(CPdfObjRef* reference)
     CPdfObject* object = FindObject(reference, m_document, holder);
     if (!object || object->IsDeleted())
         return false;
-    return m_ids->Add(object->GetUniqueId());
+    return m_ids ? m_ids->Add(object->GetUniqueId()) : m_idSet->Add(object->GetUniqueId());
 }
 
 // Deep copies

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Objects/DocumentImpl.h"
+#include "Objects/ObjectIdSet.h"
 #include "Values/PdfEntities.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
@@ -86,8 +87,7 @@ private:
     void UnloadAgain(CPdfValue* value);
     static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
 
-    static constexpr std::uint32_t VisitedHashSize = 31;
-    Tsl::CHashTable<std::int64_t> m_visited;
+    CObjectIdSet m_visited;
     Tsl::CArray<Tsl::CString> m_skippedKeys;
     Tsl::CArray<Tsl::CString> m_skippedTypes;
     Tsl::CArray<std::int64_t> m_emptyObjects;
@@ -98,9 +98,12 @@ private:
 
 // Collects the unique ids of the live objects a walk reaches. The id set may
 // be shared by several walks; objects already in it are not entered again.
+// The set of bits suits a walk over a whole file; the hash table keeps the
+// order of its insertions' history, which some callers copy objects in.
 class CPdfUsedObjectsFinder : public CPdfValueVisitor {
 public:
     CPdfUsedObjectsFinder(CDocument* document, Tsl::CHashTable<std::int64_t>* ids);
+    CPdfUsedObjectsFinder(CDocument* document, CObjectIdSet* ids);
 
     bool VisitReference(CPdfObjRef* reference) override;
 
@@ -108,7 +111,8 @@ protected:
     bool ReadsReferencesOnly() const override { return true; }
 
 private:
-    Tsl::CHashTable<std::int64_t>* m_ids;
+    Tsl::CHashTable<std::int64_t>* m_ids = nullptr;
+    CObjectIdSet* m_idSet = nullptr;
 };
 
 // Collects the unique ids of the objects of the source document that a copy

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Image/WriteStream.h"
+#include "Objects/ObjectIdSet.h"
 #include "Values/PdfEntities.h"
 #include "Base/PdfTypes.h"
 #include "Values/PdfValueCreator.h"
@@ -179,7 +180,7 @@ public:
     // unique ids it does not hold are written as null: objects that the
     // file being written leaves out. Objects of the scratch document are
     // always written.
-    void SetWrittenObjects(const Tsl::CHashTable<std::int64_t>* ids) noexcept { m_writtenObjects = ids; }
+    void SetWrittenObjects(const CObjectIdSet* ids) noexcept { m_writtenObjects = ids; }
 
     // Arrays open with "[ " instead of "[".
     bool GetArraySpacing() const noexcept { return m_arraySpacing; }
@@ -280,7 +281,7 @@ private:
     bool m_objectStreamMode;
     std::int64_t m_position = 0;
     IStringEncryptor* m_encryptor;
-    const Tsl::CHashTable<std::int64_t>* m_writtenObjects = nullptr;
+    const CObjectIdSet* m_writtenObjects = nullptr;
     std::int32_t m_layoutStyle;
     TState m_state = StateNothingWritten;
     TToken m_lastToken = TokenLineEnd;

@@ -269,12 +269,12 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
     CPdfObjectsManager& manager = document->GetObjectsManager();
     Tsl::CArray<Tsl::CPtr<CPdfObject>> objects;
     objects.Reserve(m_writtenIds.GetCount());
-    for (const std::int64_t id : m_writtenIds) {
+    m_writtenIds.ForEach([&](std::int64_t id) {
         Tsl::CPtr<CPdfObject> object = manager.GetObjectByUniqueId(id);
         if (!object)
             TSL_INTERNAL_ERROR();
         objects.Add(std::move(object));
-    }
+    });
     // Of two objects under one number the one of the higher generation is
     // written.
     std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) {
@@ -318,6 +318,10 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
     }
     objects.SetSize(kept);
     GetSerializer().SetWrittenObjects(&m_writtenIds);
+    // An entry for each object, and room for those of the object streams.
+    constexpr std::size_t ObjectStreamsRoom = 8;
+    if (section)
+        section->ReserveEntries(kept + kept / ObjectStreamsRoom + ObjectStreamsRoom);
 
     for (const Tsl::CPtr<CPdfObject>& held : objects) {
         CPdfObject* object = held.Get();

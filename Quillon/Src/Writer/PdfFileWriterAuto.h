@@ -170,7 +170,7 @@ private:
     Tsl::CPtr<IPdfSavingParams> m_packageParams;
     // The unique ids of the document's objects the file holds; references
     // to any other object of the document are written as null.
-    Tsl::CHashTable<std::int64_t> m_writtenIds;
+    CObjectIdSet m_writtenIds;
     // The cross-reference stream object of each section that has one, made
     // once, so that a section written again reuses it.
     Tsl::CMap<const CPdfStoredXrefSection*, Tsl::CPtr<CPdfStoredObject>> m_xrefStreamObjects;

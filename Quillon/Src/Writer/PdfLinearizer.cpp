@@ -129,7 +129,7 @@ private:
 };
 
 CPdfLinearizer::CPdfLinearizer(CPdfDocument& document, CPdfDictionary& trailer, CPdfStoredDocument& stored,
-                               const Tsl::CHashTable<std::int64_t>& written, CPdfStoredObject* encryptionDictionary)
+                               const CObjectIdSet& written, CPdfStoredObject* encryptionDictionary)
     : m_document(document), m_trailer(trailer), m_stored(stored), m_written(written),
       m_encryptionDictionary(encryptionDictionary)
 {

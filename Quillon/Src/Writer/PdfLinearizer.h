@@ -25,6 +25,7 @@
 // hint tables), which the writer writes again in place.
 #pragma once
 
+#include "Objects/ObjectIdSet.h"
 #include "Writer/PdfLinearizationHints.h"
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredXrefSection.h"
@@ -64,7 +65,7 @@ public:
     // ids of the objects the file holds. The encryption dictionary may be
     // null.
     CPdfLinearizer(CPdfDocument& document, CPdfDictionary& trailer, CPdfStoredDocument& stored,
-                   const Tsl::CHashTable<std::int64_t>& written, CPdfStoredObject* encryptionDictionary);
+                   const CObjectIdSet& written, CPdfStoredObject* encryptionDictionary);
     ~CPdfLinearizer();
     CPdfLinearizer(const CPdfLinearizer&) = delete;
     CPdfLinearizer& operator=(const CPdfLinearizer&) = delete;
@@ -164,7 +165,7 @@ private:
     CPdfDocument& m_document;
     CPdfDictionary& m_trailer;
     CPdfStoredDocument& m_stored;
-    const Tsl::CHashTable<std::int64_t>& m_written;
+    const CObjectIdSet& m_written;
     Tsl::CPtr<CPdfStoredObject> m_encryptionDictionary;
 
     Tsl::CArray<TRecord> m_records;

@@ -27,6 +27,18 @@ void SetUpUsedObjectsFinder(CPdfUsedObjectsFinder& finder)
         finder.GetSkippedKeys().Add(Tsl::CString(key));
 }
 
+template <class TIds>
+void FindUsedObjectsInto(CDocument* document, CPdfDictionary* trailer, TIds& ids, Tsl::CArray<std::int64_t>* emptyObjects)
+{
+    ids.RemoveAll();
+    CPdfUsedObjectsFinder finder(document, &ids);
+    SetUpUsedObjectsFinder(finder);
+    finder.SetReleaseReadObjects(emptyObjects != nullptr);
+    finder.WalkFromTrailerDictionary(trailer);
+    if (emptyObjects)
+        *emptyObjects = finder.GetEmptyObjects();
+}
+
 } // namespace
 
 CPdfStoredDocument::CPdfStoredDocument(Tsl::IObject* fontServices)
@@ -221,13 +233,13 @@ void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64_t>& ids)
 void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids,
                      Tsl::CArray<std::int64_t>* emptyObjects)
 {
-    ids.RemoveAll();
-    CPdfUsedObjectsFinder finder(document, &ids);
-    SetUpUsedObjectsFinder(finder);
-    finder.SetReleaseReadObjects(emptyObjects != nullptr);
-    finder.WalkFromTrailerDictionary(trailer);
-    if (emptyObjects)
-        *emptyObjects = finder.GetEmptyObjects();
+    FindUsedObjectsInto(document, trailer, ids, emptyObjects);
+}
+
+void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, CObjectIdSet& ids,
+                     Tsl::CArray<std::int64_t>* emptyObjects)
+{
+    FindUsedObjectsInto(document, trailer, ids, emptyObjects);
 }
 
 } // namespace Quillon

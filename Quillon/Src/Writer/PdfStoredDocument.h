@@ -7,6 +7,7 @@
 // large document is saved without holding every body in memory.
 #pragma once
 
+#include "Objects/ObjectIdSet.h"
 #include "Writer/PdfWriterInterfaces.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
@@ -131,6 +132,9 @@ QUILLON_API void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64
 // once walked, and the list receives the ids of those reached whose value is
 // null.
 QUILLON_API void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids,
+                                 Tsl::CArray<std::int64_t>* emptyObjects = nullptr);
+// The same into a set of bits, as a save of a large file needs.
+QUILLON_API void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, CObjectIdSet& ids,
                                  Tsl::CArray<std::int64_t>* emptyObjects = nullptr);
 
 } // namespace Quillon

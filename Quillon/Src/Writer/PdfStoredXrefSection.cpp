@@ -142,7 +142,8 @@ void CPdfStoredXrefSection::AddEntry(std::int32_t number, std::int32_t generatio
         TSL_INTERNAL_ERROR();
     const std::int32_t slot = ReserveSlot(number);
     m_window[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(m_entries.GetSize());
-    m_entries.Add(CPdfStoredXrefEntry::InUse(number, generation));
+    const CPdfStoredXrefEntry entry = CPdfStoredXrefEntry::InUse(number, generation);
+    m_entries.Add(CPackedEntry{entry.offset, entry.number, entry.generation});
     ++m_entryCount;
 }
 
@@ -152,9 +153,22 @@ void CPdfStoredXrefSection::AddCompressedEntry(std::int32_t number, std::int32_t
         TSL_INTERNAL_ERROR();
     const std::int32_t slot = ReserveSlot(number);
     m_window[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(m_entries.GetSize());
-    m_entries.Add(CPdfStoredXrefEntry::Compressed(number, streamNumber, index));
+    m_entries.Add(CPackedEntry{streamNumber, -number, index});
     ++m_entryCount;
     ++m_compressedCount;
+}
+
+void CPdfStoredXrefSection::ReserveEntries(std::size_t count)
+{
+    m_entries.Reserve(count);
+}
+
+CPdfStoredXrefEntry CPdfStoredXrefSection::Unpack(const CPackedEntry& packed)
+{
+    if (packed.number < 0)
+        return CPdfStoredXrefEntry::Compressed(-packed.number, static_cast<std::int32_t>(packed.offset),
+                                               packed.generation);
+    return CPdfStoredXrefEntry::InUse(packed.number, packed.generation, packed.offset);
 }
 
 void CPdfStoredXrefSection::SetEntryOffset(std::int32_t number, std::int32_t generation, std::int64_t offset)
@@ -164,8 +178,8 @@ void CPdfStoredXrefSection::SetEntryOffset(std::int32_t number, std::int32_t gen
     const std::int32_t found = FindEntry(number);
     if (found == EmptySlot)
         TSL_INTERNAL_ERROR();
-    CPdfStoredXrefEntry& entry = m_entries[static_cast<std::size_t>(found)];
-    if (entry.type != CPdfStoredXrefEntry::TypeInUse || entry.generation != generation ||
+    CPackedEntry& entry = m_entries[static_cast<std::size_t>(found)];
+    if (entry.number < 0 || entry.generation != generation ||
         entry.offset != CPdfStoredXrefEntry::UnknownOffset)
         TSL_INTERNAL_ERROR();
     entry.offset = offset;
@@ -215,7 +229,7 @@ CPdfStoredXrefEntry CPdfStoredXrefSection::GetEntry(std::int32_t index) const
     const std::int32_t found = FindEntry(number);
     if (found == EmptySlot)
         return CPdfStoredXrefEntry();
-    const CPdfStoredXrefEntry& entry = m_entries[static_cast<std::size_t>(found)];
+    const CPdfStoredXrefEntry entry = Unpack(m_entries[static_cast<std::size_t>(found)]);
     if (entry.number != number)
         TSL_INTERNAL_ERROR();
     return entry;

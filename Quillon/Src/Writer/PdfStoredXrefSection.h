@@ -77,6 +77,9 @@ public:
     // are file damage (ERR_QUILLON_INVALID_FILE).
     void AddEntry(std::int32_t number, std::int32_t generation);
     void AddCompressedEntry(std::int32_t number, std::int32_t streamNumber, std::int32_t index);
+    // Makes room for that many entries in all, so that a large section is
+    // not copied as it grows.
+    void ReserveEntries(std::size_t count);
     // The offset of a written object, once, for an in-use entry of that
     // number and generation.
     void SetEntryOffset(std::int32_t number, std::int32_t generation, std::int64_t offset);
@@ -153,9 +156,19 @@ private:
     bool m_startsAtZero;
     bool m_entriesOpen = true;
     bool m_offsetsOpen = true;
+    // An entry as the section keeps it, in half the room of its row: the
+    // number is negated for an entry inside an object stream, whose stream
+    // number then stands in the offset and its index in the generation.
+    struct CPackedEntry {
+        std::int64_t offset;
+        std::int32_t number;
+        std::int32_t generation;
+    };
+    static CPdfStoredXrefEntry Unpack(const CPackedEntry& packed);
+
     // Slot i holds the index in m_entries of number m_windowBase + i.
     Tsl::CArray<std::int32_t> m_window;
-    Tsl::CArray<CPdfStoredXrefEntry> m_entries;
+    Tsl::CArray<CPackedEntry> m_entries;
     std::int32_t m_windowBase = -1;
     std::int32_t m_lowest = -1;
     std::int32_t m_highest = -1;

@@ -8,6 +8,7 @@
 #include "ValueTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <map>
@@ -621,6 +622,94 @@ TEST_F(ObjectsManager, PendingItemsCostLittleMemory)
     EXPECT_EQ(manager->GetMaxObjectNumber(), ItemCount);
     EXPECT_TRUE(manager->fileCalls.empty());
     delete manager;
+}
+
+// Each query gives the same answer whether the target of an object was
+// stored by asking for it or is still implied by the object's number.
+TEST_F(ObjectsManager, AnImpliedTargetAnswersAsTheStoredTargetOfTheSameObject)
+{
+    const auto to = [&](std::int32_t number) {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, number, 0, m_document.Get());
+        return reference;
+    };
+    const Tsl::CPtr<CPdfObjRef> earlyImplied = to(40);
+    const Tsl::CPtr<CPdfObjRef> earlyStored = to(41);
+    Tsl::CPtr<CPdfObject> implied(new CPdfObject(m_document.Get(), 40));
+    Tsl::CPtr<CPdfObject> stored(new CPdfObject(m_document.Get(), 41));
+    Manager().RegisterObject(implied.Get());
+    Manager().RegisterObject(stored.Get());
+    ASSERT_NE(Manager().FindRefTarget(stored->GetReferenceKey()), nullptr);
+    for (int deleted = 0; deleted < 2; ++deleted) {
+        for (const auto& [object, early] : {std::pair{implied, earlyImplied}, std::pair{stored, earlyStored}}) {
+            // A deleted object answers with its negated number.
+            const std::int32_t number = object->GetObjectNumber();
+            SCOPED_TRACE(testing::Message() << "object " << number);
+            EXPECT_EQ(number < 0, deleted == 1);
+            EXPECT_EQ(early->GetTargetId(), object->GetReferenceKey());
+            EXPECT_EQ(Manager().GetOrCreateRefTargetId(std::abs(number), 0), object->GetReferenceKey());
+            EXPECT_EQ(Manager().GetTargetObject(object->GetReferenceKey()).Get(), object.Get());
+            std::int32_t pairNumber = 0;
+            std::int32_t generation = -1;
+            EXPECT_TRUE(Manager().GetTargetPair(object->GetReferenceKey(), pairNumber, generation));
+            EXPECT_EQ(pairNumber, number);
+            EXPECT_EQ(generation, 0);
+            EXPECT_EQ(early->GetObjectNumber(m_document.Get()), number);
+            EXPECT_EQ(Manager().GetObject(std::abs(number), 0).Get(), object.Get());
+            EXPECT_TRUE(Manager().IsRegistered(std::abs(number), 0));
+        }
+        implied->SetDeleted(true);
+        stored->SetDeleted(true);
+    }
+    implied->SetDeleted(false);
+    // Asked for by itself, the implied target is stored, bound to the object.
+    const CPdfRefTarget* target = Manager().FindRefTarget(implied->GetReferenceKey());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetBoundObjectId(), implied->GetUniqueId());
+    EXPECT_EQ(Manager().FindRefTarget(implied->GetReferenceKey()), target);
+
+    // A second object under the number is refused either way; removed, the
+    // object takes its target along.
+    for (const Tsl::CPtr<CPdfObject>& object : {implied, stored}) {
+        Tsl::CPtr<CPdfObject> twin(new CPdfObject(m_document.Get(), std::abs(object->GetObjectNumber())));
+        ExpectInternalError([&] { Manager().RegisterObject(twin.Get()); });
+    }
+    Tsl::CPtr<CPdfObject> fresh(new CPdfObject(m_document.Get(), 42));
+    Manager().RegisterObject(fresh.Get());
+    Manager().RemoveObject(fresh.Get());
+    EXPECT_EQ(Manager().GetTargetObject(fresh->GetReferenceKey()), nullptr);
+    EXPECT_EQ(Manager().FindRefTarget(fresh->GetReferenceKey()), nullptr);
+    Tsl::CPtr<CPdfObject> again(new CPdfObject(m_document.Get(), 42));
+    Manager().RegisterObject(again.Get());
+    EXPECT_NE(again->GetReferenceKey(), fresh->GetReferenceKey());
+    EXPECT_EQ(Manager().GetObject(42, 0).Get(), again.Get());
+}
+
+// What the manager keeps for an object beside its handle: its entry by
+// unique id and the binding of its number, not a stored target and its two
+// table entries each.
+TEST_F(ObjectsManager, RegisteredObjectsCostLittleBesideTheirHandles)
+{
+    constexpr std::int32_t ObjectCount = 200000;
+    constexpr double LimitPerObject = 110.0;
+    const auto bytesPerObject = [&](bool registered) {
+        auto* manager = new CPdfObjectsManager(m_document.Get());
+        std::vector<Tsl::CPtr<CPdfObject>> handles;
+        handles.reserve(ObjectCount);
+        const std::size_t before = AllocatedBytes();
+        for (std::int32_t number = 1; number <= ObjectCount; ++number) {
+            handles.emplace_back(new CPdfObject(m_document.Get(), number));
+            if (registered)
+                manager->RegisterObject(handles.back().Get());
+        }
+        const std::size_t after = AllocatedBytes();
+        delete manager;
+        return static_cast<double>(after - before) / ObjectCount;
+    };
+    const double handle = bytesPerObject(false);
+    const double kept = bytesPerObject(true) - handle;
+    std::printf("objects manager: %.1f bytes per registered object beside its %.1f byte handle\n", kept, handle);
+    EXPECT_LT(kept, LimitPerObject);
 }
 
 } // namespace

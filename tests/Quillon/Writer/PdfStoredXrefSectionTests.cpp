@@ -3,7 +3,9 @@
 #include "Base/QuillonMessages.h"
 #include "ValueTestSupport.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,31 @@ TEST(CPdfStoredXrefSection, OffsetsAreSetOncePerInUseEntry)
     EXPECT_EQ(section->GetEntry(1).offset, 15);
     section->CloseOffsets();
     ErrorTest::ExpectInternalError([&] { section->SetEntryOffset(2, 0, 1); });
+}
+
+// Entries are kept packed; each field reads back whole at its extremes, and
+// room made ahead changes nothing.
+TEST(CPdfStoredXrefSection, EntriesKeepTheirFieldsWholeAtTheirExtremes)
+{
+    Section section = MakeSection();
+    section->ReserveEntries(10);
+    constexpr std::int64_t Far = std::int64_t{1} << 40;
+    constexpr std::int32_t MaxGeneration = 65535;
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+    section->AddEntry(1, MaxGeneration);
+    section->AddCompressedEntry(2, Largest, Largest - 1);
+    section->AddEntry(3, 0);
+    section->AddCompressedEntry(4, 1, 0);
+    section->SetEntryOffset(1, MaxGeneration, Far);
+    section->SetEntryOffset(3, 0, 0);
+    section->ReserveEntries(2);
+    section->CloseEntries();
+    section->GetLayout();
+    EXPECT_EQ(section->GetEntry(1), CPdfStoredXrefEntry::InUse(1, MaxGeneration, Far));
+    EXPECT_EQ(section->GetEntry(2), CPdfStoredXrefEntry::Compressed(2, Largest, Largest - 1));
+    EXPECT_EQ(section->GetEntry(3), CPdfStoredXrefEntry::InUse(3, 0, 0));
+    EXPECT_EQ(section->GetEntry(4), CPdfStoredXrefEntry::Compressed(4, 1, 0));
+    EXPECT_TRUE(section->IsComplete());
 }
 
 TEST(CPdfStoredXrefSection, ArgumentsAndClosedSectionsAreChecked)
