@@ -96,18 +96,17 @@ void SetSoftMask(Quillon::AutoTypified::IGraphicsStateParameterDict* gs, const C
         gs->SetSMaskName(Quillon::GraphicsStateParameterDictSMask_None);
         return;
     }
-    // The mask's space is the CTM at the gs that set it (the soft-mask
-    // matrix). Here gs runs at the item's CTM, so the group form is given a
-    // matrix that maps it where it was: Matrix x soft-mask matrix x CTM⁻¹.
-    // When the two CTMs agree the mask dictionary is used as it is.
-    const Quillon::CPdfMatrix& ctm = state.Matrix;
-    if (M::NearlyEqual(state.SoftMaskMatrix, ctm, StateTolerance)) {
+    // The item's soft-mask matrix is the CTM at the gs that set the mask,
+    // relative to the item's own CTM (the renderer keeps mask CTM x CTM⁻¹).
+    // Here gs runs at the item's CTM, so the group form is given the matrix
+    // Matrix x soft-mask matrix, which maps it where it was. An identity
+    // matrix means the mask was set at this CTM: the dictionary serves as it is.
+    if (M::NearlyEqual(state.SoftMaskMatrix, Quillon::CPdfMatrix{{1, 0, 0, 1, 0, 0}}, StateTolerance)) {
         gs->SetSMaskDict(state.SoftMask.Get());
         return;
     }
-    Quillon::CPdfMatrix inverseCtm;
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> group = state.SoftMask->GetG();
-    if (!group || !M::Invert(ctm, inverseCtm)) {
+    if (!group) {
         gs->SetSMaskDict(state.SoftMask.Get());
         return;
     }
@@ -117,7 +116,7 @@ void SetSoftMask(Quillon::AutoTypified::IGraphicsStateParameterDict* gs, const C
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
     group->Clone(form);
     TSL_CHECK_INTERNAL(form != nullptr);
-    form->SetMatrix(M::Multiply(M::Multiply(group->GetMatrix(), state.SoftMaskMatrix), inverseCtm));
+    form->SetMatrix(M::Multiply(group->GetMatrix(), state.SoftMaskMatrix));
     mask->SetG(form.Get());
     gs->SetSMaskDict(mask.Get());
 }

@@ -170,7 +170,7 @@ TEST_F(PdfRendererMaskRender, SoftMaskMatrixPlacesTheMaskWhereMutoolAndPdftoppmD
 // soft-mask matrix, which is already relative to the item's CTM, with the
 // inverse of that CTM once more (the mask is then drawn at 0.5 times its
 // place); run it with --gtest_also_run_disabled_tests.
-TEST_F(PdfRendererMaskRender, DISABLED_WrittenBackTheMaskedPageDrawsAsBefore)
+TEST_F(PdfRendererMaskRender, WrittenBackTheMaskedPageDrawsAsBefore)
 {
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(MaskedFormFile());
     ASSERT_NE(opened.document, nullptr);

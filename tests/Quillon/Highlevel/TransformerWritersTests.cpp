@@ -419,6 +419,25 @@ TEST_F(TransformerWritersTest, ASoftMaskKeepsTheSpaceItWasSetIn)
     ExpectSavedFileClean();
 }
 
+// The mask set before a scale keeps its place: the item's CTM is the scale,
+// the mask's space the one before it, so its group is drawn at half size.
+TEST_F(TransformerWritersTest, ASoftMaskSetBeforeTheItemsScaleKeepsItsPlace)
+{
+    const std::string resources = "/ExtGState << /Gm << /SMask << /Type /Mask /S /Luminosity /G 10 0 R >> >> >>";
+    const std::string mask = "/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Group << /S /Transparency >>";
+    const std::string written = RoundTrip(PageFile("q /Gm gs 2 0 0 2 10 0 cm 0 0 40 40 re f Q", resources,
+                                                   {{10, mask, "1 g 0 0 50 50 re f"}}));
+    Tsl::CPtr<AutoTypified::IGraphicsStateParameterDict> gs = Resources()->GetExtGStateEntry("ExtGs0");
+    ASSERT_NE(gs, nullptr) << written;
+    Tsl::CPtr<AutoTypified::IType1FormDict> group = gs->GetSMaskDict()->GetG();
+    ASSERT_NE(group, nullptr);
+    const CPdfMatrix matrix = group->GetMatrix();
+    const double expected[6] = {0.5, 0, 0, 0.5, -5, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(matrix.Elements[i], expected[i], 1e-9) << i << "\n" << written;
+    ExpectSavedFileClean();
+}
+
 // Mend: a change of flatness alone is written with i, and makes no ExtGState
 // (an empty dictionary and its gs).
 TEST_F(TransformerWritersTest, AFlatnessChangeMakesNoExtGState)
