@@ -2,7 +2,12 @@
 
 #include "Base/QuillonMessages.h"
 #include "Content/ContentValues.h"
+#include "Fonts/PdfFont.h"
+#include "Typified.FontDict.h"
+#include "Typified.ImageDict.h"
+#include "Typified.PatternDict.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.ShadingDict.h"
 #include "Typified/TypifiedItem.h"
 
 #include <string>
@@ -23,8 +28,8 @@ constexpr TKind Kinds[CPdfResourceNameCreator::KindCount] = {
 
 [[noreturn]] void WaitsForTypedClass()
 {
-    // Patterns, shadings, images, fonts and high-level colour spaces are named
-    // through their typed classes, which this build does not have yet.
+    // High-level colour spaces are named by the transformer itself (a name
+    // of the colour-space kind per space), not through this operation.
     Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
 }
 
@@ -44,6 +49,11 @@ void CPdfResourceNameCreator::SetResources(AutoTypified::IResourceDict* resource
     for (std::int32_t& counter : m_counters)
         counter = -1;
     m_attached = true;
+    m_imageColourSpaces.RemoveAll();
+    m_patterns.RemoveAll();
+    m_images.RemoveAll();
+    m_shadings.RemoveAll();
+    m_fonts.RemoveAll();
 }
 
 Tsl::CPtr<AutoTypified::IResourceDict> CPdfResourceNameCreator::GetResources()
@@ -98,7 +108,7 @@ Tsl::CString CPdfResourceNameCreator::AddImageColorSpace(AutoTypified::IColourSp
 Tsl::CString CPdfResourceNameCreator::AddPattern(AutoTypified::IPatternDict* pattern)
 {
     TSL_CHECK_INTERNAL(pattern != nullptr);
-    WaitsForTypedClass();
+    return AddObject(ResourceNamePattern, m_patterns, pattern);
 }
 
 Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpace* colorSpace)
@@ -109,20 +119,75 @@ Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpac
 
 Tsl::CString CPdfResourceNameCreator::AddFont(PdfFonts::IPdfFont* font)
 {
-    TSL_CHECK_INTERNAL(font != nullptr);
-    WaitsForTypedClass();
+    TSL_CHECK_INTERNAL(font != nullptr && m_attached);
+    for (std::size_t i = 0; i < m_fonts.GetSize(); ++i) {
+        if (m_fonts[i].Font == font)
+            return m_fonts[i].Name;
+    }
+    AutoTypified::ITypifiedItem* dictionary = font->GetFontDictionary();
+    TSL_CHECK_INTERNAL(dictionary != nullptr);
+    AutoTypified::CTypifiedItem& resources = Resources();
+    Tsl::CPtr<CPdfValue> value = resources.GetValueForItem(dictionary);
+    TSL_CHECK_INTERNAL(value != nullptr);
+    const Tsl::CString name = FreeNameFor(ResourceNameFont, value.Get());
+    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[ResourceNameFont].subdictionary, false);
+    TSL_CHECK_INTERNAL(map != nullptr);
+    resources.SetMapEntry(*map, name, value.Get());
+    m_fonts.Add(CNamedFont{font, name});
+    return name;
 }
 
 Tsl::CString CPdfResourceNameCreator::AddImage(AutoTypified::IImageDict* image)
 {
     TSL_CHECK_INTERNAL(image != nullptr);
-    WaitsForTypedClass();
+    return AddObject(ResourceNameImage, m_images, image);
 }
 
 Tsl::CString CPdfResourceNameCreator::AddShading(AutoTypified::IShadingDict* shading)
 {
     TSL_CHECK_INTERNAL(shading != nullptr);
-    WaitsForTypedClass();
+    return AddObject(ResourceNameShading, m_shadings, shading);
+}
+
+Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* value)
+{
+    AutoTypified::CTypifiedItem& resources = Resources();
+    Tsl::CPtr<CPdfValue> mapValue = resources.ResolveKey(Kinds[kind].subdictionary);
+    const CPdfDictionary* entries = ContentValues::Dictionary(mapValue);
+    for (;;) {
+        const Tsl::CString name(std::string(Kinds[kind].prefix) + std::to_string(++m_counters[kind]));
+        if (!entries || !entries->HasKey(name))
+            return name;
+        // A name the dictionary already gives to this very object is kept;
+        // one that names another object is never taken over, for the
+        // resources may be shared with other pages or forms.
+        const CPdfValue* held = entries->Lookup(name);
+        if (held && held->IsEqual(value))
+            return name;
+    }
+}
+
+Tsl::CString CPdfResourceNameCreator::AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named,
+                                                AutoTypified::ITypifiedItem* item)
+{
+    TSL_CHECK_INTERNAL(m_attached);
+    AutoTypified::CTypifiedItem& resources = Resources();
+    Tsl::CPtr<CPdfValue> value = resources.GetValueForItem(item);
+    TSL_CHECK_INTERNAL(value != nullptr);
+    Tsl::CString name;
+    const std::uint32_t hash = value->GetHashCode();
+    for (std::size_t i = 0; i < named.GetSize() && name.IsEmpty(); ++i) {
+        if (named[i].Value->GetHashCode() == hash && named[i].Value->IsEqual(value.Get()))
+            name = named[i].Name;
+    }
+    if (name.IsEmpty()) {
+        name = FreeNameFor(kind, value.Get());
+        named.Add(CNamedValue{value, name});
+    }
+    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[kind].subdictionary, false);
+    TSL_CHECK_INTERNAL(map != nullptr);
+    resources.SetMapEntry(*map, name, value.Get());
+    return name;
 }
 
 void RegisterResourceNameCreatorClass(Tsl::CRegistrationType type)

@@ -15,7 +15,8 @@ class CPdfValue;
 
 namespace AutoTypified {
 class CTypifiedItem;
-}
+class ITypifiedItem;
+} // namespace AutoTypified
 
 class CPdfResourceNameCreator final : public IPdfResourceNameCreator {
 public:
@@ -39,10 +40,30 @@ private:
     // The number of a value among those named before: equal values share one.
     std::int32_t NumberOf(Tsl::CArray<Tsl::CPtr<CPdfValue>>& seen, CPdfValue* value);
 
+    // An object named before, with its name.
+    struct CNamedValue {
+        Tsl::CPtr<CPdfValue> Value;
+        Tsl::CString Name;
+    };
+    struct CNamedFont {
+        PdfFonts::IPdfFont* Font;
+        Tsl::CString Name;
+    };
+    // The next name of the kind that the resources do not hold, or hold for
+    // this very value.
+    Tsl::CString FreeNameFor(std::int32_t kind, CPdfValue* value);
+    // Equal objects share one name; the object is stored under it each time.
+    Tsl::CString AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named, AutoTypified::ITypifiedItem* item);
+
     Tsl::CPtr<AutoTypified::IResourceDict> m_resources;
     std::int32_t m_counters[KindCount];
     bool m_attached = false;
     Tsl::CArray<Tsl::CPtr<CPdfValue>> m_imageColourSpaces;
+    Tsl::CArray<CNamedValue> m_patterns;
+    Tsl::CArray<CNamedValue> m_images;
+    Tsl::CArray<CNamedValue> m_shadings;
+    // By identity; a font's dictionary is stored when it is first named.
+    Tsl::CArray<CNamedFont> m_fonts;
 };
 
 void RegisterResourceNameCreatorClass(Tsl::CRegistrationType type);

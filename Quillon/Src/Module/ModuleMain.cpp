@@ -28,6 +28,7 @@
 #include "Fonts/UnicodeCMapObject.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/TextRunsModule.h"
+#include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/PdfRendererImpl.h"
 #include "TextRenderingSupport/RenderingUniscribe.h"
 #include "Fonts/DescendantFontObject.h"
@@ -132,6 +133,8 @@ void RegisterModuleClasses(Tsl::CRegistrationType type)
     HighlevelContent::RegisterTextRunClasses(type);
     // The renderer of high-level content.
     RegisterRendererClasses(type);
+    // The transformer that writes high-level content back.
+    HighlevelContent::RegisterContentTransformerClass(type);
 }
 
 } // namespace Quillon

@@ -1,0 +1,706 @@
+#include "Highlevel/HighlevelContentTransformer.h"
+
+#include "Documents/PdfDocumentImpl.h"
+#include "Fonts/PdfFont.h"
+#include "Fonts/PdfFontMetrics.h"
+#include "Fonts/PdfFontStorage.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectStream.h"
+#include "Typified.PageObject.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.ResourceDictImpl.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectsFactory.h"
+#include "Values/PdfEntities.h"
+#include "Values/PdfValueCreator.h"
+
+namespace HighlevelContent {
+
+namespace {
+
+constexpr double ClipTolerance = 1e-6;
+
+bool IsClippingMode(std::int32_t mode) { return mode >= 4 && mode <= 7; }
+
+Quillon::CPdfDocument* PdfDocumentOf(Quillon::CDocument* document)
+{
+    Quillon::CPdfDocument* pdf = document ? document->GetPdfDocument() : nullptr;
+    TSL_CHECK_INTERNAL(pdf != nullptr);
+    return pdf;
+}
+
+// The dictionary a typed item stands for; null when it holds none.
+Quillon::CPdfDictionary* DictionaryOf(Quillon::AutoTypified::ITypifiedItem* item)
+{
+    auto* typified = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(item);
+    return typified ? typified->GetDictionary() : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The resources a transformation writes into
+//
+// The new content is built against a working copy of the resources, so that
+// an error while the items are written leaves the page's or form's own
+// dictionaries untouched. The copy holds a direct copy of every
+// sub-dictionary; committing puts each back into the dictionary it came from
+// (an indirect sub-dictionary, shared by other pages, stays that object).
+class CResourcesDraft {
+public:
+    // A draft of the given resources (null: none yet), or an empty one.
+    CResourcesDraft(Quillon::CDocument& document, Quillon::AutoTypified::IResourceDict* original)
+        : m_document(document)
+    {
+        Tsl::CPtr<Quillon::CPdfDictionary> draft;
+        document.GetValueCreator().CreateDictionary(draft);
+        if (Quillon::CPdfDictionary* source = original ? DictionaryOf(original) : nullptr) {
+            for (std::int32_t i = 0; i < source->GetCount(); ++i) {
+                Tsl::CString key;
+                source->GetKeyAt(key, i);
+                Quillon::CPdfValue* value = source->GetValueAt(i);
+                Quillon::CPdfDictionary* sub = value ? value->GetResolvedDictionary(&document) : nullptr;
+                Tsl::CPtr<Quillon::CPdfValue> copy;
+                if (sub) {
+                    Tsl::CPtr<Quillon::CPdfDictionary> subCopy;
+                    document.GetValueCreator().CreateDictionary(subCopy);
+                    CopyEntries(*sub, *subCopy);
+                    copy = Tsl::CPtr<Quillon::CPdfValue>(subCopy.Get());
+                } else if (value) {
+                    value->Clone(copy, &document.GetValueCreator());
+                }
+                if (copy)
+                    draft->SetAt(key, copy.Get());
+            }
+        }
+        m_draft = Tsl::CPtr<Quillon::AutoTypified::IResourceDict>(
+            document.GetTypifiedFactory()
+                ->CreateTypifiedFromDictionary<Quillon::AutoTypified::CResourceDictImpl>(draft)
+                .Get());
+        TSL_CHECK_INTERNAL(m_draft);
+    }
+
+    Quillon::AutoTypified::IResourceDict* Get() const { return m_draft.Get(); }
+
+    // Copies the entry of a category (such as "Properties") of the other
+    // resources into the draft where the draft has none.
+    void CarryOver(Quillon::AutoTypified::IResourceDict* other, const Tsl::CString& category,
+                   const Tsl::CString& name)
+    {
+        Quillon::CPdfDictionary* source = other ? DictionaryOf(other) : nullptr;
+        Quillon::CPdfValue* map = source ? source->GetResolvedValue(category, &m_document) : nullptr;
+        Quillon::CPdfDictionary* from = map ? map->GetResolvedDictionary(&m_document) : nullptr;
+        if (!from)
+            return;
+        Quillon::CPdfValue* value = from->Lookup(name);
+        if (!value)
+            return;
+        Quillon::CPdfDictionary& draft = *DictionaryOf(m_draft.Get());
+        Quillon::CPdfValue* target = draft.Lookup(category);
+        Quillon::CPdfDictionary* to = target ? target->GetResolvedDictionary(&m_document) : nullptr;
+        if (!to) {
+            Tsl::CPtr<Quillon::CPdfDictionary> created;
+            m_document.GetValueCreator().CreateDictionary(created);
+            draft.SetAt(category, created.Get());
+            to = created.Get();
+        }
+        if (to->HasKey(name))
+            return;
+        Tsl::CPtr<Quillon::CPdfValue> copy;
+        value->Clone(copy, &m_document.GetValueCreator());
+        if (copy)
+            to->SetAt(name, copy.Get());
+    }
+
+    // Makes the target dictionary hold what the draft holds.
+    void CommitInto(Quillon::AutoTypified::IResourceDict* target)
+    {
+        Quillon::CPdfDictionary* into = DictionaryOf(target);
+        TSL_CHECK_INTERNAL(into != nullptr);
+        Quillon::CPdfDictionary& draft = *DictionaryOf(m_draft.Get());
+        // Sub-dictionaries held by reference are written in place.
+        Tsl::CArray<Tsl::CString> keys;
+        for (std::int32_t i = 0; i < into->GetCount(); ++i) {
+            Tsl::CString key;
+            into->GetKeyAt(key, i);
+            keys.Add(key);
+        }
+        for (const Tsl::CString& key : keys) {
+            Quillon::CPdfValue* stored = into->Lookup(key);
+            Quillon::CPdfValue* wanted = draft.Lookup(key);
+            if (!wanted) {
+                into->RemoveKey(key);
+                continue;
+            }
+            if (stored && stored->GetType() == Quillon::PdfValueObjRef &&
+                wanted->GetType() == Quillon::PdfValueDictionary) {
+                if (Quillon::CPdfDictionary* shared = stored->GetResolvedDictionary(&m_document)) {
+                    shared->RemoveAll();
+                    CopyEntries(*wanted->AsDictionary(), *shared);
+                    m_document.NoteDictionaryEdit(shared->Quillon::CObjectUniqueId::Get());
+                    draft.RemoveKey(key);
+                    continue;
+                }
+            }
+        }
+        for (std::int32_t i = 0; i < draft.GetCount(); ++i) {
+            Tsl::CString key;
+            draft.GetKeyAt(key, i);
+            into->SetAt(key, draft.GetValueAt(i));
+        }
+        m_document.NoteDictionaryEdit(into->Quillon::CObjectUniqueId::Get());
+    }
+
+private:
+    static void CopyEntries(const Quillon::CPdfDictionary& from, Quillon::CPdfDictionary& to)
+    {
+        for (std::int32_t i = 0; i < from.GetCount(); ++i) {
+            Tsl::CString key;
+            from.GetKeyAt(key, i);
+            to.SetAt(key, from.GetValueAt(i));
+        }
+    }
+
+    Quillon::CDocument& m_document;
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_draft;
+};
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CContentTransformerImpl::CContentTransformerImpl()
+    : m_targetContent(Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName)),
+      m_nameCreator(Tsl::CreateObject<Quillon::IPdfResourceNameCreator>(Quillon::ResourceNameCreatorClassName))
+{
+    TSL_CHECK_INTERNAL(m_targetContent && m_nameCreator);
+}
+
+CContentTransformerImpl::~CContentTransformerImpl() = default;
+
+Quillon::CPdfDocument* CContentTransformerImpl::GetDocument()
+{
+    Quillon::CPdfDocument* document = m_sourceContent ? m_sourceContent->GetDocument() : nullptr;
+    TSL_CHECK_INTERNAL(document != nullptr);
+    return document;
+}
+
+// ---------------------------------------------------------------------------
+// The transformations
+
+Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformContent(IContent* content,
+                                                                      Quillon::AutoTypified::IResourceDict* resources)
+{
+    TSL_CHECK_INTERNAL(content != nullptr);
+    return TransformRange(content, 0, content->GetSize(), resources);
+}
+
+Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformRange(IContent* content, std::int32_t first,
+                                                                    std::int32_t end,
+                                                                    Quillon::AutoTypified::IResourceDict* resources)
+{
+    TSL_CHECK_INTERNAL(content != nullptr && resources != nullptr && !m_used);
+    // A transformation that failed half-way leaves its records behind: the
+    // object is spent from the start.
+    m_used = true;
+    m_sourceContent = Tsl::CPtr<IContent>(content);
+    m_resources = Tsl::CPtr<Quillon::AutoTypified::IResourceDict>(resources);
+    m_nameCreator->SetResources(resources);
+    resources->RemoveProcSet();
+    resources->AppendProcSet(Quillon::ResourceDictProcSet_PDF);
+    resources->AppendProcSet(Quillon::ResourceDictProcSet_Text);
+    resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageC);
+    resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageB);
+    TransformItems(first, end);
+    return m_targetContent;
+}
+
+namespace {
+
+// The resources a page holds itself or inherits up its page tree.
+Tsl::CPtr<Quillon::AutoTypified::IResourceDict> FindPageResources(Quillon::AutoTypified::IPageObject& page)
+{
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page.GetResources();
+    std::int32_t depth = 0;
+    for (auto node = page.GetParent(); node && !resources && depth < 1024; node = node->GetParent(), ++depth)
+        resources = node->GetResources();
+    return resources;
+}
+
+// What the new content needs from the resources it replaces: the forms
+// that form items name and the property lists that marked content names.
+void CarryOverNamedResources(IContent& content, Quillon::AutoTypified::IResourceDict* old, CResourcesDraft& draft)
+{
+    if (!old)
+        return;
+    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+        IContentItem* item = content.GetAt(i);
+        if (!item)
+            continue;
+        if (item->GetType() == ContentItemKind_Form)
+            draft.CarryOver(old, "XObject", item->AsForm()->GetFormName());
+        if (IMarkedContentItems* marked = item->GetMarkedContentItems()) {
+            for (std::int32_t j = 0; j < marked->GetSize(); ++j) {
+                IMarkedContentItem* entry = marked->GetAt(j);
+                Tsl::CPtr<Quillon::IPdfValue> properties = entry ? entry->GetProperties() : nullptr;
+                auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get());
+                if (name)
+                    draft.CarryOver(old, "Properties", name->GetName());
+            }
+        }
+    }
+}
+
+} // namespace
+
+void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IPageObject> page,
+                                          bool replaceResources)
+{
+    TSL_CHECK_INTERNAL(content != nullptr && page);
+    Quillon::CDocument* base = page->GetDocument();
+    TSL_CHECK_INTERNAL(base != nullptr);
+    Quillon::CPdfDocument* document = PdfDocumentOf(base);
+
+    // Everything is built first; the page changes only at the end.
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = FindPageResources(*page);
+    CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
+    if (replaceResources)
+        CarryOverNamedResources(*content, existing.Get(), draft);
+    Tsl::CPtr<Quillon::IContent> built = TransformContent(content, draft.Get());
+    Tsl::CPtr<Quillon::IContentWriter> writer =
+        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    TSL_CHECK_INTERNAL(writer);
+    writer->SetContent(built.Get());
+    writer->SetDocument(document);
+    writer->SetAdaptivePrecision(m_adaptivePrecision);
+    Quillon::CByteArray bytes;
+    writer->WriteToBytes(bytes);
+
+    if (replaceResources)
+        page->SetResources(nullptr);
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page->GetOrCreateResources(true);
+    TSL_CHECK_INTERNAL(resources);
+    draft.CommitInto(resources.Get());
+    const std::int32_t structParents = content->GetStructParents();
+    if (structParents == -1)
+        page->RemoveStructParents();
+    else
+        page->SetStructParents(structParents);
+    content->SetStructurePage(page);
+    page->RemoveContents();
+    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream =
+        page->InsertNewContentsAt(page->GetContentsCount());
+    auto* data = stream ? dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
+    TSL_CHECK_INTERNAL(data != nullptr);
+    data->ReplaceDecodedData(bytes);
+}
+
+void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
+                                          bool replaceResources)
+{
+    TSL_CHECK_INTERNAL(content != nullptr);
+    TransformToForm(content, 0, content->GetSize(), true, std::move(form), replaceResources);
+}
+
+void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t first, std::int32_t end,
+                                              bool updateStructParent,
+                                              Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
+                                              bool replaceResources)
+{
+    TSL_CHECK_INTERNAL(content != nullptr && form);
+    Quillon::CDocument* base = form->GetDocument();
+    TSL_CHECK_INTERNAL(base != nullptr);
+    Quillon::CPdfDocument* document = PdfDocumentOf(base);
+    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = form->GetStream();
+    TSL_CHECK_INTERNAL(stream);
+
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = form->GetResources();
+    CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
+    if (replaceResources)
+        CarryOverNamedResources(*content, existing.Get(), draft);
+    Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get());
+    Tsl::CPtr<Quillon::IContentWriter> writer =
+        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    TSL_CHECK_INTERNAL(writer);
+    writer->SetContent(built.Get());
+    writer->SetAdaptivePrecision(m_adaptivePrecision);
+    writer->SetDocument(document);
+    Quillon::CByteArray bytes;
+    writer->WriteToBytes(bytes);
+
+    if (replaceResources)
+        form->RemoveResources();
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = form->GetOrCreateResources(true);
+    TSL_CHECK_INTERNAL(resources);
+    draft.CommitInto(resources.Get());
+    if (updateStructParent) {
+        const std::int32_t structParents = content->GetStructParents();
+        if (structParents == -1)
+            form->RemoveStructParent();
+        else
+            form->SetStructParent(structParents);
+    }
+    auto* data = dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream());
+    TSL_CHECK_INTERNAL(data != nullptr);
+    data->ReplaceDecodedData(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The item loop
+
+void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t end)
+{
+    TSL_CHECK_INTERNAL(m_sourceContent);
+    TSL_CHECK_INTERNAL(first >= 0 && end >= first && end <= m_sourceContent->GetSize());
+    // Every font made for new text gets its dictionary, so that it can be
+    // named.
+    GetDocument()->GetFontStorage()->WriteCreatedFonts();
+    for (std::int32_t i = first; i < end; ++i) {
+        IContentItem* item = m_sourceContent->GetAt(i);
+        TSL_CHECK_INTERNAL(item != nullptr);
+        const std::int32_t kind = item->GetType();
+        if (kind == ContentItemKind_Placeholder)
+            continue;
+        if (kind == ContentItemKind_TextRun)
+            item->AsTextRun()->NormalizeMatrix();
+        LoadItemState(item);
+        m_itemIsText = kind == ContentItemKind_TextRun;
+        SyncClipStack(m_itemState);
+        RecordTextClip(item);
+        EmitStateChanges(item->GetMarkedContentItems());
+        const bool compatibility = item->IsInCompatibilitySection();
+        if (compatibility)
+            m_targetContent->OpenCompatibilitySection();
+        switch (kind) {
+        case ContentItemKind_TextRun:
+            WriteTextRun(item->AsTextRun());
+            break;
+        case ContentItemKind_Picture:
+            WritePicture(item->AsPicture());
+            break;
+        case ContentItemKind_InlinePicture:
+            WriteInlinePicture(item->AsInlinePicture());
+            break;
+        case ContentItemKind_VectorGraphics:
+            WriteVectorGraphicsItem(item->AsVectorGraphics());
+            break;
+        case ContentItemKind_Shading:
+            WriteShading(item->AsShading());
+            break;
+        case ContentItemKind_Form:
+            WriteForm(item->AsForm());
+            break;
+        case ContentItemKind_Group:
+            i += WriteGroup(i);
+            break;
+        case ContentItemKind_Watermark:
+            WriteWatermark(item->AsWatermark());
+            break;
+        default:
+            TSL_INTERNAL_ERROR();
+        }
+        if (compatibility)
+            m_targetContent->CloseCompatibilitySection();
+        if (kind == ContentItemKind_TextRun) {
+            m_textRunWritten = true;
+            Quillon::ITextContent* text = GetOpenTextObject();
+            m_textObjectSizeAfterLastRun = text ? text->GetSize() : 0;
+            PdfFonts::IPdfFont* font = item->AsTextRun()->GetFont();
+            PdfFonts::IPdfFontMetrics* metrics = font ? font->GetMetrics() : nullptr;
+            m_lastRunVertical = metrics && metrics->IsVertical();
+        }
+        m_targetSizeAfterLastItem = m_targetContent->GetSize();
+    }
+    CloseMarkedContent(false);
+    // The wrapping pairs the first q with the last Q: a content that merely
+    // starts with a q and ends with a Q of its own is not wrapped.
+    if (m_sourceContent->GetWrapInGraphicsState()) {
+        m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(), 0);
+        m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text objects
+
+Quillon::ITextContent* CContentTransformerImpl::GetOpenTextObject()
+{
+    const std::int32_t size = m_targetContent->GetSize();
+    if (size == 0)
+        return nullptr;
+    Quillon::IContentItem* last = m_targetContent->GetAt(size - 1);
+    if (!last || last->GetType() != Quillon::ContentTextObject)
+        return nullptr;
+    auto* text = dynamic_cast<Quillon::ITextContent*>(last);
+    // A text object whose glyphs make a clip ends there.
+    if (text == m_sealedTextObject)
+        return nullptr;
+    return text;
+}
+
+Quillon::ITextContent* CContentTransformerImpl::GetOrOpenTextObject()
+{
+    if (Quillon::ITextContent* open = GetOpenTextObject())
+        return open;
+    Quillon::ITextContent* text = m_targetContent->AddTextContent();
+    TSL_CHECK_INTERNAL(text != nullptr);
+    m_stateInEffect.TextMatrix = IdentityMatrix;
+    m_stateInEffect.TextLineMatrix = IdentityMatrix;
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Clip levels
+
+void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState)
+{
+    SettlePendingTextClip(itemState);
+    IClipRegion* region = itemState.ClipRegion.Get();
+    const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
+    const std::size_t n = std::min(m_clipLevels.size(), regionSize);
+    std::size_t keep = 0;
+    while (keep < n && m_clipLevels[keep].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(keep)), ClipTolerance))
+        ++keep;
+    CloseClipLevels(keep);
+    if (keep < regionSize)
+        OpenClipLevels(keep, region);
+}
+
+void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
+{
+    while (m_clipLevels.size() > keep) {
+        CClipLevel& level = m_clipLevels.back();
+        SyncMarkedContent(level.markedContent.Get());
+        m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(),
+                                  level.startIndex);
+        m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
+        // The text matrices follow the text written, which the Q does not
+        // restore: the next text opens a new text object anyway.
+        m_stateInEffect = level.savedState;
+        m_clipLevels.pop_back();
+    }
+}
+
+void CContentTransformerImpl::RecordTextClip(IContentItem* item)
+{
+    if (!item || item->GetType() != ContentItemKind_TextRun)
+        return;
+    ITextRun* run = item->AsTextRun();
+    if (!IsClippingMode(run->GetRenderingMode()))
+        return;
+    Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
+    Quillon::ITextContent* text = GetOrOpenTextObject();
+    CTextClipRecord record;
+    record.run = Tsl::CPtr<ITextRun>(run);
+    record.state = m_stateInEffect;
+    record.markedContent = open->Clone();
+    record.textObject = text;
+    m_pendingTextClip.push_back(std::move(record));
+}
+
+void CContentTransformerImpl::SettlePendingTextClip(const CGraphicState& itemState)
+{
+    if (m_pendingTextClip.empty())
+        return;
+    IClipRegion* region = itemState.ClipRegion.Get();
+    const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
+    if (m_clipLevels.size() == regionSize && m_itemIsText && IsClippingMode(itemState.TextRenderingMode))
+        return;
+    Tsl::CPtr<ITextClipPath> clip = Tsl::CreateObject<ITextClipPath>(TextClipPathClassName);
+    Tsl::CPtr<ITextRunsContainer> runs = Tsl::CreateObject<ITextRunsContainer>(TextRunsContainerClassName);
+    TSL_CHECK_INTERNAL(clip && runs);
+    for (const CTextClipRecord& record : m_pendingTextClip)
+        runs->Add(record.run.Get(), record.markedContent.Get());
+    clip->SetTextRuns(runs.Get());
+    const CTextClipRecord& firstRecord = m_pendingTextClip.front();
+    const std::int32_t start = m_targetContent->Find(firstRecord.textObject);
+    TSL_CHECK_INTERNAL(start >= 0);
+    CClipLevel level;
+    level.clipPath = clip->Clone();
+    level.startIndex = start;
+    level.savedState = firstRecord.state;
+    level.markedContent = firstRecord.markedContent->Clone();
+    // The clip takes effect at the end of the text object: whatever follows
+    // is drawn in a new one.
+    m_sealedTextObject = m_pendingTextClip.back().textObject;
+    m_clipLevels.push_back(std::move(level));
+    m_pendingTextClip.clear();
+}
+
+void CContentTransformerImpl::OpenClipLevels(std::size_t from, IClipRegion* region)
+{
+    TSL_CHECK_INTERNAL(region != nullptr && m_clipLevels.size() == from);
+    for (std::int32_t i = static_cast<std::int32_t>(from); i < region->GetSize(); ++i) {
+        IClipPath* clip = region->GetAt(i);
+        TSL_CHECK_INTERNAL(clip != nullptr);
+        Tsl::CPtr<IMarkedContentItems> own;
+        if (clip->GetType() == ClipPathGraphics) {
+            IMarkedContentItems* marked = clip->AsGraphicsClipPath()->GetMarkedContentItems();
+            own = marked ? marked->Clone()
+                         : Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        } else if (clip->GetType() == ClipPathText) {
+            ITextRunsContainer* runs = clip->AsTextClipPath()->GetTextRuns();
+            TSL_CHECK_INTERNAL(runs != nullptr && runs->GetSize() > 0);
+            IMarkedContentItems* marked = runs->GetMarkedContentItemsAt(0);
+            own = marked ? marked->Clone()
+                         : Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        } else {
+            TSL_INTERNAL_ERROR();
+        }
+        TSL_CHECK_INTERNAL(own);
+        CloseMarkedContentDownTo(static_cast<std::size_t>(CommonMarkedContentPrefix(own.Get())));
+        Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
+        CClipLevel level;
+        level.clipPath = clip->Clone();
+        level.startIndex = m_targetContent->GetSize();
+        level.savedState = m_stateInEffect;
+        level.markedContent = open->Clone();
+        m_clipLevels.push_back(std::move(level));
+        SyncMarkedContent(own.Get());
+        if (clip->GetType() == ClipPathGraphics) {
+            // The clip only clips: a path that also painted ("re W f") was
+            // painted by its own item, under the clip before it.
+            IGraphicsClipPath* graphics = clip->AsGraphicsClipPath();
+            Quillon::IPathConstruction* path = graphics->GetPath();
+            TSL_CHECK_INTERNAL(path != nullptr);
+            if (path->GetPaintingOperator() != Quillon::PaintNone) {
+                Tsl::CPtr<IClipPath> copy = clip->Clone();
+                IGraphicsClipPath* unpainted = copy->AsGraphicsClipPath();
+                Tsl::CPtr<Quillon::IPathConstruction> pathCopy = path->Clone();
+                pathCopy->SetPaintingOperator(Quillon::PaintNone);
+                unpainted->SetPath(pathCopy.Get());
+                WriteVectorGraphics(unpainted);
+            } else {
+                WriteVectorGraphics(graphics);
+            }
+        } else {
+            WriteTextClip(clip->AsTextClipPath());
+        }
+    }
+}
+
+void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
+{
+    TSL_CHECK_INTERNAL(clipPath != nullptr);
+    ITextRunsContainer* runs = clipPath->GetTextRuns();
+    TSL_CHECK_INTERNAL(runs != nullptr);
+    // The glyphs go into a text object of their own, whose end sets the clip.
+    if (Quillon::ITextContent* open = GetOpenTextObject())
+        m_sealedTextObject = open;
+    const bool wasText = m_itemIsText;
+    const CGraphicState savedItemState = m_itemState;
+    for (std::int32_t i = 0; i < runs->GetSize(); ++i) {
+        ITextRun* run = runs->GetAt(i);
+        TSL_CHECK_INTERNAL(run != nullptr);
+        m_itemIsText = true;
+        LoadItemState(run);
+        // The glyphs only clip here: the run painted where it was first
+        // written. The clip in effect for them is the levels below this one.
+        m_itemState.TextRenderingMode = 7;
+        EmitStateChanges(runs->GetMarkedContentItemsAt(i));
+        WriteTextRun(run);
+    }
+    m_itemIsText = wasText;
+    m_itemState = savedItemState;
+    if (Quillon::ITextContent* text = GetOpenTextObject())
+        m_sealedTextObject = text;
+}
+
+// ---------------------------------------------------------------------------
+// Marked content
+
+Tsl::CPtr<IMarkedContentItems> CContentTransformerImpl::CaptureOpenMarkedContent()
+{
+    const std::int32_t size = m_targetContent->GetSize();
+    if (size > 0 && !GetOpenTextObject())
+        CloseMarkedContent(true);
+    Tsl::CPtr<IMarkedContentItems> captured = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+    TSL_CHECK_INTERNAL(captured);
+    for (const COpenMarkedContent& entry : m_openMarkedContent)
+        captured->Add(entry.item->Clone());
+    return captured;
+}
+
+std::int32_t CContentTransformerImpl::CommonMarkedContentPrefix(IMarkedContentItems* wanted)
+{
+    TSL_CHECK_INTERNAL(wanted != nullptr);
+    CaptureOpenMarkedContent();
+    const std::int32_t n = std::min(static_cast<std::int32_t>(m_openMarkedContent.size()), wanted->GetSize());
+    std::int32_t prefix = 0;
+    while (prefix < n && m_openMarkedContent[static_cast<std::size_t>(prefix)].item->IsEqual(wanted->GetAt(prefix)))
+        ++prefix;
+    return prefix;
+}
+
+void CContentTransformerImpl::CloseMarkedContentDownTo(std::size_t count)
+{
+    while (m_openMarkedContent.size() > count) {
+        COpenMarkedContent& entry = m_openMarkedContent.back();
+        if (entry.textObject)
+            entry.textObject->CloseMarkedContentSequence();
+        else
+            m_targetContent->CloseMarkedContentSequence();
+        m_openMarkedContent.pop_back();
+    }
+}
+
+void CContentTransformerImpl::SyncMarkedContent(IMarkedContentItems* wanted)
+{
+    TSL_CHECK_INTERNAL(wanted != nullptr);
+    const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
+    CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
+    OpenMarkedContentFrom(wanted, prefix);
+}
+
+void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first)
+{
+    TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
+    Quillon::ITextContent* text = GetOpenTextObject();
+    for (std::int32_t i = first; i < wanted->GetSize(); ++i) {
+        IMarkedContentItem* item = wanted->GetAt(i);
+        TSL_CHECK_INTERNAL(item != nullptr);
+        Tsl::CPtr<Quillon::IPdfValue> properties = item->GetProperties();
+        const Tsl::CString tag = item->GetTag();
+        if (item->IsPoint()) {
+            if (text)
+                text->AddMarkedContentPoint(tag, properties.Get());
+            else
+                m_targetContent->AddMarkedContentPoint(tag, properties.Get());
+            continue;
+        }
+        if (text)
+            text->OpenMarkedContentSequence(tag, properties.Get());
+        else
+            m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
+        COpenMarkedContent entry;
+        entry.item = item->Clone();
+        entry.textObject = text;
+        m_openMarkedContent.push_back(std::move(entry));
+    }
+}
+
+void CContentTransformerImpl::CloseMarkedContent(bool stopAtContentLevel)
+{
+    while (!m_openMarkedContent.empty()) {
+        COpenMarkedContent& entry = m_openMarkedContent.back();
+        if (entry.textObject) {
+            entry.textObject->CloseMarkedContentSequence();
+        } else {
+            if (stopAtContentLevel)
+                return;
+            m_targetContent->CloseMarkedContentSequence();
+        }
+        m_openMarkedContent.pop_back();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterContentTransformerClass(Tsl::CRegistrationType type)
+{
+    Tsl::RegisterClass<CContentTransformerImpl>(ContentTransformerClassName, type);
+}
+
+} // namespace HighlevelContent

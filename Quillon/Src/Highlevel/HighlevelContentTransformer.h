@@ -1,0 +1,183 @@
+// The content transformer (see Quillon/HighlevelTransformer.h): writes the
+// items of a high-level content into a new low-level content, one after the
+// other, bringing clipping, marked content and the graphics state of the
+// stream up to each item's own state first.
+//
+// The class is defined in several files: the core and the clip and
+// marked-content synchronisation in HighlevelContentTransformer.cpp, the item
+// writers in TransformerItemWriters.cpp, the graphics-state emission in
+// TransformerStateEmission.cpp and the text run writer in
+// TransformerTextRunWriter.cpp.
+#pragma once
+
+#include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Quillon/HighlevelTransformer.h"
+#include "Tsl/Registry.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace Quillon::AutoTypified {
+class IResourceDict;
+} // namespace Quillon::AutoTypified
+
+namespace HighlevelContent {
+
+class IColor;
+class IColorSpace;
+
+class CContentTransformerImpl : public IContentTransformer {
+public:
+    CContentTransformerImpl();
+    ~CContentTransformerImpl() override;
+
+    std::int32_t GetTextMode() override { return m_textMode; }
+    void SetTextMode(std::int32_t mode) override { m_textMode = mode; }
+    bool GetAdaptivePrecision() override { return m_adaptivePrecision; }
+    void SetAdaptivePrecision(bool adaptive) override { m_adaptivePrecision = adaptive; }
+    void WriteToPage(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IPageObject> page,
+                     bool replaceResources) override;
+    void WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
+                     bool replaceResources) override;
+
+    // Builds the low-level content of every item of the content, storing the
+    // resources it names in the given dictionary; writes no stream.
+    virtual Tsl::CPtr<Quillon::IContent> TransformContent(IContent* content,
+                                                          Quillon::AutoTypified::IResourceDict* resources);
+
+    // The core: the items [first, end) of the content into the target
+    // content, which is returned.
+    Tsl::CPtr<Quillon::IContent> TransformRange(IContent* content, std::int32_t first, std::int32_t end,
+                                                Quillon::AutoTypified::IResourceDict* resources);
+    // Writes the items [first, end) as the form's stream; the group writer
+    // uses it for a group's members.
+    void TransformToForm(IContent* content, std::int32_t first, std::int32_t end, bool updateStructParent,
+                         Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form, bool replaceResources);
+    // The item loop.
+    void TransformItems(std::int32_t first, std::int32_t end);
+
+    // --- Clip and marked-content synchronisation ---
+
+    // Brings the clip levels to the state's clip region.
+    void SyncClipStack(const CGraphicState& itemState);
+    // Records a text run shown in a clipping mode (4 to 7) as pending text
+    // clip; other items are passed over.
+    void RecordTextClip(IContentItem* item);
+    // Brings the open marked content to the wanted stack (null is an
+    // internal error).
+    void SyncMarkedContent(IMarkedContentItems* wanted);
+    // Closes open sequences from the innermost; with stopAtContentLevel only
+    // those opened inside a text object.
+    void CloseMarkedContent(bool stopAtContentLevel);
+    // The target content's last item when it is a text object, else null.
+    Quillon::ITextContent* GetOpenTextObject();
+    // The open text object, a new one (BT .. ET) when none is open; the state
+    // in effect then has the identity as text and text line matrix.
+    Quillon::ITextContent* GetOrOpenTextObject();
+
+    // --- Item writers ---
+    void WritePicture(IPictureItem* picture);
+    void WriteInlinePicture(IInlinePictureItem* picture);
+    void WriteVectorGraphicsItem(IVectorGraphicsItem* item);
+    void WriteShading(IShadingItem* shading);
+    void WriteForm(IFormItem* form);
+    void WriteWatermark(IWatermarkItem* watermark);
+    // The group item at the index; gives the number of its members, which
+    // follow it.
+    std::int32_t WriteGroup(std::int32_t index);
+    // The path of a graphics clip path, at the matrix it was defined at.
+    void WriteVectorGraphics(IGraphicsClipPath* clipPath);
+
+    // --- Graphics-state emission ---
+    void LoadItemState(IContentItem* item);
+    // The colour as a colour-space name and a colour value of a record.
+    void LoadColor(IColor* color, CStateColor& target);
+    void EmitStateChanges(IMarkedContentItems* markedContent);
+    void EmitConcatenateMatrix(std::uint64_t mask);
+    void EmitGeneralState(std::uint64_t mask);
+    void EmitColor(const Tsl::CString& colorSpaceName, const CColorValue& value, bool stroke);
+    void EmitExtGState(std::uint64_t mask);
+    void EmitTextState(std::uint64_t mask);
+
+    // --- Text run writer ---
+    void WriteTextRun(ITextRun* run);
+    void SetTextMatrix(const Quillon::CPdfMatrix& matrix);
+    // Gives the delta applied: 0 when it is below the text mode's threshold.
+    double AddAdjustment(double delta);
+    void AdvanceTextMatrix(const Quillon::CPdfPoint& vector, double delta, bool vertical);
+    bool CanContinueString(ITextRun* run, double& offset);
+    Quillon::ITextContentString* GetCurrentString();
+    Quillon::ITextContentString* NewString();
+    // True when the linear parts are equal within 1e-6; then B =
+    // translate(tx, ty) x A.
+    static bool TranslationBetween(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& b, double& tx,
+                                   double& ty);
+
+protected:
+    // One clip path in effect in the target content.
+    struct CClipLevel {
+        Tsl::CPtr<IClipPath> clipPath;
+        // Where the level's q goes when it closes.
+        std::int32_t startIndex = 0;
+        // The state in effect when the level opened.
+        CGraphicState savedState;
+        // The sequences open when the level opened.
+        Tsl::CPtr<IMarkedContentItems> markedContent;
+    };
+    // A text run in a clipping mode written but not yet made a clip level.
+    struct CTextClipRecord {
+        Tsl::CPtr<ITextRun> run;
+        CGraphicState state;
+        Tsl::CPtr<IMarkedContentItems> markedContent;
+        Quillon::ITextContent* textObject = nullptr;
+    };
+    // One sequence open in the target content, and the text object its BDC
+    // or BMC went into (null: the content itself).
+    struct COpenMarkedContent {
+        Tsl::CPtr<IMarkedContentItem> item;
+        Quillon::ITextContent* textObject = nullptr;
+    };
+
+    // Clip and marked-content helpers.
+    void SettlePendingTextClip(const CGraphicState& itemState);
+    void CloseClipLevels(std::size_t keep);
+    void OpenClipLevels(std::size_t from, IClipRegion* region);
+    void WriteTextClip(ITextClipPath* clipPath);
+    Tsl::CPtr<IMarkedContentItems> CaptureOpenMarkedContent();
+    std::int32_t CommonMarkedContentPrefix(IMarkedContentItems* wanted);
+    void CloseMarkedContentDownTo(std::size_t count);
+    void OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first);
+    Quillon::CPdfDocument* GetDocument();
+
+    // The fields, in this order.
+    std::int32_t m_textMode = 1;
+    bool m_adaptivePrecision = false;
+    bool m_used = false;
+    Tsl::CPtr<IContent> m_sourceContent;
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;
+    Tsl::CPtr<Quillon::IContent> m_targetContent;
+    CGraphicState m_stateInEffect;
+    CGraphicState m_itemState;
+    Tsl::CPtr<Quillon::IPdfResourceNameCreator> m_nameCreator;
+    bool m_itemIsText = false;
+    bool m_textRunWritten = false;
+    std::int32_t m_targetSizeAfterLastItem = 0;
+    std::int32_t m_textObjectSizeAfterLastRun = 0;
+    bool m_lastRunVertical = false;
+    std::vector<CTextClipRecord> m_pendingTextClip;
+    std::vector<CClipLevel> m_clipLevels;
+    std::vector<COpenMarkedContent> m_openMarkedContent;
+    std::unordered_map<IColorSpace*, Tsl::CString> m_colorSpaceNames;
+    // A text object whose glyphs set a clip: it ends where it is, and text
+    // that follows goes into a new one.
+    Quillon::ITextContent* m_sealedTextObject = nullptr;
+};
+
+void RegisterContentTransformerClass(Tsl::CRegistrationType type);
+
+} // namespace HighlevelContent
