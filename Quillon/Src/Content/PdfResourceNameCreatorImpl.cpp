@@ -154,15 +154,20 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
     AutoTypified::CTypifiedItem& resources = Resources();
     Tsl::CPtr<CPdfValue> mapValue = resources.ResolveKey(Kinds[kind].subdictionary);
     const CPdfDictionary* entries = ContentValues::Dictionary(mapValue);
+    // An object the resources already hold keeps the name they give it.
+    for (std::int32_t i = 0; entries && i < entries->GetCount(); ++i) {
+        const CPdfValue* held = entries->GetValueAt(i);
+        if (held && held->IsEqual(value)) {
+            Tsl::CString name;
+            entries->GetKeyAt(name, i);
+            return name;
+        }
+    }
     for (;;) {
         const Tsl::CString name(std::string(Kinds[kind].prefix) + std::to_string(++m_counters[kind]));
-        if (!entries || !entries->HasKey(name))
-            return name;
-        // A name the dictionary already gives to this very object is kept;
-        // one that names another object is never taken over, for the
+        // A name that another object holds is never taken over: the
         // resources may be shared with other pages or forms.
-        const CPdfValue* held = entries->Lookup(name);
-        if (held && held->IsEqual(value))
+        if (!entries || !entries->HasKey(name))
             return name;
     }
 }

@@ -49,8 +49,8 @@ private:
         PdfFonts::IPdfFont* Font;
         Tsl::CString Name;
     };
-    // The next name of the kind that the resources do not hold, or hold for
-    // this very value.
+    // The name the resources already give to this very value; else the next
+    // name of the kind that they do not hold.
     Tsl::CString FreeNameFor(std::int32_t kind, CPdfValue* value);
     // Equal objects share one name; the object is stored under it each time.
     Tsl::CString AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named, AutoTypified::ITypifiedItem* item);

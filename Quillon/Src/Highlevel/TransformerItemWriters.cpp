@@ -1,16 +1,275 @@
-// Temporary: the item writers of the transformer are not written yet.
-#include "Base/QuillonMessages.h"
+// The item writers of the content transformer: after the state step has
+// brought clipping, marked content and the graphics state to an item's needs,
+// the writer of the item's kind appends the operators that paint it.
 #include "Highlevel/HighlevelContentTransformer.h"
+
+#include "Base/QuillonMessages.h"
+#include "Highlevel/TextRunMatrix.h"
+#include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.ShadingDict.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace HighlevelContent {
 
-void CContentTransformerImpl::WritePicture(IPictureItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteInlinePicture(IInlinePictureItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteVectorGraphicsItem(IVectorGraphicsItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteShading(IShadingItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteForm(IFormItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteWatermark(IWatermarkItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::WriteVectorGraphics(IGraphicsClipPath*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
+namespace M = TextRunMath;
+
+namespace {
+
+constexpr double MatrixTolerance = 1e-6;
+
+bool IsDeviceFamily(std::int32_t family)
+{
+    return family == ColorFamily_DeviceGray || family == ColorFamily_DeviceRGB || family == ColorFamily_DeviceCMYK;
+}
+
+// A box as left, bottom, right, top.
+struct CBox {
+    double Left = 0.0;
+    double Bottom = 0.0;
+    double Right = 0.0;
+    double Top = 0.0;
+    bool Set = false;
+
+    // Only a box degenerate in both directions is empty.
+    void Add(double left, double bottom, double right, double top)
+    {
+        if (!(left < right) && !(bottom < top))
+            return;
+        if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top))
+            return;
+        if (!Set) {
+            *this = CBox{left, bottom, right, top, true};
+            return;
+        }
+        Left = std::min(Left, left);
+        Bottom = std::min(Bottom, bottom);
+        Right = std::max(Right, right);
+        Top = std::max(Top, top);
+    }
+
+    void AddQuad(const Quillon::CPdfQuadrilateral& quad)
+    {
+        const double xs[4] = {quad.P1.X, quad.P2.X, quad.P3.X, quad.P4.X};
+        const double ys[4] = {quad.P1.Y, quad.P2.Y, quad.P3.Y, quad.P4.Y};
+        Add(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4));
+    }
+};
+
+// The number of items after the group at the index that are its members,
+// the members of nested groups included.
+std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
+{
+    TSL_CHECK_INTERNAL(content != nullptr);
+    const std::int32_t size = content->GetSize();
+    TSL_CHECK_INTERNAL(index >= 0 && index < size);
+    IContentItem* item = content->GetAt(index);
+    TSL_CHECK_INTERNAL(item != nullptr && item->GetType() == ContentItemKind_Group);
+    const std::int64_t own = item->AsGroup()->GetOwnGroupId();
+    std::int32_t next = index + 1;
+    while (next < size) {
+        IContentItem* member = content->GetAt(next);
+        if (!member || member->GetGroupId() != own)
+            break;
+        if (member->GetType() == ContentItemKind_Group)
+            next += CountGroupMembers(content, next);
+        ++next;
+    }
+    return next - index - 1;
+}
+
+// The union of the members' boxes and of their clip regions' boxes.
+CBox GetMembersBox(IContent* content, std::int32_t first, std::int32_t end)
+{
+    TSL_CHECK_INTERNAL(content != nullptr && first >= 0 && first <= end && end <= content->GetSize());
+    CBox box;
+    for (std::int32_t i = first; i < end; ++i) {
+        IContentItem* member = content->GetAt(i);
+        TSL_CHECK_INTERNAL(member != nullptr);
+        IGraphicState* state = member->GetGraphicState();
+        TSL_CHECK_INTERNAL(state != nullptr);
+        IClipRegion* region = state->GetClipRegion();
+        TSL_CHECK_INTERNAL(region != nullptr);
+        box.AddQuad(member->GetBoundingQuad());
+        if (!region->IsEmpty()) {
+            Quillon::CPdfRect rect;
+            region->GetBoundingRect(rect);
+            box.Add(rect.Left, rect.Bottom, rect.Right, rect.Top);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+void CContentTransformerImpl::WritePicture(IPictureItem* picture)
+{
+    TSL_CHECK_INTERNAL(picture != nullptr);
+    Tsl::CPtr<Quillon::AutoTypified::IImageDict> image = picture->GetImage();
+    TSL_CHECK_INTERNAL(image != nullptr);
+    if (Tsl::CPtr<Quillon::AutoTypified::IColourSpace> space = image->GetColorSpace()) {
+        if (!IsDeviceFamily(static_cast<std::int32_t>(space->GetFamily()))) {
+            const Tsl::CString name = m_nameCreator->AddImageColorSpace(space.Get());
+            if (Tsl::CPtr<Quillon::AutoTypified::IColourSpace> stored = m_resources->GetColorSpaceEntry(name))
+                image->SetColorSpace(stored.Get());
+        }
+    }
+    const Tsl::CString name = m_nameCreator->AddImage(image.Get());
+    m_targetContent->AddDrawExternalObject(name);
+}
+
+void CContentTransformerImpl::WriteInlinePicture(IInlinePictureItem* picture)
+{
+    TSL_CHECK_INTERNAL(picture != nullptr);
+    Quillon::IInlineImage* source = picture->GetInlineImage();
+    TSL_CHECK_INTERNAL(source != nullptr);
+    // The item keeps its own image: the one written is a copy with the
+    // colour-space name of the target resources.
+    Tsl::CPtr<Quillon::IInlineImage> image = source->Clone();
+    TSL_CHECK_INTERNAL(image != nullptr);
+    if (Quillon::AutoTypified::IColourSpace* space = picture->GetColourSpace()) {
+        const std::int32_t family = static_cast<std::int32_t>(space->GetFamily());
+        if (IsDeviceFamily(family))
+            image->SetColourSpaceFamily(family);
+        else
+            image->SetColourSpaceName(m_nameCreator->AddImageColorSpace(space));
+    }
+    Tsl::CPtr<Quillon::IInlineImageContentItem> item =
+        Tsl::CreateObject<Quillon::IInlineImageContentItem>(Quillon::InlineImageContentItemClassName);
+    item->SetInlineImage(image.Get());
+    m_targetContent->Add(item.Get());
+}
+
+void CContentTransformerImpl::WriteVectorGraphicsItem(IVectorGraphicsItem* item)
+{
+    TSL_CHECK_INTERNAL(item != nullptr);
+    Quillon::IPathConstruction* source = item->GetPath();
+    TSL_CHECK_INTERNAL(source != nullptr);
+    Quillon::IPathConstruction* path = m_targetContent->AddPathConstruction();
+    TSL_CHECK_INTERNAL(path != nullptr);
+    path->CopyFrom(source);
+}
+
+void CContentTransformerImpl::WriteShading(IShadingItem* shading)
+{
+    TSL_CHECK_INTERNAL(shading != nullptr);
+    Quillon::AutoTypified::IShadingDict* dictionary = shading->GetShading();
+    TSL_CHECK_INTERNAL(dictionary != nullptr);
+    m_targetContent->AddShading(m_nameCreator->AddShading(dictionary));
+}
+
+void CContentTransformerImpl::WriteForm(IFormItem* form)
+{
+    TSL_CHECK_INTERNAL(form != nullptr);
+    const Tsl::CString name = form->GetFormName();
+    // The form XObject is the host's, stored in the resources under the
+    // item's name; a name the resources do not hold would paint nothing, so
+    // it is refused rather than filled with an empty XObject.
+    if (name.IsEmpty() || !m_resources->GetXObjectEntry(name))
+        Tsl::GenerateCheck(Quillon::ERR_QUILLON_INVALID_FILE, Tsl::CUnicodeString::FromAscii(name.c_str()));
+    const std::int32_t id = m_targetContent->PushGraphicsState();
+    m_targetContent->AddDrawExternalObject(name);
+    m_targetContent->PopGraphicsState(id);
+}
+
+void CContentTransformerImpl::WriteWatermark(IWatermarkItem* watermark)
+{
+    TSL_CHECK_INTERNAL(watermark != nullptr);
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = watermark->GetForm();
+    TSL_CHECK_INTERNAL(form != nullptr);
+    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    m_resources->SetXObjectEntry(name, form.Get());
+    m_targetContent->AddDrawExternalObject(name);
+}
+
+std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
+{
+    IContent* content = m_sourceContent.Get();
+    const std::int32_t count = CountGroupMembers(content, index);
+    bool onlyGroups = true;
+    for (std::int32_t i = index + 1; i <= index + count && onlyGroups; ++i)
+        onlyGroups = content->GetAt(i)->GetType() == ContentItemKind_Group;
+    if (onlyGroups)
+        return count;
+    IGroupItem* group = content->GetAt(index)->AsGroup();
+    TSL_CHECK_INTERNAL(group != nullptr);
+
+    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    m_targetContent->AddDrawExternalObject(name);
+    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(name);
+    TSL_CHECK_INTERNAL(xobject != nullptr);
+    xobject->SetSubtype(Quillon::XObjectDictSubtype_Form);
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
+    TSL_CHECK_INTERNAL(form != nullptr);
+
+    // The members' extent on the page, in the form's space (the CTM in
+    // effect, at which the form is painted).
+    const CBox box = GetMembersBox(content, index + 1, index + 1 + count);
+    Quillon::CPdfMatrix inverse;
+    TSL_CHECK_INTERNAL(M::Invert(m_stateInEffect.Matrix, inverse));
+    CBox formBox;
+    if (box.Set) {
+        const Quillon::CPdfPoint corners[4] = {
+            M::Apply(inverse, box.Left, box.Bottom), M::Apply(inverse, box.Right, box.Bottom),
+            M::Apply(inverse, box.Right, box.Top), M::Apply(inverse, box.Left, box.Top)};
+        formBox = CBox{corners[0].X, corners[0].Y, corners[0].X, corners[0].Y, true};
+        for (const Quillon::CPdfPoint& corner : corners) {
+            formBox.Left = std::min(formBox.Left, corner.X);
+            formBox.Bottom = std::min(formBox.Bottom, corner.Y);
+            formBox.Right = std::max(formBox.Right, corner.X);
+            formBox.Top = std::max(formBox.Top, corner.Y);
+        }
+    }
+    Quillon::CPdfRect rect;
+    rect.Left = formBox.Left;
+    rect.Top = formBox.Top;
+    rect.Right = formBox.Right;
+    rect.Bottom = formBox.Bottom;
+    form->SetBBox(rect);
+    form->SetGroup(group->GetGroupAttributes());
+
+    Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
+    nested->m_stateInEffect.Matrix = m_stateInEffect.Matrix;
+    nested->m_stateInEffect.ClipRegion = m_stateInEffect.ClipRegion;
+    nested->m_stateInEffect.StrokeAdjustment = m_stateInEffect.StrokeAdjustment;
+    nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
+    return count;
+}
+
+void CContentTransformerImpl::WriteVectorGraphics(IGraphicsClipPath* clipPath)
+{
+    TSL_CHECK_INTERNAL(clipPath != nullptr);
+    Quillon::IPathConstruction* source = clipPath->GetPath();
+    TSL_CHECK_INTERNAL(source != nullptr);
+    const Quillon::CPdfMatrix matrix = M::FromArray(clipPath->GetMatrix());
+    const Quillon::CPdfMatrix& ctm = m_stateInEffect.Matrix;
+    const bool moved = !M::NearlyEqual(matrix, ctm, MatrixTolerance);
+    Quillon::CPdfMatrix inverseCtm, inverseMatrix;
+    if (moved) {
+        TSL_CHECK_INTERNAL(M::Invert(ctm, inverseCtm));
+        if (!M::Invert(matrix, inverseMatrix)) {
+            // A clip set under a flat matrix leaves no area: the same clip is
+            // an empty rectangle, written without leaving the CTM in effect.
+            Quillon::IPathConstruction* empty = m_targetContent->AddPathConstruction();
+            TSL_CHECK_INTERNAL(empty != nullptr);
+            empty->AddRectangle(0.0, 0.0, 0.0, 0.0);
+            empty->ClipNonZero();
+            empty->SetPaintingOperator(Quillon::PaintNone);
+            return;
+        }
+        m_targetContent->AddConcatenateMatrix(M::Multiply(matrix, inverseCtm));
+    }
+    Quillon::IPathConstruction* path = m_targetContent->AddPathConstruction();
+    TSL_CHECK_INTERNAL(path != nullptr);
+    path->CopyFrom(source);
+    if (moved)
+        m_targetContent->AddConcatenateMatrix(M::Multiply(ctm, inverseMatrix));
+}
 
 } // namespace HighlevelContent

@@ -1,16 +1,416 @@
-// Temporary: the graphics-state emission of the transformer is not written yet.
-#include "Base/QuillonMessages.h"
+// The graphics-state emission of the content transformer: the item state is
+// loaded from an item, compared with the state in effect at the end of the
+// target content, and exactly the operators that differ are written.
 #include "Highlevel/HighlevelContentTransformer.h"
+
+#include "Colour/ColorSpaceStorage.h"
+#include "Fonts/PdfFont.h"
+#include "Highlevel/TextRenderer.h"
+#include "Highlevel/TextRunMatrix.h"
+#include "Quillon/HighlevelColors.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Typified.GraphicsStateParameterDict.h"
+#include "Typified.PatternDict.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.SoftMaskDict.h"
+#include "Typified.Type1FormDict.h"
+
+#include <cmath>
 
 namespace HighlevelContent {
 
-void CContentTransformerImpl::LoadItemState(IContentItem*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::LoadColor(IColor*, CStateColor&) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems*) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitGeneralState(std::uint64_t) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitColor(const Tsl::CString&, const CColorValue&, bool) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitExtGState(std::uint64_t) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
-void CContentTransformerImpl::EmitTextState(std::uint64_t) { Tsl::GenerateCheck(Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED); }
+namespace M = TextRunMath;
+
+namespace {
+
+constexpr double StateTolerance = 1e-6;
+
+constexpr std::uint64_t GeneralStateBits = StateDiffStrokeColorSpace | StateDiffFillColorSpace | StateDiffStrokeColor |
+                                           StateDiffFillColor | StateDiffLineWidth | StateDiffLineCap |
+                                           StateDiffLineJoin | StateDiffMiterLimit | StateDiffDash |
+                                           StateDiffRenderingIntent | StateDiffFlatness;
+
+// Flatness is written with i by the general group: a change of flatness
+// alone makes no ExtGState.
+constexpr std::uint64_t ExtGStateBits = StateDiffTextKnockout | StateDiffStrokeAdjustment | StateDiffBlendMode |
+                                        StateDiffSoftMask | StateDiffStrokeAlpha | StateDiffFillAlpha |
+                                        StateDiffAlphaIsShape | StateDiffStrokeOverprint | StateDiffFillOverprint |
+                                        StateDiffOverprintMode | StateDiffSmoothness;
+
+constexpr std::uint64_t TextStateBits = StateDiffCharSpacing | StateDiffWordSpacing | StateDiffHorizontalScaling |
+                                        StateDiffLeading | StateDiffFontName | StateDiffFontSize |
+                                        StateDiffTextRenderingMode | StateDiffTextRise | 0x200000;
+
+constexpr char DeviceGrayName[] = "DeviceGray";
+constexpr char DeviceRGBName[] = "DeviceRGB";
+constexpr char DeviceCMYKName[] = "DeviceCMYK";
+constexpr char PatternName[] = "Pattern";
+
+// The text fields of a record that only text runs set.
+void CopyTextFields(const CGraphicState& from, CGraphicState& to)
+{
+    to.CharSpacing = from.CharSpacing;
+    to.WordSpacing = from.WordSpacing;
+    to.HorizontalScaling = from.HorizontalScaling;
+    to.Leading = from.Leading;
+    to.FontName = from.FontName;
+    to.FontSize = from.FontSize;
+    to.TextRenderingMode = from.TextRenderingMode;
+    to.TextRise = from.TextRise;
+    to.TextKnockout = from.TextKnockout;
+}
+
+// The inverse of a matrix; a singular one is the internal error of the
+// matrix inverse.
+Quillon::CPdfMatrix Inverse(const Quillon::CPdfMatrix& matrix)
+{
+    Quillon::CPdfMatrix inverse;
+    TSL_CHECK_INTERNAL(M::Invert(matrix, inverse));
+    return inverse;
+}
+
+// The number of components of a family whose colour carries none.
+std::int32_t DefaultComponentCount(std::int32_t family)
+{
+    switch (family) {
+    case ColorFamily_DeviceGray:
+    case ColorFamily_CalGray:
+    case ColorFamily_Indexed:
+    case ColorFamily_Separation:
+        return 1;
+    case ColorFamily_DeviceRGB:
+    case ColorFamily_CalRGB:
+    case ColorFamily_Lab:
+        return 3;
+    case ColorFamily_DeviceCMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The SMask of an ExtGState for the state's soft mask: None when it has none.
+void SetSoftMask(Quillon::AutoTypified::IGraphicsStateParameterDict* gs, const CGraphicState& state)
+{
+    TSL_CHECK_INTERNAL(gs != nullptr);
+    if (!state.SoftMask) {
+        gs->SetSMaskName(Quillon::GraphicsStateParameterDictSMask_None);
+        return;
+    }
+    // The mask's space is the CTM at the gs that set it (the soft-mask
+    // matrix). Here gs runs at the item's CTM, so the group form is given a
+    // matrix that maps it where it was: Matrix x soft-mask matrix x CTM⁻¹.
+    // When the two CTMs agree the mask dictionary is used as it is.
+    const Quillon::CPdfMatrix& ctm = state.Matrix;
+    if (M::NearlyEqual(state.SoftMaskMatrix, ctm, StateTolerance)) {
+        gs->SetSMaskDict(state.SoftMask.Get());
+        return;
+    }
+    Quillon::CPdfMatrix inverseCtm;
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> group = state.SoftMask->GetG();
+    if (!group || !M::Invert(ctm, inverseCtm)) {
+        gs->SetSMaskDict(state.SoftMask.Get());
+        return;
+    }
+    Tsl::CPtr<Quillon::AutoTypified::ISoftMaskDict> mask;
+    state.SoftMask->Clone(mask);
+    TSL_CHECK_INTERNAL(mask != nullptr);
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
+    group->Clone(form);
+    TSL_CHECK_INTERNAL(form != nullptr);
+    form->SetMatrix(M::Multiply(M::Multiply(group->GetMatrix(), state.SoftMaskMatrix), inverseCtm));
+    mask->SetG(form.Get());
+    gs->SetSMaskDict(mask.Get());
+}
+
+} // namespace
+
+void CContentTransformerImpl::LoadItemState(IContentItem* item)
+{
+    TSL_CHECK_INTERNAL(item != nullptr);
+    IGraphicState* state = item->GetGraphicState();
+    TSL_CHECK_INTERNAL(state != nullptr);
+    const std::int32_t kind = item->GetType();
+    if (kind == ContentItemKind_Watermark)
+        m_itemState = CGraphicState();
+    m_itemState.LoadFrom(state);
+
+    IColor* stroke = state->GetStrokeColor();
+    IColor* fill = state->GetFillColor();
+    Tsl::CPtr<IColor> black;
+    if (!stroke || !fill) {
+        Quillon::CPdfDocument* document = GetDocument();
+        TSL_CHECK_INTERNAL(document != nullptr);
+        IColorSpaceStorage* storage = document->GetColorSpaceStorage();
+        TSL_CHECK_INTERNAL(storage != nullptr);
+        black = storage->GetDeviceRGB()->CreateRgbColor(0);
+    }
+    LoadColor(stroke ? stroke : black.Get(), m_itemState.StrokeColor);
+    LoadColor(fill ? fill : black.Get(), m_itemState.FillColor);
+
+    if (kind != ContentItemKind_TextRun) {
+        // Only text runs carry text state: every other item keeps the text
+        // state in effect, so that no text object is opened for it (a
+        // watermark's fresh record would otherwise ask for a Tf without font).
+        CopyTextFields(m_stateInEffect, m_itemState);
+        return;
+    }
+    ITextRun* run = item->AsTextRun();
+    TSL_CHECK_INTERNAL(run != nullptr);
+    PdfFonts::IPdfFont* font = run->GetFont();
+    TSL_CHECK_INTERNAL(font != nullptr);
+    const Quillon::CPdfMatrix matrix = run->GetMatrix();
+    m_itemState.TextMatrix = matrix;
+    m_itemState.TextLineMatrix = matrix;
+    m_itemState.TextKnockout = run->GetKnockout();
+    m_itemState.TextRenderingMode = run->GetRenderingMode();
+    m_itemState.FontName = m_nameCreator->AddFont(font);
+    m_itemState.FontSize = state->GetFontSize();
+}
+
+void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
+{
+    TSL_CHECK_INTERNAL(color != nullptr);
+    IColorSpace* space = color->GetColorSpace();
+    TSL_CHECK_INTERNAL(space != nullptr);
+    target.ColorSpaceResources = nullptr;
+    Quillon::AutoTypified::IColourSpace* value = space->GetColourSpaceValue();
+    if (value) {
+        target.ColorValue = color->GetColorValue();
+        auto found = m_colorSpaceNames.find(space);
+        if (found == m_colorSpaceNames.end()) {
+            const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameColorSpace);
+            m_resources->SetColorSpaceEntry(name, value);
+            found = m_colorSpaceNames.emplace(space, name).first;
+        }
+        target.ColorSpaceName = found->second;
+        return;
+    }
+    switch (space->GetFamily()) {
+    case ColorFamily_DeviceGray:
+        target.ColorSpaceName = Tsl::CString(DeviceGrayName);
+        target.ColorValue = color->GetColorValue();
+        break;
+    case ColorFamily_DeviceRGB:
+        target.ColorSpaceName = Tsl::CString(DeviceRGBName);
+        target.ColorValue = color->GetColorValue();
+        break;
+    case ColorFamily_DeviceCMYK:
+        target.ColorSpaceName = Tsl::CString(DeviceCMYKName);
+        target.ColorValue = color->GetColorValue();
+        break;
+    case ColorFamily_Pattern: {
+        auto* patternColor = dynamic_cast<IColorPattern*>(color);
+        TSL_CHECK_INTERNAL(patternColor != nullptr);
+        Tsl::CPtr<Quillon::AutoTypified::IPatternDict> pattern = patternColor->GetPattern();
+        TSL_CHECK_INTERNAL(pattern != nullptr);
+        target.ColorSpaceName = Tsl::CString(PatternName);
+        target.ColorValue = CColorValue();
+        target.ColorValue.PatternName = m_nameCreator->AddPattern(pattern.Get());
+        break;
+    }
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedContent)
+{
+    Tsl::CPtr<IMarkedContentItems> none;
+    if (!markedContent) {
+        // An item made without marked content stands outside every sequence.
+        none = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        markedContent = none.Get();
+    }
+    SyncMarkedContent(markedContent);
+    const std::uint64_t mask = m_stateInEffect.Compare(m_itemState, StateTolerance);
+    EmitConcatenateMatrix(mask);
+    EmitGeneralState(mask);
+    EmitExtGState(mask);
+    EmitTextState(mask);
+
+    const Quillon::CPdfMatrix textMatrix = m_stateInEffect.TextMatrix;
+    const Quillon::CPdfMatrix textLineMatrix = m_stateInEffect.TextLineMatrix;
+    const Tsl::CString intent = m_stateInEffect.RenderingIntent;
+    m_stateInEffect = m_itemState;
+    m_stateInEffect.TextMatrix = textMatrix;
+    m_stateInEffect.TextLineMatrix = textLineMatrix;
+    // An item without an intent (none can be written) leaves the intent in
+    // effect as it is.
+    if (m_itemState.RenderingIntent.IsEmpty())
+        m_stateInEffect.RenderingIntent = intent;
+}
+
+void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t mask)
+{
+    if (!(mask & StateDiffMatrix))
+        return;
+    const Quillon::CPdfMatrix change = M::Multiply(m_itemState.Matrix, Inverse(m_stateInEffect.Matrix));
+    m_targetContent->AddConcatenateMatrix(change);
+}
+
+void CContentTransformerImpl::EmitGeneralState(std::uint64_t mask)
+{
+    if (!(mask & GeneralStateBits))
+        return;
+    Quillon::ITextContent* open = GetOpenTextObject();
+    Quillon::ITextContent* textIfText = m_itemIsText ? open : nullptr;
+    const CGraphicState& state = m_itemState;
+    // The operators go through the same operations of the text object and of
+    // the content.
+    auto general = [&](auto& target) {
+        if (mask & StateDiffLineWidth)
+            target.AddLineWidth(state.LineWidth);
+        if (mask & StateDiffLineCap)
+            target.AddLineCap(state.LineCap);
+        if (mask & StateDiffLineJoin)
+            target.AddLineJoin(state.LineJoin);
+        if (mask & StateDiffMiterLimit)
+            target.AddMiterLimit(state.MiterLimit);
+        if (mask & StateDiffDash)
+            target.AddDashPattern(state.Dash.DashArray, state.Dash.DashPhase);
+        if ((mask & StateDiffRenderingIntent) && !state.RenderingIntent.IsEmpty())
+            target.AddRenderingIntent(state.RenderingIntent);
+        if (mask & StateDiffFlatness)
+            target.AddFlatness(state.Flatness);
+    };
+    auto space = [&](const Tsl::CString& name, bool stroke) {
+        if (textIfText)
+            textIfText->AddColorSpace(name, stroke);
+        else
+            m_targetContent->AddColorSpace(name, stroke);
+    };
+    if (mask & StateDiffStrokeColorSpace)
+        space(state.StrokeColor.ColorSpaceName, true);
+    if (mask & StateDiffStrokeColor)
+        EmitColor(state.StrokeColor.ColorSpaceName, state.StrokeColor.ColorValue, true);
+    if (mask & StateDiffFillColorSpace)
+        space(state.FillColor.ColorSpaceName, false);
+    if (mask & StateDiffFillColor)
+        EmitColor(state.FillColor.ColorSpaceName, state.FillColor.ColorValue, false);
+    if (textIfText)
+        general(*textIfText);
+    else
+        general(*m_targetContent);
+}
+
+void CContentTransformerImpl::EmitColor(const Tsl::CString& colorSpaceName, const CColorValue& value, bool stroke)
+{
+    std::int32_t family = -1;
+    if (Tsl::CPtr<Quillon::AutoTypified::IColourSpace> entry = m_resources->GetColorSpaceEntry(colorSpaceName))
+        family = static_cast<std::int32_t>(entry->GetFamily());
+    else if (colorSpaceName == Tsl::CString(DeviceGrayName))
+        family = ColorFamily_DeviceGray;
+    else if (colorSpaceName == Tsl::CString(DeviceRGBName))
+        family = ColorFamily_DeviceRGB;
+    else if (colorSpaceName == Tsl::CString(DeviceCMYKName))
+        family = ColorFamily_DeviceCMYK;
+    else if (colorSpaceName == Tsl::CString(PatternName))
+        family = ColorFamily_Pattern;
+    if (family == -1)
+        return;
+    TSL_CHECK_INTERNAL(family >= ColorFamily_DeviceGray && family <= ColorFamily_DeviceN);
+
+    Tsl::CArray<double> components = value.Components;
+    if (components.IsEmpty() && value.PatternName.IsEmpty()) {
+        for (std::int32_t i = 0; i < DefaultComponentCount(family); ++i)
+            components.Add(0.0);
+    }
+    const std::size_t count = components.GetSize();
+    auto color = [&](auto& target) {
+        switch (family) {
+        case ColorFamily_DeviceGray:
+            TSL_CHECK_INTERNAL(count >= 1);
+            target.AddGrayColor(components[0], stroke);
+            break;
+        case ColorFamily_DeviceRGB:
+            TSL_CHECK_INTERNAL(count == 3);
+            target.AddRgbColor(components[0], components[1], components[2], stroke);
+            break;
+        case ColorFamily_DeviceCMYK:
+            TSL_CHECK_INTERNAL(count == 4);
+            target.AddCmykColor(components[0], components[1], components[2], components[3], stroke);
+            break;
+        case ColorFamily_CalGray:
+        case ColorFamily_CalRGB:
+        case ColorFamily_Lab:
+        case ColorFamily_Indexed:
+            target.AddColorSC(components, stroke);
+            break;
+        default:
+            target.AddColorSCN(components, value.PatternName, stroke);
+            break;
+        }
+    };
+    if (Quillon::ITextContent* open = GetOpenTextObject())
+        color(*open);
+    else
+        color(*m_targetContent);
+}
+
+void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
+{
+    if (!(mask & ExtGStateBits))
+        return;
+    const CGraphicState& state = m_itemState;
+    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameExtGState);
+    Quillon::ITextContent* open = m_itemIsText ? GetOpenTextObject() : nullptr;
+    if (open)
+        open->AddExtGState(name);
+    else
+        m_targetContent->AddExtGState(name);
+    Tsl::CPtr<Quillon::AutoTypified::IGraphicsStateParameterDict> gs = m_resources->CreateExtGStateEntry(name);
+    TSL_CHECK_INTERNAL(gs != nullptr);
+    if (mask & StateDiffTextKnockout)
+        gs->SetTK(state.TextKnockout);
+    if (mask & StateDiffStrokeAdjustment)
+        gs->SetSA(state.StrokeAdjustment);
+    if (mask & StateDiffBlendMode) {
+        gs->ClearBM();
+        // A mode of no name is written as Normal.
+        const bool named = state.BlendMode >= Quillon::BlendMode_Normal && state.BlendMode <= Quillon::BlendMode_Luminosity;
+        gs->AppendBM(named ? static_cast<Quillon::TBlendMode>(state.BlendMode) : Quillon::BlendMode_Normal);
+    }
+    if (mask & StateDiffSoftMask)
+        SetSoftMask(gs.Get(), state);
+    if (mask & StateDiffStrokeAlpha)
+        gs->SetCA(state.StrokeAlpha);
+    if (mask & StateDiffFillAlpha)
+        gs->Setca(state.FillAlpha);
+    if (mask & StateDiffAlphaIsShape)
+        gs->SetAIS(state.AlphaIsShape);
+    if (mask & StateDiffStrokeOverprint)
+        gs->SetOP(state.StrokeOverprint);
+    if (mask & StateDiffFillOverprint)
+        gs->Setop(state.FillOverprint);
+    if (mask & StateDiffOverprintMode)
+        gs->SetOPM(state.OverprintMode);
+    if (mask & StateDiffSmoothness)
+        gs->SetSM(state.Smoothness);
+}
+
+
+void CContentTransformerImpl::EmitTextState(std::uint64_t mask)
+{
+    if (!(mask & TextStateBits))
+        return;
+    Quillon::ITextContent* text = GetOrOpenTextObject();
+    TSL_CHECK_INTERNAL(text != nullptr);
+    const CGraphicState& state = m_itemState;
+    if (mask & StateDiffCharSpacing)
+        text->AddCharSpacing(state.CharSpacing);
+    if (mask & StateDiffWordSpacing)
+        text->AddWordSpacing(state.WordSpacing);
+    if (mask & StateDiffHorizontalScaling)
+        text->AddHorzScaling(state.HorizontalScaling);
+    if (mask & StateDiffLeading)
+        text->AddLeading(state.Leading);
+    if ((mask & (StateDiffFontName | StateDiffFontSize)) && !state.FontName.IsEmpty())
+        text->AddFont(state.FontName, state.FontSize);
+    if (mask & StateDiffTextRenderingMode)
+        text->AddRenderMode(state.TextRenderingMode);
+    if (mask & StateDiffTextRise)
+        text->AddTextRise(state.TextRise);
+}
 
 } // namespace HighlevelContent
