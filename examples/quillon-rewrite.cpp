@@ -1,5 +1,6 @@
 // quillon-rewrite IN OUT [--pages LIST] [--edit KIND] [--glyphs LISTING] [--password PW]
 // quillon-rewrite --glyphs IN [--pages LIST] [--password PW]
+// quillon-rewrite --save-only IN OUT [--password PW]
 //
 // Interprets each page of IN (or those of LIST, such as "1-3,7", counted from
 // 1) into high-level items with the renderer, makes the edit asked for, and
@@ -19,6 +20,8 @@
 // (the origin on the page in points, the character code in hexadecimal), or
 // "page N refused ID" when the renderer refuses the page. With --glyphs and
 // only IN, the listing of IN goes to standard output and nothing is written.
+// With --save-only no page is interpreted: IN is saved as OUT as it was read,
+// which tells the differences of the save from those of the round trip.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the work fails; 2 when the file is encrypted and no
@@ -52,7 +55,8 @@ int Usage()
 {
     std::fputs("usage: quillon-rewrite IN OUT [--pages LIST] [--edit move-image|recolour-path|delete-text|watermark]\n"
                "                      [--glyphs LISTING] [--password PW]\n"
-               "       quillon-rewrite --glyphs IN [--pages LIST] [--password PW]\n",
+               "       quillon-rewrite --glyphs IN [--pages LIST] [--password PW]\n"
+               "       quillon-rewrite --save-only IN OUT [--password PW]\n",
                stderr);
     return ExampleHost::ExitFailed;
 }
@@ -62,6 +66,7 @@ struct TOptions {
     const char* output = nullptr;
     const char* glyphs = nullptr;
     bool glyphsOnly = false;
+    bool saveOnly = false;
     std::optional<std::string> pages;
     std::optional<std::string> password;
     QuillonExample::TRewriteEdit edit = QuillonExample::TRewriteEdit::None;
@@ -190,6 +195,8 @@ int Run(const TOptions& options)
         std::set<std::int32_t> pages;
         if (!ReadPageList(options.pages, document.GetPageCount(), pages))
             return Usage();
+        if (options.saveOnly)
+            pages.clear();
         for (std::int32_t number : pages) {
             current = number;
             if (options.glyphsOnly) {
@@ -247,6 +254,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--edit") == 0 && hasValue) {
             if (!QuillonExample::ParseRewriteEdit(argv[++i], options.edit))
                 return Usage();
+        } else if (std::strcmp(argv[i], "--save-only") == 0) {
+            options.saveOnly = true;
         } else if (std::strcmp(argv[i], "--glyphs") == 0 && hasValue) {
             options.glyphs = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -257,6 +266,9 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
+    if (options.saveOnly && (positionals != 2 || options.glyphs || options.pages ||
+                             options.edit != QuillonExample::TRewriteEdit::None))
+        return Usage();
     if (positionals == 0 && options.glyphs) {
         // --glyphs IN: the listing of IN on standard output.
         options.input = options.glyphs;

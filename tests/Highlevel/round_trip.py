@@ -13,11 +13,19 @@ The output is then judged by outside tools against the input:
   PIXEL_FUZZ levels of 255, and a page may have at most PIXEL_TOLERANCE of its
   pixels different (anti-aliasing of edges moved by the rounding of the
   written numbers);
-- `pdftotext` gives the same text for the rewritten pages;
+- `pdftotext` gives the same text for the rewritten pages (or, where its
+  reading order of the blocks changes, `pdftotext -raw` gives the same text
+  in the order of the content; such files are counted);
 - every content stream of every output page, as qpdf decodes it, has its q/Q
   and its BMC/BDC/EMC balanced (never below zero, zero at its end);
 - every glyph the renderer finds on a rewritten page stands within 0.01 pt of
   where it stood in the input (the glyph origins quillon-rewrite lists).
+
+Where the page count, the text or the pixels differ from the input, the input
+saved as read (quillon-rewrite --save-only) is the reference instead: a
+difference that the plain save shows too belongs to the reader or the writer
+(a repair, an object the reader refuses), not to the round trip; such files
+pass and are listed with what differs.
 
 Files whose qpdf check failed (manifest status other than 0 or 3), encrypted
 files without a known password, files quillon-rewrite cannot open and files
@@ -331,6 +339,10 @@ class CVerdict:
         self.reason = ""
         self.faults = []
         self.pages = 0
+        # What differs from the input as it differs in the plain save too.
+        self.save_differences = []
+        # pdftotext reads the text in another order (its -raw text is the same).
+        self.reordered = False
 
     def skip(self, reason):
         self.state, self.reason = "skipped", reason
@@ -341,12 +353,49 @@ class CVerdict:
         self.faults.append(fault)
 
 
-def page_text(path, pages, password):
-    args = ["pdftotext", "-f", str(pages[0]), "-l", str(pages[-1])]
+def page_text(path, pages, password, raw=False):
+    args = ["pdftotext", "-f", str(pages[0]), "-l", str(pages[-1])] + (["-raw"] if raw else [])
     if password:
         args += ["-upw", password]
     status, out, _ = run(args + [path, "-"])
     return out if status == 0 else None
+
+
+def compare_drawn(verdict, reference, password, output, output_pages, text_pages, pixel_pages, stem, count=True):
+    """[(page, fault)] where the output differs from the reference in its page
+    count or the text of the text pages (page 0), or in the pixels of a page
+    of the pixel pages. The text may stand in another reading order where
+    pdftotext -raw, which keeps the order of the content, finds it the same."""
+    faults = []
+    if count:
+        pages = page_contents_count(reference, password)
+        if pages is not None and pages != output_pages:
+            faults.append((0, "%d pages, %d in the input" % (output_pages, pages)))
+    if text_pages:
+        text_in = page_text(reference, text_pages, password)
+        text_out = page_text(output, text_pages, "")
+        if text_in is not None and text_in != text_out:
+            raw_in = page_text(reference, text_pages, password, raw=True)
+            raw_out = page_text(output, text_pages, "", raw=True)
+            if raw_in is None or raw_in != raw_out:
+                faults.append((0, "pdftotext differs%s" % first_difference(text_in, text_out or "")))
+            else:
+                verdict.reordered = True
+    for page in pixel_pages:
+        a = draw_page(reference, page, password, stem + ".in")
+        if a is None:
+            continue
+        b = draw_page(output, page, "", stem + ".out")
+        if b is None:
+            faults.append((page, "page %d: pdftoppm cannot draw the output" % page))
+            continue
+        different = differing_pixels(a, b)
+        header = read_ppm(a)
+        if different is None:
+            faults.append((page, "page %d: drawn in another size" % page))
+        elif different > PIXEL_TOLERANCE * header[0] * header[1]:
+            faults.append((page, "page %d: %d pixels of %d differ" % (page, different, header[0] * header[1])))
+    return faults
 
 
 def judge(file, args, work):
@@ -383,22 +432,15 @@ def judge(file, args, work):
     if status != 0 and not (status == 3 and file.check == "3"):
         verdict.fail("qpdf --check exits %d: %s" % (status, (out + err).strip()[-400:]))
 
-    # Pages.
+    # Balance of every output page's content streams.
     qpdf_pages = page_contents(output)
-    before_pages = page_contents_count(file.path, password)
     if qpdf_pages is None:
         verdict.fail("qpdf cannot list the pages")
         return verdict
-    if before_pages is not None and len(qpdf_pages) != before_pages:
-        verdict.fail("%d pages, %d in the input" % (len(qpdf_pages), before_pages))
     with open(listing, encoding="utf-8") as text:
         before, refused = read_glyphs(text.read())
     pages = sorted(p for p in before if p not in refused)
     verdict.pages = len(pages)
-    if not pages:
-        return verdict
-
-    # Balance of every output page's content streams.
     for page in pages:
         for number in qpdf_pages.get(page, []):
             data = stream_data(output, number)
@@ -409,28 +451,29 @@ def judge(file, args, work):
             if fault:
                 verdict.fail("page %d: content stream %d: %s" % (page, number, fault))
 
-    # Text.
-    text_in = page_text(file.path, pages, password)
-    text_out = page_text(output, pages, "")
-    if text_in is not None and text_in != text_out:
-        verdict.fail("pdftotext differs%s" % first_difference(text_in, text_out or ""))
-
-    # Pixels.
-    for page in pages:
-        a = draw_page(file.path, page, password, stem + ".in")
-        if a is None:
-            continue
-        b = draw_page(output, page, "", stem + ".out")
-        if b is None:
-            verdict.fail("page %d: pdftoppm cannot draw the output" % page)
-            continue
-        different = differing_pixels(a, b)
-        header = read_ppm(a)
-        if different is None:
-            verdict.fail("page %d: drawn in another size" % page)
-        elif different > PIXEL_TOLERANCE * header[0] * header[1]:
-            verdict.fail("page %d: %d pixels of %d differ" % (page, different, header[0] * header[1]))
-
+    # Pages, text and pixels against the input; where they differ, against
+    # the input saved without interpretation, which tells the differences of
+    # the save (a repair, an object the reader refuses) from the round trip's.
+    differences = compare_drawn(verdict, file.path, password, output, page_contents_count(output, ""), pages, pages, stem)
+    if differences:
+        plain = stem + ".plain.pdf"
+        command = [args.host, "--save-only", file.path, plain] + (["--password", password] if password else [])
+        status, _, err = run(command, HOST_SECONDS)
+        if status != 0:
+            verdict.fail("quillon-rewrite --save-only exits %d: %s" % (status, err.strip()[-300:]))
+        whole = any(p == 0 for p, _ in differences)
+        remaining = differences if status != 0 else compare_drawn(
+            verdict, plain, "", output, page_contents_count(output, ""), pages if whole else [], [p for p, _ in differences if p],
+            stem, whole)
+        if remaining:
+            for _, fault in differences:
+                verdict.fail(fault)
+            for _, fault in remaining:
+                verdict.fail("against the input saved as read: " + fault)
+        else:
+            verdict.save_differences = [fault for _, fault in differences]
+        if os.path.exists(plain) and not args.keep:
+            os.remove(plain)
     # Glyph positions.
     status, out, err = run([args.host, "--glyphs", output] +
                            ([] if args.full else ["--pages", "1-%d" % DEFAULT_PAGES]), HOST_SECONDS)
@@ -525,6 +568,13 @@ def main():
            sum(v.pages for v in failed), len(skipped)))
     for reason, count in sorted(reasons.items()):
         print("    skipped, %s: %d" % (reason, count))
+    saved = [v for v in verdicts if v.save_differences]
+    print("    passed, differing from the input only as the input saved as read does: %d" % len(saved))
+    for verdict in saved:
+        print("        %s: %s" % (verdict.file.name, "; ".join(verdict.save_differences)))
+    reordered = [v.file.name for v in verdicts if v.reordered and v.state == "passed"]
+    print("    passed, pdftotext reading the text in another order (the same with -raw): %d%s" %
+          (len(reordered), "".join("\n        " + name for name in reordered)))
     for verdict in skipped:
         if verdict.reason.startswith(("the renderer", "the library")):
             print("    %s: %s" % (verdict.file.name, verdict.reason))
