@@ -9,10 +9,13 @@ The output is then judged by outside tools against the input:
   qpdf warned of the input too);
 - the output has as many pages as the input;
 - `pdftoppm -r 150` draws every rewritten page of input and output alike: a
-  pixel counts as different when one of its channels differs by more than
-  PIXEL_FUZZ levels of 255, and a page may have at most PIXEL_TOLERANCE of its
-  pixels different (anti-aliasing of edges moved by the rounding of the
-  written numbers);
+  pixel of one counts as different when no pixel of the other within one
+  pixel of its place has all channels within PIXEL_FUZZ (40) levels of 255 of
+  its own (edges anti-aliased a fraction of a pixel apart, as the rounding of
+  the written numbers and a text matrix with its scale moved into the font
+  size make them, count as the same), and a page may have at most
+  PIXEL_TOLERANCE (0.02 %) of its pixels different: about 400 pixels of a
+  letter page, the size of one small glyph;
 - `pdftotext` gives the same text for the rewritten pages (or, where its
   reading order of the blocks changes, `pdftotext -raw` gives the same text
   in the order of the content; such files are counted);
@@ -51,7 +54,8 @@ import tempfile
 
 SKIP_STATUS = 77
 PIXEL_FUZZ = 40
-PIXEL_TOLERANCE = 0.002
+PIXEL_TOLERANCE = 0.0002
+ROUGH_LIMIT = 0.05
 GLYPH_TOLERANCE = 0.01
 DEFAULT_FILES = 25
 DEFAULT_PAGES = 3
@@ -137,8 +141,11 @@ def read_ppm(data):
 
 
 def differing_pixels(first, second):
-    """The number of pixels of two same-sized PPM images whose channels differ
-    by more than PIXEL_FUZZ; None when the images are not alike in size."""
+    """The number of pixels of two same-sized PPM images that differ: a pixel
+    of one differs when no pixel of the other within one pixel of its place
+    (3 x 3) has every channel within PIXEL_FUZZ of its own, so that edges
+    anti-aliased a fraction of a pixel apart count as the same. None when the
+    images are not alike in size."""
     a = read_ppm(first)
     b = read_ppm(second)
     if not a or not b or a[:2] != b[:2]:
@@ -148,17 +155,30 @@ def differing_pixels(first, second):
     if sa == sb:
         return 0
     row = width * 3
-    count = 0
+    rough = []
     for y in range(height):
-        ra = sa[y * row:(y + 1) * row]
-        rb = sb[y * row:(y + 1) * row]
-        if ra == rb:
+        if sa[y * row:(y + 1) * row] == sb[y * row:(y + 1) * row]:
             continue
-        for x in range(0, row, 3):
-            if (abs(ra[x] - rb[x]) > PIXEL_FUZZ or abs(ra[x + 1] - rb[x + 1]) > PIXEL_FUZZ
-                    or abs(ra[x + 2] - rb[x + 2]) > PIXEL_FUZZ):
-                count += 1
-    return count
+        for x in range(width):
+            at = y * row + 3 * x
+            if (abs(sa[at] - sb[at]) > PIXEL_FUZZ or abs(sa[at + 1] - sb[at + 1]) > PIXEL_FUZZ
+                    or abs(sa[at + 2] - sb[at + 2]) > PIXEL_FUZZ):
+                rough.append((x, y))
+        if len(rough) > ROUGH_LIMIT * width * height:
+            # Far too many to look at one by one: the page is not alike.
+            return len(rough)
+
+    def matched(one, other, x, y):
+        at = y * row + 3 * x
+        for ny in range(max(0, y - 1), min(height, y + 2)):
+            for nx in range(max(0, x - 1), min(width, x + 2)):
+                near = ny * row + 3 * nx
+                if (abs(one[at] - other[near]) <= PIXEL_FUZZ and abs(one[at + 1] - other[near + 1]) <= PIXEL_FUZZ
+                        and abs(one[at + 2] - other[near + 2]) <= PIXEL_FUZZ):
+                    return True
+        return False
+
+    return sum(1 for x, y in rough if not matched(sa, sb, x, y) or not matched(sb, sa, x, y))
 
 
 def draw_page(path, page, password, out_prefix):
