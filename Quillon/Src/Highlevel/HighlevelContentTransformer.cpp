@@ -490,6 +490,12 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     if (!IsClippingMode(run->GetRenderingMode()))
         return;
     Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
+    // The first clipping run starts a text object of its own: the level's q
+    // goes before it, and what an earlier text object painted stays outside.
+    if (m_pendingTextClip.empty()) {
+        if (Quillon::ITextContent* earlier = GetOpenTextObject())
+            m_sealedTextObject = earlier;
+    }
     Quillon::ITextContent* text = GetOrOpenTextObject();
     CTextClipRecord record;
     record.run = Tsl::CPtr<ITextRun>(run);
@@ -557,7 +563,7 @@ void CContentTransformerImpl::OpenClipLevels(std::size_t from, IClipRegion* regi
         level.savedState = m_stateInEffect;
         level.markedContent = open->Clone();
         m_clipLevels.push_back(std::move(level));
-        SyncMarkedContent(own.Get());
+        SyncMarkedContent(own.Get(), false);
         if (clip->GetType() == ClipPathGraphics) {
             // The clip only clips: a path that also painted ("re W f") was
             // painted by its own item, under the clip before it.
@@ -647,16 +653,25 @@ void CContentTransformerImpl::CloseMarkedContentDownTo(std::size_t count)
 
 void CContentTransformerImpl::SyncMarkedContent(IMarkedContentItems* wanted)
 {
-    TSL_CHECK_INTERNAL(wanted != nullptr);
-    const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
-    CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
-    OpenMarkedContentFrom(wanted, prefix);
+    SyncMarkedContent(wanted, m_itemIsText);
 }
 
-void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first)
+void CContentTransformerImpl::SyncMarkedContent(IMarkedContentItems* wanted, bool intoText)
+{
+    TSL_CHECK_INTERNAL(wanted != nullptr);
+    // What is not text is written after the open text object ends, and so are
+    // the sequences it needs: those open inside the text object end with it.
+    if (!intoText)
+        CloseMarkedContent(true);
+    const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
+    CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
+    OpenMarkedContentFrom(wanted, prefix, intoText);
+}
+
+void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first, bool intoText)
 {
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
-    Quillon::ITextContent* text = GetOpenTextObject();
+    Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
     for (std::int32_t i = first; i < wanted->GetSize(); ++i) {
         IMarkedContentItem* item = wanted->GetAt(i);
         TSL_CHECK_INTERNAL(item != nullptr);

@@ -151,7 +151,10 @@ protected:
     Tsl::CPtr<IMarkedContentItems> CaptureOpenMarkedContent();
     std::int32_t CommonMarkedContentPrefix(IMarkedContentItems* wanted);
     void CloseMarkedContentDownTo(std::size_t count);
-    void OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first);
+    void OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first, bool intoText);
+    // With intoText false, what is opened goes into the content itself (the
+    // open text object ends), and the sequences open inside it are closed.
+    void SyncMarkedContent(IMarkedContentItems* wanted, bool intoText);
     Quillon::CPdfDocument* GetDocument();
 
     // The fields, in this order.
