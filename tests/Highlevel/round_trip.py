@@ -17,7 +17,8 @@ The output is then judged by outside tools against the input:
   PIXEL_TOLERANCE (0.1 %) of its pixels different: about 2100 pixels of a
   letter page, where glyphs of large type placed a fraction of a pixel
   apart differ in their anti-aliased edges by up to some 800 (dropped text is
-  the glyph and text checks' to find);
+  the glyph and text checks' to find), or one row and one column of the page
+  where that is more (the edge of an image rounded to the next pixel);
 - `pdftotext` gives the same text for the rewritten pages (or, where its
   reading order of the blocks changes, `pdftotext -raw` gives the same text
   in the order of the content; such files are counted);
@@ -437,7 +438,7 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
         header = read_ppm(a)
         if different is None:
             faults.append((page, "page %d: drawn in another size" % page))
-        elif different > PIXEL_TOLERANCE * header[0] * header[1]:
+        elif different > max(PIXEL_TOLERANCE * header[0] * header[1], header[0] + header[1]):
             faults.append((page, "page %d: %d pixels of %d differ" % (page, different, header[0] * header[1])))
     return faults
 
