@@ -77,6 +77,9 @@ KNOWN_DIFFERENCES = {
     "qpdf/qpdf/qtest/qpdf/name-pound-images.pdf":
         "a name with a stray '#' (/Im#1) names the image as written, as qpdf reads it; pdftoppm drops the image "
         "of the input and draws that of the output",
+    "qpdf/qpdf/qtest/qpdf/tokens.pdf":
+        "page 6's content starts with ID and no BI: the content parser takes what follows as image data, pdftoppm "
+        "passes over the ID and shows the text after it",
     "qpdf/qpdf/qtest/qpdf/form-xobjects-some-resources1.pdf":
         "forms name fonts and XObjects their own Resources lack: pdftoppm takes them from the page's resources, "
         "the renderer passes over them as missing",
