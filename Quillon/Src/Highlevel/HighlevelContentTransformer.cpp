@@ -254,6 +254,21 @@ void CarryOverNamedResources(IContent& content, Quillon::AutoTypified::IResource
 
 } // namespace
 
+Quillon::CByteArray CContentTransformerImpl::WriteContentText(Quillon::IContent* built,
+                                                              Quillon::CPdfDocument* document)
+{
+    Tsl::CPtr<Quillon::IContentWriter> writer =
+        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    TSL_CHECK_INTERNAL(writer);
+    writer->SetContent(built);
+    writer->SetDocument(document);
+    // The writer's own setting: the process-wide mode stays as it is.
+    writer->SetAdaptivePrecision(m_adaptivePrecision);
+    Quillon::CByteArray bytes;
+    writer->WriteToBytes(bytes);
+    return bytes;
+}
+
 void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IPageObject> page,
                                           bool replaceResources)
 {
@@ -268,14 +283,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     if (replaceResources)
         CarryOverNamedResources(*content, existing.Get(), draft);
     Tsl::CPtr<Quillon::IContent> built = TransformContent(content, draft.Get());
-    Tsl::CPtr<Quillon::IContentWriter> writer =
-        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
-    TSL_CHECK_INTERNAL(writer);
-    writer->SetContent(built.Get());
-    writer->SetDocument(document);
-    writer->SetAdaptivePrecision(m_adaptivePrecision);
-    Quillon::CByteArray bytes;
-    writer->WriteToBytes(bytes);
+    const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
         page->SetResources(nullptr);
@@ -320,14 +328,7 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
     if (replaceResources)
         CarryOverNamedResources(*content, existing.Get(), draft);
     Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get());
-    Tsl::CPtr<Quillon::IContentWriter> writer =
-        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
-    TSL_CHECK_INTERNAL(writer);
-    writer->SetContent(built.Get());
-    writer->SetAdaptivePrecision(m_adaptivePrecision);
-    writer->SetDocument(document);
-    Quillon::CByteArray bytes;
-    writer->WriteToBytes(bytes);
+    const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
         form->RemoveResources();

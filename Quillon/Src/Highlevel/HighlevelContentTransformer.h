@@ -10,6 +10,7 @@
 // TransformerTextRunWriter.cpp.
 #pragma once
 
+#include "Base/PdfTypes.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -156,6 +157,9 @@ protected:
     // open text object ends), and the sequences open inside it are closed.
     void SyncMarkedContent(IMarkedContentItems* wanted, bool intoText);
     Quillon::CPdfDocument* GetDocument();
+    // The content-stream text of the built content, in this transformer's
+    // number precision.
+    Quillon::CByteArray WriteContentText(Quillon::IContent* built, Quillon::CPdfDocument* document);
 
     // The fields, in this order.
     std::int32_t m_textMode = 1;

@@ -1,6 +1,7 @@
 // The content transformer: high-level content written back into the content
 // stream of a page or form, with the clip levels and marked content brought
 // up to each item, and the page changed only once the new content is built.
+#include "CorpusManifest.h"
 #include "ErrorTestSupport.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Objects/PdfObjectStream.h"
@@ -13,6 +14,9 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "Quillon/PdfServices.h"
+#include "Quillon/PdfWarningCallback.h"
+#include "Tsl/File.h"
 #include "PixelTestSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.FontDict.h"
@@ -628,6 +632,9 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
         {"text clip", "BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f"},
         {"painted text then clipping text in one text object",
          "BT /F1 50 Tf 10 40 Td (A) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f"},
+        {"the state after a text clip made after painted text",
+         "q BT /F1 50 Tf 10 40 Td (A) Tj 1 0 0 rg (C) Tj 7 Tr (B) Tj ET 0 0 1 rg 0 0 300 200 re f Q "
+         "1 0 0 rg 200 150 50 40 re f"},
         {"clipping text then painted text in one text object",
          "BT /F1 50 Tf 10 40 Td 7 Tr (A) Tj 0 Tr 0.5 g (B) Tj ET 0 1 0 rg 0 0 300 200 re f"},
         {"clips in marked content",
@@ -652,6 +659,121 @@ TEST_F(ContentTransformerTest, WrittenBackPageDrawsTheSame)
         // 300 x 200 pixels: a few at the edges of glyphs may differ.
         EXPECT_LE(DifferentPixels(before, after), 60u) << text;
     }
+}
+
+// The text mode is checked only when a glyph is written; a run's matrix is
+// normalised (determinant 1, the scale moved into the font size) in the
+// source content itself.
+TEST_F(ContentTransformerTest, TextModeAndNormalisedRuns)
+{
+    {
+        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "0 0 10 10 re f"));
+        ASSERT_NE(page, nullptr);
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        Tsl::CPtr<HC::IContentTransformer> transformer = NewTransformer();
+        transformer->SetTextMode(2);
+        transformer->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        EXPECT_EQ(OperatorsOf(StreamText(page->GetContentsAt(0).Get()), {"re", "f"}), "re f");
+    }
+    AutoTypified::IPageObject* page = Open(PageFile(StandardPage, "BT /F1 10 Tf 3 0 0 3 20 20 Tm (A) Tj ET"));
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<HC::IContent> items = Render(page);
+    ASSERT_EQ(items->GetSize(), 1);
+    HC::ITextRun* run = items->GetAt(0)->AsTextRun();
+    ASSERT_NE(run, nullptr);
+    const double sizeBefore = run->GetGraphicState()->GetFontSize();
+    const CPdfMatrix before = run->GetMatrix();
+    const double det = before.Elements[0] * before.Elements[3] - before.Elements[1] * before.Elements[2];
+    ASSERT_GT(std::abs(det - 1.0), 0.1);
+    NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    const CPdfMatrix after = run->GetMatrix();
+    EXPECT_NEAR(after.Elements[0] * after.Elements[3] - after.Elements[1] * after.Elements[2], 1.0, 1e-9);
+    EXPECT_NEAR(run->GetGraphicState()->GetFontSize(), sizeBefore * std::sqrt(std::abs(det)), 1e-9);
+    // Painting is unchanged: the page interpreted again has the glyph where
+    // it was.
+    Tsl::CPtr<HC::IContent> again = Render(page);
+    ASSERT_EQ(again->GetSize(), 1);
+    const CPdfQuadrilateral q1 = run->GetBoundingQuad();
+    const CPdfQuadrilateral q2 = again->GetAt(0)->GetBoundingQuad();
+    EXPECT_NEAR(q1.P1.X, q2.P1.X, 0.01);
+    EXPECT_NEAR(q1.P1.Y, q2.P1.Y, 0.01);
+    EXPECT_NEAR(q1.P3.X, q2.P3.X, 0.01);
+    EXPECT_NEAR(q1.P3.Y, q2.P3.Y, 0.01);
+    SaveAndCheck();
+}
+
+class CQuietCallback final : public IPdfWarningCallback {
+public:
+    std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override { return 0; }
+    std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return PdfPasswordGiveUp; }
+
+private:
+    ~CQuietCallback() override = default;
+};
+
+// First pages of corpus files interpreted and written back: no internal
+// error, and the new stream nests its q/Q and marked content. A spread sample
+// by default; every file with QUILLON_TRANSFORMER_FULL_CORPUS=1.
+TEST(ContentTransformerCorpus, FirstPagesWrittenBackNest)
+{
+    const bool full = QuillonTest::EnvIsOne("QUILLON_TRANSFORMER_FULL_CORPUS");
+    std::vector<QuillonTest::TCorpusFile> files;
+    for (const QuillonTest::TCorpusFile& file : QuillonTest::CorpusFiles())
+        if (file.QpdfOpens() && file.password == "-")
+            files.push_back(file);
+    if (!full)
+        files = QuillonTest::SpreadSample(files, 12);
+    Tsl::CPtr<IPdfServices> services = Tsl::CreateObject<IPdfServices>(PdfServicesClassName);
+    Tsl::CPtr<IPdfParsingParams> parsing = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    std::size_t written = 0;
+    for (const QuillonTest::TCorpusFile& file : files) {
+        SCOPED_TRACE(file.name);
+        Tsl::CPtr<Tsl::CFile> input(
+            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(file.path.string()), Tsl::CFile::OPEN_READ));
+        Tsl::CPtr<CQuietCallback> callback(new CQuietCallback());
+        Tsl::CPtr<IPdfDocument> document;
+        Tsl::CPtr<HC::IContent> content;
+        AutoTypified::IPageObject* page = nullptr;
+        try {
+            document = services->OpenDocument(input.Get(), parsing.Get(), callback.Get(), nullptr, nullptr, nullptr,
+                                              nullptr);
+            if (!document || document->GetPageCount() == 0)
+                continue;
+            page = document->GetPage(0);
+            content = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName)->RenderPage(page);
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            continue; // the file's own faults belong to the renderer's tests
+        }
+        try {
+            Tsl::CPtr<HC::IContentTransformer> transformer =
+                Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+            transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        } catch (Tsl::CInternalException* e) {
+            Tsl::CExceptionHolder holder(e);
+            ADD_FAILURE() << "internal error";
+            continue;
+        } catch (Tsl::CException* e) {
+            // Refusals of what cannot be written (such as a form item of a
+            // name the resources lack) leave the page as it was.
+            Tsl::CExceptionHolder holder(e);
+            continue;
+        }
+        ++written;
+        ASSERT_EQ(page->GetContentsCount(), 1);
+        auto* data = dynamic_cast<CPdfObjectStream*>(page->GetContentsAt(0)->GetStream());
+        ASSERT_NE(data, nullptr);
+        CByteArray bytes;
+        data->ReadDecodedData(bytes, 1 << 26);
+        Tsl::CPtr<IContent> reparsed;
+        data->ParseContent(reparsed);
+        ASSERT_TRUE(reparsed);
+        EXPECT_TRUE(reparsed->IsBalanced());
+        EXPECT_TRUE(Balanced(std::string(bytes.begin(), bytes.end())));
+    }
+    // Most first pages are written (the others are refused, not failed).
+    EXPECT_GE(written * 4, files.size() * 3) << written << " of " << files.size();
 }
 
 } // namespace

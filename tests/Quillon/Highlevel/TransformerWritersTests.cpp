@@ -19,6 +19,7 @@
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
@@ -393,6 +394,32 @@ TEST_F(TransformerWritersTest, ExtGStateParametersGoIntoANewDictionary)
     EXPECT_NE(written.find("/ExtGs1 gs"), std::string::npos) << written;
 }
 
+// Mend: a soft mask keeps the space it was set in. Its gs is written at the
+// item's CTM, so a mask set under another CTM gets a copy of its group form
+// whose matrix maps it back (form matrix x CTM at the mask x CTM⁻¹ at the gs).
+TEST_F(TransformerWritersTest, ASoftMaskKeepsTheSpaceItWasSetIn)
+{
+    const std::string resources = "/ExtGState << /Gm << /SMask << /Type /Mask /S /Luminosity /G 10 0 R >> >> >>";
+    const std::string mask = "/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Group << /S /Transparency >>";
+    const std::string written = RoundTrip(PageFile("q 2 0 0 2 0 0 cm /Gm gs 0.5 0 0 0.5 0 0 cm 0 0 80 80 re f Q",
+                                                   resources, {{10, mask, "1 g 0 0 50 50 re f"}}));
+    Tsl::CPtr<AutoTypified::IGraphicsStateParameterDict> gs = Resources()->GetExtGStateEntry("ExtGs0");
+    ASSERT_NE(gs, nullptr) << written;
+    Tsl::CPtr<AutoTypified::ISoftMaskDict> smask = gs->GetSMaskDict();
+    ASSERT_NE(smask, nullptr);
+    Tsl::CPtr<AutoTypified::IType1FormDict> group = smask->GetG();
+    ASSERT_NE(group, nullptr);
+    const CPdfMatrix matrix = group->GetMatrix();
+    const double expected[6] = {2, 0, 0, 2, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(matrix.Elements[i], expected[i], 1e-9) << i;
+    // The mask of the file is left as it was.
+    Tsl::CPtr<AutoTypified::IGraphicsStateParameterDict> original = Resources()->GetExtGStateEntry("Gm");
+    ASSERT_NE(original, nullptr);
+    EXPECT_FALSE(original->GetSMaskDict()->GetG()->HasMatrix());
+    ExpectSavedFileClean();
+}
+
 // Mend: a change of flatness alone is written with i, and makes no ExtGState
 // (an empty dictionary and its gs).
 TEST_F(TransformerWritersTest, AFlatnessChangeMakesNoExtGState)
@@ -563,6 +590,22 @@ TEST_F(TransformerWritersTest, AClipPathIsWrittenAtTheMatrixItWasSetAt)
     const std::string plain = RoundTrip(PageFile("0 0 50 50 re W n 0 0 100 100 re f"));
     EXPECT_EQ(Count(plain, "cm"), 0u) << plain;
     EXPECT_NE(plain.find("0 0 50 50 re W n"), std::string::npos) << plain;
+}
+
+// Matrices of huge numbers come back without an internal error and without
+// numbers that are not finite.
+TEST_F(TransformerWritersTest, HugeMatricesComeBackWithoutFault)
+{
+    std::string huge;
+    for (int i = 0; i < 11; ++i)
+        huge += "1000000000000000000000000000000 0 0 1000000000000000000000000000000 0 0 cm ";
+    const std::string written =
+        RoundTrip(PageFile("q " + huge + "0 0 1 1 re f Q q " + huge + "0 0 1 1 re W n 5 5 10 10 re f Q "
+                           "20 20 10 10 re f"));
+    EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
+    EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+    EXPECT_EQ(written.find("nan"), std::string::npos) << written;
+    ExpectSavedFileClean();
 }
 
 TEST_F(TransformerWritersTest, PathsComeBackWithTheirPaintingOperators)
