@@ -1,9 +1,8 @@
 // The item writers of the content transformer: after the state step has
 // brought clipping, marked content and the graphics state to an item's needs,
 // the writer of the item's kind appends the operators that paint it.
-#include "Highlevel/HighlevelContentTransformer.h"
-
 #include "Base/QuillonMessages.h"
+#include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"

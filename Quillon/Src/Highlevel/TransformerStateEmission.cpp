@@ -1,14 +1,13 @@
 // The graphics-state emission of the content transformer: the item state is
 // loaded from an item, compared with the state in effect at the end of the
 // target content, and exactly the operators that differ are written.
-#include "Highlevel/HighlevelContentTransformer.h"
-
 #include "Colour/ColorSpaceStorage.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
+#include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Quillon/HighlevelColors.h"
-#include "Documents/PdfDocumentImpl.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.PatternDict.h"
 #include "Typified.ResourceDict.h"
@@ -368,7 +367,8 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
     if (mask & StateDiffBlendMode) {
         gs->ClearBM();
         // A mode of no name is written as Normal.
-        const bool named = state.BlendMode >= Quillon::BlendMode_Normal && state.BlendMode <= Quillon::BlendMode_Luminosity;
+        const bool named =
+            state.BlendMode >= Quillon::BlendMode_Normal && state.BlendMode <= Quillon::BlendMode_Luminosity;
         gs->AppendBM(named ? static_cast<Quillon::TBlendMode>(state.BlendMode) : Quillon::BlendMode_Normal);
     }
     if (mask & StateDiffSoftMask)
@@ -388,7 +388,6 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
     if (mask & StateDiffSmoothness)
         gs->SetSM(state.Smoothness);
 }
-
 
 void CContentTransformerImpl::EmitTextState(std::uint64_t mask)
 {

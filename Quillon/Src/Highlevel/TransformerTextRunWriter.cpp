@@ -3,9 +3,8 @@
 // position the text-space model predicts written as a TJ adjustment, or as a
 // new position when it is too large. The writer keeps its own model of the
 // text matrix and the text line matrix, advanced as a PDF consumer does.
-#include "Highlevel/HighlevelContentTransformer.h"
-
 #include "Fonts/PdfFont.h"
+#include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRunMatrix.h"
 
@@ -32,8 +31,8 @@ Quillon::CPdfMatrix FontSizeMatrix(double fontSize)
 
 } // namespace
 
-bool CContentTransformerImpl::TranslationBetween(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& b,
-                                                 double& tx, double& ty)
+bool CContentTransformerImpl::TranslationBetween(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& b, double& tx,
+                                                 double& ty)
 {
     const double* p = a.Elements;
     const double* q = b.Elements;

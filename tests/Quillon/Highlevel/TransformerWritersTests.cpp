@@ -17,15 +17,15 @@
 #include "SaveTestSupport.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -317,8 +317,7 @@ TEST_F(TransformerWritersTest, ContinuationKeepsTheCrossBaselineOffset)
 TEST_F(TransformerWritersTest, AMoveIsWrittenWhenOnlyTheTextMatrixMoved)
 {
     const std::string line(70, 'a');
-    const std::string written =
-        RoundTrip(PageFile("BT /F2 10 Tf 10 100 Td (" + line + ") Tj 0 0 Td (b) Tj ET"), 1);
+    const std::string written = RoundTrip(PageFile("BT /F2 10 Tf 10 100 Td (" + line + ") Tj 0 0 Td (b) Tj ET"), 1);
     ExpectSameGlyphs("back to the line start");
     const std::vector<TGlyph> glyphs = Glyphs(*m_after);
     ASSERT_EQ(glyphs.size(), 71u);
@@ -447,9 +446,8 @@ TEST_F(TransformerWritersTest, NoRenderingIntentWithAnEmptyName)
 TEST_F(TransformerWritersTest, AColourInAResourceSpaceGetsItsNameOnce)
 {
     const std::string resources = "/ColorSpace << /Cs1 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>";
-    const std::string written = RoundTrip(
-        PageFile("/Cs1 cs 0.2 0.3 0.4 sc 0 0 10 10 re f 0.5 0.5 0.5 sc 20 20 10 10 re f 1 0 0 rg 40 40 10 10 re f",
-                 resources));
+    const std::string written = RoundTrip(PageFile(
+        "/Cs1 cs 0.2 0.3 0.4 sc 0 0 10 10 re f 0.5 0.5 0.5 sc 20 20 10 10 re f 1 0 0 rg 40 40 10 10 re f", resources));
     EXPECT_EQ(Count(written, "/CS0 cs"), 1u) << written;
     EXPECT_NE(written.find("0.2 0.3 0.4 sc"), std::string::npos) << written;
     EXPECT_NE(written.find("0.5 0.5 0.5 sc"), std::string::npos) << written;
@@ -494,28 +492,53 @@ TEST_F(TransformerWritersTest, TheSameImageTwiceKeepsOneName)
     ExpectSavedFileClean();
 }
 
+// The resource-name creator gives an object the name the resources already
+// give it, and never takes over a name that holds another object (the
+// resources may be shared with other pages).
+TEST_F(TransformerWritersTest, ObjectNamesNeverTakeOverAnotherObjectsName)
+{
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /Im0 10 0 R "
+                             "/Im2 10 0 R >> >>";
+    ASSERT_TRUE(Open(PageFile("", "/XObject << /A 10 0 R /B 11 0 R /Fx 12 0 R >>",
+                              {{10, ImageEntries, "abc"}, {11, ImageEntries, "def"}, {12, form, ""}})));
+    Tsl::CPtr<AutoTypified::IImageDict> a = Resources()->GetXObjectEntry("A")->AsImage();
+    Tsl::CPtr<AutoTypified::IImageDict> b = Resources()->GetXObjectEntry("B")->AsImage();
+    Tsl::CPtr<AutoTypified::IResourceDict> formResources =
+        Resources()->GetXObjectEntry("Fx")->AsType1Form()->GetResources();
+    ASSERT_TRUE(a && b && formResources);
+    Tsl::CPtr<IPdfResourceNameCreator> creator =
+        Tsl::CreateObject<IPdfResourceNameCreator>(ResourceNameCreatorClassName);
+    creator->SetResources(formResources.Get());
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("Im1"));
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("Im1"));
+    EXPECT_EQ(creator->AddImage(a.Get()), Tsl::CString("Im0"));
+    EXPECT_EQ(formResources->GetXObjectEntry("Im0")->GetUniqueId(), a->GetUniqueId());
+    EXPECT_EQ(formResources->GetXObjectEntry("Im1")->GetUniqueId(), b->GetUniqueId());
+    creator->SetResources(Resources().Get());
+    EXPECT_EQ(creator->AddImage(b.Get()), Tsl::CString("B"));
+}
+
 TEST_F(TransformerWritersTest, AnInlineImageInAResourceSpaceNamesItAgain)
 {
-    const std::string written =
-        RoundTrip(PageFile("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /Ix ID \x01 EI Q",
-                           "/ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>] >>"));
+    const std::string written = RoundTrip(PageFile("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /Ix ID \x01 EI Q",
+                                                   "/ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>] >>"));
     EXPECT_NE(written.find("/CS/CsIm0"), std::string::npos) << written;
     Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("CsIm0");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetFamily(), ColourSpaceFamily_Indexed);
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_InlinePicture}));
     // The interpreted item keeps its own image.
-    EXPECT_EQ(std::string(m_before->GetAt(0)->AsInlinePicture()->GetInlineImage()->GetDictionaryText().c_str())
-                  .find("CsIm"),
-              std::string::npos);
+    EXPECT_EQ(
+        std::string(m_before->GetAt(0)->AsInlinePicture()->GetInlineImage()->GetDictionaryText().c_str()).find("CsIm"),
+        std::string::npos);
     ExpectSavedFileClean();
 }
 
 TEST_F(TransformerWritersTest, AShadingIsPaintedBySh)
 {
-    const std::string written =
-        RoundTrip(PageFile("/Sh1 sh", "/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
-                                      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>"));
+    const std::string written = RoundTrip(
+        PageFile("/Sh1 sh", "/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>"));
     EXPECT_NE(written.find("/Sh1 sh"), std::string::npos) << written;
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_Shading}));
 }
@@ -543,6 +566,53 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     EXPECT_LE(box.Left, 0.0 + 1e-6);
     EXPECT_GE(box.Top, 45.0 - 1e-6);
     ExpectSavedFileClean();
+}
+
+TEST_F(TransformerWritersTest, AWatermarkIsPaintedByItsForm)
+{
+    const std::string watermark = "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /PieceInfo << /ADBE_CompoundType "
+                                  "<< /Private /Watermark >> >>";
+    const std::string written =
+        RoundTrip(PageFile("BT /F1 12 Tf 10 100 Td (a) Tj ET q 5 0 0 5 20 20 cm /W Do Q 0 0 5 5 re f",
+                           "/XObject << /W 10 0 R >>", {{10, watermark, "0 0 1 1 re f"}}));
+    EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_TextRun, HC::ContentItemKind_Watermark,
+                                                          HC::ContentItemKind_VectorGraphics}))
+        << written;
+    EXPECT_NE(written.find("/Fm0 Do"), std::string::npos) << written;
+    // No text state is written for the watermark: its Tf stays the run's.
+    EXPECT_EQ(Count(written, "Tf"), 1u) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> form = Resources()->GetXObjectEntry("Fm0");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetUniqueId(), Resources()->GetXObjectEntry("W")->GetUniqueId());
+    ExpectSavedFileClean();
+}
+
+TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
+{
+    const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
+    const std::string written =
+        RoundTrip(PageFile("/Outer Do", "/XObject << /Outer 10 0 R >>",
+                           {{10, group + " /Resources << /XObject << /A 11 0 R /B 12 0 R >> >>", "/A Do /B Do"},
+                            {11, group, "0 0 10 10 re f"},
+                            {12, group, "1 0 0 rg 20 20 10 10 re f"}}));
+    EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
+    EXPECT_EQ(Count(written, " Do"), 1u) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> outer = Resources()->GetXObjectEntry("Fm0");
+    ASSERT_NE(outer, nullptr) << written;
+    Tsl::CPtr<AutoTypified::IType1FormDict> form = outer->AsType1Form();
+    ASSERT_NE(form, nullptr);
+    auto* data = dynamic_cast<CPdfObjectStream*>(form->GetStream()->GetStream());
+    ASSERT_NE(data, nullptr);
+    CByteArray bytes;
+    data->ReadDecodedData(bytes, 1 << 20);
+    const std::string inner(bytes.begin(), bytes.end());
+    EXPECT_EQ(Count(inner, " Do"), 2u) << inner;
+    ExpectSavedFileClean();
+
+    // A group without members writes nothing.
+    const std::string empty = RoundTrip(PageFile("/E Do 0 0 5 5 re f", "/XObject << /E 10 0 R >>", {{10, group, ""}}));
+    EXPECT_EQ(Count(empty, "Do"), 0u) << empty;
+    EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_VectorGraphics})) << empty;
 }
 
 // Mend: a form item whose name the resources do not hold as an XObject is an
@@ -599,9 +669,9 @@ TEST_F(TransformerWritersTest, HugeMatricesComeBackWithoutFault)
     std::string huge;
     for (int i = 0; i < 11; ++i)
         huge += "1000000000000000000000000000000 0 0 1000000000000000000000000000000 0 0 cm ";
-    const std::string written =
-        RoundTrip(PageFile("q " + huge + "0 0 1 1 re f Q q " + huge + "0 0 1 1 re W n 5 5 10 10 re f Q "
-                           "20 20 10 10 re f"));
+    const std::string written = RoundTrip(PageFile("q " + huge + "0 0 1 1 re f Q q " + huge +
+                                                   "0 0 1 1 re W n 5 5 10 10 re f Q "
+                                                   "20 20 10 10 re f"));
     EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
     EXPECT_EQ(written.find("inf"), std::string::npos) << written;
     EXPECT_EQ(written.find("nan"), std::string::npos) << written;
