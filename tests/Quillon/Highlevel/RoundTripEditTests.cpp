@@ -165,8 +165,19 @@ protected:
         return ppm;
     }
 
-    // The pixel of the drawn page at a point of the page (y up).
-    static PixelTest::TPixel At(const std::string& ppm, int x, int y) { return PixelTest::PixelAt(ppm, x, 200 - y); }
+    // The pixel of the drawn page at a point of the page (y up) has each
+    // channel within its range.
+    struct TRange {
+        int low, high;
+    };
+    static void ExpectPixel(const std::string& ppm, int x, int y, TRange r, TRange g, TRange b)
+    {
+        const PixelTest::TPixel pixel = PixelTest::PixelAt(ppm, x, 200 - y);
+        const std::string where = "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        EXPECT_TRUE(pixel.r >= r.low && pixel.r <= r.high) << "red " << pixel.r << " " << where;
+        EXPECT_TRUE(pixel.g >= g.low && pixel.g <= g.high) << "green " << pixel.g << " " << where;
+        EXPECT_TRUE(pixel.b >= b.low && pixel.b <= b.high) << "blue " << pixel.b << " " << where;
+    }
 
     Tsl::CPtr<HC::IContent> before;
     Tsl::CPtr<HC::IContent> after;
@@ -230,13 +241,8 @@ TEST_F(RoundTripEditTest, RecolouredPathIsFilledWithTheNewColourAndDrawnSo)
     EXPECT_EQ(text->GetColorSpace()->ConvertToRGB(text), 0x00FF0000u);
 
     const std::string ppm = Draw();
-    const PixelTest::TPixel inside = At(ppm, 180, 40);
-    EXPECT_LT(inside.r, 40);
-    EXPECT_GT(inside.g, 190);
-    EXPECT_LT(inside.b, 40);
-    const PixelTest::TPixel outside = At(ppm, 230, 40);
-    EXPECT_GT(outside.r, 230);
-    EXPECT_GT(outside.b, 230);
+    ExpectPixel(ppm, 180, 40, {0, 40}, {190, 255}, {0, 40});     // green inside
+    ExpectPixel(ppm, 230, 40, {230, 255}, {230, 255}, {230, 255}); // white beside
 }
 
 TEST_F(RoundTripEditTest, DeletedTextRunIsGoneAndTheOtherStays)
@@ -271,12 +277,8 @@ TEST_F(RoundTripEditTest, AddedWatermarkIsReadBackAsAWatermarkAtThePageCentre)
 
     // Half-transparent red over the white page, away from its blue stroke.
     const std::string ppm = Draw();
-    const PixelTest::TPixel band = At(ppm, 70, 90);
-    EXPECT_GT(band.r, 230);
-    EXPECT_GT(band.g, 90);
-    EXPECT_LT(band.g, 170);
-    const PixelTest::TPixel above = At(ppm, 150, 125);
-    EXPECT_GT(above.g, 230);
+    ExpectPixel(ppm, 70, 90, {230, 255}, {90, 170}, {90, 170});     // pink band
+    ExpectPixel(ppm, 150, 125, {230, 255}, {230, 255}, {230, 255}); // white above
 }
 
 } // namespace
