@@ -369,6 +369,8 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         m_itemIsText = kind == ContentItemKind_TextRun;
         SyncClipStack(m_itemState);
         RecordTextClip(item);
+        if (!m_itemIsText)
+            KeepTextStateInEffect();
         EmitStateChanges(item->GetMarkedContentItems());
         const bool compatibility = item->IsInCompatibilitySection();
         if (compatibility)
@@ -420,6 +422,19 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(), 0);
         m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
     }
+}
+
+void CContentTransformerImpl::KeepTextStateInEffect()
+{
+    m_itemState.CharSpacing = m_stateInEffect.CharSpacing;
+    m_itemState.WordSpacing = m_stateInEffect.WordSpacing;
+    m_itemState.HorizontalScaling = m_stateInEffect.HorizontalScaling;
+    m_itemState.Leading = m_stateInEffect.Leading;
+    m_itemState.FontName = m_stateInEffect.FontName;
+    m_itemState.FontSize = m_stateInEffect.FontSize;
+    m_itemState.TextRenderingMode = m_stateInEffect.TextRenderingMode;
+    m_itemState.TextRise = m_stateInEffect.TextRise;
+    m_itemState.TextKnockout = m_stateInEffect.TextKnockout;
 }
 
 // ---------------------------------------------------------------------------

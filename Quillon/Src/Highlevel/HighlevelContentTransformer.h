@@ -157,6 +157,10 @@ protected:
     // open text object ends), and the sequences open inside it are closed.
     void SyncMarkedContent(IMarkedContentItems* wanted, bool intoText);
     Quillon::CPdfDocument* GetDocument();
+    // An item that is not text needs no text state: the item state takes the
+    // text fields in effect (after a clip level closed, the previous item's
+    // would differ from them and open a text object for nothing).
+    void KeepTextStateInEffect();
     // The content-stream text of the built content, in this transformer's
     // number precision.
     Quillon::CByteArray WriteContentText(Quillon::IContent* built, Quillon::CPdfDocument* document);

@@ -702,6 +702,44 @@ TEST_F(ContentTransformerTest, TextModeAndNormalisedRuns)
     SaveAndCheck();
 }
 
+// A text clip level closed for an item moved in between and opened again:
+// the glyphs are shown once more, clipping only, in a text object of their
+// own, and the items after it are clipped as before.
+TEST_F(ContentTransformerTest, TextClipOpenedAgain)
+{
+    const std::string clip = "BT /F1 90 Tf 10 40 Td 7 Tr (ABC) Tj ET ";
+    AutoTypified::IPageObject* page =
+        Open(PageFile(StandardPage, "q " + clip + "0 0 1 rg 0 0 150 200 re f 0 1 0 rg 150 0 150 200 re f Q "
+                                               "1 0 0 rg 250 150 40 40 re f"));
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<HC::IContent> items = Render(page);
+    ASSERT_EQ(items->GetSize(), 4);
+    // The unclipped red square moves between the two clipped fills.
+    Tsl::CPtr<HC::IContentItem> red(items->GetAt(3));
+    items->DeleteAt(3);
+    items->InsertAt(red.Get(), 2, false);
+    NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    const std::string text = StreamText(page->GetContentsAt(0).Get());
+    EXPECT_TRUE(Balanced(text)) << text;
+    // The moved square needs no text state: no text object before it.
+    EXPECT_EQ(OperatorsOf(text, {"BT", "ET", "re", "Q"}), "BT ET re Q re BT ET re Q") << text;
+    Tsl::CPtr<HC::IContent> again = Render(page);
+    ASSERT_EQ(again->GetSize(), 5) << text; // the clipping glyphs are a run of their own
+    const std::vector<std::int32_t> clips = [&] {
+        std::vector<std::int32_t> sizes;
+        for (std::int32_t i = 0; i < again->GetSize(); ++i)
+            if (again->GetAt(i)->GetType() == HC::ContentItemKind_VectorGraphics)
+                sizes.push_back(again->GetAt(i)->GetGraphicState()->GetClipRegion()->GetSize());
+        return sizes;
+    }();
+    EXPECT_EQ(clips, (std::vector<std::int32_t>{1, 0, 1})) << text;
+    const std::string after = Draw(SaveAndCheck());
+    const std::string expected =
+        Draw(PageFile(StandardPage, "q " + clip + "0 0 1 rg 0 0 150 200 re f Q 1 0 0 rg 250 150 40 40 re f q " +
+                                        clip + "0 1 0 rg 150 0 150 200 re f Q"));
+    EXPECT_LE(DifferentPixels(expected, after), 60u) << text;
+}
+
 class CQuietCallback final : public IPdfWarningCallback {
 public:
     std::int32_t HandleError(std::int32_t, Tsl::CCheckException*) override { return 0; }
