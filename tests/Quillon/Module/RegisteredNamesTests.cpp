@@ -216,18 +216,6 @@ const char16_t* const PlatformNames[] = {
     u"Varnet.ITextTools",
 };
 
-// EXPECTED MISSING: the classes being built beside this one, not registered
-// in this branch yet. Emptied when they are merged; a name listed here that
-// is registered is only noted.
-const char16_t* const ExpectedMissingNames[] = {
-    u"Quillon.ITextFactory",
-    u"HighlevelContent.IContentItemFactory",
-    u"Quillon.IPicturesFactory",
-    u"Quillon.IVectorGraphicsFactory",
-    u"Quillon.IWatermarkFactory",
-    u"Varnet.ITextTools",
-};
-
 // NOT BUILT: names the library lists but does not register. The module's
 // load hook does not create the imaging library's extension manager, and
 // the imaging stand-in has none.
@@ -257,7 +245,7 @@ struct TTable {
 TEST(RegisteredNames, EveryListedNameIsRegisteredAndCreatesItsObject)
 {
     RoundTrip::Services(); // the library and the platform stand-ins are loaded
-    std::set<std::u16string> expectedMissing(std::begin(ExpectedMissingNames), std::end(ExpectedMissingNames));
+    std::set<std::u16string> expectedMissing;
     expectedMissing.insert(std::begin(NotBuiltNames), std::end(NotBuiltNames));
     const TTable tables[] = {
         {"library", LibraryNames, std::size(LibraryNames)},
