@@ -40,6 +40,7 @@
 #include "Values/PdfEntities.h"
 #include "Values/PdfValueImpl.h"
 #include "Quillon/Types.h"
+#include "Image/ExtensionsManager.h"
 #include "Tsl/Registry.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
 
@@ -58,9 +59,17 @@ std::atomic<std::int64_t> g_lastSessionUniqueId{-1};
 struct CQuillonClasses {};
 
 // The imaging library's extension manager is asked to load its extensions
-// here; the imaging stand-in of this build has no extensions and registers
-// no manager, so there is nothing to call.
-void LoadModule() {}
+// before any imaging object is made; a build without the imaging library
+// has no manager to ask.
+void LoadModule()
+{
+    if (!Tsl::IsClassRegistered(Image::ExtensionsManagerClassName))
+        return;
+    Tsl::CPtr<Image::IExtensionsManager> manager =
+        Tsl::CreateObject<Image::IExtensionsManager>(Image::ExtensionsManagerClassName);
+    TSL_CHECK_INTERNAL(manager != nullptr);
+    manager->LoadExtensions();
+}
 
 void UnloadModule() {}
 

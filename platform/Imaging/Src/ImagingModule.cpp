@@ -1,6 +1,7 @@
 // Registration of the imaging library's creatable classes while it is loaded.
 
 #include "ColorConverters.h"
+#include "ExtensionsManager.h"
 #include "LzwParams.h"
 #include "StreamsToolkit.h"
 #include "Tsl/Registry.h"
@@ -14,6 +15,7 @@ struct CImagingModule {};
 
 void RegisterClasses()
 {
+    Tsl::RegisterClass<CExtensionsManager>(ExtensionsManagerClassName, typeid(CImagingModule));
     Tsl::RegisterClass<CStreamsToolkit>(StreamsToolkitClassName, typeid(CImagingModule));
     Tsl::RegisterClass<CLzwParams>(LzwParamsClassName, typeid(CImagingModule));
     Tsl::RegisterClass<CDeviceCMYKToRGBConverter>(DeviceCMYKToRGBConverterName, typeid(CImagingModule));

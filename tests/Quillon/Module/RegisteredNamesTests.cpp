@@ -216,13 +216,6 @@ const char16_t* const PlatformNames[] = {
     u"Varnet.ITextTools",
 };
 
-// NOT BUILT: names the library lists but does not register. The module's
-// load hook does not create the imaging library's extension manager, and
-// the imaging stand-in has none.
-const char16_t* const NotBuiltNames[] = {
-    u"Image.ExtensionsManager",
-};
-
 // Whether the name is registered and makes an object.
 bool Creates(const char16_t* name)
 {
@@ -245,8 +238,6 @@ struct TTable {
 TEST(RegisteredNames, EveryListedNameIsRegisteredAndCreatesItsObject)
 {
     RoundTrip::Services(); // the library and the platform stand-ins are loaded
-    std::set<std::u16string> expectedMissing;
-    expectedMissing.insert(std::begin(NotBuiltNames), std::end(NotBuiltNames));
     const TTable tables[] = {
         {"library", LibraryNames, std::size(LibraryNames)},
         {"content item", ContentItemNames, std::size(ContentItemNames)},
@@ -255,26 +246,14 @@ TEST(RegisteredNames, EveryListedNameIsRegisteredAndCreatesItsObject)
     };
     EXPECT_EQ(std::size(ContentItemNames), 38u);
     std::set<std::u16string> seen;
-    std::string landed;
     for (const TTable& table : tables) {
         for (std::size_t i = 0; i < table.count; ++i) {
             const char16_t* name = table.names[i];
             const std::string text = Tsl::CUnicodeString(name).ToUtf8();
             EXPECT_TRUE(seen.insert(name).second) << text << " listed twice";
-            const bool made = Creates(name);
-            if (expectedMissing.count(name)) {
-                if (made)
-                    landed += " " + text;
-                continue;
-            }
-            EXPECT_TRUE(made) << table.what << " name " << text << " is not registered or not created";
+            EXPECT_TRUE(Creates(name)) << table.what << " name " << text << " is not registered or not created";
         }
     }
-    // Every expected-missing name belongs to one of the tables.
-    for (const std::u16string& name : expectedMissing)
-        EXPECT_TRUE(seen.count(name)) << Tsl::CUnicodeString(name.c_str()).ToUtf8();
-    if (!landed.empty())
-        RecordProperty("LandedSinceListedMissing", landed);
 }
 
 } // namespace

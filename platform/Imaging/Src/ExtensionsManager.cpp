@@ -1,0 +1,7 @@
+#include "ExtensionsManager.h"
+
+namespace Image {
+
+IExtensionsManager::~IExtensionsManager() = default;
+
+} // namespace Image
