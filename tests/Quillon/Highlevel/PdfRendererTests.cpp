@@ -2,6 +2,7 @@
 // their graphic states, clips, marked content and groups.
 #include "ErrorTestSupport.h"
 #include "Highlevel/PdfRendererImpl.h"
+#include "ItemsTestSupport.h"
 #include "Objects/PdfObjectStream.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -29,6 +30,8 @@ namespace {
 
 using namespace Quillon;
 namespace HC = HighlevelContent;
+using HighlevelTests::Ctm;
+using HighlevelTests::Kinds;
 
 struct TForm {
     std::int32_t number;
@@ -70,19 +73,6 @@ protected:
             return nullptr;
         Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
         return renderer->RenderPage(page);
-    }
-    // The kinds of the items, in order.
-    static std::vector<std::int32_t> Kinds(HC::IContent& content)
-    {
-        std::vector<std::int32_t> kinds;
-        for (std::int32_t i = 0; i < content.GetSize(); ++i)
-            kinds.push_back(content.GetAt(i)->GetType());
-        return kinds;
-    }
-    static std::vector<double> Ctm(HC::IContentItem& item)
-    {
-        const double* m = item.GetGraphicState()->GetCTM();
-        return std::vector<double>(m, m + 6);
     }
     static std::int32_t ClipCount(HC::IContentItem& item)
     {

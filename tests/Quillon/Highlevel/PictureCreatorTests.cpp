@@ -4,6 +4,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
 #include "Highlevel/PictureCreator.h"
+#include "ItemsTestSupport.h"
 #include "Objects/PdfObjectsManager.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -45,6 +46,8 @@ using namespace Quillon;
 namespace AT = Quillon::AutoTypified;
 namespace EU = ExportUtils;
 namespace HC = HighlevelContent;
+using HighlevelTests::Ctm;
+using HighlevelTests::Kinds;
 using namespace PictureTest;
 
 constexpr std::int32_t Picture = HC::ContentItemKind_Picture;
@@ -127,18 +130,6 @@ protected:
     static Tsl::CPtr<AT::IImageDict> ImageAt(HC::IContent& content, std::int32_t index)
     {
         return PictureAt(content, index)->GetImage();
-    }
-    static std::vector<std::int32_t> Kinds(HC::IContent& content)
-    {
-        std::vector<std::int32_t> kinds;
-        for (std::int32_t i = 0; i < content.GetSize(); ++i)
-            kinds.push_back(content.GetAt(i)->GetType());
-        return kinds;
-    }
-    static std::vector<double> Ctm(HC::IContentItem& item)
-    {
-        const double* m = item.GetGraphicState()->GetCTM();
-        return std::vector<double>(m, m + 6);
     }
     static std::uint32_t FillRgb(HC::IContentItem& item)
     {

@@ -2,6 +2,7 @@
 // it, written back by the content transformer and saved: the saved file read
 // again shows the edit (the picture moved, the path recoloured, the run gone,
 // the watermark there) and nothing else changed; pdftoppm draws the change.
+#include "ItemsTestSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -27,6 +28,8 @@ namespace {
 
 using namespace Quillon;
 namespace HC = HighlevelContent;
+using HighlevelTests::Ctm;
+using HighlevelTests::Kinds;
 using QuillonExample::TRewriteEdit;
 
 constexpr std::int32_t Picture = HC::ContentItemKind_Picture;
@@ -57,24 +60,10 @@ std::string EditedPageFile()
     return pdf.Text();
 }
 
-std::vector<std::int32_t> Kinds(HC::IContent& content)
-{
-    std::vector<std::int32_t> kinds;
-    for (std::int32_t i = 0; i < content.GetSize(); ++i)
-        kinds.push_back(content.GetAt(i)->GetType());
-    return kinds;
-}
-
 HC::IContentItem* FirstOf(HC::IContent& content, std::int32_t kind)
 {
     const std::int32_t index = QuillonExample::FindItem(content, kind);
     return index < 0 ? nullptr : content.GetAt(index);
-}
-
-std::vector<double> Ctm(HC::IContentItem& item)
-{
-    const double* m = item.GetGraphicState()->GetCTM();
-    return std::vector<double>(m, m + 6);
 }
 
 // Every glyph origin of the content, run after run.

@@ -5,6 +5,7 @@
 #include "ErrorTestSupport.h"
 #include "Fonts/FontCode.h"
 #include "Highlevel/FormItem.h"
+#include "ItemsTestSupport.h"
 #include "Objects/PdfObjectStream.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -33,6 +34,7 @@ namespace {
 
 using namespace Quillon;
 namespace HC = HighlevelContent;
+using HighlevelTests::Kinds;
 
 struct TStream {
     std::int32_t number;
@@ -138,13 +140,6 @@ protected:
             }
         }
         return glyphs;
-    }
-    static std::vector<std::int32_t> Kinds(HC::IContent& content)
-    {
-        std::vector<std::int32_t> kinds;
-        for (std::int32_t i = 0; i < content.GetSize(); ++i)
-            kinds.push_back(content.GetAt(i)->GetType());
-        return kinds;
     }
     void ExpectSameGlyphs(const std::string& what)
     {
