@@ -41,10 +41,12 @@ error.
 import argparse
 import bisect
 import concurrent.futures
-import csv
 import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from corpus_manifest import given_password, manifest_rows  # noqa: E402
 
 SAMPLE = 24
 SAMPLE_BYTES = 400_000
@@ -84,19 +86,13 @@ KNOWN = {
 
 def corpus_files(corpus, full):
     chosen = []
-    for folder in sorted(os.listdir(corpus)):
-        manifest = os.path.join(corpus, folder, "manifest.tsv")
-        if not os.path.isfile(manifest):
+    for folder, row in manifest_rows(corpus):
+        if row["password"] == "?" or row["pages"] in ("-", "0"):
             continue
-        with open(manifest, newline="") as handle:
-            for row in csv.DictReader(handle, delimiter="\t"):
-                if row["password"] == "?" or row["pages"] in ("-", "0"):
-                    continue
-                if not full and (row["qpdf_check"] != "0" or int(row["bytes"]) > SAMPLE_BYTES
-                                 or int(row["pages"]) > MAX_PAGES or row["encrypted"] != "no"):
-                    continue
-                password = "" if row["password"] in ("-", "<empty>") else row["password"]
-                chosen.append((os.path.join(corpus, folder, row["path"]), password))
+        if not full and (row["qpdf_check"] != "0" or int(row["bytes"]) > SAMPLE_BYTES
+                         or int(row["pages"]) > MAX_PAGES or row["encrypted"] != "no"):
+            continue
+        chosen.append((os.path.join(corpus, folder, row["path"]), given_password(row)))
     if not full and len(chosen) > SAMPLE:
         # Spread over the folders: every so many files.
         chosen = [chosen[i * len(chosen) // SAMPLE] for i in range(SAMPLE)]

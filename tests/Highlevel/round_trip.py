@@ -59,6 +59,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from corpus_manifest import given_password, manifest_rows  # noqa: E402
+
 SKIP_STATUS = 77
 PIXEL_FUZZ = 40
 PIXEL_TOLERANCE = 0.001
@@ -99,31 +102,22 @@ HOST_REFUSED = 4
 
 
 class CFile:
-    def __init__(self, folder, fields, corpus):
-        self.name = folder + "/" + fields[0]
-        self.path = os.path.join(corpus, folder, fields[0])
-        self.bytes = int(fields[1])
-        self.check = fields[2]
-        self.pages = int(fields[3]) if fields[3].isdigit() else None
-        self.security = fields[4]
-        self.password = fields[5]
+    def __init__(self, folder, row, corpus):
+        self.name = folder + "/" + row["path"]
+        self.path = os.path.join(corpus, folder, row["path"])
+        self.bytes = int(row["bytes"])
+        self.check = row["qpdf_check"]
+        self.pages = int(row["pages"]) if row["pages"].isdigit() else None
+        self.security = row["encrypted"]
+        self.password = row["password"]
+        self.row = row
 
     def given_password(self):
-        return "" if self.password in ("-", "<empty>", "?") else self.password
+        return given_password(self.row)
 
 
 def corpus_files(corpus):
-    files = []
-    for folder in sorted(os.listdir(corpus)):
-        manifest = os.path.join(corpus, folder, "manifest.tsv")
-        if not os.path.isfile(manifest):
-            continue
-        with open(manifest, encoding="utf-8") as lines:
-            next(lines)
-            for line in lines:
-                fields = line.rstrip("\n").split("\t")
-                if len(fields) >= 6:
-                    files.append(CFile(folder, fields, corpus))
+    files = [CFile(folder, row, corpus) for folder, row in manifest_rows(corpus)]
     return sorted(files, key=lambda f: f.name)
 
 

@@ -12,11 +12,13 @@ the required share. No file may make quillon-content fail in any way but
 reporting an error of the file (exit status 1), nor crash it.
 """
 import argparse
-import csv
 import os
 import subprocess
 import sys
 import unicodedata
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+from corpus_manifest import given_password, manifest_rows  # noqa: E402
 
 SAMPLE = 45
 SAMPLE_BYTES = 400_000
@@ -26,19 +28,12 @@ TIMEOUT = 120
 
 def corpus_files(corpus, full):
     chosen = []
-    for folder in sorted(os.listdir(corpus)):
-        manifest = os.path.join(corpus, folder, "manifest.tsv")
-        if not os.path.isfile(manifest):
+    for folder, row in manifest_rows(corpus):
+        if row["password"] == "?" or row["pages"] in ("-", "0"):
             continue
-        with open(manifest, newline="") as handle:
-            for row in csv.DictReader(handle, delimiter="\t"):
-                if row["password"] == "?" or row["pages"] in ("-", "0"):
-                    continue
-                path = os.path.join(corpus, folder, row["path"])
-                if not full and int(row["bytes"]) > SAMPLE_BYTES:
-                    continue
-                password = "" if row["password"] in ("-", "<empty>") else row["password"]
-                chosen.append((path, password))
+        if not full and int(row["bytes"]) > SAMPLE_BYTES:
+            continue
+        chosen.append((os.path.join(corpus, folder, row["path"]), given_password(row)))
     if not full:
         chosen = chosen[:SAMPLE]
     return chosen
