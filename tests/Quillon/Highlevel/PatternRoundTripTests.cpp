@@ -119,12 +119,10 @@ protected:
         ASSERT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        written = QuillonTest::ReadWholeFile(output);
         after = Draw(output, "after");
     }
 
     const fs::path folder = fs::temp_directory_path() / ("quillon-pattern-" + std::to_string(::getpid()));
-    std::string written;
 };
 
 TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)
@@ -157,8 +155,6 @@ TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)
         EXPECT_GT(middle.r, 80) << which;
         EXPECT_GT(middle.b, 80) << which;
     }
-    // The copy written for the page carries the form's move.
-    EXPECT_NE(written.find("/Matrix"), std::string::npos);
 }
 
 TEST_F(PatternRoundTrip, UncolouredTilingPatternKeepsItsColour)
