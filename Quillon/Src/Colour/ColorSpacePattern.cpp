@@ -28,7 +28,9 @@ CColorPattern::~CColorPattern() = default;
 
 Tsl::CPtr<IColor> CColorPattern::Clone()
 {
-    return Tsl::CPtr<IColor>(new CColorPattern(m_space, m_pattern.Get(), m_components));
+    Tsl::CPtr<CColorPattern> copy(new CColorPattern(m_space, m_pattern.Get(), m_components));
+    copy->m_patternSpace = m_patternSpace;
+    return Tsl::CPtr<IColor>(copy.Get());
 }
 
 bool CColorPattern::IsEqual(IColor* other)
@@ -46,6 +48,13 @@ bool CColorPattern::IsEqual(IColor* other)
     for (std::size_t i = 0; i < m_components.GetSize(); ++i) {
         if (std::fabs(components.Components[i] - m_components[i]) >= 0.001)
             return false;
+    }
+    // Of this implementation the pattern spaces compare too.
+    if (auto* concrete = dynamic_cast<CColorPattern*>(other)) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            if (std::fabs(concrete->m_patternSpace.Elements[i] - m_patternSpace.Elements[i]) >= 0.001)
+                return false;
+        }
     }
     const Tsl::CPtr<Quillon::AutoTypified::IPatternDict> theirs = pattern->GetPattern();
     if (!m_pattern || !theirs)
@@ -73,6 +82,8 @@ void CColorPattern::Serialize(Tsl::CArchive& archive)
         archive << static_cast<std::int32_t>(m_components.GetSize());
         for (double component : m_components)
             archive.Write(&component, sizeof component);
+        for (double element : m_patternSpace.Elements)
+            archive.Write(&element, sizeof element);
         return;
     }
     m_space = ReadColorSpaceHandle(archive);
@@ -84,9 +95,13 @@ void CColorPattern::Serialize(Tsl::CArchive& archive)
     m_components.SetSize(static_cast<std::size_t>(count));
     for (double& component : m_components)
         archive.Read(&component, sizeof component);
+    for (double& element : m_patternSpace.Elements)
+        archive.Read(&element, sizeof element);
 }
 
-CColorSpacePattern::CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources) : m_resources(resources)
+CColorSpacePattern::CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources,
+                                       Quillon::AutoTypified::IColourSpace* value)
+    : m_resources(resources), m_value(value)
 {
     if (!resources)
         TSL_INTERNAL_ERROR();

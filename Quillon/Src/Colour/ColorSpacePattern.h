@@ -28,9 +28,15 @@ public:
     // pattern has none. The pattern name is empty.
     CColorValue GetColorValue() override;
     Tsl::CPtr<Quillon::AutoTypified::IPatternDict> GetPattern() override;
+    // The space the pattern is painted in, relative to the default space of
+    // the page: the form's space to the page's when the colour paints inside
+    // a form, else the identity. A pattern written into the page's content
+    // needs its Matrix multiplied by it.
+    const Quillon::CPdfMatrix& GetPatternSpace() const noexcept { return m_patternSpace; }
+    void SetPatternSpace(const Quillon::CPdfMatrix& matrix) noexcept { m_patternSpace = matrix; }
     // The space handle, then the pattern dictionary as an object (null
     // allowed; an object of another class is the archive error), then the
-    // number of components and the components.
+    // number of components and the components, then the pattern space.
     void Serialize(Tsl::CArchive& archive) override;
 
 private:
@@ -39,12 +45,16 @@ private:
     IColorSpace* m_space = nullptr;
     Tsl::CPtr<Quillon::AutoTypified::IPatternDict> m_pattern;
     Tsl::CArray<double> m_components;
+    Quillon::CPdfMatrix m_patternSpace{{1, 0, 0, 1, 0, 0}};
 };
 
 class QUILLON_API CColorSpacePattern final : public IColorSpace, public CColorSpaceHandle {
 public:
-    // A null resource dictionary is an internal error.
-    explicit CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources);
+    // A null resource dictionary is an internal error. The value is the
+    // resources' entry ([/Pattern base] or [/Pattern]) the space was named
+    // by; null for the name Pattern itself.
+    explicit CColorSpacePattern(Quillon::AutoTypified::IResourceDict* resources,
+                                Quillon::AutoTypified::IColourSpace* value = nullptr);
 
     std::int32_t GetFamily() override { return ColorFamily_Pattern; }
     std::uint32_t ConvertToRGB(IColor*) override { return NoRgbValue; }
@@ -56,11 +66,16 @@ public:
     Tsl::CPtr<IColor> CreateDefaultColor() override { return nullptr; }
     Quillon::AutoTypified::IColourSpace* GetColourSpaceValue() override { return nullptr; }
     Quillon::AutoTypified::IResourceDict* GetResources() const { return m_resources.Get(); }
+    // The entry that named the space with its underlying space, which the
+    // components of an uncoloured tiling pattern are given in; null when the
+    // space was named Pattern.
+    Quillon::AutoTypified::IColourSpace* GetPatternValue() const { return m_value.Get(); }
 
 private:
     ~CColorSpacePattern() override;
 
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;
+    Tsl::CPtr<Quillon::AutoTypified::IColourSpace> m_value;
 };
 
 class QUILLON_API CColorUnsupported final : public CVariableColor {

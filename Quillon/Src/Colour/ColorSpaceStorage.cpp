@@ -141,13 +141,19 @@ IColorSpace* CColorSpaceStorage::Make(IColourSpace& value)
     return space.Get();
 }
 
-IColorSpace* CColorSpaceStorage::GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources)
+IColorSpace* CColorSpaceStorage::GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources,
+                                                 Quillon::AutoTypified::IColourSpace* value)
 {
     for (std::size_t i = 0; i < m_patterns.GetSize(); ++i) {
-        if (resources.IsEqual(m_patterns[i]->GetResources()))
+        if (!resources.IsEqual(m_patterns[i]->GetResources()))
+            continue;
+        IColourSpace* known = m_patterns[i]->GetPatternValue();
+        if (!known && !value)
+            return m_patterns[i].Get();
+        if (known && value && known->IsEqual(value))
             return m_patterns[i].Get();
     }
-    Tsl::CPtr<CColorSpacePattern> pattern(new CColorSpacePattern(&resources));
+    Tsl::CPtr<CColorSpacePattern> pattern(new CColorSpacePattern(&resources, value));
     m_patterns.Add(pattern);
     return pattern.Get();
 }
@@ -169,7 +175,7 @@ IColorSpace* CColorSpaceStorage::GetColorSpaceByName(Quillon::AutoTypified::IRes
     if (!entry)
         return nullptr;
     if (static_cast<std::int32_t>(entry->GetFamily()) == ColorFamily_Pattern)
-        return GetPatternSpace(*resources);
+        return GetPatternSpace(*resources, entry.Get());
     return GetColorSpace(entry.Get());
 }
 

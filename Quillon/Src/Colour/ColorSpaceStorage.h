@@ -59,7 +59,10 @@ private:
     // The new space of the value; null when the value makes none. Device
     // spaces standing in for an ICCBased value are recorded with the value.
     IColorSpace* Make(Quillon::AutoTypified::IColourSpace& value);
-    IColorSpace* GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources);
+    // One space per resource dictionary and entry naming it (null for the
+    // name Pattern).
+    IColorSpace* GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources,
+                                 Quillon::AutoTypified::IColourSpace* value = nullptr);
 
     // A device space found for a PDF value that names another family.
     struct TStandIn {

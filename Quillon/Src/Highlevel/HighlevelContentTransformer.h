@@ -17,6 +17,7 @@
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Tsl/Registry.h"
+#include "Typified.PatternDict.h"
 #include "Tsl/String.h"
 
 #include <cstdint>
@@ -184,6 +185,16 @@ protected:
     std::vector<CClipLevel> m_clipLevels;
     std::vector<COpenMarkedContent> m_openMarkedContent;
     std::unordered_map<IColorSpace*, Tsl::CString> m_colorSpaceNames;
+    // Patterns painted inside a form, written as copies whose Matrix maps to
+    // the page: one copy per pattern and pattern space.
+    struct CMovedPattern {
+        Tsl::CPtr<Quillon::AutoTypified::IPatternDict> Original;
+        Quillon::CPdfMatrix Space;
+        Tsl::CPtr<Quillon::AutoTypified::IPatternDict> Copy;
+    };
+    std::vector<CMovedPattern> m_movedPatterns;
+    Tsl::CPtr<Quillon::AutoTypified::IPatternDict> MovePattern(Quillon::AutoTypified::IPatternDict* pattern,
+                                                               const Quillon::CPdfMatrix& space);
     // A text object whose glyphs set a clip: it ends where it is, and text
     // that follows goes into a new one.
     Quillon::ITextContent* m_sealedTextObject = nullptr;

@@ -1,5 +1,6 @@
 #include "Highlevel/PdfRendererImpl.h"
 
+#include "Colour/ColorSpacePattern.h"
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
@@ -703,6 +704,10 @@ Tsl::CPtr<HighlevelContent::IColor> CPdfRendererImpl::MakeColor(const CStateColo
         Tsl::CPtr<HighlevelContent::IColor> made = value.Components.IsEmpty() && value.PatternName.IsEmpty()
                                                        ? space->CreateDefaultColor()
                                                        : space->CreateColor(value);
+        // A pattern painted inside a form is painted in the form's space.
+        if (auto* pattern = dynamic_cast<HighlevelContent::CColorPattern*>(made.Get());
+            pattern && !m_patternSpaces.empty())
+            pattern->SetPatternSpace(m_patternSpaces.back());
         if (made)
             return made;
     }
@@ -1156,6 +1161,7 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
     }
     CGraphicState& state = GetCurrentState();
     state.Matrix = Multiply(form->GetMatrix(), state.Matrix);
+    m_patternSpaces.push_back(state.Matrix);
     CPdfRect box = form->GetBBox();
     const double x1 = std::min(box.Left, box.Right);
     const double x2 = std::max(box.Left, box.Right);
@@ -1191,6 +1197,7 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
             TSL_INTERNAL_ERROR();
         m_structParents.pop_back();
     }
+    m_patternSpaces.pop_back();
     PopGraphicsState();
     if (resourcesPushed)
         m_resources.Pop();

@@ -140,6 +140,9 @@ private:
     // a Do of one of them again is passed over.
     std::set<std::int64_t> m_activeForms;
     std::int32_t m_formDepth = 0;
+    // The space of each form being inlined (form Matrix x CTM at its Do):
+    // the space its patterns are painted in.
+    std::vector<CPdfMatrix> m_patternSpaces;
     std::int32_t m_formInvocations = 0;
     std::int32_t m_formInvocationLimit;
     // The q and BMC/BDC passed over for depth, whose Q and EMC are too.

@@ -1,6 +1,7 @@
 // The graphics-state emission of the content transformer: the item state is
 // loaded from an item, compared with the state in effect at the end of the
 // target content, and exactly the operators that differ are written.
+#include "Colour/ColorSpacePattern.h"
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
@@ -10,6 +11,8 @@
 #include "Quillon/HighlevelColors.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.PatternDict.h"
+#include "Typified.Type1PatternDict.h"
+#include "Typified.Type2PatternDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
@@ -202,14 +205,74 @@ void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
         TSL_CHECK_INTERNAL(patternColor != nullptr);
         Tsl::CPtr<Quillon::AutoTypified::IPatternDict> pattern = patternColor->GetPattern();
         TSL_CHECK_INTERNAL(pattern != nullptr);
+        if (auto* concrete = dynamic_cast<CColorPattern*>(color))
+            pattern = MovePattern(pattern.Get(), concrete->GetPatternSpace());
         target.ColorSpaceName = Tsl::CString(PatternName);
         target.ColorValue = CColorValue();
+        // An uncoloured tiling pattern paints in the components, given in
+        // the underlying space of the [/Pattern base] entry that named the
+        // space: that entry is named in the target's resources.
+        const CColorValue components = color->GetColorValue();
+        auto* patternSpace = dynamic_cast<CColorSpacePattern*>(space);
+        Quillon::AutoTypified::IColourSpace* entry = patternSpace ? patternSpace->GetPatternValue() : nullptr;
+        if (!components.Components.IsEmpty() && entry) {
+            auto found = m_colorSpaceNames.find(space);
+            if (found == m_colorSpaceNames.end()) {
+                const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameColorSpace);
+                m_resources->SetColorSpaceEntry(name, entry);
+                found = m_colorSpaceNames.emplace(space, name).first;
+            }
+            target.ColorSpaceName = found->second;
+            target.ColorValue.Components = components.Components;
+        }
         target.ColorValue.PatternName = m_nameCreator->AddPattern(pattern.Get());
         break;
     }
     default:
         TSL_INTERNAL_ERROR();
     }
+}
+
+Tsl::CPtr<Quillon::AutoTypified::IPatternDict>
+CContentTransformerImpl::MovePattern(Quillon::AutoTypified::IPatternDict* pattern, const Quillon::CPdfMatrix& space)
+{
+    TSL_CHECK_INTERNAL(pattern != nullptr);
+    const Quillon::CPdfMatrix identity{{1, 0, 0, 1, 0, 0}};
+    if (M::NearlyEqual(space, identity, StateTolerance))
+        return Tsl::CPtr<Quillon::AutoTypified::IPatternDict>(pattern);
+    for (const CMovedPattern& moved : m_movedPatterns) {
+        if (moved.Original->IsEqual(pattern) && M::NearlyEqual(moved.Space, space, StateTolerance))
+            return moved.Copy;
+    }
+    // The copy's Matrix is the pattern's followed by the form's space; the
+    // file's pattern stays as it is.
+    Tsl::CPtr<Quillon::AutoTypified::IPatternDict> copy;
+    if (Tsl::CPtr<Quillon::AutoTypified::IType1PatternDict> tiling = pattern->AsType1Pattern()) {
+        Tsl::CPtr<Quillon::AutoTypified::IType1PatternDict> made;
+        tiling->Clone(made);
+        TSL_CHECK_INTERNAL(made != nullptr);
+        const Quillon::CPdfMatrix matrix = tiling->HasMatrix() ? tiling->GetMatrix() : identity;
+        made->SetMatrix(M::Multiply(matrix, space));
+        copy = made;
+    } else if (Tsl::CPtr<Quillon::AutoTypified::IType2PatternDict> shading = pattern->AsType2Pattern()) {
+        Tsl::CPtr<Quillon::AutoTypified::IType2PatternDict> made;
+        shading->Clone(made);
+        TSL_CHECK_INTERNAL(made != nullptr);
+        Quillon::CPdfMatrix matrix = identity;
+        if (shading->GetMatrixCount() == 6) {
+            for (std::int32_t i = 0; i < 6; ++i)
+                matrix.Elements[i] = shading->GetMatrixAt(i);
+        }
+        const Quillon::CPdfMatrix result = M::Multiply(matrix, space);
+        made->ClearMatrix();
+        for (double element : result.Elements)
+            made->AddMatrix(element);
+        copy = made;
+    } else {
+        return Tsl::CPtr<Quillon::AutoTypified::IPatternDict>(pattern);
+    }
+    m_movedPatterns.push_back(CMovedPattern{Tsl::CPtr<Quillon::AutoTypified::IPatternDict>(pattern), space, copy});
+    return copy;
 }
 
 void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedContent)

@@ -1,6 +1,7 @@
 // The colour-space storage of a document: device families answer its own
 // device spaces, other values find the space made the first time by value
 // equality, Pattern spaces are kept per resource dictionary content.
+#include "Colour/ColorSpacePattern.h"
 #include "Colour/ColorSpaceStorage.h"
 #include "ErrorTestSupport.h"
 #include "TypifiedTestSupport.h"
@@ -79,7 +80,18 @@ TEST_F(Storage, PatternNamesGiveOnePatternSpacePerResourceContent)
     IColorSpace* pattern = Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("Pattern"));
     ASSERT_TRUE(pattern);
     EXPECT_EQ(pattern->GetFamily(), ColorFamily_Pattern);
-    EXPECT_EQ(Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("CS0")), pattern);
+    // A [/Pattern base] entry gets a space of its own that keeps the entry,
+    // whose base the components of uncoloured patterns are given in.
+    IColorSpace* based = Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("CS0"));
+    ASSERT_TRUE(based);
+    EXPECT_NE(based, pattern);
+    EXPECT_EQ(based->GetFamily(), ColorFamily_Pattern);
+    EXPECT_EQ(Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("CS0")), based);
+    auto* kept = dynamic_cast<CColorSpacePattern*>(based);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(kept->GetPatternValue());
+    EXPECT_EQ(static_cast<std::int32_t>(kept->GetPatternValue()->GetFamily()), ColorFamily_Pattern);
+    EXPECT_FALSE(dynamic_cast<CColorSpacePattern*>(pattern)->GetPatternValue());
     // Equal content shares the space; other content gets its own.
     Tsl::CPtr<IResourceDict> equal = Resources({{"CS0", Array({Name("Pattern"), Name("DeviceRGB")})}});
     EXPECT_EQ(Spaces().GetColorSpaceByName(equal.Get(), Tsl::CString("Pattern")), pattern);
@@ -87,7 +99,7 @@ TEST_F(Storage, PatternNamesGiveOnePatternSpacePerResourceContent)
     IColorSpace* second = Spaces().GetColorSpaceByName(other.Get(), Tsl::CString("CS1"));
     ASSERT_TRUE(second);
     EXPECT_NE(second, pattern);
-    EXPECT_EQ(Spaces().GetPatternCount(), 2u);
+    EXPECT_EQ(Spaces().GetPatternCount(), 3u);
 }
 
 TEST_F(Storage, OtherNamesAreLookedUpInTheResources)

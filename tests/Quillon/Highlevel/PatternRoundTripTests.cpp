@@ -1,0 +1,173 @@
+// Patterns interpreted and written back by the content transformer: a
+// shading pattern painted inside a form keeps its place on the page, and an
+// uncoloured tiling pattern keeps the colour it is painted in. Both pages are
+// drawn by pdftoppm before and after.
+#include "PageListTestSupport.h"
+#include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
+#include "Colour/ColorSpacePattern.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
+#include "Typified.PageObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Quillon;
+namespace HC = HighlevelContent;
+
+constexpr int Height = 200;
+
+// A red-to-blue axial shading along x over (0, 100) of the pattern space,
+// extended both ways, filling a form placed at (100, 100): red at the form's
+// left, blue at its right.
+std::string ShadedFormFile()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /XObject << /F 6 0 R >> >> "
+                  "/Contents 5 0 R >>");
+    pdf.Stream(5, "", "1 0 0 1 100 50 cm /F Do\n");
+    pdf.Stream(6,
+               "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Pattern << /P 7 0 R >> >>",
+               "/Pattern cs /P scn 0 0 100 100 re f\n");
+    pdf.Object(7, "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 "
+                  "100 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true "
+                  "true] >> >>");
+    pdf.Table("/Size 8 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// An uncoloured tiling pattern whose cell is filled whole, painted blue over
+// (0, 0, 100, 100) and red over (150, 0, 100, 100) through [/Pattern
+// /DeviceRGB].
+std::string UncolouredTilingFile()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /ColorSpace << /CS0 [/Pattern "
+                  "/DeviceRGB] >> /Pattern << /H 6 0 R >> >> /Contents 5 0 R >>");
+    pdf.Stream(5, "", "/CS0 cs 0 0 1 /H scn 0 0 100 100 re f 1 0 0 /H scn 150 0 100 100 re f\n");
+    pdf.Stream(6,
+               "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+               "/Resources << >>",
+               "0 0 10 10 re f\n");
+    pdf.Table("/Size 7 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// A pixel of the page drawn at 72 dpi, at (x, y) in page space.
+PixelTest::TPixel At(const std::string& ppm, int x, int y)
+{
+    return PixelTest::PixelAt(ppm, x, Height - 1 - y);
+}
+
+bool IsRed(const PixelTest::TPixel& p) { return p.r > 180 && p.g < 80 && p.b < 80; }
+bool IsBlue(const PixelTest::TPixel& p) { return p.b > 180 && p.r < 80 && p.g < 80; }
+
+class PatternRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override
+    {
+        if (std::getenv("QUILLON_KEEP_RENDERS"))
+            return;
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    std::string Draw(const fs::path& file, const std::string& stem)
+    {
+        const RoundTrip::TToolRun poppler = RoundTrip::RunTool(
+            {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
+        EXPECT_EQ(poppler.exitCode, 0) << poppler.err;
+        return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
+    }
+
+    // The page of the bytes drawn as they are, and interpreted, written back
+    // and saved (checked by qpdf), then drawn again.
+    void DrawBeforeAndAfter(const std::string& bytes, std::string& before, std::string& after)
+    {
+        const fs::path input = folder / "input.pdf";
+        std::ofstream(input, std::ios::binary) << bytes;
+        before = Draw(input, "before");
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+        ASSERT_NE(opened.document, nullptr);
+        AutoTypified::IPageObject* page = opened.document->GetPage(0);
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
+        ASSERT_NE(content, nullptr);
+        Tsl::CPtr<HC::IContentTransformer> transformer =
+            Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+        transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        const fs::path output = folder / "written.pdf";
+        Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        after = Draw(output, "after");
+    }
+
+    const fs::path folder = fs::temp_directory_path() / ("quillon-pattern-" + std::to_string(::getpid()));
+};
+
+TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)
+{
+    // The renderer gives the fill the form's space as its pattern space.
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(ShadedFormFile());
+    ASSERT_NE(opened.document, nullptr);
+    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+    ASSERT_EQ(content->GetSize(), 1);
+    auto* color = dynamic_cast<HC::CColorPattern*>(content->GetAt(0)->GetGraphicState()->GetFillColor());
+    ASSERT_NE(color, nullptr);
+    const double expected[6] = {1, 0, 0, 1, 100, 50};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(color->GetPatternSpace().Elements[i], expected[i]) << i;
+    Tsl::CPtr<HC::IColor> copy = color->Clone();
+    EXPECT_TRUE(copy->IsEqual(color));
+    auto* moved = dynamic_cast<HC::CColorPattern*>(copy.Get());
+    ASSERT_NE(moved, nullptr);
+    moved->SetPatternSpace(CPdfMatrix{{1, 0, 0, 1, 0, 0}});
+    EXPECT_FALSE(copy->IsEqual(color));
+
+    std::string before, after;
+    DrawBeforeAndAfter(ShadedFormFile(), before, after);
+    for (const std::string* ppm : {&before, &after}) {
+        const char* which = ppm == &before ? "before" : "after";
+        EXPECT_TRUE(IsRed(At(*ppm, 103, 100))) << which;
+        EXPECT_TRUE(IsBlue(At(*ppm, 197, 100))) << which;
+        const PixelTest::TPixel middle = At(*ppm, 150, 100);
+        EXPECT_GT(middle.r, 80) << which;
+        EXPECT_GT(middle.b, 80) << which;
+    }
+}
+
+TEST_F(PatternRoundTrip, UncolouredTilingPatternKeepsItsColour)
+{
+    std::string before, after;
+    DrawBeforeAndAfter(UncolouredTilingFile(), before, after);
+    for (const std::string* ppm : {&before, &after}) {
+        const char* which = ppm == &before ? "before" : "after";
+        EXPECT_TRUE(IsBlue(At(*ppm, 50, 50))) << which;
+        EXPECT_TRUE(IsRed(At(*ppm, 200, 50))) << which;
+        const PixelTest::TPixel gap = At(*ppm, 125, 50);
+        EXPECT_TRUE(gap.r > 200 && gap.g > 200 && gap.b > 200) << which;
+    }
+}
+
+} // namespace
