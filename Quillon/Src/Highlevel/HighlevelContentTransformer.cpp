@@ -15,6 +15,7 @@
 #include "Typified/TypifiedObjectsFactory.h"
 #include "Values/PdfEntities.h"
 #include "Values/PdfValueCreator.h"
+#include "Values/PdfValueImpl.h"
 
 namespace HighlevelContent {
 
@@ -691,8 +692,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
     for (std::int32_t i = first; i < wanted->GetSize(); ++i) {
         IMarkedContentItem* item = wanted->GetAt(i);
         TSL_CHECK_INTERNAL(item != nullptr);
-        Tsl::CPtr<Quillon::IPdfValue> properties = item->GetProperties();
         const Tsl::CString tag = item->GetTag();
+        Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, item->GetProperties());
         if (item->IsPoint()) {
             if (text)
                 text->AddMarkedContentPoint(tag, properties.Get());
@@ -709,6 +710,50 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
         entry.textObject = text;
         m_openMarkedContent.push_back(std::move(entry));
     }
+}
+
+// Properties held by reference, and the group or membership dictionary of
+// an OC sequence (those of a form of optional content whose items were
+// taken into the page), cannot stand in a content: they are named in the
+// resources' Properties, under the name that already holds them or a fresh
+// one.
+Tsl::CPtr<Quillon::IPdfValue> CContentTransformerImpl::NameProperties(const Tsl::CString& tag,
+                                                                      Tsl::CPtr<Quillon::IPdfValue> properties)
+{
+    if (!properties)
+        return properties;
+    const bool optional = tag == Tsl::CString("OC") && properties->GetType() == Quillon::PdfValueDictionary;
+    if (!optional && properties->GetType() != Quillon::PdfValueObjRef)
+        return properties;
+    Quillon::CPdfDocument* document = GetDocument();
+    Quillon::CPdfValueConverter converter(document);
+    Tsl::CPtr<Quillon::CPdfValue> reference = converter.ToInternalValue(properties.Get());
+    Quillon::CPdfDictionary* resources = DictionaryOf(m_resources.Get());
+    TSL_CHECK_INTERNAL(reference && resources);
+    Quillon::CPdfValue* map = resources->GetResolvedValue("Properties", document);
+    Quillon::CPdfDictionary* names = map ? map->GetResolvedDictionary(document) : nullptr;
+    if (!names) {
+        Tsl::CPtr<Quillon::CPdfDictionary> created;
+        document->GetValueCreator().CreateDictionary(created);
+        resources->SetAt("Properties", created.Get());
+        names = created.Get();
+    }
+    Tsl::CString name;
+    for (std::int32_t i = 0; i < names->GetCount() && name.IsEmpty(); ++i) {
+        Quillon::CPdfValue* value = names->GetValueAt(i);
+        if (value && value->IsEqual(reference.Get()))
+            names->GetKeyAt(name, i);
+    }
+    for (std::int32_t n = 1; name.IsEmpty(); ++n) {
+        const Tsl::CString candidate("OC" + std::to_string(n));
+        if (!names->HasKey(candidate)) {
+            names->SetAt(candidate, reference.Get());
+            name = candidate;
+        }
+    }
+    Tsl::CPtr<Quillon::CPdfName> written;
+    document->GetValueCreator().CreateNameFromString(written, name);
+    return converter.ToPublicValue(written.Get());
 }
 
 void CContentTransformerImpl::CloseMarkedContent(bool stopAtContentLevel)

@@ -154,6 +154,7 @@ protected:
     std::int32_t CommonMarkedContentPrefix(IMarkedContentItems* wanted);
     void CloseMarkedContentDownTo(std::size_t count);
     void OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first, bool intoText);
+    Tsl::CPtr<Quillon::IPdfValue> NameProperties(const Tsl::CString& tag, Tsl::CPtr<Quillon::IPdfValue> properties);
     // With intoText false, what is opened goes into the content itself (the
     // open text object ends), and the sequences open inside it are closed.
     void SyncMarkedContent(IMarkedContentItems* wanted, bool intoText);

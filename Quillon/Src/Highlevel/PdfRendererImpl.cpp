@@ -24,6 +24,8 @@
 #include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Values/PdfValueImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1139,12 +1141,20 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
     if (m_formDepth >= MaxFormDepth || m_formInvocations >= m_formInvocationLimit || m_activeForms.count(formId) != 0)
         return;
     ++m_formInvocations;
+    // The items of a form that belongs to optional content stay in it: they
+    // are enclosed in an OC sequence naming the form's group or membership
+    // dictionary.
+    Tsl::CPtr<IMarkedContentItem> optional = MakeOptionalContentEntry(form);
+    if (optional)
+        m_markedContent->Add(optional);
     bool groupPushed = false;
     Tsl::CPtr<AutoTypified::IGroupAttributesDict> group = form->GetGroup();
     if (group) {
         Tsl::CPtr<CGroupItem> item(new CGroupItem(group.Get()));
-        if (!AddItem(item.Get()))
+        if (!AddItem(item.Get())) {
+            RemoveOptionalContentEntry(optional.Get());
             return;
+        }
         m_groupIds.push_back(item->GetOwnGroupId());
         groupPushed = true;
     }
@@ -1205,6 +1215,42 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         if (m_groupIds.empty())
             TSL_INTERNAL_ERROR();
         m_groupIds.pop_back();
+    }
+    RemoveOptionalContentEntry(optional.Get());
+}
+
+Tsl::CPtr<IMarkedContentItem> CPdfRendererImpl::MakeOptionalContentEntry(AutoTypified::IType1FormDict* form)
+{
+    auto* typified = dynamic_cast<AutoTypified::CTypifiedItem*>(form);
+    CPdfDictionary* dictionary = typified ? typified->GetDictionary() : nullptr;
+    CPdfValue* value = dictionary ? dictionary->Lookup("OC") : nullptr;
+    CPdfDocument* document = GetPdfDocument();
+    // A group or membership dictionary, held by reference or direct (as a
+    // membership dictionary may be); anything else is passed over.
+    if (!value || !value->GetResolvedDictionary(document) ||
+        (value->GetType() != PdfValueObjRef && value->GetType() != PdfValueDictionary))
+        return nullptr;
+    CPdfValueConverter converter(document);
+    Tsl::CPtr<IPdfValue> reference = converter.ToPublicValue(value);
+    if (!reference)
+        return nullptr;
+    Tsl::CPtr<IMarkedContentItem> entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
+    entry->SetTag("OC");
+    entry->SetProperties(reference.Get());
+    entry->SetPoint(false);
+    return entry;
+}
+
+void CPdfRendererImpl::RemoveOptionalContentEntry(IMarkedContentItem* entry)
+{
+    if (!entry)
+        return;
+    // A form whose own sequences do not balance may have closed it already.
+    for (std::int32_t i = m_markedContent->GetSize() - 1; i >= 0; --i) {
+        if (m_markedContent->GetAt(i) == entry) {
+            m_markedContent->DeleteAt(i);
+            return;
+        }
     }
 }
 

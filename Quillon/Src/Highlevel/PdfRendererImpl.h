@@ -108,6 +108,8 @@ private:
     static bool IsWatermarkForm(AutoTypified::IType1FormDict* form);
     void AddWatermark(AutoTypified::IType1FormDict* form);
     void ProcessFormXObject(AutoTypified::IType1FormDict* form);
+    Tsl::CPtr<HighlevelContent::IMarkedContentItem> MakeOptionalContentEntry(AutoTypified::IType1FormDict* form);
+    void RemoveOptionalContentEntry(HighlevelContent::IMarkedContentItem* entry);
     void ProcessInlineImage(IContentItem* item);
     Tsl::CPtr<AutoTypified::IColourSpace> GetInlineImageColorSpace(IInlineImage* image);
     void ProcessShading(IContentItem* item);
