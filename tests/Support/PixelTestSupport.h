@@ -4,9 +4,15 @@
 
 #include "RoundTripSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace PixelTest {
 
@@ -67,5 +73,34 @@ inline TPixel PixelAt(const std::string& ppm, int x, int y)
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(ppm[i]); };
     return {byte(offset), byte(offset + 1), byte(offset + 2)};
 }
+
+// A test that draws pages with pdftoppm into a folder of its own, removed at
+// the end unless QUILLON_KEEP_RENDERS is set.
+class CDrawingTest : public ::testing::Test {
+protected:
+    explicit CDrawingTest(const std::string& prefix)
+        : folder(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid())))
+    {
+    }
+    void SetUp() override { std::filesystem::create_directories(folder); }
+    void TearDown() override
+    {
+        if (std::getenv("QUILLON_KEEP_RENDERS"))
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // The file's first page drawn at 72 dpi, as a binary PPM.
+    std::string Draw(const std::filesystem::path& file, const std::string& stem)
+    {
+        const RoundTrip::TToolRun run = RoundTrip::RunTool(
+            {PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
+    }
+
+    const std::filesystem::path folder;
+};
 
 } // namespace PixelTest

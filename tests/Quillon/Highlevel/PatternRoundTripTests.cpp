@@ -79,24 +79,9 @@ PixelTest::TPixel At(const std::string& ppm, int x, int y)
 bool IsRed(const PixelTest::TPixel& p) { return p.r > 180 && p.g < 80 && p.b < 80; }
 bool IsBlue(const PixelTest::TPixel& p) { return p.b > 180 && p.r < 80 && p.g < 80; }
 
-class PatternRoundTrip : public ::testing::Test {
+class PatternRoundTrip : public PixelTest::CDrawingTest {
 protected:
-    void SetUp() override { fs::create_directories(folder); }
-    void TearDown() override
-    {
-        if (std::getenv("QUILLON_KEEP_RENDERS"))
-            return;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    std::string Draw(const fs::path& file, const std::string& stem)
-    {
-        const RoundTrip::TToolRun poppler = RoundTrip::RunTool(
-            {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
-        EXPECT_EQ(poppler.exitCode, 0) << poppler.err;
-        return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
-    }
+    PatternRoundTrip() : CDrawingTest("quillon-pattern-") {}
 
     // The page of the bytes drawn as they are, and interpreted, written back
     // and saved (checked by qpdf), then drawn again.
@@ -122,7 +107,6 @@ protected:
         after = Draw(output, "after");
     }
 
-    const fs::path folder = fs::temp_directory_path() / ("quillon-pattern-" + std::to_string(::getpid()));
 };
 
 TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)

@@ -87,26 +87,9 @@ std::vector<std::int32_t> OptionalContentOf(HC::IContentItem* item)
     return numbers;
 }
 
-class PdfRendererOptionalContent : public ::testing::Test {
+class PdfRendererOptionalContent : public PixelTest::CDrawingTest {
 protected:
-    void SetUp() override { fs::create_directories(folder); }
-    void TearDown() override
-    {
-        if (std::getenv("QUILLON_KEEP_RENDERS"))
-            return;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    std::string Draw(const fs::path& file, const std::string& stem)
-    {
-        const RoundTrip::TToolRun run = RoundTrip::RunTool(
-            {PixelTest::PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
-    }
-
-    const fs::path folder = fs::temp_directory_path() / ("quillon-oc-" + std::to_string(::getpid()));
+    PdfRendererOptionalContent() : CDrawingTest("quillon-oc-") {}
 };
 
 TEST_F(PdfRendererOptionalContent, ItemsOfALayerFormStayInItsLayer)
