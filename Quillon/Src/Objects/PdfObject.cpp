@@ -32,6 +32,12 @@ CPdfObject::CPdfObject(CDocument* document, Tsl::CPtr<IPdfObjectMoniker> locator
 {
 }
 
+CPdfObject::CPdfObject(CDocument* document, const CPdfContentPlace& place, std::int32_t objectNumber,
+                       std::int32_t generation)
+    : m_proxy(document, place), m_objectNumber(objectNumber), m_generation(generation)
+{
+}
+
 CPdfObject::CPdfObject(CDocument* targetDocument, CPdfObject& source, std::int32_t objectNumber)
     : CObjectUniqueId(source.Get()),
       m_proxy(targetDocument, Tsl::MakeObject<CPdfObjectImpl>(targetDocument, *source.GetImpl(), objectNumber)),
@@ -119,7 +125,7 @@ void CPdfObject::Unload()
 
 CPdfObjectImpl* CPdfObject::GetImpl()
 {
-    return m_proxy.GetImpl();
+    return m_proxy.GetImpl(LiveNumber(), m_generation);
 }
 
 bool CPdfObject::IsSerialized() const

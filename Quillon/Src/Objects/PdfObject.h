@@ -78,6 +78,10 @@ public:
     // An object whose content the locator brings on first use.
     CPdfObject(CDocument* document, Tsl::CPtr<IPdfObjectMoniker> locator, std::int32_t objectNumber,
                std::int32_t generation);
+    // An object whose content is read from its place in the document's
+    // source file on first use.
+    CPdfObject(CDocument* document, const CPdfContentPlace& place, std::int32_t objectNumber,
+               std::int32_t generation);
     // The copy of an object of another document: the source's unique id and
     // reference key, generation 0, a copy of the source's content.
     CPdfObject(CDocument* targetDocument, CPdfObject& source, std::int32_t objectNumber);
@@ -130,12 +134,22 @@ public:
     bool DropFileContent() { return m_proxy.DropFileContent(); }
     // The references of a content not in memory that lies in the source
     // file, found without loading it; false when only a load can tell.
-    bool ScanFileReferences(CPdfReferenceScan& scan) { return m_proxy.ScanFileReferences(scan); }
+    bool ScanFileReferences(CPdfReferenceScan& scan)
+    {
+        return m_proxy.ScanFileReferences(scan, LiveNumber(), m_generation);
+    }
 
 protected:
     ~CPdfObject() override;
 
 private:
+    // The number the object was made with, deleted or not (the lowest
+    // number has no positive counterpart and stays as it is).
+    std::int32_t LiveNumber() const noexcept
+    {
+        return m_objectNumber < 0 && m_objectNumber != INT32_MIN ? -m_objectNumber : m_objectNumber;
+    }
+
     CPdfObjectProxy m_proxy;
 
 protected:

@@ -1,6 +1,7 @@
 #include "Objects/PdfObjectProxy.h"
 
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfCompressedObjectMoniker.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectsDepository.h"
@@ -34,13 +35,42 @@ CPdfObjectProxy::CPdfObjectProxy(CDocument* document, Tsl::CPtr<IPdfObjectMonike
 {
 }
 
+CPdfObjectProxy::CPdfObjectProxy(CDocument* document, const CPdfContentPlace& place) noexcept
+    : m_document(document), m_placeWhere(place.where), m_placeKind(place.kind), m_placeExact(place.exact)
+{
+}
+
 CPdfObjectProxy::~CPdfObjectProxy() = default;
 
-CPdfObjectImpl* CPdfObjectProxy::GetImpl()
+Tsl::CPtr<IPdfObjectMoniker> CPdfObjectProxy::LocatorFor(std::int32_t objectNumber, std::int32_t generation) const
+{
+    if (m_locator)
+        return m_locator;
+    switch (m_placeKind) {
+    case CPdfContentPlace::SourceFile:
+        if (!m_document)
+            TSL_INTERNAL_ERROR();
+        return Tsl::CPtr<IPdfObjectMoniker>(
+            new CPdfObjectMoniker(m_document->GetSourceFile(), m_placeWhere, objectNumber, generation, m_placeExact));
+    case CPdfContentPlace::ObjectStream: {
+        const CPdfContentPlace place{m_placeWhere, CPdfContentPlace::ObjectStream, false};
+        return Tsl::CPtr<IPdfObjectMoniker>(new CPdfCompressedObjectMoniker(place.GetStreamNumber(), place.GetIndex()));
+    }
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+bool CPdfObjectProxy::HasFilePlace() const
+{
+    return m_locator ? m_locator->GetKind() != PdfMonikerTemporaryStore : m_placeKind != 0;
+}
+
+CPdfObjectImpl* CPdfObjectProxy::GetImpl(std::int32_t objectNumber, std::int32_t generation)
 {
     if (m_content)
         return m_content.Get();
-    if (!m_locator)
+    if (!m_locator && m_placeKind == 0)
         TSL_INTERNAL_ERROR();
     if (m_loading)
         GenerateInvalidFileError();
@@ -48,14 +78,14 @@ CPdfObjectImpl* CPdfObjectProxy::GetImpl()
     Tsl::CPtr<CPdfObjectImpl> content;
     {
         CLoadingMark mark(m_loading);
-        content = m_locator->Load(m_document);
+        content = LocatorFor(objectNumber, generation)->Load(m_document);
     }
     if (!content)
         TSL_INTERNAL_ERROR();
     m_content = std::move(content);
     // A record of the temporary store is read once; the file can be read
     // again.
-    if (m_locator->GetKind() == PdfMonikerTemporaryStore)
+    if (m_locator && m_locator->GetKind() == PdfMonikerTemporaryStore)
         m_locator = nullptr;
     return m_content.Get();
 }
@@ -67,16 +97,24 @@ bool CPdfObjectProxy::IsSerialized() const
 
 bool CPdfObjectProxy::DropFileContent()
 {
-    if (m_pinned || m_loading || !m_content || !m_locator || m_locator->GetKind() == PdfMonikerTemporaryStore ||
-        m_content->IsFake())
+    if (m_pinned || m_loading || !m_content || !HasFilePlace() || m_content->IsFake())
         return false;
     m_content = nullptr;
     return true;
 }
 
-bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan)
+bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation)
 {
-    if (m_content || m_loading || !m_locator || m_locator->GetKind() != PdfMonikerFileOffset)
+    if (m_content || m_loading)
+        return false;
+    if (!m_locator) {
+        if (m_placeKind != CPdfContentPlace::SourceFile)
+            return false;
+        const Tsl::CPtr<CPdfObjectMoniker> locator(
+            new CPdfObjectMoniker(m_document->GetSourceFile(), m_placeWhere, objectNumber, generation, m_placeExact));
+        return locator->ScanReferences(m_document, scan);
+    }
+    if (m_locator->GetKind() != PdfMonikerFileOffset)
         return false;
     CPdfObjectMoniker* locator = Tsl::TryCast<CPdfObjectMoniker>(m_locator.Get());
     return locator && locator->ScanReferences(m_document, scan);
@@ -90,6 +128,8 @@ void CPdfObjectProxy::Unload()
         TSL_INTERNAL_ERROR();
     const std::int32_t recordId = m_document->GetDepository().Save(m_content.Get());
     m_locator = Tsl::MakeObject<CPdfSerializedObjectMoniker>(recordId);
+    // The stored copy is the content from now on, not the file's.
+    m_placeKind = 0;
     // The stored copy names the stream bytes in the temporary file; the
     // content about to go must not free them.
     m_content->DropStreamCache();

@@ -4,6 +4,8 @@
 
 #include "Tsl/Object.h"
 
+#include <cstdint>
+
 namespace Quillon {
 
 class CDocument;
@@ -11,25 +13,59 @@ class CPdfObjectImpl;
 class IPdfObjectMoniker;
 struct CPdfReferenceScan;
 
+// Where the content of an object of the document's source file lies: at an
+// offset of the file, or inside an object stream. A handle keeps this in
+// place of a locator object, which is made only for the time of a load, so
+// that a file of a million objects costs no million locators.
+struct CPdfContentPlace {
+    enum TKind : std::uint8_t {
+        // At the offset of the document's source file.
+        SourceFile = 1,
+        // At the index of the object stream of the number.
+        ObjectStream = 2,
+    };
+
+    static CPdfContentPlace InSourceFile(std::int64_t offset, bool exact) noexcept
+    {
+        return {offset, SourceFile, exact};
+    }
+    static CPdfContentPlace InObjectStream(std::int32_t streamNumber, std::int32_t index) noexcept
+    {
+        return {static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(streamNumber)) << 32 |
+                                          static_cast<std::uint32_t>(index)),
+                ObjectStream, false};
+    }
+    std::int32_t GetStreamNumber() const noexcept { return static_cast<std::int32_t>(static_cast<std::uint64_t>(where) >> 32); }
+    std::int32_t GetIndex() const noexcept { return static_cast<std::int32_t>(static_cast<std::uint64_t>(where)); }
+
+    // The offset, or the stream number and the index, packed.
+    std::int64_t where;
+    TKind kind;
+    // The object's header was found at the offset.
+    bool exact;
+};
+
 // Holds the loaded content, the locator that brings it back, or both: a
-// content read from the source file keeps the locator that read it, so that
-// it can be let go and read again. Objects made in memory start loaded;
-// objects announced by a file start with a locator.
+// content read from the source file keeps the locator that read it (or its
+// place), so that it can be let go and read again. Objects made in memory
+// start loaded; objects announced by a file start with a locator or a place.
 class CPdfObjectProxy {
 public:
     CPdfObjectProxy(CDocument* document, Tsl::CPtr<CPdfObjectImpl> content) noexcept;
     CPdfObjectProxy(CDocument* document, Tsl::CPtr<IPdfObjectMoniker> locator) noexcept;
+    CPdfObjectProxy(CDocument* document, const CPdfContentPlace& place) noexcept;
     CPdfObjectProxy(const CPdfObjectProxy&) = delete;
     CPdfObjectProxy& operator=(const CPdfObjectProxy&) = delete;
     ~CPdfObjectProxy();
 
     CDocument* GetDocument() const noexcept { return m_document; }
 
-    // The content, loaded through the locator when needed. A failed load
+    // The content, loaded through the locator (or from the place, as the
+    // object of the number and generation) when needed. A failed load
     // keeps the locator, so that the next call tries again. A load that needs
     // the content of the very object being loaded (a damaged file, such as a
     // stream whose length is a reference to itself) is a file error.
-    CPdfObjectImpl* GetImpl();
+    CPdfObjectImpl* GetImpl(std::int32_t objectNumber, std::int32_t generation);
     bool IsLoaded() const noexcept { return !m_content.IsNull(); }
     // True while the locator is at work.
     bool IsLoading() const noexcept { return m_loading; }
@@ -47,14 +83,23 @@ public:
     // the references of its value, found without loading it (the locator's
     // ScanReferences). False when the content is elsewhere or only a load
     // can tell.
-    bool ScanFileReferences(CPdfReferenceScan& scan);
+    bool ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation);
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }
 
 private:
+    // The locator of the content: the one kept, or one made for the place.
+    Tsl::CPtr<IPdfObjectMoniker> LocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
+    // The content lies in the source file, and can be read from it again.
+    bool HasFilePlace() const;
+
     CDocument* m_document;
     Tsl::CPtr<CPdfObjectImpl> m_content;
     Tsl::CPtr<IPdfObjectMoniker> m_locator;
+    // Meaningful while m_placeKind is not 0, when m_locator is null.
+    std::int64_t m_placeWhere = 0;
+    std::uint8_t m_placeKind = 0;
+    bool m_placeExact = false;
     bool m_pinned = false;
     bool m_loading = false;
 };

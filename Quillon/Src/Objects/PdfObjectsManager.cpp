@@ -527,8 +527,15 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
     }
     if (IsRegistered(number, generation))
         return nullptr;
-    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfObjectMoniker(file, offset, number, generation, exact));
-    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, generation));
+    // An object of the document's own file keeps only its place.
+    Tsl::CPtr<CPdfObject> object =
+        file == m_document->GetSourceFile()
+            ? Tsl::CPtr<CPdfObject>(
+                  new CPdfObject(m_document, CPdfContentPlace::InSourceFile(offset, exact), number, generation))
+            : Tsl::CPtr<CPdfObject>(new CPdfObject(
+                  m_document,
+                  Tsl::CPtr<IPdfObjectMoniker>(new CPdfObjectMoniker(file, offset, number, generation, exact)),
+                  number, generation));
     RegisterObject(object.Get());
     return object.Get();
 }
@@ -554,8 +561,8 @@ CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, s
     constexpr std::int32_t CompressedGeneration = 0;
     if (number < 1 || IsRegistered(number, CompressedGeneration))
         return nullptr;
-    Tsl::CPtr<IPdfObjectMoniker> locator(new CPdfCompressedObjectMoniker(streamNumber, index));
-    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, locator, number, CompressedGeneration));
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(m_document, CPdfContentPlace::InObjectStream(streamNumber, index),
+                                                number, CompressedGeneration));
     RegisterObject(object.Get());
     return object.Get();
 }
