@@ -81,15 +81,13 @@ CPdfObject* CPdfObjectsManager::FindRegistered(std::int32_t objectNumber, std::i
 {
     if (generation == 0) {
         if (const std::int64_t bound = SlotBinding(objectNumber); bound != NoBinding) {
-            const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(bound);
-            return object ? object->GetChecked() : nullptr;
+            return m_objects.Lookup(bound);
         }
     }
     const Tsl::CPtr<CPdfRefTarget>* target = m_targetsByNumber.Lookup({objectNumber, generation});
     if (!target)
         return nullptr;
-    const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(target->GetChecked()->GetBoundObjectId());
-    return object ? object->GetChecked() : nullptr;
+    return m_objects.Lookup(target->GetChecked()->GetBoundObjectId());
 }
 
 bool CPdfObjectsManager::IsRegistered(std::int32_t objectNumber, std::int32_t generation) const
@@ -99,8 +97,7 @@ bool CPdfObjectsManager::IsRegistered(std::int32_t objectNumber, std::int32_t ge
 
 Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObjectByUniqueId(std::int64_t uniqueId) const
 {
-    const Tsl::CPtr<CPdfObject>* object = m_objects.Lookup(uniqueId);
-    return object ? Tsl::CPtr<CPdfObject>(object->GetChecked()) : nullptr;
+    return Tsl::CPtr<CPdfObject>(m_objects.Lookup(uniqueId));
 }
 
 Tsl::CPtr<IPdfObject> CPdfObjectsManager::GetObjectByUniqueIdPtr(std::int64_t uniqueId) const
@@ -267,7 +264,7 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
         object->SetReferenceKey(target->Get());
         target->BindToObject(object->GetUniqueId());
     }
-    m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
+    m_objects.Add(object);
 }
 
 void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)
@@ -285,7 +282,7 @@ void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)
     RaiseHighestNumber(pair.number);
     m_highestTargetNumber = std::max(m_highestTargetNumber, pair.number);
     Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::CreateBound(object->GetUniqueId(), key);
-    m_objects.SetAt(object->GetUniqueId(), Tsl::CPtr<CPdfObject>(object));
+    m_objects.Add(object);
     m_targetsById.SetAt(key, target);
     m_targetsByNumber.SetAt(pair, target);
 }
@@ -297,8 +294,7 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     // Only the object registered here is removed: an object of another
     // document shares its unique id and reference key with its copy here,
     // and its number is another object's here.
-    const Tsl::CPtr<CPdfObject>* registered = m_objects.Lookup(object->GetUniqueId());
-    if (!registered || registered->Get() != object)
+    if (m_objects.Lookup(object->GetUniqueId()) != object)
         return;
     // A deleted object keeps its target under its live number.
     std::int32_t objectNumber = object->GetObjectNumber();
@@ -326,7 +322,7 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     }
     // The map's reference may be the last one.
     Tsl::CPtr<CPdfObject> keep(object);
-    m_objects.RemoveKey(object->GetUniqueId());
+    m_objects.Remove(object->GetUniqueId());
 }
 
 CPdfObject* CPdfObjectsManager::CreateNewObject()
@@ -356,13 +352,16 @@ void CPdfObjectsManager::GetAllObjects(Tsl::CArray<Tsl::CPtr<IPdfObject>>& objec
     PublishPendingItems();
     objects.RemoveAll();
     objects.Reserve(m_objects.GetCount());
-    for (const auto& entry : m_objects) {
-        CPdfObject* object = entry.value.GetChecked();
+    m_objects.ForEach([&](CPdfObject* object) {
         if (!object->IsDeleted())
             objects.Add(Tsl::CPtr<IPdfObject>(object));
-    }
+    });
+    // Objects under one number come in the order of their unique ids, so
+    // that the order does not hang on the table's.
     std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<IPdfObject>& a, const Tsl::CPtr<IPdfObject>& b) {
-        return a->GetObjectNumber() < b->GetObjectNumber();
+        if (a->GetObjectNumber() != b->GetObjectNumber())
+            return a->GetObjectNumber() < b->GetObjectNumber();
+        return a->GetUniqueId() < b->GetUniqueId();
     });
 }
 
@@ -580,8 +579,8 @@ CPdfObject* CPdfObjectsManager::ImportObject(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     if (object->GetDocument() == m_document)
         return nullptr;
-    if (const Tsl::CPtr<CPdfObject>* imported = m_objects.Lookup(object->GetUniqueId()))
-        return imported->GetChecked();
+    if (CPdfObject* imported = m_objects.Lookup(object->GetUniqueId()))
+        return imported;
     Tsl::CPtr<CPdfObject> copy(new CPdfObject(m_document, *object, NextObjectNumber()));
     RegisterCopiedObject(copy.Get());
     return copy.Get();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Objects/PdfCompressedObjectsCollection.h"
+#include "Objects/PdfObjectTable.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
@@ -217,7 +218,7 @@ private:
     static constexpr std::int64_t NoBinding = CImpliedBindings::NoBinding;
 
     CDocument* m_document;
-    Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObject>> m_objects;
+    CPdfObjectTable m_objects;
     CImpliedBindings m_impliedBindings;
     Tsl::CArray<std::int64_t> m_createdIds;
     std::int32_t m_firstFreeNumber = 1;

@@ -1,0 +1,112 @@
+#include "Objects/PdfObjectTable.h"
+
+#include <utility>
+
+namespace Quillon {
+
+namespace {
+
+constexpr std::size_t FirstSize = 64;
+constexpr std::uint64_t SpreadFactor = 0x9E3779B97F4A7C15ULL;
+
+} // namespace
+
+std::size_t CPdfObjectTable::SlotOf(std::int64_t uniqueId) const noexcept
+{
+    // Ids handed out one after the other land far apart.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(uniqueId) * SpreadFactor) >> m_shift);
+}
+
+CPdfObject* CPdfObjectTable::Lookup(std::int64_t uniqueId) const noexcept
+{
+    if (m_count == 0)
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = SlotOf(uniqueId);; i = (i + 1) & mask) {
+        const Tsl::CPtr<CPdfObject>& slot = m_slots[i];
+        if (!slot)
+            return nullptr;
+        if (KeyOf(slot) == uniqueId)
+            return slot.Get();
+    }
+}
+
+void CPdfObjectTable::Add(CPdfObject* object)
+{
+    if (!object)
+        TSL_INTERNAL_ERROR();
+    // At most four fifths full: a probe stays short.
+    if ((m_count + 1) * 5 > m_slots.size() * 4)
+        Grow();
+    const std::int64_t id = object->CObjectUniqueId::Get();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = SlotOf(id);; i = (i + 1) & mask) {
+        Tsl::CPtr<CPdfObject>& slot = m_slots[i];
+        if (!slot) {
+            slot = object;
+            ++m_count;
+            return;
+        }
+        if (KeyOf(slot) == id)
+            TSL_INTERNAL_ERROR();
+    }
+}
+
+bool CPdfObjectTable::Remove(std::int64_t uniqueId)
+{
+    if (m_count == 0)
+        return false;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t hole = SlotOf(uniqueId);
+    for (;; hole = (hole + 1) & mask) {
+        if (!m_slots[hole])
+            return false;
+        if (KeyOf(m_slots[hole]) == uniqueId)
+            break;
+    }
+    // The handle may be the last reference to its object: it goes once the
+    // table is whole again.
+    Tsl::CPtr<CPdfObject> removed = std::move(m_slots[hole]);
+    --m_count;
+    // Later handles of the run move back into the hole unless their own
+    // slot lies after it, so that every handle stays reachable from its slot.
+    for (std::size_t next = (hole + 1) & mask; m_slots[next]; next = (next + 1) & mask) {
+        const std::size_t home = SlotOf(KeyOf(m_slots[next]));
+        const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+        if (stays)
+            continue;
+        m_slots[hole] = std::move(m_slots[next]);
+        hole = next;
+    }
+    return true;
+}
+
+void CPdfObjectTable::RemoveAll()
+{
+    std::vector<Tsl::CPtr<CPdfObject>> slots = std::move(m_slots);
+    m_slots.clear();
+    m_count = 0;
+    m_shift = 64;
+}
+
+void CPdfObjectTable::Grow()
+{
+    const std::size_t size = m_slots.empty() ? FirstSize : m_slots.size() * 2;
+    std::vector<Tsl::CPtr<CPdfObject>> old(size);
+    old.swap(m_slots);
+    int bits = 0;
+    while ((std::size_t{1} << bits) < size)
+        ++bits;
+    m_shift = 64 - bits;
+    const std::size_t mask = size - 1;
+    for (Tsl::CPtr<CPdfObject>& held : old) {
+        if (!held)
+            continue;
+        std::size_t i = SlotOf(KeyOf(held));
+        while (m_slots[i])
+            i = (i + 1) & mask;
+        m_slots[i] = std::move(held);
+    }
+}
+
+} // namespace Quillon

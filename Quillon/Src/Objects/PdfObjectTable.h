@@ -1,0 +1,58 @@
+// The handles of the objects of one document by unique id.
+//
+// A table of counted handles with open addressing: each slot is the handle
+// itself, the key is read from the handle, so that an object costs about a
+// pointer and a half here (the table is kept at most four fifths full)
+// rather than a node of a chained hash. Iteration order is that of the slots,
+// which follows no order of the ids.
+#pragma once
+
+#include "Objects/PdfObject.h"
+#include "Quillon/Export.h"
+#include "Tsl/Object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Quillon {
+
+class QUILLON_API CPdfObjectTable {
+public:
+    CPdfObjectTable() = default;
+    CPdfObjectTable(const CPdfObjectTable&) = delete;
+    CPdfObjectTable& operator=(const CPdfObjectTable&) = delete;
+
+    // The object of the unique id, or null.
+    CPdfObject* Lookup(std::int64_t uniqueId) const noexcept;
+    bool Contains(std::int64_t uniqueId) const noexcept { return Lookup(uniqueId) != nullptr; }
+    // Holds the object under its unique id; an object of that id held
+    // already is an internal error.
+    void Add(CPdfObject* object);
+    // Lets go of the object of the id; false when there is none.
+    bool Remove(std::int64_t uniqueId);
+    std::size_t GetCount() const noexcept { return m_count; }
+    void RemoveAll();
+
+    // Calls visit(CPdfObject*) for every object held; the table must not
+    // change meanwhile.
+    template <class TVisit> void ForEach(TVisit&& visit) const
+    {
+        for (const Tsl::CPtr<CPdfObject>& slot : m_slots) {
+            if (slot)
+                visit(slot.Get());
+        }
+    }
+
+private:
+    std::size_t SlotOf(std::int64_t uniqueId) const noexcept;
+    static std::int64_t KeyOf(const Tsl::CPtr<CPdfObject>& slot) noexcept { return slot.Get()->CObjectUniqueId::Get(); }
+    void Grow();
+
+    // A power of two long, or empty.
+    std::vector<Tsl::CPtr<CPdfObject>> m_slots;
+    std::size_t m_count = 0;
+    int m_shift = 64;
+};
+
+} // namespace Quillon
