@@ -80,8 +80,7 @@ public:
                std::int32_t generation);
     // An object whose content is read from its place in the document's
     // source file on first use.
-    CPdfObject(CDocument* document, const CPdfContentPlace& place, std::int32_t objectNumber,
-               std::int32_t generation);
+    CPdfObject(CDocument* document, const CPdfContentPlace& place, std::int32_t objectNumber, std::int32_t generation);
     // The copy of an object of another document: the source's unique id and
     // reference key, generation 0, a copy of the source's content.
     CPdfObject(CDocument* targetDocument, CPdfObject& source, std::int32_t objectNumber);

@@ -1,11 +1,11 @@
 #include "Objects/PdfObjectProxy.h"
 
+#include "Base/QuillonMessages.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfCompressedObjectMoniker.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectsDepository.h"
-#include "Base/QuillonMessages.h"
 
 namespace Quillon {
 

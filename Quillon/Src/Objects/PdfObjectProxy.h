@@ -35,7 +35,10 @@ struct CPdfContentPlace {
                                           static_cast<std::uint32_t>(index)),
                 ObjectStream, false};
     }
-    std::int32_t GetStreamNumber() const noexcept { return static_cast<std::int32_t>(static_cast<std::uint64_t>(where) >> 32); }
+    std::int32_t GetStreamNumber() const noexcept
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(where) >> 32);
+    }
     std::int32_t GetIndex() const noexcept { return static_cast<std::int32_t>(static_cast<std::uint64_t>(where)); }
 
     // The offset, or the stream number and the index, packed.

@@ -1,5 +1,6 @@
 #include "Objects/PdfObjectTable.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Quillon {
@@ -81,12 +82,23 @@ bool CPdfObjectTable::Remove(std::int64_t uniqueId)
     return true;
 }
 
+CPdfObjectTable::~CPdfObjectTable()
+{
+    RemoveAll();
+}
+
 void CPdfObjectTable::RemoveAll()
 {
     std::vector<Tsl::CPtr<CPdfObject>> slots = std::move(m_slots);
     m_slots.clear();
     m_count = 0;
     m_shift = 64;
+    const auto held =
+        std::partition(slots.begin(), slots.end(), [](const Tsl::CPtr<CPdfObject>& slot) { return !slot.IsNull(); });
+    std::sort(slots.begin(), held,
+              [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) { return KeyOf(a) < KeyOf(b); });
+    for (auto slot = slots.begin(); slot != held; ++slot)
+        *slot = nullptr;
 }
 
 void CPdfObjectTable::Grow()

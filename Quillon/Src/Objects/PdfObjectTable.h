@@ -20,6 +20,7 @@ namespace Quillon {
 class QUILLON_API CPdfObjectTable {
 public:
     CPdfObjectTable() = default;
+    ~CPdfObjectTable();
     CPdfObjectTable(const CPdfObjectTable&) = delete;
     CPdfObjectTable& operator=(const CPdfObjectTable&) = delete;
 
@@ -32,6 +33,10 @@ public:
     // Lets go of the object of the id; false when there is none.
     bool Remove(std::int64_t uniqueId);
     std::size_t GetCount() const noexcept { return m_count; }
+    // Lets go of the handles in the order of their ids, which is the order
+    // they were made in: freed in the order of the slots, a million objects
+    // and their contents would leave the allocator scattered free blocks to
+    // merge, at several times the cost.
     void RemoveAll();
 
     // Calls visit(CPdfObject*) for every object held; the table must not

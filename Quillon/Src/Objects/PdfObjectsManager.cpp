@@ -533,8 +533,8 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
                   new CPdfObject(m_document, CPdfContentPlace::InSourceFile(offset, exact), number, generation))
             : Tsl::CPtr<CPdfObject>(new CPdfObject(
                   m_document,
-                  Tsl::CPtr<IPdfObjectMoniker>(new CPdfObjectMoniker(file, offset, number, generation, exact)),
-                  number, generation));
+                  Tsl::CPtr<IPdfObjectMoniker>(new CPdfObjectMoniker(file, offset, number, generation, exact)), number,
+                  generation));
     RegisterObject(object.Get());
     return object.Get();
 }

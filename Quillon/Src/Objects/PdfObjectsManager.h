@@ -15,11 +15,11 @@
 #include "Objects/PdfCompressedObjectsCollection.h"
 #include "Objects/PdfObjectTable.h"
 #include "Quillon/Export.h"
+#include "Reader/XrefItem.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/Map.h"
 #include "Tsl/Object.h"
-#include "Reader/XrefItem.h"
 
 #include <array>
 #include <cstdint>

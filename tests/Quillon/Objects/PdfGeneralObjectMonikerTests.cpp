@@ -204,4 +204,43 @@ TEST(PdfObjectMoniker, UnloadedFileObjectsReadBackEqual)
     }
 }
 
+// An object of the document's own file keeps only where it lies: let go, it
+// is read again from there, deleted or not, at an exact offset, near a wrong
+// one, or inside an object stream; taken from the temporary store it is no
+// longer the file's to read again.
+TEST(PdfObjectMoniker, ObjectsOfTheSourceFileAreReadAgainFromTheirPlace)
+{
+    CPdfTextBuilder pdf("1.7", "junk before the header ");
+    pdf.Object(3, "<< /Kind 3 /Length 5 >>\nstream\nhello\nendstream");
+    pdf.Raw(std::string(100, ' '));
+    pdf.Object(4, "<< /Kind 4 >>");
+    pdf.ObjectStream(6, {{7, "<< /Kind 7 >>"}, {8, "[8 (eight)]"}});
+    CFileDocument file(pdf,
+                       {AtOffset(3, pdf.OffsetOf(3)), AtOffset(4, pdf.OffsetOf(4) - 40), AtOffset(6, pdf.OffsetOf(6)),
+                        ObjectFileTest::InStream(7, 6, 0), ObjectFileTest::InStream(8, 6, 1)});
+    for (const std::int32_t number : {3, 4, 7, 8}) {
+        Tsl::CPtr<CPdfObject> object = file.Object(number);
+        ASSERT_TRUE(object) << number;
+        EXPECT_FALSE(object->IsLoaded()) << number;
+        Tsl::CPtr<CPdfValue> before;
+        file.Document().Creator().CloneValue(before, object->GetValue().Get());
+        const std::string data = Data(*object);
+        for (const bool deleted : {false, true, false}) {
+            object->SetDeleted(deleted);
+            EXPECT_TRUE(object->DropFileContent()) << number;
+            EXPECT_FALSE(object->IsLoaded()) << number;
+            EXPECT_TRUE(object->GetValue()->IsEqual(before.Get())) << number;
+            EXPECT_EQ(Data(*object), data) << number;
+            EXPECT_FALSE(object->IsFake()) << number;
+        }
+        EXPECT_EQ(object->GetObjectNumber(), number);
+        object->Unload();
+        EXPECT_TRUE(object->GetValue()->IsEqual(before.Get())) << number;
+        EXPECT_FALSE(object->DropFileContent()) << number;
+        EXPECT_TRUE(object->IsLoaded()) << number;
+    }
+    EXPECT_EQ(IntegerAt(*file.Object(4), "Kind"), 4);
+    EXPECT_EQ(Data(*file.Object(3)), "hello");
+}
+
 } // namespace

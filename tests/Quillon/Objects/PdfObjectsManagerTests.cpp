@@ -1,10 +1,11 @@
 // The objects manager: numbering, lookups by number and by unique id, the
 // pending entries of the cross-reference data, removal and imports.
+#include "Base/QuillonMessages.h"
+#include "ObjectFileTestSupport.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectsManager.h"
-#include "Base/QuillonMessages.h"
 #include "ValueTestSupport.h"
 
 #include <cstdio>
@@ -710,6 +711,38 @@ TEST_F(ObjectsManager, RegisteredObjectsCostLittleBesideTheirHandles)
     const double kept = bytesPerObject(true) - handle;
     std::printf("objects manager: %.1f bytes per registered object beside its %.1f byte handle\n", kept, handle);
     EXPECT_LT(kept, LimitPerObject);
+}
+
+// The handle of an object announced by the document's own file is all it
+// costs until it is read: no locator object, no node of a hash table.
+TEST_F(ObjectsManager, ObjectsOfTheSourceFileCostLittleMoreThanTheirHandles)
+{
+    constexpr std::int32_t ObjectCount = 100000;
+    constexpr double LimitPerObject = 136.0;
+    QuillonTest::CPdfTextBuilder pdf;
+    std::vector<CXrefItem> items;
+    items.reserve(ObjectCount);
+    for (std::int32_t number = 1; number <= ObjectCount; ++number) {
+        pdf.Object(number, "<< /N " + std::to_string(number) + " >>");
+        items.push_back(ObjectFileTest::AtOffset(number, pdf.OffsetOf(number)));
+    }
+    ObjectFileTest::CFileDocument file(pdf, items);
+    std::vector<Tsl::CPtr<CPdfObject>> handles;
+    handles.reserve(ObjectCount);
+    const std::size_t before = AllocatedBytes();
+    for (std::int32_t number = 1; number <= ObjectCount; ++number)
+        handles.push_back(file.Object(number));
+    const std::size_t after = AllocatedBytes();
+    const double perObject = static_cast<double>(after - before) / ObjectCount;
+    std::printf("objects manager: %.1f bytes per object of the source file\n", perObject);
+    EXPECT_LT(perObject, LimitPerObject);
+    for (const std::int32_t number : {1, ObjectCount / 2, ObjectCount}) {
+        ASSERT_TRUE(handles[static_cast<std::size_t>(number - 1)]) << number;
+        EXPECT_FALSE(handles[static_cast<std::size_t>(number - 1)]->IsLoaded());
+        EXPECT_EQ(
+            handles[static_cast<std::size_t>(number - 1)]->GetValue()->AsDictionary()->LookupInteger("N")->GetValue(),
+            number);
+    }
 }
 
 } // namespace
