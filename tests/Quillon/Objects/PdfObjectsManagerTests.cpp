@@ -692,7 +692,7 @@ TEST_F(ObjectsManager, AnImpliedTargetAnswersAsTheStoredTargetOfTheSameObject)
 TEST_F(ObjectsManager, RegisteredObjectsCostLittleBesideTheirHandles)
 {
     constexpr std::int32_t ObjectCount = 200000;
-    constexpr double LimitPerObject = 110.0;
+    constexpr double LimitPerObject = 40.0;
     const auto bytesPerObject = [&](bool registered) {
         auto* manager = new CPdfObjectsManager(m_document.Get());
         std::vector<Tsl::CPtr<CPdfObject>> handles;
