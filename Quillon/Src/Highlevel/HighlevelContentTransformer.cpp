@@ -916,9 +916,21 @@ void CContentTransformerImpl::LiftMarkedContent(std::size_t keep)
         TSL_CHECK_INTERNAL(rest != nullptr);
         double adjustment = 0.0;
         TextPositionOf(entry.textLineMatrix, entry.textMatrix, entry.fontSize, entry.vertical, adjustment);
-        if (!TextRunMath::NearlyEqual(entry.textLineMatrix, TextRunMath::Identity(), 1e-9))
+        // What the moved items need of it: nothing before a Tm, the line
+        // matrix before a Td, both before a string.
+        std::int32_t needs = 0;
+        for (std::int32_t k = at; k < from->GetSize() && needs == 0; ++k) {
+            const std::int32_t type = from->GetAt(k)->GetTextItemType();
+            if (type == Quillon::TextSetMatrix)
+                needs = 1;
+            else if (type == Quillon::TextChangeMatrix || type == Quillon::TextChangeMatrixByLeading)
+                needs = 2;
+            else if (type == Quillon::TextString || type == Quillon::TextRaw)
+                needs = 3;
+        }
+        if (needs != 1 && !TextRunMath::NearlyEqual(entry.textLineMatrix, TextRunMath::Identity(), 1e-9))
             rest->AddSetTextMatrix(entry.textLineMatrix);
-        if (adjustment != 0.0) {
+        if (needs != 1 && needs != 2 && adjustment != 0.0) {
             Quillon::ITextContentString* move = rest->AddTextString();
             TSL_CHECK_INTERNAL(move != nullptr);
             move->SetParent(rest);
