@@ -569,6 +569,8 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
         m_stateInEffect = level.savedState;
         m_matrixLevels.pop_back();
     }
+    if (!m_itemIsText)
+        KeepTextStateInEffect();
 }
 
 void CContentTransformerImpl::RecordTextClip(IContentItem* item)
@@ -687,6 +689,8 @@ void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
     if (Quillon::ITextContent* open = GetOpenTextObject())
         m_sealedTextObject = open;
     const bool wasText = m_itemIsText;
+    const bool wasWriting = m_writingTextClip;
+    m_writingTextClip = true;
     const CGraphicState savedItemState = m_itemState;
     for (std::int32_t i = 0; i < runs->GetSize(); ++i) {
         ITextRun* run = runs->GetAt(i);
@@ -700,6 +704,7 @@ void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
         WriteTextRun(run);
     }
     m_itemIsText = wasText;
+    m_writingTextClip = wasWriting;
     m_itemState = savedItemState;
     if (Quillon::ITextContent* text = GetOpenTextObject())
         m_sealedTextObject = text;

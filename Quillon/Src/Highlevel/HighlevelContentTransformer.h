@@ -217,6 +217,9 @@ protected:
     std::vector<CClipLevel> m_clipLevels;
     std::vector<COpenMarkedContent> m_openMarkedContent;
     std::vector<CMatrixLevel> m_matrixLevels;
+    // The glyphs of a text clip are being written: a Q inside the clip
+    // level would take their clip away, so no matrix level opens.
+    bool m_writingTextClip = false;
     std::unordered_map<IColorSpace*, Tsl::CString> m_colorSpaceNames;
     // Patterns painted inside a form, written as copies whose Matrix maps to
     // the page: one copy per pattern and pattern space.

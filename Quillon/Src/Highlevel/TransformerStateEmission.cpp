@@ -312,8 +312,10 @@ void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t mask)
     // item shares, leave it.
     LiftMarkedContent(m_openMarkedContent.size());
     // A cm that turns or scales opens a matrix level: a later item back at
-    // the CTM before it, or moved from it, returns there with Q.
-    if (!M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance)) {
+    // the CTM before it, or moved from it, returns there with Q. Glyphs of a
+    // text clip not yet closed must stay before any such Q.
+    if (m_pendingTextClip.empty() && !m_writingTextClip &&
+        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance)) {
         CMatrixLevel level;
         level.startIndex = m_targetContent->GetSize();
         level.savedState = m_stateInEffect;

@@ -596,6 +596,36 @@ TEST_F(ContentTransformerTest, ASequenceOpenedInATextObjectStaysWhole)
     }
 }
 
+// An item back at the CTM that a turning cm left returns to it with Q (the
+// q goes where the turn began), not with a cm back, which would leave the
+// rounding of both in the CTM. What the Q restores is written again only
+// where the item needs it: a path needs no text state.
+TEST_F(ContentTransformerTest, AQReturnsToTheCtmBeforeATurn)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const std::set<std::string> shown = {"q", "Q", "cm", "BT", "ET", "Tf", "S", "f", "re", "W", "n"};
+    const std::vector<TCase> cases = {
+        {"turned text, then a path upright", "q 0 1 -1 0 100 50 cm BT /F1 12 Tf 0 0 Td (A) Tj ET Q 10 10 m 50 10 l S",
+         "q q cm BT Tf ET Q S Q"},
+        {"a moved path after a turned one", "q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 1 0 0 1 5 5 cm 10 10 m 50 10 l S",
+         "q q cm S Q cm S Q"},
+        {"a scaled image box, then text", "q 50 0 0 20 10 10 cm 0 0 1 1 re f Q BT /F1 12 Tf 10 100 Td (A) Tj ET",
+         "q q cm re f Q BT Tf ET Q"},
+        {"turned paths under a clip that stays",
+         "0 0 200 200 re W n q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 10 10 m 50 10 l S",
+         "q re W n q cm S Q S Q"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string text = WriteBack(test.content);
+        EXPECT_EQ(OperatorsOf(text, shown), test.expected) << text;
+    }
+}
+
 // A clip path in effect for text written in a clipping mode: the glyphs set
 // the clip at the end of their text object, and the path drawn after it is
 // drawn inside that clip.
