@@ -372,7 +372,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             item->AsTextRun()->NormalizeMatrix();
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
-        SyncClipStack(m_itemState);
+        SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
         if (!m_itemIsText)
             KeepTextStateInEffect();
@@ -481,6 +481,11 @@ Quillon::ITextContent* CContentTransformerImpl::GetOrOpenTextObject()
 
 void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState)
 {
+    SyncClipStack(itemState, nullptr);
+}
+
+void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMarkedContentItems* wanted)
+{
     SettlePendingTextClip(itemState);
     IClipRegion* region = itemState.ClipRegion.Get();
     const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
@@ -489,8 +494,14 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState)
     while (keep < n && m_clipLevels[keep].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(keep)), ClipTolerance))
         ++keep;
     CloseClipLevels(keep);
-    if (keep < regionSize)
+    if (keep < regionSize) {
+        // The new clip path is written at the CTM it was set at: a turned
+        // CTM in effect is left first.
+        IClipPath* next = region->GetAt(static_cast<std::int32_t>(keep));
+        if (wanted && next && next->GetType() == ClipPathGraphics)
+            ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
         OpenClipLevels(keep, region);
+    }
 }
 
 void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
@@ -528,9 +539,14 @@ void CContentTransformerImpl::DropMatrixLevelsInside(std::size_t clipIndex)
 
 void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
 {
+    ReturnToSavedMatrix(wanted, m_itemState.Matrix);
+}
+
+void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target)
+{
     constexpr double tolerance = 1e-6;
-    if (m_matrixLevels.empty() || !m_pendingTextClip.empty() ||
-        TextRunMath::NearlyEqual(m_itemState.Matrix, m_stateInEffect.Matrix, tolerance))
+    if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
+        TextRunMath::NearlyEqual(target, m_stateInEffect.Matrix, tolerance))
         return;
     // The innermost level outside no open clip level from whose CTM the
     // item's lies by a move only.
@@ -542,7 +558,7 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
         Quillon::CPdfMatrix inverse;
         if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
             continue;
-        const Quillon::CPdfMatrix change = TextRunMath::Multiply(m_itemState.Matrix, inverse);
+        const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
         if (TextRunMath::NearlyEqual(change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]),
                                      tolerance)) {
             found = i;

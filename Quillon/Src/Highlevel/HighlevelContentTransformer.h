@@ -67,6 +67,9 @@ public:
 
     // Brings the clip levels to the state's clip region.
     void SyncClipStack(const CGraphicState& itemState);
+    // The same for an item in the given marked content: before a new clip
+    // path is written, a turned CTM is left with Q (ReturnToSavedMatrix).
+    void SyncClipStack(const CGraphicState& itemState, IMarkedContentItems* wanted);
     // Records a text run shown in a clipping mode (4 to 7) as pending text
     // clip; other items are passed over.
     void RecordTextClip(IContentItem* item);
@@ -187,6 +190,7 @@ protected:
     // Returns with Q to the state before a cm whose CTM, moved only, is the
     // item's own (see CMatrixLevel).
     void ReturnToSavedMatrix(IMarkedContentItems* wanted);
+    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target);
     // Matrix levels inside a clip level that closes end with its Q.
     void DropMatrixLevelsInside(std::size_t clipIndex);
     Quillon::CPdfDocument* GetDocument();

@@ -72,11 +72,12 @@ std::string UncolouredTilingFile()
 
 // Two turned strokes, each between q and Q at a CTM of its own, then a
 // square filled with an uncoloured tiling hatch and stroked, back at the
-// upright CTM of the page's translation. Written back, the turned CTMs must
+// upright CTM of the page's translation (clipped: under a clip path set
+// there). Written back, the turned CTMs must
 // not leave their rounding in the upright one: a CTM turned by a hair draws
 // the hatch and the edges a pixel off (poppler adjusts strokes and tiles to
 // the pixels only under an upright CTM).
-std::string HatchAfterTurnedStrokesFile()
+std::string HatchAfterTurnedStrokesFile(bool clipped)
 {
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -86,9 +87,10 @@ std::string HatchAfterTurnedStrokesFile()
     pdf.Stream(5, "",
                "1 0 0 1 100.136 93.04 cm 0.79701 w\n"
                "q -0.50162 -0.86877 0.86877 -0.50162 124.905 38.8827 cm 0 0 m 20 0 l S Q\n"
-               "q 0.639913042 0.762593599 -0.762593599 0.639913042 13.7 17.2 cm 0 0 m 20 0 l S Q\n"
-               "q /CS0 cs 0 0 0 /H scn -70.0404 -70.0404 m 70.0404 -70.0404 l 70.0404 70.0404 l -70.0404 70.0404 l "
-               "b Q\n");
+               "q 0.639913042 0.762593599 -0.762593599 0.639913042 13.7 17.2 cm 0 0 m 20 0 l S Q\n" +
+                   std::string(clipped ? "q -80 -80 150 150 re W n " : "q ") +
+                   "/CS0 cs 0 0 0 /H scn -70.0404 -70.0404 m 70.0404 -70.0404 l 70.0404 70.0404 l -70.0404 70.0404 l "
+                   "b Q\n");
     pdf.Stream(6,
                "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [-0.99628 -0.99628 3.9851 3.9851] "
                "/XStep 2.98883 /YStep 2.98883 /Resources << >>",
@@ -187,8 +189,10 @@ TEST_F(PatternRoundTrip, UncolouredTilingPatternKeepsItsColour)
 
 TEST_F(PatternRoundTrip, UncolouredTilingPatternAfterTurnedItemsKeepsItsPlace)
 {
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "not clipped");
     std::string before, after;
-    DrawBeforeAndAfter(HatchAfterTurnedStrokesFile(), before, after);
+    DrawBeforeAndAfter(HatchAfterTurnedStrokesFile(clipped), before, after);
     ASSERT_EQ(before.size(), after.size());
     std::int32_t differing = 0;
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -208,6 +212,7 @@ TEST_F(PatternRoundTrip, UncolouredTilingPatternAfterTurnedItemsKeepsItsPlace)
         EXPECT_EQ(ctm[i], upright[i]) << i;
     EXPECT_NEAR(ctm[4], upright[4], 1e-9);
     EXPECT_NEAR(ctm[5], upright[5], 1e-9);
+  }
 }
 
 } // namespace
