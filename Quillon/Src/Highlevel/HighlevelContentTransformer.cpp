@@ -1,10 +1,10 @@
 #include "Highlevel/HighlevelContentTransformer.h"
-#include "Highlevel/TextRunMatrix.h"
 
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified.PageObject.h"
@@ -559,8 +559,8 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
         if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
             continue;
         const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
-        if (TextRunMath::NearlyEqual(change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]),
-                                     tolerance)) {
+        if (TextRunMath::NearlyEqual(
+                change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
             found = i;
             break;
         }
@@ -903,9 +903,9 @@ void CContentTransformerImpl::LiftMarkedContent(std::size_t keep)
         for (std::size_t i = first; possible && i < lift; ++i) {
             const COpenMarkedContent& entry = m_openMarkedContent[i];
             double adjustment = 0.0;
-            possible = entry.textObject == text && entry.opener && text->Find(entry.opener.Get()) >= 0 &&
-                       TextPositionOf(entry.textLineMatrix, entry.textMatrix, entry.fontSize, entry.vertical,
-                                      adjustment);
+            possible =
+                entry.textObject == text && entry.opener && text->Find(entry.opener.Get()) >= 0 &&
+                TextPositionOf(entry.textLineMatrix, entry.textMatrix, entry.fontSize, entry.vertical, adjustment);
         }
         if (!possible)
             lift = first;

@@ -550,21 +550,26 @@ TEST_F(ContentTransformerTest, ASequenceOpenedInATextObjectStaysWhole)
     };
     const std::vector<TCase> cases = {
         {"a moved run of the sequence",
-         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj 0 -20 Td (zz) Tj EMC ET", 2,
+         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj 0 -20 Td (zz) Tj EMC ET",
+         2,
          {0, 1, 1}},
         {"a path of the sequence after its text",
-         "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT 40 150 Td (yy) Tj ET 10 10 m 100 100 l S EMC", -1,
+         "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT 40 150 Td (yy) Tj ET 10 10 m 100 100 l S EMC",
+         -1,
          {0, 1, 1}},
         {"the sequence opened first in the text object",
          "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT /F1 10 Tf 40 150 Td (yy) Tj ET 10 10 m 100 100 l "
          "S EMC",
-         -1, {0, 1, 1}},
+         -1,
+         {0, 1, 1}},
         {"nested sequences, the inner one ending with the text",
          "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT 40 150 Td /Span <</MCID 1>> BDC (yy) Tj EMC ET "
          "10 10 m 100 100 l S EMC",
-         -1, {0, 2, 1}},
+         -1,
+         {0, 2, 1}},
         {"a compatibility section after the sequence's text",
-         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj ET BX 10 10 m 100 100 l S EX EMC", -1,
+         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj ET BX 10 10 m 100 100 l S EX EMC",
+         -1,
          {0, 1, 1}},
     };
     for (const TCase& test : cases) {
@@ -616,8 +621,7 @@ TEST_F(ContentTransformerTest, AQReturnsToTheCtmBeforeATurn)
         {"a scaled image box, then text", "q 50 0 0 20 10 10 cm 0 0 1 1 re f Q BT /F1 12 Tf 10 100 Td (A) Tj ET",
          "q q cm re f Q BT Tf ET Q"},
         {"turned paths under a clip that stays",
-         "0 0 200 200 re W n q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 10 10 m 50 10 l S",
-         "q re W n q cm S Q S Q"},
+         "0 0 200 200 re W n q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 10 10 m 50 10 l S", "q re W n q cm S Q S Q"},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);

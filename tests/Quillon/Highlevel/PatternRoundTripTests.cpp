@@ -139,7 +139,6 @@ protected:
     }
 
     std::string m_written;
-
 };
 
 TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)
@@ -189,30 +188,30 @@ TEST_F(PatternRoundTrip, UncolouredTilingPatternKeepsItsColour)
 
 TEST_F(PatternRoundTrip, UncolouredTilingPatternAfterTurnedItemsKeepsItsPlace)
 {
-  for (const bool clipped : {false, true}) {
-    SCOPED_TRACE(clipped ? "clipped" : "not clipped");
-    std::string before, after;
-    DrawBeforeAndAfter(HatchAfterTurnedStrokesFile(clipped), before, after);
-    ASSERT_EQ(before.size(), after.size());
-    std::int32_t differing = 0;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        differing += before[i] != after[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0);
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "not clipped");
+        std::string before, after;
+        DrawBeforeAndAfter(HatchAfterTurnedStrokesFile(clipped), before, after);
+        ASSERT_EQ(before.size(), after.size());
+        std::int32_t differing = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            differing += before[i] != after[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
 
-    // The square is drawn at the upright CTM exactly: its cm is not written
-    // after the turned ones, which Q undoes.
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(m_written);
-    ASSERT_NE(opened.document, nullptr);
-    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
-    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
-    ASSERT_EQ(content->GetSize(), 3);
-    const double* ctm = content->GetAt(2)->GetGraphicState()->GetCTM();
-    const double upright[6] = {1, 0, 0, 1, 100.136, 93.04};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(ctm[i], upright[i]) << i;
-    EXPECT_NEAR(ctm[4], upright[4], 1e-9);
-    EXPECT_NEAR(ctm[5], upright[5], 1e-9);
-  }
+        // The square is drawn at the upright CTM exactly: its cm is not written
+        // after the turned ones, which Q undoes.
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(m_written);
+        ASSERT_NE(opened.document, nullptr);
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+        ASSERT_EQ(content->GetSize(), 3);
+        const double* ctm = content->GetAt(2)->GetGraphicState()->GetCTM();
+        const double upright[6] = {1, 0, 0, 1, 100.136, 93.04};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ctm[i], upright[i]) << i;
+        EXPECT_NEAR(ctm[4], upright[4], 1e-9);
+        EXPECT_NEAR(ctm[5], upright[5], 1e-9);
+    }
 }
 
 } // namespace
