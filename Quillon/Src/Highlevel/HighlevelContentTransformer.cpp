@@ -4,6 +4,7 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified.PageObject.h"
@@ -16,6 +17,9 @@
 #include "Values/PdfEntities.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueImpl.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace HighlevelContent {
 
@@ -368,14 +372,17 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             item->AsTextRun()->NormalizeMatrix();
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
-        SyncClipStack(m_itemState);
+        SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
         if (!m_itemIsText)
             KeepTextStateInEffect();
         EmitStateChanges(item->GetMarkedContentItems());
         const bool compatibility = item->IsInCompatibilitySection();
-        if (compatibility)
+        // BX and EX end the open text object.
+        if (compatibility) {
+            LiftMarkedContent(m_openMarkedContent.size());
             m_targetContent->OpenCompatibilitySection();
+        }
         switch (kind) {
         case ContentItemKind_TextRun:
             WriteTextRun(item->AsTextRun());
@@ -404,8 +411,10 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         default:
             TSL_INTERNAL_ERROR();
         }
-        if (compatibility)
+        if (compatibility) {
+            LiftMarkedContent(m_openMarkedContent.size());
             m_targetContent->CloseCompatibilitySection();
+        }
         if (kind == ContentItemKind_TextRun) {
             m_textRunWritten = true;
             Quillon::ITextContent* text = GetOpenTextObject();
@@ -472,6 +481,11 @@ Quillon::ITextContent* CContentTransformerImpl::GetOrOpenTextObject()
 
 void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState)
 {
+    SyncClipStack(itemState, nullptr);
+}
+
+void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMarkedContentItems* wanted)
+{
     SettlePendingTextClip(itemState);
     IClipRegion* region = itemState.ClipRegion.Get();
     const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
@@ -480,8 +494,14 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState)
     while (keep < n && m_clipLevels[keep].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(keep)), ClipTolerance))
         ++keep;
     CloseClipLevels(keep);
-    if (keep < regionSize)
+    if (keep < regionSize) {
+        // The new clip path is written at the CTM it was set at: a turned
+        // CTM in effect is left first.
+        IClipPath* next = region->GetAt(static_cast<std::int32_t>(keep));
+        if (wanted && next && next->GetType() == ClipPathGraphics)
+            ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
         OpenClipLevels(keep, region);
+    }
 }
 
 void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
@@ -489,6 +509,10 @@ void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
     while (m_clipLevels.size() > keep) {
         CClipLevel& level = m_clipLevels.back();
         SyncMarkedContent(level.markedContent.Get());
+        // The Q ends the open text object: the sequences opened in it that
+        // stay open leave it first.
+        LiftMarkedContent(m_openMarkedContent.size());
+        DropMatrixLevelsInside(m_clipLevels.size() - 1);
         m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(),
                                   level.startIndex);
         m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
@@ -499,6 +523,72 @@ void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
     }
 }
 
+void CContentTransformerImpl::DropMatrixLevelsInside(std::size_t clipIndex)
+{
+    TSL_CHECK_INTERNAL(clipIndex < m_clipLevels.size());
+    // A matrix level opened inside the clip level, or after its start (a
+    // text clip level starts at its text object), ends with the clip level's
+    // Q; it cannot close any more.
+    const std::int32_t start = m_clipLevels[clipIndex].startIndex;
+    m_matrixLevels.erase(std::remove_if(m_matrixLevels.begin(), m_matrixLevels.end(),
+                                        [clipIndex, start](const CMatrixLevel& level) {
+                                            return level.clipDepth > clipIndex || level.startIndex > start;
+                                        }),
+                         m_matrixLevels.end());
+}
+
+void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
+{
+    ReturnToSavedMatrix(wanted, m_itemState.Matrix);
+}
+
+void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target)
+{
+    constexpr double tolerance = 1e-6;
+    if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
+        TextRunMath::NearlyEqual(target, m_stateInEffect.Matrix, tolerance))
+        return;
+    // The innermost level outside no open clip level from whose CTM the
+    // item's lies by a move only.
+    std::size_t found = m_matrixLevels.size();
+    for (std::size_t i = m_matrixLevels.size(); i-- > 0;) {
+        const CMatrixLevel& level = m_matrixLevels[i];
+        if (level.clipDepth != m_clipLevels.size())
+            break;
+        Quillon::CPdfMatrix inverse;
+        if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
+            continue;
+        const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
+        if (TextRunMath::NearlyEqual(
+                change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
+            found = i;
+            break;
+        }
+    }
+    if (found == m_matrixLevels.size())
+        return;
+    // The Q must not end a sequence the item is in that began after the q.
+    IMarkedContentItems* snapshot = m_matrixLevels[found].markedContent.Get();
+    const std::int32_t shared = wanted ? CommonMarkedContentPrefix(wanted) : 0;
+    if (shared > snapshot->GetSize() || static_cast<std::int32_t>(m_openMarkedContent.size()) < snapshot->GetSize())
+        return;
+    for (std::int32_t i = 0; i < snapshot->GetSize(); ++i) {
+        if (!m_openMarkedContent[static_cast<std::size_t>(i)].item->IsEqual(snapshot->GetAt(i)))
+            return;
+    }
+    SyncMarkedContent(snapshot, false);
+    while (m_matrixLevels.size() > found) {
+        CMatrixLevel& level = m_matrixLevels.back();
+        m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(),
+                                  level.startIndex);
+        m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
+        m_stateInEffect = level.savedState;
+        m_matrixLevels.pop_back();
+    }
+    if (!m_itemIsText)
+        KeepTextStateInEffect();
+}
+
 void CContentTransformerImpl::RecordTextClip(IContentItem* item)
 {
     if (!item || item->GetType() != ContentItemKind_TextRun)
@@ -506,13 +596,16 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     ITextRun* run = item->AsTextRun();
     if (!IsClippingMode(run->GetRenderingMode()))
         return;
-    Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
     // The first clipping run starts a text object of its own: the level's q
     // goes before it, and what an earlier text object painted stays outside.
-    if (m_pendingTextClip.empty()) {
+    // The sequences open in the earlier one that the run shares leave it.
+    if (m_pendingTextClip.empty() && GetOpenTextObject()) {
+        IMarkedContentItems* wanted = item->GetMarkedContentItems();
+        LiftMarkedContent(wanted ? static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)) : 0);
         if (Quillon::ITextContent* earlier = GetOpenTextObject())
             m_sealedTextObject = earlier;
     }
+    Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
     Quillon::ITextContent* text = GetOrOpenTextObject();
     CTextClipRecord record;
     record.run = Tsl::CPtr<ITextRun>(run);
@@ -612,6 +705,8 @@ void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
     if (Quillon::ITextContent* open = GetOpenTextObject())
         m_sealedTextObject = open;
     const bool wasText = m_itemIsText;
+    const bool wasWriting = m_writingTextClip;
+    m_writingTextClip = true;
     const CGraphicState savedItemState = m_itemState;
     for (std::int32_t i = 0; i < runs->GetSize(); ++i) {
         ITextRun* run = runs->GetAt(i);
@@ -625,6 +720,7 @@ void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
         WriteTextRun(run);
     }
     m_itemIsText = wasText;
+    m_writingTextClip = wasWriting;
     m_itemState = savedItemState;
     if (Quillon::ITextContent* text = GetOpenTextObject())
         m_sealedTextObject = text;
@@ -677,9 +773,10 @@ void CContentTransformerImpl::SyncMarkedContent(IMarkedContentItems* wanted, boo
 {
     TSL_CHECK_INTERNAL(wanted != nullptr);
     // What is not text is written after the open text object ends, and so are
-    // the sequences it needs: those open inside the text object end with it.
+    // the sequences it needs: those open inside the text object that it
+    // shares are taken out of the text object, the others end with it.
     if (!intoText)
-        CloseMarkedContent(true);
+        LiftMarkedContent(static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)));
     const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
     CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
     OpenMarkedContentFrom(wanted, prefix, intoText);
@@ -701,13 +798,19 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
                 m_targetContent->AddMarkedContentPoint(tag, properties.Get());
             continue;
         }
-        if (text)
-            text->OpenMarkedContentSequence(tag, properties.Get());
-        else
-            m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
         COpenMarkedContent entry;
         entry.item = item->Clone();
         entry.textObject = text;
+        if (text) {
+            text->OpenMarkedContentSequence(tag, properties.Get());
+            entry.opener = Tsl::CPtr<Quillon::ITextContentItem>(text->GetAt(text->GetSize() - 1));
+            entry.textMatrix = m_stateInEffect.TextMatrix;
+            entry.textLineMatrix = m_stateInEffect.TextLineMatrix;
+            entry.fontSize = m_stateInEffect.FontSize;
+            entry.vertical = m_lastRunVertical;
+        } else {
+            m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
+        }
         m_openMarkedContent.push_back(std::move(entry));
     }
 }
@@ -754,6 +857,117 @@ Tsl::CPtr<Quillon::IPdfValue> CContentTransformerImpl::NameProperties(const Tsl:
     Tsl::CPtr<Quillon::CPdfName> written;
     document->GetValueCreator().CreateNameFromString(written, name);
     return converter.ToPublicValue(written.Get());
+}
+
+namespace {
+
+// The text position at which a text object divided at a sequence's BDC
+// resumes: the line matrix by Tm, the text matrix from it by an adjustment
+// along the writing direction. False when it cannot be written so.
+bool TextPositionOf(const Quillon::CPdfMatrix& line, const Quillon::CPdfMatrix& text, double fontSize, bool vertical,
+                    double& adjustment)
+{
+    adjustment = 0.0;
+    if (TextRunMath::NearlyEqual(line, text, 1e-9))
+        return true;
+    double tx = 0.0, ty = 0.0;
+    const double det = line.Elements[0] * line.Elements[3] - line.Elements[1] * line.Elements[2];
+    if (det == 0.0 || fontSize == 0.0 || !CContentTransformerImpl::TranslationBetween(line, text, tx, ty))
+        return false;
+    if (!(std::fabs(vertical ? tx : ty) < 1e-9))
+        return false;
+    adjustment = -(vertical ? ty : tx) / fontSize * 1000.0;
+    return true;
+}
+
+} // namespace
+
+void CContentTransformerImpl::LiftMarkedContent(std::size_t keep)
+{
+    // Sequences opened inside a text object are the innermost ones.
+    std::size_t first = m_openMarkedContent.size();
+    while (first > 0 && m_openMarkedContent[first - 1].textObject)
+        --first;
+    if (first == m_openMarkedContent.size())
+        return;
+    std::size_t lift = std::min(keep, m_openMarkedContent.size());
+    if (lift > first) {
+        // The text object can be divided only while it is the content's last
+        // item and sets no clip (its glyphs would clip in two parts).
+        Quillon::ITextContent* text = m_openMarkedContent[first].textObject;
+        const std::int32_t size = m_targetContent->GetSize();
+        bool possible = size > 0 && dynamic_cast<Quillon::ITextContent*>(m_targetContent->GetAt(size - 1)) == text &&
+                        text != m_sealedTextObject;
+        for (const CTextClipRecord& record : m_pendingTextClip)
+            possible = possible && record.textObject != text;
+        for (std::size_t i = first; possible && i < lift; ++i) {
+            const COpenMarkedContent& entry = m_openMarkedContent[i];
+            double adjustment = 0.0;
+            possible =
+                entry.textObject == text && entry.opener && text->Find(entry.opener.Get()) >= 0 &&
+                TextPositionOf(entry.textLineMatrix, entry.textMatrix, entry.fontSize, entry.vertical, adjustment);
+        }
+        if (!possible)
+            lift = first;
+    }
+    CloseMarkedContentDownTo(std::max(lift, first));
+    for (std::size_t i = first; i < lift; ++i) {
+        COpenMarkedContent& entry = m_openMarkedContent[i];
+        Quillon::ITextContent* from = entry.textObject;
+        const std::int32_t at = from->Find(entry.opener.Get());
+        auto* element = dynamic_cast<Quillon::IContentItem*>(entry.opener.Get());
+        TSL_CHECK_INTERNAL(at >= 0 && element != nullptr);
+        const Tsl::CPtr<Quillon::ITextContentItem> opener = entry.opener;
+        from->DeleteAt(at);
+        entry.textObject = nullptr;
+        entry.opener = nullptr;
+        if (at == 0) {
+            // Nothing of the text object before it: the BDC goes before BT.
+            const std::int32_t index = m_targetContent->Find(from);
+            TSL_CHECK_INTERNAL(index >= 0);
+            m_targetContent->InsertAt(element, index);
+            continue;
+        }
+        m_targetContent->Add(element);
+        if (at >= from->GetSize())
+            continue;
+        // What followed the BDC goes on in a new text object, from the text
+        // position it had there (BT starts at the identity).
+        Quillon::ITextContent* rest = m_targetContent->AddTextContent();
+        TSL_CHECK_INTERNAL(rest != nullptr);
+        double adjustment = 0.0;
+        TextPositionOf(entry.textLineMatrix, entry.textMatrix, entry.fontSize, entry.vertical, adjustment);
+        // What the moved items need of it: nothing before a Tm, the line
+        // matrix before a Td, both before a string.
+        std::int32_t needs = 0;
+        for (std::int32_t k = at; k < from->GetSize() && needs == 0; ++k) {
+            const std::int32_t type = from->GetAt(k)->GetTextItemType();
+            if (type == Quillon::TextSetMatrix)
+                needs = 1;
+            else if (type == Quillon::TextChangeMatrix || type == Quillon::TextChangeMatrixByLeading)
+                needs = 2;
+            else if (type == Quillon::TextString || type == Quillon::TextRaw)
+                needs = 3;
+        }
+        if (needs != 1 && !TextRunMath::NearlyEqual(entry.textLineMatrix, TextRunMath::Identity(), 1e-9))
+            rest->AddSetTextMatrix(entry.textLineMatrix);
+        if (needs != 1 && needs != 2 && adjustment != 0.0) {
+            Quillon::ITextContentString* move = rest->AddTextString();
+            TSL_CHECK_INTERNAL(move != nullptr);
+            move->SetParent(rest);
+            move->AddString(Tsl::CArray<std::uint8_t>(), true);
+            move->SetAdjustment(0, adjustment);
+        }
+        while (from->GetSize() > at) {
+            const Tsl::CPtr<Quillon::ITextContentItem> moved(from->GetAt(at));
+            from->DeleteAt(at);
+            rest->Add(moved.Get());
+            if (moved->GetTextItemType() == Quillon::TextString)
+                Tsl::CheckedCast<Quillon::ITextContentString>(moved.Get())->SetParent(rest);
+        }
+        for (std::size_t j = i + 1; j < m_openMarkedContent.size(); ++j)
+            m_openMarkedContent[j].textObject = rest;
+    }
 }
 
 void CContentTransformerImpl::CloseMarkedContent(bool stopAtContentLevel)

@@ -67,6 +67,9 @@ public:
 
     // Brings the clip levels to the state's clip region.
     void SyncClipStack(const CGraphicState& itemState);
+    // The same for an item in the given marked content: before a new clip
+    // path is written, a turned CTM is left with Q (ReturnToSavedMatrix).
+    void SyncClipStack(const CGraphicState& itemState, IMarkedContentItems* wanted);
     // Records a text run shown in a clipping mode (4 to 7) as pending text
     // clip; other items are passed over.
     void RecordTextClip(IContentItem* item);
@@ -143,6 +146,26 @@ protected:
     struct COpenMarkedContent {
         Tsl::CPtr<IMarkedContentItem> item;
         Quillon::ITextContent* textObject = nullptr;
+        // Inside a text object: the BDC or BMC written there, and the text
+        // position and font size in effect when it was, so that the text
+        // object can be divided at it (LiftMarkedContent).
+        Tsl::CPtr<Quillon::ITextContentItem> opener;
+        Quillon::CPdfMatrix textMatrix{{1, 0, 0, 1, 0, 0}};
+        Quillon::CPdfMatrix textLineMatrix{{1, 0, 0, 1, 0, 0}};
+        double fontSize = 0.0;
+        bool vertical = false;
+    };
+    // A cm that turned or scaled the CTM: the state before it, to which a
+    // Q returns exactly when a later item needs that CTM again (a cm back
+    // would leave the rounding of both in the CTM, and a CTM meant to be
+    // upright would be turned by a hair). Its q is inserted at the start
+    // index only when it closes, as for a clip level.
+    struct CMatrixLevel {
+        std::int32_t startIndex = 0;
+        CGraphicState savedState;
+        Tsl::CPtr<IMarkedContentItems> markedContent;
+        // The number of clip levels when it opened.
+        std::size_t clipDepth = 0;
     };
 
     // Clip and marked-content helpers.
@@ -158,6 +181,18 @@ protected:
     // With intoText false, what is opened goes into the content itself (the
     // open text object ends), and the sequences open inside it are closed.
     void SyncMarkedContent(IMarkedContentItems* wanted, bool intoText);
+    // The open text object is about to end: of the sequences opened inside
+    // it, the first `keep` entries of the open stack stay open (their BDC
+    // moves out of the text object, which is divided there), the others are
+    // closed in it. A sequence is thus never closed and opened again for the
+    // same items (one marked-content id in two sequences).
+    void LiftMarkedContent(std::size_t keep);
+    // Returns with Q to the state before a cm whose CTM, moved only, is the
+    // item's own (see CMatrixLevel).
+    void ReturnToSavedMatrix(IMarkedContentItems* wanted);
+    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target);
+    // Matrix levels inside a clip level that closes end with its Q.
+    void DropMatrixLevelsInside(std::size_t clipIndex);
     Quillon::CPdfDocument* GetDocument();
     // An item that is not text needs no text state: the item state takes the
     // text fields in effect (after a clip level closed, the previous item's
@@ -185,6 +220,10 @@ protected:
     std::vector<CTextClipRecord> m_pendingTextClip;
     std::vector<CClipLevel> m_clipLevels;
     std::vector<COpenMarkedContent> m_openMarkedContent;
+    std::vector<CMatrixLevel> m_matrixLevels;
+    // The glyphs of a text clip are being written: a Q inside the clip
+    // level would take their clip away, so no matrix level opens.
+    bool m_writingTextClip = false;
     std::unordered_map<IColorSpace*, Tsl::CString> m_colorSpaceNames;
     // Patterns painted inside a form, written as copies whose Matrix maps to
     // the page: one copy per pattern and pattern space.

@@ -283,6 +283,7 @@ void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedConten
         none = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
         markedContent = none.Get();
     }
+    ReturnToSavedMatrix(markedContent);
     SyncMarkedContent(markedContent);
     const std::uint64_t mask = m_stateInEffect.Compare(m_itemState, StateTolerance);
     EmitConcatenateMatrix(mask);
@@ -307,6 +308,21 @@ void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t mask)
     if (!(mask & StateDiffMatrix))
         return;
     const Quillon::CPdfMatrix change = M::Multiply(m_itemState.Matrix, Inverse(m_stateInEffect.Matrix));
+    // The cm ends the open text object: the sequences open in it, which the
+    // item shares, leave it.
+    LiftMarkedContent(m_openMarkedContent.size());
+    // A cm that turns or scales opens a matrix level: a later item back at
+    // the CTM before it, or moved from it, returns there with Q. Glyphs of a
+    // text clip not yet closed must stay before any such Q.
+    if (m_pendingTextClip.empty() && !m_writingTextClip &&
+        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance)) {
+        CMatrixLevel level;
+        level.startIndex = m_targetContent->GetSize();
+        level.savedState = m_stateInEffect;
+        level.markedContent = CaptureOpenMarkedContent();
+        level.clipDepth = m_clipLevels.size();
+        m_matrixLevels.push_back(std::move(level));
+    }
     m_targetContent->AddConcatenateMatrix(change);
 }
 

@@ -512,6 +512,124 @@ TEST_F(ContentTransformerTest, ClipLevelsAndMarkedContent)
     }
 }
 
+// The number of times the text holds the word.
+std::int32_t CountOf(const std::string& text, const std::string& word)
+{
+    std::int32_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+// The glyph origins of the content's text runs, in order.
+std::vector<CPdfPoint> GlyphOrigins(HC::IContent& content)
+{
+    std::vector<CPdfPoint> origins;
+    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+        if (content.GetAt(i)->GetType() != HC::ContentItemKind_TextRun)
+            continue;
+        HC::ITextRun* run = content.GetAt(i)->AsTextRun();
+        for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g)
+            origins.push_back(run->GetGlyph(g)->GetOrigin());
+    }
+    return origins;
+}
+
+// A sequence opened inside a text object, whose items go on past the end of
+// that text object (a host moved a run of it, so that a cm ends the text
+// object; a path of the sequence follows; the text object holding it began
+// with text outside it), is written once, outside the text object, and
+// encloses all its items: its marked-content id stands in one sequence.
+TEST_F(ContentTransformerTest, ASequenceOpenedInATextObjectStaysWhole)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::int32_t moved; // the item a host moves, or -1
+        std::vector<std::int32_t> depths;
+    };
+    const std::vector<TCase> cases = {
+        {"a moved run of the sequence",
+         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj 0 -20 Td (zz) Tj EMC ET",
+         2,
+         {0, 1, 1}},
+        {"a path of the sequence after its text",
+         "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT 40 150 Td (yy) Tj ET 10 10 m 100 100 l S EMC",
+         -1,
+         {0, 1, 1}},
+        {"the sequence opened first in the text object",
+         "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT /F1 10 Tf 40 150 Td (yy) Tj ET 10 10 m 100 100 l "
+         "S EMC",
+         -1,
+         {0, 1, 1}},
+        {"nested sequences, the inner one ending with the text",
+         "BT /F1 12 Tf 10 150 Td (x) Tj ET /P <</MCID 0>> BDC BT 40 150 Td /Span <</MCID 1>> BDC (yy) Tj EMC ET "
+         "10 10 m 100 100 l S EMC",
+         -1,
+         {0, 2, 1}},
+        {"a compatibility section after the sequence's text",
+         "BT /F1 12 Tf 10 150 Td (x) Tj /Span <</MCID 0>> BDC 40 0 Td (yy) Tj ET BX 10 10 m 100 100 l S EX EMC",
+         -1,
+         {0, 1, 1}},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, test.content));
+        ASSERT_NE(page, nullptr);
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        ASSERT_EQ(items->GetSize(), static_cast<std::int32_t>(test.depths.size()));
+        if (test.moved >= 0)
+            items->GetAt(test.moved)->Transform(CPdfMatrix{{1, 0, 0, 1, 5, -30}});
+        const std::vector<CPdfPoint> expected = GlyphOrigins(*items);
+        NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        const std::string text = StreamText(page->GetContentsAt(0).Get());
+        EXPECT_TRUE(Balanced(text)) << text;
+        EXPECT_EQ(CountOf(text, "/MCID 0"), 1) << text;
+        Tsl::CPtr<HC::IContent> again = Render(page);
+        ASSERT_EQ(again->GetSize(), static_cast<std::int32_t>(test.depths.size())) << text;
+        for (std::size_t i = 0; i < test.depths.size(); ++i) {
+            HC::IMarkedContentItems* marked = again->GetAt(static_cast<std::int32_t>(i))->GetMarkedContentItems();
+            EXPECT_EQ(marked ? marked->GetSize() : 0, test.depths[i]) << i << ": " << text;
+        }
+        const std::vector<CPdfPoint> origins = GlyphOrigins(*again);
+        ASSERT_EQ(origins.size(), expected.size()) << text;
+        for (std::size_t i = 0; i < origins.size(); ++i) {
+            EXPECT_NEAR(origins[i].X, expected[i].X, 0.01) << i << ": " << text;
+            EXPECT_NEAR(origins[i].Y, expected[i].Y, 0.01) << i << ": " << text;
+        }
+        SaveAndCheck();
+    }
+}
+
+// An item back at the CTM that a turning cm left returns to it with Q (the
+// q goes where the turn began), not with a cm back, which would leave the
+// rounding of both in the CTM. What the Q restores is written again only
+// where the item needs it: a path needs no text state.
+TEST_F(ContentTransformerTest, AQReturnsToTheCtmBeforeATurn)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string expected;
+    };
+    const std::set<std::string> shown = {"q", "Q", "cm", "BT", "ET", "Tf", "S", "f", "re", "W", "n"};
+    const std::vector<TCase> cases = {
+        {"turned text, then a path upright", "q 0 1 -1 0 100 50 cm BT /F1 12 Tf 0 0 Td (A) Tj ET Q 10 10 m 50 10 l S",
+         "q q cm BT Tf ET Q S Q"},
+        {"a moved path after a turned one", "q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 1 0 0 1 5 5 cm 10 10 m 50 10 l S",
+         "q q cm S Q cm S Q"},
+        {"a scaled image box, then text", "q 50 0 0 20 10 10 cm 0 0 1 1 re f Q BT /F1 12 Tf 10 100 Td (A) Tj ET",
+         "q q cm re f Q BT Tf ET Q"},
+        {"turned paths under a clip that stays",
+         "0 0 200 200 re W n q 0 1 -1 0 100 50 cm 0 0 m 9 9 l S Q 10 10 m 50 10 l S", "q re W n q cm S Q S Q"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string text = WriteBack(test.content);
+        EXPECT_EQ(OperatorsOf(text, shown), test.expected) << text;
+    }
+}
+
 // A clip path in effect for text written in a clipping mode: the glyphs set
 // the clip at the end of their text object, and the path drawn after it is
 // drawn inside that clip.

@@ -70,6 +70,36 @@ std::string UncolouredTilingFile()
     return pdf.Text();
 }
 
+// Two turned strokes, each between q and Q at a CTM of its own, then a
+// square filled with an uncoloured tiling hatch and stroked, back at the
+// upright CTM of the page's translation (clipped: under a clip path set
+// there). Written back, the turned CTMs must
+// not leave their rounding in the upright one: a CTM turned by a hair draws
+// the hatch and the edges a pixel off (poppler adjusts strokes and tiles to
+// the pixels only under an upright CTM).
+std::string HatchAfterTurnedStrokesFile(bool clipped)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /ColorSpace << /CS0 [/Pattern "
+                  "/DeviceRGB] >> /Pattern << /H 6 0 R >> >> /Contents 5 0 R >>");
+    pdf.Stream(5, "",
+               "1 0 0 1 100.136 93.04 cm 0.79701 w\n"
+               "q -0.50162 -0.86877 0.86877 -0.50162 124.905 38.8827 cm 0 0 m 20 0 l S Q\n"
+               "q 0.639913042 0.762593599 -0.762593599 0.639913042 13.7 17.2 cm 0 0 m 20 0 l S Q\n" +
+                   std::string(clipped ? "q -80 -80 150 150 re W n " : "q ") +
+                   "/CS0 cs 0 0 0 /H scn -70.0404 -70.0404 m 70.0404 -70.0404 l 70.0404 70.0404 l -70.0404 70.0404 l "
+                   "b Q\n");
+    pdf.Stream(6,
+               "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [-0.99628 -0.99628 3.9851 3.9851] "
+               "/XStep 2.98883 /YStep 2.98883 /Resources << >>",
+               "q 0.3985 w 0.0 0.0 m 3.08846 3.08846 l S Q\n");
+    pdf.Table("/Size 7 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
 // A pixel of the page drawn at 72 dpi, at (x, y) in page space.
 PixelTest::TPixel At(const std::string& ppm, int x, int y)
 {
@@ -105,8 +135,10 @@ protected:
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
         after = Draw(output, "after");
+        m_written = QuillonTest::ReadWholeFile(output);
     }
 
+    std::string m_written;
 };
 
 TEST_F(PatternRoundTrip, ShadingPatternInsideAFormIsPaintedInTheFormsSpace)
@@ -151,6 +183,34 @@ TEST_F(PatternRoundTrip, UncolouredTilingPatternKeepsItsColour)
         EXPECT_TRUE(IsRed(At(*ppm, 200, 50))) << which;
         const PixelTest::TPixel gap = At(*ppm, 125, 50);
         EXPECT_TRUE(gap.r > 200 && gap.g > 200 && gap.b > 200) << which;
+    }
+}
+
+TEST_F(PatternRoundTrip, UncolouredTilingPatternAfterTurnedItemsKeepsItsPlace)
+{
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "not clipped");
+        std::string before, after;
+        DrawBeforeAndAfter(HatchAfterTurnedStrokesFile(clipped), before, after);
+        ASSERT_EQ(before.size(), after.size());
+        std::int32_t differing = 0;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            differing += before[i] != after[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+
+        // The square is drawn at the upright CTM exactly: its cm is not written
+        // after the turned ones, which Q undoes.
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(m_written);
+        ASSERT_NE(opened.document, nullptr);
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+        ASSERT_EQ(content->GetSize(), 3);
+        const double* ctm = content->GetAt(2)->GetGraphicState()->GetCTM();
+        const double upright[6] = {1, 0, 0, 1, 100.136, 93.04};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ctm[i], upright[i]) << i;
+        EXPECT_NEAR(ctm[4], upright[4], 1e-9);
+        EXPECT_NEAR(ctm[5], upright[5], 1e-9);
     }
 }
 
