@@ -20,6 +20,7 @@ const Tsl::CString KeyRoot("Root");
 const Tsl::CString KeyInfo("Info");
 const Tsl::CString KeyId("ID");
 const Tsl::CString KeyEncrypt("Encrypt");
+const Tsl::CString KeyFilter("Filter");
 const Tsl::CString NameObjStm("ObjStm");
 const Tsl::CString NameXRef("XRef");
 
@@ -89,7 +90,7 @@ std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
 
 // Object streams ----------------------------------------------------------------------------------
 
-void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
+void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray& data)
 {
     if (!package || package->GetCount() < 1)
         TSL_INTERNAL_ERROR();
@@ -118,28 +119,62 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
     if (header.GetLength() < MinPackageHeaderLength)
         TSL_INTERNAL_ERROR();
 
-    CByteArray data;
+    data.RemoveAll();
     data.Reserve(header.GetLength() + static_cast<std::size_t>(bodies->GetLength()));
     data.Append(reinterpret_cast<const BYTE*>(header.GetBuffer()), header.GetLength());
     data.Append(bodies->GetData(), static_cast<std::size_t>(bodies->GetLength()));
     bodies.Reset();
 
-    CPdfStoredObject& streamObject = package->GetStreamObject();
-    CPdfStoredObjectImpl& body = *streamObject.GetImpl();
+    CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
     CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
     Tsl::CPtr<CPdfName> type;
     body.GetScratchValueCreator().CreateNameFromString(type, NameObjStm);
     dictionary->SetAt(KeyType, type.Get());
     dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
     dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
-    WriteObjectBody(&streamObject, false, &data);
+}
+
+void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
+{
+    if (!m_pipeline)
+        return;
+    // Only data the save compresses, in the clear, goes to a worker.
+    CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
+    if (!m_compressStreams || m_encryptor || !body.GetCompress() ||
+        body.GetWritableValue()->AsDictionary()->HasKey(KeyFilter))
+        return;
+    CByteArray data;
+    SerializePackage(package, data);
+    m_pipeline->Add(package, std::move(data));
+}
+
+void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
+{
+    if (const CByteArray* prepared = m_pipeline ? m_pipeline->FindData(package) : nullptr) {
+        const std::vector<BYTE>* compressed = m_pipeline->TakeCompressed(package);
+        WriteObjectBody(&package->GetStreamObject(), false, prepared, compressed);
+        return;
+    }
+    CByteArray data;
+    SerializePackage(package, data);
+    WriteObjectBody(&package->GetStreamObject(), false, &data);
+}
+
+bool CPdfFileWriterAuto::IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting)
+{
+    if (!m_pipeline || m_pipelineDraining || entity.GetKind() != IPdfStoredEntity::KindPackage)
+        return true;
+    return m_pipeline->IsReady(Tsl::CheckedCast<CPdfStoredPackage>(&entity), waiting);
 }
 
 void CPdfFileWriterAuto::EntityWritten(IPdfStoredEntity& entity)
 {
     // A package written for good needs its members no more.
-    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage)
+    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage) {
         Tsl::CheckedCast<CPdfStoredPackage>(&entity)->DropMembers();
+        if (m_pipeline)
+            m_pipeline->Release(Tsl::CheckedCast<CPdfStoredPackage>(&entity));
+    }
 }
 
 // Cross-reference sections ------------------------------------------------------------------------
