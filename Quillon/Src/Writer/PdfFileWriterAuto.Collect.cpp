@@ -232,8 +232,11 @@ void CPdfFileWriterAuto::CollectAllObjects()
     // Object streams are compressed on workers while the objects after
     // them are collected; the output is written in the same order.
     const std::int32_t workers = CPdfWritePipeline::GetWorkerCount();
-    if (workers > 0 && m_useObjectStreams && m_compressStreams && !IsEncrypting())
+    if (workers > 0 && m_useObjectStreams && m_compressStreams && !IsEncrypting()) {
         m_pipeline = std::make_unique<CPdfWritePipeline>(workers);
+        if (m_pipeline->GetThreadCount() == 0)
+            m_pipeline.reset();
+    }
     CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
         stored.AddObject(&written);
         ParkInLowMemory(written);

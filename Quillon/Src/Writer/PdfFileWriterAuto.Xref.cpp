@@ -3,9 +3,11 @@
 #include "Writer/PdfFileWriterAuto.h"
 
 #include "Documents/PdfDocumentImpl.h"
-#include "Tsl/MemoryFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
+#include <vector>
 
 namespace Quillon {
 
@@ -78,6 +80,45 @@ void GetRowFields(const CPdfStoredXrefEntry& entry, bool forWidths, std::uint64_
     field3 = static_cast<std::uint64_t>(third);
 }
 
+// The bodies of a package, written into memory one token at a time.
+class CBytesWriteStream final : public Image::IWriteStream {
+public:
+    void Write(const void* buffer, std::int64_t count) override
+    {
+        if (count < 0 || (count && !buffer))
+            TSL_INTERNAL_ERROR();
+        const auto* bytes = static_cast<const BYTE*>(buffer);
+        const auto size = static_cast<std::size_t>(count);
+        const std::size_t overwritten = std::min(size, m_bytes.size() - m_position);
+        std::copy(bytes, bytes + overwritten, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
+        m_bytes.insert(m_bytes.end(), bytes + overwritten, bytes + size);
+        m_position += size;
+    }
+    bool CanSeek() const override { return true; }
+    std::int64_t Seek(std::int64_t offset, int origin) override
+    {
+        std::int64_t base = 0;
+        if (origin == Image::WriteSeekFromCurrent)
+            base = static_cast<std::int64_t>(m_position);
+        else if (origin == Image::WriteSeekFromEnd)
+            base = static_cast<std::int64_t>(m_bytes.size());
+        else if (origin != Image::WriteSeekFromStart)
+            TSL_INTERNAL_ERROR();
+        const std::int64_t position = base + offset;
+        if (position < 0 || position > static_cast<std::int64_t>(m_bytes.size()))
+            TSL_INTERNAL_ERROR();
+        m_position = static_cast<std::size_t>(position);
+        return position;
+    }
+    const std::vector<BYTE>& GetBytes() const noexcept { return m_bytes; }
+
+private:
+    ~CBytesWriteStream() override = default;
+
+    std::vector<BYTE> m_bytes;
+    std::size_t m_position = 0;
+};
+
 } // namespace
 
 std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
@@ -95,10 +136,9 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     if (!package || package->GetCount() < 1)
         TSL_INTERNAL_ERROR();
     CPdfStoredDocument& stored = GetStoredDocument();
-    Tsl::CPtrOwner<Tsl::CMemoryFile> bodies(new Tsl::CMemoryFile());
-    Tsl::CPtr<CFileWriteStream> bodiesStream(new CFileWriteStream(bodies.Get()));
-    Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodiesStream.Get(),
-                                                   nullptr, true, &stored.GetScratchDocument()));
+    Tsl::CPtr<CBytesWriteStream> bodies(new CBytesWriteStream());
+    Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodies.Get(), nullptr,
+                                                   true, &stored.GetScratchDocument()));
     serializer->SetWrittenObjects(&m_writtenIds);
     ResetEncryptorObject();
 
@@ -115,15 +155,15 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     }
 
     serializer = nullptr;
-    bodiesStream = nullptr;
     if (header.GetLength() < MinPackageHeaderLength)
         TSL_INTERNAL_ERROR();
 
+    const std::vector<BYTE>& bodyBytes = bodies->GetBytes();
     data.RemoveAll();
-    data.Reserve(header.GetLength() + static_cast<std::size_t>(bodies->GetLength()));
+    data.Reserve(header.GetLength() + bodyBytes.size());
     data.Append(reinterpret_cast<const BYTE*>(header.GetBuffer()), header.GetLength());
-    data.Append(bodies->GetData(), static_cast<std::size_t>(bodies->GetLength()));
-    bodies.Reset();
+    data.Append(bodyBytes.data(), bodyBytes.size());
+    bodies = nullptr;
 
     CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
     CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
@@ -143,9 +183,16 @@ void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
     if (!m_compressStreams || m_encryptor || !body.GetCompress() ||
         body.GetWritableValue()->AsDictionary()->HasKey(KeyFilter))
         return;
-    CByteArray data;
-    SerializePackage(package, data);
-    m_pipeline->Add(package, std::move(data));
+    // Running out of memory here leaves the package to be written as
+    // without workers, where a failed attempt is made once more.
+    try {
+        CByteArray data;
+        SerializePackage(package, data);
+        m_pipeline->Add(package, std::move(data));
+    } catch (Tsl::CMemoryException* e) {
+        Tsl::CExceptionHolder holder(e);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)

@@ -90,11 +90,8 @@ CPdfWritePipeline::CPdfWritePipeline(std::int32_t workers)
         for (std::int32_t i = 0; i < workers; ++i)
             m_threads.emplace_back([this] { RunWorker(); });
     } catch (const std::system_error&) {
-        // A save goes on with the workers it could start; with none it
-        // cannot use the pipeline.
-        if (m_threads.empty()) {
-            Tsl::ThrowMemoryException();
-        }
+        // The save goes on with the workers that could start, or without
+        // the pipeline when none could.
     }
 }
 
@@ -153,13 +150,24 @@ void CPdfWritePipeline::Add(const CPdfStoredPackage* package, CByteArray&& data)
         TSL_INTERNAL_ERROR();
     const std::size_t size = data.GetSize();
     auto job = std::make_shared<CJob>(package, std::move(data));
-    m_jobs.push_back(job);
-    m_pendingBytes += size;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_toStart.push_back(std::move(job));
+        m_toStart.push_back(job);
     }
     m_workAvailable.notify_one();
+    try {
+        m_jobs.push_back(job);
+    } catch (...) {
+        // A job the writer does not hold never runs, or is waited for.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto queued = std::find(m_toStart.begin(), m_toStart.end(), job);
+        if (queued != m_toStart.end())
+            m_toStart.erase(queued);
+        else
+            m_jobDone.wait(lock, [&job] { return job->done.load(); });
+        throw;
+    }
+    m_pendingBytes += size;
 }
 
 CPdfWritePipeline::CJob* CPdfWritePipeline::Find(const CPdfStoredPackage* package) const

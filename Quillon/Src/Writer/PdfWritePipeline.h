@@ -48,7 +48,8 @@ public:
     static constexpr std::size_t MaxPendingBytes = 16 * 1024 * 1024;
     static constexpr std::size_t MaxWaitingEntities = 2048;
 
-    // Starts `workers` threads (1 to MaxWorkers).
+    // Starts `workers` threads (1 to MaxWorkers), or as many as the system
+    // lets it start (GetThreadCount).
     explicit CPdfWritePipeline(std::int32_t workers);
     ~CPdfWritePipeline();
     CPdfWritePipeline(const CPdfWritePipeline&) = delete;
@@ -70,6 +71,7 @@ public:
     // The package is written: its data and bytes go.
     void Release(const CPdfStoredPackage* package);
     std::size_t GetPendingCount() const noexcept { return m_jobs.size(); }
+    std::size_t GetThreadCount() const noexcept { return m_threads.size(); }
 
 private:
     class CJob;
