@@ -173,6 +173,8 @@ void CCommonFileWriter::WritePendingObjects(bool releaseWritten)
     // The count is read at every step: an entity may queue others.
     for (std::size_t i = m_nextEntity; i < m_storedDocument.GetEntityCount(); m_nextEntity = ++i) {
         IPdfStoredEntity* entity = m_storedDocument.GetEntity(i);
+        if (!IsReadyToWrite(*entity, m_storedDocument.GetEntityCount() - i))
+            break;
         const CCommonFile::CWriteMark mark = serializer.GetWriteMark();
         const std::int64_t start = m_archiveWriteStream->GetPosition();
         const bool atEnd = m_archiveWriteStream->GetPosition() == m_archiveWriteStream->GetLength();

@@ -84,7 +84,8 @@ public:
     // The header of the output version; versions other than 1.0 to 1.7 are
     // refused by the serializer.
     void WriteHeader();
-    // Every queued entity in queue order, those queued meanwhile included.
+    // Every queued entity in queue order, those queued meanwhile included,
+    // up to one the writer is not ready to write (IsReadyToWrite).
     // An entity whose writing runs out of memory is written once more from
     // where it began, after a warning; a second failure ends the save.
     // A later call goes on after the last entity written; with
@@ -98,6 +99,11 @@ public:
     // Called once an entity is written for good, before the queue lets it
     // go when asked to.
     virtual void EntityWritten(IPdfStoredEntity& /*entity*/) {}
+    // Whether the first entity not written may be written now, `waiting`
+    // counting the entities queued from it on. A writer that prepares
+    // entities ahead keeps it and those behind it queued until it is ready;
+    // the next call goes on from there.
+    virtual bool IsReadyToWrite(IPdfStoredEntity& /*entity*/, std::size_t /*waiting*/) { return true; }
 
     CDocument* GetDocument() const noexcept { return m_document; }
     IPdfSavingParams* GetSavingParams() const noexcept { return m_savingParams; }

@@ -69,20 +69,21 @@ private:
 // Stream data in memory.
 class CMemoryStreamData {
 public:
-    explicit CMemoryStreamData(const CByteArray& bytes) : m_bytes(bytes) {}
+    explicit CMemoryStreamData(const CByteArray& bytes) : CMemoryStreamData(bytes.GetData(), bytes.GetSize()) {}
+    CMemoryStreamData(const BYTE* bytes, std::size_t size) : m_bytes(bytes), m_size(static_cast<std::int64_t>(size)) {}
 
     std::int32_t Read(std::int64_t offset, void* buffer, std::int32_t count)
     {
-        const auto size = static_cast<std::int64_t>(m_bytes.GetSize());
-        if (offset >= size || count <= 0)
+        if (offset >= m_size || count <= 0)
             return 0;
-        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - offset));
-        std::memcpy(buffer, m_bytes.GetData() + offset, static_cast<std::size_t>(n));
+        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, m_size - offset));
+        std::memcpy(buffer, m_bytes + offset, static_cast<std::size_t>(n));
         return n;
     }
 
 private:
-    const CByteArray& m_bytes;
+    const BYTE* m_bytes;
+    std::int64_t m_size;
 };
 
 // Turns array spacing off however the object's writing ends.
@@ -228,12 +229,21 @@ void CPdfFileWriterAuto::CollectAllObjects()
     // read for it goes again: a large file is saved holding a few objects
     // at a time, not all of them.
     m_writeWhileCollecting = true;
+    // Object streams are compressed on workers while the objects after
+    // them are collected; the output is written in the same order.
+    const std::int32_t workers = CPdfWritePipeline::GetWorkerCount();
+    if (workers > 0 && m_useObjectStreams && m_compressStreams && !IsEncrypting()) {
+        m_pipeline = std::make_unique<CPdfWritePipeline>(workers);
+        if (m_pipeline->GetThreadCount() == 0)
+            m_pipeline.reset();
+    }
     CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
         stored.AddObject(&written);
         ParkInLowMemory(written);
         WritePendingObjects(true);
     });
     CloseOpenPackages();
+    m_pipelineDraining = true;
     if (m_encryptionDictionaryObject) {
         m_encryptionDictionaryObject->GetImpl()->SetXrefSection(section.Get());
         stored.AddObject(m_encryptionDictionaryObject.Get());
@@ -409,6 +419,7 @@ CPdfStoredPackage* CPdfFileWriterAuto::GetOpenPackage(std::int32_t key, CPdfStor
         m_openPackages.RemoveAt(static_cast<std::size_t>(found - m_openPackages.begin()));
         m_packageByKey.RemoveKey(key);
         GetStoredDocument().AddPackage(package);
+        PreparePackage(package);
     }
     Tsl::CPtr<CPdfDictionary> dictionary;
     Tsl::CPtr<CPdfStoredObject> streamObject = GetStoredDocument().CreateWriterObject(section, dictionary);
@@ -422,8 +433,10 @@ CPdfStoredPackage* CPdfFileWriterAuto::GetOpenPackage(std::int32_t key, CPdfStor
 
 void CPdfFileWriterAuto::CloseOpenPackages()
 {
-    for (CPdfStoredPackage* package : m_openPackages)
+    for (CPdfStoredPackage* package : m_openPackages) {
         GetStoredDocument().AddPackage(package);
+        PreparePackage(package);
+    }
     m_openPackages.RemoveAll();
     m_packageByKey.RemoveAll();
 }
@@ -441,7 +454,8 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
     WriteObjectBody(object, headerWritten, nullptr);
 }
 
-void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data)
+void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data,
+                                         const std::vector<BYTE>* compressed)
 {
     if (!object)
         TSL_INTERNAL_ERROR();
@@ -467,7 +481,7 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
     if (stream || data) {
         if (value->GetType() != PdfValueDictionary)
             TSL_INTERNAL_ERROR();
-        end = WriteObjectStream(*object, *value->AsDictionary(), stream, data);
+        end = WriteObjectStream(*object, *value->AsDictionary(), stream, data, compressed);
     } else {
         end = WriteStoredObject(value);
     }
@@ -480,9 +494,10 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
 }
 
 std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary,
-                                                   IPdfObjectStream* stream, const CByteArray* data)
+                                                   IPdfObjectStream* stream, const CByteArray* data,
+                                                   const std::vector<BYTE>* compressed)
 {
-    if (!stream == !data)
+    if (!stream == !data || (compressed && !data))
         TSL_INTERNAL_ERROR();
     CPdfStoredObjectImpl& body = *object.GetImpl();
     CPdfObjectStream* part = Tsl::TryCast<CPdfObjectStream>(stream);
@@ -500,7 +515,9 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
 
     CByteArray converted;
     const bool convert = length > 0 && (decrypt || compress || encrypt);
-    if (convert) {
+    // Bytes a worker compressed stand for the chain of compression alone.
+    const bool precompressed = compressed && convert && compress && !decrypt && !encrypt;
+    if (convert && !precompressed) {
         Tsl::CPtr<CPdfCompositeFilter> chain;
         if (data)
             chain = new CPdfCompositeFilter(
@@ -534,8 +551,9 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
                 break;
         }
     }
-    const std::int64_t written =
-        convert ? static_cast<std::int64_t>(converted.GetSize()) : std::max<std::int64_t>(length, 0);
+    const std::int64_t written = precompressed ? static_cast<std::int64_t>(compressed->size())
+                                 : convert      ? static_cast<std::int64_t>(converted.GetSize())
+                                                : std::max<std::int64_t>(length, 0);
 
     // What the dictionary says of the data must be true of what is written:
     // a new Filter (without parameters meant for no filter), and a direct
@@ -565,7 +583,10 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
     }
 
     CCommonFile& serializer = GetSerializer();
-    if (convert || data) {
+    if (precompressed) {
+        CMemoryStreamData bytes(compressed->data(), compressed->size());
+        serializer.WriteDictionaryAndStream(toWrite, bytes);
+    } else if (convert || data) {
         CMemoryStreamData bytes(convert ? converted : *data);
         serializer.WriteDictionaryAndStream(toWrite, bytes);
     } else {

@@ -3,9 +3,11 @@
 #include "Writer/PdfFileWriterAuto.h"
 
 #include "Documents/PdfDocumentImpl.h"
-#include "Tsl/MemoryFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
+#include <vector>
 
 namespace Quillon {
 
@@ -20,6 +22,7 @@ const Tsl::CString KeyRoot("Root");
 const Tsl::CString KeyInfo("Info");
 const Tsl::CString KeyId("ID");
 const Tsl::CString KeyEncrypt("Encrypt");
+const Tsl::CString KeyFilter("Filter");
 const Tsl::CString NameObjStm("ObjStm");
 const Tsl::CString NameXRef("XRef");
 
@@ -77,6 +80,45 @@ void GetRowFields(const CPdfStoredXrefEntry& entry, bool forWidths, std::uint64_
     field3 = static_cast<std::uint64_t>(third);
 }
 
+// The bodies of a package, written into memory one token at a time.
+class CBytesWriteStream final : public Image::IWriteStream {
+public:
+    void Write(const void* buffer, std::int64_t count) override
+    {
+        if (count < 0 || (count && !buffer))
+            TSL_INTERNAL_ERROR();
+        const auto* bytes = static_cast<const BYTE*>(buffer);
+        const auto size = static_cast<std::size_t>(count);
+        const std::size_t overwritten = std::min(size, m_bytes.size() - m_position);
+        std::copy(bytes, bytes + overwritten, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
+        m_bytes.insert(m_bytes.end(), bytes + overwritten, bytes + size);
+        m_position += size;
+    }
+    bool CanSeek() const override { return true; }
+    std::int64_t Seek(std::int64_t offset, int origin) override
+    {
+        std::int64_t base = 0;
+        if (origin == Image::WriteSeekFromCurrent)
+            base = static_cast<std::int64_t>(m_position);
+        else if (origin == Image::WriteSeekFromEnd)
+            base = static_cast<std::int64_t>(m_bytes.size());
+        else if (origin != Image::WriteSeekFromStart)
+            TSL_INTERNAL_ERROR();
+        const std::int64_t position = base + offset;
+        if (position < 0 || position > static_cast<std::int64_t>(m_bytes.size()))
+            TSL_INTERNAL_ERROR();
+        m_position = static_cast<std::size_t>(position);
+        return position;
+    }
+    const std::vector<BYTE>& GetBytes() const noexcept { return m_bytes; }
+
+private:
+    ~CBytesWriteStream() override = default;
+
+    std::vector<BYTE> m_bytes;
+    std::size_t m_position = 0;
+};
+
 } // namespace
 
 std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
@@ -89,15 +131,14 @@ std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
 
 // Object streams ----------------------------------------------------------------------------------
 
-void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
+void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray& data)
 {
     if (!package || package->GetCount() < 1)
         TSL_INTERNAL_ERROR();
     CPdfStoredDocument& stored = GetStoredDocument();
-    Tsl::CPtrOwner<Tsl::CMemoryFile> bodies(new Tsl::CMemoryFile());
-    Tsl::CPtr<CFileWriteStream> bodiesStream(new CFileWriteStream(bodies.Get()));
-    Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodiesStream.Get(),
-                                                   nullptr, true, &stored.GetScratchDocument()));
+    Tsl::CPtr<CBytesWriteStream> bodies(new CBytesWriteStream());
+    Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodies.Get(), nullptr,
+                                                   true, &stored.GetScratchDocument()));
     serializer->SetWrittenObjects(&m_writtenIds);
     ResetEncryptorObject();
 
@@ -114,32 +155,73 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
     }
 
     serializer = nullptr;
-    bodiesStream = nullptr;
     if (header.GetLength() < MinPackageHeaderLength)
         TSL_INTERNAL_ERROR();
 
-    CByteArray data;
-    data.Reserve(header.GetLength() + static_cast<std::size_t>(bodies->GetLength()));
+    const std::vector<BYTE>& bodyBytes = bodies->GetBytes();
+    data.RemoveAll();
+    data.Reserve(header.GetLength() + bodyBytes.size());
     data.Append(reinterpret_cast<const BYTE*>(header.GetBuffer()), header.GetLength());
-    data.Append(bodies->GetData(), static_cast<std::size_t>(bodies->GetLength()));
-    bodies.Reset();
+    data.Append(bodyBytes.data(), bodyBytes.size());
+    bodies = nullptr;
 
-    CPdfStoredObject& streamObject = package->GetStreamObject();
-    CPdfStoredObjectImpl& body = *streamObject.GetImpl();
+    CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
     CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
     Tsl::CPtr<CPdfName> type;
     body.GetScratchValueCreator().CreateNameFromString(type, NameObjStm);
     dictionary->SetAt(KeyType, type.Get());
     dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
     dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
-    WriteObjectBody(&streamObject, false, &data);
+}
+
+void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
+{
+    if (!m_pipeline)
+        return;
+    // Only data the save compresses, in the clear, goes to a worker.
+    CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
+    if (!m_compressStreams || m_encryptor || !body.GetCompress() ||
+        body.GetWritableValue()->AsDictionary()->HasKey(KeyFilter))
+        return;
+    // Running out of memory here leaves the package to be written as
+    // without workers, where a failed attempt is made once more.
+    try {
+        CByteArray data;
+        SerializePackage(package, data);
+        m_pipeline->Add(package, std::move(data));
+    } catch (Tsl::CMemoryException* e) {
+        Tsl::CExceptionHolder holder(e);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
+{
+    if (const CByteArray* prepared = m_pipeline ? m_pipeline->FindData(package) : nullptr) {
+        const std::vector<BYTE>* compressed = m_pipeline->TakeCompressed(package);
+        WriteObjectBody(&package->GetStreamObject(), false, prepared, compressed);
+        return;
+    }
+    CByteArray data;
+    SerializePackage(package, data);
+    WriteObjectBody(&package->GetStreamObject(), false, &data);
+}
+
+bool CPdfFileWriterAuto::IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting)
+{
+    if (!m_pipeline || m_pipelineDraining || entity.GetKind() != IPdfStoredEntity::KindPackage)
+        return true;
+    return m_pipeline->IsReady(Tsl::CheckedCast<CPdfStoredPackage>(&entity), waiting);
 }
 
 void CPdfFileWriterAuto::EntityWritten(IPdfStoredEntity& entity)
 {
     // A package written for good needs its members no more.
-    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage)
+    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage) {
         Tsl::CheckedCast<CPdfStoredPackage>(&entity)->DropMembers();
+        if (m_pipeline)
+            m_pipeline->Release(Tsl::CheckedCast<CPdfStoredPackage>(&entity));
+    }
 }
 
 // Cross-reference sections ------------------------------------------------------------------------

@@ -132,6 +132,8 @@ CPdfFileWriterAuto::CPdfFileWriterAuto(CPdfDocument* document, IPdfSavingParams*
 
 CPdfFileWriterAuto::~CPdfFileWriterAuto()
 {
+    // The workers end first.
+    m_pipeline.reset();
     m_packageParams = nullptr;
     m_packageByKey.RemoveAll();
     m_openPackages.RemoveAll();

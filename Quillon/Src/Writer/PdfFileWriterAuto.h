@@ -24,6 +24,7 @@
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredPackage.h"
 #include "Writer/PdfStoredXrefSection.h"
+#include "Writer/PdfWritePipeline.h"
 #include "Quillon/Encryption.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
@@ -33,6 +34,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace Tsl {
 class CBaseFile;
@@ -110,7 +113,14 @@ protected:
     void CloseOpenPackages();
 
     void WritePackage(CPdfStoredPackage* package);
+    // The package's stream data: the members' numbers and offsets, then the
+    // members; its dictionary gets Type, N and First.
+    void SerializePackage(CPdfStoredPackage* package, CByteArray& data);
+    // A package just queued: its data is made now and compressed on a
+    // worker while the save goes on, when the save has workers.
+    void PreparePackage(CPdfStoredPackage* package);
     void EntityWritten(IPdfStoredEntity& entity) override;
+    bool IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting) override;
     void WriteXrefSection(CPdfStoredXrefSection* section);
     std::int64_t WriteXrefStream(CPdfStoredXrefSection* section);
     // Widths of the second and third field of the rows 0..rowCount-1.
@@ -142,12 +152,15 @@ private:
     CPdfDocument& GetPdfDocument() const noexcept { return *m_pdfDocument; }
     // WriteObjectBody with the stream data of an object the writer made (an
     // object stream, a cross-reference stream), or null.
-    void WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data);
+    // `compressed` (or null) is the data already compressed as the save
+    // compresses it.
+    void WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data,
+                         const std::vector<BYTE>* compressed = nullptr);
     // The stream of a stored object (its stream part, or the data the writer
     // made), compressed and encrypted as the save needs, with the dictionary
     // that describes what is written.
     std::int64_t WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary, IPdfObjectStream* stream,
-                                   const CByteArray* data);
+                                   const CByteArray* data, const std::vector<BYTE>* compressed);
     void CompleteDeferredSections();
     // Parks a stored object in the objects file cache in low-memory mode.
     void ParkInLowMemory(CPdfStoredObject& object);
@@ -175,6 +188,12 @@ private:
     // once, so that a section written again reuses it.
     Tsl::CMap<const CPdfStoredXrefSection*, Tsl::CPtr<CPdfStoredObject>> m_xrefStreamObjects;
     Tsl::CPtr<Tsl::IObject> m_heldObject;
+    // The compression of the packages of a full save on workers, while the
+    // objects are collected; the last member, so that its workers are
+    // joined before anything they read goes.
+    std::unique_ptr<CPdfWritePipeline> m_pipeline;
+    // Once collected, every entity is written in turn, waiting for workers.
+    bool m_pipelineDraining = false;
 };
 
 } // namespace Quillon

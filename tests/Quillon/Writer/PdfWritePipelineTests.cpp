@@ -1,0 +1,284 @@
+// The compression of a full save's object streams on worker threads: the
+// file written is the same, byte for byte, as without workers; a save that
+// ends early, by the host's answer or by damage, reports as before and
+// leaves no thread behind; the pipeline's own bounds and its jobs.
+#include "FileReaderTestSupport.h"
+#include "Writer/PdfFileWriterAuto.h"
+#include "Writer/PdfWritePipeline.h"
+#include "Writer/PdfStoredPackage.h"
+#include "Streams/CommonStreams.h"
+#include "Streams/ReadImageStreamCreator.h"
+#include "Base/QuillonMessages.h"
+#include "PdfTextBuilder.h"
+#include "SaveTestSupport.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Quillon;
+
+// Sets the process's worker count for the life of the object; then the
+// automatic count again.
+class CWorkers {
+public:
+    explicit CWorkers(std::int32_t count) { CPdfWritePipeline::SetWorkerCount(count); }
+    ~CWorkers() { CPdfWritePipeline::SetWorkerCount(CPdfWritePipeline::AutomaticWorkers); }
+    CWorkers(const CWorkers&) = delete;
+    CWorkers& operator=(const CWorkers&) = delete;
+};
+
+// The threads of the process, as the system counts them.
+int ThreadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+constexpr std::int32_t LeafCount = 3000;
+constexpr std::int32_t StreamCount = 60;
+constexpr std::int32_t FirstLeaf = 100;
+constexpr std::int32_t FirstStream = FirstLeaf + LeafCount;
+
+// A file of two pages, many small dictionaries (fifteen object streams in
+// a save) and streams, some of which a save compresses. With
+// `damagedPage` the second page lies in an object stream at bytes
+// that are no value.
+std::string ManyObjectsFile(bool damagedPage = false)
+{
+    QuillonTest::CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Leaves 5 0 R /Streams 6 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
+                       std::to_string(FirstStream) + " 0 R >>");
+    if (damagedPage)
+        b.Stream(7, "/Type /ObjStm /N 1 /First 4", "4 0\njunk\n");
+    else
+        b.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    std::string leaves = "[";
+    for (std::int32_t i = 0; i < LeafCount; ++i)
+        leaves += std::to_string(FirstLeaf + i) + " 0 R ";
+    b.Object(5, leaves + "]");
+    std::string streams = "[";
+    for (std::int32_t i = 0; i < StreamCount; ++i)
+        streams += std::to_string(FirstStream + i) + " 0 R ";
+    b.Object(6, streams + "]");
+    for (std::int32_t i = 0; i < LeafCount; ++i) {
+        const std::string n = std::to_string(i);
+        b.Object(FirstLeaf + i, "<< /Kind /Leaf /N " + n + " /S (leaf " + n + " of the file) /A [" + n + " 2.5 /X " +
+                                    std::to_string(i * 7919 % 1000) + "] /R " +
+                                    std::to_string(FirstLeaf + (i * 31) % LeafCount) + " 0 R >>");
+    }
+    for (std::int32_t i = 0; i < StreamCount; ++i) {
+        std::string data;
+        for (std::int32_t line = 0; line < 40 + i; ++line)
+            data += std::to_string(line * i % 97) + " " + std::to_string(line) + " m " + std::to_string(i) + " 0 l S\n";
+        b.Stream(FirstStream + i, "", data);
+    }
+    std::vector<QuillonTest::TXrefRow> rows{{0, 'f', 0, 65535}, {1}, {2}, {3}};
+    rows.push_back(damagedPage ? QuillonTest::TXrefRow{4, 'c', 7, 0} : QuillonTest::TXrefRow{4});
+    rows.push_back({5});
+    rows.push_back({6});
+    if (damagedPage)
+        rows.push_back({7});
+    for (std::int32_t number = FirstLeaf; number < FirstStream + StreamCount; ++number)
+        rows.push_back({number});
+    rows.push_back({FirstStream + StreamCount});
+    b.XrefStream(FirstStream + StreamCount,
+                 "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]", rows)
+        .StartXref();
+    return b.Text();
+}
+
+struct TOpened {
+    Tsl::CPtr<Tsl::CMemoryFile> file;
+    Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
+    Tsl::CPtr<IPdfDocument> document;
+
+    CPdfDocument* Pdf() const { return Tsl::CheckedCast<CPdfDocument>(document.Get()); }
+};
+
+TOpened Open(const std::string& text, std::int32_t warningAnswer = 0)
+{
+    TOpened opened;
+    opened.file = new Tsl::CMemoryFile(text.data(), static_cast<std::int64_t>(text.size()));
+    opened.callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+    opened.callback->warningAnswer = warningAnswer;
+    Tsl::CPtr<IPdfParsingParams> parsing = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    opened.document = RoundTrip::Services().OpenDocument(opened.file.Get(), parsing.Get(), opened.callback.Get(),
+                                                         nullptr, nullptr, nullptr, nullptr);
+    return opened;
+}
+
+std::string SaveWith(std::int32_t workers, const std::string& text, IPdfSavingParams* params)
+{
+    const CWorkers setting(workers);
+    const TOpened opened = Open(text);
+    EXPECT_TRUE(opened.document);
+    return SaveTest::Save(opened.Pdf(), params);
+}
+
+TEST(PdfWritePipeline, TheFileWrittenWithWorkersIsTheFileWrittenWithout)
+{
+    const std::string text = ManyObjectsFile();
+    struct Case {
+        const char* name;
+        Tsl::CPtr<IPdfSavingParams> params;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"default", SaveTest::NewParams()});
+    cases.push_back({"layout 3", SaveTest::NewParams()});
+    cases.back().params->SetLayoutLevel(3);
+    cases.push_back({"unloading", SaveTest::NewParams()});
+    cases.back().params->SetUnloadWrittenObjects(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = SaveWith(0, text, c.params.Get());
+        ASSERT_GE(SaveTest::CountOf(expected, "/ObjStm"), 15u);
+        // One worker keeps the writer at the bound of the jobs ahead of it.
+        for (const std::int32_t workers : {1, 3, CPdfWritePipeline::MaxWorkers}) {
+            SCOPED_TRACE(workers);
+            const int threads = ThreadCount();
+            EXPECT_EQ(SaveWith(workers, text, c.params.Get()), expected);
+            EXPECT_EQ(ThreadCount(), threads);
+        }
+        SaveTest::ExpectQpdfClean(expected);
+    }
+}
+
+// The save ends while packages are queued behind the entity being written
+// and their compression runs: the host hears of damage at the tenth stream
+// written and ends the save.
+class CEndingWriter final : public CPdfFileWriterAuto {
+public:
+    using CPdfFileWriterAuto::CPdfFileWriterAuto;
+
+    void WriteEntity(IPdfStoredEntity* entity) override
+    {
+        if (entity->GetKind() == IPdfStoredEntity::KindObject && ++m_objects == 10)
+            GetDocument()->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
+        CPdfFileWriterAuto::WriteEntity(entity);
+    }
+
+private:
+    int m_objects = 0;
+};
+
+TEST(PdfWritePipeline, ASaveTheHostEndsMidwayReportsAsWithoutWorkersAndJoinsItsWorkers)
+{
+    const std::string text = ManyObjectsFile();
+    for (const std::int32_t answer : {0, 1}) {
+        std::string results[2];
+        for (const std::int32_t workers : {0, 3}) {
+            SCOPED_TRACE("answer " + std::to_string(answer) + " workers " + std::to_string(workers));
+            const CWorkers setting(workers);
+            const TOpened opened = Open(text, answer);
+            ASSERT_TRUE(opened.document);
+            const int threads = ThreadCount();
+            Tsl::CPtr<Tsl::CMemoryFile> output(new Tsl::CMemoryFile());
+            const Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+            const std::string error = QuillonTest::CheckErrorOf([&] {
+                CEndingWriter writer(opened.Pdf(), params.Get(), output.Get());
+                writer.Save();
+            });
+            EXPECT_EQ(ThreadCount(), threads);
+            EXPECT_EQ(opened.callback->warnings, std::vector<std::string>{"MSG_QUILLON_NULL_OBJECT"});
+            EXPECT_EQ(error, answer ? "ERR_QUILLON_INVALID_FILE" : "none");
+            results[workers ? 1 : 0] = error + (answer ? "" : SaveTest::BytesOf(*output));
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+TEST(PdfWritePipeline, AnUnreadablePageEndsTheSaveAsWithoutWorkers)
+{
+    const std::string text = ManyObjectsFile(true);
+    std::string errors[2];
+    for (const std::int32_t workers : {0, 3}) {
+        SCOPED_TRACE(workers);
+        const CWorkers setting(workers);
+        const TOpened opened = Open(text);
+        ASSERT_TRUE(opened.document);
+        const int threads = ThreadCount();
+        errors[workers ? 1 : 0] = QuillonTest::CheckErrorOf(
+            [&] { SaveTest::Save(opened.Pdf(), SaveTest::NewParams().Get()); });
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    EXPECT_EQ(errors[0].substr(0, 24), "ERR_QUILLON_INVALID_FILE");
+    EXPECT_EQ(errors[1], errors[0]);
+}
+
+// The pipeline by itself: each package's bytes are those of the Flate stage
+// read on the caller's thread; jobs not waited for go with the pipeline.
+TEST(PdfWritePipeline, JobsGiveTheBytesOfTheFlateStageAndEndWithThePipeline)
+{
+    std::vector<CByteArray> inputs(12);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        for (std::size_t k = 0; k < 20000 + 9000 * i; ++k)
+            inputs[i].Add(static_cast<BYTE>((k * k + i) % 251 % (i + 2) + 'a'));
+    }
+    const auto flate = [](const CByteArray& data) {
+        Image::CReadImageStreamPtr source(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"bytes"));
+        Image::CReadImageStreamPtr encoder = CZipEncoderCreator().CreateStream(source.Get());
+        std::vector<BYTE> bytes;
+        BYTE buffer[4096];
+        for (int read; (read = encoder->Read(buffer, sizeof buffer)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + read);
+        return bytes;
+    };
+    // Only the addresses of the packages are used, as keys.
+    std::vector<char> keys(inputs.size());
+    const auto key = [&](std::size_t i) { return reinterpret_cast<const CPdfStoredPackage*>(&keys[i]); };
+    const int threads = ThreadCount();
+    {
+        CPdfWritePipeline pipeline(2);
+        EXPECT_EQ(ThreadCount(), threads + 2);
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            CByteArray copy = inputs[i];
+            pipeline.Add(key(i), std::move(copy));
+        }
+        EXPECT_EQ(pipeline.GetPendingCount(), inputs.size());
+        // More jobs than the bound: the writer is told to wait for the first.
+        EXPECT_TRUE(pipeline.IsReady(key(0), 1));
+        for (std::size_t i = 0; i < inputs.size() / 2; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(pipeline.FindData(key(i)));
+            EXPECT_EQ(*pipeline.FindData(key(i)), inputs[i]);
+            const std::vector<BYTE>* bytes = pipeline.TakeCompressed(key(i));
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(*bytes, flate(inputs[i]));
+            EXPECT_TRUE(pipeline.IsReady(key(i), 1));
+            pipeline.Release(key(i));
+            EXPECT_FALSE(pipeline.FindData(key(i)));
+        }
+        // A package released has nothing prepared any more.
+        EXPECT_FALSE(pipeline.TakeCompressed(key(0)));
+        // One released without being taken, the rest left to the destructor.
+        pipeline.Release(key(inputs.size() - 1));
+        EXPECT_EQ(pipeline.GetPendingCount(), inputs.size() / 2 - 1);
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST(PdfWritePipeline, TheWorkerCountIsClampedAndZeroMeansNone)
+{
+    const CWorkers setting(0);
+    EXPECT_EQ(CPdfWritePipeline::GetWorkerCount(), 0);
+    CPdfWritePipeline::SetWorkerCount(100);
+    EXPECT_EQ(CPdfWritePipeline::GetWorkerCount(), CPdfWritePipeline::MaxWorkers);
+    CPdfWritePipeline::SetWorkerCount(CPdfWritePipeline::AutomaticWorkers);
+    EXPECT_GE(CPdfWritePipeline::GetWorkerCount(), 0);
+    EXPECT_LE(CPdfWritePipeline::GetWorkerCount(), CPdfWritePipeline::MaxWorkers);
+    CPdfWritePipeline::SetWorkerCount(-5);
+    EXPECT_GE(CPdfWritePipeline::GetWorkerCount(), 0);
+}
+
+} // namespace
