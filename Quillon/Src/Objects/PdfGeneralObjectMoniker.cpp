@@ -7,6 +7,7 @@
 #include "Syntax/GeneralObjectsParser.h"
 #include "Security/PdfEncryptor.h"
 #include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Syntax/PdfReadLimits.h"
@@ -350,6 +351,8 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
         const std::int64_t fileLength = LengthForLoad(*document, m_offset);
         if (m_offset >= fileLength)
             return false;
+        if (QuickScanReferences(fileLength, scan))
+            return true;
         std::int64_t number = 0;
         std::int64_t generation = 0;
         const Tsl::CPtr<CPdfSyntaxParser> lexer = OpenPastHeader(m_offset, fileLength, number, generation);
@@ -364,6 +367,30 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
     } catch (const Tsl::CCheckException&) {
         // A load raises the same, where the caller can hear of it.
         return false;
+    }
+}
+
+bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan)
+{
+    if (!scan.quickScanner)
+        scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
+    std::vector<char>& bytes = scan.bytes;
+    const std::int64_t available = fileLength - m_offset;
+    for (std::int64_t wanted = QuickScanWindow;; wanted *= QuickScanGrowth) {
+        const std::int64_t asked = std::min(wanted, available);
+        if (static_cast<std::int64_t>(bytes.size()) < asked)
+            bytes.resize(static_cast<std::size_t>(asked));
+        const std::int64_t got = ReadAt(*m_file, m_offset, bytes.data(), asked);
+        if (got <= 0)
+            return false;
+        const TQuickScanResult result = scan.quickScanner->ScanObject(
+            bytes.data(), static_cast<std::size_t>(got), m_objectNumber, m_generation, scan);
+        if (result == TQuickScanResult::Found)
+            return true;
+        // The lexer's scan decides what this one leaves, and the end of the
+        // data, which it sees as such.
+        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= MaxQuickScanWindow)
+            return false;
     }
 }
 
