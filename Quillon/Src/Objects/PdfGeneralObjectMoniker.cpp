@@ -370,28 +370,64 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
     }
 }
 
-bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan)
+template <class TAttempt>
+bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                                    TAttempt&& attempt) const
 {
-    if (!scan.quickScanner)
-        scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
-    std::vector<char>& bytes = scan.bytes;
-    const std::int64_t available = fileLength - m_offset;
+    const std::int64_t available = fileLength - position;
     for (std::int64_t wanted = QuickScanWindow;; wanted *= QuickScanGrowth) {
         const std::int64_t asked = std::min(wanted, available);
         if (static_cast<std::int64_t>(bytes.size()) < asked)
             bytes.resize(static_cast<std::size_t>(asked));
-        const std::int64_t got = ReadAt(*m_file, m_offset, bytes.data(), asked);
+        const std::int64_t got = ReadAt(*m_file, position, bytes.data(), asked);
         if (got <= 0)
             return false;
-        const TQuickScanResult result = scan.quickScanner->ScanObject(
-            bytes.data(), static_cast<std::size_t>(got), m_objectNumber, m_generation, scan);
+        const TQuickScanResult result = attempt(bytes.data(), static_cast<std::size_t>(got));
         if (result == TQuickScanResult::Found)
             return true;
-        // The lexer's scan decides what this one leaves, and the end of the
-        // data, which it sees as such.
+        // The lexer decides what the quick reading leaves, and at the end of
+        // the data, which it sees as such.
         if (result == TQuickScanResult::Undecided || got < wanted || wanted >= MaxQuickScanWindow)
             return false;
     }
+}
+
+bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan)
+{
+    if (!scan.quickScanner)
+        scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
+    return QuickReadAt(m_offset, fileLength, scan.bytes, [&](const char* bytes, std::size_t size) {
+        return scan.quickScanner->ScanObject(bytes, size, m_objectNumber, m_generation, scan);
+    });
+}
+
+namespace {
+
+// The quick reader of the thread's loads and its bytes; a load that needs
+// another object's value reads it after its own read is done.
+struct CQuickLoadState {
+    CPdfQuickObjectReader reader;
+    std::vector<char> bytes;
+};
+
+thread_local CQuickLoadState t_quickLoad;
+
+// Bytes kept between loads; a larger object's are let go after its load.
+constexpr std::size_t QuickLoadKeptBytes = 65536;
+
+} // namespace
+
+bool CPdfObjectMoniker::QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                                       CPdfQuickObjectReader::CObject& object) const
+{
+    CQuickLoadState& state = t_quickLoad;
+    const bool found = QuickReadAt(position, fileLength, state.bytes, [&](const char* bytes, std::size_t size) {
+        return state.reader.ReadObject(bytes, size, &document, document.GetValueCreator(),
+                                       fileLength - position, MinStreamTail, object);
+    });
+    if (state.bytes.size() > QuickLoadKeptBytes)
+        std::vector<char>().swap(state.bytes);
+    return found;
 }
 
 Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
@@ -404,6 +440,18 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
     const std::int64_t fileLength = LengthForLoad(*document, position);
     CheckFileIsValidWithMessage(position < fileLength);
+
+    // Plain objects are read without the lexer, as the lexer reads them.
+    CPdfQuickObjectReader::CObject quick;
+    if (QuickLoadValue(*document, position, fileLength, quick)) {
+        m_objectNumber = quick.number;
+        m_generation = quick.generation;
+        m_valueEnd = position + quick.valueEnd;
+        if (quick.value && document->GetStringEncryptor())
+            quick.value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
+        const std::int64_t dataStart = quick.dataStart < 0 ? -1 : position + quick.dataStart;
+        return MakeContent(*document, position, fileLength, quick.value, dataStart, m_valueEnd - 1);
+    }
 
     std::int64_t number = 0;
     std::int64_t generation = 0;
@@ -438,14 +486,19 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
                 value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
         }
     }
+    const std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
+    return MakeContent(*document, position, fileLength, value, dataStart, spanEnd);
+}
+
+Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::MakeContent(CDocument& document, std::int64_t position,
+                                                         std::int64_t fileLength, const Tsl::CPtr<CPdfValue>& value,
+                                                         std::int64_t dataStart, std::int64_t spanEnd)
+{
     Tsl::CPtr<CPdfObjectImpl> content(
-        new CPdfObjectImpl(document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
-    std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
+        new CPdfObjectImpl(&document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
     const std::int64_t dataEnd =
-        dataStart < 0 ? -1 : ReadStreamPart(*document, *content, value.Get(), fileLength, dataStart);
-    if (dataEnd >= 0)
-        spanEnd = dataEnd;
-    content->SetFileSpan(position, spanEnd);
+        dataStart < 0 ? -1 : ReadStreamPart(document, *content, value.Get(), fileLength, dataStart);
+    content->SetFileSpan(position, dataEnd >= 0 ? dataEnd : spanEnd);
     return content;
 }
 

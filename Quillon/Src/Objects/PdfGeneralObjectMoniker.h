@@ -2,10 +2,12 @@
 // to bring the content back on first use.
 #pragma once
 
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Tsl/File.h"
 #include "Tsl/Object.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillon {
 
@@ -105,6 +107,20 @@ private:
     // The references found by the quick scan of the object's bytes at the
     // offset; false when only the lexer's scan can tell.
     bool QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan);
+    // The object at the position read by the quick reader; false when only
+    // the parser can tell.
+    bool QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                        CPdfQuickObjectReader::CObject& object) const;
+    // Reads more of the file from the position while the attempt asks for
+    // more; true once it finds.
+    template <class TAttempt>
+    bool QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                     TAttempt&& attempt) const;
+    // The content of a value read, with its stream part when the data start
+    // at the offset (-1: none).
+    Tsl::CPtr<CPdfObjectImpl> MakeContent(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                                          const Tsl::CPtr<CPdfValue>& value, std::int64_t dataStart,
+                                          std::int64_t spanEnd);
     // A lexer over the file from the position on, past the header "number
     // generation obj" whose numbers it gives; null when no header is there.
     Tsl::CPtr<CPdfSyntaxParser> OpenPastHeader(std::int64_t position, std::int64_t fileLength, std::int64_t& number,

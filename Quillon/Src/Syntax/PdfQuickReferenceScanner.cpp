@@ -2,6 +2,7 @@
 #include "Syntax/PdfQuickReferenceScanner.h"
 
 #include "Base/PdfCharacterClasses.h"
+#include "Values/PdfValueCreator.h"
 #include "Syntax/PdfSyntaxParser.h"
 
 #include <cstring>
@@ -40,53 +41,116 @@ std::uint8_t ByteOf(char c) noexcept
 
 } // namespace
 
-CPdfQuickReferenceScanner::CPdfQuickReferenceScanner(const CPdfReadLimits& limits)
-    : m_maxNestingDepth(limits.maxNestingDepth)
-{
-}
+CPdfQuickTokenizer::CPdfQuickTokenizer(const CPdfReadLimits& limits) : m_maxNestingDepth(limits.maxNestingDepth) {}
 
-bool CPdfQuickReferenceScanner::Fail(TQuickScanResult result)
-{
-    m_result = result;
-    return false;
-}
+CPdfQuickTokenizer::~CPdfQuickTokenizer() = default;
 
-TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::size_t size, std::int32_t number,
-                                                      std::int32_t generation, CPdfReferenceScan& scan)
+void CPdfQuickTokenizer::Start(const char* bytes, std::size_t size)
 {
     m_bytes = bytes;
     m_size = size;
     m_pos = 0;
     m_depth = 0;
     m_result = TQuickScanResult::Found;
-    m_scan = &scan;
-    m_keys.clear();
     m_decoded.clear();
-    scan.references.clear();
-    scan.hasValue = false;
+    m_keys.clear();
+}
 
-    // The header, written plainly: "number generation obj".
-    const std::int64_t header[2] = {number, generation};
-    for (const std::int64_t expected : header) {
+bool CPdfQuickTokenizer::Fail(TQuickScanResult result)
+{
+    m_result = result;
+    return false;
+}
+
+bool CPdfQuickTokenizer::ReadHeader(std::int64_t& number, std::int64_t& generation)
+{
+    for (std::int64_t* value : {&number, &generation}) {
         const std::size_t start = m_pos;
-        std::int64_t value = 0;
+        *value = 0;
         while (m_pos < m_size && IsDigit(ByteOf(m_bytes[m_pos])) && m_pos - start < MaxHeaderDigits)
-            value = value * 10 + (m_bytes[m_pos++] - '0');
+            *value = *value * 10 + (m_bytes[m_pos++] - '0');
         if (m_pos == m_size)
-            return TQuickScanResult::Truncated;
-        if (m_pos == start || value != expected || !IsWhite(ByteOf(m_bytes[m_pos])))
-            return TQuickScanResult::Undecided;
+            return Fail(TQuickScanResult::Truncated);
+        if (m_pos == start || !IsWhite(ByteOf(m_bytes[m_pos])))
+            return Fail(TQuickScanResult::Undecided);
         while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
             ++m_pos;
     }
     if (m_size - m_pos < 4)
-        return TQuickScanResult::Truncated;
+        return Fail(TQuickScanResult::Truncated);
     if (std::memcmp(m_bytes + m_pos, "obj", 3) != 0 || IsRegular(ByteOf(m_bytes[m_pos + 3])))
-        return TQuickScanResult::Undecided;
+        return Fail(TQuickScanResult::Undecided);
     m_pos += 3;
+    return true;
+}
 
+bool CPdfQuickTokenizer::TakeKey(TToken token, std::size_t firstKey)
+{
+    // Only a name stands in key position, and each key once; a dictionary
+    // of many keys is left to the lexer.
+    if (token != TToken::Name || m_keys.size() - firstKey >= MaxScannedKeys)
+        return Fail(TQuickScanResult::Undecided);
+    for (std::size_t i = firstKey; i < m_keys.size(); ++i) {
+        if (m_keys[i] == m_name)
+            return Fail(TQuickScanResult::Undecided);
+    }
+    m_keys.push_back(m_name);
+    return true;
+}
+
+bool CPdfQuickTokenizer::EnterNesting()
+{
+    if (m_depth >= m_maxNestingDepth)
+        return Fail(TQuickScanResult::Undecided);
+    ++m_depth;
+    return true;
+}
+
+bool CPdfQuickTokenizer::PassCommentsAfter(TToken token)
+{
+    if (token != TToken::DictionaryEnd && token != TToken::HexString)
+        return true;
+    if (m_pos == m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[m_pos] != '%')
+        return true;
+    // A comment, the one line-end byte after it, white space, and so on
+    // while comments follow.
+    for (;;) {
+        while (m_pos < m_size && m_bytes[m_pos] != '\r' && m_bytes[m_pos] != '\n')
+            ++m_pos;
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        ++m_pos;
+        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
+            ++m_pos;
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_bytes[m_pos] != '%')
+            return true;
+    }
+}
+
+// The scan of references ----------------------------------------------------------------------------
+
+CPdfQuickReferenceScanner::CPdfQuickReferenceScanner(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::size_t size, std::int32_t number,
+                                                      std::int32_t generation, CPdfReferenceScan& scan)
+{
+    Start(bytes, size);
+    m_scan = &scan;
+    scan.references.clear();
+    scan.hasValue = false;
+
+    std::int64_t headerNumber = 0;
+    std::int64_t headerGeneration = 0;
+    if (!ReadHeader(headerNumber, headerGeneration))
+        return m_result;
+    if (headerNumber != number || headerGeneration != generation)
+        return TQuickScanResult::Undecided;
     TToken token = TToken::Other;
-    bool done = NextToken(token) && ScanValue(token);
+    const bool done = NextToken(token) && ScanValue(token);
     m_scan = nullptr;
     if (!done) {
         scan.references.clear();
@@ -96,7 +160,7 @@ TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::s
     return TQuickScanResult::Found;
 }
 
-bool CPdfQuickReferenceScanner::SkipWhiteSpaceAndComments()
+bool CPdfQuickTokenizer::SkipWhiteSpaceAndComments()
 {
     for (;;) {
         while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
@@ -111,7 +175,7 @@ bool CPdfQuickReferenceScanner::SkipWhiteSpaceAndComments()
     }
 }
 
-bool CPdfQuickReferenceScanner::NextToken(TToken& token)
+bool CPdfQuickTokenizer::NextToken(TToken& token)
 {
     token = TToken::Other;
     if (!SkipWhiteSpaceAndComments())
@@ -130,7 +194,7 @@ bool CPdfQuickReferenceScanner::NextToken(TToken& token)
             return true;
         }
         ++m_pos;
-        token = TToken::String;
+        token = TToken::HexString;
         return SkipHexString();
     case '>':
         if (m_pos + 1 >= m_size)
@@ -160,7 +224,7 @@ bool CPdfQuickReferenceScanner::NextToken(TToken& token)
     }
 }
 
-bool CPdfQuickReferenceScanner::ReadNumberOrWord(TToken& token)
+bool CPdfQuickTokenizer::ReadNumberOrWord(TToken& token)
 {
     const std::size_t start = m_pos;
     while (m_pos < m_size && IsRegular(ByteOf(m_bytes[m_pos])))
@@ -172,6 +236,7 @@ bool CPdfQuickReferenceScanner::ReadNumberOrWord(TToken& token)
         return Fail(TQuickScanResult::Undecided);
     const char* text = m_bytes + start;
     if (IsWord(text, length, "true") || IsWord(text, length, "false")) {
+        m_integer = text[0] == 't' ? 1 : 0;
         token = TToken::Bool;
         return true;
     }
@@ -214,13 +279,14 @@ bool CPdfQuickReferenceScanner::ReadNumberOrWord(TToken& token)
         ++i;
     if (i != length || wholeDigits + (i - fractionStart) == 0)
         return Fail(TQuickScanResult::Undecided);
+    m_text = std::string_view(text, length);
     token = TToken::Real;
     return true;
 }
 
 // False with the result unchanged when no "g R" follows: the integer stands
 // alone. The byte that ended the integer is the current one.
-bool CPdfQuickReferenceScanner::ReadReferenceTail(std::int32_t& generation, std::size_t& end)
+bool CPdfQuickTokenizer::ReadReferenceTail(std::int32_t& generation, std::size_t& end)
 {
     std::size_t offset = 0;
     // The byte at the offset, or -1 after a failure.
@@ -259,7 +325,7 @@ bool CPdfQuickReferenceScanner::ReadReferenceTail(std::int32_t& generation, std:
     return true;
 }
 
-bool CPdfQuickReferenceScanner::ReadName()
+bool CPdfQuickTokenizer::ReadName()
 {
     ++m_pos;
     const std::size_t start = m_pos;
@@ -304,17 +370,23 @@ bool CPdfQuickReferenceScanner::ReadName()
     return true;
 }
 
-bool CPdfQuickReferenceScanner::SkipLiteralString()
+bool CPdfQuickTokenizer::SkipLiteralString()
 {
+    const std::size_t start = m_pos;
+    m_plainString = true;
     int depth = 0;
     for (; m_pos < m_size; ++m_pos) {
         const char c = m_bytes[m_pos];
         if (c == '\\') {
             // The escaped byte, whichever, is no parenthesis of the string.
+            m_plainString = false;
             ++m_pos;
+        } else if (c == '\r') {
+            m_plainString = false;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')' && depth-- == 0) {
+            m_text = std::string_view(m_bytes + start, m_pos - start);
             ++m_pos;
             return true;
         }
@@ -322,11 +394,13 @@ bool CPdfQuickReferenceScanner::SkipLiteralString()
     return Fail(TQuickScanResult::Truncated);
 }
 
-bool CPdfQuickReferenceScanner::SkipHexString()
+bool CPdfQuickTokenizer::SkipHexString()
 {
+    const std::size_t start = m_pos;
     for (; m_pos < m_size; ++m_pos) {
         const std::uint8_t c = ByteOf(m_bytes[m_pos]);
         if (c == '>') {
+            m_text = std::string_view(m_bytes + start, m_pos - start);
             ++m_pos;
             return true;
         }
@@ -344,6 +418,7 @@ bool CPdfQuickReferenceScanner::ScanValue(TToken token)
     case TToken::Real:
     case TToken::Name:
     case TToken::String:
+    case TToken::HexString:
     case TToken::Bool:
     case TToken::Null:
         return true;
@@ -361,9 +436,8 @@ bool CPdfQuickReferenceScanner::ScanValue(TToken token)
 
 bool CPdfQuickReferenceScanner::ScanArray()
 {
-    if (m_depth >= m_maxNestingDepth)
-        return Fail(TQuickScanResult::Undecided);
-    ++m_depth;
+    if (!EnterNesting())
+        return false;
     for (;;) {
         TToken token = TToken::Other;
         if (!NextToken(token))
@@ -373,15 +447,14 @@ bool CPdfQuickReferenceScanner::ScanArray()
         if (!ScanValue(token))
             return false;
     }
-    --m_depth;
+    LeaveNesting();
     return true;
 }
 
 bool CPdfQuickReferenceScanner::ScanDictionary()
 {
-    if (m_depth >= m_maxNestingDepth)
-        return Fail(TQuickScanResult::Undecided);
-    ++m_depth;
+    if (!EnterNesting())
+        return false;
     std::vector<std::pair<std::int32_t, std::int32_t>>& references = m_scan->references;
     const std::size_t firstKey = m_keys.size();
     for (;;) {
@@ -390,15 +463,9 @@ bool CPdfQuickReferenceScanner::ScanDictionary()
             return false;
         if (token == TToken::DictionaryEnd)
             break;
-        // Only a name stands in key position, and each key once.
-        if (token != TToken::Name || m_keys.size() - firstKey >= MaxScannedKeys)
-            return Fail(TQuickScanResult::Undecided);
-        const std::string_view key = m_name;
-        for (std::size_t i = firstKey; i < m_keys.size(); ++i) {
-            if (m_keys[i] == key)
-                return Fail(TQuickScanResult::Undecided);
-        }
-        m_keys.push_back(key);
+        if (!TakeKey(token, firstKey))
+            return false;
+        const std::string_view key = m_keys.back();
         bool skipped = false;
         for (const std::string& skippedKey : m_scan->skippedKeys)
             skipped = skipped || skippedKey == key;
@@ -412,7 +479,250 @@ bool CPdfQuickReferenceScanner::ScanDictionary()
             references.resize(mark);
     }
     m_keys.resize(firstKey);
-    --m_depth;
+    LeaveNesting();
+    return true;
+}
+
+// The read of a value ------------------------------------------------------------------------------
+
+namespace {
+
+// Reals of more digits than this are converted by the lexer's full rule.
+constexpr std::size_t MaxPlainRealDigits = 15;
+constexpr double PowersOfTen[MaxPlainRealDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of a real of at most MaxPlainRealDigits digits and one point, as
+// the lexer computes it: the digits as one integer, divided by the power of
+// ten of the digits after the point. False for more digits.
+bool PlainRealValue(std::string_view text, double& value)
+{
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (++digits > MaxPlainRealDigits)
+            return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        fractionDigits += point ? 1 : 0;
+    }
+    const double v = static_cast<double>(mantissa) / PowersOfTen[fractionDigits];
+    value = text[0] == '-' ? -v : v;
+    return true;
+}
+
+// Moves the value made into the holder, without counting it up and down.
+template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
+{
+    holder.Attach(made.Detach());
+}
+
+// The bytes of a hexadecimal string's digits (white space among them), a
+// lone last digit followed by 0.
+void DecodeHex(std::string_view text, std::string& bytes)
+{
+    bytes.clear();
+    int high = -1;
+    for (const char c : text) {
+        const std::uint8_t byte = ByteOf(c);
+        if (IsWhite(byte))
+            continue;
+        if (high < 0) {
+            high = HexValue(byte);
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + HexValue(byte)));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        bytes.push_back(static_cast<char>(high * 16));
+}
+
+} // namespace
+
+CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
+                                                  CPdfValueCreator& creator, std::int64_t available,
+                                                  std::int64_t minStreamTail, CObject& object)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    m_document = document;
+    m_creator = &creator;
+    object = CObject();
+    Start(bytes, size);
+    m_values.clear();
+    // Values made before the read gives up are dropped: the parser then
+    // makes its own, later in the order of the ids they take.
+    std::int64_t number = 0;
+    std::int64_t generation = 0;
+    if (!ReadHeader(number, generation))
+        return m_result;
+    // Beyond 31 bits the read reports the damage.
+    if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
+        return TQuickScanResult::Undecided;
+    TToken token = TToken::Other;
+    Tsl::CPtr<CPdfValue> value;
+    const bool read = NextToken(token) && ReadValue(token, value) &&
+                      PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
+    m_values.clear();
+    if (!read)
+        return m_result;
+    object.valueEnd = static_cast<std::int64_t>(m_pos);
+    if (available - object.valueEnd > minStreamTail && !FindStreamData(object.dataStart))
+        return m_result;
+    object.number = static_cast<std::int32_t>(number);
+    object.generation = static_cast<std::int32_t>(generation);
+    object.value = std::move(value);
+    return TQuickScanResult::Found;
+}
+
+bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
+{
+    switch (token) {
+    case TToken::Integer:
+        TakeValue(value, CPdfInt::Create(m_integer));
+        return true;
+    case TToken::Reference: {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(m_integer), m_generation, m_document);
+        TakeValue(value, std::move(reference));
+        return true;
+    }
+    case TToken::Real: {
+        double real = 0;
+        if (!PlainRealValue(m_text, real))
+            return Fail(TQuickScanResult::Undecided);
+        TakeValue(value, CPdfFloat::Create(real));
+        return true;
+    }
+    case TToken::Name: {
+        Tsl::CPtr<CPdfName> name;
+        m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(m_name.data()), m_name.size());
+        name->MarkAsRead();
+        TakeValue(value, std::move(name));
+        return true;
+    }
+    case TToken::String:
+    case TToken::HexString: {
+        // Escapes and line ends are the lexer's to decode.
+        if (token == TToken::String && !m_plainString)
+            return Fail(TQuickScanResult::Undecided);
+        std::string_view bytes = m_text;
+        if (token == TToken::HexString) {
+            DecodeHex(m_text, m_scratch);
+            bytes = m_scratch;
+        }
+        Tsl::CPtr<CPdfString> string;
+        m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+        TakeValue(value, std::move(string));
+        return true;
+    }
+    case TToken::Bool:
+        TakeValue(value, CPdfBool::Create(m_integer != 0));
+        return true;
+    case TToken::Null:
+        TakeValue(value, CPdfNull::Create());
+        return true;
+    case TToken::ArrayBegin:
+        return ReadArray(value);
+    case TToken::DictionaryBegin:
+        return ReadDictionary(value);
+    default:
+        return Fail(TQuickScanResult::Undecided);
+    }
+}
+
+bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
+{
+    if (!EnterNesting())
+        return false;
+    Tsl::CPtr<CPdfArray> array;
+    m_creator->CreateArray(array);
+    for (;;) {
+        TToken token = TToken::Other;
+        if (!NextToken(token))
+            return false;
+        if (token == TToken::ArrayEnd)
+            break;
+        Tsl::CPtr<CPdfValue> element;
+        if (!ReadValue(token, element))
+            return false;
+        array->Add(element.Get());
+    }
+    LeaveNesting();
+    TakeValue(value, std::move(array));
+    return true;
+}
+
+bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
+{
+    if (!EnterNesting())
+        return false;
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_creator->CreateDictionary(dictionary);
+    const std::size_t first = m_keys.size();
+    for (;;) {
+        TToken token = TToken::Other;
+        if (!NextToken(token))
+            return false;
+        if (token == TToken::DictionaryEnd)
+            break;
+        if (!TakeKey(token, first))
+            return false;
+        // The value's place beside its key, before the value's own keys.
+        const std::size_t slot = m_values.size();
+        m_values.emplace_back();
+        Tsl::CPtr<CPdfValue> entry;
+        if (!NextToken(token) || !ReadValue(token, entry))
+            return false;
+        m_values[slot] = std::move(entry);
+    }
+    const std::size_t count = m_keys.size() - first;
+    if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+        dictionary->Reserve(static_cast<std::int32_t>(count));
+    for (std::size_t i = first; i < m_keys.size(); ++i)
+        dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+    m_keys.resize(first);
+    m_values.resize(first);
+    LeaveNesting();
+    TakeValue(value, std::move(dictionary));
+    return true;
+}
+
+// The lexeme after the value: the keyword "stream" and the line end after
+// it, which the data follow.
+bool CPdfQuickObjectReader::FindStreamData(std::int64_t& dataStart)
+{
+    dataStart = -1;
+    if (!SkipWhiteSpaceAndComments())
+        return false;
+    constexpr std::size_t KeywordLength = 6;
+    if (m_size - m_pos <= KeywordLength)
+        return Fail(TQuickScanResult::Truncated);
+    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 ||
+        IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
+        return true;
+    std::size_t at = m_pos + KeywordLength;
+    while (at < m_size && m_bytes[at] == ' ')
+        ++at;
+    if (at + 1 >= m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[at] == '\n') {
+        ++at;
+    } else if (m_bytes[at] == '\r') {
+        ++at;
+        if (m_bytes[at] == '\n')
+            ++at;
+    }
+    dataStart = static_cast<std::int64_t>(at);
     return true;
 }
 

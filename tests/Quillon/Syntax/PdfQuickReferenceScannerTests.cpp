@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,7 +179,7 @@ TEST(QuickReferenceScanner, HeadersOtherThanThePlainOneAreLeftToTheLexer)
 {
     const std::string inputs[] = {
         "8 0 obj [1 0 R] endobj", "7 1 obj [1 0 R] endobj", " 7 0 obj [1 0 R] endobj", "7 0 objx [1 0 R] endobj",
-        "7 0 R obj [1 0 R] endobj", "+7 0 obj [1 0 R] endobj", "7 0 obj endobj",
+        "7 0 R obj [1 0 R] endobj", "+7 0 obj [1 0 R] endobj", "7 0 obj endobj\n",
     };
     CPdfQuickReferenceScanner quick;
     for (const std::string& input : inputs) {
@@ -271,6 +272,230 @@ TEST(QuickReferenceScanner, AWalkThatScansReachesWhatAWalkThatLoadsReaches)
         EXPECT_EQ(reached.count(number), 1u) << number;
     for (int number : {90, 91, 92, 93, 94})
         EXPECT_EQ(reached.count(number), 0u) << number;
+}
+
+// The quick read of values -------------------------------------------------------------------------
+
+// The whole value: every real by its exact bits, names and strings byte by
+// byte, and whether a name is marked as read.
+std::string Exact(CPdfValue* value, CDocument* document)
+{
+    if (!value)
+        return "none";
+    switch (value->GetType()) {
+    case PdfValueNull:
+        return "null";
+    case PdfValueBool:
+        return value->AsBool()->GetValue() ? "true" : "false";
+    case PdfValueInt:
+        return std::to_string(value->AsInt()->GetValue());
+    case PdfValueFloat: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", value->AsFloat()->GetValue());
+        return text;
+    }
+    case PdfValueName: {
+        const std::string name = value->AsName()->GetName().Std();
+        return "/" + QuillonTest::EscapeBytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()) +
+               (value->AsName()->IsAsRead() ? "" : "(made)");
+    }
+    case PdfValueString: {
+        CByteArray bytes;
+        value->AsString()->GetBytes(bytes);
+        return "(" + QuillonTest::EscapeBytes(bytes.GetData(), bytes.GetSize()) + ")" +
+               (value->AsString()->IsHexForm() ? "h" : "");
+    }
+    case PdfValueArray: {
+        std::string text = "[";
+        for (std::int32_t i = 0; i < value->AsArray()->GetSize(); ++i)
+            text += " " + Exact(value->AsArray()->GetAt(i), document);
+        return text + " ]";
+    }
+    case PdfValueDictionary: {
+        CPdfDictionary* dictionary = value->AsDictionary();
+        std::string text = "<<";
+        Tsl::CString key;
+        for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+            dictionary->GetKeyAt(key, i);
+            text += " /" + key.Std() + " " + Exact(dictionary->GetValueAt(i), document);
+        }
+        return text + " >>";
+    }
+    case PdfValueObjRef:
+        return std::to_string(value->AsObjRef()->GetObjectNumber(document)) + " " +
+               std::to_string(value->AsObjRef()->GetGeneration(document)) + " R";
+    default:
+        return "?";
+    }
+}
+
+// What a load takes from the object's text, through either reader.
+struct TLoaded {
+    std::string value;
+    std::int64_t valueEnd = -1;
+    std::int64_t dataStart = -1;
+};
+
+// A stream part needs more than this after the value, as the locator asks.
+constexpr std::int64_t MinStreamTail = 16;
+
+// As the object's locator reads it over the lexer; false when the text is
+// left to its own handling (an empty object).
+bool LexerLoad(CDocument* document, const std::string& text, TLoaded& loaded)
+{
+    const Tsl::CPtr<CPdfSyntaxParser> lexer = QuillonTest::MakeLexer(text, 512);
+    for (int i = 0; i < 3; ++i)
+        lexer->GetNextLexeme();
+    CPdfLexemesBufferedSupplier supplier(lexer.Get());
+    const CPdfLexeme* next = supplier.Peek(1);
+    if (next && next->m_kind == LK_Command && next->GetCommand() == KW_endobj)
+        return false;
+    CGeneralObjectsParser parser(document, &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    loaded.value = Exact(value.Get(), document);
+    loaded.valueEnd = lexer->GetPosition();
+    if (static_cast<std::int64_t>(text.size()) - loaded.valueEnd > MinStreamTail && !supplier.HasLookAhead()) {
+        const CPdfLexeme* keyword = supplier.Next();
+        if (keyword && keyword->m_kind == LK_Command && keyword->GetCommand() == KW_stream)
+            loaded.dataStart = lexer->GetPosition();
+    }
+    return true;
+}
+
+TQuickScanResult QuickLoad(CDocument* document, CPdfQuickObjectReader& reader, const std::string& text,
+                           std::size_t size, TLoaded& loaded)
+{
+    CPdfQuickObjectReader::CObject object;
+    const TQuickScanResult result = reader.ReadObject(text.data(), size, document, document->GetValueCreator(),
+                                                      static_cast<std::int64_t>(text.size()), MinStreamTail, object);
+    if (result == TQuickScanResult::Found) {
+        EXPECT_EQ(object.number, Number);
+        EXPECT_EQ(object.generation, 0);
+        loaded.value = Exact(object.value.Get(), document);
+        loaded.valueEnd = object.valueEnd;
+        loaded.dataStart = object.dataStart;
+    }
+    return result;
+}
+
+struct TReadCase {
+    const char* name;
+    // The object's text after its header.
+    std::string text;
+    bool quick;
+};
+
+const std::vector<TReadCase>& ReadCases()
+{
+    static const std::vector<TReadCase> cases = {
+        {"a page", "<</Type /Page /Parent 2 0 R /MediaBox [0 0 612.5 792] /Contents [4 0 R 5 0 R]>>\nendobj\n", true},
+        {"numbers", "[1 -2 +3 -0 0.5 -.25 +7. 123456789.123456 3.14159265358979 -0.0]\nendobj\n", true},
+        {"a real of many digits", "[3.141592653589793]\nendobj\n", false},
+        {"an integer of many digits", "[1234567890123456789]\nendobj\n", false},
+        {"names", "<</A#42 /C#2F /D#zz /E# /F /#20 /\xE9 /G>>\nendobj\n", true},
+        {"strings", "[(a (b) c) () (\n) <414 2> <> < 0A\tff >]\nendobj\n", true},
+        {"a string with an escape", "[(a\\)b)]\nendobj\n", false},
+        {"a string with a CR", "[(a\rb)]\nendobj\n", false},
+        {"booleans and null", "<</A true /B false /C null /D [null]>>\nendobj\n", true},
+        {"nested values", "<</A [[] [<< >>] <</B [1 0 R]>>] /C <</D <</E 2 3 R>>>>>>\nendobj\n", true},
+        {"a comment after the dictionary", "<</A 1>>% note\n  %more\n endobj\n", true},
+        {"a comment after a hex string", "<41>% note\nendobj\n", true},
+        {"a comment after an array", "[1]% note\nendobj\n", true},
+        {"a lone reference", "12 0 R\nendobj\n", true},
+        {"a lone integer", "4096\nendobj\n", true},
+        {"a lone name", "/Name endobj\n", true},
+        {"a stream after LF", "<</Length 3>>\nstream\nabc\nendstream\nendobj\n", true},
+        {"a stream after CR LF", "<</Length 3>> stream\r\nabc\r\nendstream\r\nendobj\r\n", true},
+        {"a stream after CR", "<</Length 3>>\rstream\rabc\rendstream\rendobj\r", true},
+        {"a stream after spaces", "<</Length 3>>\nstream   \nabc\nendstream\nendobj\n", true},
+        {"a stream keyword run on", "<</Length 3>>\nstreamx\nabc\nendstream\nendobj\n", true},
+        {"a stream with an indirect length", "<</Length 8 0 R /Filter /FlateDecode>>\nstream\nabc\nendstream endobj", true},
+        {"a short tail", "<</A 1>> stream\nab", true},
+        {"a key given twice", "<</A 1 /A 2>>\nendobj\n", false},
+        {"a keyword in an array", "[1 R 2]\nendobj\n", false},
+        {"a key without a value", "<</A 1 /B>>\nendobj\n", false},
+        {"an unterminated dictionary", "<</A 1\nendobj\n", false},
+        {"a malformed real", "[1.2.3]\nendobj\n", false},
+        {"an empty object", "endobj\n", false},
+    };
+    return cases;
+}
+
+TEST(QuickObjectReader, ReadsWhatTheParserReadsOrLeavesTheText)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    for (const TReadCase& c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::to_string(Number) + " 0 obj\n" + c.text;
+        TLoaded quick;
+        const TQuickScanResult result = QuickLoad(document.Get(), reader, text, text.size(), quick);
+        EXPECT_EQ(result == TQuickScanResult::Found, c.quick);
+        if (result != TQuickScanResult::Found)
+            continue;
+        TLoaded lexed;
+        ASSERT_TRUE(LexerLoad(document.Get(), text, lexed));
+        EXPECT_EQ(quick.value, lexed.value);
+        EXPECT_EQ(quick.valueEnd, lexed.valueEnd);
+        EXPECT_EQ(quick.dataStart, lexed.dataStart);
+    }
+}
+
+TEST(QuickObjectReader, TextCutAnywhereReadsTheSameOrAsksForMore)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    for (const TReadCase& c : ReadCases()) {
+        if (!c.quick)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::string text = std::to_string(Number) + " 0 obj\n" + c.text;
+        TLoaded whole;
+        ASSERT_EQ(QuickLoad(document.Get(), reader, text, text.size(), whole), TQuickScanResult::Found);
+        for (std::size_t size = 0; size < text.size(); ++size) {
+            TLoaded cut;
+            const TQuickScanResult result = QuickLoad(document.Get(), reader, text, size, cut);
+            if (result != TQuickScanResult::Found) {
+                EXPECT_EQ(result, TQuickScanResult::Truncated) << size;
+                continue;
+            }
+            EXPECT_EQ(cut.value, whole.value) << size;
+            EXPECT_EQ(cut.valueEnd, whole.valueEnd) << size;
+            EXPECT_EQ(cut.dataStart, whole.dataStart) << size;
+        }
+    }
+}
+
+// Objects of a file loaded through their locators, by the quick reader where
+// it answers and by the parser elsewhere, hold what the parser alone reads.
+TEST(QuickObjectReader, ObjectsLoadedFromAFileHoldWhatTheParserReads)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string many;
+    for (int i = 0; i < 500; ++i)
+        many += " " + std::to_string(i) + ".5 (s" + std::to_string(i) + ")";
+    pdf.Object(1, "<</Type /Catalog /Pages 2 0 R>>");
+    pdf.Object(2, "<</Type /Pages /Count 0 /Kids []>>");
+    pdf.Object(3, "[" + many + "]");
+    pdf.Object(4, "<</A (x\\)y) /B 1 0 R>>");
+    pdf.Stream(5, " /Filter /ASCIIHexDecode", "616263>");
+    pdf.Object(6, "<</A 1 /A 2>>");
+    pdf.Object(7, "<</Length 6 0 R>>%c\nstream\r\nxyz\nendstream");
+    pdf.Table("/Size 8 /Root 1 0 R").StartXref();
+    const SaveTest::TReadBack read = SaveTest::ReadBack(pdf.Text());
+    ASSERT_TRUE(read.document);
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    for (std::int32_t number = 3; number <= 7; ++number) {
+        SCOPED_TRACE(number);
+        const std::string text = SaveTest::ObjectText(pdf.Text(), number);
+        TLoaded lexed;
+        ASSERT_TRUE(LexerLoad(document.Get(), text, lexed));
+        Tsl::CPtr<CPdfObject> object = read.Pdf().GetObjectsManager().GetObject(number, 0);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(Exact(object->GetValue().Get(), &read.Pdf()), lexed.value);
+        EXPECT_EQ(object->GetStream() != nullptr, lexed.dataStart >= 0);
+    }
 }
 
 } // namespace
