@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Quillon {
@@ -403,11 +404,13 @@ bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferen
 
 namespace {
 
-// The quick reader of the thread's loads and its bytes; a load that needs
-// another object's value reads it after its own read is done.
+// The quick reader of the thread's loads and its bytes. A load that needs
+// another object's value reads it after its own read is done; one that came
+// while a read is under way would get a reader of its own.
 struct CQuickLoadState {
     CPdfQuickObjectReader reader;
     std::vector<char> bytes;
+    bool busy = false;
 };
 
 thread_local CQuickLoadState t_quickLoad;
@@ -420,10 +423,16 @@ constexpr std::size_t QuickLoadKeptBytes = 65536;
 bool CPdfObjectMoniker::QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
                                        CPdfQuickObjectReader::CObject& object) const
 {
-    CQuickLoadState& state = t_quickLoad;
+    std::unique_ptr<CQuickLoadState> own;
+    CQuickLoadState& state = t_quickLoad.busy ? *(own = std::make_unique<CQuickLoadState>()) : t_quickLoad;
+    struct CBusy {
+        explicit CBusy(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~CBusy() { m_flag = false; }
+        bool& m_flag;
+    } busy(state.busy);
     const bool found = QuickReadAt(position, fileLength, state.bytes, [&](const char* bytes, std::size_t size) {
-        return state.reader.ReadObject(bytes, size, &document, document.GetValueCreator(),
-                                       fileLength - position, MinStreamTail, object);
+        return state.reader.ReadObject(bytes, size, &document, document.GetValueCreator(), fileLength - position,
+                                       MinStreamTail, object);
     });
     if (state.bytes.size() > QuickLoadKeptBytes)
         std::vector<char>().swap(state.bytes);
