@@ -570,9 +570,16 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
         return TQuickScanResult::Undecided;
     TToken token = TToken::Other;
     Tsl::CPtr<CPdfValue> value;
-    const bool read = NextToken(token) && ReadValue(token, value) &&
-                      PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
-    m_values.clear();
+    bool read = false;
+    {
+        // Nothing of the document's stays with the reader, however the read ends.
+        struct CRelease {
+            ~CRelease() { values.clear(); }
+            std::vector<Tsl::CPtr<CPdfValue>>& values;
+        } release{m_values};
+        read = NextToken(token) && ReadValue(token, value) &&
+               PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
+    }
     if (!read)
         return m_result;
     object.valueEnd = static_cast<std::int64_t>(m_pos);
