@@ -2,8 +2,8 @@
 #include "Syntax/PdfQuickReferenceScanner.h"
 
 #include "Base/PdfCharacterClasses.h"
-#include "Values/PdfValueCreator.h"
 #include "Syntax/PdfSyntaxParser.h"
+#include "Values/PdfValueCreator.h"
 
 #include <cstring>
 #include <limits>
@@ -136,7 +136,7 @@ bool CPdfQuickTokenizer::PassCommentsAfter(TToken token)
 CPdfQuickReferenceScanner::CPdfQuickReferenceScanner(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
 
 TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::size_t size, std::int32_t number,
-                                                      std::int32_t generation, CPdfReferenceScan& scan)
+                                                       std::int32_t generation, CPdfReferenceScan& scan)
 {
     Start(bytes, size);
     m_scan = &scan;
@@ -549,8 +549,8 @@ void DecodeHex(std::string_view text, std::string& bytes)
 CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
 
 TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
-                                                  CPdfValueCreator& creator, std::int64_t available,
-                                                  std::int64_t minStreamTail, CObject& object)
+                                                   CPdfValueCreator& creator, std::int64_t available,
+                                                   std::int64_t minStreamTail, CObject& object)
 {
     if (!document)
         TSL_INTERNAL_ERROR();
@@ -714,8 +714,7 @@ bool CPdfQuickObjectReader::FindStreamData(std::int64_t& dataStart)
     constexpr std::size_t KeywordLength = 6;
     if (m_size - m_pos <= KeywordLength)
         return Fail(TQuickScanResult::Truncated);
-    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 ||
-        IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
+    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 || IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
         return true;
     std::size_t at = m_pos + KeywordLength;
     while (at < m_size && m_bytes[at] == ' ')

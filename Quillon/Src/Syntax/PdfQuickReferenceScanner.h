@@ -16,8 +16,8 @@
 
 #include "Syntax/GeneralObjectsParser.h"
 #include "Syntax/PdfReadLimits.h"
-#include "Values/PdfEntities.h"
 #include "Tsl/Object.h"
+#include "Values/PdfEntities.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,5 @@
 // The quick scan of an object's text for its references agrees with the scan
 // over the lexer wherever it answers, and leaves every other text to it.
-#include "Syntax/PdfQuickReferenceScanner.h"
-
 #include "Documents/PdfDocumentImpl.h"
 #include "LexemeText.h"
 #include "Objects/ObjectIdSet.h"
@@ -12,15 +10,15 @@
 #include "Syntax/GeneralObjectsParser.h"
 #include "Syntax/PdfLexeme.h"
 #include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Syntax/PdfSyntaxParser.h"
-#include "Typified/TypifiedItem.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified/TypifiedItem.h"
 #include "ValueTestSupport.h"
 #include "Writer/PdfStoredDocument.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,8 +69,8 @@ const std::vector<TScanCase>& ScanCases()
 {
     static const std::vector<TScanCase> cases = {
         {"a plain dictionary", "<</Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] /Rotate 90>>", true},
-        {"nested arrays and dictionaries",
-         "<</A [[1 0 R] [<</B 2 0 R /C [3 0 R << >> []]>>]] /D <</E <</F 4 1 R>>>>>>", true},
+        {"nested arrays and dictionaries", "<</A [[1 0 R] [<</B 2 0 R /C [3 0 R << >> []]>>]] /D <</E <</F 4 1 R>>>>>>",
+         true},
         {"a lone reference", "12 3 R", true},
         {"numbers around references", "[1 2 3 0 R 4 -5 6.5 .5 -.25 +7 8 0 R 9]", true},
         {"signed numbers before R", "[+1 0 R -0 0 R 2 0 R]", true},
@@ -178,7 +176,7 @@ TEST(QuickReferenceScanner, TextCutAnywhereGivesTheSameReferencesOrAsksForMore)
 TEST(QuickReferenceScanner, HeadersOtherThanThePlainOneAreLeftToTheLexer)
 {
     const std::string inputs[] = {
-        "8 0 obj [1 0 R] endobj", "7 1 obj [1 0 R] endobj", " 7 0 obj [1 0 R] endobj", "7 0 objx [1 0 R] endobj",
+        "8 0 obj [1 0 R] endobj",   "7 1 obj [1 0 R] endobj",  " 7 0 obj [1 0 R] endobj", "7 0 objx [1 0 R] endobj",
         "7 0 R obj [1 0 R] endobj", "+7 0 obj [1 0 R] endobj", "7 0 obj endobj\n",
     };
     CPdfQuickReferenceScanner quick;
@@ -410,7 +408,8 @@ const std::vector<TReadCase>& ReadCases()
         {"a stream after CR", "<</Length 3>>\rstream\rabc\rendstream\rendobj\r", true},
         {"a stream after spaces", "<</Length 3>>\nstream   \nabc\nendstream\nendobj\n", true},
         {"a stream keyword run on", "<</Length 3>>\nstreamx\nabc\nendstream\nendobj\n", true},
-        {"a stream with an indirect length", "<</Length 8 0 R /Filter /FlateDecode>>\nstream\nabc\nendstream endobj", true},
+        {"a stream with an indirect length", "<</Length 8 0 R /Filter /FlateDecode>>\nstream\nabc\nendstream endobj",
+         true},
         {"a short tail", "<</A 1>> stream\nab", true},
         {"a key given twice", "<</A 1 /A 2>>\nendobj\n", false},
         {"a keyword in an array", "[1 R 2]\nendobj\n", false},
