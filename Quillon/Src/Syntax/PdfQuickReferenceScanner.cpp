@@ -436,51 +436,25 @@ bool CPdfQuickReferenceScanner::ScanValue(TToken token)
 
 bool CPdfQuickReferenceScanner::ScanArray()
 {
-    if (!EnterNesting())
-        return false;
-    for (;;) {
-        TToken token = TToken::Other;
-        if (!NextToken(token))
-            return false;
-        if (token == TToken::ArrayEnd)
-            break;
-        if (!ScanValue(token))
-            return false;
-    }
-    LeaveNesting();
-    return true;
+    return ReadElements([this](TToken token) { return ScanValue(token); });
 }
 
 bool CPdfQuickReferenceScanner::ScanDictionary()
 {
-    if (!EnterNesting())
-        return false;
     std::vector<std::pair<std::int32_t, std::int32_t>>& references = m_scan->references;
-    const std::size_t firstKey = m_keys.size();
-    for (;;) {
-        TToken token = TToken::Other;
-        if (!NextToken(token))
-            return false;
-        if (token == TToken::DictionaryEnd)
-            break;
-        if (!TakeKey(token, firstKey))
-            return false;
+    const auto entry = [&](TToken token) {
         const std::string_view key = m_keys.back();
         bool skipped = false;
         for (const std::string& skippedKey : m_scan->skippedKeys)
             skipped = skipped || skippedKey == key;
-        // A key without a value is the lexer's.
-        if (!NextToken(token))
-            return false;
         const std::size_t mark = references.size();
         if (!ScanValue(token))
             return false;
         if (skipped)
             references.resize(mark);
-    }
-    m_keys.resize(firstKey);
-    LeaveNesting();
-    return true;
+        return true;
+    };
+    return ReadEntries(entry, [](std::size_t) {});
 }
 
 // The read of a value ------------------------------------------------------------------------------
@@ -649,57 +623,44 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
 
 bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 {
-    if (!EnterNesting())
-        return false;
     Tsl::CPtr<CPdfArray> array;
     m_creator->CreateArray(array);
-    for (;;) {
-        TToken token = TToken::Other;
-        if (!NextToken(token))
-            return false;
-        if (token == TToken::ArrayEnd)
-            break;
+    const bool read = ReadElements([&](TToken token) {
         Tsl::CPtr<CPdfValue> element;
         if (!ReadValue(token, element))
             return false;
         array->Add(element.Get());
-    }
-    LeaveNesting();
-    TakeValue(value, std::move(array));
-    return true;
+        return true;
+    });
+    if (read)
+        TakeValue(value, std::move(array));
+    return read;
 }
 
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
 {
-    if (!EnterNesting())
-        return false;
     Tsl::CPtr<CPdfDictionary> dictionary;
     m_creator->CreateDictionary(dictionary);
-    const std::size_t first = m_keys.size();
-    for (;;) {
-        TToken token = TToken::Other;
-        if (!NextToken(token))
-            return false;
-        if (token == TToken::DictionaryEnd)
-            break;
-        if (!TakeKey(token, first))
-            return false;
+    const auto entry = [&](TToken token) {
         // The value's place beside its key, before the value's own keys.
         const std::size_t slot = m_values.size();
         m_values.emplace_back();
-        Tsl::CPtr<CPdfValue> entry;
-        if (!NextToken(token) || !ReadValue(token, entry))
+        Tsl::CPtr<CPdfValue> read;
+        if (!ReadValue(token, read))
             return false;
-        m_values[slot] = std::move(entry);
-    }
-    const std::size_t count = m_keys.size() - first;
-    if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
-        dictionary->Reserve(static_cast<std::int32_t>(count));
-    for (std::size_t i = first; i < m_keys.size(); ++i)
-        dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
-    m_keys.resize(first);
-    m_values.resize(first);
-    LeaveNesting();
+        m_values[slot] = std::move(read);
+        return true;
+    };
+    const auto done = [&](std::size_t first) {
+        const std::size_t count = m_keys.size() - first;
+        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+            dictionary->Reserve(static_cast<std::int32_t>(count));
+        for (std::size_t i = first; i < m_keys.size(); ++i)
+            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+        m_values.resize(first);
+    };
+    if (!ReadEntries(entry, done))
+        return false;
     TakeValue(value, std::move(dictionary));
     return true;
 }

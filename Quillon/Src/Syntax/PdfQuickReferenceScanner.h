@@ -86,6 +86,48 @@ protected:
     bool EnterNesting();
     void LeaveNesting() noexcept { --m_depth; }
 
+    // The elements of an array, after its "[" up to its "]": each by
+    // `element(token)` with the element's first token.
+    template <class TElement> bool ReadElements(TElement&& element)
+    {
+        if (!EnterNesting())
+            return false;
+        for (;;) {
+            TToken token = TToken::Other;
+            if (!NextToken(token))
+                return false;
+            if (token == TToken::ArrayEnd)
+                break;
+            if (!element(token))
+                return false;
+        }
+        LeaveNesting();
+        return true;
+    }
+    // The entries of a dictionary, after its "<<" up to its ">>": each key
+    // is taken into m_keys, then the value read by `entry(token)` with its
+    // first token; `done(firstKey)` sees the keys before they go.
+    template <class TEntry, class TDone> bool ReadEntries(TEntry&& entry, TDone&& done)
+    {
+        if (!EnterNesting())
+            return false;
+        const std::size_t firstKey = m_keys.size();
+        for (;;) {
+            TToken token = TToken::Other;
+            if (!NextToken(token))
+                return false;
+            if (token == TToken::DictionaryEnd)
+                break;
+            // A key without a value is the lexer's.
+            if (!TakeKey(token, firstKey) || !NextToken(token) || !entry(token))
+                return false;
+        }
+        done(firstKey);
+        m_keys.resize(firstKey);
+        LeaveNesting();
+        return true;
+    }
+
     const char* m_bytes = nullptr;
     std::size_t m_size = 0;
     std::size_t m_pos = 0;
