@@ -15,6 +15,9 @@
 //             through the renderer "Quillon.IPdfRenderer" (forms drawn
 //             by the pages included); counts the items and the glyphs of
 //             their text runs
+//     walk    open, then find the objects a save reaches from the trailer,
+//             letting go of what it reads as the save does (the walk
+//             alone: nothing is written)
 //     save    open, then write the whole document to OUTPUT with the saving
 //             parameters as a new object makes them (compressed streams,
 //             object streams, a cross-reference stream)
@@ -37,6 +40,11 @@
 #include "Streams/PdfCompositeFilter.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
+#include "Objects/ObjectIdSet.h"
+#include "Writer/PdfStoredDocument.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified.FileTrailerDict.h"
 #include "Content/PageContent.h"
 #include "PageContents.h"
 #include "Quillon/ContentItems.h"
@@ -67,7 +75,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, Save, Linearize };
+enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, Walk, Save, Linearize };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -148,6 +156,22 @@ std::int64_t RewritePages(Quillon::IPdfDocument& document)
     return items;
 }
 
+// The walk of a save over the document's objects, from the trailer as it is
+// stored, letting go of what it reads; the number of objects reached.
+std::int64_t WalkObjects(Quillon::IDocument& handle)
+{
+    auto& document = *Tsl::CheckedCast<Quillon::CDocument>(&handle);
+    Quillon::CPdfDocument* pdf = document.GetPdfDocument();
+    if (!pdf || !pdf->GetTrailer())
+        return 0;
+    Quillon::CPdfDictionary* trailer =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(pdf->GetTrailer())->GetDictionary();
+    Quillon::CObjectIdSet ids;
+    Tsl::CArray<std::int64_t> empty;
+    Quillon::FindUsedObjects(&document, trailer, ids, &empty);
+    return static_cast<std::int64_t>(ids.GetCount());
+}
+
 // Interprets every page into high-level items; the items made and the glyphs
 // of their text runs. A page with a fault of the file counts apart.
 void RenderPages(Quillon::IPdfDocument& document, std::int64_t& items, std::int64_t& glyphs, std::int64_t& failed)
@@ -196,6 +220,8 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
         std::printf(" items: %lld", static_cast<long long>(ParsePages(*document)));
     } else if (mode == TMode::ContentWrite) {
         std::printf(" items: %lld", static_cast<long long>(RewritePages(*document)));
+    } else if (mode == TMode::Walk) {
+        std::printf(" reached: %lld", static_cast<long long>(WalkObjects(*Tsl::CheckedCast<Quillon::IDocument>(document))));
     } else if (mode == TMode::Render) {
         std::int64_t items = 0, glyphs = 0, failed = 0;
         RenderPages(*document, items, glyphs, failed);
@@ -216,7 +242,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 
 int Usage()
 {
-    std::fputs("usage: quillon-bench open|pages|load|decode|content|render FILE [--password PW]\n"
+    std::fputs("usage: quillon-bench open|pages|load|decode|content|render|walk FILE [--password PW]\n"
                "       quillon-bench content-write FILE [OUTPUT] [--password PW]\n"
                "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
@@ -244,6 +270,8 @@ int main(int argc, char** argv)
         mode = TMode::ContentWrite;
     else if (std::strcmp(argv[1], "render") == 0)
         mode = TMode::Render;
+    else if (std::strcmp(argv[1], "walk") == 0)
+        mode = TMode::Walk;
     else if (std::strcmp(argv[1], "save") == 0)
         mode = TMode::Save;
     else if (std::strcmp(argv[1], "linearize") == 0)

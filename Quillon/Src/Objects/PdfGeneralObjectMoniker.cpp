@@ -7,6 +7,7 @@
 #include "Syntax/GeneralObjectsParser.h"
 #include "Security/PdfEncryptor.h"
 #include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Syntax/PdfReadLimits.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Quillon {
@@ -350,6 +352,8 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
         const std::int64_t fileLength = LengthForLoad(*document, m_offset);
         if (m_offset >= fileLength)
             return false;
+        if (QuickScanReferences(fileLength, scan))
+            return true;
         std::int64_t number = 0;
         std::int64_t generation = 0;
         const Tsl::CPtr<CPdfSyntaxParser> lexer = OpenPastHeader(m_offset, fileLength, number, generation);
@@ -367,6 +371,74 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
     }
 }
 
+template <class TAttempt>
+bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                                    TAttempt&& attempt) const
+{
+    const std::int64_t available = fileLength - position;
+    for (std::int64_t wanted = QuickScanWindow;; wanted *= QuickScanGrowth) {
+        const std::int64_t asked = std::min(wanted, available);
+        if (static_cast<std::int64_t>(bytes.size()) < asked)
+            bytes.resize(static_cast<std::size_t>(asked));
+        const std::int64_t got = ReadAt(*m_file, position, bytes.data(), asked);
+        if (got <= 0)
+            return false;
+        const TQuickScanResult result = attempt(bytes.data(), static_cast<std::size_t>(got));
+        if (result == TQuickScanResult::Found)
+            return true;
+        // The lexer decides what the quick reading leaves, and at the end of
+        // the data, which it sees as such.
+        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= MaxQuickScanWindow)
+            return false;
+    }
+}
+
+bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan)
+{
+    if (!scan.quickScanner)
+        scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
+    return QuickReadAt(m_offset, fileLength, scan.bytes, [&](const char* bytes, std::size_t size) {
+        return scan.quickScanner->ScanObject(bytes, size, m_objectNumber, m_generation, scan);
+    });
+}
+
+namespace {
+
+// The quick reader of the thread's loads and its bytes. A load that needs
+// another object's value reads it after its own read is done; one that came
+// while a read is under way would get a reader of its own.
+struct CQuickLoadState {
+    CPdfQuickObjectReader reader;
+    std::vector<char> bytes;
+    bool busy = false;
+};
+
+thread_local CQuickLoadState t_quickLoad;
+
+// Bytes kept between loads; a larger object's are let go after its load.
+constexpr std::size_t QuickLoadKeptBytes = 65536;
+
+} // namespace
+
+bool CPdfObjectMoniker::QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                                       CPdfQuickObjectReader::CObject& object) const
+{
+    std::unique_ptr<CQuickLoadState> own;
+    CQuickLoadState& state = t_quickLoad.busy ? *(own = std::make_unique<CQuickLoadState>()) : t_quickLoad;
+    struct CBusy {
+        explicit CBusy(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~CBusy() { m_flag = false; }
+        bool& m_flag;
+    } busy(state.busy);
+    const bool found = QuickReadAt(position, fileLength, state.bytes, [&](const char* bytes, std::size_t size) {
+        return state.reader.ReadObject(bytes, size, &document, document.GetValueCreator(), fileLength - position,
+                                       MinStreamTail, object);
+    });
+    if (state.bytes.size() > QuickLoadKeptBytes)
+        std::vector<char>().swap(state.bytes);
+    return found;
+}
+
 Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
 {
     TSL_CHECK_INTERNAL(document != nullptr);
@@ -377,6 +449,18 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
     const std::int64_t fileLength = LengthForLoad(*document, position);
     CheckFileIsValidWithMessage(position < fileLength);
+
+    // Plain objects are read without the lexer, as the lexer reads them.
+    CPdfQuickObjectReader::CObject quick;
+    if (QuickLoadValue(*document, position, fileLength, quick)) {
+        m_objectNumber = quick.number;
+        m_generation = quick.generation;
+        m_valueEnd = position + quick.valueEnd;
+        if (quick.value && document->GetStringEncryptor())
+            quick.value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
+        const std::int64_t dataStart = quick.dataStart < 0 ? -1 : position + quick.dataStart;
+        return MakeContent(*document, position, fileLength, quick.value, dataStart, m_valueEnd - 1);
+    }
 
     std::int64_t number = 0;
     std::int64_t generation = 0;
@@ -411,14 +495,19 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
                 value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
         }
     }
+    const std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
+    return MakeContent(*document, position, fileLength, value, dataStart, spanEnd);
+}
+
+Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::MakeContent(CDocument& document, std::int64_t position,
+                                                         std::int64_t fileLength, const Tsl::CPtr<CPdfValue>& value,
+                                                         std::int64_t dataStart, std::int64_t spanEnd)
+{
     Tsl::CPtr<CPdfObjectImpl> content(
-        new CPdfObjectImpl(document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
-    std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
+        new CPdfObjectImpl(&document, m_objectNumber, m_generation, value, Tsl::CPtr<IPdfObjectStream>()));
     const std::int64_t dataEnd =
-        dataStart < 0 ? -1 : ReadStreamPart(*document, *content, value.Get(), fileLength, dataStart);
-    if (dataEnd >= 0)
-        spanEnd = dataEnd;
-    content->SetFileSpan(position, spanEnd);
+        dataStart < 0 ? -1 : ReadStreamPart(document, *content, value.Get(), fileLength, dataStart);
+    content->SetFileSpan(position, dataEnd >= 0 ? dataEnd : spanEnd);
     return content;
 }
 

@@ -2,10 +2,12 @@
 // to bring the content back on first use.
 #pragma once
 
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Tsl/File.h"
 #include "Tsl/Object.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillon {
 
@@ -90,6 +92,11 @@ public:
     static constexpr int ObjectRingSize = 512;
     static constexpr int StreamKeywordRingSize = 1024;
     static constexpr int EndstreamScanChunk = 1048576;
+    // The bytes first read for a quick scan of the references, how much more
+    // is read while the value goes on past them, and how much at most.
+    static constexpr std::int64_t QuickScanWindow = 2048;
+    static constexpr std::int64_t QuickScanGrowth = 8;
+    static constexpr std::int64_t MaxQuickScanWindow = 1 << 21;
 
 private:
     ~CPdfObjectMoniker() override = default;
@@ -97,6 +104,23 @@ private:
     // The length of the file for a load from the position: the one the
     // reader found, asked of the file only where that is not known.
     std::int64_t LengthForLoad(CDocument& document, std::int64_t position) const;
+    // The references found by the quick scan of the object's bytes at the
+    // offset; false when only the lexer's scan can tell.
+    bool QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan);
+    // The object at the position read by the quick reader; false when only
+    // the parser can tell.
+    bool QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                        CPdfQuickObjectReader::CObject& object) const;
+    // Reads more of the file from the position while the attempt asks for
+    // more; true once it finds.
+    template <class TAttempt>
+    bool QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                     TAttempt&& attempt) const;
+    // The content of a value read, with its stream part when the data start
+    // at the offset (-1: none).
+    Tsl::CPtr<CPdfObjectImpl> MakeContent(CDocument& document, std::int64_t position, std::int64_t fileLength,
+                                          const Tsl::CPtr<CPdfValue>& value, std::int64_t dataStart,
+                                          std::int64_t spanEnd);
     // A lexer over the file from the position on, past the header "number
     // generation obj" whose numbers it gives; null when no header is there.
     Tsl::CPtr<CPdfSyntaxParser> OpenPastHeader(std::int64_t position, std::int64_t fileLength, std::int64_t& number,

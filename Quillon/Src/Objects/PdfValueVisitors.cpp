@@ -122,13 +122,21 @@ void CPdfValueVisitor::Walk(CPdfValue* root)
     }
 }
 
+bool CPdfValueVisitor::VisitReferenceTo(CPdfObjRef* reference, CPdfObject*)
+{
+    return VisitReference(reference);
+}
+
 void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
 {
+    // Met before, the target is answered by the set before any lookup.
+    if (IgnoresRepeatedTargets() && !m_targets.Add(reference->GetTargetId()))
+        return;
     Tsl::CPtr<CPdfObject> holder;
     CPdfObject* object = FindObject(reference, m_document, holder);
     const bool wasStored = object && object->IsSerialized();
     const bool wasInFile = object && !wasStored && !object->IsLoaded();
-    if (!VisitReference(reference)) {
+    if (!VisitReferenceTo(reference, object)) {
         // The hook may have loaded it.
         if (wasStored)
             object->Unload();
@@ -249,7 +257,11 @@ bool CPdfUsedObjectsFinder::VisitReference(CPdfObjRef* reference)
     if (!reference)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfObject> holder;
-    CPdfObject* object = FindObject(reference, m_document, holder);
+    return VisitReferenceTo(reference, FindObject(reference, m_document, holder));
+}
+
+bool CPdfUsedObjectsFinder::VisitReferenceTo(CPdfObjRef*, CPdfObject* object)
+{
     if (!object || object->IsDeleted())
         return false;
     return m_ids ? m_ids->Add(object->GetUniqueId()) : m_idSet->Add(object->GetUniqueId());

@@ -66,6 +66,12 @@ protected:
     // go of what it reads is scanned for its references in place of being
     // loaded (the value is never made).
     virtual bool ReadsReferencesOnly() const { return false; }
+    // Whether a reference to a target the walk has met before may be passed
+    // over: the hooks would answer no for it and do nothing.
+    virtual bool IgnoresRepeatedTargets() const { return false; }
+    // The hook for a reference and the object it names (null for none),
+    // looked up once for both; the base asks VisitReference.
+    virtual bool VisitReferenceTo(CPdfObjRef* reference, CPdfObject* object);
 
     CDocument* m_document;
 
@@ -88,6 +94,8 @@ private:
     static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
 
     CObjectIdSet m_visited;
+    // The reference targets met, where repeats are passed over.
+    CObjectIdSet m_targets;
     Tsl::CArray<Tsl::CString> m_skippedKeys;
     Tsl::CArray<Tsl::CString> m_skippedTypes;
     Tsl::CArray<std::int64_t> m_emptyObjects;
@@ -109,6 +117,9 @@ public:
 
 protected:
     bool ReadsReferencesOnly() const override { return true; }
+    // A target met before is in the ids already, or has no live object.
+    bool IgnoresRepeatedTargets() const override { return true; }
+    bool VisitReferenceTo(CPdfObjRef* reference, CPdfObject* object) override;
 
 private:
     Tsl::CHashTable<std::int64_t>* m_ids = nullptr;

@@ -1,6 +1,8 @@
 // The parser of PDF values.
 #include "Syntax/GeneralObjectsParser.h"
 
+#include "Syntax/PdfQuickReferenceScanner.h"
+
 #include "Values/PdfValueCreator.h"
 #include "Base/QuillonMessages.h"
 
@@ -279,6 +281,11 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
 }
 
 // Scans ------------------------------------------------------------------------------------------
+
+CPdfReferenceScan::CPdfReferenceScan() = default;
+
+CPdfReferenceScan::~CPdfReferenceScan() = default;
+
 //
 // A scan walks the lexemes exactly as the reads above do, step for step, so
 // that it finds the references the value would hold; where a read would

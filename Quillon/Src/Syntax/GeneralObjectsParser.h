@@ -23,20 +23,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Quillon {
 
+class CPdfQuickReferenceScanner;
+
 // What a scan of one value finds without making it: the references a read
 // would make, in the order read, except those held under the skipped keys
 // at any depth, and whether the read would give a value at all.
 struct CPdfReferenceScan {
+    CPdfReferenceScan();
+    ~CPdfReferenceScan();
+    CPdfReferenceScan(const CPdfReferenceScan&) = delete;
+    CPdfReferenceScan& operator=(const CPdfReferenceScan&) = delete;
+
     std::vector<std::string> skippedKeys;
     // (object number, generation) of each reference.
     std::vector<std::pair<std::int32_t, std::int32_t>> references;
     bool hasValue = false;
+    // Kept from one object's scan to the next: the bytes read of the object
+    // and the quick scanner over them, made on first use.
+    std::vector<char> bytes;
+    std::unique_ptr<CPdfQuickReferenceScanner> quickScanner;
 };
 
 class CGeneralObjectsParser {

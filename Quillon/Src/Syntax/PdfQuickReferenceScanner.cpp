@@ -1,0 +1,696 @@
+// The quick scan of an object's text for its references.
+#include "Syntax/PdfQuickReferenceScanner.h"
+
+#include "Base/PdfCharacterClasses.h"
+#include "Syntax/PdfSyntaxParser.h"
+#include "Values/PdfValueCreator.h"
+
+#include <cstring>
+#include <limits>
+
+namespace Quillon {
+
+using namespace PdfChars;
+
+namespace {
+
+// As the lexer's scan: a dictionary of more keys is left to a read.
+constexpr std::size_t MaxScannedKeys = 64;
+// Digits of an object number or generation in a header.
+constexpr std::size_t MaxHeaderDigits = 10;
+// Digits of an integer read here; a longer one may pass the lexer's range.
+constexpr std::size_t MaxIntegerDigits = 18;
+// Digits before the point of a real read here: fewer than the lexer's limit
+// of 10^10 on the whole part can pass.
+constexpr std::size_t MaxRealWholeDigits = 10;
+// How far past an integer "g R" is looked for here. The lexer sees 512 bytes
+// ahead of the byte that ends the number; a tail this long or longer is left
+// to it, so that both see the same bytes.
+constexpr std::size_t MaxReferenceTail = 256;
+constexpr std::int64_t MaxGeneration = 65535;
+
+bool IsWord(const char* bytes, std::size_t length, const char* word) noexcept
+{
+    return std::strlen(word) == length && std::memcmp(bytes, word, length) == 0;
+}
+
+std::uint8_t ByteOf(char c) noexcept
+{
+    return static_cast<std::uint8_t>(c);
+}
+
+} // namespace
+
+CPdfQuickTokenizer::CPdfQuickTokenizer(const CPdfReadLimits& limits) : m_maxNestingDepth(limits.maxNestingDepth) {}
+
+CPdfQuickTokenizer::~CPdfQuickTokenizer() = default;
+
+void CPdfQuickTokenizer::Start(const char* bytes, std::size_t size)
+{
+    m_bytes = bytes;
+    m_size = size;
+    m_pos = 0;
+    m_depth = 0;
+    m_result = TQuickScanResult::Found;
+    m_decoded.clear();
+    m_keys.clear();
+}
+
+bool CPdfQuickTokenizer::Fail(TQuickScanResult result)
+{
+    m_result = result;
+    return false;
+}
+
+bool CPdfQuickTokenizer::ReadHeader(std::int64_t& number, std::int64_t& generation)
+{
+    for (std::int64_t* value : {&number, &generation}) {
+        const std::size_t start = m_pos;
+        *value = 0;
+        while (m_pos < m_size && IsDigit(ByteOf(m_bytes[m_pos])) && m_pos - start < MaxHeaderDigits)
+            *value = *value * 10 + (m_bytes[m_pos++] - '0');
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_pos == start || !IsWhite(ByteOf(m_bytes[m_pos])))
+            return Fail(TQuickScanResult::Undecided);
+        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
+            ++m_pos;
+    }
+    if (m_size - m_pos < 4)
+        return Fail(TQuickScanResult::Truncated);
+    if (std::memcmp(m_bytes + m_pos, "obj", 3) != 0 || IsRegular(ByteOf(m_bytes[m_pos + 3])))
+        return Fail(TQuickScanResult::Undecided);
+    m_pos += 3;
+    return true;
+}
+
+bool CPdfQuickTokenizer::TakeKey(TToken token, std::size_t firstKey)
+{
+    // Only a name stands in key position, and each key once; a dictionary
+    // of many keys is left to the lexer.
+    if (token != TToken::Name || m_keys.size() - firstKey >= MaxScannedKeys)
+        return Fail(TQuickScanResult::Undecided);
+    for (std::size_t i = firstKey; i < m_keys.size(); ++i) {
+        if (m_keys[i] == m_name)
+            return Fail(TQuickScanResult::Undecided);
+    }
+    m_keys.push_back(m_name);
+    return true;
+}
+
+bool CPdfQuickTokenizer::EnterNesting()
+{
+    if (m_depth >= m_maxNestingDepth)
+        return Fail(TQuickScanResult::Undecided);
+    ++m_depth;
+    return true;
+}
+
+bool CPdfQuickTokenizer::PassCommentsAfter(TToken token)
+{
+    if (token != TToken::DictionaryEnd && token != TToken::HexString)
+        return true;
+    if (m_pos == m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[m_pos] != '%')
+        return true;
+    // A comment, the one line-end byte after it, white space, and so on
+    // while comments follow.
+    for (;;) {
+        while (m_pos < m_size && m_bytes[m_pos] != '\r' && m_bytes[m_pos] != '\n')
+            ++m_pos;
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        ++m_pos;
+        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
+            ++m_pos;
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_bytes[m_pos] != '%')
+            return true;
+    }
+}
+
+// The scan of references ----------------------------------------------------------------------------
+
+CPdfQuickReferenceScanner::CPdfQuickReferenceScanner(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::size_t size, std::int32_t number,
+                                                       std::int32_t generation, CPdfReferenceScan& scan)
+{
+    Start(bytes, size);
+    m_scan = &scan;
+    scan.references.clear();
+    scan.hasValue = false;
+
+    std::int64_t headerNumber = 0;
+    std::int64_t headerGeneration = 0;
+    if (!ReadHeader(headerNumber, headerGeneration))
+        return m_result;
+    if (headerNumber != number || headerGeneration != generation)
+        return TQuickScanResult::Undecided;
+    TToken token = TToken::Other;
+    const bool done = NextToken(token) && ScanValue(token);
+    m_scan = nullptr;
+    if (!done) {
+        scan.references.clear();
+        return m_result;
+    }
+    scan.hasValue = true;
+    return TQuickScanResult::Found;
+}
+
+bool CPdfQuickTokenizer::SkipWhiteSpaceAndComments()
+{
+    for (;;) {
+        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
+            ++m_pos;
+        if (m_pos == m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_bytes[m_pos] != '%')
+            return true;
+        // A comment runs to the end of its line.
+        while (m_pos < m_size && m_bytes[m_pos] != '\r' && m_bytes[m_pos] != '\n')
+            ++m_pos;
+    }
+}
+
+bool CPdfQuickTokenizer::NextToken(TToken& token)
+{
+    token = TToken::Other;
+    if (!SkipWhiteSpaceAndComments())
+        return false;
+    switch (m_bytes[m_pos]) {
+    case '(':
+        ++m_pos;
+        token = TToken::String;
+        return SkipLiteralString();
+    case '<':
+        if (m_pos + 1 >= m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_bytes[m_pos + 1] == '<') {
+            m_pos += 2;
+            token = TToken::DictionaryBegin;
+            return true;
+        }
+        ++m_pos;
+        token = TToken::HexString;
+        return SkipHexString();
+    case '>':
+        if (m_pos + 1 >= m_size)
+            return Fail(TQuickScanResult::Truncated);
+        if (m_bytes[m_pos + 1] != '>')
+            return Fail(TQuickScanResult::Undecided);
+        m_pos += 2;
+        token = TToken::DictionaryEnd;
+        return true;
+    case '[':
+        ++m_pos;
+        token = TToken::ArrayBegin;
+        return true;
+    case ']':
+        ++m_pos;
+        token = TToken::ArrayEnd;
+        return true;
+    case '/':
+        token = TToken::Name;
+        return ReadName();
+    case ')':
+    case '{':
+    case '}':
+        return Fail(TQuickScanResult::Undecided);
+    default:
+        return ReadNumberOrWord(token);
+    }
+}
+
+bool CPdfQuickTokenizer::ReadNumberOrWord(TToken& token)
+{
+    const std::size_t start = m_pos;
+    while (m_pos < m_size && IsRegular(ByteOf(m_bytes[m_pos])))
+        ++m_pos;
+    if (m_pos == m_size)
+        return Fail(TQuickScanResult::Truncated);
+    const std::size_t length = m_pos - start;
+    if (length > CPdfSyntaxParser::MaxTokenLength)
+        return Fail(TQuickScanResult::Undecided);
+    const char* text = m_bytes + start;
+    if (IsWord(text, length, "true") || IsWord(text, length, "false")) {
+        m_integer = text[0] == 't' ? 1 : 0;
+        token = TToken::Bool;
+        return true;
+    }
+    if (IsWord(text, length, "null")) {
+        token = TToken::Null;
+        return true;
+    }
+    // An optional sign, digits, and at most one point among them.
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+')
+        ++i;
+    const std::size_t wholeStart = i;
+    std::int64_t value = 0;
+    for (; i < length && IsDigit(ByteOf(text[i])); ++i) {
+        if (i - wholeStart < MaxIntegerDigits)
+            value = value * 10 + (text[i] - '0');
+    }
+    const std::size_t wholeDigits = i - wholeStart;
+    if (i == length) {
+        if (wholeDigits == 0 || wholeDigits > MaxIntegerDigits)
+            return Fail(TQuickScanResult::Undecided);
+        m_integer = negative ? -value : value;
+        token = TToken::Integer;
+        // Object numbers are positive 31-bit, as the lexer takes them.
+        if (m_integer < 0 || m_integer > std::numeric_limits<std::int32_t>::max())
+            return true;
+        std::size_t end = 0;
+        if (!ReadReferenceTail(m_generation, end))
+            return m_result == TQuickScanResult::Found;
+        m_pos = end;
+        token = TToken::Reference;
+        return true;
+    }
+    if (text[i] != '.' || wholeDigits > MaxRealWholeDigits)
+        return Fail(TQuickScanResult::Undecided);
+    ++i;
+    const std::size_t fractionStart = i;
+    while (i < length && IsDigit(ByteOf(text[i])))
+        ++i;
+    if (i != length || wholeDigits + (i - fractionStart) == 0)
+        return Fail(TQuickScanResult::Undecided);
+    m_text = std::string_view(text, length);
+    token = TToken::Real;
+    return true;
+}
+
+// False with the result unchanged when no "g R" follows: the integer stands
+// alone. The byte that ended the integer is the current one.
+bool CPdfQuickTokenizer::ReadReferenceTail(std::int32_t& generation, std::size_t& end)
+{
+    std::size_t offset = 0;
+    // The byte at the offset, or -1 after a failure.
+    auto at = [&](std::size_t o) -> int {
+        if (o >= MaxReferenceTail)
+            return Fail(TQuickScanResult::Undecided), -1;
+        if (m_pos + o >= m_size)
+            return Fail(TQuickScanResult::Truncated), -1;
+        return ByteOf(m_bytes[m_pos + o]);
+    };
+    int c = 0;
+    while ((c = at(offset)) >= 0 && IsWhite(static_cast<std::uint8_t>(c)))
+        ++offset;
+    if (c < 0 || offset == 0)
+        return false;
+    const std::size_t digitsStart = offset;
+    std::int64_t value = 0;
+    while ((c = at(offset)) >= 0 && IsDigit(static_cast<std::uint8_t>(c))) {
+        value = value * 10 + (c - '0');
+        if (value > MaxGeneration)
+            return false;
+        ++offset;
+    }
+    if (c < 0 || offset == digitsStart)
+        return false;
+    const std::size_t spaceStart = offset;
+    while ((c = at(offset)) >= 0 && IsWhite(static_cast<std::uint8_t>(c)))
+        ++offset;
+    if (c < 0 || offset == spaceStart || c != 'R')
+        return false;
+    const int after = at(offset + 1);
+    if (after < 0 || IsRegular(static_cast<std::uint8_t>(after)))
+        return false;
+    generation = static_cast<std::int32_t>(value);
+    end = m_pos + offset + 1;
+    return true;
+}
+
+bool CPdfQuickTokenizer::ReadName()
+{
+    ++m_pos;
+    const std::size_t start = m_pos;
+    while (m_pos < m_size && m_bytes[m_pos] != '#' && IsRegular(ByteOf(m_bytes[m_pos])))
+        ++m_pos;
+    if (m_pos == m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[m_pos] != '#') {
+        m_name = std::string_view(m_bytes + start, m_pos - start);
+        return true;
+    }
+    // Escapes: "#" and two hexadecimal digits stand for that byte, any other
+    // "#" for itself.
+    std::string decoded(m_bytes + start, m_pos - start);
+    while (m_pos < m_size && IsRegular(ByteOf(m_bytes[m_pos]))) {
+        const char c = m_bytes[m_pos];
+        if (c != '#') {
+            decoded.push_back(c);
+            ++m_pos;
+            continue;
+        }
+        if (m_pos + 2 >= m_size)
+            return Fail(TQuickScanResult::Truncated);
+        const std::uint8_t high = ByteOf(m_bytes[m_pos + 1]);
+        const std::uint8_t low = ByteOf(m_bytes[m_pos + 2]);
+        if (IsHexDigit(high) && IsHexDigit(low)) {
+            const int byte = HexValue(high) * 16 + HexValue(low);
+            // A zero byte is damage that a read reports.
+            if (byte == 0)
+                return Fail(TQuickScanResult::Undecided);
+            decoded.push_back(static_cast<char>(byte));
+            m_pos += 3;
+        } else {
+            decoded.push_back('#');
+            ++m_pos;
+        }
+    }
+    if (m_pos == m_size)
+        return Fail(TQuickScanResult::Truncated);
+    m_decoded.push_back(std::move(decoded));
+    m_name = m_decoded.back();
+    return true;
+}
+
+bool CPdfQuickTokenizer::SkipLiteralString()
+{
+    const std::size_t start = m_pos;
+    m_plainString = true;
+    int depth = 0;
+    for (; m_pos < m_size; ++m_pos) {
+        const char c = m_bytes[m_pos];
+        if (c == '\\') {
+            // The escaped byte, whichever, is no parenthesis of the string.
+            m_plainString = false;
+            ++m_pos;
+        } else if (c == '\r') {
+            m_plainString = false;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth-- == 0) {
+            m_text = std::string_view(m_bytes + start, m_pos - start);
+            ++m_pos;
+            return true;
+        }
+    }
+    return Fail(TQuickScanResult::Truncated);
+}
+
+bool CPdfQuickTokenizer::SkipHexString()
+{
+    const std::size_t start = m_pos;
+    for (; m_pos < m_size; ++m_pos) {
+        const std::uint8_t c = ByteOf(m_bytes[m_pos]);
+        if (c == '>') {
+            m_text = std::string_view(m_bytes + start, m_pos - start);
+            ++m_pos;
+            return true;
+        }
+        // A comment inside, or a byte that is no digit, is the lexer's.
+        if (!IsWhite(c) && !IsHexDigit(c))
+            return Fail(TQuickScanResult::Undecided);
+    }
+    return Fail(TQuickScanResult::Truncated);
+}
+
+bool CPdfQuickReferenceScanner::ScanValue(TToken token)
+{
+    switch (token) {
+    case TToken::Integer:
+    case TToken::Real:
+    case TToken::Name:
+    case TToken::String:
+    case TToken::HexString:
+    case TToken::Bool:
+    case TToken::Null:
+        return true;
+    case TToken::Reference:
+        m_scan->references.emplace_back(static_cast<std::int32_t>(m_integer), m_generation);
+        return true;
+    case TToken::ArrayBegin:
+        return ScanArray();
+    case TToken::DictionaryBegin:
+        return ScanDictionary();
+    default:
+        return Fail(TQuickScanResult::Undecided);
+    }
+}
+
+bool CPdfQuickReferenceScanner::ScanArray()
+{
+    return ReadElements([this](TToken token) { return ScanValue(token); });
+}
+
+bool CPdfQuickReferenceScanner::ScanDictionary()
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>>& references = m_scan->references;
+    const auto entry = [&](TToken token) {
+        const std::string_view key = m_keys.back();
+        bool skipped = false;
+        for (const std::string& skippedKey : m_scan->skippedKeys)
+            skipped = skipped || skippedKey == key;
+        const std::size_t mark = references.size();
+        if (!ScanValue(token))
+            return false;
+        if (skipped)
+            references.resize(mark);
+        return true;
+    };
+    return ReadEntries(entry, [](std::size_t) {});
+}
+
+// The read of a value ------------------------------------------------------------------------------
+
+namespace {
+
+// Reals of more digits than this are converted by the lexer's full rule.
+constexpr std::size_t MaxPlainRealDigits = 15;
+constexpr double PowersOfTen[MaxPlainRealDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of a real of at most MaxPlainRealDigits digits and one point, as
+// the lexer computes it: the digits as one integer, divided by the power of
+// ten of the digits after the point. False for more digits.
+bool PlainRealValue(std::string_view text, double& value)
+{
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (++digits > MaxPlainRealDigits)
+            return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        fractionDigits += point ? 1 : 0;
+    }
+    const double v = static_cast<double>(mantissa) / PowersOfTen[fractionDigits];
+    value = text[0] == '-' ? -v : v;
+    return true;
+}
+
+// Moves the value made into the holder, without counting it up and down.
+template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
+{
+    holder.Attach(made.Detach());
+}
+
+// The bytes of a hexadecimal string's digits (white space among them), a
+// lone last digit followed by 0.
+void DecodeHex(std::string_view text, std::string& bytes)
+{
+    bytes.clear();
+    int high = -1;
+    for (const char c : text) {
+        const std::uint8_t byte = ByteOf(c);
+        if (IsWhite(byte))
+            continue;
+        if (high < 0) {
+            high = HexValue(byte);
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + HexValue(byte)));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        bytes.push_back(static_cast<char>(high * 16));
+}
+
+} // namespace
+
+CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
+                                                   CPdfValueCreator& creator, std::int64_t available,
+                                                   std::int64_t minStreamTail, CObject& object)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    m_document = document;
+    m_creator = &creator;
+    object = CObject();
+    Start(bytes, size);
+    m_values.clear();
+    // Values made before the read gives up are dropped: the parser then
+    // makes its own, later in the order of the ids they take.
+    std::int64_t number = 0;
+    std::int64_t generation = 0;
+    if (!ReadHeader(number, generation))
+        return m_result;
+    // Beyond 31 bits the read reports the damage.
+    if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
+        return TQuickScanResult::Undecided;
+    TToken token = TToken::Other;
+    Tsl::CPtr<CPdfValue> value;
+    bool read = false;
+    {
+        // Nothing of the document's stays with the reader, however the read ends.
+        struct CRelease {
+            ~CRelease() { values.clear(); }
+            std::vector<Tsl::CPtr<CPdfValue>>& values;
+        } release{m_values};
+        read = NextToken(token) && ReadValue(token, value) &&
+               PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
+    }
+    if (!read)
+        return m_result;
+    object.valueEnd = static_cast<std::int64_t>(m_pos);
+    if (available - object.valueEnd > minStreamTail && !FindStreamData(object.dataStart))
+        return m_result;
+    object.number = static_cast<std::int32_t>(number);
+    object.generation = static_cast<std::int32_t>(generation);
+    object.value = std::move(value);
+    return TQuickScanResult::Found;
+}
+
+bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
+{
+    switch (token) {
+    case TToken::Integer:
+        TakeValue(value, CPdfInt::Create(m_integer));
+        return true;
+    case TToken::Reference: {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(m_integer), m_generation, m_document);
+        TakeValue(value, std::move(reference));
+        return true;
+    }
+    case TToken::Real: {
+        double real = 0;
+        if (!PlainRealValue(m_text, real))
+            return Fail(TQuickScanResult::Undecided);
+        TakeValue(value, CPdfFloat::Create(real));
+        return true;
+    }
+    case TToken::Name: {
+        Tsl::CPtr<CPdfName> name;
+        m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(m_name.data()), m_name.size());
+        name->MarkAsRead();
+        TakeValue(value, std::move(name));
+        return true;
+    }
+    case TToken::String:
+    case TToken::HexString: {
+        // Escapes and line ends are the lexer's to decode.
+        if (token == TToken::String && !m_plainString)
+            return Fail(TQuickScanResult::Undecided);
+        std::string_view bytes = m_text;
+        if (token == TToken::HexString) {
+            DecodeHex(m_text, m_scratch);
+            bytes = m_scratch;
+        }
+        Tsl::CPtr<CPdfString> string;
+        m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+        TakeValue(value, std::move(string));
+        return true;
+    }
+    case TToken::Bool:
+        TakeValue(value, CPdfBool::Create(m_integer != 0));
+        return true;
+    case TToken::Null:
+        TakeValue(value, CPdfNull::Create());
+        return true;
+    case TToken::ArrayBegin:
+        return ReadArray(value);
+    case TToken::DictionaryBegin:
+        return ReadDictionary(value);
+    default:
+        return Fail(TQuickScanResult::Undecided);
+    }
+}
+
+bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfArray> array;
+    m_creator->CreateArray(array);
+    const bool read = ReadElements([&](TToken token) {
+        Tsl::CPtr<CPdfValue> element;
+        if (!ReadValue(token, element))
+            return false;
+        array->Add(element.Get());
+        return true;
+    });
+    if (read)
+        TakeValue(value, std::move(array));
+    return read;
+}
+
+bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_creator->CreateDictionary(dictionary);
+    const auto entry = [&](TToken token) {
+        // The value's place beside its key, before the value's own keys.
+        const std::size_t slot = m_values.size();
+        m_values.emplace_back();
+        Tsl::CPtr<CPdfValue> read;
+        if (!ReadValue(token, read))
+            return false;
+        m_values[slot] = std::move(read);
+        return true;
+    };
+    const auto done = [&](std::size_t first) {
+        const std::size_t count = m_keys.size() - first;
+        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+            dictionary->Reserve(static_cast<std::int32_t>(count));
+        for (std::size_t i = first; i < m_keys.size(); ++i)
+            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+        m_values.resize(first);
+    };
+    if (!ReadEntries(entry, done))
+        return false;
+    TakeValue(value, std::move(dictionary));
+    return true;
+}
+
+// The lexeme after the value: the keyword "stream" and the line end after
+// it, which the data follow.
+bool CPdfQuickObjectReader::FindStreamData(std::int64_t& dataStart)
+{
+    dataStart = -1;
+    if (!SkipWhiteSpaceAndComments())
+        return false;
+    constexpr std::size_t KeywordLength = 6;
+    if (m_size - m_pos <= KeywordLength)
+        return Fail(TQuickScanResult::Truncated);
+    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 || IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
+        return true;
+    std::size_t at = m_pos + KeywordLength;
+    while (at < m_size && m_bytes[at] == ' ')
+        ++at;
+    if (at + 1 >= m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[at] == '\n') {
+        ++at;
+    } else if (m_bytes[at] == '\r') {
+        ++at;
+        if (m_bytes[at] == '\n')
+            ++at;
+    }
+    dataStart = static_cast<std::int64_t>(at);
+    return true;
+}
+
+} // namespace Quillon

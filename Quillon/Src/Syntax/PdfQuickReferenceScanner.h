@@ -1,0 +1,219 @@
+// The quick scan of an object's text for its references, and the quick read
+// of its value.
+//
+// A walk that only wants the references of objects it has not loaded reads
+// each one's bytes once and looks for "n g R" in them directly: names and
+// strings are passed over in place, numbers are read without making lexemes,
+// and nothing is allocated for a plain object. The scan knows the plain form
+// of PDF syntax only. Whatever it does not take plainly (a keyword in a value,
+// an unbalanced dictionary, a stray bracket, a malformed number or string, a
+// name with a zero byte, a key given twice, nesting past the limit, a
+// reference that the lexer's look-ahead could not see whole) leaves the answer
+// to CGeneralObjectsParser::ScanObject over the lexer, which this scan agrees
+// with wherever it answers. The quick read of a value, over the same
+// tokens, stands to the parser's read as the scan to the parser's scan.
+#pragma once
+
+#include "Syntax/GeneralObjectsParser.h"
+#include "Syntax/PdfReadLimits.h"
+#include "Tsl/Object.h"
+#include "Values/PdfEntities.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Quillon {
+
+class CDocument;
+class CPdfValueCreator;
+
+enum class TQuickScanResult {
+    // The references are in the scan, or the value read, as the lexer's scan
+    // or read would give them.
+    Found,
+    // The text holds what only the lexer's scan or read answers for.
+    Undecided,
+    // The value goes on past the bytes given: more of them may decide.
+    Truncated,
+};
+
+// The tokens of plain PDF syntax read in place from a span of bytes, as the
+// lexer reads them where both answer. Running past the bytes gives Truncated;
+// any text the lexer treats apart gives Undecided.
+class CPdfQuickTokenizer {
+protected:
+    explicit CPdfQuickTokenizer(const CPdfReadLimits& limits);
+    ~CPdfQuickTokenizer();
+    CPdfQuickTokenizer(const CPdfQuickTokenizer&) = delete;
+    CPdfQuickTokenizer& operator=(const CPdfQuickTokenizer&) = delete;
+
+    enum class TToken {
+        Integer,
+        Reference,
+        Real,
+        Name,
+        String,
+        HexString,
+        ArrayBegin,
+        ArrayEnd,
+        DictionaryBegin,
+        DictionaryEnd,
+        Bool,
+        Null,
+        // A token the scan does not take, or none.
+        Other,
+    };
+
+    // Starts on the bytes, which begin with an object header.
+    void Start(const char* bytes, std::size_t size);
+    // Each returns false when the scan cannot go on: m_result then says why.
+    bool Fail(TQuickScanResult result);
+    // The header "number generation obj", written plainly.
+    bool ReadHeader(std::int64_t& number, std::int64_t& generation);
+    bool SkipWhiteSpaceAndComments();
+    bool NextToken(TToken& token);
+    // Where the lexer stands after the token just read: past a ">" that ends
+    // a dictionary or a hexadecimal string it also passes comments.
+    bool PassCommentsAfter(TToken token);
+    // Takes the name just read as the next key of the dictionary whose keys
+    // begin at `firstKey`.
+    bool TakeKey(TToken token, std::size_t firstKey);
+    bool EnterNesting();
+    void LeaveNesting() noexcept { --m_depth; }
+
+    // The elements of an array, after its "[" up to its "]": each by
+    // `element(token)` with the element's first token.
+    template <class TElement> bool ReadElements(TElement&& element)
+    {
+        if (!EnterNesting())
+            return false;
+        for (;;) {
+            TToken token = TToken::Other;
+            if (!NextToken(token))
+                return false;
+            if (token == TToken::ArrayEnd)
+                break;
+            if (!element(token))
+                return false;
+        }
+        LeaveNesting();
+        return true;
+    }
+    // The entries of a dictionary, after its "<<" up to its ">>": each key
+    // is taken into m_keys, then the value read by `entry(token)` with its
+    // first token; `done(firstKey)` sees the keys before they go.
+    template <class TEntry, class TDone> bool ReadEntries(TEntry&& entry, TDone&& done)
+    {
+        if (!EnterNesting())
+            return false;
+        const std::size_t firstKey = m_keys.size();
+        for (;;) {
+            TToken token = TToken::Other;
+            if (!NextToken(token))
+                return false;
+            if (token == TToken::DictionaryEnd)
+                break;
+            // A key without a value is the lexer's.
+            if (!TakeKey(token, firstKey) || !NextToken(token) || !entry(token))
+                return false;
+        }
+        done(firstKey);
+        m_keys.resize(firstKey);
+        LeaveNesting();
+        return true;
+    }
+
+    const char* m_bytes = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_pos = 0;
+    TQuickScanResult m_result = TQuickScanResult::Found;
+    // What the last token read gave: the number and generation of an integer
+    // or a reference; the decoded bytes of a name; the bytes of a real or
+    // between the brackets of a string, and whether a literal string holds
+    // them as they stand (no escape and no CR).
+    std::int64_t m_integer = 0;
+    std::int32_t m_generation = 0;
+    std::string_view m_name;
+    std::string_view m_text;
+    bool m_plainString = false;
+    // The keys of the dictionaries open, the innermost last.
+    std::vector<std::string_view> m_keys;
+
+private:
+    bool ReadNumberOrWord(TToken& token);
+    bool ReadReferenceTail(std::int32_t& generation, std::size_t& end);
+    bool ReadName();
+    bool SkipLiteralString();
+    bool SkipHexString();
+
+    int m_maxNestingDepth;
+    int m_depth = 0;
+    // Names written with "#" escapes, decoded; a deque never moves them.
+    std::deque<std::string> m_decoded;
+};
+
+class CPdfQuickReferenceScanner : private CPdfQuickTokenizer {
+public:
+    explicit CPdfQuickReferenceScanner(const CPdfReadLimits& limits = CPdfReadLimits());
+
+    // Scans the object whose header "number generation obj" begins the
+    // bytes, up to the end of its value. The references found, under the
+    // scan's skipped keys excluded, replace those in the scan.
+    TQuickScanResult ScanObject(const char* bytes, std::size_t size, std::int32_t number, std::int32_t generation,
+                                CPdfReferenceScan& scan);
+
+private:
+    bool ScanValue(TToken token);
+    bool ScanArray();
+    bool ScanDictionary();
+
+    CPdfReferenceScan* m_scan = nullptr;
+};
+
+// Reads an object's value from its bytes as the object parser over the lexer
+// reads it, for the objects written plainly: the same values in the same
+// order, and the same offsets of the value's end and of a stream's data.
+// Strings with escapes, reals of many digits and whatever the scanner above
+// leaves are left to the parser.
+class CPdfQuickObjectReader : private CPdfQuickTokenizer {
+public:
+    struct CObject {
+        std::int32_t number = 0;
+        std::int32_t generation = 0;
+        Tsl::CPtr<CPdfValue> value;
+        // Offsets from the start of the bytes: where the lexer stands after
+        // the value, and where the data of a stream part begins (-1: the
+        // lexeme after the value is not "stream").
+        std::int64_t valueEnd = 0;
+        std::int64_t dataStart = -1;
+    };
+
+    explicit CPdfQuickObjectReader(const CPdfReadLimits& limits = CPdfReadLimits());
+
+    // Reads the header and the value, made by the creator in the document.
+    // Where more than `minStreamTail` bytes of the `available` ones (from the
+    // header on, the bytes given first among them) follow the value, also
+    // looks at the lexeme after it for the keyword of a stream part.
+    TQuickScanResult ReadObject(const char* bytes, std::size_t size, CDocument* document, CPdfValueCreator& creator,
+                                std::int64_t available, std::int64_t minStreamTail, CObject& object);
+
+private:
+    bool ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value);
+    bool ReadArray(Tsl::CPtr<CPdfValue>& value);
+    bool ReadDictionary(Tsl::CPtr<CPdfValue>& value);
+    bool FindStreamData(std::int64_t& dataStart);
+
+    CDocument* m_document = nullptr;
+    CPdfValueCreator* m_creator = nullptr;
+    // The values of the keys of the dictionaries open, beside the keys.
+    std::vector<Tsl::CPtr<CPdfValue>> m_values;
+    // The bytes of a hexadecimal string, decoded.
+    std::string m_scratch;
+};
+
+} // namespace Quillon
