@@ -114,21 +114,8 @@ bool CPdfQuickTokenizer::PassCommentsAfter(TToken token)
         return Fail(TQuickScanResult::Truncated);
     if (m_bytes[m_pos] != '%')
         return true;
-    // A comment, the one line-end byte after it, white space, and so on
-    // while comments follow.
-    for (;;) {
-        while (m_pos < m_size && m_bytes[m_pos] != '\r' && m_bytes[m_pos] != '\n')
-            ++m_pos;
-        if (m_pos == m_size)
-            return Fail(TQuickScanResult::Truncated);
-        ++m_pos;
-        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
-            ++m_pos;
-        if (m_pos == m_size)
-            return Fail(TQuickScanResult::Truncated);
-        if (m_bytes[m_pos] != '%')
-            return true;
-    }
+    // Comments and the white space between them.
+    return SkipWhiteSpaceAndComments();
 }
 
 // The scan of references ----------------------------------------------------------------------------
