@@ -29,7 +29,6 @@ constexpr char EndstreamKeyword[] = "endstream";
 constexpr std::int64_t EndstreamLength = sizeof EndstreamKeyword - 1;
 // A stream part needs more than this after the value ("stream", an end of
 // line, "endstream").
-constexpr std::int64_t MinStreamTail = 16;
 // The bytes after the data of a stream that hold its "endstream", and how
 // many of them must be there.
 constexpr int EndstreamProbeSize = 12;
@@ -399,6 +398,18 @@ bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferen
         scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
     return QuickReadAt(m_offset, fileLength, scan.bytes, [&](const char* bytes, std::size_t size) {
         return scan.quickScanner->ScanObject(bytes, size, m_objectNumber, m_generation, scan);
+    });
+}
+
+bool CPdfObjectMoniker::QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const
+{
+    if (!m_exact)
+        return false;
+    const std::int64_t fileLength = LengthForLoad(document, m_offset);
+    if (m_offset >= fileLength)
+        return false;
+    return QuickReadAt(m_offset, fileLength, bytes, [&](const char* text, std::size_t size) {
+        return reading.Read(text, size, fileLength - m_offset);
     });
 }
 

@@ -53,6 +53,17 @@ private:
     std::int32_t m_recordId;
 };
 
+// A reading of an object's text, handed more of it while it asks for more.
+class IPdfQuickTextReading {
+public:
+    // `available`: the bytes from the header on up to the end of the file,
+    // of which `size` are given.
+    virtual TQuickScanResult Read(const char* bytes, std::size_t size, std::int64_t available) = 0;
+
+protected:
+    ~IPdfQuickTextReading() = default;
+};
+
 // An object at an offset of the document's source file.
 class CPdfObjectMoniker final : public IPdfObjectMoniker {
 public:
@@ -73,6 +84,12 @@ public:
     // host: false when only a load can tell (the header is not where it was
     // found, or the value holds damage a load reports), and the caller loads.
     bool ScanReferences(CDocument* document, CPdfReferenceScan& scan);
+
+    // Hands the object's text at its offset to the reading, in more bytes
+    // while it asks for more, as a load reads the object without the lexer:
+    // false when its header is not known to be there or the reading does
+    // not find, and only a load can tell.
+    bool QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const;
 
     std::int32_t GetObjectNumber() const noexcept { return m_objectNumber; }
     std::int32_t GetGeneration() const noexcept { return m_generation; }
@@ -97,6 +114,8 @@ public:
     static constexpr std::int64_t QuickScanWindow = 2048;
     static constexpr std::int64_t QuickScanGrowth = 8;
     static constexpr std::int64_t MaxQuickScanWindow = 1 << 21;
+    // Fewer bytes after a value than this hold no stream part.
+    static constexpr std::int64_t MinStreamTail = 16;
 
 private:
     ~CPdfObjectMoniker() override = default;

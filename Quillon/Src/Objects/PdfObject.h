@@ -137,6 +137,12 @@ public:
     {
         return m_proxy.ScanFileReferences(scan, LiveNumber(), m_generation);
     }
+    // Of the same contents: hands the object's text to the reading, without
+    // loading it; false when only a load can tell.
+    bool QuickReadFileText(std::vector<char>& bytes, IPdfQuickTextReading& reading) const
+    {
+        return m_proxy.QuickReadFileText(bytes, reading, LiveNumber(), m_generation);
+    }
 
 protected:
     ~CPdfObject() override;

@@ -103,21 +103,32 @@ bool CPdfObjectProxy::DropFileContent()
     return true;
 }
 
-bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation)
+Tsl::CPtr<CPdfObjectMoniker> CPdfObjectProxy::FileLocatorFor(std::int32_t objectNumber, std::int32_t generation) const
 {
     if (m_content || m_loading)
-        return false;
+        return nullptr;
     if (!m_locator) {
         if (m_placeKind != CPdfContentPlace::SourceFile)
-            return false;
-        const Tsl::CPtr<CPdfObjectMoniker> locator(
+            return nullptr;
+        return Tsl::CPtr<CPdfObjectMoniker>(
             new CPdfObjectMoniker(m_document->GetSourceFile(), m_placeWhere, objectNumber, generation, m_placeExact));
-        return locator->ScanReferences(m_document, scan);
     }
     if (m_locator->GetKind() != PdfMonikerFileOffset)
-        return false;
-    CPdfObjectMoniker* locator = Tsl::TryCast<CPdfObjectMoniker>(m_locator.Get());
+        return nullptr;
+    return Tsl::CPtr<CPdfObjectMoniker>(Tsl::TryCast<CPdfObjectMoniker>(m_locator.Get()));
+}
+
+bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation)
+{
+    const Tsl::CPtr<CPdfObjectMoniker> locator = FileLocatorFor(objectNumber, generation);
     return locator && locator->ScanReferences(m_document, scan);
+}
+
+bool CPdfObjectProxy::QuickReadFileText(std::vector<char>& bytes, IPdfQuickTextReading& reading,
+                                        std::int32_t objectNumber, std::int32_t generation) const
+{
+    const Tsl::CPtr<CPdfObjectMoniker> locator = FileLocatorFor(objectNumber, generation);
+    return locator && locator->QuickRead(*m_document, bytes, reading);
 }
 
 void CPdfObjectProxy::Unload()

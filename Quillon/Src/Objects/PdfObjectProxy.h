@@ -5,12 +5,15 @@
 #include "Tsl/Object.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Quillon {
 
 class CDocument;
 class CPdfObjectImpl;
+class CPdfObjectMoniker;
 class IPdfObjectMoniker;
+class IPdfQuickTextReading;
 struct CPdfReferenceScan;
 
 // Where the content of an object of the document's source file lies: at an
@@ -87,6 +90,10 @@ public:
     // ScanReferences). False when the content is elsewhere or only a load
     // can tell.
     bool ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation);
+    // Of the same contents: hands the text of the object to the reading
+    // (the locator's QuickRead), without loading it or a word to the host.
+    bool QuickReadFileText(std::vector<char>& bytes, IPdfQuickTextReading& reading, std::int32_t objectNumber,
+                           std::int32_t generation) const;
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }
 
@@ -95,6 +102,9 @@ private:
     Tsl::CPtr<IPdfObjectMoniker> LocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
     // The content lies in the source file, and can be read from it again.
     bool HasFilePlace() const;
+    // The locator of a content not in memory at an offset of the source
+    // file, or null.
+    Tsl::CPtr<CPdfObjectMoniker> FileLocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
 
     CDocument* m_document;
     Tsl::CPtr<CPdfObjectImpl> m_content;

@@ -507,21 +507,17 @@ void DecodeHex(std::string_view text, std::string& bytes)
 
 } // namespace
 
-CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+// The tokens of a value -----------------------------------------------------------------------------
 
-TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
-                                                   CPdfValueCreator& creator, std::int64_t available,
-                                                   std::int64_t minStreamTail, CObject& object)
+CPdfQuickValueTokens::CPdfQuickValueTokens(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickValueTokens::ReadObject(const char* bytes, std::size_t size, std::int64_t available,
+                                                  std::int64_t minStreamTail, CPdfQuickObjectFrame& frame)
 {
-    if (!document)
-        TSL_INTERNAL_ERROR();
-    m_document = document;
-    m_creator = &creator;
-    object = CObject();
+    frame = CPdfQuickObjectFrame();
     Start(bytes, size);
-    m_values.clear();
-    // Values made before the read gives up are dropped: the parser then
-    // makes its own, later in the order of the ids they take.
+    m_items.clear();
+    m_hexStrings.clear();
     std::int64_t number = 0;
     std::int64_t generation = 0;
     if (!ReadHeader(number, generation))
@@ -530,131 +526,103 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
         return TQuickScanResult::Undecided;
     TToken token = TToken::Other;
-    Tsl::CPtr<CPdfValue> value;
-    bool read = false;
-    {
-        // Nothing of the document's stays with the reader, however the read ends.
-        struct CRelease {
-            ~CRelease() { values.clear(); }
-            std::vector<Tsl::CPtr<CPdfValue>>& values;
-        } release{m_values};
-        read = NextToken(token) && ReadValue(token, value) &&
-               PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
-    }
-    if (!read)
+    if (!NextToken(token) || !ReadValue(token) ||
+        !PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token))
         return m_result;
-    object.valueEnd = static_cast<std::int64_t>(m_pos);
-    if (available - object.valueEnd > minStreamTail && !FindStreamData(object.dataStart))
+    frame.valueEnd = static_cast<std::int64_t>(m_pos);
+    if (available - frame.valueEnd > minStreamTail && !FindStreamData(frame.dataStart))
         return m_result;
-    object.number = static_cast<std::int32_t>(number);
-    object.generation = static_cast<std::int32_t>(generation);
-    object.value = std::move(value);
+    frame.number = static_cast<std::int32_t>(number);
+    frame.generation = static_cast<std::int32_t>(generation);
     return TQuickScanResult::Found;
 }
 
-bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
+bool CPdfQuickValueTokens::ReadValue(TToken token)
 {
+    CItem item;
     switch (token) {
     case TToken::Integer:
-        TakeValue(value, CPdfInt::Create(m_integer));
-        return true;
-    case TToken::Reference: {
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(m_integer), m_generation, m_document);
-        TakeValue(value, std::move(reference));
-        return true;
-    }
-    case TToken::Real: {
-        double real = 0;
-        if (!PlainRealValue(m_text, real))
+        item.kind = TKind::Integer;
+        item.integer = m_integer;
+        break;
+    case TToken::Reference:
+        item.kind = TKind::Reference;
+        item.integer = m_integer;
+        item.generation = m_generation;
+        break;
+    case TToken::Real:
+        if (!PlainRealValue(m_text, item.real))
             return Fail(TQuickScanResult::Undecided);
-        TakeValue(value, CPdfFloat::Create(real));
-        return true;
-    }
-    case TToken::Name: {
-        Tsl::CPtr<CPdfName> name;
-        m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(m_name.data()), m_name.size());
-        name->MarkAsRead();
-        TakeValue(value, std::move(name));
-        return true;
-    }
+        item.kind = TKind::Real;
+        break;
+    case TToken::Name:
+        item.kind = TKind::Name;
+        item.text = m_name;
+        break;
     case TToken::String:
-    case TToken::HexString: {
+    case TToken::HexString:
         // Escapes and line ends are the lexer's to decode.
         if (token == TToken::String && !m_plainString)
             return Fail(TQuickScanResult::Undecided);
-        std::string_view bytes = m_text;
+        item.kind = TKind::String;
+        item.text = m_text;
         if (token == TToken::HexString) {
-            DecodeHex(m_text, m_scratch);
-            bytes = m_scratch;
+            DecodeHex(m_text, m_hexStrings.emplace_back());
+            item.text = m_hexStrings.back();
         }
-        Tsl::CPtr<CPdfString> string;
-        m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
-        TakeValue(value, std::move(string));
-        return true;
-    }
+        break;
     case TToken::Bool:
-        TakeValue(value, CPdfBool::Create(m_integer != 0));
-        return true;
+        item.kind = TKind::Bool;
+        item.integer = m_integer != 0 ? 1 : 0;
+        break;
     case TToken::Null:
-        TakeValue(value, CPdfNull::Create());
-        return true;
+        item.kind = TKind::Null;
+        break;
     case TToken::ArrayBegin:
-        return ReadArray(value);
+        return ReadArray();
     case TToken::DictionaryBegin:
-        return ReadDictionary(value);
+        return ReadDictionary();
     default:
         return Fail(TQuickScanResult::Undecided);
     }
+    m_items.push_back(item);
+    return true;
 }
 
-bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
+bool CPdfQuickValueTokens::ReadArray()
 {
-    Tsl::CPtr<CPdfArray> array;
-    m_creator->CreateArray(array);
-    const bool read = ReadElements([&](TToken token) {
-        Tsl::CPtr<CPdfValue> element;
-        if (!ReadValue(token, element))
-            return false;
-        array->Add(element.Get());
-        return true;
-    });
-    if (read)
-        TakeValue(value, std::move(array));
-    return read;
-}
-
-bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
-{
-    Tsl::CPtr<CPdfDictionary> dictionary;
-    m_creator->CreateDictionary(dictionary);
-    const auto entry = [&](TToken token) {
-        // The value's place beside its key, before the value's own keys.
-        const std::size_t slot = m_values.size();
-        m_values.emplace_back();
-        Tsl::CPtr<CPdfValue> read;
-        if (!ReadValue(token, read))
-            return false;
-        m_values[slot] = std::move(read);
-        return true;
-    };
-    const auto done = [&](std::size_t first) {
-        const std::size_t count = m_keys.size() - first;
-        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
-            dictionary->Reserve(static_cast<std::int32_t>(count));
-        for (std::size_t i = first; i < m_keys.size(); ++i)
-            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
-        m_values.resize(first);
-    };
-    if (!ReadEntries(entry, done))
+    const std::size_t at = m_items.size();
+    CItem container;
+    container.kind = TKind::Array;
+    m_items.push_back(container);
+    if (!ReadElements([&](TToken token) { return ReadValue(token); }))
         return false;
-    TakeValue(value, std::move(dictionary));
+    m_items[at].end = static_cast<std::uint32_t>(m_items.size());
+    return true;
+}
+
+bool CPdfQuickValueTokens::ReadDictionary()
+{
+    const std::size_t at = m_items.size();
+    CItem container;
+    container.kind = TKind::Dictionary;
+    m_items.push_back(container);
+    const auto entry = [&](TToken token) {
+        CItem key;
+        key.kind = TKind::Name;
+        key.text = m_keys.back();
+        m_items.push_back(key);
+        return ReadValue(token);
+    };
+    if (!ReadEntries(entry, [](std::size_t) {}))
+        return false;
+    m_items[at].end = static_cast<std::uint32_t>(m_items.size());
     return true;
 }
 
 // The lexeme after the value: the keyword "stream" and the line end after
 // it, which the data follow.
-bool CPdfQuickObjectReader::FindStreamData(std::int64_t& dataStart)
+bool CPdfQuickValueTokens::FindStreamData(std::int64_t& dataStart)
 {
     dataStart = -1;
     if (!SkipWhiteSpaceAndComments())
@@ -678,6 +646,94 @@ bool CPdfQuickObjectReader::FindStreamData(std::int64_t& dataStart)
     }
     dataStart = static_cast<std::int64_t>(at);
     return true;
+}
+
+// The read of a value ------------------------------------------------------------------------------
+
+CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : m_tokens(limits) {}
+
+TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
+                                                   CPdfValueCreator& creator, std::int64_t available,
+                                                   std::int64_t minStreamTail, CObject& object)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    object = CObject();
+    const TQuickScanResult result = m_tokens.ReadObject(bytes, size, available, minStreamTail, object);
+    if (result != TQuickScanResult::Found)
+        return result;
+    m_document = document;
+    m_creator = &creator;
+    MakeValue(0, object.value);
+    return TQuickScanResult::Found;
+}
+
+std::size_t CPdfQuickObjectReader::MakeValue(std::size_t index, Tsl::CPtr<CPdfValue>& value)
+{
+    using TKind = CPdfQuickValueTokens::TKind;
+    const CPdfQuickValueTokens::CItem& item = m_tokens.GetItems()[index];
+    switch (item.kind) {
+    case TKind::Integer:
+        TakeValue(value, CPdfInt::Create(item.integer));
+        break;
+    case TKind::Reference: {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(item.integer), item.generation, m_document);
+        TakeValue(value, std::move(reference));
+        break;
+    }
+    case TKind::Real:
+        TakeValue(value, CPdfFloat::Create(item.real));
+        break;
+    case TKind::Name: {
+        Tsl::CPtr<CPdfName> name;
+        m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
+        name->MarkAsRead();
+        TakeValue(value, std::move(name));
+        break;
+    }
+    case TKind::String: {
+        Tsl::CPtr<CPdfString> string;
+        m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
+        TakeValue(value, std::move(string));
+        break;
+    }
+    case TKind::Bool:
+        TakeValue(value, CPdfBool::Create(item.integer != 0));
+        break;
+    case TKind::Null:
+        TakeValue(value, CPdfNull::Create());
+        break;
+    case TKind::Array: {
+        Tsl::CPtr<CPdfArray> array;
+        m_creator->CreateArray(array);
+        for (std::size_t i = index + 1; i < item.end;) {
+            Tsl::CPtr<CPdfValue> element;
+            i = MakeValue(i, element);
+            array->Add(element.Get());
+        }
+        TakeValue(value, std::move(array));
+        return item.end;
+    }
+    case TKind::Dictionary: {
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        m_creator->CreateDictionary(dictionary);
+        std::int32_t count = 0;
+        for (std::size_t i = index + 1; i < item.end; i = m_tokens.GetItemEnd(i + 1))
+            ++count;
+        if (count < CPdfDictionary::HashTableThreshold)
+            dictionary->Reserve(count);
+        for (std::size_t i = index + 1; i < item.end;) {
+            const std::string_view key = m_tokens.GetItems()[i].text;
+            Tsl::CPtr<CPdfValue> entry;
+            i = MakeValue(i + 1, entry);
+            dictionary->SetAt(Tsl::CString(key.data(), key.size()), entry.Get());
+        }
+        TakeValue(value, std::move(dictionary));
+        return item.end;
+    }
+    }
+    return index + 1;
 }
 
 } // namespace Quillon

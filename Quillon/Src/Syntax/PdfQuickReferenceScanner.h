@@ -175,45 +175,104 @@ private:
     CPdfReferenceScan* m_scan = nullptr;
 };
 
+// Where an object's value ends and its stream part begins, as the quick
+// reads below find them.
+struct CPdfQuickObjectFrame {
+    std::int32_t number = 0;
+    std::int32_t generation = 0;
+    // Offsets from the start of the bytes: where the lexer stands after the
+    // value, and where the data of a stream part begins (-1: the lexeme after
+    // the value is not "stream").
+    std::int64_t valueEnd = 0;
+    std::int64_t dataStart = -1;
+};
+
+// An object's value read as the object parser over the lexer reads it, for
+// the objects written plainly, kept as the flat list of its tokens: a reader
+// makes the value from them, and a writer can write the value again without
+// making it. Strings with escapes, reals of many digits and whatever the
+// scanner above leaves are left to the parser.
+class CPdfQuickValueTokens : private CPdfQuickTokenizer {
+public:
+    enum class TKind : std::uint8_t {
+        Integer,
+        Reference,
+        Real,
+        Name,
+        String,
+        Bool,
+        Null,
+        Array,
+        Dictionary,
+    };
+    // A container is followed by its items, a dictionary's as key (a Name)
+    // and value, and names the index past them.
+    struct CItem {
+        TKind kind = TKind::Null;
+        // Reference: the generation.
+        std::int32_t generation = 0;
+        // Array and Dictionary: the index past the container's items.
+        std::uint32_t end = 0;
+        // Integer; Reference: the object number; Bool: 0 or 1.
+        std::int64_t integer = 0;
+        double real = 0;
+        // Name: the decoded bytes; String: the string's bytes.
+        std::string_view text;
+    };
+
+    explicit CPdfQuickValueTokens(const CPdfReadLimits& limits = CPdfReadLimits());
+
+    // Reads the header and the value. Where more than `minStreamTail` bytes
+    // of the `available` ones (from the header on, the bytes given first
+    // among them) follow the value, also looks at the lexeme after it for
+    // the keyword of a stream part. The items stay valid while the bytes do,
+    // up to the next read.
+    TQuickScanResult ReadObject(const char* bytes, std::size_t size, std::int64_t available,
+                                std::int64_t minStreamTail, CPdfQuickObjectFrame& frame);
+
+    const std::vector<CItem>& GetItems() const noexcept { return m_items; }
+    // The index past the item and, for a container, past its items.
+    std::size_t GetItemEnd(std::size_t index) const noexcept
+    {
+        const CItem& item = m_items[index];
+        return item.kind == TKind::Array || item.kind == TKind::Dictionary ? item.end : index + 1;
+    }
+
+private:
+    bool ReadValue(TToken token);
+    bool ReadArray();
+    bool ReadDictionary();
+    bool FindStreamData(std::int64_t& dataStart);
+
+    std::vector<CItem> m_items;
+    // The bytes of the hexadecimal strings, decoded; a deque never moves them.
+    std::deque<std::string> m_hexStrings;
+};
+
 // Reads an object's value from its bytes as the object parser over the lexer
 // reads it, for the objects written plainly: the same values in the same
 // order, and the same offsets of the value's end and of a stream's data.
-// Strings with escapes, reals of many digits and whatever the scanner above
-// leaves are left to the parser.
-class CPdfQuickObjectReader : private CPdfQuickTokenizer {
+// Nothing of the document's is made unless the whole value reads.
+class CPdfQuickObjectReader {
 public:
-    struct CObject {
-        std::int32_t number = 0;
-        std::int32_t generation = 0;
+    struct CObject : CPdfQuickObjectFrame {
         Tsl::CPtr<CPdfValue> value;
-        // Offsets from the start of the bytes: where the lexer stands after
-        // the value, and where the data of a stream part begins (-1: the
-        // lexeme after the value is not "stream").
-        std::int64_t valueEnd = 0;
-        std::int64_t dataStart = -1;
     };
 
     explicit CPdfQuickObjectReader(const CPdfReadLimits& limits = CPdfReadLimits());
 
-    // Reads the header and the value, made by the creator in the document.
-    // Where more than `minStreamTail` bytes of the `available` ones (from the
-    // header on, the bytes given first among them) follow the value, also
-    // looks at the lexeme after it for the keyword of a stream part.
+    // Reads the header and the value, made by the creator in the document;
+    // the stream part as CPdfQuickValueTokens::ReadObject.
     TQuickScanResult ReadObject(const char* bytes, std::size_t size, CDocument* document, CPdfValueCreator& creator,
                                 std::int64_t available, std::int64_t minStreamTail, CObject& object);
 
 private:
-    bool ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value);
-    bool ReadArray(Tsl::CPtr<CPdfValue>& value);
-    bool ReadDictionary(Tsl::CPtr<CPdfValue>& value);
-    bool FindStreamData(std::int64_t& dataStart);
+    // Makes the value of the item at `index`; returns the index past it.
+    std::size_t MakeValue(std::size_t index, Tsl::CPtr<CPdfValue>& value);
 
+    CPdfQuickValueTokens m_tokens;
     CDocument* m_document = nullptr;
     CPdfValueCreator* m_creator = nullptr;
-    // The values of the keys of the dictionaries open, beside the keys.
-    std::vector<Tsl::CPtr<CPdfValue>> m_values;
-    // The bytes of a hexadecimal string, decoded.
-    std::string m_scratch;
 };
 
 } // namespace Quillon

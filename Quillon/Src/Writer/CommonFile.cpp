@@ -217,6 +217,11 @@ CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, CPdfValu
         TSL_INTERNAL_ERROR();
 }
 
+CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, std::uint32_t tokenIndex)
+    : key(std::move(k)), token(tokenIndex), notePosition(false)
+{
+}
+
 CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IRenumberingInfo* renumbering,
                          Image::IWriteStream* output, IStringEncryptor* encryptor, bool objectStreamMode,
                          IDocument* scratchDocument)
@@ -427,24 +432,39 @@ std::int64_t CCommonFile::WriteReal(double value)
 
 std::int64_t CCommonFile::WriteName(const CPdfName& name)
 {
+    const CNameBytes& bytes = name.GetNameBytes();
+    return WriteName(bytes.GetData(), bytes.GetSize(), name.IsAsRead());
+}
+
+std::int64_t CCommonFile::WriteName(const BYTE* bytes, std::size_t length, bool asRead)
+{
     Step(BeforeNameOrString);
     const std::int64_t start = m_position;
     m_textBuffer.Empty();
-    AppendEscapedName(m_textBuffer, name);
+    AppendEscapedName(m_textBuffer, bytes, length, asRead);
     WriteToken(m_textBuffer, TokenWord);
     return start;
 }
 
 std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
 {
-    Tsl::CPtr<CPdfObject> object;
-    reference.GetObject(object, m_document);
+    return WriteTargetReference(reference.GetTargetId());
+}
+
+std::int64_t CCommonFile::WriteTargetReference(std::int64_t targetId)
+{
+    CPdfObjectsManager& objects = m_document->GetObjectsManager();
+    Tsl::CPtr<CPdfObject> object = objects.GetTargetObject(targetId);
     // An object of the document that the file does not hold.
     if (object && m_writtenObjects && !m_writtenObjects->Contains(object->GetUniqueId()))
         return WriteWordValue("null", 4);
     // A target the document does not know may be one of the writer's own objects.
-    if (!object && reference.GetObjectNumber(m_document) == -1)
-        reference.GetObject(object, m_scratchDocument);
+    if (!object) {
+        std::int32_t number = -1;
+        std::int32_t generation = 0;
+        if (!objects.GetTargetPair(targetId, number, generation) || number == -1)
+            object = m_scratchDocument->GetObjectsManager().GetTargetObject(targetId);
+    }
     // A reference to a missing or deleted object reads back as null.
     if (!object || object->GetObjectNumber() <= 0)
         return WriteWordValue("null", 4);
@@ -502,6 +522,18 @@ std::int64_t CCommonFile::WriteString(const CPdfString& string, bool exemptFromE
 
 std::int64_t CCommonFile::WriteArray(const CPdfArray& array)
 {
+    const std::int64_t start = OpenArray();
+    const std::int32_t size = array.GetSize();
+    for (std::int32_t i = 0; i < size; ++i) {
+        Step(BeforeArrayElement);
+        WriteValue(array.GetAt(i));
+    }
+    CloseArray();
+    return start;
+}
+
+std::int64_t CCommonFile::OpenArray()
+{
     Step(BeforeArrayOpen);
     const std::int64_t start = m_position;
     ++m_depth;
@@ -509,16 +541,15 @@ std::int64_t CCommonFile::WriteArray(const CPdfArray& array)
         WriteToken("[ ", 2, TokenClosing);
     else
         WriteToken("[", 1, TokenOpening);
-    const std::int32_t size = array.GetSize();
-    for (std::int32_t i = 0; i < size; ++i) {
-        Step(BeforeArrayElement);
-        WriteValue(array.GetAt(i));
-    }
+    return start;
+}
+
+void CCommonFile::CloseArray()
+{
     --m_depth;
     Step(BeforeArrayClose);
     WriteToken("]", 1, TokenClosing);
     Step(AfterArrayClose);
-    return start;
 }
 
 void CCommonFile::WriteKey(const Tsl::CString& key)
@@ -574,6 +605,10 @@ std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
     for (std::size_t i = first; i < end; ++i) {
         WriteKey(m_records[i].key);
         const Tsl::CPtr<CPdfValue> value = m_records[i].value;
+        if (!value) {
+            WriteTokenValue(m_records[i].token);
+            continue;
+        }
         const bool note = m_records[i].notePosition;
         const std::int64_t offset = WriteValue(value.Get());
         if (note && noted == NoOffset)
@@ -718,10 +753,97 @@ std::int64_t CCommonFile::WriteObjectValue(CPdfValue* value)
     if (m_state != StateAfterObjectHeader && !m_objectStreamMode)
         TSL_INTERNAL_ERROR();
     WriteValue(value);
+    FinishObjectValue();
+    return m_position;
+}
+
+std::int64_t CCommonFile::WriteObjectValue(const CPdfQuickValueTokens& tokens)
+{
+    if ((m_state != StateAfterObjectHeader && !m_objectStreamMode) || tokens.GetItems().empty() || m_tokens)
+        TSL_INTERNAL_ERROR();
+    m_tokens = &tokens;
+    try {
+        WriteTokenValue(0);
+    } catch (...) {
+        m_tokens = nullptr;
+        throw;
+    }
+    m_tokens = nullptr;
+    FinishObjectValue();
+    return m_position;
+}
+
+std::int64_t CCommonFile::WriteObjectValueText(std::basic_string_view<BYTE> text)
+{
+    // Each value of an object stream starts a line and ends one.
+    if (!m_objectStreamMode || m_lastToken != TokenLineEnd || text.empty())
+        TSL_INTERNAL_ERROR();
+    WriteToken(reinterpret_cast<const char*>(text.data()), text.size(), TokenLineEnd);
+    m_state = StateAfterValue;
+    return m_position;
+}
+
+void CCommonFile::FinishObjectValue()
+{
     m_state = StateAfterValue;
     if (m_objectStreamMode)
         WriteLineEnd(false);
-    return m_position;
+}
+
+std::size_t CCommonFile::WriteTokenValue(std::size_t index)
+{
+    using TKind = CPdfQuickValueTokens::TKind;
+    const CPdfQuickValueTokens::CItem& item = m_tokens->GetItems()[index];
+    switch (item.kind) {
+    case TKind::Integer:
+        WriteInteger(item.integer);
+        break;
+    case TKind::Reference:
+        WriteTargetReference(m_document->GetObjectsManager().GetOrCreateRefTargetId(
+            static_cast<std::int32_t>(item.integer), item.generation));
+        break;
+    case TKind::Real:
+        WriteReal(item.real);
+        break;
+    case TKind::Name:
+        // As a name read from a file.
+        WriteName(reinterpret_cast<const BYTE*>(item.text.data()), item.text.size(), true);
+        break;
+    case TKind::String: {
+        Tsl::CPtr<CPdfString> string;
+        m_document->GetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(item.text.data()),
+                                                            item.text.size());
+        WriteString(*string, false);
+        break;
+    }
+    case TKind::Bool:
+        if (item.integer != 0)
+            WriteWordValue("true", 4);
+        else
+            WriteWordValue("false", 5);
+        break;
+    case TKind::Null:
+        WriteWordValue("null", 4);
+        break;
+    case TKind::Array:
+        OpenArray();
+        for (std::size_t i = index + 1; i < item.end;) {
+            Step(BeforeArrayElement);
+            i = WriteTokenValue(i);
+        }
+        CloseArray();
+        return item.end;
+    case TKind::Dictionary: {
+        const std::size_t first = m_records.GetSize();
+        for (std::size_t i = index + 1; i < item.end; i = m_tokens->GetItemEnd(i + 1)) {
+            const std::string_view key = m_tokens->GetItems()[i].text;
+            m_records.Emplace(Tsl::CString(key.data(), key.size()), static_cast<std::uint32_t>(i + 1));
+        }
+        WriteRecords(first);
+        return item.end;
+    }
+    }
+    return index + 1;
 }
 
 void CCommonFile::BeginStream(CPdfDictionary* dictionary)

@@ -20,6 +20,7 @@
 #include "Values/PdfEntities.h"
 #include "Base/PdfTypes.h"
 #include "Values/PdfValueCreator.h"
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Writer/PdfWriterInterfaces.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
@@ -91,9 +92,12 @@ public:
     class CPdfDictionaryRecord {
     public:
         CPdfDictionaryRecord(Tsl::CString key, CPdfValue* value, bool notePosition = false);
+        // A value given as the item at the index of the tokens being written.
+        CPdfDictionaryRecord(Tsl::CString key, std::uint32_t tokenIndex);
 
         Tsl::CString key;
         Tsl::CPtr<CPdfValue> value;
+        std::uint32_t token = 0;
         // The offset at which this value is written is handed back.
         bool notePosition;
     };
@@ -140,6 +144,12 @@ public:
     std::int64_t WriteObjectHeader(std::int32_t number, std::int32_t generation);
     // Returns the position after the value.
     std::int64_t WriteObjectValue(CPdfValue* value);
+    // The value the tokens stand for, as the value made from them would be
+    // written (CPdfQuickObjectReader makes it in the serializer's document).
+    std::int64_t WriteObjectValue(const CPdfQuickValueTokens& tokens);
+    // In an object stream: the text of a value as WriteObjectValue of another
+    // serializer of the same parameters wrote it there.
+    std::int64_t WriteObjectValueText(std::basic_string_view<BYTE> text);
     // The dictionary, "stream", the data and "endstream"; returns the position
     // after "endstream". The data is anything with
     // `Read (int64 offset, buffer, int count) -> int`, read from offset 0 in
@@ -249,10 +259,19 @@ private:
     std::int64_t WriteInteger(std::int64_t value);
     std::int64_t WriteReal(double value);
     std::int64_t WriteName(const CPdfName& name);
+    std::int64_t WriteName(const BYTE* bytes, std::size_t length, bool asRead);
     std::int64_t WriteReference(const CPdfObjRef& reference);
+    // A reference to the target of the id, as CPdfObjRef carries it.
+    std::int64_t WriteTargetReference(std::int64_t targetId);
     std::int64_t WriteString(const CPdfString& string, bool exemptFromEncryption);
     std::int64_t WriteArray(const CPdfArray& array);
+    // "[" and "]" around the elements, each after Step(BeforeArrayElement).
+    std::int64_t OpenArray();
+    void CloseArray();
     std::int64_t WriteDictionary(CPdfDictionary& dictionary);
+    // The item at the index of m_tokens; returns the index past it.
+    std::size_t WriteTokenValue(std::size_t index);
+    void FinishObjectValue();
     std::int64_t WriteSignatureDictionary(CPdfDictionary& dictionary);
     // Refuses a signature whose gaps would reach past MaxSignatureOffset
     // (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED), before they are written.
@@ -299,6 +318,8 @@ private:
     Tsl::CArray<std::int64_t> m_signaturePositions;
     // The records of the dictionaries being written, innermost last.
     Tsl::CArray<CPdfDictionaryRecordToSort> m_records;
+    // The tokens whose value is being written.
+    const CPdfQuickValueTokens* m_tokens = nullptr;
 };
 
 template <class TStreamData>

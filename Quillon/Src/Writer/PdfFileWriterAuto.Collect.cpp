@@ -14,6 +14,7 @@
 #include "Base/QuillonMessages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -221,6 +222,22 @@ Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& 
 
 // Collection --------------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<bool> g_quickPacking{true};
+
+} // namespace
+
+void CPdfFileWriterAuto::SetQuickPacking(bool on) noexcept
+{
+    g_quickPacking.store(on);
+}
+
+bool CPdfFileWriterAuto::GetQuickPacking() noexcept
+{
+    return g_quickPacking.load();
+}
+
 void CPdfFileWriterAuto::CollectAllObjects()
 {
     CPdfStoredDocument& stored = GetStoredDocument();
@@ -237,11 +254,14 @@ void CPdfFileWriterAuto::CollectAllObjects()
         if (m_pipeline->GetThreadCount() == 0)
             m_pipeline.reset();
     }
+    if (m_useObjectStreams && !IsEncrypting() && GetQuickPacking())
+        m_quickPacker = std::make_unique<CPdfQuickPacker>(*GetDocument(), *m_packageParams, stored, m_writtenIds);
     CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
         stored.AddObject(&written);
         ParkInLowMemory(written);
         WritePendingObjects(true);
     });
+    m_quickPacker.reset();
     CloseOpenPackages();
     m_pipelineDraining = true;
     if (m_encryptionDictionaryObject) {
@@ -367,6 +387,18 @@ bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredX
 {
     if (!object || !section)
         TSL_INTERNAL_ERROR();
+    if (m_quickPacker && releaseSource && object->GetGeneration() == 0) {
+        switch (m_quickPacker->Read(*object)) {
+        case CPdfQuickPacker::Packable:
+            AddPackageMember(*object, *section, releaseSource, &m_quickPacker->GetText());
+            ++m_quickPackedCount;
+            return true;
+        case CPdfQuickPacker::NotPackable:
+            return false;
+        case CPdfQuickPacker::Unknown:
+            break;
+        }
+    }
     if (object->GetStream() || object->GetGeneration() != 0)
         return false;
     const Tsl::CPtr<CPdfValue> value = object->GetValue();
@@ -391,18 +423,27 @@ bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredX
     default:
         break;
     }
-    CPdfStoredPackage* package = GetOpenPackage(FullSavePackageKey, section);
-    const std::int32_t number = object->GetObjectNumber();
-    Tsl::CPtr<CPdfStoredObject> member(new CPdfStoredObject(object, number, package));
+    AddPackageMember(*object, *section, releaseSource, nullptr);
+    return true;
+}
+
+void CPdfFileWriterAuto::AddPackageMember(CPdfObject& object, CPdfStoredXrefSection& section, bool releaseSource,
+                                          const std::vector<BYTE>* text)
+{
+    CPdfStoredPackage* package = GetOpenPackage(FullSavePackageKey, &section);
+    const std::int32_t number = object.GetObjectNumber();
+    Tsl::CPtr<CPdfStoredObject> member(new CPdfStoredObject(
+        &object, number, package, text ? CPdfStoredObjectImpl::TakeValueOnUse : CPdfStoredObjectImpl::TakeValueNow));
     const std::int32_t index = package->Add(member.Get());
+    if (text)
+        package->SetMemberText(index, *text);
     CPdfStoredObjectImpl& body = *member->GetImpl();
     body.SetIndexInPackage(index);
     body.SetReleaseSource(releaseSource);
-    section->AddCompressedEntry(number, package->GetStreamObject().GetNewNumber(), index);
+    section.AddCompressedEntry(number, package->GetStreamObject().GetNewNumber(), index);
     // The object stream is encrypted as a whole.
     body.SetEncrypt(false);
     ParkInLowMemory(*member);
-    return true;
 }
 
 CPdfStoredPackage* CPdfFileWriterAuto::GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section)

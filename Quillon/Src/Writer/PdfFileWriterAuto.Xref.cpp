@@ -2,6 +2,8 @@
 // tables with their trailers.
 #include "Writer/PdfFileWriterAuto.h"
 
+#include "Writer/BytesWriteStream.h"
+
 #include "Documents/PdfDocumentImpl.h"
 
 #include <algorithm>
@@ -80,45 +82,6 @@ void GetRowFields(const CPdfStoredXrefEntry& entry, bool forWidths, std::uint64_
     field3 = static_cast<std::uint64_t>(third);
 }
 
-// The bodies of a package, written into memory one token at a time.
-class CBytesWriteStream final : public Image::IWriteStream {
-public:
-    void Write(const void* buffer, std::int64_t count) override
-    {
-        if (count < 0 || (count && !buffer))
-            TSL_INTERNAL_ERROR();
-        const auto* bytes = static_cast<const BYTE*>(buffer);
-        const auto size = static_cast<std::size_t>(count);
-        const std::size_t overwritten = std::min(size, m_bytes.size() - m_position);
-        std::copy(bytes, bytes + overwritten, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
-        m_bytes.insert(m_bytes.end(), bytes + overwritten, bytes + size);
-        m_position += size;
-    }
-    bool CanSeek() const override { return true; }
-    std::int64_t Seek(std::int64_t offset, int origin) override
-    {
-        std::int64_t base = 0;
-        if (origin == Image::WriteSeekFromCurrent)
-            base = static_cast<std::int64_t>(m_position);
-        else if (origin == Image::WriteSeekFromEnd)
-            base = static_cast<std::int64_t>(m_bytes.size());
-        else if (origin != Image::WriteSeekFromStart)
-            TSL_INTERNAL_ERROR();
-        const std::int64_t position = base + offset;
-        if (position < 0 || position > static_cast<std::int64_t>(m_bytes.size()))
-            TSL_INTERNAL_ERROR();
-        m_position = static_cast<std::size_t>(position);
-        return position;
-    }
-    const std::vector<BYTE>& GetBytes() const noexcept { return m_bytes; }
-
-private:
-    ~CBytesWriteStream() override = default;
-
-    std::vector<BYTE> m_bytes;
-    std::size_t m_position = 0;
-};
-
 } // namespace
 
 std::int32_t CPdfFileWriterAuto::GetByteCount(std::uint64_t value) noexcept
@@ -149,7 +112,12 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
         header.Append(' ');
         AppendDecimal(header, serializer->GetPosition());
         header.Append('\n');
-        serializer->WriteObjectValue(member.GetValue());
+        // A value written already from its text goes in as that text.
+        const std::basic_string_view<BYTE> text = package->GetMemberText(i);
+        if (!text.empty())
+            serializer->WriteObjectValueText(text);
+        else
+            serializer->WriteObjectValue(member.GetValue());
         member.GetImpl()->ReleaseSource();
         ParkInLowMemory(member);
     }
@@ -189,6 +157,7 @@ void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
         CByteArray data;
         SerializePackage(package, data);
         m_pipeline->Add(package, std::move(data));
+        package->DropMemberTexts();
     } catch (Tsl::CMemoryException* e) {
         Tsl::CExceptionHolder holder(e);
     } catch (const std::bad_alloc&) {

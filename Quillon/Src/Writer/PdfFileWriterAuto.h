@@ -24,6 +24,7 @@
 #include "Writer/PdfStoredObject.h"
 #include "Writer/PdfStoredPackage.h"
 #include "Writer/PdfStoredXrefSection.h"
+#include "Writer/PdfQuickPacker.h"
 #include "Writer/PdfWritePipeline.h"
 #include "Quillon/Encryption.h"
 #include "Quillon/Export.h"
@@ -51,6 +52,14 @@ class CPdfObject;
 
 class QUILLON_API CPdfFileWriterAuto : public CCommonFileWriter {
 public:
+    // Whether a full save packs the objects it alone reads from their text
+    // (on by default); off, each is loaded to be written. The output is the
+    // same either way.
+    static void SetQuickPacking(bool on) noexcept;
+    static bool GetQuickPacking() noexcept;
+    // The objects the save packed from their text.
+    std::int64_t GetQuickPackedCount() const noexcept { return m_quickPackedCount; }
+
     // The collection mode of a full save.
     static constexpr std::int32_t CollectAllMode = 0;
     // The one package key of a full save.
@@ -108,6 +117,10 @@ protected:
     // True when the object has been dealt with: packed, or left out. The
     // packed object lets go of its source once written when asked.
     bool TryPackIntoObjectStream(CPdfObject* object, CPdfStoredXrefSection* section, bool releaseSource = false);
+    // Packs the object into the open package of the full save, with the
+    // text of its value when it was written already (or null).
+    void AddPackageMember(CPdfObject& object, CPdfStoredXrefSection& section, bool releaseSource,
+                          const std::vector<BYTE>* text);
     CPdfStoredPackage* GetOpenPackage(std::int32_t key, CPdfStoredXrefSection* section);
     // Queues the packages still open, in opening order.
     void CloseOpenPackages();
@@ -192,6 +205,9 @@ private:
     // objects are collected; the last member, so that its workers are
     // joined before anything they read goes.
     std::unique_ptr<CPdfWritePipeline> m_pipeline;
+    // While a full save collects: the packing of unread objects from their text.
+    std::unique_ptr<CPdfQuickPacker> m_quickPacker;
+    std::int64_t m_quickPackedCount = 0;
     // Once collected, every entity is written in turn, waiting for workers.
     bool m_pipelineDraining = false;
 };

@@ -17,9 +17,10 @@ CPdfStoredObject::CPdfStoredObject(CPdfObject* source, CPdfStoredDocument* store
 {
 }
 
-CPdfStoredObject::CPdfStoredObject(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package)
+CPdfStoredObject::CPdfStoredObject(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package,
+                                   CPdfStoredObjectImpl::TTakeValue take)
     : m_storedDocument(package ? package->GetStoredDocument() : nullptr),
-      m_body(new CPdfStoredObjectImpl(source, newNumber, package))
+      m_body(new CPdfStoredObjectImpl(source, newNumber, package, take))
 {
 }
 

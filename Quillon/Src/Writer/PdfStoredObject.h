@@ -26,7 +26,8 @@ public:
     // the caller's choice.
     CPdfStoredObject(CPdfStoredDocument* storedDocument, CPdfStoredXrefSection* section, CPdfObject* scratchObject);
     CPdfStoredObject(CPdfObject* source, CPdfStoredDocument* storedDocument, CPdfStoredXrefSection* section);
-    CPdfStoredObject(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package);
+    CPdfStoredObject(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package,
+                     CPdfStoredObjectImpl::TTakeValue take = CPdfStoredObjectImpl::TakeValueNow);
     CPdfStoredObject(CPdfObject* source, std::int32_t newNumber, std::int32_t generation,
                      CPdfStoredDocument* storedDocument, CPdfStoredXrefSection* section);
 

@@ -67,7 +67,8 @@ CPdfStoredObjectImpl::CPdfStoredObjectImpl(CPdfObject* source, CPdfStoredDocumen
         SetXrefSection(section);
 }
 
-CPdfStoredObjectImpl::CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package)
+CPdfStoredObjectImpl::CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package,
+                                           TTakeValue take)
 {
     if (!source || !package || newNumber < 1)
         TSL_INTERNAL_ERROR();
@@ -75,7 +76,10 @@ CPdfStoredObjectImpl::CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newN
     m_links.package = package;
     m_links.storedDocument = package->GetStoredDocument();
     m_links.section = package->GetStreamObject().GetImpl()->GetXrefSection();
-    TakeSourceValue(source);
+    if (take == TakeValueNow)
+        TakeSourceValue(source);
+    else
+        m_valueOrigin = ValueOfSource;
     m_oldNumber = source->GetObjectNumber();
     m_newNumber = newNumber;
     m_generation = 0;

@@ -65,8 +65,12 @@ public:
     // An object written under its own number and generation.
     CPdfStoredObjectImpl(CPdfObject* source, CPdfStoredDocument* storedDocument, CPdfStoredXrefSection* section);
     // An object packed into an object stream under a new number; its flags
-    // are off and it is listed in no section by itself.
-    CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package);
+    // are off and it is listed in no section by itself. The source's value
+    // is taken now, or on first use when the package holds the text it is
+    // written as.
+    enum TTakeValue : std::uint8_t { TakeValueNow, TakeValueOnUse };
+    CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newNumber, CPdfStoredPackage* package,
+                         TTakeValue take = TakeValueNow);
     CPdfStoredObjectImpl(CPdfObject* source, std::int32_t newNumber, std::int32_t generation,
                          CPdfStoredDocument* storedDocument, CPdfStoredXrefSection* section);
 

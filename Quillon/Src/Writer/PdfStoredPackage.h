@@ -4,9 +4,13 @@
 
 #include "Writer/PdfWriterInterfaces.h"
 #include "Quillon/Export.h"
+#include "Base/PdfTypes.h"
 #include "Tsl/Array.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace Quillon {
 
@@ -34,8 +38,16 @@ public:
     std::int32_t GetCount() const noexcept { return m_count; }
     // Internal error once the members are dropped.
     CPdfStoredObject* GetAt(std::int32_t index) const;
+    // The text of the member's value, written already as the package writes
+    // it (a value of the source file written from its tokens), or none.
+    void SetMemberText(std::int32_t index, const std::vector<BYTE>& text);
+    // Empty for a member whose value is written when the package is.
+    std::basic_string_view<BYTE> GetMemberText(std::int32_t index) const;
+    // Lets the texts go once the package's data is made: its members are
+    // written from their sources again should the data be made once more.
+    void DropMemberTexts();
     // Lets the members go once the package is written; the count stays.
-    void DropMembers() { m_members.RemoveAll(); }
+    void DropMembers();
     bool IsFull() const noexcept { return GetCount() >= MaxMembers; }
 
 private:
@@ -45,6 +57,10 @@ private:
     Tsl::CPtr<CPdfStoredObject> m_streamObject;
     CPdfDictionary* m_dictionary;
     Tsl::CArray<Tsl::CPtr<CPdfStoredObject>> m_members;
+    // The members' texts one after the other, and where each one's ends
+    // (that of the one before for a member without text).
+    std::vector<BYTE> m_texts;
+    std::vector<std::size_t> m_textEnds;
     std::int32_t m_count = 0;
 };
 
