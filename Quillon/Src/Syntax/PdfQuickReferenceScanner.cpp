@@ -507,6 +507,78 @@ void DecodeHex(std::string_view text, std::string& bytes)
 
 } // namespace
 
+// Scalars and the stream part ------------------------------------------------------------------------
+
+bool CPdfQuickTokenizer::ReadScalar(TToken token, CPdfQuickItem& item, std::string& hexBytes)
+{
+    item = CPdfQuickItem();
+    switch (token) {
+    case TToken::Integer:
+        item.kind = TPdfQuickItemKind::Integer;
+        item.integer = m_integer;
+        return true;
+    case TToken::Reference:
+        item.kind = TPdfQuickItemKind::Reference;
+        item.integer = m_integer;
+        item.generation = m_generation;
+        return true;
+    case TToken::Real:
+        item.kind = TPdfQuickItemKind::Real;
+        return PlainRealValue(m_text, item.real) || Fail(TQuickScanResult::Undecided);
+    case TToken::Name:
+        item.kind = TPdfQuickItemKind::Name;
+        item.text = m_name;
+        return true;
+    case TToken::String:
+    case TToken::HexString:
+        // Escapes and line ends are the lexer's to decode.
+        if (token == TToken::String && !m_plainString)
+            return Fail(TQuickScanResult::Undecided);
+        item.kind = TPdfQuickItemKind::String;
+        item.text = m_text;
+        if (token == TToken::HexString) {
+            DecodeHex(m_text, hexBytes);
+            item.text = hexBytes;
+        }
+        return true;
+    case TToken::Bool:
+        item.kind = TPdfQuickItemKind::Bool;
+        item.integer = m_integer != 0 ? 1 : 0;
+        return true;
+    case TToken::Null:
+        item.kind = TPdfQuickItemKind::Null;
+        return true;
+    default:
+        return Fail(TQuickScanResult::Undecided);
+    }
+}
+
+bool CPdfQuickTokenizer::FindStreamData(std::int64_t& dataStart)
+{
+    dataStart = -1;
+    if (!SkipWhiteSpaceAndComments())
+        return false;
+    constexpr std::size_t KeywordLength = 6;
+    if (m_size - m_pos <= KeywordLength)
+        return Fail(TQuickScanResult::Truncated);
+    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 || IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
+        return true;
+    std::size_t at = m_pos + KeywordLength;
+    while (at < m_size && m_bytes[at] == ' ')
+        ++at;
+    if (at + 1 >= m_size)
+        return Fail(TQuickScanResult::Truncated);
+    if (m_bytes[at] == '\n') {
+        ++at;
+    } else if (m_bytes[at] == '\r') {
+        ++at;
+        if (m_bytes[at] == '\n')
+            ++at;
+    }
+    dataStart = static_cast<std::int64_t>(at);
+    return true;
+}
+
 // The tokens of a value -----------------------------------------------------------------------------
 
 CPdfQuickValueTokens::CPdfQuickValueTokens(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
@@ -539,51 +611,16 @@ TQuickScanResult CPdfQuickValueTokens::ReadObject(const char* bytes, std::size_t
 
 bool CPdfQuickValueTokens::ReadValue(TToken token)
 {
-    CItem item;
-    switch (token) {
-    case TToken::Integer:
-        item.kind = TKind::Integer;
-        item.integer = m_integer;
-        break;
-    case TToken::Reference:
-        item.kind = TKind::Reference;
-        item.integer = m_integer;
-        item.generation = m_generation;
-        break;
-    case TToken::Real:
-        if (!PlainRealValue(m_text, item.real))
-            return Fail(TQuickScanResult::Undecided);
-        item.kind = TKind::Real;
-        break;
-    case TToken::Name:
-        item.kind = TKind::Name;
-        item.text = m_name;
-        break;
-    case TToken::String:
-    case TToken::HexString:
-        // Escapes and line ends are the lexer's to decode.
-        if (token == TToken::String && !m_plainString)
-            return Fail(TQuickScanResult::Undecided);
-        item.kind = TKind::String;
-        item.text = m_text;
-        if (token == TToken::HexString) {
-            DecodeHex(m_text, m_hexStrings.emplace_back());
-            item.text = m_hexStrings.back();
-        }
-        break;
-    case TToken::Bool:
-        item.kind = TKind::Bool;
-        item.integer = m_integer != 0 ? 1 : 0;
-        break;
-    case TToken::Null:
-        item.kind = TKind::Null;
-        break;
-    case TToken::ArrayBegin:
+    if (token == TToken::ArrayBegin)
         return ReadArray();
-    case TToken::DictionaryBegin:
+    if (token == TToken::DictionaryBegin)
         return ReadDictionary();
-    default:
-        return Fail(TQuickScanResult::Undecided);
+    CItem item;
+    if (!ReadScalar(token, item, m_scratch))
+        return false;
+    if (token == TToken::HexString) {
+        m_hexStrings.push_back(std::move(m_scratch));
+        item.text = m_hexStrings.back();
     }
     m_items.push_back(item);
     return true;
@@ -620,37 +657,9 @@ bool CPdfQuickValueTokens::ReadDictionary()
     return true;
 }
 
-// The lexeme after the value: the keyword "stream" and the line end after
-// it, which the data follow.
-bool CPdfQuickValueTokens::FindStreamData(std::int64_t& dataStart)
-{
-    dataStart = -1;
-    if (!SkipWhiteSpaceAndComments())
-        return false;
-    constexpr std::size_t KeywordLength = 6;
-    if (m_size - m_pos <= KeywordLength)
-        return Fail(TQuickScanResult::Truncated);
-    if (std::memcmp(m_bytes + m_pos, "stream", KeywordLength) != 0 || IsRegular(ByteOf(m_bytes[m_pos + KeywordLength])))
-        return true;
-    std::size_t at = m_pos + KeywordLength;
-    while (at < m_size && m_bytes[at] == ' ')
-        ++at;
-    if (at + 1 >= m_size)
-        return Fail(TQuickScanResult::Truncated);
-    if (m_bytes[at] == '\n') {
-        ++at;
-    } else if (m_bytes[at] == '\r') {
-        ++at;
-        if (m_bytes[at] == '\n')
-            ++at;
-    }
-    dataStart = static_cast<std::int64_t>(at);
-    return true;
-}
-
 // The read of a value ------------------------------------------------------------------------------
 
-CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : m_tokens(limits) {}
+CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
 
 TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
                                                    CPdfValueCreator& creator, std::int64_t available,
@@ -658,82 +667,132 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
 {
     if (!document)
         TSL_INTERNAL_ERROR();
-    object = CObject();
-    const TQuickScanResult result = m_tokens.ReadObject(bytes, size, available, minStreamTail, object);
-    if (result != TQuickScanResult::Found)
-        return result;
     m_document = document;
     m_creator = &creator;
-    MakeValue(0, object.value);
+    object = CObject();
+    Start(bytes, size);
+    m_values.clear();
+    // Values made before the read gives up are dropped: the parser then
+    // makes its own, later in the order of the ids they take.
+    std::int64_t number = 0;
+    std::int64_t generation = 0;
+    if (!ReadHeader(number, generation))
+        return m_result;
+    // Beyond 31 bits the read reports the damage.
+    if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
+        return TQuickScanResult::Undecided;
+    TToken token = TToken::Other;
+    Tsl::CPtr<CPdfValue> value;
+    bool read = false;
+    {
+        // Nothing of the document's stays with the reader, however the read ends.
+        struct CRelease {
+            ~CRelease() { values.clear(); }
+            std::vector<Tsl::CPtr<CPdfValue>>& values;
+        } release{m_values};
+        read = NextToken(token) && ReadValue(token, value) &&
+               PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
+    }
+    if (!read)
+        return m_result;
+    object.valueEnd = static_cast<std::int64_t>(m_pos);
+    if (available - object.valueEnd > minStreamTail && !FindStreamData(object.dataStart))
+        return m_result;
+    object.number = static_cast<std::int32_t>(number);
+    object.generation = static_cast<std::int32_t>(generation);
+    object.value = std::move(value);
     return TQuickScanResult::Found;
 }
 
-std::size_t CPdfQuickObjectReader::MakeValue(std::size_t index, Tsl::CPtr<CPdfValue>& value)
+bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
 {
-    using TKind = CPdfQuickValueTokens::TKind;
-    const CPdfQuickValueTokens::CItem& item = m_tokens.GetItems()[index];
+    if (token == TToken::ArrayBegin)
+        return ReadArray(value);
+    if (token == TToken::DictionaryBegin)
+        return ReadDictionary(value);
+    CPdfQuickItem item;
+    if (!ReadScalar(token, item, m_scratch))
+        return false;
     switch (item.kind) {
-    case TKind::Integer:
+    case TPdfQuickItemKind::Integer:
         TakeValue(value, CPdfInt::Create(item.integer));
         break;
-    case TKind::Reference: {
+    case TPdfQuickItemKind::Reference: {
         Tsl::CPtr<CPdfObjRef> reference;
         CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(item.integer), item.generation, m_document);
         TakeValue(value, std::move(reference));
         break;
     }
-    case TKind::Real:
+    case TPdfQuickItemKind::Real:
         TakeValue(value, CPdfFloat::Create(item.real));
         break;
-    case TKind::Name: {
+    case TPdfQuickItemKind::Name: {
         Tsl::CPtr<CPdfName> name;
         m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
         name->MarkAsRead();
         TakeValue(value, std::move(name));
         break;
     }
-    case TKind::String: {
+    case TPdfQuickItemKind::String: {
         Tsl::CPtr<CPdfString> string;
         m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
         TakeValue(value, std::move(string));
         break;
     }
-    case TKind::Bool:
+    case TPdfQuickItemKind::Bool:
         TakeValue(value, CPdfBool::Create(item.integer != 0));
         break;
-    case TKind::Null:
+    case TPdfQuickItemKind::Null:
         TakeValue(value, CPdfNull::Create());
         break;
-    case TKind::Array: {
-        Tsl::CPtr<CPdfArray> array;
-        m_creator->CreateArray(array);
-        for (std::size_t i = index + 1; i < item.end;) {
-            Tsl::CPtr<CPdfValue> element;
-            i = MakeValue(i, element);
-            array->Add(element.Get());
-        }
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    return true;
+}
+
+bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfArray> array;
+    m_creator->CreateArray(array);
+    const bool read = ReadElements([&](TToken token) {
+        Tsl::CPtr<CPdfValue> element;
+        if (!ReadValue(token, element))
+            return false;
+        array->Add(element.Get());
+        return true;
+    });
+    if (read)
         TakeValue(value, std::move(array));
-        return item.end;
-    }
-    case TKind::Dictionary: {
-        Tsl::CPtr<CPdfDictionary> dictionary;
-        m_creator->CreateDictionary(dictionary);
-        std::int32_t count = 0;
-        for (std::size_t i = index + 1; i < item.end; i = m_tokens.GetItemEnd(i + 1))
-            ++count;
-        if (count < CPdfDictionary::HashTableThreshold)
-            dictionary->Reserve(count);
-        for (std::size_t i = index + 1; i < item.end;) {
-            const std::string_view key = m_tokens.GetItems()[i].text;
-            Tsl::CPtr<CPdfValue> entry;
-            i = MakeValue(i + 1, entry);
-            dictionary->SetAt(Tsl::CString(key.data(), key.size()), entry.Get());
-        }
-        TakeValue(value, std::move(dictionary));
-        return item.end;
-    }
-    }
-    return index + 1;
+    return read;
+}
+
+bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_creator->CreateDictionary(dictionary);
+    const auto entry = [&](TToken token) {
+        // The value's place beside its key, before the value's own keys.
+        const std::size_t slot = m_values.size();
+        m_values.emplace_back();
+        Tsl::CPtr<CPdfValue> read;
+        if (!ReadValue(token, read))
+            return false;
+        m_values[slot] = std::move(read);
+        return true;
+    };
+    const auto done = [&](std::size_t first) {
+        const std::size_t count = m_keys.size() - first;
+        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+            dictionary->Reserve(static_cast<std::int32_t>(count));
+        for (std::size_t i = first; i < m_keys.size(); ++i)
+            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+        m_values.resize(first);
+    };
+    if (!ReadEntries(entry, done))
+        return false;
+    TakeValue(value, std::move(dictionary));
+    return true;
 }
 
 } // namespace Quillon

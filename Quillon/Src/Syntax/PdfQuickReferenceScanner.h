@@ -42,6 +42,32 @@ enum class TQuickScanResult {
     Truncated,
 };
 
+// One token of a value as the quick reads below take it.
+enum class TPdfQuickItemKind : std::uint8_t {
+    Integer,
+    Reference,
+    Real,
+    Name,
+    String,
+    Bool,
+    Null,
+    Array,
+    Dictionary,
+};
+struct CPdfQuickItem {
+    TPdfQuickItemKind kind = TPdfQuickItemKind::Null;
+    // Reference: the generation.
+    std::int32_t generation = 0;
+    // Array and Dictionary, in a list of tokens: the index past the
+    // container's items.
+    std::uint32_t end = 0;
+    // Integer; Reference: the object number; Bool: 0 or 1.
+    std::int64_t integer = 0;
+    double real = 0;
+    // Name: the decoded bytes; String: the string's bytes.
+    std::string_view text;
+};
+
 // The tokens of plain PDF syntax read in place from a span of bytes, as the
 // lexer reads them where both answer. Running past the bytes gives Truncated;
 // any text the lexer treats apart gives Undecided.
@@ -85,6 +111,13 @@ protected:
     bool TakeKey(TToken token, std::size_t firstKey);
     bool EnterNesting();
     void LeaveNesting() noexcept { --m_depth; }
+    // The token just read, when it is no container, as the item of the
+    // value a load makes of it; a hexadecimal string's bytes are decoded
+    // into `hexBytes`, which the item's text then names.
+    bool ReadScalar(TToken token, CPdfQuickItem& item, std::string& hexBytes);
+    // The lexeme after the value: the keyword "stream" and the line end
+    // after it, where the data start (-1: no stream part).
+    bool FindStreamData(std::int64_t& dataStart);
 
     // The elements of an array, after its "[" up to its "]": each by
     // `element(token)` with the element's first token.
@@ -188,37 +221,15 @@ struct CPdfQuickObjectFrame {
 };
 
 // An object's value read as the object parser over the lexer reads it, for
-// the objects written plainly, kept as the flat list of its tokens: a reader
-// makes the value from them, and a writer can write the value again without
-// making it. Strings with escapes, reals of many digits and whatever the
+// the objects written plainly, kept as the flat list of its tokens: a writer
+// can write the value again without making it. Strings with escapes, reals of many digits and whatever the
 // scanner above leaves are left to the parser.
 class CPdfQuickValueTokens : private CPdfQuickTokenizer {
 public:
-    enum class TKind : std::uint8_t {
-        Integer,
-        Reference,
-        Real,
-        Name,
-        String,
-        Bool,
-        Null,
-        Array,
-        Dictionary,
-    };
+    using TKind = TPdfQuickItemKind;
     // A container is followed by its items, a dictionary's as key (a Name)
     // and value, and names the index past them.
-    struct CItem {
-        TKind kind = TKind::Null;
-        // Reference: the generation.
-        std::int32_t generation = 0;
-        // Array and Dictionary: the index past the container's items.
-        std::uint32_t end = 0;
-        // Integer; Reference: the object number; Bool: 0 or 1.
-        std::int64_t integer = 0;
-        double real = 0;
-        // Name: the decoded bytes; String: the string's bytes.
-        std::string_view text;
-    };
+    using CItem = CPdfQuickItem;
 
     explicit CPdfQuickValueTokens(const CPdfReadLimits& limits = CPdfReadLimits());
 
@@ -242,18 +253,17 @@ private:
     bool ReadValue(TToken token);
     bool ReadArray();
     bool ReadDictionary();
-    bool FindStreamData(std::int64_t& dataStart);
 
     std::vector<CItem> m_items;
     // The bytes of the hexadecimal strings, decoded; a deque never moves them.
     std::deque<std::string> m_hexStrings;
+    std::string m_scratch;
 };
 
 // Reads an object's value from its bytes as the object parser over the lexer
 // reads it, for the objects written plainly: the same values in the same
 // order, and the same offsets of the value's end and of a stream's data.
-// Nothing of the document's is made unless the whole value reads.
-class CPdfQuickObjectReader {
+class CPdfQuickObjectReader : private CPdfQuickTokenizer {
 public:
     struct CObject : CPdfQuickObjectFrame {
         Tsl::CPtr<CPdfValue> value;
@@ -267,12 +277,16 @@ public:
                                 std::int64_t available, std::int64_t minStreamTail, CObject& object);
 
 private:
-    // Makes the value of the item at `index`; returns the index past it.
-    std::size_t MakeValue(std::size_t index, Tsl::CPtr<CPdfValue>& value);
+    bool ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value);
+    bool ReadArray(Tsl::CPtr<CPdfValue>& value);
+    bool ReadDictionary(Tsl::CPtr<CPdfValue>& value);
 
-    CPdfQuickValueTokens m_tokens;
     CDocument* m_document = nullptr;
     CPdfValueCreator* m_creator = nullptr;
+    // The values of the keys of the dictionaries open, beside the keys.
+    std::vector<Tsl::CPtr<CPdfValue>> m_values;
+    // The bytes of a hexadecimal string, decoded.
+    std::string m_scratch;
 };
 
 } // namespace Quillon
