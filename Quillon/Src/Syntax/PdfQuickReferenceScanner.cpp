@@ -590,23 +590,7 @@ TQuickScanResult CPdfQuickValueTokens::ReadObject(const char* bytes, std::size_t
     Start(bytes, size);
     m_items.clear();
     m_hexStrings.clear();
-    std::int64_t number = 0;
-    std::int64_t generation = 0;
-    if (!ReadHeader(number, generation))
-        return m_result;
-    // Beyond 31 bits the read reports the damage.
-    if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
-        return TQuickScanResult::Undecided;
-    TToken token = TToken::Other;
-    if (!NextToken(token) || !ReadValue(token) ||
-        !PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token))
-        return m_result;
-    frame.valueEnd = static_cast<std::int64_t>(m_pos);
-    if (available - frame.valueEnd > minStreamTail && !FindStreamData(frame.dataStart))
-        return m_result;
-    frame.number = static_cast<std::int32_t>(number);
-    frame.generation = static_cast<std::int32_t>(generation);
-    return TQuickScanResult::Found;
+    return ReadObjectFrame(available, minStreamTail, frame, [&](TToken token) { return ReadValue(token); });
 }
 
 bool CPdfQuickValueTokens::ReadValue(TToken token)
@@ -674,34 +658,20 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     m_values.clear();
     // Values made before the read gives up are dropped: the parser then
     // makes its own, later in the order of the ids they take.
-    std::int64_t number = 0;
-    std::int64_t generation = 0;
-    if (!ReadHeader(number, generation))
-        return m_result;
-    // Beyond 31 bits the read reports the damage.
-    if (number > std::numeric_limits<std::int32_t>::max() || generation > std::numeric_limits<std::int32_t>::max())
-        return TQuickScanResult::Undecided;
-    TToken token = TToken::Other;
     Tsl::CPtr<CPdfValue> value;
-    bool read = false;
+    TQuickScanResult result = TQuickScanResult::Found;
     {
         // Nothing of the document's stays with the reader, however the read ends.
         struct CRelease {
             ~CRelease() { values.clear(); }
             std::vector<Tsl::CPtr<CPdfValue>>& values;
         } release{m_values};
-        read = NextToken(token) && ReadValue(token, value) &&
-               PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token);
+        result = ReadObjectFrame(available, minStreamTail, object,
+                                 [&](TToken token) { return ReadValue(token, value); });
     }
-    if (!read)
-        return m_result;
-    object.valueEnd = static_cast<std::int64_t>(m_pos);
-    if (available - object.valueEnd > minStreamTail && !FindStreamData(object.dataStart))
-        return m_result;
-    object.number = static_cast<std::int32_t>(number);
-    object.generation = static_cast<std::int32_t>(generation);
-    object.value = std::move(value);
-    return TQuickScanResult::Found;
+    if (result == TQuickScanResult::Found)
+        object.value = std::move(value);
+    return result;
 }
 
 bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,18 @@ enum class TQuickScanResult {
     Undecided,
     // The value goes on past the bytes given: more of them may decide.
     Truncated,
+};
+
+// Where an object's value ends and its stream part begins, as the quick
+// reads below find them.
+struct CPdfQuickObjectFrame {
+    std::int32_t number = 0;
+    std::int32_t generation = 0;
+    // Offsets from the start of the bytes: where the lexer stands after the
+    // value, and where the data of a stream part begins (-1: the lexeme after
+    // the value is not "stream").
+    std::int64_t valueEnd = 0;
+    std::int64_t dataStart = -1;
 };
 
 // One token of a value as the quick reads below take it.
@@ -118,6 +131,32 @@ protected:
     // The lexeme after the value: the keyword "stream" and the line end
     // after it, where the data start (-1: no stream part).
     bool FindStreamData(std::int64_t& dataStart);
+    // After Start: the header, the value by `readValue(token)` with its
+    // first token, and where more than `minStreamTail` of the `available`
+    // bytes follow it, the keyword of a stream part.
+    template <class TReadValue>
+    TQuickScanResult ReadObjectFrame(std::int64_t available, std::int64_t minStreamTail, CPdfQuickObjectFrame& frame,
+                                     TReadValue&& readValue)
+    {
+        std::int64_t number = 0;
+        std::int64_t generation = 0;
+        if (!ReadHeader(number, generation))
+            return m_result;
+        // Beyond 31 bits the read reports the damage.
+        if (number > std::numeric_limits<std::int32_t>::max() ||
+            generation > std::numeric_limits<std::int32_t>::max())
+            return TQuickScanResult::Undecided;
+        TToken token = TToken::Other;
+        if (!NextToken(token) || !readValue(token) ||
+            !PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token))
+            return m_result;
+        frame.valueEnd = static_cast<std::int64_t>(m_pos);
+        if (available - frame.valueEnd > minStreamTail && !FindStreamData(frame.dataStart))
+            return m_result;
+        frame.number = static_cast<std::int32_t>(number);
+        frame.generation = static_cast<std::int32_t>(generation);
+        return TQuickScanResult::Found;
+    }
 
     // The elements of an array, after its "[" up to its "]": each by
     // `element(token)` with the element's first token.
@@ -208,17 +247,6 @@ private:
     CPdfReferenceScan* m_scan = nullptr;
 };
 
-// Where an object's value ends and its stream part begins, as the quick
-// reads below find them.
-struct CPdfQuickObjectFrame {
-    std::int32_t number = 0;
-    std::int32_t generation = 0;
-    // Offsets from the start of the bytes: where the lexer stands after the
-    // value, and where the data of a stream part begins (-1: the lexeme after
-    // the value is not "stream").
-    std::int64_t valueEnd = 0;
-    std::int64_t dataStart = -1;
-};
 
 // An object's value read as the object parser over the lexer reads it, for
 // the objects written plainly, kept as the flat list of its tokens: a writer
