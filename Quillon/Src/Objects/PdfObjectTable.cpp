@@ -1,6 +1,7 @@
 #include "Objects/PdfObjectTable.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace Quillon {
@@ -93,12 +94,35 @@ void CPdfObjectTable::RemoveAll()
     m_slots.clear();
     m_count = 0;
     m_shift = 64;
-    const auto held =
-        std::partition(slots.begin(), slots.end(), [](const Tsl::CPtr<CPdfObject>& slot) { return !slot.IsNull(); });
-    std::sort(slots.begin(), held,
-              [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) { return KeyOf(a) < KeyOf(b); });
-    for (auto slot = slots.begin(); slot != held; ++slot)
-        *slot = nullptr;
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    for (const Tsl::CPtr<CPdfObject>& slot : slots) {
+        if (slot) {
+            lowest = std::min(lowest, KeyOf(slot));
+            highest = std::max(highest, KeyOf(slot));
+        }
+    }
+    if (lowest <= highest && static_cast<std::uint64_t>(highest - lowest) < slots.size()) {
+        // Ids made one after the other fit in the slots as they stand: each
+        // handle moves to the slot of its id's rank, reading each id about
+        // twice instead of at every comparison of a sort.
+        const auto rank = [lowest](const Tsl::CPtr<CPdfObject>& slot) {
+            return static_cast<std::size_t>(KeyOf(slot) - lowest);
+        };
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            while (slots[i] && rank(slots[i]) != i) {
+                const std::size_t target = rank(slots[i]);
+                std::swap(slots[i], slots[target]);
+            }
+        }
+    } else {
+        const auto held = std::partition(slots.begin(), slots.end(),
+                                         [](const Tsl::CPtr<CPdfObject>& slot) { return !slot.IsNull(); });
+        std::sort(slots.begin(), held,
+                  [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) { return KeyOf(a) < KeyOf(b); });
+    }
+    for (Tsl::CPtr<CPdfObject>& slot : slots)
+        slot = nullptr;
 }
 
 void CPdfObjectTable::Grow()

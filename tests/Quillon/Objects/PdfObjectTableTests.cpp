@@ -116,4 +116,35 @@ TEST_F(PdfObjectTables, TheTableHoldsItsHandlesUntilTheyGo)
     EXPECT_EQ(table.Lookup(heldId), nullptr);
 }
 
+TEST_F(PdfObjectTables, EmptyingTheTableLetsGoOfEveryHandle)
+{
+    // Ids close together (the handles of a file) and ids far apart in a
+    // table of few slots.
+    for (const std::size_t step : {std::size_t{7}, std::size_t{199}}) {
+        SCOPED_TRACE(step);
+        std::vector<Tsl::CPtr<CPdfObject>> handles;
+        for (std::int32_t i = 0; i < 2000; ++i)
+            handles.push_back(NewHandle(i + 1));
+        const long alone = handles[0]->GetRefCount();
+        CPdfObjectTable table;
+        if (step == 7) {
+            for (const Tsl::CPtr<CPdfObject>& handle : handles)
+                table.Add(handle.Get());
+            for (std::size_t i = 0; i < handles.size(); ++i) {
+                if (i % step != 0)
+                    table.Remove(handles[i]->GetUniqueId());
+            }
+        } else {
+            table.Add(handles.front().Get());
+            table.Add(handles.back().Get());
+        }
+        table.RemoveAll();
+        EXPECT_EQ(table.GetCount(), 0u);
+        for (const Tsl::CPtr<CPdfObject>& handle : handles) {
+            EXPECT_EQ(handle->GetRefCount(), alone);
+            EXPECT_EQ(table.Lookup(handle->GetUniqueId()), nullptr);
+        }
+    }
+}
+
 } // namespace
