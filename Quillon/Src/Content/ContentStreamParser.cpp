@@ -1,14 +1,14 @@
 #include "Content/ContentStreamParser.h"
 
 #include "Base/QuillonMessages.h"
-#include "Content/ContentValues.h"
-
 #include "Content/ContentImpl.h"
 #include "Content/ContentItemsImpl.h"
+#include "Content/ContentValues.h"
 #include "Content/InlineImage.h"
+#include "Content/InlineImageData.h"
 #include "Objects/DocumentImpl.h"
-#include "Syntax/PdfSyntaxParser.h"
 #include "StringToEnumFastConverter.h"
+#include "Syntax/PdfSyntaxParser.h"
 #include "Values/PdfValueImpl.h"
 
 namespace Quillon {
@@ -21,26 +21,6 @@ const char* ContentOperatorText(TPdfKeyword keyword)
 }
 
 namespace {
-
-// The end marker of the data of an inline image whose first filter is an
-// ASCII encoding; null for any other.
-const char* AsciiDataEnd(const CPdfDictionary& dictionary)
-{
-    CPdfValue* filters = dictionary.Lookup("F");
-    if (!filters)
-        filters = dictionary.Lookup("Filter");
-    if (CPdfArray* array = ContentValues::Array(filters))
-        filters = array->GetSize() > 0 ? array->GetAt(0) : nullptr;
-    const CPdfName* name = ContentValues::Name(filters);
-    if (!name)
-        return nullptr;
-    const Tsl::CString filter = name->GetName();
-    if (filter == "A85" || filter == "ASCII85Decode")
-        return "~>";
-    if (filter == "AHx" || filter == "ASCIIHexDecode")
-        return ">";
-    return nullptr;
-}
 
 // An ID where no inline image is open begins no data: what follows it is
 // read as operators, as a reader takes it.
@@ -478,13 +458,26 @@ void CTextContentParser::KeepInlineImage()
         TPdfKeyword keyword;
         const char* word = OperatorWord(*lexeme, keyword);
         if (word && keyword == KW_EI) {
+            const std::size_t before = text.size();
             m_operands.AppendText(text, 0, m_operands.GetPushedCount());
             // The line end before EI is the operator's, as a reader takes it.
-            text += "\nEI";
+            text += InlineImageData::EndSeparator(reinterpret_cast<const std::uint8_t*>(text.data()) + before,
+                                                  text.size() - before);
+            text += "EI";
             break;
         }
         if (word && keyword == KW_ID) {
             m_operands.AppendText(text, 0, m_operands.GetPushedCount());
+            // The data that follow end where the dictionary says, as for an
+            // image outside a text object.
+            try {
+                Tsl::CPtr<CPdfValue> dictionary;
+                m_operands.ReadDictionaryOfAll(dictionary);
+                if (const CPdfDictionary* read = ContentValues::Dictionary(dictionary))
+                    InlineImageData::AnnounceData(*m_supplier, *read);
+            } catch (Tsl::CCheckException* error) {
+                Tsl::CExceptionHolder holder(error);
+            }
             m_operands.ClearOperands();
             text += " ID\n";
             continue;
@@ -763,12 +756,7 @@ bool CContentStreamParser::InlineImageData()
         return true;
     }
     m_inlineImageState = InlineImageAfterData;
-    // Data in an ASCII encoding run up to the encoding's end, an "EI" inside
-    // them included.
-    if (const char* marker = AsciiDataEnd(*ContentValues::Dictionary(m_inlineImageDictionary))) {
-        if (auto* lexer = dynamic_cast<CPdfSyntaxParser*>(m_supplier->GetSupplier()))
-            lexer->SetInlineDataEnd(marker);
-    }
+    InlineImageData::AnnounceData(*m_supplier, *ContentValues::Dictionary(m_inlineImageDictionary));
     return true;
 }
 
@@ -828,7 +816,9 @@ void ParseContentStream(CDocument& document, Image::CReadImageStream& data, ICon
     // Malformed tokens were passed over: one report for the stream.
     if (lexer->GetSkippedTokenCount() > 0)
         document.Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
-    if (damage.GetDroppedImages() > 0)
+    // ASCII-encoded data without their end marker: their image ends at the
+    // first EI that stands alone.
+    if (damage.GetDroppedImages() > 0 || lexer->GetUnterminatedInlineDataCount() > 0)
         document.Warning(MSG_QUILLON_DAMAGED_INLINE_IMAGE, ERR_QUILLON_INVALID_FILE);
 }
 

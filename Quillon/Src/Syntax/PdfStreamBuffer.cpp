@@ -1,6 +1,7 @@
 // The lexer's window on its read stream.
 #include "Syntax/PdfStreamBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Quillon {
@@ -41,6 +42,30 @@ int CPdfStreamBuffer::Fill()
         return 0;
     m_limit += got;
     return got;
+}
+
+bool CPdfStreamBuffer::Widen(std::int64_t offset)
+{
+    if (offset < 0 || offset >= MaxReach)
+        return false;
+    while (offset >= m_limit - m_pos) {
+        if (m_exhausted)
+            return false;
+        const std::size_t kept = static_cast<std::size_t>(m_limit - m_pos);
+        if (kept >= static_cast<std::size_t>(m_ringSize)) {
+            // The window is full: a larger ring takes the unread bytes over.
+            const int size = static_cast<int>(std::min<std::int64_t>(MaxReach, std::int64_t{m_ringSize} * 2));
+            std::unique_ptr<std::uint8_t[]> ring(new std::uint8_t[static_cast<std::size_t>(size)]);
+            std::memcpy(ring.get(), m_pos, kept);
+            m_ring = std::move(ring);
+            m_pos = m_ring.get();
+            m_limit = m_pos + kept;
+            m_ringSize = size;
+        }
+        if (Fill() <= 0)
+            return offset < m_limit - m_pos;
+    }
+    return true;
 }
 
 bool CPdfStreamBuffer::AdvanceSlow()

@@ -67,6 +67,11 @@ public:
         Fill();
         return offset < m_limit - m_pos;
     }
+    // As IsAvailable, but the window widens past its ring size when the byte
+    // lies beyond it, up to MaxReach bytes ahead: the look-ahead over inline
+    // image data, which the lexer holds whole anyway.
+    bool Reach(std::int64_t offset) { return offset < m_limit - m_pos || Widen(offset); }
+    static constexpr std::int64_t MaxReach = std::int64_t{1} << 26;
     // The byte at `offset`; one that cannot be brought in is an internal error.
     std::uint8_t Peek(int offset)
     {
@@ -94,6 +99,7 @@ public:
 
 private:
     bool AdvanceSlow();
+    bool Widen(std::int64_t offset);
     // Moves the unread bytes to the front and reads into the free part;
     // returns the number of bytes read.
     int Fill();

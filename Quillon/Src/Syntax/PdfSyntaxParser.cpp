@@ -730,9 +730,9 @@ CPdfLexeme* CPdfSyntaxParser::ReadHexString()
 }
 
 // "EI" ends inline data only where it stands alone: followed by the end of
-// the data, or by a line-end or space byte and then by bytes that may follow
-// an operator in a content stream. Image data that happens to hold "EI"
-// rarely passes that test.
+// the data, or by white space and then by bytes that may follow an operator
+// in a content stream. Image data that happens to hold "EI" rarely passes
+// that test.
 bool CPdfSyntaxParser::IsInlineDataEnd()
 {
     if (m_buffer.Current() != 'E' || ByteAt(1) != 'I')
@@ -740,7 +740,7 @@ bool CPdfSyntaxParser::IsInlineDataEnd()
     const int separator = ByteAt(2);
     if (separator < 0)
         return true;
-    if (separator != Space && separator != LF && separator != CR)
+    if (!IsWhite(static_cast<std::uint8_t>(separator)))
         return false;
     for (int offset = 3; offset < 6; ++offset) {
         const int c = ByteAt(offset);
@@ -748,32 +748,63 @@ bool CPdfSyntaxParser::IsInlineDataEnd()
             break;
         // What follows is content text: printable ASCII (a name's "#" among
         // it), not more binary data.
-        if (c != Space && c != LF && c != CR && (c < 0x21 || c > 0x7E))
+        if (!IsWhite(static_cast<std::uint8_t>(c)) && (c < 0x21 || c > 0x7E))
             return false;
     }
     return true;
 }
 
+bool CPdfSyntaxParser::IsInlineDataEndAt(std::int64_t offset)
+{
+    while (m_buffer.Reach(offset) && IsWhite(m_buffer.Begin()[offset]))
+        ++offset;
+    if (!m_buffer.Reach(offset + 1) || m_buffer.Begin()[offset] != 'E' || m_buffer.Begin()[offset + 1] != 'I')
+        return false;
+    if (!m_buffer.Reach(offset + 2))
+        return true;
+    const std::uint8_t after = m_buffer.Begin()[offset + 2];
+    return IsWhite(after) || IsDelimiter(after);
+}
+
+std::int64_t CPdfSyntaxParser::FindInlineDataMarker(const char* marker)
+{
+    const std::size_t length = std::char_traits<char>::length(marker);
+    for (std::int64_t offset = 0; m_buffer.Reach(offset + static_cast<std::int64_t>(length) - 1); ++offset) {
+        if (std::memcmp(m_buffer.Begin() + offset, marker, length) == 0)
+            return offset + static_cast<std::int64_t>(length);
+    }
+    return 0;
+}
+
 CPdfLexeme* CPdfSyntaxParser::ReadInlineData()
 {
+    const char* marker = m_inlineDataMarker;
+    const std::int64_t length = m_inlineDataLength;
+    m_inlineDataMarker = nullptr;
+    m_inlineDataLength = -1;
     if (m_buffer.IsEnd())
         return nullptr;
     m_scratch.clear();
     if (m_scratch.capacity() < InitialInlineDataCapacity)
         m_scratch.reserve(InitialInlineDataCapacity);
-    if (const char* marker = m_inlineDataMarker) {
-        m_inlineDataMarker = nullptr;
+    if (length > 0 && IsInlineDataEndAt(length)) {
+        // Unfiltered data of the length their dictionary gives; the white
+        // space before EI is the operator's.
+        const std::size_t size = static_cast<std::size_t>(length);
+        m_scratch.assign(reinterpret_cast<const char*>(m_buffer.Begin()), size);
+        m_buffer.Consume(size);
+        return NewLexeme<CPdfByteStreamLexeme>(CopyToArena(m_scratch), m_scratch.size());
+    }
+    if (marker) {
         // Encoded data hold an "EI" of their own only before their end.
-        const std::size_t length = std::char_traits<char>::length(marker);
-        std::size_t matched = 0;
-        while (matched < length) {
-            const std::uint8_t c = m_buffer.Current();
-            m_scratch.push_back(static_cast<char>(c));
-            matched = c == static_cast<std::uint8_t>(marker[matched]) ? matched + 1
-                      : c == static_cast<std::uint8_t>(marker[0])      ? 1
-                                                                         : 0;
+        if (const std::int64_t end = FindInlineDataMarker(marker)) {
+            const std::size_t size = static_cast<std::size_t>(end);
+            m_scratch.assign(reinterpret_cast<const char*>(m_buffer.Begin()), size);
+            m_buffer.Consume(size - 1);
             if (!m_buffer.Advance())
                 return nullptr; // the data did not end with "EI"
+        } else {
+            ++m_unterminatedInlineData;
         }
     }
     while (!IsInlineDataEnd()) {

@@ -55,7 +55,16 @@ public:
     // The inline image whose ID was read last is encoded by a filter whose
     // data end with the marker ("~>" for ASCII85, ">" for ASCIIHex): its
     // data run at least up to the marker, an "EI" before it included.
+    // When the marker is missing, the data end at an EI found as for
+    // unfiltered data, and the count of such data grows by one.
     void SetInlineDataEnd(const char* marker) noexcept { m_inlineDataMarker = marker; }
+    // The data after the ID read last are unfiltered and this many bytes
+    // long: they end there when white space and EI follow, and at an EI
+    // found by looking past it otherwise.
+    void SetInlineDataLength(std::int64_t length) noexcept { m_inlineDataLength = length; }
+    // The number of ASCII-encoded inline data read so far that lacked their
+    // end marker.
+    std::int64_t GetUnterminatedInlineDataCount() const noexcept { return m_unterminatedInlineData; }
     // The ID read last begins no data (it stands where no inline image is
     // open): the bytes after it are read as lexemes.
     void CancelInlineData() noexcept { m_inlineData = false; }
@@ -95,6 +104,11 @@ private:
     CPdfLexeme* ReadHexString();
     CPdfLexeme* ReadInlineData();
     bool IsInlineDataEnd();
+    // Whether white space, then an EI that ends there, stand at `offset`.
+    bool IsInlineDataEndAt(std::int64_t offset);
+    // The offset just past the first marker ahead; 0 when there is none
+    // within the look-ahead.
+    std::int64_t FindInlineDataMarker(const char* marker);
     // Looks ahead for "g R" after an object number and consumes it when found.
     bool ReadReferenceTail(std::int32_t& generation);
     void SkipStreamLineEnd();
@@ -107,6 +121,8 @@ private:
     const CStringToEnumFastConverter<TPdfKeyword>* m_keywords;
     bool m_inlineData = false;
     const char* m_inlineDataMarker = nullptr;
+    std::int64_t m_inlineDataLength = -1;
+    std::int64_t m_unterminatedInlineData = 0;
     std::int64_t m_skippedTokens = 0;
     // Bytes of the string, name or inline data being read.
     std::string m_scratch;

@@ -250,7 +250,11 @@ TEST(LexerInlineImage, DataBetweenIDAndEI)
 
 TEST(LexerInlineImage, EIInsideTheDataStaysData)
 {
-    EXPECT_EQ(LexAll("ID\nxEI\tmore\nEI Q"), "cmd:51 data:xEI\\x09more cmd:52 cmd:81");
+    EXPECT_EQ(LexAll("ID\nxEI\x01more\nEI Q"), "cmd:51 data:xEI\\x01more cmd:52 cmd:81");
+    // Any of PDF's six white-space bytes after EI, a tab or a NUL among
+    // them, ends the data when content text follows.
+    EXPECT_EQ(LexAll("ID\nxEI\tmore\nEI Q"), "cmd:51 data:x cmd:52 undef:more cmd:52 cmd:81");
+    EXPECT_EQ(LexAll(std::string("ID\nxy\nEI\0Q", 10)), "cmd:51 data:xy cmd:52 cmd:81");
     EXPECT_EQ(LexAll("ID\nxEI \x80\x81\x82\nEI Q"), "cmd:51 data:xEI\\x20\\x80\\x81\\x82 cmd:52 cmd:81");
     EXPECT_EQ(LexAll("ID\nEEI\n"), "cmd:51 data:E cmd:52");
     EXPECT_EQ(LexAll("ID\nabc"), "cmd:51");
