@@ -177,30 +177,10 @@ void CTextContentImpl::Release(ITextContentItem* item)
         string->SetParent(nullptr);
 }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 void CTextContentImpl::InsertCharSpacing(double spacing, std::int32_t index)
 {
     m_items.InsertAt(index, new CCharSpacing(spacing));
 }
-
-
-
-
 
 void CTextContentImpl::InsertFont(const Tsl::CString& name, double size, std::int32_t index)
 {
@@ -232,8 +212,6 @@ void CTextContentImpl::SetTextStringFont(ITextContentItem* item, const Tsl::CStr
     if (governing >= 0)
         m_items.DeleteAt(governing);
 }
-
-
 
 ITextContentString* CTextContentImpl::AddTextString()
 {
@@ -268,9 +246,6 @@ void CTextContentImpl::AddChangeTextMatrixByLeading()
     Append<CChangeTextMatrixByLeading>();
 }
 
-
-
-
 std::int32_t CTextContentImpl::OpenMarkedCommand(std::int32_t structureType, std::int32_t mcid)
 {
     Append<COpenMarkedCommand>(structureType, mcid);
@@ -288,11 +263,6 @@ void CTextContentImpl::CloseMarkedCommand(std::int32_t id)
     m_markedCommands.Close(id);
     Append<CCloseMarkedCommand>();
 }
-
-
-
-
-
 
 void CTextContentImpl::InsertTextContent(ITextContent* other, std::int32_t index)
 {
@@ -330,15 +300,6 @@ void CTextContentImpl::Serialize(Tsl::CArchive& archive)
 
 // The content.
 
-
-
-
-
-
-
-
-
-
 std::int32_t CContentImpl::PushGraphicsState()
 {
     Append<CPushGraphicsState>();
@@ -351,23 +312,6 @@ void CContentImpl::PopGraphicsState(std::int32_t id)
     m_graphicsStates.Close(id);
     m_items.Add(new CPopGraphicsState());
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 std::int32_t CContentImpl::OpenMarkedCommand(std::int32_t structureType, std::int32_t mcid)
 {
@@ -405,14 +349,10 @@ void CContentImpl::AddDrawExternalObject(const Tsl::CString& name)
     Append<CDrawExternalObject>(name);
 }
 
-
-
-
 void CContentImpl::AddShading(const Tsl::CString& name)
 {
     Append<CShadingObject>(name);
 }
-
 
 void CContentImpl::DeleteAt(std::int32_t index)
 {

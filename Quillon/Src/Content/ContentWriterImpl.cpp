@@ -2,11 +2,14 @@
 
 #include "Content/ContentItemsImpl.h"
 #include "Content/ContentValues.h"
+#include "Content/InlineImageData.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/PdfDocument.h"
 #include "Quillon/TypifiedItem.h"
+#include "Typified.EnumerationConversions.h"
+#include "Typified.Enumerations.h"
 #include "Typified.PageObject.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Values/PdfUtils.h"
@@ -272,38 +275,66 @@ void CContentWriterImpl::WriteItem(IContentItem& item)
     }
 }
 
-bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
+namespace {
+
+// The item as the interface its type code names; another class is an
+// internal error.
+template <class I> const I& As(const IContentItem& item)
 {
-    if (auto* raw = dynamic_cast<const IRawContentItem*>(&item)) {
-        Put(raw->GetText());
+    const auto* typed = dynamic_cast<const I*>(&item);
+    TSL_CHECK_INTERNAL(typed != nullptr);
+    return *typed;
+}
+
+} // namespace
+
+bool CContentWriterImpl::WriteCommonItem(const IContentItem& item)
+{
+    // One number and an operator.
+    const auto number = [&](double value, std::int32_t kind, const char* op) {
+        PutNumber(value, kind);
+        PutOperator(op);
+    };
+    // One integer and an operator.
+    const auto integer = [&](std::int64_t value, const char* op) {
+        PutInteger(value);
+        PutOperator(op);
+    };
+    switch (item.GetType()) {
+    case ContentRaw:
+        Put(As<IRawContentItem>(item).GetText());
         return true;
-    }
-    if (auto* color = dynamic_cast<const IColor*>(&item)) {
-        WriteColor(*color);
+    case ContentGrayColor:
+    case ContentRgbColor:
+    case ContentCmykColor:
+    case ContentColorSC:
+    case ContentColorSCN:
+        WriteColor(As<IColor>(item));
         return true;
-    }
-    if (auto* marked = dynamic_cast<const IMarkedContentElement*>(&item)) {
-        WriteMarkedContent(*marked, marked->GetType() == ContentMarkedContentPoint);
+    case ContentMarkedContentPoint:
+    case ContentOpenMarkedContentSequence:
+        WriteMarkedContent(As<IMarkedContentElement>(item), item.GetType() == ContentMarkedContentPoint);
         return true;
-    }
-    if (dynamic_cast<const ICloseMarkedContentSequence*>(&item) || dynamic_cast<const ICloseMarkedCommand*>(&item)) {
+    case ContentCloseMarkedContentSequence:
+    case ContentCloseMarkedCommand:
         Put("EMC");
         return true;
-    }
-    if (auto* command = dynamic_cast<const IOpenMarkedCommand*>(&item)) {
-        const Tsl::CArray<Tsl::CString>& types = GetStandardStructureTypes();
-        const std::int32_t index = command->GetStructureType();
+    case ContentOpenMarkedCommand: {
+        const IOpenMarkedCommand& command = As<IOpenMarkedCommand>(item);
+        // The tag is the name of the structure type in the S key's
+        // enumeration.
         Put("/");
-        if (index >= 0 && static_cast<std::size_t>(index) < types.GetSize())
-            Put(types[static_cast<std::size_t>(index)]);
+        Put(EnumToName<TStructureTreeElementDictS>(
+            StructureTreeElementDictSTable, static_cast<TStructureTreeElementDictS>(command.GetStructureType())));
         Put("<</MCID ");
-        PutInteger(command->GetMcid());
+        PutInteger(command.GetMcid());
         Put(">>BDC");
         return true;
     }
-    if (auto* artefact = dynamic_cast<const IOpenMarkedArtefact*>(&item)) {
-        const std::int32_t kind = artefact->GetArtefactType();
-        const std::int32_t subtype = artefact->GetArtefactSubtype();
+    case ContentOpenMarkedArtefact: {
+        const IOpenMarkedArtefact& artefact = As<IOpenMarkedArtefact>(item);
+        const std::int32_t kind = artefact.GetArtefactType();
+        const std::int32_t subtype = artefact.GetArtefactSubtype();
         if (kind == 0) {
             Put("/Artifact<</Type/Pagination/Subtype/");
             Put(subtype >= 0 && subtype < 3 ? PaginationSubtypes[subtype] : "");
@@ -318,29 +349,31 @@ bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
         }
         return true;
     }
-    if (auto* cs = dynamic_cast<const IColorSpaceItem*>(&item)) {
-        PutName(cs->GetColorSpaceName(), item);
-        PutOperator(cs->IsStroke() ? "CS" : "cs");
+    case ContentColorSpace: {
+        const IColorSpaceItem& cs = As<IColorSpaceItem>(item);
+        PutName(cs.GetColorSpaceName(), item);
+        PutOperator(cs.IsStroke() ? "CS" : "cs");
         return true;
     }
-    if (auto* cm = dynamic_cast<const IConcatenateMatrixes*>(&item)) {
+    case ContentConcatenateMatrix: {
         CPdfMatrix matrix;
         matrix.Elements[0] = matrix.Elements[3] = 1.0;
-        cm->GetMatrix(matrix);
+        As<IConcatenateMatrixes>(item).GetMatrix(matrix);
         PutMatrix(matrix);
         PutOperator("cm");
         return true;
     }
-    if (auto* font = dynamic_cast<const IFont*>(&item)) {
-        PutName(font->GetFontName(), item);
+    case ContentFont: {
+        const IFont& font = As<IFont>(item);
+        PutName(font.GetFontName(), item);
         Put(" ");
-        PutNumber(font->GetFontSize(), TKind::KindFontSize);
-        PutOperator("Tf");
+        number(font.GetFontSize(), TKind::KindFontSize, "Tf");
         return true;
     }
-    if (auto* dash = dynamic_cast<const ILineDashPattern*>(&item)) {
+    case ContentLineDashPattern: {
+        const ILineDashPattern& dash = As<ILineDashPattern>(item);
         Tsl::CArray<double> dashes;
-        dash->GetDashArray(dashes);
+        dash.GetDashArray(dashes);
         Put("[");
         for (std::size_t i = 0; i < dashes.GetSize(); ++i) {
             if (i)
@@ -348,73 +381,59 @@ bool CContentWriterImpl::WriteCommonItem(const Tsl::IObject& item)
             PutNumber(dashes[i], TKind::KindDash);
         }
         Put("]");
-        PutNumber(dash->GetDashPhase(), TKind::KindDash);
-        PutOperator("d");
+        number(dash.GetDashPhase(), TKind::KindDash, "d");
         return true;
     }
-    if (auto* intent = dynamic_cast<const IRenderingIntent*>(&item)) {
-        PutName(intent->GetRenderingIntent(), item);
+    case ContentRenderingIntent:
+        PutName(As<IRenderingIntent>(item).GetRenderingIntent(), item);
         PutOperator("ri");
         return true;
-    }
-    if (auto* gs = dynamic_cast<const IExtGStateCommand*>(&item)) {
-        PutName(gs->GetExtGStateName(), item);
+    case ContentExtGState:
+        PutName(As<IExtGStateCommand>(item).GetExtGStateName(), item);
         PutOperator("gs");
         return true;
-    }
-    // One number and an operator.
-    struct TNumberItem {
-        double value;
-        std::int32_t kind;
-        const char* op;
-    };
-    TNumberItem number{0.0, -1, nullptr};
-    if (auto* tc = dynamic_cast<const ICharSpacing*>(&item))
-        number = {tc->GetCharSpacing(), TKind::KindCharacterSpacing, "Tc"};
-    else if (auto* tw = dynamic_cast<const IWordSpacing*>(&item))
-        number = {tw->GetWordSpacing(), TKind::KindWordSpacing, "Tw"};
-    else if (auto* tz = dynamic_cast<const IHorzScaling*>(&item))
-        number = {tz->GetHorzScaling(), TKind::KindHorizontalScaling, "Tz"};
-    else if (auto* tl = dynamic_cast<const ILeading*>(&item))
-        number = {tl->GetLeading(), TKind::KindLeading, "TL"};
-    else if (auto* ts = dynamic_cast<const ITextRise*>(&item))
-        number = {ts->GetTextRise(), TKind::KindTextRise, "Ts"};
-    else if (auto* w = dynamic_cast<const ILineWidth*>(&item))
-        number = {w->GetLineWidth(), TKind::KindLineWidth, "w"};
-    else if (auto* m = dynamic_cast<const IMiterLimit*>(&item))
-        number = {m->GetMiterLimit(), TKind::KindMiterLimit, "M"};
-    else if (auto* flatness = dynamic_cast<const IFlatness*>(&item))
-        number = {flatness->GetFlatness(), TKind::KindFlatness, "i"};
-    if (number.op) {
-        PutNumber(number.value, number.kind);
-        PutOperator(number.op);
+    case ContentCharSpacing:
+        number(As<ICharSpacing>(item).GetCharSpacing(), TKind::KindCharacterSpacing, "Tc");
         return true;
-    }
-    // One integer and an operator.
-    if (auto* tr = dynamic_cast<const IRenderMode*>(&item)) {
-        PutInteger(tr->GetRenderMode());
-        PutOperator("Tr");
+    case ContentWordSpacing:
+        number(As<IWordSpacing>(item).GetWordSpacing(), TKind::KindWordSpacing, "Tw");
         return true;
-    }
-    if (auto* cap = dynamic_cast<const ILineCap*>(&item)) {
-        PutInteger(cap->GetLineCap());
-        PutOperator("J");
+    case ContentHorzScaling:
+        number(As<IHorzScaling>(item).GetHorzScaling(), TKind::KindHorizontalScaling, "Tz");
         return true;
-    }
-    if (auto* join = dynamic_cast<const ILineJoin*>(&item)) {
-        PutInteger(join->GetLineJoin());
-        PutOperator("j");
+    case ContentLeading:
+        number(As<ILeading>(item).GetLeading(), TKind::KindLeading, "TL");
         return true;
-    }
-    if (dynamic_cast<const IOpenCompatibilitySection*>(&item)) {
+    case ContentTextRise:
+        number(As<ITextRise>(item).GetTextRise(), TKind::KindTextRise, "Ts");
+        return true;
+    case ContentLineWidth:
+        number(As<ILineWidth>(item).GetLineWidth(), TKind::KindLineWidth, "w");
+        return true;
+    case ContentMiterLimit:
+        number(As<IMiterLimit>(item).GetMiterLimit(), TKind::KindMiterLimit, "M");
+        return true;
+    case ContentFlatness:
+        number(As<IFlatness>(item).GetFlatness(), TKind::KindFlatness, "i");
+        return true;
+    case ContentRenderMode:
+        integer(As<IRenderMode>(item).GetRenderMode(), "Tr");
+        return true;
+    case ContentLineCap:
+        integer(As<ILineCap>(item).GetLineCap(), "J");
+        return true;
+    case ContentLineJoin:
+        integer(As<ILineJoin>(item).GetLineJoin(), "j");
+        return true;
+    case ContentOpenCompatibilitySection:
         Put("BX");
         return true;
-    }
-    if (dynamic_cast<const ICloseCompatibilitySection*>(&item)) {
+    case ContentCloseCompatibilitySection:
         Put("EX");
         return true;
+    default:
+        return false;
     }
-    return false;
 }
 
 void CContentWriterImpl::WriteColor(const IColor& color)
@@ -558,7 +577,7 @@ void CContentWriterImpl::WriteInlineImage(IInlineImageContentItem& item)
     Separator(true);
     m_output.Append(data.GetData(), data.GetSize());
     // A reader takes the line end before EI for the operator's.
-    Put("\n");
+    Put(InlineImageData::EndSeparator(data.GetData(), data.GetSize()));
     Put("EI");
 }
 
@@ -613,7 +632,9 @@ void CContentWriterImpl::WriteTextItem(ITextContentItem& item)
         Put("T*");
         return;
     default:
-        if (!WriteCommonItem(item))
+        // The other text items are content items too, with their type code.
+        const auto* common = dynamic_cast<const IContentItem*>(&item);
+        if (!common || !WriteCommonItem(*common))
             TSL_INTERNAL_ERROR();
         return;
     }

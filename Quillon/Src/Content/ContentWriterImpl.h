@@ -49,7 +49,9 @@ private:
     void WritePath(const IPathConstruction& path);
     void WritePathItem(const IPathConstructionItem& item);
     // The items both places share; false for an item of neither.
-    bool WriteCommonItem(const Tsl::IObject& item);
+    // The items of the same operator in content and in text objects, by
+    // their content type code; false for any other code.
+    bool WriteCommonItem(const IContentItem& item);
     void WriteColor(const IColor& color);
     void WriteMarkedContent(const IMarkedContentElement& element, bool point);
     void WriteInlineImage(IInlineImageContentItem& item);

@@ -20,15 +20,6 @@ namespace {
 
 const Tsl::CString EndOfFileMarker("%%EOF");
 
-// The standard structure types in the order of their codes, which are the
-// values of the S key's enumeration of structure elements.
-const char* const StandardStructureTypeNames[] = {
-    "Document", "Part",      "Art",     "Sect",   "Div",     "BlockQuote", "Caption", "TOC",       "TOCI",
-    "Index",    "NonStruct", "Private", "H",      "H1",      "H2",         "H3",      "H4",        "H5",
-    "H6",       "P",         "List",    "LI",     "Lbl",     "LBody",      "Table",   "TR",        "TH",
-    "TD",       "THead",     "TBody",   "TFoot",  "Span",    "Quote",      "Note",    "Reference", "BibEntry",
-    "Code",     "Link",      "Annot",   "Figure", "Formula", "Form",
-};
 // The source file is searched for revision markers in windows of this size.
 constexpr std::int64_t EndOfFileWindow = 1048576;
 // A marker cut by a window border is found with the next window, which
@@ -168,18 +159,6 @@ void CDocument::ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions)
         carried = std::min(EndOfFileOverlap, bufferLength - from);
         std::copy(buffer.begin() + (bufferLength - carried), buffer.begin() + bufferLength, buffer.begin());
     }
-}
-
-const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes()
-{
-    static const Tsl::CArray<Tsl::CString> types = [] {
-        Tsl::CArray<Tsl::CString> list;
-        list.Reserve(std::size(StandardStructureTypeNames));
-        for (const char* name : StandardStructureTypeNames)
-            list.Add(Tsl::CString(name));
-        return list;
-    }();
-    return types;
 }
 
 } // namespace Quillon

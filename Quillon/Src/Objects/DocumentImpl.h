@@ -191,8 +191,4 @@ private:
     std::uint64_t m_archiveId = 0;
 };
 
-// The 42 standard structure types; a structure type code indexes the list
-// (0 "Document" ... 20 "List" ... 41 "Form").
-QUILLON_API const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes();
-
 } // namespace Quillon

@@ -1,15 +1,16 @@
 #include "Structure/ParentTree.h"
 
 #include "Base/QuillonMessages.h"
+#include "Structure/StructureElement.h"
+#include "Tsl/Object.h"
 #include "Typified.NumberTreeNodeImpl.h"
 #include "Typified.StructureElementCollectionImpl.h"
 #include "Typified.UnorderedIntStructureTreeElementDictArray.h"
 #include "Typified/TypifiedItem.h"
-#include "Tsl/Object.h"
 
 #include <cstdio>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -97,17 +98,6 @@ TFound Locate(INumberTreeNode* tree, std::int64_t key)
             pending.push_back(*it);
     }
     return found;
-}
-
-std::string Hex(const Tsl::CArray<unsigned char>& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.GetSize(); ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
 }
 
 void CheckKey(std::int32_t key)
@@ -388,9 +378,10 @@ Tsl::CUnicodeString CParentTree::Dump() const
             }
             Tsl::CString type;
             Tsl::CheckedCast<CTypifiedItem>(element.Get())->GetName(SKey, type);
-            Tsl::CArray<unsigned char> id;
-            element->GetID(id);
-            text += "mcid = " + std::to_string(mcid) + " : " + type.Std() + ", {" + Hex(id) + "}\r\n";
+            // The ID as the element gives it (GetId): lower-case hexadecimal.
+            Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
+            const std::string id = view->GetId().ToUtf8();
+            text += "mcid = " + std::to_string(mcid) + " : " + type.Std() + ", {" + id + "}\r\n";
         }
         text += "\r\n\r\n";
     }

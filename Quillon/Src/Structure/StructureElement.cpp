@@ -5,12 +5,13 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/Guid.h"
 #include "Objects/PdfObject.h"
-#include "Values/PdfEntities.h"
+#include "Structure/LogicalStructureWriter.h"
+#include "Tsl/Exception.h"
 #include "Typified.Enumerations.h"
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified/TypifiedItem.h"
-#include "Tsl/Exception.h"
+#include "Values/PdfEntities.h"
 
 #include <atomic>
 #include <cstdint>
@@ -161,13 +162,6 @@ IPdfDocument* PdfDocumentOf(ITypifiedItem* item)
     return pdf;
 }
 
-const char* const StructureTypeNames[] = {
-    "Document", "Part", "Art", "Sect", "Div", "BlockQuote", "Caption", "TOC", "TOCI", "Index", "NonStruct",
-    "Private", "H", "H1", "H2", "H3", "H4", "H5", "H6", "P", "List", "LI", "Lbl", "LBody",
-    "Table", "TR", "TH", "TD", "THead", "TBody", "TFoot", "Span", "Quote", "Note", "Reference", "BibEntry",
-    "Code", "Link", "Annot", "Figure", "Formula", "Form"};
-constexpr int StructureTypeCount = static_cast<int>(sizeof StructureTypeNames / sizeof StructureTypeNames[0]);
-
 // A new identifier of the process: the text of one GUID made on first use
 // and a counter, as bytes.
 Tsl::CArray<unsigned char> NewIdentifier()
@@ -212,9 +206,9 @@ CStructureElement::CStructureElement(IStructureTreeElementDict* dictionary) : m_
 
 Tsl::CUnicodeString CStructureElement::TypeName(int type)
 {
-    if (type < 0 || type >= StructureTypeCount)
-        return Tsl::CUnicodeString::FromAscii("Undefined");
-    return Tsl::CUnicodeString::FromAscii(StructureTypeNames[type]);
+    // The names of the S key's enumeration, one spelling for each type.
+    const Tsl::CString name = StructureTypeName(type);
+    return Tsl::CUnicodeString::FromAscii(name.IsEmpty() ? "Undefined" : name.Std().c_str());
 }
 
 bool CStructureElement::HaveSameId(IStructureTreeElementDict* a, IStructureTreeElementDict* b)
@@ -462,7 +456,7 @@ void CStructureElement::SetActualText(const Tsl::CUnicodeString& text)
 
 void CStructureElement::SetType(int type)
 {
-    if (type < 0 || type >= StructureTypeCount)
+    if (StructureTypeName(type).IsEmpty())
         TSL_INTERNAL_ERROR();
     m_dictionary->SetS(static_cast<TStructureTreeElementDictS>(type));
 }

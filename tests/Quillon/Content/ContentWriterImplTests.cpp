@@ -104,6 +104,14 @@ TEST_F(ContentWrite, MarkedCommandsAndArtefactsUseTheirTemplates)
                                     "/Artifact<</Type/Layout>>BDC EMC/Artifact<</Type/Page>>BDC EMC ");
 }
 
+TEST_F(ContentWrite, MarkedCommandsAreTaggedWithTheStandardTypeName)
+{
+    Tsl::CPtr<IContent> content = Tsl::CreateObject<IContent>(ContentClassName);
+    content->CloseMarkedCommand(content->OpenMarkedCommand(20, 3));
+    content->CloseMarkedCommand(content->OpenMarkedCommand(39, 4));
+    EXPECT_EQ(Write(content.Get()), "/L<</MCID 3>>BDC EMC/Figure<</MCID 4>>BDC EMC ");
+}
+
 TEST_F(ContentWrite, NumbersAPdfNumberCannotHoldAreClamped)
 {
     Tsl::CPtr<IContent> content = Tsl::CreateObject<IContent>(ContentClassName);
@@ -162,6 +170,36 @@ TEST_F(ContentWrite, InlineDataHoldingEIIsWrittenSoThatItReadsBack)
     EXPECT_EQ(again->GetAt(1)->GetType(), ContentLineWidth);
     // The content's own image is as it was.
     EXPECT_EQ(item->GetInlineImage(nullptr)->GetFilterCount(), 0);
+}
+
+TEST_F(ContentWrite, InlineDataEndingInACarriageReturnKeepIt)
+{
+    // Unfiltered data and data whose length the reader does not know, each
+    // written with either separator.
+    for (const char* stream : {"BI /W 2 /H 1 /BPC 8 /CS /G ID aa\nEI 1 w", "BI /W 2 /H 1 /F /Fl ID aa\nEI 1 w"}) {
+        for (std::int32_t mode : {0, 1}) {
+            Tsl::CPtr<IContent> content = Parse(stream);
+            ASSERT_EQ(content->GetSize(), 2) << stream;
+            Tsl::CArray<std::uint8_t> data;
+            data.Add(0x80);
+            data.Add(0x0D);
+            dynamic_cast<IInlineImageContentItem*>(content->GetAt(0))
+                ->GetInlineImage(m_document->GetTrailer())
+                ->SetData(data);
+            const std::string written = Write(content.Get(), mode);
+            Tsl::CPtr<IContent> again = Parse(written);
+            ASSERT_EQ(again->GetSize(), 2) << written;
+            IInlineImage* image =
+                dynamic_cast<IInlineImageContentItem*>(again->GetAt(0))->GetInlineImage(m_document->GetTrailer());
+            ASSERT_EQ(image->GetDataSize(), 2) << stream << " mode " << mode;
+            Tsl::CPtr<Image::CReadImageStream> bytes = image->GetDataStream();
+            std::uint8_t buffer[4];
+            const int got = bytes->Read(buffer, 4);
+            ASSERT_EQ(got, 2);
+            EXPECT_EQ(buffer[0], 0x80);
+            EXPECT_EQ(buffer[1], 0x0D);
+        }
+    }
 }
 
 // Parse, write and parse again give the same items.

@@ -161,28 +161,4 @@ TEST(Document, RevisionsEndAtEachEndOfFileMarker)
     EXPECT_EQ(Revisions("%%EOF", 1), (Spans{{0, 4}}));
 }
 
-TEST(Document, StandardStructureTypesInCodeOrder)
-{
-    const Tsl::CArray<Tsl::CString>& types = GetStandardStructureTypes();
-    ASSERT_EQ(types.GetSize(), 42u);
-    const std::pair<std::size_t, const char*> known[] = {{0, "Document"}, {7, "TOC"},     {8, "TOCI"},  {12, "H"},
-                                                         {18, "H6"},      {19, "P"},      {20, "List"}, {24, "Table"},
-                                                         {31, "Span"},    {39, "Figure"}, {41, "Form"}};
-    for (const auto& [code, name] : known)
-        EXPECT_EQ(types[code], name) << code;
-    EXPECT_EQ(&GetStandardStructureTypes(), &types);
-
-    // A structure type code of the list is the value of its name in the S
-    // key's enumeration, and every value of the enumeration has its name here.
-    for (std::size_t code = 0; code < types.GetSize(); ++code) {
-        const TStringToEnumTableEntry* row = StructureTreeElementDictSTable;
-        while (row->name && types[code] != row->name)
-            ++row;
-        ASSERT_NE(row->name, nullptr) << types[code].c_str();
-        EXPECT_EQ(static_cast<std::size_t>(row->value), code) << row->name;
-    }
-    for (const TStringToEnumTableEntry* row = StructureTreeElementDictSTable; row->name; ++row)
-        EXPECT_LT(static_cast<std::size_t>(row->value), types.GetSize()) << row->name;
-}
-
 } // namespace

@@ -158,6 +158,13 @@ TEST_F(ParentTree, EntriesAreInsertedStoredAndClearedByMcid)
     EXPECT_EQ(tree->FindEntries(key + 1), nullptr);
     EXPECT_EQ(tree->GetEntryCount(key), 2);
     EXPECT_EQ(tree->Dump().ToUtf8(), "StructParent 0 count = 2\r\nmcid = 0 : P, {}\r\nmcid = 1 : H1, {}\r\n\r\n\r\n");
+    // IDs are written as the element gives them, in lower-case hexadecimal.
+    Tsl::CArray<unsigned char> id;
+    id.Add(0xAB);
+    id.Add(0x0C);
+    b->SetID(id);
+    EXPECT_EQ(tree->Dump().ToUtf8(),
+              "StructParent 0 count = 2\r\nmcid = 0 : P, {ab0c}\r\nmcid = 1 : H1, {}\r\n\r\n\r\n");
 
     // The StructParent of an annotation names its element: that is kept.
     Tsl::CPtr<CPdfDictionary> annotated = Dict({{"ParentTree", Of(Dict({{"Nums", Array({Int(0), Ref(62, Of(Dict()))})}}))}});

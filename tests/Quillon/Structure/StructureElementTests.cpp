@@ -285,4 +285,13 @@ TEST(StructureElementRoot, TheRootAnswersAsANode)
     SaveTest::ExpectQpdfClean(bytes);
 }
 
+TEST(StructureElement, TypeNamesAreTheEnumerationsInCodeOrder)
+{
+    const std::pair<int, const char*> known[] = {
+        {0, "Document"}, {7, "TOC"},   {8, "TOCI"},    {12, "H"},    {18, "H6"},        {19, "P"},        {20, "L"},
+        {24, "Table"},   {31, "Span"}, {39, "Figure"}, {41, "Form"}, {42, "Undefined"}, {-1, "Undefined"}};
+    for (const auto& [code, name] : known)
+        EXPECT_EQ(CStructureElement::TypeName(code).ToUtf8(), name) << code;
+}
+
 } // namespace
