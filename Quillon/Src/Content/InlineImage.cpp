@@ -1,19 +1,19 @@
 #include "Content/InlineImage.h"
-#include "Content/ContentValues.h"
 
-#include "Base/QuillonMessages.h"
 #include "Content/ContentItemsImpl.h"
+#include "Content/ContentValues.h"
 #include "Objects/DocumentImpl.h"
 #include "Streams/CommonStreams.h"
 #include "Streams/ReadImageStreamCreator.h"
-#include "Typified.Enumerations.h"
-#include "Typified.LZWFlateDecodeParamDictImpl.h"
+#include "Tsl/Archive.h"
 #include "Typified.CCITTFaxDecodeParamDictImpl.h"
+#include "Typified.Enumerations.h"
+#include "Typified.ImageDictImpl.h"
 #include "Typified.JBIG2DecodeParamDictImpl.h"
+#include "Typified.LZWFlateDecodeParamDictImpl.h"
 #include "Typified.OptionalContentGroupDictImpl.h"
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueToStringConverter.h"
-#include "Tsl/Archive.h"
 
 #include <cstring>
 #include <string>
@@ -103,13 +103,6 @@ public:
 private:
     Tsl::CPtr<CInlineImageData> m_data;
 };
-
-[[noreturn]] void FeatureNotImplemented()
-{
-    // The typed image classes are not part of the library yet; nothing has
-    // been changed.
-    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
-}
 
 } // namespace
 
@@ -385,14 +378,31 @@ void CInlineImage::SetImageMask(bool mask)
         RemoveKey("IM");
 }
 
-Tsl::CPtr<IImageDict> CInlineImage::GetMask()
+Tsl::CPtr<IImageDict> CInlineImage::GetImageOf(const char* key)
 {
-    FeatureNotImplemented();
+    Tsl::CPtr<IImageDict> result;
+    GetObjectManager().TryGetTypified<CImageDictImpl>(GetValue(key).Get(), result);
+    return result;
 }
 
-Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateMask(bool)
+Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateImageOf(const char* key, bool indirect)
 {
-    FeatureNotImplemented();
+    Tsl::CPtr<IImageDict> result;
+    if (indirect && !HeldDictionaryAgrees(key, CImageDictImpl::FixedNames))
+        ReportValueOfWrongKind(key);
+    if (!GetObjectManager().TryGetTypified<CImageDictImpl>(GetOrCreateValue(key, indirect).Get(), result))
+        ReportValueOfWrongKind(key);
+    return result;
+}
+
+Tsl::CPtr<IImageDict> CInlineImage::GetMask()
+{
+    return GetImageOf("Mask");
+}
+
+Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateMask(bool indirect)
+{
+    return GetOrCreateImageOf("Mask", indirect);
 }
 
 Tsl::CPtr<Tsl::IObject> CInlineImage::UnsupportedMaskOperation(std::int32_t)
@@ -402,12 +412,12 @@ Tsl::CPtr<Tsl::IObject> CInlineImage::UnsupportedMaskOperation(std::int32_t)
 
 Tsl::CPtr<IImageDict> CInlineImage::GetSMask()
 {
-    FeatureNotImplemented();
+    return GetImageOf("SMask");
 }
 
-Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateSMask(bool)
+Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateSMask(bool indirect)
 {
-    FeatureNotImplemented();
+    return GetOrCreateImageOf("SMask", indirect);
 }
 
 Tsl::CPtr<Tsl::IObject> CInlineImage::UnsupportedSMaskOperation(std::int32_t)

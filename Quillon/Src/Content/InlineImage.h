@@ -87,6 +87,9 @@ private:
     const char* KeyHolding(const char* abbreviation, const char* full) const;
     bool GetIntegerOf(const char* abbreviation, const char* full, std::int32_t& value) const;
     bool GetBoolOf(const char* abbreviation, const char* full, bool& value) const;
+    // The image dictionary under a mask key; empty for any other value.
+    Tsl::CPtr<IImageDict> GetImageOf(const char* key);
+    Tsl::CPtr<IImageDict> GetOrCreateImageOf(const char* key, bool indirect);
     // Removes the full key and stores the value under the abbreviation.
     void SetAbbreviated(const char* abbreviation, const char* full, CPdfValue* value);
     // Appends to the array under the key: an absent key becomes a new array,

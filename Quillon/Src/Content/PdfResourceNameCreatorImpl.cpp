@@ -3,6 +3,7 @@
 #include "Base/QuillonMessages.h"
 #include "Content/ContentValues.h"
 #include "Fonts/PdfFont.h"
+#include "Quillon/HighlevelColors.h"
 #include "Typified.FontDict.h"
 #include "Typified.ImageDict.h"
 #include "Typified.PatternDict.h"
@@ -26,11 +27,21 @@ constexpr TKind Kinds[CPdfResourceNameCreator::KindCount] = {
     {"CS", "ColorSpace"}, {"CsIm", "ColorSpace"}, {"Sh", "Shading"}, {"Pt", "Pattern"},
 };
 
-[[noreturn]] void WaitsForTypedClass()
+// The name of a family whose space is no PDF value of its own.
+const char* FamilyName(std::int32_t family)
 {
-    // High-level colour spaces are named by the transformer itself (a name
-    // of the colour-space kind per space), not through this operation.
-    Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+    switch (family) {
+    case HighlevelContent::ColorFamily_DeviceGray:
+        return "DeviceGray";
+    case HighlevelContent::ColorFamily_DeviceRGB:
+        return "DeviceRGB";
+    case HighlevelContent::ColorFamily_DeviceCMYK:
+        return "DeviceCMYK";
+    case HighlevelContent::ColorFamily_Pattern:
+        return "Pattern";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -113,8 +124,26 @@ Tsl::CString CPdfResourceNameCreator::AddPattern(AutoTypified::IPatternDict* pat
 
 Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpace* colorSpace)
 {
-    TSL_CHECK_INTERNAL(colorSpace != nullptr);
-    WaitsForTypedClass();
+    TSL_CHECK_INTERNAL(colorSpace != nullptr && m_attached);
+    for (std::size_t i = 0; i < m_colourSpaces.GetSize(); ++i) {
+        if (m_colourSpaces[i].Get() == colorSpace)
+            return Tsl::CString("CS" + std::to_string(i));
+    }
+    AutoTypified::CTypifiedItem& resources = Resources();
+    // The PDF value the space was made from; the device spaces and the
+    // Pattern space are their family's name.
+    Tsl::CPtr<CPdfValue> value;
+    if (AutoTypified::IColourSpace* typed = colorSpace->GetColourSpaceValue())
+        value = resources.GetObjectManager().ColourSpaceToValue(typed);
+    else if (const char* family = FamilyName(colorSpace->GetFamily()))
+        value = resources.GetObjectManager().CreateName(family);
+    TSL_CHECK_INTERNAL(value != nullptr);
+    const Tsl::CString name("CS" + std::to_string(m_colourSpaces.GetSize()));
+    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[ResourceNameColorSpace].subdictionary, false);
+    TSL_CHECK_INTERNAL(map != nullptr);
+    resources.SetMapEntry(*map, name, value.Get());
+    m_colourSpaces.Add(Tsl::CPtr<HighlevelContent::IColorSpace>(colorSpace));
+    return name;
 }
 
 Tsl::CString CPdfResourceNameCreator::AddFont(PdfFonts::IPdfFont* font)

@@ -62,6 +62,8 @@ private:
     Tsl::CArray<CNamedValue> m_patterns;
     Tsl::CArray<CNamedValue> m_images;
     Tsl::CArray<CNamedValue> m_shadings;
+    // By identity; a space's value is stored when it is first named.
+    Tsl::CArray<Tsl::CPtr<HighlevelContent::IColorSpace>> m_colourSpaces;
     // By identity; a font's dictionary is stored when it is first named.
     Tsl::CArray<CNamedFont> m_fonts;
 };
