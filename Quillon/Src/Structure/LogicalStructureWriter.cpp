@@ -1,9 +1,12 @@
 #include "Structure/LogicalStructureWriter.h"
 
 #include "Base/QuillonMessages.h"
+#include "Documents/PageListTools.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.EnumerationConversions.h"
 #include "Typified.Enumerations.h"
@@ -13,10 +16,9 @@
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified/TypifiedItem.h"
-#include "Tsl/Exception.h"
-#include "Tsl/Registry.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -108,15 +110,62 @@ IStructureTreeRootDict& CLogicalStructureWriter::Root()
     Tsl::CPtr<ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
     if (!catalog)
         Quillon::GenerateInvalidFileError();
+    const std::int64_t keysInUse = KeysInUse();
     // A new tree: the old root is no longer named by the catalog (its object
     // stays until a save drops what nothing names).
     catalog->RemoveStructTreeRoot();
     Tsl::CPtr<IStructureTreeRootDict> root = catalog->GetOrCreateStructTreeRoot(true);
     if (!root)
         Quillon::GenerateInvalidFileError();
+    // The keys that pages, their annotations and their forms hold stay
+    // theirs: a content without one gets a key after all of them.
+    if (keysInUse > 0)
+        root->SetParentTreeNextKey(keysInUse);
     m_parentTree = new CParentTree(root.Get());
     m_root = std::move(root);
     return *m_root;
+}
+
+std::int64_t CLogicalStructureWriter::KeysInUse()
+{
+    static const Tsl::CString StructParentsKey("StructParents");
+    static const Tsl::CString StructParentKey("StructParent");
+    Quillon::CDocument* document = Tsl::CheckedCast<Quillon::CPdfDocument>(m_document)->GetDocument();
+    std::int64_t next = 0;
+    const auto hold = [&](Quillon::CPdfDictionary* dictionary, const Tsl::CString& key) {
+        const Quillon::CPdfInt* value = dictionary ? dictionary->LookupInteger(key) : nullptr;
+        if (value && value->GetValue() >= 0 && value->GetValue() < std::numeric_limits<std::int32_t>::max())
+            next = std::max(next, value->GetValue() + 1);
+    };
+    const auto dictionaryOf = [&](Quillon::CPdfValue* value) {
+        return value ? value->GetResolvedDictionary(document) : nullptr;
+    };
+    try {
+        for (std::int32_t i = 0, count = m_document->GetPageCount(); i < count; ++i) {
+            auto* item = dynamic_cast<CTypifiedItem*>(m_document->GetPage(i));
+            Quillon::CPdfDictionary* page = item ? item->GetDictionary() : nullptr;
+            if (!page)
+                continue;
+            hold(page, StructParentsKey);
+            Quillon::CPdfValue* annots = page->GetResolvedValue(Tsl::CString("Annots"), document);
+            Quillon::CPdfArray* annotations = annots ? annots->GetResolvedArray(document) : nullptr;
+            for (std::int32_t a = 0; annotations && a < annotations->GetSize(); ++a)
+                hold(dictionaryOf(annotations->GetAt(a)), StructParentKey);
+            const Tsl::CPtr<Quillon::CPdfValue> resources =
+                Quillon::FindInheritedValue(*page, Tsl::CString("Resources"), document);
+            Quillon::CPdfDictionary* resourceDictionary = dictionaryOf(resources.Get());
+            Quillon::CPdfDictionary* xobjects =
+                resourceDictionary
+                    ? dictionaryOf(resourceDictionary->GetResolvedValue(Tsl::CString("XObject"), document))
+                    : nullptr;
+            for (std::int32_t x = 0; xobjects && x < xobjects->GetCount(); ++x)
+                hold(dictionaryOf(xobjects->GetValueAt(x)), StructParentsKey);
+        }
+    } catch (Tsl::CCheckException* error) {
+        // A damaged page holds no key that can be read.
+        Tsl::CExceptionHolder holder(error);
+    }
+    return next;
 }
 
 CParentTree& CLogicalStructureWriter::Tree()

@@ -43,6 +43,9 @@ private:
     // The new structure tree root, made on first use in place of the
     // catalog's; the old tree is no longer named by the catalog.
     Quillon::AutoTypified::IStructureTreeRootDict& Root();
+    // One past the largest StructParents or StructParent key that a page,
+    // an annotation of it or a form of its resources holds; 0 for none.
+    std::int64_t KeysInUse();
     CParentTree& Tree();
 
     struct TRegistration {

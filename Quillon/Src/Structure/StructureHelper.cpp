@@ -344,11 +344,12 @@ void CStructureHelper::ResetItemMarkedContent(IContentItem* item)
     item->SetMarkedContentItems(fresh.Get());
 }
 
-Tsl::CPtr<CParentTree> CStructureHelper::CreateItemParentTree(IContentItem* item)
+Tsl::CPtr<CParentTree> CStructureHelper::CreateItemParentTree(IContentItem* item, IContent* content)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
-    IContent* content = item->GetParent();
+    if (!content)
+        content = item->GetParent();
     if (!content)
         return nullptr;
     Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(AsPdfDocument(content->GetDocument()));
@@ -357,18 +358,31 @@ Tsl::CPtr<CParentTree> CStructureHelper::CreateItemParentTree(IContentItem* item
     return Tsl::CPtr<CParentTree>(new CParentTree(root.Get()));
 }
 
-Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly)
+int CStructureHelper::GetItemKey(IContentItem* item, IContent* content)
+{
+    if (IMarkedContentItems* stack = item->GetMarkedContentItems()) {
+        if (stack->GetFormStructParents() >= 0)
+            return stack->GetFormStructParents();
+    }
+    if (!content)
+        content = item->GetParent();
+    return content ? content->GetStructParents() : -1;
+}
+
+Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly,
+                                                                 IContent* content)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
-    IContent* content = item->GetParent();
+    if (!content)
+        content = item->GetParent();
     if (!content)
         return nullptr;
     const int mcid = GetItemMcid(item);
-    const int key = content->GetStructParents();
+    const int key = GetItemKey(item, content);
     if (mcid < 0 || key < 0)
         return nullptr;
-    Tsl::CPtr<CParentTree> tree = CreateItemParentTree(item);
+    Tsl::CPtr<CParentTree> tree = CreateItemParentTree(item, content);
     if (!tree)
         return nullptr;
     Tsl::CPtr<IStructureTreeElementDict> entry = tree->GetEntry(key, mcid);
@@ -625,23 +639,6 @@ Tsl::CPtr<IStructureElement> CStructureHelper::GraftElement(IStructureElement* s
     return current;
 }
 
-void CStructureHelper::DetachElement(IStructureElement* element)
-{
-    if (!element)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IStructureElement> at(element);
-    while (!at->IsRoot()) {
-        Tsl::CPtr<IStructureElement> parent = at->GetParent();
-        const int index = at->GetIndexInParent();
-        if (!parent || index == -1)
-            return;
-        parent->RemoveChild(index);
-        if (parent->GetChildCount() != 0)
-            return;
-        at = parent;
-    }
-}
-
 // ---- edit bookkeeping
 
 Tsl::CPtr<IStructureElement> CStructureHelper::OwnElementFor(IStructureElement* element, int key)
@@ -740,7 +737,9 @@ void CStructureHelper::OnInsert(IContentItem* item, int index)
             // of this content, and the old content keeps no link to it.
             const int oldMcid = GetItemMcid(item);
             undo->RestoreUndoState();
-            Tsl::CPtr<IStructureElement> source = FindItemElement(item);
+            // The item is in no content yet: its link is looked up in the
+            // content it came from.
+            Tsl::CPtr<IStructureElement> source = LookupItemElement(item, true, from);
             if (!source)
                 return;
             if (from && AsPdfDocument(from->GetDocument()) == m_document) {
@@ -837,17 +836,17 @@ void CStructureHelper::OnDelete(int index)
         UndoSupportOf(item)->SaveUndoState();
         if (!IsOnlyHolderOfMcid(index))
             return;
+        const int key = GetItemKey(item);
+        if (key == -1)
+            TSL_INTERNAL_ERROR();
         if (element->GetChildCount() == 1) {
-            const int key = m_content->GetStructParents();
-            if (key == -1)
-                TSL_INTERNAL_ERROR();
             ClearParentTreeEntry(key, mcid);
             Detach(element.Get());
         } else {
             // The entry goes too: the parent tree never names an element for
             // an MCID that element no longer lists (an undo sets it again).
             RemoveChildAt(element.Get(), k);
-            ClearParentTreeEntry(m_content->GetStructParents(), mcid);
+            ClearParentTreeEntry(key, mcid);
         }
     });
 }
@@ -864,8 +863,7 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
         record.element = FindItemElement(item);
         if (!record.element)
             return;
-        IContent* content = item->GetParent();
-        record.key = content ? content->GetStructParents() : -1;
+        record.key = item->GetParent() ? GetItemKey(item) : -1;
         record.mcid = GetItemMcid(item);
         record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.mcid);
         if (record.childIndex == -1 || record.key == -1) {
@@ -921,10 +919,25 @@ void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)
         Tsl::CPtr<CParentTree> tree = CreateParentTree();
         Tsl::CPtr<IStructureTreeElementDict> holder =
             record.mcid < tree->GetEntryCount(record.key) ? tree->GetEntry(record.key, record.mcid) : nullptr;
+        if (found && !reached->IsEqual(record.element.Get()))
+            TSL_INTERNAL_ERROR();
+        // An entry for the MCID names another element than the one still in
+        // the tree; a branch that comes back is a copy, which no entry names.
+        int mcid = record.mcid;
+        const bool taken = holder && (!found || IdentityOf(holder.Get()) != IdentityOf(DictionaryOf(reached.Get())));
+        if (taken) {
+            // Another element took the MCID meanwhile: the item gets a new
+            // one, so that no two sequences of the stream share it, before
+            // anything is rebuilt. An item that went into another content
+            // is that content's.
+            if (!record.item || (record.item->GetParent() && record.item->GetParent() != m_content))
+                return;
+            mcid = NextMcid(record.key);
+            SetItemMcidJournaled(record.item, mcid);
+            holder = nullptr;
+        }
         Tsl::CPtr<IStructureElement> restored;
         if (found) {
-            if (!reached->IsEqual(record.element.Get()))
-                TSL_INTERNAL_ERROR();
             restored = reached;
         } else {
             // The branch is rebuilt from the top, each missing ancestor a
@@ -952,16 +965,11 @@ void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)
             }
             restored = current;
         }
-        const std::int64_t self = IdentityOf(DictionaryOf(restored.Get()));
-        int mcid = record.mcid;
-        if (holder && IdentityOf(holder.Get()) != self) {
-            // Another element took the MCID meanwhile: the item gets a new
-            // one, so that no two sequences of the stream share it.
-            if (!record.item || record.item->GetParent() != m_content)
-                return;
-            mcid = NextMcid(record.key);
-            SetItemMcidJournaled(record.item, mcid);
-            holder = nullptr;
+        // The MCID the other element took is its alone.
+        if (taken) {
+            const int old = FindMarkedContentIdChild(restored.Get(), record.mcid);
+            if (old != -1)
+                RemoveChildAt(restored.Get(), old);
         }
         if (FindMarkedContentIdChild(restored.Get(), mcid) == -1)
             InsertMcidChild(restored.Get(), std::min(record.childIndex, restored->GetChildCount()), mcid);
@@ -1105,14 +1113,13 @@ void CStructureHelper::CheckItemElements()
 void CStructureHelper::RemoveElements()
 {
     Guarded([&] {
-        const int key = m_content->GetStructParents();
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
             IContentItem* item = m_content->GetAt(i);
             Tsl::CPtr<IStructureElement> element = FindItemElement(item);
             if (!element)
                 continue;
             // The link goes too: no item reaches the removed element.
-            ClearParentTreeEntry(key, GetItemMcid(item));
+            ClearParentTreeEntry(GetItemKey(item), GetItemMcid(item));
             Tsl::CPtr<IStructureElement> parent = element->GetParent();
             const int index = element->GetIndexInParent();
             if (!parent || index == -1)

@@ -97,12 +97,16 @@ public:
 
     // Shared lookups and steps.
     static int GetItemMcid(IContentItem* item);
+    // The StructParents key under which the item's MCID stands: that of the
+    // stream whose content held it (a form XObject's, when the renderer read
+    // it from one), else its content's.
+    static int GetItemKey(IContentItem* item, IContent* content = nullptr);
     static void SetItemMcid(IContentItem* item, int mcid);
     static void ResetItemMarkedContent(IContentItem* item);
     // The element of the item, only when it is still part of the tree (an
     // element its parent no longer lists is never reached).
     static Tsl::CPtr<IStructureElement> FindItemElement(IContentItem* item);
-    static Tsl::CPtr<CParentTree> CreateItemParentTree(IContentItem* item);
+    static Tsl::CPtr<CParentTree> CreateItemParentTree(IContentItem* item, IContent* content = nullptr);
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> GetStructTreeRoot();
     Tsl::CPtr<CParentTree> CreateParentTree();
     IStructureElement* GetRootElement();
@@ -117,7 +121,6 @@ public:
                               const Tsl::CArray<Tsl::CPtr<IStructureElement>>& b);
     static int GetGraftIndex(const Tsl::CArray<Tsl::CPtr<IStructureElement>>& path, int depth, bool before);
     Tsl::CPtr<IStructureElement> GraftElement(IStructureElement* source, IStructureElement* anchor, bool before);
-    static void DetachElement(IStructureElement* element);
     static void AddActualTextSequence(IContentItem* item, const Tsl::CUnicodeString& text);
     static Tsl::CUnicodeString DescribeItem(IContentItem* item);
 
@@ -139,7 +142,9 @@ private:
     void Detach(IStructureElement* element);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
-    static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly);
+    // The content is the item's own unless one is given.
+    static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
+                                                          IContent* content = nullptr);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     void InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source);
     void UnlinkFrom(IContent* content, int mcid, IStructureElement* element);

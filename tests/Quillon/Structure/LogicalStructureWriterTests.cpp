@@ -283,3 +283,34 @@ TEST(LogicalStructureWriter, ARefusedRegistrationChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LogicalStructureWriter, NewKeysComeAfterEveryKeyThePagesHold)
+{
+    // Pages 1 and 2 hold keys 0 and 1 of the old tree, an annotation of page
+    // 2 key 4; a new tree written for page 3 gives it key 5.
+    CTaggedDocument doc(true);
+    IPageObject* second = doc.document->CreatePage();
+    IPageObject* third = doc.document->CreatePage();
+    doc.page->SetStructParents(0);
+    second->SetStructParents(1);
+    auto* secondItem = Tsl::CheckedCast<CTypifiedItem>(second);
+    const CTypifiedObjectManager& values = secondItem->GetObjectManager();
+    Tsl::CPtr<CPdfValue> annots = values.CreateEmptyArray();
+    Tsl::CPtr<CPdfValue> entry = values.CreateEmptyDictionary();
+    entry->AsDictionary()->SetAt(Tsl::CString("StructParent"), values.CreateInteger(4).Get());
+    annots->AsArray()->Add(entry.Get());
+    secondItem->GetDictionary()->SetAt(Tsl::CString("Annots"), annots.Get());
+    ILogicalStructure* structure = doc.document->GetLogicalStructure();
+    ILogicalStructureNode* paragraph = structure->CreateRoot()->AddChild();
+    paragraph->SetType(Quillon::StructureTreeElementDictS_P);
+    Tsl::CPtr<CTestContent> content = doc.Content(-1);
+    content->Add(0)->SetLogicalStructureNode(paragraph);
+    structure->RegisterPageContent(content.Get(), third);
+    EXPECT_EQ(content->GetStructParents(), 5);
+    EXPECT_EQ(doc.page->GetStructParents(), 0);
+    EXPECT_EQ(second->GetStructParents(), 1);
+}
+
+} // namespace

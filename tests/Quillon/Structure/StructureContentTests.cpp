@@ -120,4 +120,74 @@ TEST(StructureContent, EditsOfATaggedPageKeepEveryMcidOnce)
     SaveTest::ExpectQpdfClean(SaveTest::Save(doc.Pdf(), SaveTest::ReadableParams().Get()));
 }
 
+// The elements of the tree that list the MCID, each as often as it does.
+int ListingsOf(IStructureElement* element, int mcid, int depth = 0)
+{
+    int listed = 0;
+    for (int c = 0; c < element->GetChildCount() && depth < 64; ++c) {
+        if (element->GetChildKind(c) == SCK_MarkedContentId)
+            listed += element->GetMarkedContentId(c) == mcid;
+        else if (element->GetChildKind(c) == SCK_StructureElement)
+            listed += ListingsOf(element->GetChild(c).Get(), mcid, depth + 1);
+    }
+    return listed;
+}
+
+TEST(StructureContent, FormItemsAreLookedUpUnderTheFormsKey)
+{
+    // The page's MCID 1 is P1's under key 0; a form drawn on the page has
+    // key 1, whose MCID 1 is P2's.
+    CTaggedDocument doc(true, {0, 1}, {});
+    Tsl::CPtr<CParentTree> tree = doc.Tree();
+    ASSERT_EQ(tree->AllocateKey(), 1);
+    doc.p2->InsertMarkedContentId(0, 1);
+    tree->SetEntry(1, 1, Tsl::CheckedCast<CStructureElement>(doc.p2.Get())->GetDictionary());
+    Tsl::CPtr<CContent> content = Tsl::MakeObject<CContent>();
+    content->SetDocument(doc.Pdf());
+    content->SetStructParents(0);
+    content->InsertAt(Picture(doc, 0).Get(), 0, false);
+    Tsl::CPtr<CPictureItem> formItem = Picture(doc, 1);
+    formItem->GetMarkedContentItems()->SetFormStructParents(1);
+    content->InsertAt(formItem.Get(), 1, false);
+    Tsl::CPtr<IStructureElement> element = CStructureHelper::FindItemElement(formItem.Get());
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->IsEqual(doc.p2.Get()));
+
+    content->DeleteAt(1);
+    EXPECT_TRUE(content->GetTrackStructure());
+    // The page's MCID 1 keeps its element and entry; the form's goes.
+    EXPECT_EQ(Children(doc.p1.Get()), "0 1");
+    EXPECT_NE(doc.Tree()->GetEntry(0, 1), nullptr);
+    EXPECT_EQ(doc.Tree()->GetEntry(1, 1), nullptr);
+    EXPECT_EQ(Children(doc.sect.Get()), "P");
+}
+
+TEST(StructureContent, UndoOfADeletionWhoseMcidWasTakenGivesTheItemANewOne)
+{
+    CTaggedDocument doc(true, {0}, {1});
+    Tsl::CPtr<CContent> content = Tsl::MakeObject<CContent>();
+    content->SetDocument(doc.Pdf());
+    content->SetStructParents(0);
+    for (int mcid = 0; mcid < 2; ++mcid)
+        content->InsertAt(Picture(doc, mcid).Get(), mcid, false);
+    Tsl::CPtr<IContentItem> first(content->GetAt(0));
+    Tsl::CheckedCast<IContentItemUndoSupport>(first.Get())->SaveUndoState();
+    content->DeleteAt(0);
+    ASSERT_EQ(first->GetParent(), nullptr);
+    // Meanwhile P2 takes MCID 0 of the stream.
+    doc.Link(doc.p2, 0);
+    content->InsertAt(first.Get(), 0, true);
+    EXPECT_TRUE(content->GetTrackStructure());
+    const int mcid = CStructureHelper::GetItemMcid(first.Get());
+    EXPECT_NE(mcid, 0);
+    EXPECT_NE(mcid, 1);
+    Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(doc.root.Get()));
+    EXPECT_EQ(ListingsOf(root.Get(), 0), 1);
+    EXPECT_EQ(ListingsOf(root.Get(), mcid), 1);
+    EXPECT_EQ(Children(doc.p2.Get()), "1 0");
+    ExpectConsistent(doc, *content);
+    content->SetStructurePage(Tsl::CPtr<IPageObject>(doc.page));
+    SaveTest::ExpectQpdfClean(SaveTest::Save(doc.Pdf(), SaveTest::ReadableParams().Get()));
+}
+
 } // namespace

@@ -121,15 +121,18 @@ TEST(StructureHelper, OnlyTheNeighboursShareAnMcid)
 
 TEST(StructureHelper, DetachingRemovesAncestorsLeftEmptyButNeverTheRoot)
 {
+    // The item of the only MCID of the tree deleted: its element goes, and
+    // each ancestor left without children, up to the root, which stays.
     CTaggedDocument doc;
     doc.sect->RemoveChild(1);
-    Tsl::CPtr<IStructureElement> only = doc.p1->InsertNewChild(1);
-    doc.p1->RemoveChild(0);
-    CStructureHelper::DetachElement(only.Get());
+    Tsl::CPtr<CTestContent> content = doc.Content();
+    content->Add(0);
+    content->DeleteAt(0);
+    EXPECT_EQ(content->lastError, "");
     Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(doc.root.Get()));
     EXPECT_EQ(root->GetChildCount(), 0);
     EXPECT_TRUE(doc.Catalog()->HasStructTreeRoot());
-    ExpectInternalError([] { CStructureHelper::DetachElement(nullptr); });
+    EXPECT_EQ(doc.Tree()->GetEntry(0, 0), nullptr);
 }
 
 TEST(StructureHelper, GraftIndexesAndCommonDepths)

@@ -1,7 +1,9 @@
 // A small high-level content for the tests of the structure helper: items
 // that carry only a marked-content stack and their undo record, and a
 // content that calls the helper's bookkeeping before each edit, catching a
-// check error by switching its tracking off. Tagged documents are built
+// check error by switching its tracking off. As the library's content does,
+// the content lets go of an item it no longer holds (its parent is null),
+// and an item keeps the content of its undo record apart. Tagged documents are built
 // through the element views: Document > Sect > P elements, each P listing
 // the MCIDs given, entered in the parent tree under key 0.
 #pragma once
@@ -92,15 +94,18 @@ public:
         TSL_CHECK_INTERNAL(m_parent);
         CStructureHelper helper(m_parent);
         m_record = std::make_unique<CStructureUndoRecord>();
+        m_undoParent = m_parent;
         if (!helper.SaveItemState(this, *m_record))
             m_record.reset();
     }
     bool HasUndoState() override { return m_record != nullptr; }
-    IContent* GetUndoContent() override { return m_record ? m_parent : nullptr; }
+    IContent* GetUndoContent() override { return m_record ? m_undoParent : nullptr; }
     void RestoreUndoState() override
     {
-        TSL_CHECK_INTERNAL(m_record && m_parent);
-        CStructureHelper helper(m_parent);
+        // A deleted item has let go of its content: the record's serves.
+        IContent* parent = m_parent ? m_parent : m_undoParent;
+        TSL_CHECK_INTERNAL(m_record && parent);
+        CStructureHelper helper(parent);
         helper.RestoreItemState(*m_record);
         m_record.reset();
     }
@@ -122,6 +127,7 @@ private:
     std::int32_t m_kind;
     std::int32_t m_index = -1;
     IContent* m_parent = nullptr;
+    IContent* m_undoParent = nullptr;
     Tsl::CPtr<IMarkedContentItems> m_stack;
     std::unique_ptr<CStructureUndoRecord> m_record;
     CLogicalStructureNodeLink m_node;
@@ -148,32 +154,46 @@ public:
     void SetAt(IContentItem* item, std::int32_t index) override
     {
         Track([&] { Helper().OnReplace(item, index); });
+        Tsl::CPtr<IContentItem> old = m_items[static_cast<std::size_t>(index)];
         m_items[static_cast<std::size_t>(index)] = item;
         item->SetParent(this);
+        LetGo(old.Get());
     }
     void ReplaceAtWithArray(const Tsl::CArray<Tsl::CPtr<IContentItem>>& items, std::int32_t index) override
     {
         Track([&] { Helper().OnInsertArray(items, index); });
+        Tsl::CPtr<IContentItem> old = m_items[static_cast<std::size_t>(index)];
         m_items.erase(m_items.begin() + index);
         for (std::size_t i = 0; i < items.GetSize(); ++i) {
             m_items.insert(m_items.begin() + index + static_cast<std::ptrdiff_t>(i), items[i]);
             items[i]->SetParent(this);
         }
+        LetGo(old.Get());
     }
     void ReplaceRange(std::int32_t index, std::int32_t count, Tsl::CPtr<IContentItem> item) override
     {
         Track([&] { Helper().OnReplaceRange(index, count, item); });
+        std::vector<Tsl::CPtr<IContentItem>> old(m_items.begin() + index, m_items.begin() + index + count);
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
         m_items.insert(m_items.begin() + index, item);
         item->SetParent(this);
+        for (const Tsl::CPtr<IContentItem>& dropped : old)
+            LetGo(dropped.Get());
     }
     void InsertContentAt(IContent*, std::int32_t) override { TSL_INTERNAL_ERROR(); }
     void DeleteAt(std::int32_t index) override
     {
         Track([&] { Helper().OnDelete(index); });
+        Tsl::CPtr<IContentItem> old = m_items[static_cast<std::size_t>(index)];
         m_items.erase(m_items.begin() + index);
+        LetGo(old.Get());
     }
-    void DeleteAll() override { m_items.clear(); }
+    void DeleteAll() override
+    {
+        for (const Tsl::CPtr<IContentItem>& item : m_items)
+            item->SetParent(nullptr);
+        m_items.clear();
+    }
     Tsl::CPtr<IContent> Clone() override { TSL_INTERNAL_ERROR(); }
     void SetWrapInGraphicsState(bool) override {}
     bool GetWrapInGraphicsState() override { return false; }
@@ -219,6 +239,17 @@ public:
 
 private:
     ~CTestContent() override = default;
+
+    // An item the content no longer holds has no parent.
+    void LetGo(IContentItem* item)
+    {
+        if (!item || item->GetParent() != this)
+            return;
+        for (const Tsl::CPtr<IContentItem>& held : m_items)
+            if (held.Get() == item)
+                return;
+        item->SetParent(nullptr);
+    }
 
     template <class F> void Track(F&& call)
     {

@@ -104,8 +104,8 @@ std::string Misfits(IPdfDocument& document, IPageObject* page, HC::IContent& con
     return text;
 }
 
-// Whether the transformer wrote the content into the page; false when it
-// reports the feature as not built yet (an error of another kind fails).
+// Whether the transformer wrote the content into the page; false with the
+// error it raised, whatever its kind.
 bool WriteBack(HC::IContent* content, IPageObject* page, std::string& failure)
 {
     Tsl::CPtr<HC::IContentTransformer> transformer =
@@ -115,9 +115,7 @@ bool WriteBack(HC::IContent* content, IPageObject* page, std::string& failure)
         return true;
     } catch (Tsl::CException* e) {
         Tsl::CExceptionHolder holder(e);
-        const std::string error = RoundTrip::ErrorText(e);
-        if (error.find(RoundTrip::NotImplemented) == std::string::npos)
-            failure = error;
+        failure = RoundTrip::ErrorText(e);
         return false;
     }
 }
@@ -160,10 +158,7 @@ TEST(TaggedRoundTrip, ANewStructureTreeOverAPagesItemsIsWrittenBackAndSaved)
     EXPECT_EQ(McidRuns(*content), expected);
 
     std::string failure;
-    if (!WriteBack(content.Get(), page, failure)) {
-        ASSERT_EQ(failure, "");
-        GTEST_SKIP() << "the content transformer does not write these items yet";
-    }
+    ASSERT_TRUE(WriteBack(content.Get(), page, failure)) << failure;
     structure->Write();
     const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
                                              SaveTest::ReadableParams().Get());
@@ -187,10 +182,9 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
 {
     constexpr std::size_t SampleSize = 5;
     std::size_t written = 0;
-    std::size_t notBuilt = 0;
     std::string failures;
     for (const QuillonTest::TCorpusFile& file : QuillonTest::CorpusFiles()) {
-        if (!FullCorpus() && written + notBuilt >= SampleSize)
+        if (!FullCorpus() && written >= SampleSize)
             break;
         if (file.password != "-" || !file.QpdfOpens() ||
             QuillonTest::ReadWholeFile(file.path).find("/StructParents") == std::string::npos)
@@ -211,8 +205,7 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
             const std::map<std::int64_t, int> before = McidRuns(*content);
             std::string failure;
             if (!WriteBack(content.Get(), page, failure)) {
-                failures += failure.empty() ? "" : where + " " + failure;
-                notBuilt += failure.empty() ? 1 : 0;
+                failures += where + " " + failure;
                 continue;
             }
             const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
@@ -239,10 +232,7 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
         }
     }
     RecordProperty("Written", static_cast<int>(written));
-    RecordProperty("NotBuilt", static_cast<int>(notBuilt));
     EXPECT_EQ(failures, "");
-    if (written == 0 && notBuilt > 0)
-        GTEST_SKIP() << "the content transformer does not write these pages yet";
     EXPECT_GT(written, 0u);
 }
 
