@@ -7,7 +7,9 @@
 // a move to another line (Td, TD, T*, Tm, ' and ") starts a new output line.
 // After the content, the normal appearance of each annotation that is not
 // hidden is read the same way, as a viewer draws it over the page. Control
-// characters a font maps codes to are left out.
+// characters a font maps codes to are left out. What a viewer does not show
+// is left out too: optional content that is off (marked content, forms and
+// annotations) and annotations flagged Hidden or NoView.
 #pragma once
 
 #include "Documents/PageListTools.h"
@@ -18,8 +20,10 @@
 #include "Image/ReadImageStream.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
+#include "OptionalContentVisibility.h"
 #include "Streams/CommonStreams.h"
 #include "Syntax/PdfSyntaxParser.h"
+#include "Tsl/Exception.h"
 #include "Typified.FontDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
@@ -27,8 +31,6 @@
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 #include "Typified/TypifiedItem.h"
-
-#include "Tsl/Exception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +49,7 @@ public:
     static constexpr int MaxFormDepth = 12;
 
     explicit CPageTextReader(Quillon::IPdfDocument& document)
-        : m_document(*Tsl::CheckedCast<Quillon::CPdfDocument>(&document))
+        : m_document(*Tsl::CheckedCast<Quillon::CPdfDocument>(&document)), m_visibility(m_document)
     {
     }
 
@@ -199,6 +201,9 @@ private:
         int arrayDepth = 0;
         int dictionaryDepth = 0;
         CMatrix tm, tlm;
+        // Open marked content, each entry whether it hides what it holds.
+        std::vector<bool> marks;
+        int hiddenMarks = 0;
         while (Quillon::CPdfLexeme* lexeme = lexer->GetNextLexeme()) {
             const Quillon::TPdfLexemeKind kind = lexeme->GetKind();
             if (kind == Quillon::LK_ArrayBegin) {
@@ -306,6 +311,25 @@ private:
                     NewLine();
                 }
                 break;
+            case Quillon::KW_BMC:
+            case Quillon::KW_BDC: {
+                bool hides = false;
+                if (command == Quillon::KW_BDC && operands.size() >= 2 &&
+                    operands[operands.size() - 2].kind == Quillon::LK_Name &&
+                    operands[operands.size() - 2].name == "OC" && operands.back().kind == Quillon::LK_Name)
+                    hides = m_visibility.IsHidden(PropertiesEntry(operands.back().name));
+                if (marks.size() < 4096) {
+                    marks.push_back(hides);
+                    hiddenMarks += hides ? 1 : 0;
+                }
+                break;
+            }
+            case Quillon::KW_EMC:
+                if (!marks.empty()) {
+                    hiddenMarks -= marks.back() ? 1 : 0;
+                    marks.pop_back();
+                }
+                break;
             case Quillon::KW_Quote:
             case Quillon::KW_DoubleQuote:
                 if (command == Quillon::KW_DoubleQuote) {
@@ -316,18 +340,18 @@ private:
                 tm = tlm;
                 NewLine();
                 if (!operands.empty() && operands.back().kind == Quillon::LK_String)
-                    Show(operands.back().bytes, state, tm);
+                    Show(operands.back().bytes, state, tm, hiddenMarks > 0);
                 break;
             case Quillon::KW_Tj:
                 if (!operands.empty() && operands.back().kind == Quillon::LK_String)
-                    Show(operands.back().bytes, state, tm);
+                    Show(operands.back().bytes, state, tm, hiddenMarks > 0);
                 break;
             case Quillon::KW_TJ:
                 for (const COperand& o : operands) {
                     if (o.arrayDepth != 1)
                         continue;
                     if (o.kind == Quillon::LK_String) {
-                        Show(o.bytes, state, tm);
+                        Show(o.bytes, state, tm, hiddenMarks > 0);
                     } else if (o.kind == Quillon::LK_IntegerNumber || o.kind == Quillon::LK_FloatNumber) {
                         const double move = -o.number / 1000.0 * state.size * state.scale;
                         if (Vertical(state))
@@ -338,7 +362,8 @@ private:
                 }
                 break;
             case Quillon::KW_Do:
-                if (!operands.empty() && operands.back().kind == Quillon::LK_Name && depth < MaxFormDepth)
+                if (!operands.empty() && operands.back().kind == Quillon::LK_Name && depth < MaxFormDepth &&
+                    hiddenMarks == 0)
                     DrawForm(operands.back().name, state, depth);
                 break;
             default:
@@ -352,6 +377,22 @@ private:
     {
         PdfFonts::IPdfFontMetrics* metrics = state.font ? state.font->GetMetrics() : nullptr;
         return metrics && metrics->IsVertical() != 0;
+    }
+
+    // The entry of the Properties resources under the name, from the
+    // innermost resources out.
+    Quillon::CPdfValue* PropertiesEntry(const std::string& name)
+    {
+        for (auto it = m_resources.rbegin(); it != m_resources.rend(); ++it) {
+            auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(*it);
+            Quillon::CPdfDictionary* resources = item ? item->GetDictionary() : nullptr;
+            Quillon::CPdfValue* value =
+                resources ? resources->GetResolvedValue(Tsl::CString("Properties"), &m_document) : nullptr;
+            Quillon::CPdfDictionary* properties = value ? value->GetResolvedDictionary(&m_document) : nullptr;
+            if (Quillon::CPdfValue* entry = properties ? properties->Lookup(Tsl::CString(name)) : nullptr)
+                return entry;
+        }
+        return nullptr;
     }
 
     PdfFonts::IPdfFont* FindFont(const std::string& name)
@@ -390,6 +431,8 @@ private:
         // A form that draws itself, or one drawing it, is read once.
         const std::int64_t id = form->GetUniqueId();
         if (m_formsOpen.count(id) != 0)
+            return;
+        if (m_visibility.IsHidden(item->GetDictionary() ? item->GetDictionary()->Lookup(Tsl::CString("OC")) : nullptr))
             return;
         m_formsOpen.insert(id);
         std::string content;
@@ -445,8 +488,11 @@ private:
             if (!annotation)
                 continue;
             const Quillon::CPdfInt* flags = annotation->LookupInteger(Tsl::CString("F"));
-            if (flags && (flags->GetValue() & 2) != 0)
-                continue; // hidden
+            // Hidden (2) and NoView (32) annotations are not drawn.
+            if (flags && (flags->GetValue() & (2 | 32)) != 0)
+                continue;
+            if (m_visibility.IsHidden(annotation->Lookup(Tsl::CString("OC"))))
+                continue;
             const Tsl::CPtr<Quillon::CPdfObject> object = NormalAppearance(*annotation);
             if (!object)
                 continue;
@@ -478,7 +524,8 @@ private:
             NewLine();
     }
 
-    void Show(const Tsl::CArray<unsigned char>& bytes, CState& state, CMatrix& tm)
+    // Hidden text moves the text position as shown text does.
+    void Show(const Tsl::CArray<unsigned char>& bytes, CState& state, CMatrix& tm, bool hidden)
     {
         PdfFonts::IPdfFont* font = state.font;
         if (!font || bytes.GetSize() == 0)
@@ -496,7 +543,7 @@ private:
             const CMatrix at = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
             const bool inside = !m_box.known || (at.e >= m_box.left - 1 && at.e <= m_box.right + 1 &&
                                                  at.f >= m_box.bottom - 1 && at.f <= m_box.top + 1);
-            if (inside) {
+            if (inside && !hidden) {
                 Tsl::CUnicodeString text = font->CodeToUnicode(code);
                 std::u16string& units = text.Std();
                 units.erase(std::remove_if(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }),
@@ -516,6 +563,7 @@ private:
     }
 
     Quillon::CPdfDocument& m_document;
+    COptionalContentVisibility m_visibility;
     std::string m_out;
     CBox m_box;
     std::set<std::int64_t> m_formsOpen;

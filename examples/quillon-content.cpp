@@ -1,11 +1,12 @@
 // quillon-content FILE PAGE [--written | --text | --items] [--password PW]
 //
-// Parses the content streams of one page (PAGE counted from 1) into operator
-// items and prints them, one operator a line in content-stream syntax, the
-// items of text objects and paths indented. Operator text the model has no
+// Parses the content streams of one page (PAGE counted from 1) as one
+// content into operator items and prints them, one operator a line in
+// content-stream syntax, the items of text objects and paths indented. Operator text the model has no
 // place for (an operator out of its place, an unknown operator, operands no
-// operator took) is printed as it stood. With --written, each stream is
-// printed as the content writer writes the parsed items back. With --text,
+// operator took) is printed as it stood; "% stream break" stands where each
+// stream after the first begins. With --written, each stream is printed as
+// the content writer writes the parsed items back into the page. With --text,
 // the page's text as its fonts map the shown codes to Unicode, one line per
 // line of text; PAGE may then be "all", which prints every page, each one
 // followed by a form feed. With --items, the page interpreted into high-level
@@ -21,9 +22,10 @@
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the file or page cannot be read; 2 when the file is
 // encrypted and no password opens it.
+#include "Content/ContentWriterImpl.h"
+#include "Content/PageContent.h"
 #include "ContentListing.h"
 #include "ExampleHost.h"
-#include "PageContents.h"
 #include "PageText.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Document.h"
@@ -61,28 +63,26 @@ int PrintContent(const char* path, std::int32_t pageNumber, bool written, std::o
             std::fprintf(stderr, "error: the file has %d pages\n", document->GetPageCount());
             return ExampleHost::ExitFailed;
         }
-        Quillon::AutoTypified::IPageObject* page = document->GetPage(pageNumber - 1);
-        const std::int32_t streams = page->GetContentsCount();
-        for (std::int32_t i = 0; i < streams; ++i) {
-            Quillon::IPdfObjectStream* data = QuillonExample::ContentStreamAt(*page, i);
-            if (streams > 1)
-                std::printf("%% stream %d\n", i + 1);
-            if (!data)
-                continue;
-            Tsl::CPtr<Quillon::IContent> content;
-            data->ParseContent(content);
-            if (!written) {
-                std::fputs(QuillonExample::ListContent(*content, document->GetTrailer()).c_str(), stdout);
-                continue;
-            }
-            Tsl::CPtr<Quillon::IContentWriter> writer =
-                Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
-            writer->SetContent(content.Get());
-            writer->SetDocument(Tsl::CheckedCast<Quillon::IDocument>(document)->GetPdfDocument());
-            writer->SetSeparatorMode(0);
-            Tsl::CArray<std::uint8_t> bytes;
-            writer->WriteToBytes(bytes);
-            std::fwrite(bytes.GetData(), 1, bytes.GetSize(), stdout);
+        // The page's streams are one content, as a reader takes them: a
+        // text object or an operator may run from one into the next.
+        Quillon::CPageContent contents(*document->GetPage(pageNumber - 1));
+        Tsl::CPtr<Quillon::IContent> content = contents.Parse();
+        if (!written) {
+            std::fputs(QuillonExample::ListContent(*content, document->GetTrailer()).c_str(), stdout);
+            return ExampleHost::ExitSucceeded;
+        }
+        Tsl::CPtr<Quillon::IContentWriter> writer =
+            Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+        writer->SetContent(content.Get());
+        writer->SetDocument(Tsl::CheckedCast<Quillon::IDocument>(document)->GetPdfDocument());
+        writer->SetSeparatorMode(0);
+        // One piece per stream, as the content is written into the page.
+        Tsl::CArray<Quillon::CByteArray> pieces;
+        Tsl::CheckedCast<Quillon::CContentWriterImpl>(writer.Get())->WritePieces(pieces);
+        for (std::size_t i = 0; i < pieces.GetSize(); ++i) {
+            if (pieces.GetSize() > 1)
+                std::printf("%% stream %zu\n", i + 1);
+            std::fwrite(pieces[i].GetData(), 1, pieces[i].GetSize(), stdout);
         }
     } catch (Tsl::CCheckException* error) {
         Tsl::CExceptionHolder holder(error);

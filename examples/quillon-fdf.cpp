@@ -16,7 +16,6 @@
 #include "Quillon/TypifiedItem.h"
 #include "Typified.AcroFormDict.h"
 #include "Typified.AppearanceStreamDict.h"
-#include "Typified.WidgetAnnotationDict.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FDFCatalogDict.h"
 #include "Typified.FDFDict.h"
@@ -24,6 +23,7 @@
 #include "Typified.FDFTrailerDict.h"
 #include "Typified.FieldDict.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified.WidgetAnnotationDict.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +32,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,16 +125,18 @@ int Export(const char* input, const char* output)
 // Import ----------------------------------------------------------------------
 
 // Every named field of the form by its full name (the names from the top
-// field down, joined by ".").
-void CollectFields(AT::IFieldDict& field, const std::string& prefix, std::map<std::string, Tsl::CPtr<AT::IFieldDict>>& out,
-                   std::set<std::int64_t>& met, int depth)
+// field down, joined by "."); fields that share a name are all listed.
+using TFieldsByName = std::map<std::string, std::vector<Tsl::CPtr<AT::IFieldDict>>>;
+
+void CollectFields(AT::IFieldDict& field, const std::string& prefix, TFieldsByName& out, std::set<std::int64_t>& met,
+                   int depth)
 {
     if (depth > MaxDepth || !met.insert(field.GetUniqueId()).second)
         return;
     std::string name = prefix;
     if (field.HasT()) {
         name = prefix.empty() ? field.GetT().ToUtf8() : prefix + "." + field.GetT().ToUtf8();
-        out.emplace(name, Tsl::CPtr<AT::IFieldDict>(&field));
+        out[name].push_back(Tsl::CPtr<AT::IFieldDict>(&field));
     }
     for (std::int32_t i = 0; i < field.GetKidsCount(); ++i) {
         if (const Tsl::CPtr<AT::IFieldDict> kid = field.GetKidsAt(i))
@@ -161,23 +164,30 @@ void ShowState(AT::IFieldDict& widgetField, const Tsl::CString& state)
     widget->SetASName(known ? state : Tsl::CString("Off"));
 }
 
-// A name set on a button field: its widgets (the field itself when it is
-// merged with one, and its kids without a name) show it.
+// The widgets of a field show the state: the field itself when it is merged
+// with one, and its kids without a name, at every depth.
+void ShowStateBelow(AT::IFieldDict& field, const Tsl::CString& state, std::set<std::int64_t>& met, int depth)
+{
+    if (depth > MaxDepth || !met.insert(field.GetUniqueId()).second)
+        return;
+    ShowState(field, state);
+    for (std::int32_t i = 0; i < field.GetKidsCount(); ++i) {
+        if (const Tsl::CPtr<AT::IFieldDict> kid = field.GetKidsAt(i); kid && !kid->HasT())
+            ShowStateBelow(*kid, state, met, depth + 1);
+    }
+}
+
+// A name set on a button field: every widget of it shows it.
 void ShowStates(AT::IFieldDict& field)
 {
     if (field.GetVKind() != KindName)
         return;
-    const Tsl::CString state = field.GetVRawName();
-    ShowState(field, state);
-    for (std::int32_t i = 0; i < field.GetKidsCount(); ++i) {
-        if (const Tsl::CPtr<AT::IFieldDict> kid = field.GetKidsAt(i); kid && !kid->HasT())
-            ShowState(*kid, state);
-    }
+    std::set<std::int64_t> met;
+    ShowStateBelow(field, field.GetVRawName(), met, 0);
 }
 
-std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix,
-                        std::map<std::string, Tsl::CPtr<AT::IFieldDict>>& fields, std::set<std::int64_t>& met,
-                        int depth)
+std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix, TFieldsByName& fields,
+                        std::set<std::int64_t>& met, int depth)
 {
     if (depth > MaxDepth || !met.insert(field.GetUniqueId()).second)
         return 0;
@@ -185,9 +195,12 @@ std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix,
     std::int32_t filled = 0;
     const auto target = fields.find(name);
     if (target != fields.end() && field.HasV()) {
-        CopyValue(field, *target->second);
-        ShowStates(*target->second);
-        ++filled;
+        // Every field of the name takes the value.
+        for (const Tsl::CPtr<AT::IFieldDict>& filledField : target->second) {
+            CopyValue(field, *filledField);
+            ShowStates(*filledField);
+            ++filled;
+        }
     } else if (field.HasV()) {
         std::fprintf(stderr, "warning: the form has no field %s\n", name.c_str());
     }
@@ -222,7 +235,7 @@ int Import(const char* input, const char* fdfPath, const char* output)
         std::fprintf(stderr, "error: %s has no form\n", input);
         return ExitFailed;
     }
-    std::map<std::string, Tsl::CPtr<AT::IFieldDict>> fields;
+    TFieldsByName fields;
     std::set<std::int64_t> met;
     for (std::int32_t i = 0; i < form->GetFieldsCount(); ++i) {
         if (const Tsl::CPtr<AT::IFieldDict> field = form->GetFieldsAt(i))
