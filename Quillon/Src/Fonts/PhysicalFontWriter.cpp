@@ -276,6 +276,7 @@ void CPhysicalFontWriter::WriteMetrics()
     m_fontDescriptor->SetAscent(metrics->GetAscent());
     m_fontDescriptor->SetDescent(metrics->GetDescent());
     m_fontDescriptor->SetCapHeight(metrics->GetCapHeight());
+    m_fontDescriptor->SetXHeight(metrics->GetXHeight());
     m_fontDescriptor->SetStemV(metrics->GetStemV());
     m_fontDescriptor->SetStemH(metrics->GetStemH());
     if (!m_physicalFont->IsEmbedded())

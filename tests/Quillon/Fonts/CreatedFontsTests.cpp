@@ -575,13 +575,13 @@ TEST(PhysicalFontWriter, TheDescriptorsHeightsAndStemsComeFromTheProgram)
 {
     struct TCase {
         const char* path;
-        double capHeight, stemV, stemH;
+        double capHeight, xHeight, stemV, stemH;
     };
     const TCase cases[] = {
-        {LiberationSans, 687.0, 88.0, 88.0},                                     // OS/2 1409 of 2048
-        {NimbusSansOpenType, 718.0, 88.0, 88.0},                                 // OS/2, a CFF private FreeType hides
-        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 729.0, 88.0, 88.0}, // OS/2 version 1: the H
-        {"/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1", 662.0, 83.0, 38.0}, // StdVW, StdHW
+        {LiberationSans, 687.0, 528.0, 88.0, 88.0},     // OS/2 1409 and 1082 of 2048
+        {NimbusSansOpenType, 718.0, 516.0, 88.0, 88.0}, // OS/2, a CFF private FreeType hides
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 729.0, 519.0, 88.0, 88.0},         // OS/2 version 1: H, x
+        {"/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1", 662.0, 450.0, 83.0, 38.0}, // StdVW, StdHW
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -590,6 +590,7 @@ TEST(PhysicalFontWriter, TheDescriptorsHeightsAndStemsComeFromTheProgram)
         CCreated t(font.Get(), false);
         ASSERT_TRUE(t.program->WriteFontProgram());
         EXPECT_EQ(t.fd->GetCapHeight(), c.capHeight);
+        EXPECT_EQ(t.fd->GetXHeight(), c.xHeight);
         EXPECT_EQ(t.fd->GetStemV(), c.stemV);
         EXPECT_EQ(t.fd->GetStemH(), c.stemH);
     }
