@@ -6,6 +6,7 @@
 #include "Tsl/Registry.h"
 
 #include <filesystem>
+#include <string>
 
 namespace FontTest {
 
@@ -16,6 +17,18 @@ inline Tsl::CPtr<Fonts::IFont> OpenInstalledFont(const char* path)
     Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
     Tsl::CPtr<Fonts::IFont> font;
     services->GetFontLoader()->LoadFontFile(font, Tsl::CString(path), 0);
+    return font;
+}
+
+// A font program held in memory (a written subset), opened by the font services; null when
+// they cannot read it.
+inline Tsl::CPtr<Fonts::IFont> LoadFontProgram(const std::string& program)
+{
+    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    Tsl::CArray<unsigned char> bytes;
+    bytes.Append(reinterpret_cast<const unsigned char*>(program.data()), program.size());
+    Tsl::CPtr<Fonts::IFont> font;
+    services->GetFontLoader()->LoadFont(font, bytes, Tsl::CUnicodeString(u"program"), 0);
     return font;
 }
 

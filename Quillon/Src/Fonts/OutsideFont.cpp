@@ -68,6 +68,11 @@ bool ReadFaceNumbers(Fonts::IFont& font, CFaceNumbers& numbers)
         numbers.BoxTop = metrics.fontBox.top;
         numbers.BoxRight = metrics.fontBox.right;
         numbers.BoxBottom = metrics.fontBox.bottom;
+        numbers.Weight = metrics.weight;
+        numbers.CapHeight = metrics.capHeight;
+        numbers.XHeight = metrics.xHeight;
+        numbers.StemV = metrics.stemV;
+        numbers.StemH = metrics.stemH;
         const int style = font.GetStyle();
         numbers.Style = ((style & Fonts::FS_BOLD) ? 0x4 : 0) | ((style & Fonts::FS_ITALIC) ? 0x8 : 0);
         numbers.FaceFlags = (metrics.fixedPitch ? 0x1 : 0) | (metrics.serif ? 0x2 : 0);

@@ -38,6 +38,13 @@ struct CFaceNumbers {
     std::int32_t FaceFlags = 0;
     // Style bits: 0x4 bold, 0x8 italic.
     std::int32_t Style = 0;
+    // The weight class (400 regular, 700 bold) and the heights and stems the program
+    // gives; 0 for a value it does not give.
+    std::int32_t Weight = 0;
+    std::int32_t CapHeight = 0;
+    std::int32_t XHeight = 0;
+    std::int32_t StemV = 0;
+    std::int32_t StemH = 0;
 };
 
 // Numbers of one glyph, in font units.

@@ -26,6 +26,19 @@ bool IsAlwaysEmbeddedName(const Tsl::CUnicodeString& name)
     return narrow.CompareNoCase("PMingLiU") == 0 || narrow.CompareNoCase("MingLiU") == 0;
 }
 
+// The UTF-16 units of the text's first character: two for a surrogate pair.
+std::size_t FirstCharacterLength(const std::u16string& text)
+{
+    if (text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        return 2;
+    return text.empty() ? 0 : 1;
+}
+
+bool IsOneCharacter(const Tsl::CUnicodeString& text)
+{
+    return !text.IsEmpty() && FirstCharacterLength(text.Std()) == text.Std().size();
+}
+
 } // namespace
 
 CPdfFontCluster::CPdfFontCluster(const CFontKey& key, const Tsl::CPtr<Fonts::IFont>& font, std::int32_t pdfaLevel)
@@ -35,9 +48,16 @@ CPdfFontCluster::CPdfFontCluster(const CFontKey& key, const Tsl::CPtr<Fonts::IFo
     m_key.Reserved = 0;
     m_singleByteOnly = font->GetFontType() == Fonts::FT_TYPE1;
     m_physicalFont = Tsl::CPtr<CPhysicalFont>(new CPhysicalFont(font.Get(), key.Vertical));
-    if ((pdfaLevel != PdfALevel_None && font->GetFontData() != nullptr) || IsAlwaysEmbeddedName(key.Name))
+    // A vertical font is embedded as well: outside a character collection its glyphs have
+    // no codes a reader could draw without the program (a simple font is never vertical).
+    if (((pdfaLevel != PdfALevel_None || key.Vertical) && font->GetFontData() != nullptr) ||
+        IsAlwaysEmbeddedName(key.Name))
         m_physicalFont->SetEmbeddingRequested(true);
     m_unicodeSets = CPdfEncodingUnicodeSetStorage::GetInstance();
+    if (!m_singleByteOnly && IsEmbedded()) {
+        const Tsl::CPtr<Fonts::IFontData> data = font->GetFontData();
+        m_codesByGlyph = data && data->GetDataKind() == Fonts::FDK_CFF;
+    }
 }
 
 CPdfFontCluster::~CPdfFontCluster()
@@ -51,6 +71,14 @@ CPdfFontCluster::~CPdfFontCluster()
 bool CPdfFontCluster::IsEmbedded() const
 {
     return m_physicalFont->IsEmbeddingRequested() && !m_physicalFont->IsNotEmbeddable();
+}
+
+std::int32_t CPdfFontCluster::GetGlyphCID(std::int32_t glyph) const
+{
+    if (glyph <= 0)
+        return -1;
+    const int cid = m_font->GetGlyphCID(glyph);
+    return cid > 0 && cid <= 0xFFFF ? cid : -1;
 }
 
 CPdfFontDescriptor* CPdfFontCluster::GetDescriptorAt(std::int32_t index) const
@@ -70,7 +98,12 @@ CPdfFontDescriptor* CPdfFontCluster::FindRecordForText(const Tsl::CUnicodeString
     record = CDescriptorGlyphRecord();
     if (text.IsEmpty())
         return nullptr;
-    const CGlyphInfo first = m_physicalFont->GetFirstGlyph(text);
+    CGlyphInfo first = m_physicalFont->GetFirstGlyph(text);
+    // A glyph of several characters (a ligature) is drawn only from the program: a font
+    // that is not embedded shows the characters one by one.
+    if (!IsEmbedded() && !first.Text.IsEmpty() && !IsOneCharacter(first.Text))
+        first =
+            m_physicalFont->GetFirstGlyph(Tsl::CUnicodeString(text.Std().substr(0, FirstCharacterLength(text.Std()))));
     return FindRecord({first.Text, first.Glyph, first.Width, 0}, language, record);
 }
 
@@ -103,6 +136,8 @@ CPdfFontDescriptor* CPdfFontCluster::FindRecord(const CGlyphDescription& descrip
     if (description.Glyph == -1 || description.Width < 0.0 || description.Text.IsEmpty())
         return nullptr;
     const std::int32_t id = ChooseEncodingId(description.Text, language);
+    if (id < 0)
+        return nullptr;
     CPdfFontDescriptor* descriptor = GetOrCreateDescriptor(id, description.Text, description.Glyph);
     if (!descriptor)
         return nullptr;
@@ -118,8 +153,12 @@ std::int32_t CPdfFontCluster::ChooseEncodingId(const Tsl::CUnicodeString& text, 
             return CreatedEncoding_FirstUse;
         return first < 128 ? CreatedEncoding_WinAnsi : CreatedEncoding_FirstUse;
     }
-    if (IsEmbedded() || text.GetLength() >= 2)
+    if (IsEmbedded())
         return CreatedEncoding_Identity;
+    // Identity codes mean glyphs of the program: a font that is not embedded never has
+    // them, so a glyph of several characters has no code in it at all.
+    if (!IsOneCharacter(text))
+        return NoEncoding;
     const std::int32_t id = ChooseEncodingIdForLanguage(text, language);
     if (id != CreatedEncoding_Identity)
         return id;
@@ -128,7 +167,9 @@ std::int32_t CPdfFontCluster::ChooseEncodingId(const Tsl::CUnicodeString& text, 
         if (EncodingHasCharacter(descriptor->GetEncodingId(), character))
             return descriptor->GetEncodingId();
     }
-    return CreatedEncoding_Identity;
+    // A character outside the collections is coded by a simple font, which is never
+    // vertical.
+    return m_key.Vertical ? NoEncoding : CreatedEncoding_FirstUse;
 }
 
 std::int32_t CPdfFontCluster::ChooseEncodingIdForLanguage(const Tsl::CUnicodeString& text,
@@ -152,7 +193,8 @@ std::int32_t CPdfFontCluster::ChooseEncodingIdForLanguage(const Tsl::CUnicodeStr
         return firstOf({CreatedEncoding_Japan1_2, CreatedEncoding_Japan1_4});
     if ((lang & PrimaryLanguageMask) == KoreanPrimary)
         return firstOf({CreatedEncoding_Korea1_1});
-    if (m_pdfaLevel == PdfALevel_None && !m_key.Vertical && text.GetLength() == 1)
+    // Asked only for a font that is not embedded, at any level: a simple font serves.
+    if (!m_key.Vertical && IsOneCharacter(text))
         return CreatedEncoding_FirstUse;
     return CreatedEncoding_Identity;
 }

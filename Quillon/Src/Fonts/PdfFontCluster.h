@@ -74,8 +74,16 @@ public:
     CPhysicalFont* GetPhysicalFont() const noexcept { return m_physicalFont.Get(); }
     // Whether the font's program goes into the file: asked for and allowed.
     bool IsEmbedded() const;
+    // Whether its Identity codes are the glyphs' own CIDs: an embedded CFF program, whose
+    // CIDFontType0 has no CIDToGIDMap (a CID-keyed program's charset gives the CIDs, a
+    // name-keyed one's glyph indexes serve as CIDs).
+    bool CodesByGlyph() const noexcept { return m_codesByGlyph; }
+    // The CID that shows the glyph when CodesByGlyph holds; -1 for none.
+    std::int32_t GetGlyphCID(std::int32_t glyph) const;
 
-    // The encoding id of a glyph showing the text (its first character decides).
+    // The encoding id of a glyph showing the text (its first character decides); NoEncoding
+    // when a font that is not embedded cannot code it.
+    static constexpr std::int32_t NoEncoding = -1;
     std::int32_t ChooseEncodingId(const Tsl::CUnicodeString& text, std::uint16_t language) const;
     std::int32_t ChooseEncodingIdForLanguage(const Tsl::CUnicodeString& text, std::uint16_t language) const;
     // Whether the Unicode set of the id holds the one character of the text; false for ids 0
@@ -97,6 +105,7 @@ private:
 
     CFontKey m_key;
     bool m_singleByteOnly = false;
+    bool m_codesByGlyph = false;
     std::int32_t m_pdfaLevel;
     Tsl::CPtr<CPdfEncodingUnicodeSetStorage> m_unicodeSets;
     Tsl::CArray<Tsl::CPtr<CPdfFontDescriptor>> m_descriptors;

@@ -18,7 +18,7 @@ CPdfFontDescriptor::CPdfFontDescriptor(CPdfFontCluster* cluster, std::int32_t en
 
 CPdfFontDescriptor::~CPdfFontDescriptor() = default;
 
-CFontCode CPdfFontDescriptor::ChooseCode(char16_t character) const
+CFontCode CPdfFontDescriptor::ChooseCode(char16_t character, std::int32_t glyph) const
 {
     const std::int32_t count = GetRecordCount();
     switch (m_encodingId) {
@@ -28,9 +28,18 @@ CFontCode CPdfFontDescriptor::ChooseCode(char16_t character) const
     }
     case CreatedEncoding_FirstUse:
         return count < SingleByteCapacity ? CFontCode(static_cast<std::uint16_t>(count), false) : CFontCode::NoCode();
-    case CreatedEncoding_Identity:
+    case CreatedEncoding_Identity: {
         TSL_CHECK_INTERNAL(m_cluster->GetPhysicalFont() != nullptr);
-        return count < TwoByteCapacity ? CFontCode(static_cast<std::uint16_t>(count + 1), true) : CFontCode::NoCode();
+        if (count >= TwoByteCapacity)
+            return CFontCode::NoCode();
+        // A CIDFontType0 reads its CIDs through the program's charset: the code is the
+        // glyph's CID, not a number of first use.
+        if (m_cluster->CodesByGlyph()) {
+            const std::int32_t cid = m_cluster->GetGlyphCID(glyph);
+            return cid < 0 ? CFontCode::NoCode() : CFontCode(static_cast<std::uint16_t>(cid), true);
+        }
+        return CFontCode(static_cast<std::uint16_t>(count + 1), true);
+    }
     default: {
         // A character the collection's CMap does not know has no code here (a two-byte
         // 0xFFFF would pass for a real CID).
@@ -52,7 +61,7 @@ bool CPdfFontDescriptor::CanTake(const Tsl::CUnicodeString& text, std::int32_t g
 {
     if (text.IsEmpty())
         return false;
-    const CFontCode code = ChooseCode(text[0]);
+    const CFontCode code = ChooseCode(text[0], glyph);
     if (!code.IsValid())
         return false;
     const auto found = m_codeMap.find(CodeKey(code));
@@ -72,7 +81,7 @@ CDescriptorGlyphRecord CPdfFontDescriptor::AssignCode(const CGlyphDescription& d
     if (!HasFreeCode())
         return CDescriptorGlyphRecord();
     const char16_t character = description.PresentationForm != 0 ? description.PresentationForm : description.Text[0];
-    const CFontCode code = ChooseCode(character);
+    const CFontCode code = ChooseCode(character, description.Glyph);
     // A character without a code here is refused before the glyph counts as used, so the
     // embedded subset does not keep glyphs no font shows.
     if (!code.IsValid())

@@ -58,8 +58,9 @@ public:
     CDescriptorGlyphRecord AssignCode(const CGlyphDescription& description);
     // Whether the glyph for the text can be coded here without a clash of codes.
     bool CanTake(const Tsl::CUnicodeString& text, std::int32_t glyph) const;
-    // The code a new record for the character would get; no code when it has none here.
-    CFontCode ChooseCode(char16_t character) const;
+    // The code a new record for the character and glyph would get; no code when it has none
+    // here. Only the Identity codes of a CFF program follow the glyph (its CID).
+    CFontCode ChooseCode(char16_t character, std::int32_t glyph = -1) const;
     bool HasFreeCode() const;
     bool IsSingleByte() const noexcept { return m_encodingId <= CreatedEncoding_FirstUse; }
 

@@ -34,10 +34,24 @@ CPdfFontMetrics::CPdfFontMetrics(Fonts::IFont* font, std::uint8_t vertical) : Ve
     }
     flags |= face.FaceFlags & (0x2 | 0x8);
     m_flags = flags;
+    // Readers that stand in another font for this one match its heights and stems: what
+    // the program gives, else a stem of the weight class's usual width.
+    m_capHeight = ToThousandths(face.CapHeight, upem);
+    m_xHeight = ToThousandths(face.XHeight, upem);
+    const double estimate = EstimateStemWidth(face.Weight);
+    m_stemV = face.StemV > 0 ? ToThousandths(face.StemV, upem) : estimate;
+    m_stemH = face.StemH > 0 ? ToThousandths(face.StemH, upem) : estimate;
     m_name = GetOutsideFontName(*font);
     m_displayName = m_name;
     m_normalizedName = m_name;
     m_fontAvailable = 1;
+}
+
+double CPdfFontMetrics::EstimateStemWidth(std::int32_t weight)
+{
+    // 88 thousandths at 400 (regular), 166 at 700 (bold); an unknown weight is regular.
+    const double w = weight > 0 ? weight : 400.0;
+    return std::round(50.0 + (w / 65.0) * (w / 65.0));
 }
 
 void CPdfFontMetrics::RepairMetrics(CPdfFontMetrics& metrics, IPdfFont& font)

@@ -67,6 +67,9 @@ public:
     // the em; a null font is an internal error.
     CPdfFontMetrics(Fonts::IFont* font, std::uint8_t vertical);
 
+    // The dominant stem width, in thousandths of the em, usual for a weight class.
+    static double EstimateStemWidth(std::int32_t weight);
+
     double GetAscent() const override { return Ascent; }
     double GetDescent() const override { return Descent; }
     const CFontBox& GetFontBBox() const override { return FontBBox; }

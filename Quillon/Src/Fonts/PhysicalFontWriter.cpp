@@ -192,12 +192,14 @@ Tsl::CString CPhysicalFontWriter::WriteTrueType(Fonts::IFontData& data)
 
 Tsl::CString CPhysicalFontWriter::WriteCff(Fonts::IFontData& data)
 {
-    // The CFF table of an OpenType program, or the whole program when it is bare CFF.
+    // The CFF of an OpenType program is shown by a CIDFontType0 (its cluster codes every
+    // glyph by its CID): a subset that keeps each glyph at its index, so that the CIDs in
+    // the content still select their glyphs.
+    if (IsSfnt(data) && m_physicalFont->GetFont().GetFontType() != Fonts::FT_TYPE1)
+        return WriteCffSubset(data);
+    // A bare CFF program is shown by a simple font: whole.
     Tsl::CArray<unsigned char> table;
-    if (IsSfnt(data))
-        data.GetTable(Fonts::MakeTableTag("CFF "), table);
-    else
-        data.GetTable(0, table);
+    data.GetTable(0, table);
     // No table, no program: an empty /FontFile3 would make the font unreadable.
     if (table.IsEmpty())
         Tsl::GenerateCheck(Quillon::ERR_QUILLON_UNSUPPORTED_FONT, m_physicalFont->GetFont().GetPostScriptName());
@@ -210,6 +212,28 @@ Tsl::CString CPhysicalFontWriter::WriteCff(Fonts::IFontData& data)
                          ? Quillon::EmbeddedFontStreamDictSubtype_CIDFontType0C
                          : Quillon::EmbeddedFontStreamDictSubtype_Type1C);
     return m_physicalFont->GetPostScriptName();
+}
+
+Tsl::CString CPhysicalFontWriter::WriteCffSubset(Fonts::IFontData& data)
+{
+    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    Tsl::CPtr<Fonts::ITrueTypeSubsetter> subsetter;
+    services->CreateTrueTypeSubsetter(subsetter, data);
+    TSL_CHECK_INTERNAL(subsetter != nullptr);
+    subsetter->SetRetainGlyphIndexes(true);
+    subsetter->SetUsedGlyphs(m_physicalFont->GetUsedGlyphSet().GetGlyphs(), {});
+    Tsl::CArray<unsigned char> table;
+    // A program without its CFF table cannot be embedded: nothing is made of it.
+    if (!data.GetTable(Fonts::MakeTableTag("CFF "), table) || table.IsEmpty())
+        Tsl::GenerateCheck(Quillon::ERR_QUILLON_UNSUPPORTED_FONT, m_physicalFont->GetFont().GetPostScriptName());
+    Tsl::CPtr<Quillon::AutoTypified::IFontFile3Object> file = m_fontDescriptor->GetOrCreateFontFile3(true);
+    Tsl::CPtr<CStreamWriteObject> target(new CStreamWriteObject(file->GetStream().Get()));
+    subsetter->WriteTable(Fonts::MakeTableTag("CFF "), *target);
+    target->Commit();
+    file->SetSubtype(Quillon::EmbeddedFontStreamDictSubtype_CIDFontType0C);
+    // No remapping: the glyphs keep their indexes.
+    m_subsetterResult = nullptr;
+    return m_physicalFont->GetSubsetFontName();
 }
 
 Tsl::CString CPhysicalFontWriter::WriteType1(Fonts::IFontData& data)
@@ -252,6 +276,7 @@ void CPhysicalFontWriter::WriteMetrics()
     m_fontDescriptor->SetAscent(metrics->GetAscent());
     m_fontDescriptor->SetDescent(metrics->GetDescent());
     m_fontDescriptor->SetCapHeight(metrics->GetCapHeight());
+    m_fontDescriptor->SetXHeight(metrics->GetXHeight());
     m_fontDescriptor->SetStemV(metrics->GetStemV());
     m_fontDescriptor->SetStemH(metrics->GetStemH());
     if (!m_physicalFont->IsEmbedded())

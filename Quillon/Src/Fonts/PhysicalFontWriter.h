@@ -1,6 +1,6 @@
 // The font descriptor dictionary of a cluster of created fonts and its embedded program:
-// a TrueType subset, a CFF table or a Type 1 program, written again when new text used
-// new glyphs.
+// a TrueType subset, a CFF subset that keeps its glyph indexes (or a bare CFF program
+// whole) or a Type 1 program, written again when new text used new glyphs.
 #pragma once
 
 #include "Fonts/IFontSubsetter.h"
@@ -53,6 +53,7 @@ protected:
 private:
     Tsl::CString WriteTrueType(Fonts::IFontData& data);
     Tsl::CString WriteCff(Fonts::IFontData& data);
+    Tsl::CString WriteCffSubset(Fonts::IFontData& data);
     Tsl::CString WriteType1(Fonts::IFontData& data);
     void WriteMetrics();
 

@@ -73,6 +73,11 @@ int IFont::GetFontKind()
     }
 }
 
+int IFont::GetGlyphCID(int glyph)
+{
+    return glyph >= 0 && glyph < GetGlyphCount() ? glyph : -1;
+}
+
 void IFont::GetFaceMetrics(CFaceMetrics& metrics)
 {
     CFontMetrics font;

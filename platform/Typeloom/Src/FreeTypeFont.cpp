@@ -7,6 +7,7 @@
 
 #include FT_TRUETYPE_TABLES_H
 #include FT_TYPE1_TABLES_H
+#include FT_CID_H
 #include FT_FONT_FORMATS_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
@@ -166,6 +167,17 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
     PS_FontInfoRec info;
     if (FT_Get_PS_Font_Info(m_face, &info) == 0)
         metrics.italicAngle = static_cast<std::int32_t>(info.italic_angle);
+    // A program without the OS/2 heights has them in its glyphs.
+    if (metrics.capHeight <= 0)
+        metrics.capHeight = GlyphTop(u'H');
+    if (metrics.xHeight <= 0)
+        metrics.xHeight = GlyphTop(u'x');
+    // FreeType keeps StdHW as the standard width and StdVW as the standard height.
+    PS_PrivateRec privateDict;
+    if (FT_Get_PS_Font_Private(m_face, &privateDict) == 0) {
+        metrics.stemV = privateDict.standard_height[0];
+        metrics.stemH = privateDict.standard_width[0];
+    }
     int flags = 0;
     if (metrics.fixedPitch)
         flags |= 1;
@@ -175,6 +187,28 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
     if (m_face->style_flags & FT_STYLE_FLAG_ITALIC)
         flags |= 64;
     metrics.flags = flags;
+}
+
+std::int32_t CFreeTypeFont::GlyphTop(char16_t character)
+{
+    const int glyph = GetGlyphIndexForCodePoint(character);
+    if (glyph <= 0 || FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph),
+                                    FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
+        return 0;
+    const FT_Glyph_Metrics& m = m_face->glyph->metrics;
+    return m.height > 0 ? static_cast<std::int32_t>(m.horiBearingY) : 0;
+}
+
+int CFreeTypeFont::GetGlyphCID(int glyph)
+{
+    if (glyph < 0 || glyph >= m_face->num_glyphs)
+        return -1;
+    FT_Bool cidKeyed = 0;
+    FT_UInt cid = 0;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) == 0 && cidKeyed &&
+        FT_Get_CID_From_Glyph_Index(m_face, static_cast<FT_UInt>(glyph), &cid) == 0)
+        return static_cast<int>(cid);
+    return glyph;
 }
 
 bool CFreeTypeFont::HasVerticalMetrics() { return FT_HAS_VERTICAL(m_face) != 0; }

@@ -39,6 +39,7 @@ public:
     int GetGlyphIndexForCodePoint(char32_t codePoint) override;
     Tsl::CPtr<Fonts::IFontData> GetFontData() override;
     void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override;
+    int GetGlyphCID(int glyph) override;
 
 protected:
     CFreeTypeFont() = default;
@@ -46,6 +47,8 @@ protected:
 
 private:
     void BuildNameMap();
+    // The top of the character's glyph in font units; 0 when the font has no such glyph.
+    std::int32_t GlyphTop(char16_t character);
 
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;

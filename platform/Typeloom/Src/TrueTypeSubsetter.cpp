@@ -67,8 +67,34 @@ public:
     {
         if (!m_result)
             MakeSubset();
+        return WriteBlob(m_subset.get(), target);
+    }
+
+    void SetRetainGlyphIndexes(bool retain) override
+    {
+        m_retainGlyphIndexes = retain;
+        m_result = nullptr;
+        m_subset.reset();
+    }
+
+    int WriteTable(std::uint32_t tag, Fonts::IWriteObject& target) override
+    {
+        if (!m_result)
+            MakeSubset();
+        CFace face(hb_face_create(m_subset.get(), 0));
+        CBlob table(hb_face_reference_table(face.get(), static_cast<hb_tag_t>(tag)));
+        if (hb_blob_get_length(table.get()) == 0)
+            Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"subset table");
+        return WriteBlob(table.get(), target);
+    }
+
+private:
+    ~CTrueTypeSubsetter() override = default;
+
+    static int WriteBlob(hb_blob_t* blob, Fonts::IWriteObject& target)
+    {
         unsigned int length = 0;
-        const char* bytes = hb_blob_get_data(m_subset.get(), &length);
+        const char* bytes = hb_blob_get_data(blob, &length);
         if (length > 0x7FFFFFFFu)
             Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"subset size");
         const int written = target.Write(reinterpret_cast<const unsigned char*>(bytes), static_cast<int>(length));
@@ -76,9 +102,6 @@ public:
             Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"subset write");
         return written;
     }
-
-private:
-    ~CTrueTypeSubsetter() override = default;
 
     void MakeSubset()
     {
@@ -101,7 +124,8 @@ private:
         for (const char32_t character : m_characters)
             hb_set_add(unicodes, character);
         // Hinting is kept; names and layout tables a PDF reader does not read are dropped.
-        hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_DEFAULT);
+        hb_subset_input_set_flags(input.get(),
+                                  m_retainGlyphIndexes ? HB_SUBSET_FLAGS_RETAIN_GIDS : HB_SUBSET_FLAGS_DEFAULT);
         hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
         for (const char* tag : {"GSUB", "GPOS", "GDEF", "JSTF", "DSIG", "kern", "morx", "BASE"})
             hb_set_add(dropped, hb_tag_from_string(tag, 4));
@@ -128,6 +152,7 @@ private:
     std::vector<unsigned char> m_program;
     Tsl::CArray<std::uint16_t> m_glyphs;
     Tsl::CArray<char32_t> m_characters;
+    bool m_retainGlyphIndexes = false;
     CBlob m_subset;
     Tsl::CPtr<Fonts::IGlyphRemapping> m_result;
 };

@@ -226,14 +226,19 @@ TEST(CPdfFontCluster, ChoosesTheEncodingOfAGlyph)
 {
     const TEncodingCase cases[] = {
         {"Latin, no PDF/A", Fonts::FT_OUTLINE, false, 0, false, u"A", 0x409, 1},
-        {"Latin, vertical", Fonts::FT_OUTLINE, false, 0, true, u"A", 0x409, 2},
-        {"a ligature", Fonts::FT_OUTLINE, false, 0, false, u"fi", 0x409, 2},
+        // No font that is not embedded gets Identity codes: a reader has no glyphs for them.
+        {"Latin, vertical, not embedded", Fonts::FT_OUTLINE, false, 0, true, u"A", 0x409, -1},
+        {"Latin, vertical, embedded", Fonts::FT_OUTLINE, true, 0, true, u"A", 0x409, 2},
+        {"Japanese, vertical, not embedded", Fonts::FT_OUTLINE, false, 0, true, u"\u3042", 0x411, 7},
+        {"a ligature, not embedded", Fonts::FT_OUTLINE, false, 0, false, u"fi", 0x409, -1},
+        {"a ligature, embedded", Fonts::FT_OUTLINE, true, 4, false, u"fi", 0x409, 2},
+        {"a character of two units", Fonts::FT_OUTLINE, false, 0, false, u"\U0001D400", 0x409, 1},
         {"PDF/A with a program", Fonts::FT_OUTLINE, true, 4, false, u"A", 0x409, 2},
         {"PDF/A with a program, Japanese", Fonts::FT_OUTLINE, true, 4, false, u"\u3042", 0x411, 2},
-        {"PDF/A without a program", Fonts::FT_OUTLINE, false, 4, false, u"A", 0x409, 2},
+        {"PDF/A without a program", Fonts::FT_OUTLINE, false, 4, false, u"A", 0x409, 1},
         {"language 255 reads as English", Fonts::FT_OUTLINE, false, 0, false, u"A", 255, 1},
         {"Japanese", Fonts::FT_OUTLINE, false, 0, false, u"\u3042", 0x411, 7},
-        {"Japanese, not in the collection", Fonts::FT_OUTLINE, false, 0, false, u"\uE123", 0x411, 2},
+        {"Japanese, not in the collection", Fonts::FT_OUTLINE, false, 0, false, u"\uE123", 0x411, 1},
         {"Korean", Fonts::FT_OUTLINE, false, 0, false, u"\uAC00", 0x412, 9},
         {"simplified Chinese", Fonts::FT_OUTLINE, false, 0, false, u"\u4E00", 0x804, 3},
         {"traditional Chinese", Fonts::FT_OUTLINE, false, 0, false, u"\u4E00", 0x404, 5},
@@ -269,11 +274,16 @@ TEST(CPdfFontCluster, AGlyphLandsInADescriptorOfItsEncoding)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetEncodingId(), 1);
     EXPECT_EQ(record.Code, CFontCode(0, false));
-    CPdfFontDescriptor* ligature = cluster->FindRecordForGlyph(300, u"fi", 0x409, record);
+    // A ligature glyph has no code in a font that is not embedded; an embedded one codes it
+    // by Identity.
+    EXPECT_EQ(cluster->FindRecordForGlyph(300, u"fi", 0x409, record), nullptr);
+    EXPECT_EQ(record.Glyph, -1);
+    EXPECT_EQ(cluster->GetDescriptorCount(), 1);
+    Tsl::CPtr<CPdfFontCluster> embedded(new CPdfFontCluster({u"Fake"}, FakeFont(Fonts::FT_OUTLINE, true), 4));
+    CPdfFontDescriptor* ligature = embedded->FindRecordForGlyph(300, u"fi", 0x409, record);
     ASSERT_NE(ligature, nullptr);
     EXPECT_EQ(ligature->GetEncodingId(), 2);
     EXPECT_EQ(record.Code, CFontCode(1, true));
-    EXPECT_EQ(cluster->GetDescriptorCount(), 2);
     EXPECT_EQ(cluster->FindRecordForGlyph(-1, u"A", 0x409, record), nullptr);
     EXPECT_EQ(record.Glyph, -1);
     ErrorTest::ExpectInternalError([&] { cluster->EncodingHasCharacter(3, u"AB"); });
@@ -331,16 +341,23 @@ TEST_F(CNewDocument, TheFirstCodeOfAnEncodingAddsAFont)
     writer->FindCodeForGlyph(answer, 66, u"B", 0x409);
     EXPECT_EQ(writer->GetCount(), 1);
     EXPECT_EQ(answer.Font->CodeToUnicode(answer.Code), Tsl::CUnicodeString(u"B"));
+    // A ligature has no code in a font that is not embedded: no font is made for it.
     writer->FindCodeForGlyph(answer, 301, u"fl", 0x409);
-    EXPECT_EQ(writer->GetCount(), 2);
-    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(answer.Font)->GetFontKind(), PdfFonts::FontKind_CreatedComposite);
+    EXPECT_FALSE(answer.IsValid());
+    EXPECT_EQ(writer->GetCount(), 1);
     // 256 single-byte codes fill a font: the next glyph opens another simple font.
     for (std::int32_t glyph = 1000; glyph < 1000 + 254; ++glyph)
         writer->FindCodeForGlyph(answer, glyph, u"z", 0x409);
-    EXPECT_EQ(writer->GetCount(), 2);
+    EXPECT_EQ(writer->GetCount(), 1);
     writer->FindCodeForGlyph(answer, 2000, u"z", 0x409);
-    EXPECT_EQ(writer->GetCount(), 3);
-    ErrorTest::ExpectInternalError([&] { writer->GetAt(3); });
+    EXPECT_EQ(writer->GetCount(), 2);
+    ErrorTest::ExpectInternalError([&] { writer->GetAt(2); });
+    // An embedded font codes the ligature by Identity, in a composite font.
+    auto embedded = Writer(4, FakeFont(Fonts::FT_OUTLINE, true));
+    embedded->FindCodeForGlyph(answer, 301, u"fl", 0x409);
+    ASSERT_TRUE(answer.IsValid());
+    EXPECT_EQ(embedded->GetCount(), 1);
+    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(answer.Font)->GetFontKind(), PdfFonts::FontKind_CreatedComposite);
 }
 
 // A font whose licence forbids embedding: a PDF/A request takes another font, and a PDF/A

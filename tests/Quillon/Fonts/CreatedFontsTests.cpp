@@ -6,6 +6,7 @@
 #include "ErrorTestSupport.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
+#include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PhysicalFont.h"
 #include "Fonts/PhysicalFontWriter.h"
 #include "Fonts/SimpleFontWriter.h"
@@ -550,11 +551,7 @@ TEST(PhysicalFontWriter, ATrueTypeFontGetsASubsetUnderATaggedNameThatChangesWith
     EXPECT_NE(second, first);
     EXPECT_EQ(t.fd->GetFontFile2()->GetLength1(), static_cast<std::int64_t>(second.size()));
     // The subset opens again and holds the glyphs used.
-    Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
-    Tsl::CPtr<Fonts::IFont> reopened;
-    Tsl::CArray<unsigned char> bytes;
-    bytes.Append(reinterpret_cast<const unsigned char*>(second.data()), second.size());
-    services->GetFontLoader()->LoadFont(reopened, bytes, Tsl::CUnicodeString(u"subset"), 0);
+    Tsl::CPtr<Fonts::IFont> reopened = FontTest::LoadFontProgram(second);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->GetGlyphCount(), 6);
     EXPECT_TRUE(reopened->HasCharacter(u'E'));
@@ -572,20 +569,57 @@ TEST(PhysicalFontWriter, TheItalicAngleIsTheFontsOwn)
     }
 }
 
-TEST(PhysicalFontWriter, ANameKeyedOpenTypeCffIsEmbeddedWholeAsType1C)
+// Cap height from OS/2, else the top of H; stems from the Type 1 private dictionary, else
+// the usual width of the weight class (88 thousandths for a regular weight).
+TEST(PhysicalFontWriter, TheDescriptorsHeightsAndStemsComeFromTheProgram)
+{
+    struct TCase {
+        const char* path;
+        double capHeight, xHeight, stemV, stemH;
+    };
+    const TCase cases[] = {
+        {LiberationSans, 687.0, 528.0, 88.0, 88.0},     // OS/2 1409 and 1082 of 2048
+        {NimbusSansOpenType, 718.0, 516.0, 88.0, 88.0}, // OS/2, a CFF private FreeType hides
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 729.0, 519.0, 88.0, 88.0},         // OS/2 version 1: H, x
+        {"/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1", 662.0, 450.0, 83.0, 38.0}, // StdVW, StdHW
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(c.path);
+        ASSERT_TRUE(font) << c.path << " is missing (scripts/setup.sh installs it)";
+        CCreated t(font.Get(), false);
+        ASSERT_TRUE(t.program->WriteFontProgram());
+        EXPECT_EQ(t.fd->GetCapHeight(), c.capHeight);
+        EXPECT_EQ(t.fd->GetXHeight(), c.xHeight);
+        EXPECT_EQ(t.fd->GetStemV(), c.stemV);
+        EXPECT_EQ(t.fd->GetStemH(), c.stemH);
+    }
+    EXPECT_EQ(CPdfFontMetrics::EstimateStemWidth(700), 166.0);
+}
+
+// The CIDFontType0 of an OpenType CFF program takes its CIDs for glyph indexes: the subset
+// keeps every used glyph at its index, under a tagged name.
+TEST(PhysicalFontWriter, AnOpenTypeCffIsEmbeddedAsASubsetThatKeepsItsGlyphIndexes)
 {
     OPEN_OR_SKIP(font, NimbusSansOpenType);
     CCreated t(font.Get(), true);
-    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), font->GetGlyphIndex(u'A', 0), 667.0, 0});
+    const int a = font->GetGlyphIndex(u'A', 0);
+    t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), a, 667.0, 0});
     ASSERT_TRUE(t.program->WriteFontProgram());
     ASSERT_TRUE(t.fd->HasFontFile3());
-    EXPECT_EQ(t.fd->GetFontFile3()->GetSubtype(), EmbeddedFontStreamDictSubtype_Type1C);
+    EXPECT_EQ(t.fd->GetFontFile3()->GetSubtype(), EmbeddedFontStreamDictSubtype_CIDFontType0C);
     EXPECT_FALSE(t.fd->GetFontFile3()->HasLength1());
-    EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
+    const std::string name = t.fd->GetFontName().Std();
+    EXPECT_EQ(name.find("+NimbusSans-Regular"), 6u) << name;
+    const std::string program = StreamBytes(*t.fd->GetFontFile3()->GetStream());
     Tsl::CArray<unsigned char> table;
     ASSERT_TRUE(font->GetFontData()->GetTable(Fonts::MakeTableTag("CFF "), table));
-    EXPECT_EQ(StreamBytes(*t.fd->GetFontFile3()->GetStream()).size(), table.GetSize());
+    EXPECT_LT(program.size(), table.GetSize() / 4);
     EXPECT_FALSE(IsCidKeyedCff(table.GetData(), table.GetSize()));
+    Tsl::CPtr<Fonts::IFont> embedded = FontTest::LoadFontProgram(program);
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->GetGlyphCount(), a + 1);
+    EXPECT_EQ(embedded->GetGlyphName(a).Std(), "A");
 }
 
 // The top dictionary of a CID-keyed CFF starts with ROS (12 30); a name-keyed one does not.
@@ -636,6 +670,19 @@ TEST(PhysicalFontWriter, AType1ProgramIsEmbeddedWithItsThreeLengths)
     EXPECT_EQ(file->GetLength1() + file->GetLength2(),
               static_cast<std::int64_t>(StreamBytes(*file->GetStream()).size()));
     EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
+}
+
+// A cluster of several glyphs (the vowel sign i drawn before its consonant) is not one
+// glyph of the cluster's text: the consonant comes alone, with its own glyph.
+TEST(PhysicalFont, AClusterOfSeveralGlyphsGivesTheGlyphOfItsFirstCharacter)
+{
+    const char* const lohit = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(lohit);
+    ASSERT_TRUE(font) << lohit << " is missing (fonts-lohit-deva)";
+    Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
+    const CGlyphInfo ni = physical->GetFirstGlyph(Tsl::CUnicodeString(u"\u0928\u093F"));
+    EXPECT_EQ(ni.Text.Std(), u"\u0928");
+    EXPECT_EQ(ni.Glyph, font->GetGlyphIndex(u'\u0928', 0));
 }
 
 // -- written into a new page ----------------------------------------------------------

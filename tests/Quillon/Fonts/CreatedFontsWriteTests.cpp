@@ -1,28 +1,30 @@
 // Text in several scripts written into a new page through the fonts made for it, saved and
 // judged by qpdf, pdffonts and pdftotext; and what a save writes of those fonts.
 #include "Documents/PdfDocumentImpl.h"
+#include "ErrorTestSupport.h"
 #include "Fonts/CompositeFontWriter.h"
+#include "Fonts/IFontServices.h"
+#include "Fonts/IFontSubsetter.h"
 #include "Fonts/PdfCreatableFontSet.h"
 #include "Fonts/PdfFontClusterWriter.h"
 #include "Fonts/PdfFontDescriptor.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Fonts/PhysicalFont.h"
-
-#include "ErrorTestSupport.h"
-#include "RoundTripSupport.h"
-#include "Fonts/IFontServices.h"
-#include "Fonts/IFontSubsetter.h"
+#include "InstalledFontSupport.h"
 #include "Quillon/PdfWarningCallback.h"
+#include "RoundTripSupport.h"
 #include "Typified.CIDFontDict.h"
 #include "Typified.CIDSystemInfoDict.h"
+#include "Typified.EmbeddedFontStreamDict.h"
 #include "Typified.FontDescriptorDict.h"
 #include "Typified.FontDict.h"
+#include "Typified.FontFile3Object.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.Type0FontDict.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
 
@@ -422,9 +424,118 @@ TEST_F(CNewText, AVerticalFontIsCodedIdentityV)
     auto cluster = WrittenCluster(Pdf(), 0, u"a", true);
     ASSERT_EQ(cluster->GetCount(), 1);
     EXPECT_EQ(Type0Of(*cluster, 0)->GetEncodingAsName(), Quillon::Type0FontDictEncoding_Identity_V);
-    // Not embedded: no glyph map, the CIDs stand for themselves.
-    EXPECT_FALSE(Type0Of(*cluster, 0)->GetDescendantFontsAt(0)->HasCIDToGIDMap());
-    EXPECT_FALSE(cluster->GetAt(0)->IsEmbedded());
+    // Identity codes are glyphs of the program: a vertical font is embedded even without
+    // PDF/A, with the map of its CIDs to the subset's glyphs.
+    EXPECT_TRUE(Type0Of(*cluster, 0)->GetDescendantFontsAt(0)->HasCIDToGIDMap());
+    EXPECT_TRUE(cluster->GetAt(0)->IsEmbedded());
+}
+
+// A glyph of several characters is drawn only from the program: a font that is not
+// embedded shows the characters of a ligature one by one, with a simple font's codes.
+TEST_F(CNewText, ALigatureGoesOnlyToAnEmbeddedFont)
+{
+    ASSERT_TRUE(FamilyInstalled(u"DejaVu Serif")) << "DejaVu Serif is missing (scripts/setup.sh installs it)";
+    for (const std::int32_t level : {0, 4}) {
+        SCOPED_TRACE(level);
+        Tsl::CPtr<CPdfFontClusterWriter> cluster(
+            new CPdfFontClusterWriter({u"DejaVu Serif"}, &Pdf(), InstalledFont(u"DejaVu Serif"), level));
+        CCodeAndFont answer;
+        cluster->FindCodeForText(answer, u"ffice", 0x409);
+        ASSERT_TRUE(answer.IsValid());
+        EXPECT_EQ(answer.Font->IsEmbedded(), level != 0);
+        EXPECT_EQ(answer.Code.TwoByte, level != 0);
+        Tsl::CUnicodeString shown;
+        for (std::int32_t index = 0; index < answer.Font->GetGlyphRecordCount(); ++index)
+            if (answer.Font->GetGlyphRecord(index).Code == answer.Code)
+                shown = answer.Font->GetGlyphRecord(index).Text;
+        if (level == 0)
+            EXPECT_EQ(shown.ToUtf8(), "f");
+        else
+            EXPECT_GE(shown.GetLength(), 2) << "the ligature glyph: " << shown.ToUtf8();
+    }
+}
+
+// The Python that has fontTools, which makes the CID-keyed fixture.
+std::string FontToolsPython()
+{
+    for (const std::string& candidate : {RoundTrip::FindProgram("python3"), std::string("/usr/bin/python3")}) {
+        if (!candidate.empty() &&
+            RoundTrip::RunTool({candidate, "-c", "import fontTools.fontBuilder"}, 60.0).exitCode == 0)
+            return candidate;
+    }
+    ADD_FAILURE() << "no python3 has fontTools (python3-fonttools)";
+    return {};
+}
+
+// An embedded CFF program is shown by a CIDFontType0 without CIDToGIDMap: every code is the
+// CID that selects its glyph (the glyph index of a name-keyed program, the charset's CID of
+// a CID-keyed one), and the subset keeps the glyphs at their indexes.
+TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
+{
+    RoundTrip::CTempDir dir{"cid-keyed-font"};
+    ASSERT_TRUE(dir.IsValid());
+    const std::filesystem::path cidKeyed = dir.Path() / "QuillonCidTest-Regular.otf";
+    const std::string python = FontToolsPython();
+    ASSERT_FALSE(python.empty());
+    const RoundTrip::TToolRun made = RoundTrip::RunTool(
+        {python, std::string(QUILLON_TESTS_DIR) + "/Support/make_cid_keyed_font.py", cidKeyed.string()}, 120.0);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    struct TCase {
+        std::string path;
+        bool cidKeyed;
+    };
+    const TCase cases[] = {{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", false},
+                           {cidKeyed.string(), true}};
+    const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        Tsl::CPtr<Fonts::IFont> font;
+        services->GetFontLoader()->LoadFontFile(font, Tsl::CString(c.path), 0);
+        ASSERT_TRUE(font);
+        Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter({u"Cff"}, &Pdf(), font, 4));
+        std::map<char16_t, std::uint16_t> codes;
+        for (const char16_t character : std::u16string(u"HeHlo")) {
+            CCodeAndFont answer;
+            cluster->FindCodeForText(answer, Tsl::CUnicodeString(std::u16string(1, character)), 0x409);
+            ASSERT_TRUE(answer.IsValid());
+            EXPECT_TRUE(answer.Code.TwoByte);
+            codes[character] = answer.Code.Value;
+        }
+        for (const auto& [character, code] : codes) {
+            const int glyph = font->GetGlyphIndex(character, 0);
+            EXPECT_EQ(code, c.cidKeyed ? 1000 + 7 * character : glyph) << static_cast<char>(character);
+        }
+        cluster->Write();
+        ASSERT_EQ(cluster->GetCount(), 1);
+        const auto type0 = Type0Of(*cluster, 0);
+        const auto cid = type0->GetDescendantFontsAt(0);
+        EXPECT_EQ(cid->GetSubtype(), Quillon::CIDFontDictSubtype_CIDFontType0);
+        EXPECT_FALSE(cid->HasCIDToGIDMap());
+        const auto descriptor = cluster->GetFontDescriptorDict();
+        ASSERT_TRUE(descriptor->HasFontFile3());
+        EXPECT_EQ(descriptor->GetFontFile3()->GetSubtype(), Quillon::EmbeddedFontStreamDictSubtype_CIDFontType0C);
+        const std::string name = descriptor->GetFontName().Std();
+        EXPECT_EQ(name.find('+'), 6u) << name;
+        EXPECT_EQ(type0->GetBaseFont().Std(), name + "-Identity-H");
+        // The program embedded: a subset smaller than the table, whose glyph of each code is
+        // the character's (a bare CID-keyed CFF opens with its CIDs as glyph indexes).
+        const std::string program = StreamBytes(*descriptor->GetFontFile3()->GetStream());
+        Tsl::CArray<unsigned char> table;
+        ASSERT_TRUE(font->GetFontData()->GetTable(Fonts::MakeTableTag("CFF "), table));
+        EXPECT_LT(program.size(), table.GetSize());
+        Tsl::CPtr<Fonts::IFont> embedded = FontTest::LoadFontProgram(program);
+        ASSERT_TRUE(embedded);
+        for (const auto& [character, code] : codes) {
+            Fonts::CGlyphMetrics expected, got;
+            font->GetGlyphMetrics(font->GetGlyphIndex(character, 0), expected);
+            embedded->GetGlyphMetrics(code, got);
+            EXPECT_EQ(got.horizontalAdvance, expected.horizontalAdvance) << static_cast<char>(character);
+            EXPECT_EQ(got.boxSize.cy, expected.boxSize.cy) << static_cast<char>(character);
+            if (!c.cidKeyed) {
+                EXPECT_EQ(embedded->GetGlyphName(code), font->GetGlyphName(font->GetGlyphIndex(character, 0)));
+            }
+        }
+    }
 }
 
 TEST_F(CNewText, ASecondWriteWithoutNewCodesWritesNothing)

@@ -50,8 +50,8 @@ struct CFontMetrics {
     std::int32_t ascent = 0;
     std::int32_t descent = 0; // negative below the baseline
     std::int32_t lineGap = 0;
-    std::int32_t capHeight = 0;
-    std::int32_t xHeight = 0;
+    std::int32_t capHeight = 0; // the top of H where the program gives no cap height
+    std::int32_t xHeight = 0;   // the top of x where the program gives no x-height
     std::int32_t averageWidth = 0;
     std::int32_t maxAdvanceWidth = 0;
     std::int32_t underlinePosition = 0;
@@ -69,6 +69,8 @@ struct CFontMetrics {
     std::int32_t reserved = 0;
     std::int32_t firstReserved = -1;
     std::int32_t secondReserved = -1;
+    std::int32_t stemV = 0; // dominant vertical stem width (StdVW); 0 when the program gives none
+    std::int32_t stemH = 0; // dominant horizontal stem width (StdHW); 0 when the program gives none
 };
 
 // Kinds of a font's program data (IFontData::GetDataKind).
@@ -172,6 +174,9 @@ public:
     virtual int GetFontKind();
     // Fills the face record; by default from GetFontMetrics, with no embedding flags.
     virtual void GetFaceMetrics(CFaceMetrics& metrics);
+    // The CID of a glyph in a CID-keyed program's charset; the glyph index itself in any
+    // other program, -1 for a glyph the font does not have.
+    virtual int GetGlyphCID(int glyph);
 
 protected:
     ~IFont() override = default;

@@ -43,6 +43,12 @@ public:
     // Writes the subset made by GetResult (making it first when needed) and answers its
     // length in bytes.
     virtual int Write(IWriteObject& target) = 0;
+    // Keeps every glyph at its index (the glyphs dropped leave empty slots) instead of
+    // renumbering; asked before the subset is made.
+    virtual void SetRetainGlyphIndexes(bool retain) = 0;
+    // Writes one table of the subset (a CFF program's "CFF " table) and answers its length;
+    // a check error when the subset has no such table.
+    virtual int WriteTable(std::uint32_t tag, IWriteObject& target) = 0;
 
 protected:
     ~ITrueTypeSubsetter() override = default;
