@@ -1,7 +1,7 @@
 // The Type 1 program parser over the programs of the URW fonts and over every /FontFile
-// program of corpus files: each program reads or raises the unsupported-font error, never
-// anything else; a URW program subset and written again opens in FreeType with the glyphs
-// kept. By default the corpus files whose bytes show a /FontFile key;
+// program of corpus files: each program reads, or raises the unsupported-font error where
+// the font services cannot read it either, never anything else; a URW program subset and written again opens in
+// FreeType with the glyphs kept. By default the corpus files whose bytes show a /FontFile key;
 // QUILLON_TYPE1_FULL_CORPUS=1 opens every file.
 #include "CorpusManifest.h"
 #include "Fonts/IFontServices.h"
@@ -162,10 +162,22 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
         Tsl::CPtr<Quillon::CPFBFileParser> whole(new Quillon::CPFBFileParser(data, Tsl::CUnicodeString(u"corpus")));
         const bool wholeRead = Exercise(
             *whole, [&] { whole->ParseProgram(); }, where);
-        if (read || wholeRead)
+        if (read || wholeRead) {
             ++tally.read;
-        else
-            ++tally.unsupported;
+            continue;
+        }
+        ++tally.unsupported;
+        // A program the font services read must read here too.
+        Tsl::CPtr<Fonts::IFont> opened;
+        try {
+            Tsl::CPtr<Fonts::IFontServices> services =
+                Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+            services->GetFontLoader()->LoadFont(opened, data, Tsl::CUnicodeString(u"corpus"), 0);
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            opened = nullptr;
+        }
+        EXPECT_FALSE(opened) << where << ": FreeType reads the program, the parser refuses it";
     }
 }
 
