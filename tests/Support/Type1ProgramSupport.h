@@ -81,6 +81,27 @@ inline CProgram MakeProgram(const std::string& name, const std::string& encoding
     return program;
 }
 
+// The program with the font-wide entries that a reader of the whole program
+// (FreeType) asks for; without /Encoding when `encoding` is false.
+inline CProgram Openable(CProgram program, bool encoding = true)
+{
+    const std::string begin = "12 dict begin\n";
+    program.clear.insert(program.clear.find(begin) + begin.size(),
+                         "/FontType 1 def\n/PaintType 0 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+                         "/FontBBox {0 -200 1000 800} readonly def\n");
+    if (!encoding) {
+        const std::size_t from = program.clear.find("/Encoding ");
+        program.clear.erase(from, program.clear.find(" def\n", from) + 5 - from);
+    }
+    return program;
+}
+
+// The clear text and the private part as a /FontFile stream holds them.
+inline std::string FontFileData(const CProgram& program)
+{
+    return program.clear + program.PrivateEncrypted();
+}
+
 // An explicit encoding of (code, glyph) entries.
 inline std::string ArrayEncoding(const std::vector<std::pair<int, std::string>>& entries)
 {

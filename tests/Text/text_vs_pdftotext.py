@@ -6,7 +6,8 @@ letters compare equal).
 
 A sample of the corpus by default: the files of at most SAMPLE_BYTES, the
 first SAMPLE of them, which must agree on at least the required share of
-their pages. QUILLON_TEXT_FULL_CORPUS=1 compares every page of every file
+their pages (--file and --required choose one file and its share instead).
+QUILLON_TEXT_FULL_CORPUS=1 compares every page of every file
 that qpdf opens, prints the share and the pages that differ, and fails below
 the required share. No file may make quillon-content fail in any way but
 reporting an error of the file (exit status 1), nor crash it.
@@ -26,21 +27,30 @@ REQUIRED = 0.95
 TIMEOUT = 120
 
 
-def corpus_files(corpus, full):
+def corpus_files(corpus, full, only=None):
     chosen = []
     for folder, row in manifest_rows(corpus):
         if row["password"] == "?" or row["pages"] in ("-", "0"):
             continue
+        if only is not None:
+            if os.path.join(folder, row["path"]) == only:
+                chosen.append((os.path.join(corpus, folder, row["path"]), given_password(row)))
+            continue
         if not full and int(row["bytes"]) > SAMPLE_BYTES:
             continue
         chosen.append((os.path.join(corpus, folder, row["path"]), given_password(row)))
-    if not full:
+    if not full and only is None:
         chosen = chosen[:SAMPLE]
     return chosen
 
 
-def squeeze(text):
-    return "".join(unicodedata.normalize("NFKC", text).split())
+def squeeze(text, controls=True):
+    text = "".join(unicodedata.normalize("NFKC", text).split())
+    if not controls:
+        # quillon-content prints no control characters; pdftotext prints the
+        # codes of glyphs it has no name for, those below U+0020 among them.
+        text = "".join(c for c in text if ord(c) >= 0x20 and ord(c) != 0x7F)
+    return text
 
 
 def run(command):
@@ -65,13 +75,16 @@ def main():
     parser.add_argument("--pdftotext", default="pdftotext")
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--show", type=int, default=60, help="differing pages shown")
+    parser.add_argument("--file", help="only this file of the corpus (its path from the corpus folder)")
+    parser.add_argument("--required", type=float, default=REQUIRED, help="share of pages that must agree")
+    parser.add_argument("--ignore-controls", action="store_true", help="compare without control characters")
     args = parser.parse_args()
     full = os.environ.get("QUILLON_TEXT_FULL_CORPUS") == "1"
 
     total = equal = 0
     differing = []
     failures = []
-    for path, password in corpus_files(args.corpus, full):
+    for path, password in corpus_files(args.corpus, full, args.file):
         name = os.path.relpath(path, args.corpus)
         theirs, problem = run([args.pdftotext, "-raw", "-enc", "UTF-8"] +
                               (["-upw", password, "-opw", password] if password else []) + [path, "-"])
@@ -90,7 +103,7 @@ def main():
         for index, their_text in enumerate(their_pages):
             total += 1
             our_text = our_pages[index] if index < len(our_pages) else ""
-            a, b = squeeze(our_text), squeeze(their_text)
+            a, b = squeeze(our_text, not args.ignore_controls), squeeze(their_text, not args.ignore_controls)
             if a == b:
                 equal += 1
                 continue
@@ -105,7 +118,7 @@ def main():
         print(f"... and {len(differing) - args.show} more")
     for line in failures:
         print("FAILED:", line)
-    if failures or share < REQUIRED or total == 0:
+    if failures or share < args.required or total == 0:
         return 1
     return 0
 

@@ -1,10 +1,10 @@
 #include "Fonts/CidFontWidthWriter.h"
 
 #include "Fonts/DescendantFontObject.h"
-#include "Typified.CIDFontDict.h"
-
 #include "Fonts/IFont.h"
+#include "Fonts/PdfFontImpl.h"
 #include "Tsl/Exception.h"
+#include "Typified.CIDFontDict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ void CCidFontWidthWriter::AddWidth(std::int32_t cid, std::int32_t glyph)
     if (!m_cidsAdded.insert(cid).second)
         return;
     Fonts::CGlyphMetrics metrics;
-    if (!TryGetGlyphMetrics(*m_font, glyph, metrics))
+    if (!CPdfFontImpl::GetGlyphMetricsSafe(*m_font, glyph, metrics))
         return;
     const std::int32_t upem = metrics.unitsPerEm;
     CWidthRecord horizontal;
@@ -134,19 +134,6 @@ void CCidFontWidthWriter::Write()
     if (m_isVertical) {
         descendant->SetDW2(vy, advance);
         descendant->WriteW2(vertical);
-    }
-}
-
-bool TryGetGlyphMetrics(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics)
-{
-    metrics = Fonts::CGlyphMetrics();
-    metrics.unitsPerEm = 1;
-    try {
-        font.GetGlyphMetrics(glyph, metrics);
-        return true;
-    } catch (Tsl::CException* e) {
-        Tsl::CExceptionHolder holder(e);
-        return false;
     }
 }
 

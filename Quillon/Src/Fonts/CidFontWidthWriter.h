@@ -83,9 +83,4 @@ private:
     std::unordered_set<std::int32_t> m_cidsAdded;
 };
 
-// The glyph's metrics from the font program, the record preset (units per
-// em 1, everything else 0); false when the program reports an error, which
-// is then dropped.
-bool TryGetGlyphMetrics(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics);
-
 } // namespace PdfFonts

@@ -217,11 +217,21 @@ bool CCompositeFont::SplitToCodes(const Tsl::CArray<unsigned char>& bytes, Tsl::
     return everyCodeHasText;
 }
 
+bool CCompositeFont::IsTextOnly()
+{
+    // No CIDFont, but a /ToUnicode: readers show the text in a font of their
+    // own, with the default widths.
+    return !AT::GetDescendantFont(*m_type0) && m_type0->GetToUnicode();
+}
+
 void CCompositeFont::LoadWidths()
 {
     const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
     if (!descendant) {
-        SetUnusable();
+        if (IsTextOnly())
+            m_defaultWidth = DefaultWidth;
+        else
+            SetUnusable();
         return;
     }
     if (m_vertical) {
@@ -262,31 +272,40 @@ void CCompositeFont::BuildWidthRuns(const Tsl::CArray<CWidthRecord>& inArrayOrde
         return;
     // The ranges are laid down from the last to the first, each on the CIDs no
     // later range took; `next` skips the CIDs taken, so every CID is taken once
-    // however many ranges cover it.
-    std::vector<std::int32_t> next(static_cast<std::size_t>(MaxCID) + 2);
+    // however many ranges cover it. The tables span only the CIDs the ranges
+    // cover, from the lowest to the highest (ranges are within 0..MaxCID).
+    std::int32_t lowest = MaxCID;
+    std::int32_t highest = 0;
+    for (const CWidthRecord& range : inArrayOrder) {
+        lowest = std::min(lowest, range.First);
+        highest = std::max(highest, range.Last);
+    }
+    const auto at = [lowest](std::int32_t cid) { return static_cast<std::size_t>(cid - lowest); };
+    const std::size_t span = static_cast<std::size_t>(highest - lowest) + 1;
+    std::vector<std::int32_t> next(span + 1);
     for (std::size_t i = 0; i < next.size(); ++i)
-        next[i] = static_cast<std::int32_t>(i);
+        next[i] = lowest + static_cast<std::int32_t>(i);
     const auto find = [&](std::int32_t cid) {
-        while (next[static_cast<std::size_t>(cid)] != cid) {
-            next[static_cast<std::size_t>(cid)] = next[static_cast<std::size_t>(next[static_cast<std::size_t>(cid)])];
-            cid = next[static_cast<std::size_t>(cid)];
+        while (next[at(cid)] != cid) {
+            next[at(cid)] = next[at(next[at(cid)])];
+            cid = next[at(cid)];
         }
         return cid;
     };
-    std::vector<std::int32_t> widths(static_cast<std::size_t>(MaxCID) + 1, 0);
-    std::vector<bool> covered(static_cast<std::size_t>(MaxCID) + 1, false);
+    std::vector<std::int32_t> widths(span, 0);
+    std::vector<bool> covered(span, false);
     for (std::size_t k = inArrayOrder.GetSize(); k-- > 0;) {
         const CWidthRecord& range = inArrayOrder[k];
         for (std::int32_t cid = find(range.First); cid <= range.Last; cid = find(cid)) {
-            widths[static_cast<std::size_t>(cid)] = range.Width;
-            covered[static_cast<std::size_t>(cid)] = true;
-            next[static_cast<std::size_t>(cid)] = cid + 1;
+            widths[at(cid)] = range.Width;
+            covered[at(cid)] = true;
+            next[at(cid)] = cid + 1;
         }
     }
-    for (std::int32_t cid = 0; cid <= MaxCID; ++cid) {
-        if (!covered[static_cast<std::size_t>(cid)])
+    for (std::int32_t cid = lowest; cid <= highest; ++cid) {
+        if (!covered[at(cid)])
             continue;
-        const std::int32_t width = widths[static_cast<std::size_t>(cid)];
+        const std::int32_t width = widths[at(cid)];
         if (m_widthRuns.GetSize() != 0) {
             CWidthRecord& last = m_widthRuns[m_widthRuns.GetSize() - 1];
             if (last.Last == cid - 1 && last.Width == width) {
@@ -311,7 +330,7 @@ double CCompositeFont::GetCIDWidth(std::int32_t cid)
             return 0.0;
         const std::int32_t glyph = CIDToGlyph(cid);
         Fonts::CGlyphMetrics metrics;
-        if (!TryGetGlyphMetrics(*font, glyph, metrics))
+        if (!GetGlyphMetricsSafe(*font, glyph, metrics))
             return 0.0;
         return ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
     }
@@ -392,7 +411,7 @@ void CCompositeFont::GetEncodingAndCollection(Tsl::CString& encoding, Tsl::CStri
 Tsl::CPtr<IFontUnicodeTranslator> CCompositeFont::CreateUnicodeTranslator()
 {
     const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
-    if (!descendant) {
+    if (!descendant && !IsTextOnly()) {
         SetUnusable();
         return nullptr;
     }
@@ -408,7 +427,7 @@ Tsl::CPtr<IFontUnicodeTranslator> CCompositeFont::CreateUnicodeTranslator()
     GetEncodingAndCollection(encoding, registry, ordering);
     if (m_encodingCMap && !m_embeddedCMap) {
         if (const Tsl::CPtr<IFontUnicodeTranslator> predefined =
-                CreatePredefinedCMapTranslator(encoding, registry, ordering))
+                CPredefinedCMapUnicodeTranslator::CreateTranslator(encoding, registry, ordering))
             chain->Add(predefined);
     }
     return Tsl::CPtr<IFontUnicodeTranslator>(chain.Get());
@@ -417,14 +436,17 @@ Tsl::CPtr<IFontUnicodeTranslator> CCompositeFont::CreateUnicodeTranslator()
 Tsl::CPtr<IPdfFontMetrics> CCompositeFont::CreateMetrics()
 {
     const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
-    if (!descendant) {
+    if (!descendant && !IsTextOnly()) {
         SetUnusable();
         return nullptr;
     }
-    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant->GetFontDescriptor();
-    if (!descriptor)
-        return nullptr;
-    Tsl::CPtr<CPdfFontMetrics> metrics = CreateMetricsFromDescriptor(*descriptor);
+    // Without a descriptor (as CJK fonts over a predefined CMap often come)
+    // readers put a font of their own in its place: the metrics of nothing,
+    // which the mend gives the usual ascent and descent, keep the font and
+    // its text; its widths are those of /W and /DW.
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = descendant ? descendant->GetFontDescriptor() : nullptr;
+    Tsl::CPtr<CPdfFontMetrics> metrics =
+        descriptor ? CreateMetricsFromDescriptor(*descriptor) : Tsl::CPtr<CPdfFontMetrics>(new CPdfFontMetrics());
     metrics->Vertical = m_vertical ? 1 : 0;
     return Tsl::CPtr<IPdfFontMetrics>(metrics.Get());
 }

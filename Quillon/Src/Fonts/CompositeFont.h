@@ -38,6 +38,8 @@ public:
     // CIDs above this are not read from /W and /W2 (the CIDs of a font are
     // 16-bit values).
     static constexpr std::int32_t MaxCID = 0xFFFF;
+    // The width of a CID that no /W range covers when the font gives no /DW.
+    static constexpr std::int32_t DefaultWidth = 1000;
 
     // A null dictionary is an internal error. An /Encoding name that names no
     // CMap this library knows (or whose CMap does not read) makes the font use
@@ -77,6 +79,9 @@ public:
     bool IsCIDToGIDMapIdentity();
     void GetEncodingAndCollection(Tsl::CString& encoding, Tsl::CString& registry, Tsl::CString& ordering);
     void BuildGlyphRecords();
+    // Whether the font has no CIDFont but a /ToUnicode: it is kept for its
+    // text, with default widths and metrics.
+    bool IsTextOnly();
     // Adds the codes the /ToUnicode CMap maps, taken as CIDs.
     void CollectUsedCIDs(Tsl::CPagedBitSet& set);
 

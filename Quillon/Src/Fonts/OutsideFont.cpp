@@ -107,19 +107,6 @@ std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character)
     }
 }
 
-bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
-{
-    Fonts::CGlyphMetrics metrics;
-    if (!CPdfFontImpl::GetGlyphMetricsSafe(font, glyph, metrics))
-        return false;
-    // A program that says 0 (or less) units per em is read as the usual 1000.
-    numbers.UnitsPerEm = metrics.unitsPerEm >= 1 ? metrics.unitsPerEm : DefaultUnitsPerEm;
-    numbers.HorizontalAdvance = metrics.horizontalAdvance;
-    numbers.VerticalAdvance = metrics.verticalAdvance;
-    numbers.EmptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
-    return true;
-}
-
 bool FindFontByPdfName(Quillon::CDocument* document, const Tsl::CString& pdfName, std::int32_t flags,
                        CFontNameAnswer& answer)
 {

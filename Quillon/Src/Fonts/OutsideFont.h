@@ -1,6 +1,6 @@
 // What the font model asks of the outside fonts of the font services and of
-// the font-name helper, in one place: face numbers, glyph indexes and glyph
-// metrics, the outside font of a PDF font name, and the opened program of a
+// the font-name helper, in one place: face numbers and glyph indexes,
+// the outside font of a PDF font name, and the opened program of a
 // font descriptor. A check error of the outside component is no error here:
 // the answer is then false, -1 or null.
 #pragma once
@@ -47,25 +47,11 @@ struct CFaceNumbers {
     std::int32_t StemH = 0;
 };
 
-// Numbers of one glyph, in font units.
-struct CGlyphNumbers {
-    std::int32_t UnitsPerEm = DefaultUnitsPerEm;
-    std::int32_t HorizontalAdvance = 0;
-    std::int32_t VerticalAdvance = 0;
-    bool EmptyBox = false;
-};
-
 bool ReadFaceNumbers(Fonts::IFont& font, CFaceNumbers& numbers);
 // The font's name in US English.
 Tsl::CUnicodeString GetOutsideFontName(Fonts::IFont& font);
 // -1 when the font has no glyph for the character.
 std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character);
-bool ReadGlyphNumbers(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers);
-// The same, under its earlier name.
-inline bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
-{
-    return ReadGlyphNumbers(font, glyph, numbers);
-}
 
 // The font-name helper's answer for a PDF font name.
 struct CFontNameAnswer {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -158,7 +159,12 @@ int UnicodeOfName(Glyphmere::IPostscriptNames& names, std::string_view name)
         name.remove_prefix(1);
     if (name.empty())
         return 0;
-    return names.GetUnicode(Tsl::CString(std::string(name))) & 0xFFFF;
+    const Tsl::CString glyphName{std::string(name)};
+    if (const int unicode = names.GetUnicode(glyphName) & 0xFFFF)
+        return unicode;
+    // The names of the dingbats program stand for its dingbats.
+    const Tsl::CUnicodeString dingbat = names.GetDingbatText(glyphName);
+    return dingbat.GetLength() == 1 ? dingbat[0] : 0;
 }
 
 Tsl::CPtr<Glyphmere::IPostscriptNames> CreateNames()
@@ -180,6 +186,55 @@ struct CEncodingEntry {
     std::int64_t End = 0;   // just after its "put"
     std::int64_t Code = 0;
     std::string Name; // with its slash
+};
+
+// The keywords that read a charstring's bytes and end its entry: "RD" and
+// "ND", "-|" and "|-", and any name the private part defines as one of them
+// ("/name {string currentfile exch readstring pop} ... def" and
+// "/name {noaccess def} ... def").
+class CCharstringKeywords {
+public:
+    explicit CCharstringKeywords(const CBytes& secret)
+    {
+        const std::string_view text = View(secret);
+        AddDefined(text, "currentfile exch readstring pop", m_read);
+        AddDefined(text, "noaccess def", m_end);
+    }
+    bool IsRead(std::string_view token) const { return Holds(m_read, token); }
+    bool IsEnd(std::string_view token) const { return Holds(m_end, token); }
+
+private:
+    static bool Holds(const std::vector<std::string>& names, std::string_view token)
+    {
+        return std::find(names.begin(), names.end(), token) != names.end();
+    }
+    // The name defined by each procedure whose body holds `body`: the body
+    // stands within braces, and the name, with its slash, just before them.
+    static void AddDefined(std::string_view text, std::string_view body, std::vector<std::string>& names)
+    {
+        constexpr std::size_t MaxDefinitions = 16;
+        for (std::size_t at = text.find(body); at != std::string_view::npos && names.size() < MaxDefinitions;
+             at = text.find(body, at + body.size())) {
+            std::size_t brace = text.rfind('{', at);
+            if (brace == std::string_view::npos || at - brace > 16 || text.find('}', brace) < at)
+                continue;
+            std::size_t end = brace;
+            while (end > 0 && IsWhite(static_cast<unsigned char>(text[end - 1])))
+                --end;
+            std::size_t start = end;
+            while (start > 0 && end - start < 32 && text[start - 1] != '/' &&
+                   !IsWhite(static_cast<unsigned char>(text[start - 1])))
+                --start;
+            if (start == 0 || start == end || text[start - 1] != '/')
+                continue;
+            const std::string name(text.substr(start, end - start));
+            if (!Holds(names, name))
+                names.push_back(name);
+        }
+    }
+
+    std::vector<std::string> m_read{"RD", "-|"};
+    std::vector<std::string> m_end{"ND", "|-"};
 };
 
 // One charstring "/name length RD <bytes> ND".
@@ -575,6 +630,7 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
     const std::int64_t begin = Find(secret, reader.GetPosition(), "dict dup begin");
     reader.Check(begin >= 0 && count >= 1);
     reader.SetPosition(begin);
+    const CCharstringKeywords keywords(secret);
     std::vector<CCharstring> charstrings;
     for (std::int64_t i = 0; i < count; ++i) {
         CCharstring charstring;
@@ -582,12 +638,14 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
         reader.Check(name.starts_with('/'));
         charstring.Name = std::string(name);
         reader.Check(ParseInteger(reader.Next(), charstring.Length) && charstring.Length >= 0);
-        reader.Check(reader.Next() == "RD");
+        reader.Check(keywords.IsRead(reader.Next()));
         // One space, then the charstring's bytes.
         charstring.DataStart = reader.GetPosition() + 1;
         reader.Check(charstring.Length <= static_cast<std::int64_t>(secret.GetSize()) - charstring.DataStart);
         reader.SetPosition(charstring.DataStart + charstring.Length);
-        reader.Check(reader.Next() == "ND");
+        // The entry ends with its keyword, or spells it out ("noaccess def").
+        const std::string_view end = reader.Next();
+        reader.Check(keywords.IsEnd(end) || (end == "noaccess" && reader.Next() == "def"));
         charstring.End = reader.GetPosition();
         charstrings.push_back(std::move(charstring));
     }

@@ -1,11 +1,13 @@
-// The translator of a simple font's /Encoding: a base table (MacRoman,
-// MacExpert or WinAnsi) with the glyph names of /Differences over it.
+// The translator of a simple font's /Encoding: a base encoding with the glyph
+// names of /Differences over it.
 #pragma once
 
+#include "Fonts/GlyphNameTexts.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 namespace Quillon::AutoTypified {
@@ -13,6 +15,15 @@ class IEncodingDict;
 }
 
 namespace PdfFonts {
+
+// The base a simple font takes where it names none: the glyph names of its
+// program's own encoding (null for none) over a code table (null for
+// WinAnsi), and whether the font is the dingbats font.
+struct CImplicitEncodingBase {
+    const std::uint16_t* Table = nullptr;
+    const CCodeNames* Names = nullptr;
+    bool Dingbats = false;
+};
 
 class CPdfEncodingWithDifferenceUnicodeTranslator final : public IFontUnicodeTranslator {
 public:
@@ -23,11 +34,13 @@ public:
     static constexpr std::int32_t WinAnsiBase = 2;
 
     // The encoding dictionary (or null) and the base encoding of a name
-    // /Encoding (or NoBaseEncoding); both absent is an internal error. A
-    // dictionary's own /BaseEncoding replaces the value given (WinAnsi when
-    // it has none). Reading the dictionary changes nothing in it.
+    // /Encoding (or NoBaseEncoding). A dictionary's own /BaseEncoding replaces
+    // the value given; where neither names a base, the implicit base serves.
+    // No dictionary, no base encoding and no implicit base is an internal
+    // error. Reading the dictionary changes nothing in it.
     CPdfEncodingWithDifferenceUnicodeTranslator(Quillon::AutoTypified::IEncodingDict* encoding,
-                                                std::int32_t baseEncoding);
+                                                std::int32_t baseEncoding,
+                                                const CImplicitEncodingBase& implicitBase = CImplicitEncodingBase());
 
     Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
     CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) override;
@@ -35,9 +48,9 @@ public:
 private:
     ~CPdfEncodingWithDifferenceUnicodeTranslator() override = default;
 
-    std::array<std::uint16_t, 256> m_base{};
-    std::array<std::uint16_t, 256> m_differences{};
-    std::unordered_map<std::uint16_t, std::uint8_t> m_reverse;
+    CCodeTexts m_base;
+    CCodeTexts m_differences;
+    std::unordered_map<std::u16string, std::uint8_t> m_reverse;
 };
 
 } // namespace PdfFonts

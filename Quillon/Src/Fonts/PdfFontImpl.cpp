@@ -64,13 +64,14 @@ bool CPdfFontImpl::CanShowText(const Tsl::CUnicodeString& text)
     const std::int32_t glyph = GetOutsideGlyphIndex(*program, character);
     if (glyph == -1)
         return false;
-    CGlyphNumbers numbers;
-    if (!ReadGlyphNumbers(*program, glyph, numbers))
+    Fonts::CGlyphMetrics metrics;
+    if (!GetGlyphMetricsSafe(*program, glyph, metrics))
         return false;
-    const std::int32_t advance = m_metrics->IsVertical() ? numbers.VerticalAdvance : numbers.HorizontalAdvance;
-    if (std::abs(ToThousandths(advance, numbers.UnitsPerEm) - width) > 1.0)
+    const std::int32_t advance = m_metrics->IsVertical() ? metrics.verticalAdvance : metrics.horizontalAdvance;
+    if (std::abs(ToThousandths(advance, metrics.unitsPerEm) - width) > 1.0)
         return false;
-    return !(width > 0.0 && numbers.EmptyBox);
+    const bool emptyBox = metrics.boxSize.cx == 0 && metrics.boxSize.cy == 0;
+    return !(width > 0.0 && emptyBox);
 }
 
 bool CPdfFontImpl::SplitToCodes(const Tsl::CArray<unsigned char>& bytes, Tsl::CArray<CFontCode>& codes)
@@ -164,8 +165,9 @@ Tsl::CPtr<Fonts::IFont> CPdfFontImpl::GetPhysicalFont()
 
 bool CPdfFontImpl::GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics)
 {
+    metrics = Fonts::CGlyphMetrics();
+    metrics.unitsPerEm = 1;
     try {
-        metrics.unitsPerEm = 1;
         font.GetGlyphMetrics(glyph, metrics);
         return true;
     } catch (Tsl::CCheckException* e) {

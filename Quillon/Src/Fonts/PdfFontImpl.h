@@ -55,14 +55,10 @@ public:
     // The code of the first character of a non-empty text (or of its first
     // two units); no code when the font cannot show it.
     CFontCode GetCodeForText(const Tsl::CUnicodeString& text);
-    // The glyph's metrics from the outside font (units per em preset to 1);
-    // false, with the error passed over, when the font reports a check error.
+    // The glyph's metrics from the outside font (the record reset, units per
+    // em preset to 1); false, with the error passed over, when the font
+    // reports a check error. ToThousandths reads units per em of 0 as 1000.
     static bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, Fonts::CGlyphMetrics& metrics);
-    // The same in thousandths-ready numbers (units per em 0 read as 1000).
-    static bool GetGlyphMetricsSafe(Fonts::IFont& font, std::int32_t glyph, CGlyphNumbers& numbers)
-    {
-        return ReadGlyphNumbers(font, glyph, numbers);
-    }
     // The metrics a simple or composite font takes from its descriptor.
     Tsl::CPtr<CPdfFontMetrics> CreateMetricsFromDescriptor(Quillon::AutoTypified::IFontDescriptorDict& descriptor);
 

@@ -52,12 +52,20 @@ Fonts::IFontCollection* CPdfFontStorage::GetFontCollection() { return m_collecti
 
 void CPdfFontStorage::SetFontCollection(Fonts::IFontCollection* collection) { m_collection = collection; }
 
-std::int32_t CPdfFontStorage::GetFontCount() { return m_documentFonts->GetFontCount(); }
+// The document's fonts first, the created fonts after them; asking makes no
+// created font set.
+std::int32_t CPdfFontStorage::GetFontCount()
+{
+    return m_documentFonts->GetFontCount() + (m_createdFonts ? m_createdFonts->GetFontCount() : 0);
+}
 
 IPdfFont* CPdfFontStorage::GetFont(std::int32_t index)
 {
     TSL_CHECK_INTERNAL(index >= 0 && index < GetFontCount());
-    return m_documentFonts->GetFont(index);
+    const std::int32_t documentCount = m_documentFonts->GetFontCount();
+    if (index < documentCount)
+        return m_documentFonts->GetFont(index);
+    return m_createdFonts->GetFont(index - documentCount);
 }
 
 IPdfFont* CPdfFontStorage::GetFontForDictionary(Quillon::AutoTypified::IFontDict* dictionary)

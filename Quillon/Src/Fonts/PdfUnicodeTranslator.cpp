@@ -34,6 +34,18 @@ Tsl::CUnicodeString TableEntryText(std::uint16_t unit)
     return unit ? Tsl::CUnicodeString(&character, 1) : Tsl::CUnicodeString();
 }
 
+Tsl::CUnicodeString CodePointText(std::uint32_t codePoint)
+{
+    if (codePoint <= 0xFFFF) {
+        const char16_t unit = static_cast<char16_t>(codePoint);
+        return Tsl::CUnicodeString(&unit, 1);
+    }
+    codePoint -= 0x10000;
+    const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (codePoint >> 10)),
+                              static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF))};
+    return Tsl::CUnicodeString(pair, 2);
+}
+
 CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
                           const Tsl::CUnicodeString& text)
 {

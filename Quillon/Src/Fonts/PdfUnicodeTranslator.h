@@ -44,6 +44,9 @@ private:
 // table entry (empty for 0), and the one-byte code a reverse map holds for a
 // text of exactly one unit (no code otherwise).
 Tsl::CUnicodeString TableEntryText(std::uint16_t unit);
+// The text of one code point: one unit, or a surrogate pair beyond U+FFFF
+// (the caller gives a value up to U+10FFFF).
+Tsl::CUnicodeString CodePointText(std::uint32_t codePoint);
 CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
                           const Tsl::CUnicodeString& text);
 

@@ -70,18 +70,25 @@ Tsl::CUnicodeString CPredefinedCMapUnicodeTranslator::CodeToUnicode(CFontCode co
     const std::int32_t cid = m_encoding->CodeToCID(code.Value);
     if (cid < 0)
         return {};
+    // The collection's CMap gives whole code points: one beyond U+FFFF is a
+    // surrogate pair.
     const std::int32_t unicode = m_ucs2->CodeToCID(cid);
-    if (unicode < 0 || (unicode & 0xFFFF) == 0)
+    if (unicode <= 0 || unicode > 0x10FFFF || (unicode >= 0xD800 && unicode <= 0xDFFF))
         return {};
-    const char16_t unit = static_cast<char16_t>(unicode & 0xFFFF);
-    return Tsl::CUnicodeString(&unit, 1);
+    return CodePointText(static_cast<std::uint32_t>(unicode));
 }
 
 CFontCode CPredefinedCMapUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)
 {
-    if (text.GetLength() != 1)
+    // One character: one unit, or a surrogate pair for one beyond U+FFFF.
+    std::int32_t character = -1;
+    if (text.GetLength() == 1 && (text[0] < 0xD800 || text[0] > 0xDFFF))
+        character = text[0];
+    else if (text.GetLength() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        character = 0x10000 + ((text[0] - 0xD800) << 10) + (text[1] - 0xDC00);
+    if (character < 0)
         return CFontCode::NoCode();
-    const std::int32_t cid = m_ucs2->CIDToCode(text[0]);
+    const std::int32_t cid = m_ucs2->CIDToCode(character);
     if (cid < 0)
         return CFontCode::NoCode();
     const std::int32_t code = m_encoding->CIDToCode(cid);

@@ -33,12 +33,4 @@ private:
     Quillon::IPdfCMap* m_ucs2;
 };
 
-// The same, under the name the composite fonts call.
-inline Tsl::CPtr<IFontUnicodeTranslator> CreatePredefinedCMapTranslator(const Tsl::CString& cmapName,
-                                                                        const Tsl::CString& registry,
-                                                                        const Tsl::CString& ordering)
-{
-    return CPredefinedCMapUnicodeTranslator::CreateTranslator(cmapName, registry, ordering);
-}
-
 } // namespace PdfFonts

@@ -1,11 +1,14 @@
 #include "Fonts/SimpleFont.h"
 
+#include "Fonts/CidFontWidthWriter.h"
 #include "Fonts/CodeTables.h"
-#include "Fonts/FontOpener.h"
+#include "Fonts/GlyphNameTexts.h"
+#include "Fonts/IFont.h"
 #include "Fonts/OutsideFont.h"
 #include "Fonts/PdfEncodingUnicodeTranslator.h"
-#include "Fonts/StandardCodePageUnicodeTranslator.h"
+#include "Fonts/StandardType1Font.h"
 #include "Fonts/ToUnicodeUnicodeTranslator.h"
+#include "Tsl/Registry.h"
 #include "Typified.EmbeddedFontStreamDict.h"
 #include "Typified.EncodingDict.h"
 #include "Typified.FontDescriptorDict.h"
@@ -16,16 +19,8 @@
 #include "Typified.TrueTypeFontDict.h"
 #include "Typified.Type1FontDict.h"
 
-#include "Fonts/IFont.h"
-#include "Glyphmere/IPostscriptNames.h"
-#include "Tsl/Registry.h"
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace PdfFonts {
 
@@ -79,11 +74,7 @@ Tsl::CPtr<AT::IEmbeddedFontStreamDict> CSimpleFont::GetEmbeddedFontStream()
 Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
 {
     // The encoding's translator, when /Encoding is a dictionary or names a base encoding.
-    Tsl::CPtr<IFontUnicodeTranslator> encoding;
-    const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
-    const std::int32_t baseEncoding = m_dictionary->GetEncodingAsName();
-    if (encodingDict || baseEncoding != CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
-        encoding = Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding);
+    const Tsl::CPtr<IFontUnicodeTranslator> encoding = CreateEncodingTranslator(false);
 
     // /ToUnicode comes first; the encoding answers the codes it lacks.
     const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary);
@@ -97,11 +88,31 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
         return toUnicode;
     if (encoding)
         return encoding;
-    // Without either, an embedded Type 1 program's own encoding, as a viewer shows it.
-    if (ReadProgramEncoding())
-        return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(m_programEncoding.data());
-    SetEncodingGuessed();
-    return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(WinAnsiCodeTable);
+    // Without either, the font's own encoding: the embedded program's, else
+    // the one the font's kind implies.
+    if (!ReadProgramEncoding())
+        SetEncodingGuessed();
+    return CreateEncodingTranslator(true);
+}
+
+Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool withoutEncoding)
+{
+    const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
+    const std::int32_t baseEncoding = m_dictionary->GetEncodingAsName();
+    if (!withoutEncoding && !encodingDict &&
+        baseEncoding == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
+        return nullptr;
+    // Where the font names no base encoding: an embedded Type 1 or CFF
+    // program's own encoding; else StandardEncoding, and WinAnsi for a
+    // TrueType font, whose program holds no encoding readers take.
+    CImplicitEncodingBase implicitBase;
+    implicitBase.Table =
+        m_dictionary->GetSubtype() == Quillon::FontDictSubtype_TrueType ? WinAnsiCodeTable : StandardCodeTable;
+    const std::int32_t named = encodingDict ? encodingDict->GetBaseEncoding() : baseEncoding;
+    if (named == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding && ReadProgramEncoding())
+        implicitBase.Names = &m_programEncoding;
+    implicitBase.Dingbats = IsDingbatsFontName(CStandardType1Font::GetBaseFontName(*m_dictionary));
+    return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding, implicitBase);
 }
 
 bool CSimpleFont::ReadProgramEncoding()
@@ -109,51 +120,10 @@ bool CSimpleFont::ReadProgramEncoding()
     if (m_programEncodingRead)
         return m_hasProgramEncoding;
     m_programEncodingRead = true;
-    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
-    if (!descriptor || !descriptor->HasFontFile())
-        return false;
-    const CFontOpener opener(descriptor.Get());
-    const Tsl::CArray<unsigned char>& program = opener.GetData();
-    // The clear text before eexec; its /Encoding is StandardEncoding or an
-    // array that "dup code /name put" fills.
-    std::string_view text(reinterpret_cast<const char*>(program.GetData()),
-                          std::min<std::size_t>(program.GetSize(), std::size_t(1) << 20));
-    text = text.substr(0, std::min(text.size(), text.find("eexec")));
-    const std::size_t at = text.find("/Encoding");
-    if (at == std::string_view::npos)
-        return false;
-    text.remove_prefix(at + 9);
-    std::vector<std::string_view> tokens;
-    for (std::size_t i = 0; i < text.size() && tokens.size() < 100000;) {
-        const std::size_t start = text.find_first_not_of(" \t\r\n", i);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(text.size(), text.find_first_of(" \t\r\n", start));
-        tokens.push_back(text.substr(start, end - start));
-        if (tokens.back() == "def")
-            break;
-        i = end;
-    }
-    if (!tokens.empty() && tokens[0] == "StandardEncoding") {
-        std::copy(StandardCodeTable, StandardCodeTable + 256, m_programEncoding.begin());
-        m_hasProgramEncoding = true;
-        return true;
-    }
-    const Tsl::CPtr<Glyphmere::IPostscriptNames> names =
-        Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
-    for (std::size_t i = 0; i + 3 < tokens.size(); ++i) {
-        if (tokens[i] != "dup" || tokens[i + 3] != "put" || tokens[i + 2].size() < 2 || tokens[i + 2][0] != '/')
-            continue;
-        int code = -1;
-        const std::string_view digits = tokens[i + 1];
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), code).ptr != digits.data() + digits.size() ||
-            code < 0 || code > 255)
-            continue;
-        const std::string name(tokens[i + 2].substr(1));
-        m_programEncoding[static_cast<std::size_t>(code)] =
-            static_cast<std::uint16_t>(names->GetUnicode(Tsl::CString(name)) & 0xFFFF);
-        m_hasProgramEncoding = true;
-    }
+    // The glyph names the embedded program's encoding gives its codes, as the
+    // font services read them (Type 1 and CFF programs have such an encoding).
+    const Tsl::CPtr<Fonts::IFont> program = IsEmbedded() ? GetPhysicalFont() : nullptr;
+    m_hasProgramEncoding = program && program->GetBuiltInEncoding(m_programEncoding);
     return m_hasProgramEncoding;
 }
 
@@ -171,9 +141,9 @@ void CSimpleFont::LoadWidths()
                 std::int32_t glyph = GetOutsideGlyphIndex(*font, text[0]);
                 if (glyph == -1)
                     glyph = 0;
-                CGlyphNumbers numbers;
-                if (ReadGlyphNumbers(*font, glyph, numbers))
-                    m_widths[code] = ToThousandths(numbers.HorizontalAdvance, numbers.UnitsPerEm);
+                Fonts::CGlyphMetrics metrics;
+                if (GetGlyphMetricsSafe(*font, glyph, metrics))
+                    m_widths[code] = ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
             }
         }
     } else {
@@ -253,12 +223,10 @@ void CSimpleFont::UpdateWidths()
         const std::int32_t glyph = GetOutsideGlyphIndex(*program, record.Text[0]);
         if (glyph == -1)
             return; // a character the program lacks: the widths stay as they are
-        CGlyphNumbers numbers;
-        if (!ReadGlyphNumbers(*program, glyph, numbers))
+        Fonts::CGlyphMetrics metrics;
+        if (!GetGlyphMetricsSafe(*program, glyph, metrics))
             continue;
-        const float advance = static_cast<float>(numbers.HorizontalAdvance) * 1000.0f /
-                              static_cast<float>(numbers.UnitsPerEm);
-        const double width = std::round(advance);
+        const double width = CCidFontWidthWriter::Scale(metrics.horizontalAdvance, metrics.unitsPerEm);
         if (width > 0.0) {
             const int code = record.Code.Value & 0xFF;
             table[code] = width;

@@ -38,8 +38,11 @@ protected:
 
 private:
     void BuildGlyphRecords();
-    // The encoding an embedded Type 1 program holds, read once; false when
-    // the font embeds no Type 1 program or it names none.
+    // The translator of the font's /Encoding; null when it has none, unless
+    // `withoutEncoding`, which asks for the encoding the font implies then.
+    Tsl::CPtr<IFontUnicodeTranslator> CreateEncodingTranslator(bool withoutEncoding);
+    // The glyph names of an embedded Type 1 or CFF program's own encoding,
+    // read once; false when the font embeds no such program or it has none.
     bool ReadProgramEncoding();
 
     Tsl::CPtr<Quillon::AutoTypified::ISimpleFontDict> m_dictionary;
@@ -47,7 +50,7 @@ private:
     Tsl::CArray<CGlyphRecord> m_glyphRecords;
     bool m_programEncodingRead = false;
     bool m_hasProgramEncoding = false;
-    std::array<std::uint16_t, 256> m_programEncoding{};
+    std::array<Tsl::CString, 256> m_programEncoding;
 };
 
 } // namespace PdfFonts

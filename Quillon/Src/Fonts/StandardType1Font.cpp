@@ -85,9 +85,9 @@ void CStandardFontBase::LoadWidths()
         std::int32_t glyph = GetOutsideGlyphIndex(*m_standardFont, text[0]);
         if (glyph == -1)
             glyph = 0;
-        CGlyphNumbers numbers;
-        m_widths[code] = ReadGlyphNumbers(*m_standardFont, glyph, numbers) ? numbers.HorizontalAdvance
-                                                                              : UnmeasuredWidth;
+        Fonts::CGlyphMetrics metrics;
+        m_widths[code] =
+            GetGlyphMetricsSafe(*m_standardFont, glyph, metrics) ? metrics.horizontalAdvance : UnmeasuredWidth;
     }
     BuildGlyphRecords();
 }
@@ -197,8 +197,15 @@ Tsl::CPtr<IFontUnicodeTranslator> CStandardType1Font::CreateUnicodeTranslator()
         chain->Add(toUnicode);
     const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
     const Quillon::TBaseEncoding baseEncoding = m_dictionary->GetEncodingAsName();
-    if (encodingDict || baseEncoding != Quillon::BaseEncoding_NotInTable)
-        chain->Add(Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding));
+    if (encodingDict || baseEncoding != Quillon::BaseEncoding_NotInTable) {
+        // /Differences without a base go over the font's built-in encoding;
+        // the glyph names of ZapfDingbats are its dingbats.
+        CImplicitEncodingBase implicitBase;
+        implicitBase.Table = BuiltInTable(GetStandardIndex());
+        implicitBase.Dingbats = implicitBase.Table == ZapfDingbatsCodeTable;
+        chain->Add(Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding,
+                                                                                implicitBase));
+    }
     chain->Add(CreateBuiltInTranslator());
     return chain;
 }

@@ -84,7 +84,8 @@ bool FindWidth(const std::vector<TWidthRun>& runs, std::int64_t cid, double& wid
 std::vector<TDifference> ReadDifferences(const IEncodingArray& differences)
 {
     std::vector<TDifference> out;
-    std::int64_t code = -1;
+    // The cursor starts at code 0: names before the first integer take 0, 1, ...
+    std::int64_t code = 0;
     for (std::int32_t i = 0; i < differences.GetCount(); ++i) {
         switch (differences.GetElementKindAt(i)) {
         case CEncodingArrayImpl::ElementInt:
@@ -92,7 +93,9 @@ std::vector<TDifference> ReadDifferences(const IEncodingArray& differences)
             break;
         case CEncodingArrayImpl::ElementName:
             if (code >= 0 && code <= 255)
-                out.push_back({static_cast<std::int32_t>(code++), differences.GetNameAt(i)});
+                out.push_back({static_cast<std::int32_t>(code), differences.GetNameAt(i)});
+            if (code <= 255)
+                ++code;
             break;
         default:
             break;

@@ -47,8 +47,9 @@ struct TDifference {
 
 // The codes and names of a /Differences array, in array order: an integer
 // gives the code of the name after it, each further name takes the next
-// code. Codes outside 0..255 give no difference (their names are passed
-// over until the next integer); elements that are neither an integer nor a
+// code; names before the first integer start at code 0. Codes outside
+// 0..255 give no difference (their names are passed over until the next
+// integer); elements that are neither an integer nor a
 // name are skipped.
 QUILLON_API std::vector<TDifference> ReadDifferences(const IEncodingArray& differences);
 

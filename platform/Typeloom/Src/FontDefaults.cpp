@@ -54,6 +54,13 @@ bool IFontData::GetTable(std::uint32_t tag, Tsl::CArray<unsigned char>& table) c
     return false;
 }
 
+bool IFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
+{
+    for (Tsl::CString& name : names)
+        name = Tsl::CString();
+    return false;
+}
+
 int IFont::GetFontKind()
 {
     if (GetFontType() == FT_TYPE1)

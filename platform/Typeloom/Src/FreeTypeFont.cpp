@@ -231,6 +231,42 @@ int CFreeTypeFont::GetGlyphIndexByName(const Tsl::CString& name)
     return glyph == 0 ? -1 : static_cast<int>(glyph);
 }
 
+bool CFreeTypeFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
+{
+    for (Tsl::CString& name : names)
+        name = Tsl::CString();
+    // Type 1 and name-keyed CFF programs carry an encoding of their own, which FreeType
+    // gives as an Adobe charmap; a TrueType cmap is no such encoding.
+    const char* format = FT_Get_Font_Format(m_face);
+    if (!format || (std::strcmp(format, "Type 1") != 0 && std::strcmp(format, "CFF") != 0) ||
+        !FT_HAS_GLYPH_NAMES(m_face))
+        return false;
+    FT_CharMap encoding = nullptr;
+    for (FT_Int i = 0; i < m_face->num_charmaps && !encoding; ++i) {
+        const FT_Encoding kind = m_face->charmaps[i]->encoding;
+        if (kind == FT_ENCODING_ADOBE_CUSTOM || kind == FT_ENCODING_ADOBE_STANDARD ||
+            kind == FT_ENCODING_ADOBE_EXPERT || kind == FT_ENCODING_ADOBE_LATIN_1)
+            encoding = m_face->charmaps[i];
+    }
+    if (!encoding)
+        return false;
+    // The face's charmap is put back: every other lookup goes through it.
+    const FT_CharMap previous = m_face->charmap;
+    if (FT_Set_Charmap(m_face, encoding) != 0)
+        return false;
+    bool any = false;
+    for (FT_ULong code = 0; code < 256; ++code) {
+        const FT_UInt glyph = FT_Get_Char_Index(m_face, code);
+        if (glyph == 0)
+            continue;
+        names[code] = GetGlyphName(static_cast<int>(glyph));
+        any = any || !names[code].Std().empty();
+    }
+    if (previous)
+        FT_Set_Charmap(m_face, previous);
+    return any;
+}
+
 int CFreeTypeFont::GetFontType()
 {
     const char* format = FT_Get_Font_Format(m_face);
@@ -246,7 +282,13 @@ void CFreeTypeFont::BuildNameMap()
         return;
     Tsl::CPtr<CPostscriptNames> names(new CPostscriptNames());
     for (FT_Long glyph = 1; glyph < m_face->num_glyphs; ++glyph) {
-        const int value = names->GetUnicode(GetGlyphName(static_cast<int>(glyph)));
+        // A font without a Unicode map may be the dingbats font: its names count too.
+        const Tsl::CString name = GetGlyphName(static_cast<int>(glyph));
+        int value = names->GetUnicode(name);
+        if (value == 0) {
+            const Tsl::CUnicodeString dingbat = names->GetDingbatText(name);
+            value = dingbat.GetLength() == 1 ? static_cast<int>(dingbat[0]) : 0;
+        }
         if (value > 0)
             m_nameMap.emplace(static_cast<char32_t>(value), static_cast<int>(glyph));
     }

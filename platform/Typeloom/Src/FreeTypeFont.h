@@ -3,11 +3,11 @@
 
 #include "Fonts/IFont.h"
 
+#include <array>
+#include <ft2build.h>
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 namespace Typeloom {
@@ -32,6 +32,7 @@ public:
     bool HasVerticalMetrics() override;
     Tsl::CString GetGlyphName(int glyph) override;
     int GetGlyphIndexByName(const Tsl::CString& name) override;
+    bool GetBuiltInEncoding(std::array<Tsl::CString, 256>& names) override;
     int GetFontType() override;
     bool HasCharacter(char16_t character) override;
     int GetGlyphIndex(char16_t character, int flags) override;

@@ -48,11 +48,11 @@ void Append(std::u16string& text, unsigned value)
     }
 }
 
-bool LookUpName(std::string_view name, unsigned& value)
+bool LookUpName(const CGlyphListEntry* table, std::size_t size, std::string_view name, unsigned& value)
 {
-    const CGlyphListEntry* end = GlyphNameTable + GlyphNameTableSize;
+    const CGlyphListEntry* end = table + size;
     const CGlyphListEntry* found = std::lower_bound(
-        GlyphNameTable, end, name, [](const CGlyphListEntry& entry, std::string_view key) { return entry.name < key; });
+        table, end, name, [](const CGlyphListEntry& entry, std::string_view key) { return entry.name < key; });
     if (found == end || found->name != name)
         return false;
     value = found->value;
@@ -64,7 +64,7 @@ bool LookUpName(std::string_view name, unsigned& value)
 bool ComponentText(std::string_view component, std::u16string& text)
 {
     unsigned value = 0;
-    if (LookUpName(component, value)) {
+    if (LookUpName(GlyphNameTable, GlyphNameTableSize, component, value)) {
         Append(text, value);
         return true;
     }
@@ -104,6 +104,18 @@ Tsl::CUnicodeString CPostscriptNames::GetUnicodeText(const Tsl::CString& glyphNa
         name.remove_prefix(std::min(cut + 1, name.size()));
     }
     return known ? Tsl::CUnicodeString(std::move(text)) : Tsl::CUnicodeString();
+}
+
+Tsl::CUnicodeString CPostscriptNames::GetDingbatText(const Tsl::CString& glyphName)
+{
+    std::string_view name(glyphName.Std());
+    name = name.substr(0, std::min(name.find('.'), name.size()));
+    unsigned value = 0;
+    if (!LookUpName(DingbatNameTable, DingbatNameTableSize, name, value))
+        return {};
+    std::u16string text;
+    Append(text, value);
+    return Tsl::CUnicodeString(std::move(text));
 }
 
 int CPostscriptNames::GetUnicode(const Tsl::CString& glyphName)

@@ -11,6 +11,7 @@ public:
 
     int GetUnicode(const Tsl::CString& glyphName) override;
     Tsl::CUnicodeString GetUnicodeText(const Tsl::CString& glyphName) override;
+    Tsl::CUnicodeString GetDingbatText(const Tsl::CString& glyphName) override;
     Tsl::CString GetGlyphName(int unicode) override;
 
 protected:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the glyph-name table of the glyph-name service from fontTools' copy of the
-Adobe glyph list (AGL and AGLFN) and the ZapfDingbats names.
+"""Writes the glyph-name tables of the glyph-name service from fontTools' copy of the
+Adobe glyph list (AGL and AGLFN), and the ZapfDingbats names apart.
 
 usage: make_glyph_list.py OUTPUT.cpp
 """
@@ -32,8 +32,8 @@ def main():
     for name, values in agl.LEGACY_AGL2UV.items():
         # A name listed with several values keeps its AGLFN value, else its first.
         names[name] = agl.AGL2UV.get(name, values[0])
-    for name, value in zapf_names().items():
-        names.setdefault(name, value)
+    # The ZapfDingbats names mean dingbats in that font only: a table of their own.
+    dingbats = zapf_names()
     # The preferred name of each value: the AGLFN name, else the first name in order.
     preferred = {}
     for value, name in agl.UV2AGL.items():
@@ -51,6 +51,11 @@ def main():
         out.append('    {"%s", 0x%04X},' % (name, names[name]))
     out.append("};")
     out.append("const std::size_t GlyphNameTableSize = sizeof(GlyphNameTable) / sizeof(GlyphNameTable[0]);")
+    out.append("const CGlyphListEntry DingbatNameTable[] = {")
+    for name in sorted(dingbats):
+        out.append('    {"%s", 0x%04X},' % (name, dingbats[name]))
+    out.append("};")
+    out.append("const std::size_t DingbatNameTableSize = sizeof(DingbatNameTable) / sizeof(DingbatNameTable[0]);")
     out.append("const CGlyphListEntry GlyphValueTable[] = {")
     for value in sorted(preferred):
         out.append('    {"%s", 0x%04X},' % (preferred[value], value))

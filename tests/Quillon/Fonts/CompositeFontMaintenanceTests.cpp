@@ -2,7 +2,7 @@
 // descendant's /CIDToGIDMap and Registry, widths measured anew in the
 // embedded program, and a new /CIDSet of the font's own CIDs.
 #include "CompositeFontSupport.h"
-
+#include "Fonts/IFont.h"
 #include "Fonts/OutsideFont.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified.FontDescriptorDict.h"
@@ -158,9 +158,9 @@ TEST(CompositeFontWidths, MeasuresTheCIDsOfTheToUnicodeCodes)
     const Tsl::CPtr<Fonts::IFont> physical = font->GetPhysicalFont();
     ASSERT_TRUE(physical);
     const auto scaled = [&](int glyph) {
-        PdfFonts::CGlyphNumbers n;
-        EXPECT_TRUE(PdfFonts::ReadGlyphNumbers(*physical, glyph, n));
-        return PdfFonts::CCidFontWidthWriter::Scale(n.HorizontalAdvance, n.UnitsPerEm);
+        Fonts::CGlyphMetrics n;
+        EXPECT_TRUE(PdfFonts::CPdfFontImpl::GetGlyphMetricsSafe(*physical, glyph, n));
+        return PdfFonts::CCidFontWidthWriter::Scale(n.horizontalAdvance, n.unitsPerEm);
     };
     ASSERT_EQ(scaled(3), scaled(17));
     ASSERT_NE(scaled(3), scaled(36));

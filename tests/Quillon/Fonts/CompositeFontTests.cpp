@@ -185,6 +185,16 @@ TEST(CompositeFont, ToUnicodeComesFirstAndTheCollectionAnswersTheRest)
     EXPECT_TRUE(identity.Composite(4)->CodeToUnicode(Two(34)).IsEmpty());
 }
 
+TEST(CompositeFont, ACollectionCharacterBeyondTheBasicPlaneKeepsItsCodePoint)
+{
+    // Adobe-Japan1 CID 0x358A is U+20BB7, a surrogate pair in UTF-16.
+    CFontFile file({Type0("/Identity-H"), CIDFont("", "Japan1"), Descriptor});
+    const auto font = file.Composite(4);
+    EXPECT_EQ(font->CodeToUnicode(Two(0x358A)).Std(), u"\U00020BB7");
+    EXPECT_EQ(font->UnicodeToCode(Tsl::CUnicodeString(u"\U00020BB7")), Two(0x358A));
+    EXPECT_EQ(font->CodeToUnicode(Two(34)).Std(), u"A") << "a character of the basic plane stays one unit";
+}
+
 TEST(CompositeFont, APredefinedCMapGivesTheCIDs)
 {
     CFontFile file({Type0("/UniJIS-UCS2-H"), CIDFont(" /W [34 [777]]", "Japan1"), Descriptor});
@@ -270,9 +280,76 @@ TEST(CompositeFont, WithoutASingleDescendantThereIsNoFont)
             file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CFontDictImpl>(file.Object(4).Get());
         EXPECT_EQ(set.GetFontForDictionary(font.Get()), nullptr) << dictionary;
     }
-    // A descendant without a descriptor has no metrics: no font either.
-    CFontFile bare({Type0("/Identity-H"), "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Base >>"});
-    EXPECT_FALSE(bare.Composite(4)->IsUsable());
+}
+
+TEST(CompositeFont, AFontWithoutDescriptorOrCIDFontKeepsItsText)
+{
+    // Readers put a font of their own in the place of a CIDFont without a
+    // descriptor, and of none at all when a /ToUnicode gives the text: the
+    // font stays, with the widths of /W and /DW (else 1000) and the usual
+    // ascent and descent.
+    struct TRow {
+        const char* what;
+        std::vector<std::string> objects;
+        std::uint16_t code;
+        std::u16string text;
+        double width;
+        double otherWidth; // of code + 1
+    };
+    const std::string noDescriptor = "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Base /CIDSystemInfo << "
+                                     "/Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>";
+    const TRow rows[] = {
+        {"a collection font without descriptor",
+         {Type0("/Identity-H"), noDescriptor + " /DW 900 /W [34 [500]] >>"},
+         34,
+         u"A",
+         500.0,
+         900.0},
+        {"a collection font without descriptor or widths",
+         {Type0("/Identity-H"), noDescriptor + " >>"},
+         34,
+         u"A",
+         1000.0,
+         1000.0},
+        {"a font without descriptor through its /ToUnicode",
+         {Type0("/Identity-H", " /ToUnicode 6 0 R"), "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Base >>",
+          ToUnicode("<0003> <0048>", 1)},
+         3,
+         u"H",
+         1000.0,
+         1000.0},
+        {"no CIDFont but a /ToUnicode",
+         {"<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H /DescendantFonts [null] /ToUnicode 5 0 "
+          "R >>",
+          ToUnicode("<0003> <0048>", 1)},
+         3,
+         u"H",
+         1000.0,
+         1000.0},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        CFontFile file(row.objects);
+        const auto composite = file.Composite(4);
+        ASSERT_TRUE(composite->IsUsable());
+        ASSERT_NE(composite->GetMetrics(), nullptr);
+        EXPECT_GT(composite->GetMetrics()->GetAscent(), 0.0);
+        EXPECT_LT(composite->GetMetrics()->GetDescent(), 0.0);
+        PdfFonts::CPdfDocumentFontSet set(&file.Pdf());
+        const Tsl::CPtr<AT::CFontDictImpl> dictionary =
+            file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CFontDictImpl>(file.Object(4).Get());
+        PdfFonts::IPdfFont* font = set.GetFontForDictionary(dictionary.Get());
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->CodeToUnicode(Two(row.code)).Std(), row.text);
+        EXPECT_EQ(font->GetCodeWidth(Two(row.code)), row.width);
+        EXPECT_EQ(font->GetCodeWidth(Two(static_cast<std::uint16_t>(row.code + 1))), row.otherWidth);
+        EXPECT_FALSE(font->IsEmbedded());
+        Tsl::CArray<CFontCode> codes;
+        EXPECT_TRUE(font->SplitToCodes(Bytes({0x00, static_cast<unsigned char>(row.code)}), codes));
+    }
+    // Without a CIDFont and without a /ToUnicode there is nothing to read: no font.
+    CFontFile none({"<< /Type /Font /Subtype /Type0 /BaseFont /B /Encoding /Identity-H /DescendantFonts [null] >>"});
+    EXPECT_FALSE(none.Composite(4)->IsUsable());
 }
 
 TEST(CompositeFont, TheDocumentFontSetMakesIt)

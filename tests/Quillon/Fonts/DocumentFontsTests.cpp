@@ -1,14 +1,14 @@
+#include "ErrorTestSupport.h"
 #include "Fonts/IFontServices.h"
+#include "Fonts/PdfCreatableFontSet.h"
 #include "Fonts/PdfDocumentFontSet.h"
 #include "Fonts/PdfFontClusterWriter.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Fonts/StandardType1Font.h"
-
-#include "ErrorTestSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
-#include "TypifiedTestSupport.h"
 #include "Typified.FontDict.h"
+#include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,18 @@ TEST_F(CDocumentFonts, FindFontsGivesRunsOfTheDocumentFonts)
     ASSERT_NE(runs[3].Font, nullptr);
     EXPECT_NE(runs[3].Font, courier);
     EXPECT_EQ(runs[3].Font->CodeToUnicode(runs[3].Code), Tsl::CUnicodeString(u"A"));
-    EXPECT_EQ(Storage().GetFontCount(), Storage().GetDocumentFontSet().GetFontCount()) << "created fonts are apart";
+    // The created fonts are counted after the document's.
+    const std::int32_t documentCount = Storage().GetDocumentFontSet().GetFontCount();
+    const std::int32_t createdCount = Storage().GetCreatableFontSet().GetFontCount();
+    ASSERT_GE(createdCount, 1);
+    EXPECT_EQ(Storage().GetFontCount(), documentCount + createdCount);
+    EXPECT_EQ(Storage().GetFont(documentCount - 1), Storage().GetDocumentFontSet().GetFont(documentCount - 1));
+    EXPECT_EQ(Storage().GetFont(documentCount), Storage().GetCreatableFontSet().GetFont(0));
+    bool foundCreated = false;
+    for (std::int32_t i = documentCount; i < Storage().GetFontCount(); ++i)
+        foundCreated = foundCreated || Storage().GetFont(i) == runs[3].Font;
+    EXPECT_TRUE(foundCreated) << "the font made for the text is one of them";
+    ErrorTest::ExpectInternalError([&] { Storage().GetFont(Storage().GetFontCount()); });
     // Only embedded fonts serve PDF/A.
     request.PdfFontName = name;
     request.PdfALevel = 2;

@@ -262,13 +262,42 @@ TEST(PFBFileParser, SubsetKeepsTheComponentsOfAnAccentedGlyph)
         EXPECT_EQ(secret.find(removed), std::string::npos) << removed;
 }
 
-TEST(PFBFileParser, OtherCharstringKeywordsAreUnsupported)
+TEST(PFBFileParser, CharstringsTakeEverySpellingOfTheirKeywords)
 {
-    const CProgram program =
-        MakeProgram("Bars", ArrayEncoding({{65, "A"}}), {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}}, "-|", "|-");
-    Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
-    parser->Parse(0, 0x7FFFFFFF, nullptr);
-    ErrorTest::ExpectCheckError(Unsupported, [&] { parser->Subset(Used({'A'})); });
+    // The keywords the format allows, and names the program defines for them.
+    const std::string defined = "/XR{string currentfile exch readstring pop}executeonly def\n"
+                                "/XN { noaccess def } executeonly def\n";
+    struct TRow {
+        const char* read;
+        const char* end;
+        bool define;
+        bool readable;
+    };
+    const TRow rows[] = {
+        {"RD", "ND", false, true},  {"-|", "|-", false, true},
+        {"XR", "XN", true, true},   {"RD", "noaccess def", false, true},
+        {"-|", "ND", false, true},  {"XR", "XN", false, false},
+        {"QQ", "ND", false, false}, {"RD", "noaccess put", false, false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.read) + " " + row.end);
+        CProgram program =
+            MakeProgram("Bars", ArrayEncoding({{65, "A"}, {66, "B"}}),
+                        {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}, {"B", SimpleGlyph()}}, row.read, row.end);
+        if (row.define)
+            program.privatePlain.insert(5, defined);
+        Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
+        parser->Parse(0, 0x7FFFFFFF, nullptr);
+        if (!row.readable) {
+            ErrorTest::ExpectCheckError(Unsupported, [&] { parser->Subset(Used({'A'})); });
+            continue;
+        }
+        parser->Subset(Used({'A'}));
+        const std::string secret(Part(*parser, 1));
+        EXPECT_NE(secret.find("/A "), std::string::npos);
+        EXPECT_EQ(secret.find("/B "), std::string::npos);
+        EXPECT_NE(secret.find("/.notdef "), std::string::npos);
+    }
 }
 
 // Damage anywhere raises the unsupported-font error: never a read out of bounds, never an

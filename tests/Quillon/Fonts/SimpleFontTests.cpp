@@ -3,20 +3,20 @@
 // the Type 3 box, the embedding state, and what a read leaves in the file.
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
+#include "Fonts/IFont.h"
 #include "Fonts/PdfFontImpl.h"
 #include "Fonts/SimpleFont.h"
 #include "Fonts/Type3Font.h"
 #include "Objects/PdfObjectsManager.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
+#include "Type1ProgramSupport.h"
 #include "Typified.EmbeddedFontStreamDict.h"
 #include "Typified.FontDescriptorDict.h"
 #include "Typified.FontFile2Object.h"
 #include "Typified.SimpleFontDictImpl.h"
 #include "Typified.Type3FontDictImpl.h"
 #include "Values/PdfValueToStringConverter.h"
-
-#include "Fonts/IFont.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -185,10 +185,13 @@ TEST(SimpleFont, ToUnicodeComesFirstAndTheEncodingAnswersTheRest)
     EXPECT_TRUE(onlyToUnicode->CodeToUnicode(One(0x42)).IsEmpty());
     EXPECT_FALSE(onlyToUnicode->IsEncodingGuessed());
 
+    // Without an encoding a Type 1 font takes StandardEncoding, as readers do
+    // (0x27 is the right quote, 0x80 is no character).
     for (std::int32_t number : {7, 10}) {
         Tsl::CPtr<CSimpleFont> guessed = file.Simple(number);
         EXPECT_TRUE(guessed->IsEncodingGuessed()) << number;
-        EXPECT_EQ(guessed->CodeToUnicode(One(0x80)), U(u"\u20AC")) << number;
+        EXPECT_TRUE(guessed->CodeToUnicode(One(0x80)).IsEmpty()) << number;
+        EXPECT_EQ(guessed->CodeToUnicode(One(0x27)), U(u"\u2019")) << number;
     }
     Tsl::CPtr<CSimpleFont> damaged = file.Simple(11);
     EXPECT_EQ(damaged->CodeToUnicode(One(0x41)), U(u"A"));
@@ -386,23 +389,32 @@ TEST(Type3Font, MetricsFromTheBoxAndMatrix)
 
 namespace {
 
-// A font over an embedded Type 1 program whose clear text holds the encoding given.
+// A font over an embedded Type 1 program whose /Encoding is the one given (an
+// array body or a name; none when empty).
 std::vector<std::string> Type1WithProgram(const std::string& encoding, const std::string& fontEntries)
 {
-    const std::string program = "%!PS-AdobeFont-1.0: CMSY10 003.002\n/FontName /CMSY10 def\n" + encoding +
-                                "\ncurrentdict end\ncurrentfile eexec\n\x8F\x01\x02binary";
+    using namespace Type1Test;
+    const std::string program =
+        FontFileData(Openable(MakeProgram("CMSY10", encoding.empty() ? "StandardEncoding" : encoding,
+                                          {{".notdef", SimpleGlyph()},
+                                           {"fi", SimpleGlyph()},
+                                           {"universal", SimpleGlyph()},
+                                           {"union", SimpleGlyph()},
+                                           {"quoteright", SimpleGlyph()},
+                                           {"quotesingle", SimpleGlyph()}}),
+                              !encoding.empty()));
     return {"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+CMSY10 /FirstChar 65 /LastChar 66 /Widths [500 600]" +
                 fontEntries + " /FontDescriptor 5 0 R >>",
             "<< /Type /FontDescriptor /FontName /ABCDEF+CMSY10 /Flags 4 /FontBBox [0 -200 1000 800] /Ascent 800"
             " /Descent -200 /CapHeight 700 /StemV 80 /ItalicAngle 0 /FontFile 6 0 R >>",
-            Stream(" /Length1 " + std::to_string(program.size()) + " /Length2 0 /Length3 0", program)};
+            Stream(" /Length1 " + std::to_string(program.find("eexec\n") + 6) + " /Length2 " +
+                       std::to_string(program.size() - (program.find("eexec\n") + 6)) + " /Length3 0",
+                   program)};
 }
 
 TEST(SimpleFont, AnEmbeddedType1ProgramGivesItsOwnEncoding)
 {
-    CFontFile file(Type1WithProgram("/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
-                                    "dup 12 /fi put\ndup 65 /universal put\ndup 66 /union put\nreadonly def",
-                                    ""));
+    CFontFile file(Type1WithProgram(Type1Test::ArrayEncoding({{12, "fi"}, {65, "universal"}, {66, "union"}}), ""));
     const Tsl::CPtr<CSimpleFont> font = file.Simple(4);
     EXPECT_EQ(font->CodeToUnicode(One(65)).Std(), u"\u2200");
     EXPECT_EQ(font->CodeToUnicode(One(66)).Std(), u"\u222A");
@@ -411,10 +423,10 @@ TEST(SimpleFont, AnEmbeddedType1ProgramGivesItsOwnEncoding)
     EXPECT_FALSE(font->IsEncodingGuessed());
     EXPECT_EQ(font->GetCodeWidth(One(66)), 600.0);
 
-    CFontFile standard(Type1WithProgram("/Encoding StandardEncoding def", ""));
+    CFontFile standard(Type1WithProgram("StandardEncoding", ""));
     EXPECT_EQ(standard.Simple(4)->CodeToUnicode(One(0x27)).Std(), u"\u2019");
     // An /Encoding of the dictionary comes before the program's.
-    CFontFile named(Type1WithProgram("/Encoding StandardEncoding def", " /Encoding /WinAnsiEncoding"));
+    CFontFile named(Type1WithProgram("StandardEncoding", " /Encoding /WinAnsiEncoding"));
     EXPECT_EQ(named.Simple(4)->CodeToUnicode(One(0x27)).Std(), u"'");
     // A program without an encoding leaves the guess.
     CFontFile none(Type1WithProgram("", ""));

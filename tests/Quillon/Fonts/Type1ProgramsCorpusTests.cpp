@@ -1,9 +1,10 @@
 // The Type 1 program parser over the programs of the URW fonts and over every /FontFile
-// program of corpus files: each program reads or raises the unsupported-font error, never
-// anything else; a URW program subset and written again opens in FreeType with the glyphs
-// kept. By default the corpus files whose bytes show a /FontFile key;
+// program of corpus files: each program reads, or raises the unsupported-font error where
+// the font services cannot read it either, never anything else; a URW program subset and written again opens in
+// FreeType with the glyphs kept. By default the corpus files whose bytes show a /FontFile key;
 // QUILLON_TYPE1_FULL_CORPUS=1 opens every file.
 #include "CorpusManifest.h"
+#include "Fonts/FontOpener.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/PhysicalFont.h"
@@ -123,7 +124,8 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
     const std::int32_t highest = std::min(objects.GetMaxObjectNumber(), 200000);
     for (std::int32_t number = 1; number <= highest; ++number) {
         Tsl::CPtr<AT::IFontFile1Object> program;
-        std::string bytes;
+        Tsl::CPtr<AT::IFontDescriptorDict> descriptor;
+        Tsl::CArray<unsigned char> data;
         try {
             Tsl::CPtr<Quillon::CPdfObject> object = objects.GetObject(number, 0);
             const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
@@ -133,25 +135,21 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
             if (!type || type->GetType() != Quillon::PdfValueName ||
                 type->AsName()->GetName().Std() != "FontDescriptor")
                 continue;
-            Tsl::CPtr<AT::IFontDescriptorDict> descriptor =
+            descriptor =
                 TypifiedTest::ItemOf<AT::IFontDescriptorDict>(*opened.document, u"Typified.FontDescriptorDict", number);
             program = descriptor ? descriptor->GetFontFile() : nullptr;
             if (!program || !program->GetStream())
                 continue;
-            const Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> held = program->GetStream();
-            Quillon::AutoTypified::ITypifiedStream& stream = *held;
-            bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(stream.GetLength(), 0)));
-            if (!bytes.empty())
-                bytes.resize(static_cast<std::size_t>(
-                    std::max(0, stream.Read(0, bytes.data(), static_cast<std::int32_t>(bytes.size())))));
+            // The decoded program, as the fonts read it (the stream's /Length is that of
+            // its encoded data).
+            const PdfFonts::CFontOpener opener(descriptor.Get());
+            data = opener.GetData();
         } catch (Tsl::CCheckException* e) {
             Tsl::CExceptionHolder holder(e);
             continue; // a damaged object or stream is the reader's to report
         }
         const std::string where = file.name + " object " + std::to_string(number);
         ++tally.programs;
-        Tsl::CArray<unsigned char> data;
-        data.Append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         Tsl::CArray<std::int32_t> lengths;
         lengths.Add(static_cast<std::int32_t>(program->GetLength1()));
         lengths.Add(static_cast<std::int32_t>(program->GetLength2()));
@@ -162,10 +160,14 @@ void WalkType1Programs(const QuillonTest::TCorpusFile& file, CTally& tally)
         Tsl::CPtr<Quillon::CPFBFileParser> whole(new Quillon::CPFBFileParser(data, Tsl::CUnicodeString(u"corpus")));
         const bool wholeRead = Exercise(
             *whole, [&] { whole->ParseProgram(); }, where);
-        if (read || wholeRead)
+        if (read || wholeRead) {
             ++tally.read;
-        else
-            ++tally.unsupported;
+            continue;
+        }
+        ++tally.unsupported;
+        // A program the font services read must read here too.
+        PdfFonts::CFontOpener opener(descriptor.Get());
+        EXPECT_FALSE(opener.Open()) << where << ": FreeType reads the program, the parser refuses it";
     }
 }
 

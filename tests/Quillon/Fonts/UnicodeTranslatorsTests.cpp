@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,13 @@ struct CEncodingFixture : CTypifiedDocument {
             Wrap<Quillon::AutoTypified::CEncodingDictImpl>(dictionary);
         return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encoding.Get(), base);
     }
+    Tsl::CPtr<CPdfEncodingWithDifferenceUnicodeTranslator>
+    Translator(Quillon::CPdfDictionary* dictionary, std::int32_t base, const CImplicitEncodingBase& implicitBase)
+    {
+        Tsl::CPtr<Quillon::AutoTypified::CEncodingDictImpl> encoding =
+            Wrap<Quillon::AutoTypified::CEncodingDictImpl>(dictionary);
+        return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encoding.Get(), base, implicitBase);
+    }
     Tsl::CPtr<Quillon::CPdfValue> Int(std::int64_t value) { return Tsl::CPtr<Quillon::CPdfValue>(values.Int(value).Get()); }
 };
 
@@ -220,6 +228,99 @@ TEST(EncodingWithDifferenceTranslator, BaseEncodings)
         Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(
             nullptr, CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding);
     });
+}
+
+TEST(EncodingWithDifferenceTranslator, NamesBeforeTheFirstIntegerStartAtCodeZero)
+{
+    CEncodingFixture doc;
+    Tsl::CPtr<Quillon::CPdfDictionary> dictionary =
+        doc.Dict({{"Differences", doc.Array({doc.Name("Adieresis"), doc.Name("Euro"), doc.Int(65), doc.Name("B")})}});
+    Tsl::CPtr<IFontUnicodeTranslator> translator = doc.Translator(dictionary.Get(), 2);
+    EXPECT_EQ(translator->CodeToUnicode(One(0)), U(0x00C4));
+    EXPECT_EQ(translator->CodeToUnicode(One(1)), U(0x20AC));
+    EXPECT_EQ(translator->CodeToUnicode(One(65)), U('B'));
+    EXPECT_EQ(translator->CodeToUnicode(One(2)), U(2)) << "the codes after the names keep the base";
+}
+
+TEST(EncodingWithDifferenceTranslator, GlyphNamesOfSeveralUnitsAndCodesSpelledInTheName)
+{
+    // Each row: the /Differences names from code 1 on, then the code to ask,
+    // whether the font is the dingbats font, and the text readers give.
+    struct TRow {
+        std::vector<const char*> names;
+        std::uint16_t code;
+        bool dingbats;
+        std::u16string text;
+    };
+    const TRow rows[] = {
+        {{"f_f"}, 1, false, u"ff"},
+        {{"f_f_i"}, 1, false, u"ffi"},
+        {{"T_h"}, 1, false, u"Th"},
+        {{"uni00410042"}, 1, false, u"AB"},
+        {{"u1D400"}, 1, false, u"\U0001D400"},
+        {{"uni0041.sc"}, 1, false, u"A"},
+        {{"G41", "g3A"}, 1, false, u"A"}, // a hex letter in one name: the font spells codes in hex
+        {{"G41", "g3A"}, 2, false, u":"},
+        {{"a65"}, 1, false, u"A"}, // outside the dingbats font, a<N> is code N
+        {{"g51", "cid7"}, 1, false, u"3"},
+        {{"cid7"}, 1, false, u"\x01"}, // three letters before the digits: no code, the base character
+        {{"a1"}, 1, true, u"\u2701"},  // in the dingbats font, its own names
+        {{"a65"}, 1, true, u"\u2746"},
+        {{"nosuchglyph"}, 1, false, u"\x01"}, // unknown: the base character
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(std::string(row.names[0]) + " code " + std::to_string(row.code));
+        CEncodingFixture doc;
+        Tsl::CPtr<Quillon::CPdfDictionary> dictionary =
+            doc.Dict({{"Differences", row.names.size() == 1
+                                          ? doc.Array({doc.Int(1), doc.Name(row.names[0])})
+                                          : doc.Array({doc.Int(1), doc.Name(row.names[0]), doc.Name(row.names[1])})}});
+        CImplicitEncodingBase implicitBase;
+        implicitBase.Dingbats = row.dingbats;
+        Tsl::CPtr<IFontUnicodeTranslator> translator = doc.Translator(dictionary.Get(), -1, implicitBase);
+        EXPECT_EQ(translator->CodeToUnicode(One(row.code)).Std(), row.text);
+        if (!row.text.empty()) {
+            const CFontCode back = translator->UnicodeToCode(Tsl::CUnicodeString(row.text));
+            EXPECT_EQ(translator->CodeToUnicode(back).Std(), row.text) << "and back";
+        }
+    }
+}
+
+TEST(EncodingWithDifferenceTranslator, TheImplicitBaseServesWhereNoneIsNamed)
+{
+    CEncodingFixture doc;
+    // StandardEncoding under /Differences without /BaseEncoding.
+    Tsl::CPtr<Quillon::CPdfDictionary> dictionary =
+        doc.Dict({{"Differences", doc.Array({doc.Int(65), doc.Name("Euro")})}});
+    CImplicitEncodingBase standard;
+    standard.Table = StandardCodeTable;
+    Tsl::CPtr<IFontUnicodeTranslator> translator = doc.Translator(dictionary.Get(), -1, standard);
+    EXPECT_EQ(translator->CodeToUnicode(One(0x27)), U(0x2019));
+    EXPECT_EQ(translator->CodeToUnicode(One(65)), U(0x20AC));
+    // A named /BaseEncoding wins over the implicit one.
+    Tsl::CPtr<Quillon::CPdfDictionary> named = doc.Dict({{"BaseEncoding", doc.Name("WinAnsiEncoding")}});
+    EXPECT_EQ(doc.Translator(named.Get(), -1, standard)->CodeToUnicode(One(0x27)), U('\''));
+    // A program's own glyph names over the table, /Differences over both.
+    CCodeNames programNames;
+    programNames[0x30] = Tsl::CString("A");
+    programNames[0x43] = Tsl::CString("nosuchglyph");
+    CImplicitEncodingBase program;
+    program.Table = StandardCodeTable;
+    program.Names = &programNames;
+    Tsl::CPtr<IFontUnicodeTranslator> fromProgram = doc.Translator(dictionary.Get(), -1, program);
+    EXPECT_EQ(fromProgram->CodeToUnicode(One(0x30)), U('A'));
+    EXPECT_EQ(fromProgram->CodeToUnicode(One(65)), U(0x20AC));
+    EXPECT_TRUE(fromProgram->CodeToUnicode(One(0x42)).IsEmpty()) << "the program's encoding is the whole base";
+    EXPECT_EQ(fromProgram->CodeToUnicode(One(0x43)), U('C')) << "a name no reader knows stands for its code";
+    EXPECT_EQ(fromProgram->UnicodeToCode(U('A')), One(0x30));
+    // Without a dictionary, the implicit base alone.
+    Tsl::CPtr<IFontUnicodeTranslator> alone =
+        Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(nullptr, -1, program);
+    EXPECT_EQ(alone->CodeToUnicode(One(0x30)), U('A'));
+    EXPECT_TRUE(alone->CodeToUnicode(One(0x60)).IsEmpty());
+    Tsl::CPtr<IFontUnicodeTranslator> standardAlone =
+        Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(nullptr, -1, standard);
+    EXPECT_EQ(standardAlone->CodeToUnicode(One(0x60)), U(0x2018));
 }
 
 TEST(EncodingWithDifferenceTranslator, OddDifferencesAreReadSoundly)

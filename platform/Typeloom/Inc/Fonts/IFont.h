@@ -6,6 +6,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
+#include <array>
 #include <cstdint>
 
 namespace Fonts {
@@ -159,6 +160,10 @@ public:
     virtual Tsl::CString GetGlyphName(int glyph) = 0;
     // The glyph of a name, -1 when there is none.
     virtual int GetGlyphIndexByName(const Tsl::CString& name) = 0;
+    // The glyph names of the program's own encoding by code (empty where a code has none):
+    // the encoding a Type 1 or CFF program carries. False, with every name empty, for a
+    // program that has none (TrueType, CID-keyed CFF).
+    virtual bool GetBuiltInEncoding(std::array<Tsl::CString, 256>& names);
     virtual int GetFontType() = 0;
     // Whether the font maps the character to a glyph other than 0.
     virtual bool HasCharacter(char16_t character) = 0;

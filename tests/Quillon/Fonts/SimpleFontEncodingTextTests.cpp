@@ -1,0 +1,225 @@
+// The text of simple fonts through their encodings, one crafted page per
+// construct, against what pdftotext and MuPDF read from the same page: the
+// base encoding a font implies where it names none (StandardEncoding, WinAnsi
+// for TrueType, the built-in encoding of an embedded Type 1 or CFF program),
+// glyph names of several characters, names that spell codes, and the names of
+// the dingbats font.
+#include "Fonts/PdfFont.h"
+#include "Fonts/PdfFontStorage.h"
+#include "PageListTestSupport.h"
+#include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
+#include "RoundTripSupport.h"
+#include "Type1ProgramSupport.h"
+#include "Typified.FontDict.h"
+#include "TypifiedTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+namespace AT = Quillon::AutoTypified;
+namespace fs = std::filesystem;
+
+// A bare CFF program "CffTest" (made with fontTools) of the glyphs .notdef, A,
+// B and f_f, whose built-in encoding gives A to code 0x30, B to 0x31 and f_f
+// to 0x32.
+const char* const CffTestHex =
+    "010004010001010108436666546573740001010115f81c02bd8bf8baf95005c60fcd108bf71212d11100020101040b665f664366665465"
+    "737400000000220023018701013002000401010d192531f8ecbd16f950f888fd50070ef8ecbd16f950f888fd50070ef8ecbd16f950f888"
+    "fd50070ef8ecbd16f950f888fd50070e";
+
+std::string FromHex(const char* hex)
+{
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
+std::string StreamObject(const std::string& entries, const std::string& data)
+{
+    return "<<" + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A page that shows `shown` (a PDF string) in font object 6; objects 7 on are
+// `extra`.
+std::string Page(const std::string& font, const std::vector<std::string>& extra, const std::string& shown)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] /Resources << /Font << /F0 6 0 R >> >> "
+                  "/Contents 5 0 R >>");
+    pdf.Stream(5, "", "BT /F0 24 Tf 20 40 Td " + shown + " Tj ET\n");
+    pdf.Object(6, font);
+    for (std::size_t i = 0; i < extra.size(); ++i)
+        pdf.Object(static_cast<std::int32_t>(7 + i), extra[i]);
+    pdf.Table("/Size " + std::to_string(7 + extra.size()) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The text without white space.
+std::string Squeezed(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f')
+            out += c;
+    return out;
+}
+
+// The text the library reads through the font of object 6 for the bytes shown.
+std::string LibraryText(const std::string& bytes, const std::string& shown)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    EXPECT_NE(opened.document, nullptr);
+    if (!opened.document)
+        return {};
+    auto dictionary = TypifiedTest::ItemOf<AT::IFontDict>(*opened.document, u"Typified.FontDict", 6);
+    PdfFonts::IPdfFont* font = opened.document->GetFontStorage()->GetFontForDictionary(dictionary.Get());
+    EXPECT_NE(font, nullptr);
+    if (!font)
+        return {};
+    // The bytes of the PDF string (escapes of three octal digits read).
+    Tsl::CArray<unsigned char> codes;
+    for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+        if (shown[i] == '\\' && i + 3 < shown.size()) {
+            codes.Add(static_cast<unsigned char>(std::stoi(shown.substr(i + 1, 3), nullptr, 8)));
+            i += 3;
+        } else {
+            codes.Add(static_cast<unsigned char>(shown[i]));
+        }
+    }
+    Tsl::CArray<PdfFonts::CFontCode> split;
+    font->SplitToCodes(codes, split);
+    std::u16string text;
+    for (const PdfFonts::CFontCode& code : split)
+        text += font->CodeToUnicode(code).Std();
+    return Tsl::CUnicodeString(text).ToUtf8();
+}
+
+class SimpleFontEncodingText : public PixelTest::CDrawingTest {
+protected:
+    SimpleFontEncodingText() : CDrawingTest("quillon-encodings-") {}
+
+    void Compare(const std::string& what, const std::string& bytes, const std::string& shown,
+                 const std::string& expected)
+    {
+        SCOPED_TRACE(what);
+        const fs::path file = folder / "page.pdf";
+        std::ofstream(file, std::ios::binary) << bytes;
+        const std::string ours = LibraryText(bytes, shown);
+        EXPECT_EQ(ours, expected);
+        const RoundTrip::TToolRun poppler =
+            RoundTrip::RunTool({RoundTrip::PdfToText(), "-raw", "-enc", "UTF-8", file.string(), "-"}, 60.0);
+        EXPECT_EQ(poppler.exitCode, 0) << poppler.err;
+        const RoundTrip::TToolRun mupdf =
+            RoundTrip::RunTool({PixelTest::Mutool(), "draw", "-q", "-F", "txt", "-o", "-", file.string(), "1"}, 60.0);
+        EXPECT_EQ(mupdf.exitCode, 0) << mupdf.err;
+        // The text of at least one reader.
+        EXPECT_TRUE(Squeezed(ours) == Squeezed(poppler.out) || Squeezed(ours) == Squeezed(mupdf.out))
+            << "ours " << ours << ", pdftotext " << poppler.out << ", mutool " << mupdf.out;
+    }
+};
+
+const std::string Descriptor = "<< /Type /FontDescriptor /FontName /%s /Flags 32 /FontBBox [0 -200 1000 900] "
+                               "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /ItalicAngle 0%s >>";
+
+std::string DescriptorOf(const std::string& name, const std::string& extra = "")
+{
+    std::string text = Descriptor;
+    text.replace(text.find("%s"), 2, name);
+    text.replace(text.find("%s"), 2, extra);
+    return text;
+}
+
+TEST_F(SimpleFontEncodingText, AFontWithoutEncodingTakesTheBaseItsKindImplies)
+{
+    // Quotes tell StandardEncoding (U+2019 at 0x27, U+2018 at 0x60) from WinAnsi.
+    Compare("a Type 1 font",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 32 /LastChar 126 "
+                 "/FontDescriptor 7 0 R >>",
+                 {DescriptorOf("SomeSerif")}, "(it's `x')"),
+            "(it's `x')", "it\u2019s \u2018x\u2019");
+    Compare("a TrueType font",
+            Page("<< /Type /Font /Subtype /TrueType /BaseFont /SomeSans /FirstChar 32 /LastChar 126 "
+                 "/FontDescriptor 7 0 R >>",
+                 {DescriptorOf("SomeSans")}, "(it's)"),
+            "(it's)", "it's");
+}
+
+TEST_F(SimpleFontEncodingText, AnEmbeddedCffProgramGivesItsOwnEncoding)
+{
+    const std::string program = StreamObject(" /Subtype /Type1C", FromHex(CffTestHex));
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /CffTest /FirstChar 48 /LastChar 50 /Widths "
+                             "[600 600 600] /FontDescriptor 7 0 R%s >>";
+    const auto with = [&](const std::string& encoding) {
+        std::string text = font;
+        text.replace(text.find("%s"), 2, encoding);
+        return text;
+    };
+    Compare("no /Encoding", Page(with(""), {DescriptorOf("CffTest", " /FontFile3 8 0 R"), program}, "(0110)"), "(0110)",
+            "ABBA");
+    // /Differences without /BaseEncoding go over the program's encoding.
+    Compare("/Differences over the program's encoding",
+            Page(with(" /Encoding << /Differences [49 /C] >>"), {DescriptorOf("CffTest", " /FontFile3 8 0 R"), program},
+                 "(010)"),
+            "(010)", "ACA");
+}
+
+TEST_F(SimpleFontEncodingText, AnEmbeddedType1ProgramGivesItsOwnEncoding)
+{
+    using namespace Type1Test;
+    const CProgram program =
+        Openable(MakeProgram("T1Test", ArrayEncoding({{0x30, "A"}, {0x31, "B"}}),
+                             {{".notdef", SimpleGlyph()}, {"A", SimpleGlyph()}, {"B", SimpleGlyph()}}));
+    const std::string encrypted = program.PrivateEncrypted();
+    const std::string stream = StreamObject(" /Length1 " + std::to_string(program.clear.size()) + " /Length2 " +
+                                                std::to_string(encrypted.size()) + " /Length3 0",
+                                            program.clear + encrypted);
+    Compare("no /Encoding",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /T1Test /FirstChar 48 /LastChar 49 /Widths [500 500] "
+                 "/FontDescriptor 7 0 R >>",
+                 {DescriptorOf("T1Test", " /FontFile 8 0 R"), stream}, "(0110)"),
+            "(0110)", "ABBA");
+}
+
+TEST_F(SimpleFontEncodingText, GlyphNamesAsReadersTakeThem)
+{
+    // Names that spell their codes: a<N> outside the dingbats font (as MuPDF
+    // reads them), and a character beyond U+FFFF (as poppler reads it).
+    Compare("names that spell codes",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 1 /LastChar 3 /Widths [500 500 500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [1 /a72 /a105 /uni0021] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(\\001\\002\\003)"),
+            "(\\001\\002\\003)", "Hi!");
+    Compare("a name beyond U+FFFF",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 1 /LastChar 2 /Widths [500 500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [1 /u1D400 /f_f_i] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(\\001\\002)"),
+            "(\\001\\002)", "\U0001D400ffi");
+    // A name no rule reads, over a code the base leaves empty: the code itself.
+    Compare("an unknown name",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 65 /LastChar 128 "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [128 /negationslash] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(A\\200)"),
+            "(A\\200)", "A\u0080");
+    Compare("names in hex",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 1 /LastChar 3 /Widths [500 500 500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [1 /G48 /g69 /G3A] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(\\001\\002\\003)"),
+            "(\\001\\002\\003)", "Hi:");
+    // The dingbats font reads its own names.
+    Compare("the dingbats font",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 65 /LastChar 66 /Widths [974 961] "
+                 "/Encoding << /Differences [65 /a1 /a2] >> >>",
+                 {}, "(AB)"),
+            "(AB)", "\u2701\u2702");
+}
+
+} // namespace
