@@ -72,7 +72,7 @@ TEST_F(CTextFactoryTest, ThreeCharactersBecomeThreeRunsWithAdvancingOffsets)
         ASSERT_EQ(run->GetGlyphCount(), 1);
         EXPECT_EQ(run->GetText(), Tsl::CUnicodeString(texts[i]));
         EXPECT_NEAR(run->GetGlyph(0)->GetOffset(), offset, 1e-9);
-        EXPECT_EQ(run->GetGraphicState(), state.Get());
+        FactoryTest::ExpectOwnCopy(run->GetGraphicState(), state.Get());
         EXPECT_EQ(run->GetRenderingMode(), 0);
         EXPECT_TRUE(run->GetKnockout());
         EXPECT_EQ(run->GetGroupId(), -1);
