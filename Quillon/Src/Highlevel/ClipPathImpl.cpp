@@ -130,6 +130,8 @@ Tsl::CPtr<IClipPath> CGraphicsClipPath::Clone() const
     clone->m_matrix = m_matrix;
     clone->m_markedContent = m_markedContent->Clone();
     clone->m_rect = m_rect;
+    clone->m_hash = m_hash;
+    clone->m_key = m_key;
     return Tsl::CPtr<IClipPath>(clone.Get());
 }
 
@@ -150,16 +152,19 @@ void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 void CGraphicsClipPath::Transform(const double* matrix)
 {
     m_matrix = TextRunMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
-    m_rect.reset();
+    Forget();
 }
 
 std::int32_t CGraphicsClipPath::GetHashCode() const
 {
     TSL_CHECK_INTERNAL(m_path);
+    if (m_hash)
+        return *m_hash;
     std::uint32_t matrixHash = 0;
     for (double element : m_matrix.Elements)
         matrixHash ^= ClipMath::HashDouble(element);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
+    m_hash = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
+    return *m_hash;
 }
 
 // The painting code, the kinds of the items, the matrix and the box on the
@@ -168,6 +173,8 @@ std::int32_t CGraphicsClipPath::GetHashCode() const
 std::uint64_t CGraphicsClipPath::GetInterningKey() const
 {
     TSL_CHECK_INTERNAL(m_path);
+    if (m_key)
+        return *m_key;
     std::uint64_t key = ClipMath::MixKey(ClipPathGraphics, static_cast<std::uint64_t>(m_path->GetPaintingOperator()));
     key = MixMatrix(key, m_matrix);
     const std::int32_t count = m_path->GetSize();
@@ -181,12 +188,14 @@ std::uint64_t CGraphicsClipPath::GetInterningKey() const
         key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(side));
     if (m_markedContent)
         key = ClipMath::MixKey(key, static_cast<std::uint64_t>(m_markedContent->GetSize()));
+    m_key = key;
     return key;
 }
 
 void CGraphicsClipPath::SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items)
 {
     m_markedContent = items ? items->Clone() : Tsl::CPtr<IMarkedContentItems>();
+    m_key.reset();
 }
 
 void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
@@ -200,7 +209,7 @@ void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
     } else {
         m_path = archive.ReadObjectOf<Quillon::IPathConstruction>();
         Quillon::SerializeMatrix(m_matrix, archive);
-        m_rect.reset();
+        Forget();
         m_markedContent = archive.ReadObjectOf<IMarkedContentItems>();
     }
 }

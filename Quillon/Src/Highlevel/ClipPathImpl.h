@@ -37,13 +37,13 @@ public:
     void SetPath(Quillon::IPathConstruction* path) override
     {
         m_path = path;
-        m_rect.reset();
+        Forget();
     }
     const double* GetMatrix() const override { return m_matrix.Elements; }
     void SetMatrix(const double* matrix) override
     {
         m_matrix = ClipMath::FromElements(matrix);
-        m_rect.reset();
+        Forget();
     }
     IMarkedContentItems* GetMarkedContentItems() const override { return m_markedContent.Get(); }
     void SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items) override;
@@ -55,13 +55,23 @@ protected:
 
 private:
     // The box of the path on the page, measured once for a path and matrix:
-    // the storage asks for it whenever an item under the clip is added.
+    // the storage asks for it, the hash code and the interning key whenever
+    // an item under the clip is added.
     const Quillon::CPdfRect& GetRect() const;
+    // Drops what was measured of the path and matrix.
+    void Forget()
+    {
+        m_rect.reset();
+        m_hash.reset();
+        m_key.reset();
+    }
 
     Tsl::CPtr<Quillon::IPathConstruction> m_path;
     Quillon::CPdfMatrix m_matrix = IdentityMatrix;
     Tsl::CPtr<IMarkedContentItems> m_markedContent;
     mutable std::optional<Quillon::CPdfRect> m_rect;
+    mutable std::optional<std::int32_t> m_hash;
+    mutable std::optional<std::uint64_t> m_key;
 };
 
 class CTextClipPath : public ITextClipPath {

@@ -16,6 +16,7 @@
 #include "Typified.PageObject.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -373,6 +374,39 @@ TEST_F(ConstructRoundTrip, MovingAnItemUnderATextClipLeavesTheOtherItemsClip)
     EXPECT_LE(PixelTest::DifferingPixels(rightHalf(DrawWithMutool(input, "unmoved")),
                                          rightHalf(DrawWithMutool(output, "moved"))),
               EdgePixels);
+}
+
+// The seconds the renderer takes over a page of 3000 small squares drawn
+// under `clips` round clips.
+double RenderSeconds(int clips)
+{
+    const auto n = [](double v) { return std::to_string(v); };
+    std::string content;
+    for (int i = 0; i < clips; ++i) {
+        const double r = 140.0 - 0.1 * i;
+        content += "150 " + n(100 - r) + " m " + n(150 + r) + " " + n(100 - r) + " " + n(150 + r) + " " + n(100 + r) +
+                   " 150 " + n(100 + r) + " c " + n(150 - r) + " " + n(100 + r) + " " + n(150 - r) + " " + n(100 - r) +
+                   " 150 " + n(100 - r) + " c h W n\n";
+    }
+    for (int i = 0; i < 3000; ++i)
+        content += std::to_string(100 + i % 100) + " " + std::to_string(50 + i / 100) + " 1 1 re f\n";
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageFile(content));
+    EXPECT_NE(opened.document, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+    Tsl::CPtr<HC::IContent> rendered = renderer->RenderPage(opened.document->GetPage(0));
+    EXPECT_EQ(rendered->GetSize(), 3000);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The items under one clip, however many paths it holds, are put into the
+// content without measuring and comparing its paths again for each item:
+// under 300 clip paths they take about as long as under one.
+TEST(ClipStorage, ItemsUnderManyClipPathsTakeAboutAsLongAsUnderOne)
+{
+    const double one = RenderSeconds(1);
+    const double many = RenderSeconds(300);
+    EXPECT_LT(many, 4.0 * one + 0.3) << "one clip path: " << one << " s, 300: " << many << " s";
 }
 
 class CCountingCallback final : public IPdfWarningCallback {
