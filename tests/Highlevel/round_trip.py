@@ -8,9 +8,10 @@ The output is then judged by outside tools against the input:
 - `qpdf --check` of the output exits 0 (3, warnings, is accepted only where
   qpdf warned of the input too);
 - the output has as many pages as the input;
-- `pdftoppm -r 150` draws every rewritten page of input and output alike: a
-  pixel of one counts as different when no pixel of the other within one
-  pixel of its place has all channels within PIXEL_FUZZ (40) levels of 255 of
+- `pdftoppm -r 150` and `mutool draw -r 150` each draw every rewritten page
+  of input and output alike: a pixel of one counts as different when no
+  pixel of the other within one pixel of its place has all channels within
+  PIXEL_FUZZ (40) levels of 255 of
   its own (edges anti-aliased a fraction of a pixel apart, as the rounding of
   the written numbers and a text matrix with its scale moved into the font
   size make them, count as the same), and a page may have at most
@@ -203,16 +204,31 @@ def differing_pixels(first, second):
     return sum(1 for x, y in rough if not matched(sa, sb, x, y) or not matched(sb, sa, x, y))
 
 
-def draw_page(path, page, password, out_prefix):
-    args = ["pdftoppm", "-r", "150", "-f", str(page), "-l", str(page), "-singlefile"]
-    if password:
-        args += ["-upw", password]
-    status, _, err = run(args + [path, out_prefix])
-    if status != 0:
+# The two renderers that draw every page: poppler's and MuPDF's.
+RENDERERS = ("pdftoppm", "mutool")
+
+
+def draw_page(path, page, password, out_prefix, renderer="pdftoppm"):
+    """The page drawn at 150 dpi by the renderer, as a binary PPM; None when
+    it cannot draw it."""
+    if renderer == "mutool":
+        target = out_prefix + ".mutool.ppm"
+        args = ["mutool", "draw", "-q", "-r", "150", "-o", target]
+        if password:
+            args += ["-p", password]
+        args += [path, str(page)]
+    else:
+        target = out_prefix + ".ppm"
+        args = ["pdftoppm", "-r", "150", "-f", str(page), "-l", str(page), "-singlefile"]
+        if password:
+            args += ["-upw", password]
+        args += [path, out_prefix]
+    status, _, err = run(args)
+    if status != 0 or not os.path.exists(target):
         return None
-    with open(out_prefix + ".ppm", "rb") as image:
+    with open(target, "rb") as image:
         data = image.read()
-    os.remove(out_prefix + ".ppm")
+    os.remove(target)
     return data
 
 
@@ -424,19 +440,21 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
             else:
                 verdict.reordered = True
     for page in pixel_pages:
-        a = draw_page(reference, page, password, stem + ".in")
-        if a is None:
-            continue
-        b = draw_page(output, page, "", stem + ".out")
-        if b is None:
-            faults.append((page, "page %d: pdftoppm cannot draw the output" % page))
-            continue
-        different = differing_pixels(a, b)
-        header = read_ppm(a)
-        if different is None:
-            faults.append((page, "page %d: drawn in another size" % page))
-        elif different > max(PIXEL_TOLERANCE * header[0] * header[1], header[0] + header[1]):
-            faults.append((page, "page %d: %d pixels of %d differ" % (page, different, header[0] * header[1])))
+        for renderer in RENDERERS:
+            a = draw_page(reference, page, password, stem + ".in", renderer)
+            if a is None:
+                continue
+            b = draw_page(output, page, "", stem + ".out", renderer)
+            if b is None:
+                faults.append((page, "page %d: %s cannot draw the output" % (page, renderer)))
+                continue
+            different = differing_pixels(a, b)
+            header = read_ppm(a)
+            if different is None:
+                faults.append((page, "page %d: %s draws it in another size" % (page, renderer)))
+            elif different > max(PIXEL_TOLERANCE * header[0] * header[1], header[0] + header[1]):
+                faults.append((page, "page %d: %s: %d pixels of %d differ" % (page, renderer, different,
+                                                                               header[0] * header[1])))
     return faults
 
 
@@ -576,7 +594,7 @@ def main():
     parser.add_argument("--only", help="only the files whose name holds this text")
     args = parser.parse_args()
     args.full = args.full or os.environ.get("QUILLON_ROUNDTRIP_FULL_CORPUS") == "1"
-    for tool in ("qpdf", "pdftoppm", "pdftotext"):
+    for tool in ("qpdf", "pdftoppm", "mutool", "pdftotext"):
         if not shutil.which(tool):
             print("%s is not installed (scripts/packages.sh installs it)" % tool)
             return 1

@@ -4,12 +4,12 @@
 
 #include "RoundTripSupport.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -74,6 +74,44 @@ inline TPixel PixelAt(const std::string& ppm, int x, int y)
     return {byte(offset), byte(offset + 1), byte(offset + 2)};
 }
 
+// The pixels of two same-sized binary PPM images that differ: a pixel of one
+// differs when no pixel of the other within one pixel of its place has every
+// channel within `fuzz` of its own, so that edges anti-aliased a fraction of
+// a pixel apart count as the same. -1 when the images differ in size or are
+// no PPM.
+inline std::int64_t DifferingPixels(const std::string& first, const std::string& second, int fuzz = 40)
+{
+    const TPpmHeader a = ReadPpmHeader(first);
+    const TPpmHeader b = ReadPpmHeader(second);
+    const std::size_t samples = 3 * static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
+    if (a.width <= 0 || a.width != b.width || a.height != b.height || first.size() < a.samplesAt + samples ||
+        second.size() < b.samplesAt + samples)
+        return -1;
+    const unsigned char* pa = reinterpret_cast<const unsigned char*>(first.data()) + a.samplesAt;
+    const unsigned char* pb = reinterpret_cast<const unsigned char*>(second.data()) + b.samplesAt;
+    const auto at = [&](int x, int y) { return 3 * (static_cast<std::size_t>(y) * a.width + x); };
+    const auto near = [&](const unsigned char* one, const unsigned char* other, int x, int y) {
+        const unsigned char* p = one + at(x, y);
+        for (int ny = std::max(0, y - 1); ny <= std::min(a.height - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(a.width - 1, x + 1); ++nx) {
+                const unsigned char* q = other + at(nx, ny);
+                if (std::abs(p[0] - q[0]) <= fuzz && std::abs(p[1] - q[1]) <= fuzz && std::abs(p[2] - q[2]) <= fuzz)
+                    return true;
+            }
+        return false;
+    };
+    std::int64_t differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = at(x, y);
+            if (pa[i] == pb[i] && pa[i + 1] == pb[i + 1] && pa[i + 2] == pb[i + 2])
+                continue;
+            if (!near(pa, pb, x, y) || !near(pb, pa, x, y))
+                ++differing;
+        }
+    return differing;
+}
+
 // A test that draws pages with pdftoppm into a folder of its own, removed at
 // the end unless QUILLON_KEEP_RENDERS is set.
 class CDrawingTest : public ::testing::Test {
@@ -98,6 +136,16 @@ protected:
             {PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
+    }
+
+    // The file's first page drawn by mutool at 72 dpi, as a binary PPM.
+    std::string DrawWithMutool(const std::filesystem::path& file, const std::string& stem)
+    {
+        const std::filesystem::path out = folder / (stem + "-mutool.ppm");
+        const RoundTrip::TToolRun run =
+            RoundTrip::RunTool({Mutool(), "draw", "-q", "-r", "72", "-o", out.string(), file.string(), "1"}, 60.0);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return QuillonTest::ReadWholeFile(out);
     }
 
     const std::filesystem::path folder;

@@ -1,11 +1,13 @@
 // Clip paths (graphics and text) and the clip region that lists them.
 #include "Highlevel/ClipPathImpl.h"
 
+#include "Fonts/FontCode.h"
+#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/VectorObjectRectCalculator.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
-#include "Fonts/FontCode.h"
-#include "Highlevel/VectorObjectRectCalculator.h"
 #include "Tsl/Archive.h"
+#include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
 #include <algorithm>
@@ -16,15 +18,6 @@
 namespace HighlevelContent {
 
 namespace ClipMath {
-
-Quillon::CPdfMatrix Multiply(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& m)
-{
-    const double* A = a.Elements;
-    const double* M = m.Elements;
-    return Quillon::CPdfMatrix{{A[0] * M[0] + A[1] * M[2], A[0] * M[1] + A[1] * M[3], A[2] * M[0] + A[3] * M[2],
-                                A[2] * M[1] + A[3] * M[3], A[4] * M[0] + A[5] * M[2] + M[4],
-                                A[4] * M[1] + A[5] * M[3] + M[5]}};
-}
 
 Quillon::CPdfMatrix FromElements(const double* matrix)
 {
@@ -136,28 +129,42 @@ Tsl::CPtr<IClipPath> CGraphicsClipPath::Clone() const
     clone->m_path = m_path->Clone();
     clone->m_matrix = m_matrix;
     clone->m_markedContent = m_markedContent->Clone();
+    clone->m_rect = m_rect;
+    clone->m_hash = m_hash;
+    clone->m_key = m_key;
     return Tsl::CPtr<IClipPath>(clone.Get());
+}
+
+const Quillon::CPdfRect& CGraphicsClipPath::GetRect() const
+{
+    TSL_CHECK_INTERNAL(m_path);
+    if (!m_rect)
+        m_rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    return *m_rect;
 }
 
 void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 {
-    TSL_CHECK_INTERNAL(m_path);
-    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    const Quillon::CPdfRect& rect = GetRect();
     SetQuad(quad, CBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
 }
 
 void CGraphicsClipPath::Transform(const double* matrix)
 {
-    m_matrix = ClipMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
+    m_matrix = TextRunMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
+    Forget();
 }
 
 std::int32_t CGraphicsClipPath::GetHashCode() const
 {
     TSL_CHECK_INTERNAL(m_path);
+    if (m_hash)
+        return *m_hash;
     std::uint32_t matrixHash = 0;
     for (double element : m_matrix.Elements)
         matrixHash ^= ClipMath::HashDouble(element);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
+    m_hash = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_path->GetHashCode()) ^ (matrixHash << 8));
+    return *m_hash;
 }
 
 // The painting code, the kinds of the items, the matrix and the box on the
@@ -166,6 +173,8 @@ std::int32_t CGraphicsClipPath::GetHashCode() const
 std::uint64_t CGraphicsClipPath::GetInterningKey() const
 {
     TSL_CHECK_INTERNAL(m_path);
+    if (m_key)
+        return *m_key;
     std::uint64_t key = ClipMath::MixKey(ClipPathGraphics, static_cast<std::uint64_t>(m_path->GetPaintingOperator()));
     key = MixMatrix(key, m_matrix);
     const std::int32_t count = m_path->GetSize();
@@ -174,17 +183,19 @@ std::uint64_t CGraphicsClipPath::GetInterningKey() const
         Quillon::IPathConstructionItem* item = m_path->GetAt(i);
         key = ClipMath::MixKey(key, item ? static_cast<std::uint64_t>(item->GetPathItemType()) : ~0ULL);
     }
-    const Quillon::CPdfRect rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
+    const Quillon::CPdfRect& rect = GetRect();
     for (double side : {rect.Left, rect.Top, rect.Right, rect.Bottom})
         key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(side));
     if (m_markedContent)
         key = ClipMath::MixKey(key, static_cast<std::uint64_t>(m_markedContent->GetSize()));
+    m_key = key;
     return key;
 }
 
 void CGraphicsClipPath::SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items)
 {
     m_markedContent = items ? items->Clone() : Tsl::CPtr<IMarkedContentItems>();
+    m_key.reset();
 }
 
 void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
@@ -198,6 +209,7 @@ void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
     } else {
         m_path = archive.ReadObjectOf<Quillon::IPathConstruction>();
         Quillon::SerializeMatrix(m_matrix, archive);
+        Forget();
         m_markedContent = archive.ReadObjectOf<IMarkedContentItems>();
     }
 }
@@ -267,7 +279,7 @@ void CTextClipPath::Transform(const double* matrix)
         TSL_CHECK_INTERNAL(run != nullptr);
         IGraphicState* state = run->GetGraphicState();
         TSL_CHECK_INTERNAL(state != nullptr);
-        const Quillon::CPdfMatrix product = ClipMath::Multiply(ClipMath::FromElements(state->GetCTM()), m);
+        const Quillon::CPdfMatrix product = TextRunMath::Multiply(ClipMath::FromElements(state->GetCTM()), m);
         state->SetCTM(product.Elements);
     }
 }
@@ -457,6 +469,27 @@ void CClipRegionImpl::Serialize(Tsl::CArchive& archive)
             archive.GenerateArchiveError();
         m_paths.Add(path);
     }
+}
+
+Tsl::CPtr<IClipRegion> DuplicateClipRegion(IClipRegion& region)
+{
+    bool hasText = false;
+    for (std::int32_t i = 0; i < region.GetSize() && !hasText; ++i)
+        hasText = region.GetAt(i) && region.GetAt(i)->GetType() == ClipPathText;
+    if (!hasText)
+        return region.Clone(); // deep for graphics clip paths
+    Tsl::CMemoryFile stored(u"clip region");
+    {
+        Tsl::CArchive archive(stored, Tsl::TArchiveMode::Store);
+        archive.WriteObject(&region);
+        archive.Close();
+    }
+    Tsl::CMemoryFile read(stored.DetachData(), u"clip region");
+    Tsl::CArchive archive(read, Tsl::TArchiveMode::Load);
+    Tsl::CPtr<IClipRegion> copy = archive.ReadObjectOf<IClipRegion>();
+    archive.Close();
+    TSL_CHECK_INTERNAL(copy);
+    return copy;
 }
 
 } // namespace HighlevelContent

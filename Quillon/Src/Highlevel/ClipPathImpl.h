@@ -6,12 +6,12 @@
 #include "Quillon/HighlevelTextRuns.h"
 #include "Tsl/Array.h"
 
+#include <optional>
+
 namespace HighlevelContent {
 
-// Matrix products and the hash of a matrix that the clip paths share.
+// The matrix and hash helpers that the clip paths share.
 namespace ClipMath {
-// A × M: A applied first.
-Quillon::CPdfMatrix Multiply(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& m);
 Quillon::CPdfMatrix FromElements(const double* matrix);
 // 0 for a zero of either sign, else the high and low halves of the bits XORed.
 std::uint32_t HashDouble(double value);
@@ -34,9 +34,17 @@ public:
     std::uint64_t GetInterningKey() const override;
 
     Quillon::IPathConstruction* GetPath() const override { return m_path.Get(); }
-    void SetPath(Quillon::IPathConstruction* path) override { m_path = path; }
+    void SetPath(Quillon::IPathConstruction* path) override
+    {
+        m_path = path;
+        Forget();
+    }
     const double* GetMatrix() const override { return m_matrix.Elements; }
-    void SetMatrix(const double* matrix) override { m_matrix = ClipMath::FromElements(matrix); }
+    void SetMatrix(const double* matrix) override
+    {
+        m_matrix = ClipMath::FromElements(matrix);
+        Forget();
+    }
     IMarkedContentItems* GetMarkedContentItems() const override { return m_markedContent.Get(); }
     void SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItems>& items) override;
 
@@ -46,9 +54,24 @@ protected:
     ~CGraphicsClipPath() override;
 
 private:
+    // The box of the path on the page, measured once for a path and matrix:
+    // the storage asks for it, the hash code and the interning key whenever
+    // an item under the clip is added.
+    const Quillon::CPdfRect& GetRect() const;
+    // Drops what was measured of the path and matrix.
+    void Forget()
+    {
+        m_rect.reset();
+        m_hash.reset();
+        m_key.reset();
+    }
+
     Tsl::CPtr<Quillon::IPathConstruction> m_path;
     Quillon::CPdfMatrix m_matrix = IdentityMatrix;
     Tsl::CPtr<IMarkedContentItems> m_markedContent;
+    mutable std::optional<Quillon::CPdfRect> m_rect;
+    mutable std::optional<std::int32_t> m_hash;
+    mutable std::optional<std::uint64_t> m_key;
 };
 
 class CTextClipPath : public ITextClipPath {
@@ -101,5 +124,10 @@ private:
 
     Tsl::CArray<Tsl::CPtr<IClipPath>> m_paths;
 };
+
+// A copy of the region that owns everything a transformation changes: the
+// runs of its text clips too, which a Clone shares (they are copied through
+// the region's archive form).
+Tsl::CPtr<IClipRegion> DuplicateClipRegion(IClipRegion& region);
 
 } // namespace HighlevelContent

@@ -17,20 +17,31 @@ IClipRegion* CClipStorage::Add(IClipRegion* region)
 {
     TSL_CHECK_INTERNAL(region != nullptr);
     const CKey key{region->GetHashCode(), region->GetInterningKey()};
+    if (region == m_lastAdded.Get() && key == m_lastKey)
+        return m_lastStored;
+    IClipRegion* found = nullptr;
     const auto [first, last] = m_byKey.equal_range(key);
-    for (auto it = first; it != last; ++it) {
+    for (auto it = first; it != last && !found; ++it) {
         IClipRegion* stored = m_regions[it->second].Get();
         if (region->IsEqual(stored, MatchTolerance))
-            return stored;
+            found = stored;
     }
-    Tsl::CPtr<IClipRegion> clone = region->Clone();
-    const std::size_t index = m_regions.Add(clone);
-    m_byKey.emplace(key, index);
-    return clone.Get();
+    if (!found) {
+        Tsl::CPtr<IClipRegion> clone = region->Clone();
+        const std::size_t index = m_regions.Add(clone);
+        m_byKey.emplace(key, index);
+        found = clone.Get();
+    }
+    m_lastAdded = region;
+    m_lastKey = key;
+    m_lastStored = found;
+    return found;
 }
 
 void CClipStorage::Clear()
 {
+    m_lastAdded = nullptr;
+    m_lastStored = nullptr;
     m_byKey.clear();
     m_regions.RemoveAll();
 }

@@ -50,6 +50,12 @@ private:
     Tsl::CArray<Tsl::CPtr<IClipRegion>> m_regions;
     // For each key, the indices of the stored regions that have it.
     std::unordered_multimap<CKey, std::size_t, CKeyHash> m_byKey;
+    // The region added last, its key then and the stored region it gave:
+    // the items under one clip bring the same region one after the other,
+    // which is not compared path by path again while its key stays.
+    Tsl::CPtr<IClipRegion> m_lastAdded;
+    CKey m_lastKey{0, 0};
+    IClipRegion* m_lastStored = nullptr;
 };
 
 } // namespace HighlevelContent

@@ -90,7 +90,7 @@ Tsl::CPtr<IVectorGraphicsItem> CContentItemFactory::CreateVectorGraphics(IGraphi
                        std::fabs(rect.Right - rect.Left), std::fabs(rect.Bottom - rect.Top));
     path->SetPaintingOperator(Quillon::PaintFill);
     Tsl::CPtr<CVectorGraphicsItem> item(new CVectorGraphicsItem(path.Get()));
-    item->Initialize(nullptr, Tsl::CPtr<IGraphicState>(state), NewEmptyStack(), -1, false);
+    item->Initialize(nullptr, state->Clone(), NewEmptyStack(), -1, false);
     item->SetTag(tag);
     return Tsl::CPtr<IVectorGraphicsItem>(item.Get());
 }

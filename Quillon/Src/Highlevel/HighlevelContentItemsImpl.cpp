@@ -1,7 +1,9 @@
 #include "Highlevel/HighlevelContentItemsImpl.h"
 
 #include "Base/QuillonMessages.h"
+#include "Highlevel/ClipPathImpl.h"
 #include "Highlevel/HighlevelContentImpl.h"
+#include "Highlevel/TextRunMatrix.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Structure/MarkedContentContainer.h"
@@ -91,21 +93,6 @@ Quillon::CPdfPoint TransformPoint(const Quillon::CPdfMatrix& m, double x, double
     return {e[0] * x + e[2] * y + e[4], e[1] * x + e[3] * y + e[5]};
 }
 
-Quillon::CPdfMatrix MultiplyMatrices(const Quillon::CPdfMatrix& first, const Quillon::CPdfMatrix& second)
-{
-    const double* a = first.Elements;
-    const double* b = second.Elements;
-    Quillon::CPdfMatrix result;
-    double* r = result.Elements;
-    r[0] = a[0] * b[0] + a[1] * b[2];
-    r[1] = a[0] * b[1] + a[1] * b[3];
-    r[2] = a[2] * b[0] + a[3] * b[2];
-    r[3] = a[2] * b[1] + a[3] * b[3];
-    r[4] = a[4] * b[0] + a[5] * b[2] + b[4];
-    r[5] = a[4] * b[1] + a[5] * b[3] + b[5];
-    return result;
-}
-
 // ---------------------------------------------------------------------------
 // The fields every item has
 
@@ -182,12 +169,12 @@ void CContentItemCore::CoreSetIndex(IContentItem& self, std::int32_t index)
 void CContentItemCore::CoreTransform(const Quillon::CPdfMatrix& matrix)
 {
     IGraphicState* state = CoreGetGraphicState();
-    Quillon::CPdfMatrix ctm = MultiplyMatrices(GetCtm(*state), matrix);
+    Quillon::CPdfMatrix ctm = TextRunMath::Multiply(GetCtm(*state), matrix);
     state->SetCTM(ctm.Elements);
     if (IClipRegion* region = state->GetClipRegion()) {
         // The region may be shared through the content's clip storage: the
-        // item gets a transformed copy of its own.
-        Tsl::CPtr<IClipRegion> copy = region->Clone();
+        // item gets a transformed copy of its own, text clips' runs too.
+        Tsl::CPtr<IClipRegion> copy = DuplicateClipRegion(*region);
         TSL_CHECK_INTERNAL(copy);
         copy->Transform(matrix.Elements);
         state->SetClipRegion(copy.Get());

@@ -223,10 +223,8 @@ private:
     Quillon::CPdfQuadrilateral m_quad;
 };
 
-// Matrix helpers of the items: the point through the matrix, and the
-// product A x B (A first).
+// The point through the matrix (the products are TextRunMath's).
 Quillon::CPdfPoint TransformPoint(const Quillon::CPdfMatrix& matrix, double x, double y);
-Quillon::CPdfMatrix MultiplyMatrices(const Quillon::CPdfMatrix& first, const Quillon::CPdfMatrix& second);
 
 void RegisterContentItemClasses(Tsl::CRegistrationType type);
 

@@ -103,7 +103,9 @@ Tsl::CPtr<ITextRun> MakeOneGlyphRun(const PdfFonts::CCodeAndFont& pair, double o
     Tsl::CPtr<CTextRun> run(new CTextRun(pair.Font, matrix, renderingMode, knockout, glyphs));
     if (!marked)
         marked = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
-    run->Initialize(parent, Tsl::CPtr<IGraphicState>(state), std::move(marked), -1, false);
+    // Each run owns its state: a change to one run's leaves the others as
+    // they are.
+    run->Initialize(parent, state->Clone(), std::move(marked), -1, false);
     return Tsl::CPtr<ITextRun>(run.Get());
 }
 

@@ -25,8 +25,6 @@ namespace HighlevelContent {
 
 namespace {
 
-constexpr double ClipTolerance = 1e-6;
-
 bool IsClippingMode(std::int32_t mode) { return mode >= 4 && mode <= 7; }
 
 Quillon::CPdfDocument* PdfDocumentOf(Quillon::CDocument* document)
@@ -434,19 +432,6 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
     }
 }
 
-void CContentTransformerImpl::KeepTextStateInEffect()
-{
-    m_itemState.CharSpacing = m_stateInEffect.CharSpacing;
-    m_itemState.WordSpacing = m_stateInEffect.WordSpacing;
-    m_itemState.HorizontalScaling = m_stateInEffect.HorizontalScaling;
-    m_itemState.Leading = m_stateInEffect.Leading;
-    m_itemState.FontName = m_stateInEffect.FontName;
-    m_itemState.FontSize = m_stateInEffect.FontSize;
-    m_itemState.TextRenderingMode = m_stateInEffect.TextRenderingMode;
-    m_itemState.TextRise = m_stateInEffect.TextRise;
-    m_itemState.TextKnockout = m_stateInEffect.TextKnockout;
-}
-
 // ---------------------------------------------------------------------------
 // Text objects
 
@@ -508,6 +493,11 @@ void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
 {
     while (m_clipLevels.size() > keep) {
         CClipLevel& level = m_clipLevels.back();
+        if (level.given) {
+            m_stateInEffect = level.savedState;
+            m_clipLevels.pop_back();
+            continue;
+        }
         SyncMarkedContent(level.markedContent.Get());
         // The Q ends the open text object: the sequences opened in it that
         // stay open leave it first.

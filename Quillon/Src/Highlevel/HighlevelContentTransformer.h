@@ -17,10 +17,11 @@
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Tsl/Registry.h"
-#include "Typified.PatternDict.h"
 #include "Tsl/String.h"
+#include "Typified.PatternDict.h"
 
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -95,6 +96,13 @@ public:
     // The group item at the index; gives the number of its members, which
     // follow it.
     std::int32_t WriteGroup(std::int32_t index);
+    // The name of the form in the resources whose group the item is, not yet
+    // written over in this transformation; empty when there is none.
+    Tsl::CString FindGroupFormName(IGroupItem& group);
+    // The rectangle clip that every member has first beyond the clips in
+    // effect, set at the CTM in effect: the BBox of the form the members
+    // were painted by. Null when there is none.
+    IGraphicsClipPath* FindBoxClip(IContent& content, std::int32_t first, std::int32_t end);
     // The path of a graphics clip path, at the matrix it was defined at.
     void WriteVectorGraphics(IGraphicsClipPath* clipPath);
 
@@ -125,6 +133,8 @@ public:
 
 protected:
     // One clip path in effect in the target content.
+    // Clip paths that differ by less are the same clip.
+    static constexpr double ClipTolerance = 1e-6;
     struct CClipLevel {
         Tsl::CPtr<IClipPath> clipPath;
         // Where the level's q goes when it closes.
@@ -133,6 +143,9 @@ protected:
         CGraphicState savedState;
         // The sequences open when the level opened.
         Tsl::CPtr<IMarkedContentItems> markedContent;
+        // In effect before the first item, where the content is painted (a
+        // form's BBox): never written, so never closed by a Q.
+        bool given = false;
     };
     // A text run in a clipping mode written but not yet made a clip level.
     struct CTextClipRecord {
@@ -219,6 +232,11 @@ protected:
     bool m_lastRunVertical = false;
     std::vector<CTextClipRecord> m_pendingTextClip;
     std::vector<CClipLevel> m_clipLevels;
+    // The space, measured from the page, of the content written: that of the
+    // form a group is written into; the identity for a page.
+    Quillon::CPdfMatrix m_patternBase{{1, 0, 0, 1, 0, 0}};
+    // The form names written for groups in this transformation.
+    std::set<Tsl::CString> m_groupFormNames;
     std::vector<COpenMarkedContent> m_openMarkedContent;
     std::vector<CMatrixLevel> m_matrixLevels;
     // The glyphs of a text clip are being written: a Q inside the clip

@@ -1,20 +1,25 @@
 #include "Highlevel/PdfRendererImpl.h"
 
+#include "Base/QuillonMessages.h"
 #include "Colour/ColorSpacePattern.h"
 #include "Colour/ColorSpaceStorage.h"
+#include "Content/ContentStreamParser.h"
+#include "Content/PageContent.h"
 #include "Documents/PdfDocumentImpl.h"
+#include "Fonts/PdfFontStorage.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
+#include "Highlevel/TextRunMatrix.h"
 #include "Highlevel/VectorGraphicsItem.h"
-#include "Fonts/PdfFontStorage.h"
-#include "Typified.FontDict.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
-#include "Content/PageContent.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Streams/CommonStreams.h"
 #include "Typified.DataDict.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified.FontDict.h"
+#include "Typified.FontDictImpl.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
@@ -73,6 +78,9 @@ namespace {
 const Tsl::CString DeviceGrayName("DeviceGray");
 const Tsl::CString DeviceRGBName("DeviceRGB");
 const Tsl::CString DeviceCMYKName("DeviceCMYK");
+// The start of the key under which the record names a font an ExtGState set.
+const char* const ExtGStateFontPrefix = "\x7F"
+                                        "ExtGState font ";
 const Tsl::CString PatternName("Pattern");
 const Tsl::CString CompoundTypeKey("ADBE_CompoundType");
 
@@ -81,32 +89,29 @@ bool IsDeviceName(const Tsl::CString& name)
     return name == DeviceGrayName || name == DeviceRGBName || name == DeviceCMYKName;
 }
 
-// M x N, M applied first.
-CPdfMatrix Multiply(const CPdfMatrix& m, const CPdfMatrix& n)
+// The colour space a content starts with in the renderer's records: no
+// name, whose black the colour falls back to by its three components. It
+// stands for the initial DeviceGray that readers paint SC, sc, SCN and scn
+// in before any CS or cs.
+const Tsl::CString InitialSpaceName;
+
+bool IsInitialSpace(const CStateColor& color)
 {
-    const double* a = m.Elements;
-    const double* b = n.Elements;
-    return CPdfMatrix{{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-                       a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4],
-                       a[4] * b[1] + a[5] * b[3] + b[5]}};
+    return !color.ColorSpaceResources && color.ColorSpaceName == InitialSpaceName;
 }
 
-double Determinant(const CPdfMatrix& m)
+// A record as a content starts.
+CGraphicState InitialRecord()
 {
-    return m.Elements[3] * m.Elements[0] - m.Elements[2] * m.Elements[1];
+    CGraphicState record;
+    record.StrokeColor.ColorSpaceName = InitialSpaceName;
+    record.FillColor.ColorSpaceName = InitialSpaceName;
+    return record;
 }
 
-// The inverse of a matrix whose determinant is not 0.
-CPdfMatrix Invert(const CPdfMatrix& m)
-{
-    const double* e = m.Elements;
-    const double det = Determinant(m);
-    const double a = e[3] / det;
-    const double b = -e[1] / det;
-    const double c = -e[2] / det;
-    const double d = e[0] / det;
-    return CPdfMatrix{{a, b, c, d, -(e[4] * a + e[5] * c), -(e[4] * b + e[5] * d)}};
-}
+// The matrix arithmetic of the high-level items: M x N applies M first.
+using HighlevelContent::TextRunMath::Determinant;
+using HighlevelContent::TextRunMath::Multiply;
 
 CPdfMatrix Translation(double tx, double ty)
 {
@@ -194,6 +199,7 @@ std::int32_t CPdfRendererImpl::SetFormInvocationLimit(std::int32_t limit)
 
 CPdfRendererImpl::CPdfRendererImpl()
     : m_result(Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContentClassName)),
+      m_fallbackState(InitialRecord()),
       m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName)),
       m_formInvocationLimit(g_formInvocationLimit.load())
 {
@@ -226,7 +232,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     }
     if (hasStructParents)
         m_structParents.push_back(static_cast<std::int32_t>(page->GetStructParents()));
-    m_stateStack.emplace_back();
+    m_stateStack.push_back(InitialRecord());
     ProcessContent(m_pageContent.Get());
     m_pageContent = nullptr;
     ApplyPageChange(page, change);
@@ -260,7 +266,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
         m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParents()));
     else if (form->HasStructParent())
         m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParent()));
-    m_stateStack.emplace_back();
+    m_stateStack.push_back(InitialRecord());
     data->ParseContent(m_pageContent);
     m_activeForms.insert(form->GetUniqueId());
     ProcessContent(m_pageContent.Get());
@@ -347,6 +353,23 @@ void CPdfRendererImpl::ProcessContent(IContent* content)
         TSL_INTERNAL_ERROR();
     for (std::int32_t i = 0; i < content->GetSize(); ++i)
         ProcessItem(content->GetAt(i));
+}
+
+void CPdfRendererImpl::ProcessNestedContent(IContent* content)
+{
+    // The content's own q and BMC/BDC stand on the levels in force at its
+    // start: a Q or EMC below them is passed over, and what it leaves open
+    // is closed at its end, so that nothing of its state reaches the content
+    // that painted it.
+    const TNestingFloor outer = m_floor;
+    m_floor = TNestingFloor{m_stateStack.size(), m_ignoredPushes, m_markedContent->GetSize(), m_ignoredSequences};
+    ProcessContent(content);
+    while (m_stateStack.size() > m_floor.states || m_ignoredPushes > m_floor.ignoredPushes)
+        PopGraphicsState();
+    m_ignoredSequences = m_floor.ignoredSequences;
+    while (m_markedContent->GetSize() > m_floor.sequences)
+        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    m_floor = outer;
 }
 
 void CPdfRendererImpl::ProcessItem(IContentItem* item)
@@ -437,8 +460,11 @@ void CPdfRendererImpl::ProcessItem(IContentItem* item)
     case ContentShading:
         ProcessShading(item);
         break;
+    case ContentRaw:
+        ProcessRawItem(item);
+        break;
     default:
-        // Stream breaks, marked commands, text kept raw: nothing to draw.
+        // Stream breaks, marked commands: nothing to draw.
         break;
     }
 }
@@ -460,23 +486,33 @@ void CPdfRendererImpl::PushGraphicsState()
     if (!m_clipPaths.empty())
         ++m_clipPaths.back().depth;
     if (m_stateStack.empty())
-        m_stateStack.emplace_back();
+        m_stateStack.push_back(InitialRecord());
     else
         m_stateStack.push_back(m_stateStack.back());
 }
 
 void CPdfRendererImpl::PopGraphicsState()
 {
-    if (m_ignoredPushes > 0) {
+    if (m_ignoredPushes > m_floor.ignoredPushes) {
         --m_ignoredPushes;
         return;
     }
+    if (m_floor.states > 0 && m_stateStack.size() <= m_floor.states)
+        return;
     while (!m_clipPaths.empty() && m_clipPaths.back().depth == 0)
         m_clipPaths.pop_back();
     if (!m_clipPaths.empty())
         --m_clipPaths.back().depth;
-    if (!m_stateStack.empty())
-        m_stateStack.pop_back();
+    if (m_stateStack.empty())
+        return;
+    // The text matrices belong to the text object, not to the graphics
+    // state: a Q inside a text object leaves them where the text stands.
+    const CPdfMatrix textMatrix = m_stateStack.back().TextMatrix;
+    const CPdfMatrix lineMatrix = m_stateStack.back().TextLineMatrix;
+    m_stateStack.pop_back();
+    CGraphicState& state = GetCurrentState();
+    state.TextMatrix = textMatrix;
+    state.TextLineMatrix = lineMatrix;
 }
 
 void CPdfRendererImpl::ConcatenateMatrix(IConcatenateMatrixes* item)
@@ -540,6 +576,7 @@ void CPdfRendererImpl::ApplyExtGState(IExtGStateCommand* item)
     if (!gs)
         return;
     CGraphicState& state = GetCurrentState();
+    ApplyExtGStateFont(*gs, state);
     if (gs->HasLW())
         state.LineWidth = gs->GetLW();
     if (gs->HasLC())
@@ -599,36 +636,67 @@ void CPdfRendererImpl::ApplyExtGState(IExtGStateCommand* item)
         state.TextKnockout = gs->GetTK();
 }
 
+// The Font entry [font size] sets the font as Tf does; the font is the
+// dictionary itself, named by no resource. An entry of another shape is
+// passed over.
+void CPdfRendererImpl::ApplyExtGStateFont(AutoTypified::IGraphicsStateParameterDict& gs, CGraphicState& state)
+{
+    auto* typified = dynamic_cast<AutoTypified::CTypifiedItem*>(&gs);
+    CPdfDictionary* dictionary = typified ? typified->GetDictionary() : nullptr;
+    CPdfValue* value = dictionary ? dictionary->Lookup("Font") : nullptr;
+    CPdfArray* entry = value ? value->GetResolvedArray(GetPdfDocument()) : nullptr;
+    if (!entry || entry->GetSize() != 2)
+        return;
+    double size = 0.0;
+    Tsl::CPtr<CPdfValue> sizeValue;
+    entry->GetAt(1)->Resolve(sizeValue, GetPdfDocument());
+    if (!sizeValue || !AutoTypified::CTypifiedObjectManager::ReadNumberValue(*sizeValue, size))
+        return;
+    Tsl::CPtr<AutoTypified::IFontDict> font;
+    if (!typified->GetObjectManager().TryGetTypified<AutoTypified::CFontDictImpl>(entry->GetAt(0), font) || !font)
+        return;
+    // The record names the font by a key no resource name takes.
+    Tsl::CString key(ExtGStateFontPrefix);
+    key += std::to_string(font->GetUniqueId()).c_str();
+    m_extGStateFonts[key] = font;
+    state.FontName = key;
+    state.FontSize = size;
+}
+
+std::int32_t CPdfRendererImpl::GetDeviceComponents(const Tsl::CString& name)
+{
+    if (name == DeviceRGBName)
+        return 3;
+    if (name == DeviceGrayName)
+        return 1;
+    if (name == DeviceCMYKName)
+        return 4;
+    if (name == PatternName)
+        return 0;
+    Tsl::CPtr<AutoTypified::IColourSpace> space = m_resources.Top()->GetColorSpaceEntry(name);
+    if (!space)
+        return 0;
+    switch (static_cast<std::int32_t>(space->GetFamily())) {
+    case ColorFamily_DeviceGray:
+        return 1;
+    case ColorFamily_DeviceRGB:
+        return 3;
+    case ColorFamily_DeviceCMYK:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 CColorValue CPdfRendererImpl::GetInitialColor(const Tsl::CString& name)
 {
     CColorValue value;
-    std::int32_t components = 0;
-    if (name == DeviceRGBName) {
-        components = 3;
-    } else if (name == DeviceGrayName) {
-        components = 1;
-    } else if (name == DeviceCMYKName) {
-        components = 4;
-    } else if (!(name == PatternName)) {
-        Tsl::CPtr<AutoTypified::IColourSpace> space = m_resources.Top()->GetColorSpaceEntry(name);
-        if (space) {
-            switch (static_cast<std::int32_t>(space->GetFamily())) {
-            case ColorFamily_DeviceGray:
-                components = 1;
-                break;
-            case ColorFamily_DeviceRGB:
-                components = 3;
-                break;
-            case ColorFamily_DeviceCMYK:
-                components = 4;
-                break;
-            default:
-                break;
-            }
-        }
-    }
+    const std::int32_t components = GetDeviceComponents(name);
     for (std::int32_t i = 0; i < components; ++i)
         value.Components.Add(0.0);
+    // Black: no ink but the black one.
+    if (components == 4)
+        value.Components[3] = 1.0;
     return value;
 }
 
@@ -660,11 +728,16 @@ void CPdfRendererImpl::SetColor(IColor* item, std::int32_t type)
         resources = nullptr;
         break;
     case ContentColorSC:
-        name = color.ColorSpaceName;
-        break;
     case ContentColorSCN:
-        name = color.ColorSpaceName;
-        pattern = Tsl::CheckedCast<IColorSCN>(item)->GetPatternName();
+        if (IsInitialSpace(color)) {
+            // The space in force before any CS or cs.
+            name = DeviceGrayName;
+            resources = nullptr;
+        } else {
+            name = color.ColorSpaceName;
+        }
+        if (type == ContentColorSCN)
+            pattern = Tsl::CheckedCast<IColorSCN>(item)->GetPatternName();
         break;
     default:
         TSL_INTERNAL_ERROR();
@@ -673,6 +746,15 @@ void CPdfRendererImpl::SetColor(IColor* item, std::int32_t type)
     item->GetComponents(value.Components);
     if (value.Components.IsEmpty() && pattern.IsEmpty())
         return;
+    if (type == ContentColorSC || type == ContentColorSCN) {
+        // More operands than a device space takes: readers keep the space
+        // and take the first ones.
+        const std::int32_t needed = GetDeviceComponents(name);
+        if (needed > 0 && value.Components.GetSize() > static_cast<std::size_t>(needed)) {
+            value.Components.SetSize(static_cast<std::size_t>(needed));
+            GetPdfDocument()->Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
+        }
+    }
     value.PatternName = pattern;
     color.ColorValue = value;
     color.ColorSpaceName = name;
@@ -757,10 +839,11 @@ Tsl::CPtr<IGraphicState> CPdfRendererImpl::MakeGraphicState(const CGraphicState&
     state->SetFontSize(record.FontSize);
     state->SetStrokeColor(MakeColor(record.StrokeColor));
     state->SetFillColor(MakeColor(record.FillColor));
-    if (record.SoftMask && Determinant(record.Matrix) != 0.0) {
+    CPdfMatrix inverse;
+    if (record.SoftMask && HighlevelContent::TextRunMath::Invert(record.Matrix, inverse)) {
         // The soft mask's matrix relative to the item's CTM: the matrix M
         // with M x CTM = the CTM in force when the mask was set.
-        const CPdfMatrix relative = Multiply(record.SoftMaskMatrix, Invert(record.Matrix));
+        const CPdfMatrix relative = Multiply(record.SoftMaskMatrix, inverse);
         state->SetSoftMask(record.SoftMask.Get());
         state->SetSoftMaskMatrix(relative.Elements);
     }
@@ -786,13 +869,14 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
 
 void CPdfRendererImpl::CloseMarkedContent()
 {
-    if (m_ignoredSequences > 0) {
+    if (m_ignoredSequences > m_floor.ignoredSequences) {
         --m_ignoredSequences;
         return;
     }
-    while (!m_markedContent->IsEmpty() && m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
+    while (m_markedContent->GetSize() > m_floor.sequences &&
+           m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
-    if (!m_markedContent->IsEmpty())
+    if (m_markedContent->GetSize() > m_floor.sequences)
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
 }
 
@@ -966,12 +1050,33 @@ void CPdfRendererImpl::ProcessTextObject(IContentItem* item)
     CGraphicState& start = GetCurrentState();
     start.TextMatrix = IdentityMatrix;
     start.TextLineMatrix = IdentityMatrix;
+    ProcessTextEntries(*text);
+}
+
+void CPdfRendererImpl::ProcessTextEntries(ITextContent& text)
+{
     Tsl::CPtr<ITextRunsContainer> container = Tsl::CreateObject<ITextRunsContainer>(TextRunsContainerClassName);
     GetPdfDocument();
-    for (std::int32_t i = 0; i < text->GetSize(); ++i) {
-        ITextContentItem* entry = text->GetAt(i);
+    // Operators of the graphics that a text object holds, as their text:
+    // readers paint them where they stand.
+    Tsl::CString graphics;
+    for (std::int32_t i = 0; i < text.GetSize(); ++i) {
+        ITextContentItem* entry = text.GetAt(i);
         if (!entry)
             TSL_INTERNAL_ERROR();
+        if (entry->GetTextItemType() == TextRaw) {
+            auto* raw = Tsl::CheckedCast<IRawContentItem>(entry);
+            const TRawOperator kind = ClassifyRawOperator(raw->GetOperator());
+            if (kind == TRawOperator::PathConstruction || kind == TRawOperator::Graphics) {
+                graphics += raw->GetText();
+                graphics += "\n";
+                if (kind == TRawOperator::Graphics || IsPathEnd(raw->GetOperator())) {
+                    ProcessContentText(graphics);
+                    graphics = Tsl::CString();
+                }
+            }
+            continue;
+        }
         ProcessTextItem(entry);
         if (entry->GetTextItemType() == TextString)
             ShowString(Tsl::CheckedCast<ITextContentString>(entry), container.Get());
@@ -979,12 +1084,74 @@ void CPdfRendererImpl::ProcessTextObject(IContentItem* item)
     AddTextClipPath(container.Get());
 }
 
+CPdfRendererImpl::TRawOperator CPdfRendererImpl::ClassifyRawOperator(const Tsl::CString& op)
+{
+    static const char* const pathOperators[] = {"m", "l", "c", "v",  "y", "h",  "re", "W",  "W*", "S",
+                                                "s", "f", "F", "f*", "B", "B*", "b",  "b*", "n"};
+    static const char* const graphicsOperators[] = {"Do", "sh", "q", "Q", "cm"};
+    static const char* const textOperators[] = {"Tj", "TJ", "'", "\"", "Tm", "Td", "TD", "T*"};
+    for (const char* name : pathOperators)
+        if (op == name)
+            return TRawOperator::PathConstruction;
+    for (const char* name : graphicsOperators)
+        if (op == name)
+            return TRawOperator::Graphics;
+    for (const char* name : textOperators)
+        if (op == name)
+            return TRawOperator::Text;
+    return TRawOperator::Other;
+}
+
+bool CPdfRendererImpl::IsPathEnd(const Tsl::CString& op)
+{
+    static const char* const painting[] = {"S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n"};
+    for (const char* name : painting)
+        if (op == name)
+            return true;
+    return false;
+}
+
+void CPdfRendererImpl::ProcessContentText(const Tsl::CString& text)
+{
+    // Counted: the lexer holds the stream it reads.
+    Tsl::CPtr<Image::CReadImageStream> data(new CStringReadStream(text));
+    Tsl::CPtr<IContent> content = Tsl::CreateObject<IContent>(ContentClassName);
+    ParseContentStream(*GetPdfDocument(), *data, *content, nullptr);
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        IContentItem* item = content->GetAt(i);
+        // Nothing read again here is taken for text or graphics once more.
+        if (item && item->GetType() != ContentRaw)
+            ProcessItem(item);
+    }
+}
+
+void CPdfRendererImpl::ProcessRawItem(IContentItem* item)
+{
+    auto* raw = Tsl::CheckedCast<IRawContentItem>(item);
+    if (ClassifyRawOperator(raw->GetOperator()) != TRawOperator::Text)
+        return;
+    // Text shown or placed outside a text object: readers take the text
+    // state as it stands, its text matrix too.
+    Tsl::CString text("BT ");
+    text += raw->GetText();
+    text += "\nET\n";
+    Tsl::CPtr<Image::CReadImageStream> data(new CStringReadStream(text));
+    Tsl::CPtr<IContent> content = Tsl::CreateObject<IContent>(ContentClassName);
+    ParseContentStream(*GetPdfDocument(), *data, *content, nullptr);
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        if (auto* object = dynamic_cast<ITextContent*>(content->GetAt(i)))
+            ProcessTextEntries(*object);
+    }
+}
+
 void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* container)
 {
     CGraphicState& state = GetCurrentState();
     if (Determinant(state.TextMatrix) == 0.0)
         return;
-    Tsl::CPtr<AutoTypified::IFontDict> fontDict = m_resources.Top()->GetFontEntry(state.FontName);
+    const auto set = m_extGStateFonts.find(state.FontName);
+    Tsl::CPtr<AutoTypified::IFontDict> fontDict =
+        set != m_extGStateFonts.end() ? set->second : m_resources.Top()->GetFontEntry(state.FontName);
     if (!fontDict)
         return;
     PdfFonts::IPdfFont* font = GetPdfDocument()->GetFontStorage()->GetFontForDictionary(fontDict.Get());
@@ -1197,7 +1364,7 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         if (content) {
             m_activeForms.insert(formId);
             ++m_formDepth;
-            ProcessContent(content.Get());
+            ProcessNestedContent(content.Get());
             --m_formDepth;
             m_activeForms.erase(formId);
         }

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace Quillon::AutoTypified {
+class IFontDict;
 class IGraphicsStateParameterDict;
 class ITypifiedStream;
 } // namespace Quillon::AutoTypified
@@ -72,8 +73,12 @@ private:
     void SetFlatness(IFlatness* item);
     void SetRenderingIntent(IRenderingIntent* item);
     void ApplyExtGState(IExtGStateCommand* item);
+    void ApplyExtGStateFont(AutoTypified::IGraphicsStateParameterDict& gs, HighlevelContent::CGraphicState& state);
     void SetColorSpace(IColorSpaceItem* item);
     void SetColor(IColor* item, std::int32_t type);
+    // The components of a device space named directly or by a ColorSpace
+    // resource; 0 for any other space.
+    std::int32_t GetDeviceComponents(const Tsl::CString& name);
     HighlevelContent::CColorValue GetInitialColor(const Tsl::CString& name);
     Tsl::CPtr<HighlevelContent::IGraphicState> MakeGraphicState(const HighlevelContent::CGraphicState& record);
     Tsl::CPtr<HighlevelContent::IColor> MakeColor(const HighlevelContent::CStateColor& color);
@@ -91,10 +96,21 @@ private:
     // its clip region is the one the content keeps.
     template <class T> bool AddItem(T* item, const HighlevelContent::CGraphicState* record = nullptr);
     void ProcessContent(IContent* content);
+    // A form's content: it leaves the stacks as deep as it found them.
+    void ProcessNestedContent(IContent* content);
     void ProcessItem(IContentItem* item);
 
     // Text objects.
     void ProcessTextObject(IContentItem* item);
+    // The entries of a text object, from the text state as it stands.
+    void ProcessTextEntries(ITextContent& text);
+    // Operators the parser kept raw where they stand out of place.
+    enum class TRawOperator { PathConstruction, Graphics, Text, Other };
+    static TRawOperator ClassifyRawOperator(const Tsl::CString& op);
+    static bool IsPathEnd(const Tsl::CString& op);
+    // Content given as its text, interpreted where it stands.
+    void ProcessContentText(const Tsl::CString& text);
+    void ProcessRawItem(IContentItem* item);
     void ProcessTextItem(ITextContentItem* item);
     void ShowString(ITextContentString* item, HighlevelContent::ITextRunsContainer* container);
     static bool IsClippingRenderMode(std::int32_t mode);
@@ -150,10 +166,21 @@ private:
     // The q and BMC/BDC passed over for depth, whose Q and EMC are too.
     std::int64_t m_ignoredPushes = 0;
     std::int64_t m_ignoredSequences = 0;
+    // The levels a nested content started on, below which its Q and EMC do
+    // not go; zeros for the page's or form's own content.
+    struct TNestingFloor {
+        std::size_t states = 0;
+        std::int64_t ignoredPushes = 0;
+        std::int32_t sequences = 0;
+        std::int64_t ignoredSequences = 0;
+    };
+    TNestingFloor m_floor;
     // The colour spaces the storage gave for a resources dictionary (by its
     // id) and a name: the items of a content share a few, and a lookup in
     // the storage compares resources dictionaries whole.
     std::map<std::pair<std::int64_t, Tsl::CString>, HighlevelContent::IColorSpace*> m_colorSpaces;
+    // The fonts ExtGStates set, by the key the records name them with.
+    std::map<Tsl::CString, Tsl::CPtr<AutoTypified::IFontDict>> m_extGStateFonts;
     // The construction of a path that goes on in the next path object.
     Tsl::CPtr<IPathConstruction> m_continuedPath;
 };

@@ -163,7 +163,9 @@ void CPdfTextRenderer::RenderText(Quillon::ITextContentString* item,
         }
         pendingAdjustment += Finite(item->GetAdjustment(i));
     }
-    if (count > 0)
+    // The adjustments after the last glyph move the text matrix too, also
+    // those of an array that holds only numbers.
+    if (count > 0 || pendingAdjustment != 0.0)
         advance();
     m_matrix = tm;
 }

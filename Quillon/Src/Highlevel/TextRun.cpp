@@ -243,12 +243,15 @@ void CTextRun::NormalizeMatrix()
 {
     const double scale = std::sqrt(std::abs(M::Determinant(m_matrix)));
     // A flat matrix has no scale to move: it stays as it is.
-    if (!(scale > SmallestScale) || !std::isfinite(scale))
+    if (!(scale > SmallestScale) || !std::isfinite(scale) || scale == 1.0)
         return;
     for (int i = 0; i < 4; ++i)
         m_matrix.Elements[i] /= scale;
-    IGraphicState* state = GetGraphicState();
+    // The size changes in a state of the run's own: another item may hold
+    // the one it has.
+    Tsl::CPtr<IGraphicState> state = GetGraphicState()->Clone();
     state->SetFontSize(state->GetFontSize() * scale);
+    SetGraphicState(state.Get());
 }
 
 Quillon::CPdfPoint CTextRun::GetDirection()

@@ -199,7 +199,12 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
     IGroupItem* group = content->GetAt(index)->AsGroup();
     TSL_CHECK_INTERNAL(group != nullptr);
 
-    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    // A round trip paints the group under the name of the form it came from,
+    // so that writing a page again gives the same forms.
+    Tsl::CString name = FindGroupFormName(*group);
+    if (name.IsEmpty())
+        name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    m_groupFormNames.insert(name);
     m_targetContent->AddDrawExternalObject(name);
     Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(name);
     TSL_CHECK_INTERNAL(xobject != nullptr);
@@ -230,6 +235,17 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
     rect.Top = formBox.Top;
     rect.Right = formBox.Right;
     rect.Bottom = formBox.Bottom;
+    // The clip of the form the members came from is the BBox of the new one,
+    // not a clip inside it: read again, the members have the same clips.
+    IGraphicsClipPath* boxClip = FindBoxClip(*content, index + 1, index + 1 + count);
+    if (boxClip) {
+        double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
+        boxClip->GetPath()->GetAt(0)->AsRectangle()->GetRectangle(x, y, w, h);
+        rect.Left = std::min(x, x + w);
+        rect.Right = std::max(x, x + w);
+        rect.Bottom = std::min(y, y + h);
+        rect.Top = std::max(y, y + h);
+    }
     form->SetBBox(rect);
     form->SetGroup(group->GetGroupAttributes());
 
@@ -237,8 +253,84 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
     nested->m_stateInEffect.Matrix = m_stateInEffect.Matrix;
     nested->m_stateInEffect.ClipRegion = m_stateInEffect.ClipRegion;
     nested->m_stateInEffect.StrokeAdjustment = m_stateInEffect.StrokeAdjustment;
+    nested->m_patternBase = m_stateInEffect.Matrix;
+    if (boxClip) {
+        // The clips in effect where the form is painted, and its BBox.
+        for (const CClipLevel& outer : m_clipLevels) {
+            CClipLevel level;
+            level.clipPath = outer.clipPath;
+            level.savedState = nested->m_stateInEffect;
+            level.markedContent = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+            level.given = true;
+            nested->m_clipLevels.push_back(std::move(level));
+        }
+        CClipLevel level;
+        level.clipPath = boxClip->Clone();
+        level.savedState = nested->m_stateInEffect;
+        level.markedContent = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        level.given = true;
+        nested->m_clipLevels.push_back(std::move(level));
+    }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
     return count;
+}
+
+Tsl::CString CContentTransformerImpl::FindGroupFormName(IGroupItem& group)
+{
+    Quillon::AutoTypified::IGroupAttributesDict* attributes = group.GetGroupAttributes();
+    if (!attributes)
+        return Tsl::CString();
+    const std::int64_t id = attributes->GetUniqueId();
+    const std::int32_t count = m_resources->GetXObjectEntryCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Tsl::CString name = m_resources->GetXObjectEntryName(i);
+        if (m_groupFormNames.count(name) != 0)
+            continue;
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->GetXObjectEntry(name);
+        if (!xobject || xobject->GetSubtype() != Quillon::XObjectDictSubtype_Form)
+            continue;
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
+        Tsl::CPtr<Quillon::AutoTypified::IGroupAttributesDict> own = form ? form->GetGroup() : nullptr;
+        if (own && own->GetUniqueId() == id)
+            return name;
+    }
+    return Tsl::CString();
+}
+
+IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)
+{
+    const std::size_t outer = m_clipLevels.size();
+    IGraphicsClipPath* found = nullptr;
+    for (std::int32_t i = first; i < end; ++i) {
+        IContentItem* member = content.GetAt(i);
+        TSL_CHECK_INTERNAL(member != nullptr);
+        if (member->GetType() == ContentItemKind_Placeholder)
+            continue;
+        IClipRegion* region = member->GetGraphicState()->GetClipRegion();
+        if (!region || static_cast<std::size_t>(region->GetSize()) <= outer)
+            return nullptr;
+        for (std::size_t k = 0; k < outer; ++k)
+            if (!m_clipLevels[k].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(k)), ClipTolerance))
+                return nullptr;
+        IClipPath* next = region->GetAt(static_cast<std::int32_t>(outer));
+        if (!next || next->GetType() != ClipPathGraphics)
+            return nullptr;
+        if (found) {
+            if (!found->IsEqual(next, ClipTolerance))
+                return nullptr;
+            continue;
+        }
+        IGraphicsClipPath* graphics = next->AsGraphicsClipPath();
+        Quillon::IPathConstruction* path = graphics->GetPath();
+        // A rectangle that only clips, set where the form is painted.
+        if (!path || path->GetPaintingOperator() != Quillon::PaintNone || path->GetSize() != 2 || !path->GetAt(0) ||
+            path->GetAt(0)->GetPathItemType() != Quillon::PathRectangle || !path->GetAt(1) ||
+            path->GetAt(1)->GetPathItemType() != Quillon::PathClipNonZero ||
+            !M::NearlyEqual(M::FromArray(graphics->GetMatrix()), m_stateInEffect.Matrix, MatrixTolerance))
+            return nullptr;
+        found = graphics;
+    }
+    return found;
 }
 
 void CContentTransformerImpl::WriteVectorGraphics(IGraphicsClipPath* clipPath)

@@ -149,13 +149,10 @@ void CContentTransformerImpl::LoadItemState(IContentItem* item)
     LoadColor(stroke ? stroke : black.Get(), m_itemState.StrokeColor);
     LoadColor(fill ? fill : black.Get(), m_itemState.FillColor);
 
-    if (kind != ContentItemKind_TextRun) {
-        // Only text runs carry text state: every other item keeps the text
-        // state in effect, so that no text object is opened for it (a
-        // watermark's fresh record would otherwise ask for a Tf without font).
-        CopyTextFields(m_stateInEffect, m_itemState);
+    // Only text runs carry text state: every other item keeps the text state
+    // in effect (KeepTextStateInEffect, once its clips are settled).
+    if (kind != ContentItemKind_TextRun)
         return;
-    }
     ITextRun* run = item->AsTextRun();
     TSL_CHECK_INTERNAL(run != nullptr);
     PdfFonts::IPdfFont* font = run->GetFont();
@@ -167,6 +164,14 @@ void CContentTransformerImpl::LoadItemState(IContentItem* item)
     m_itemState.TextRenderingMode = run->GetRenderingMode();
     m_itemState.FontName = m_nameCreator->AddFont(font);
     m_itemState.FontSize = state->GetFontSize();
+}
+
+// An item other than a text run keeps the text state in effect, so that no
+// text object is opened for it (a watermark's fresh record would otherwise
+// ask for a Tf without font).
+void CContentTransformerImpl::KeepTextStateInEffect()
+{
+    CopyTextFields(m_stateInEffect, m_itemState);
 }
 
 void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
@@ -205,8 +210,15 @@ void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
         TSL_CHECK_INTERNAL(patternColor != nullptr);
         Tsl::CPtr<Quillon::AutoTypified::IPatternDict> pattern = patternColor->GetPattern();
         TSL_CHECK_INTERNAL(pattern != nullptr);
-        if (auto* concrete = dynamic_cast<CColorPattern*>(color))
-            pattern = MovePattern(pattern.Get(), concrete->GetPatternSpace());
+        if (auto* concrete = dynamic_cast<CColorPattern*>(color)) {
+            // The pattern space is measured from the page; the content written
+            // here paints in the space of the form it goes into.
+            Quillon::CPdfMatrix space = concrete->GetPatternSpace();
+            Quillon::CPdfMatrix inverse;
+            if (M::Invert(m_patternBase, inverse))
+                space = M::Multiply(space, inverse);
+            pattern = MovePattern(pattern.Get(), space);
+        }
         target.ColorSpaceName = Tsl::CString(PatternName);
         target.ColorValue = CColorValue();
         // An uncoloured tiling pattern paints in the components, given in

@@ -197,8 +197,10 @@ TColourSpaceFamily CColourSpaceImpl::GetFamily()
         return Families().StringToEnum(m_name->GetName());
     if (!m_array || m_array->GetSize() == 0)
         return ColourSpaceFamily_NotInTable;
-    const CPdfValue* first = m_array->GetAt(FamilyIndex);
-    if (first->GetType() != PdfValueName)
+    // The family name may be given by reference, as any array element.
+    Tsl::CPtr<CPdfValue> first;
+    m_array->GetAt(FamilyIndex)->Resolve(first, GetDocument());
+    if (!first || first->GetType() != PdfValueName)
         return ColourSpaceFamily_NotInTable;
     return Families().StringToEnum(first->AsName()->GetName());
 }

@@ -63,9 +63,13 @@ double CDashPatternImpl::GetDash(std::int32_t index)
     const CPdfArray& dashes = GetDashArray();
     if (index < 0 || index >= dashes.GetSize())
         TSL_INTERNAL_ERROR();
-    // A length a file gives as something else than a number counts as none.
+    // A length a file gives as something else than a number counts as none;
+    // one given by reference is read as a direct one.
     double length = 0.0;
-    CTypifiedObjectManager::ReadNumberValue(*dashes.GetAt(index), length);
+    Tsl::CPtr<CPdfValue> value;
+    dashes.GetAt(index)->Resolve(value, m_factory ? m_factory->GetDocument() : nullptr);
+    if (value)
+        CTypifiedObjectManager::ReadNumberValue(*value, length);
     return length;
 }
 

@@ -2,13 +2,14 @@
 // objects.
 #include "TypifiedItem.h"
 
+#include "Base/UriTools.h"
+#include "Lexistra/Lexistra.h"
+#include "Objects/DocumentImpl.h"
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified/DashPatternImpl.h"
-#include "Lexistra/Lexistra.h"
-#include "Values/PdfValueCreator.h"
 #include "Typified/TypifiedDestinationImpl.h"
 #include "Typified/TypifiedStreamImpl.h"
-#include "Base/UriTools.h"
+#include "Values/PdfValueCreator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,36 @@ namespace Quillon::AutoTypified {
 namespace {
 
 constexpr std::string_view Utf8ByteOrderMark("\xEF\xBB\xBF", 3);
+
+// An array of numbers with its elements given by reference read as direct
+// ones: a copy whose references are replaced by what they stand for. A
+// missing object or a chain that comes back on itself leaves the array as
+// the file gives it; a value of another kind is returned as it is.
+Tsl::CPtr<CPdfValue> WithElementsResolved(Tsl::CPtr<CPdfValue> value, CDocument* document)
+{
+    if (!value || value->GetType() != PdfValueArray || !document)
+        return value;
+    CPdfArray& array = *value->AsArray();
+    bool references = false;
+    for (std::int32_t i = 0; i < array.GetSize() && !references; ++i)
+        references = array.GetAt(i) && array.GetAt(i)->GetType() == PdfValueObjRef;
+    if (!references)
+        return value;
+    Tsl::CPtr<CPdfArray> copy;
+    document->GetValueCreator().CreateArray(copy);
+    for (std::int32_t i = 0; i < array.GetSize(); ++i) {
+        Tsl::CPtr<CPdfValue> element;
+        if (CPdfValue* at = array.GetAt(i))
+            at->Resolve(element, document);
+        Tsl::CPtr<CPdfValue> own;
+        if (element)
+            element->Clone(own, &document->GetValueCreator());
+        if (!own)
+            return value;
+        copy->Add(own.Get());
+    }
+    return Tsl::CPtr<CPdfValue>(copy.Get());
+}
 constexpr std::int32_t RgbComponentCount = 3;
 constexpr double ColourByteScale = 255.0;
 constexpr int BitsPerComponent = 8;
@@ -123,7 +154,7 @@ void CTypifiedItem::SetDate(const Tsl::CString& key, const Tsl::CTime& value)
 
 bool CTypifiedItem::GetRectangle(const Tsl::CString& key, CPdfRect& value) const
 {
-    return CTypifiedObjectManager::ReadRectangle(ResolveKey(key).Get(), value);
+    return CTypifiedObjectManager::ReadRectangle(WithElementsResolved(ResolveKey(key), GetDocument()).Get(), value);
 }
 
 void CTypifiedItem::SetRectangle(const Tsl::CString& key, const CPdfRect& value)
@@ -133,7 +164,7 @@ void CTypifiedItem::SetRectangle(const Tsl::CString& key, const CPdfRect& value)
 
 bool CTypifiedItem::GetInsets(const Tsl::CString& key, CPdfInsets& value) const
 {
-    return CTypifiedObjectManager::ReadInsets(ResolveKey(key).Get(), value);
+    return CTypifiedObjectManager::ReadInsets(WithElementsResolved(ResolveKey(key), GetDocument()).Get(), value);
 }
 
 void CTypifiedItem::SetInsets(const Tsl::CString& key, const CPdfInsets& value)
@@ -143,7 +174,7 @@ void CTypifiedItem::SetInsets(const Tsl::CString& key, const CPdfInsets& value)
 
 bool CTypifiedItem::GetMatrix(const Tsl::CString& key, CPdfMatrix& value) const
 {
-    return CTypifiedObjectManager::ReadMatrix(ResolveKey(key).Get(), value);
+    return CTypifiedObjectManager::ReadMatrix(WithElementsResolved(ResolveKey(key), GetDocument()).Get(), value);
 }
 
 void CTypifiedItem::SetMatrix(const Tsl::CString& key, const CPdfMatrix& value)
@@ -153,7 +184,7 @@ void CTypifiedItem::SetMatrix(const Tsl::CString& key, const CPdfMatrix& value)
 
 bool CTypifiedItem::GetMatrix3x3(const Tsl::CString& key, CPdfMatrix3x3& value) const
 {
-    return CTypifiedObjectManager::ReadMatrix3x3(ResolveKey(key).Get(), value);
+    return CTypifiedObjectManager::ReadMatrix3x3(WithElementsResolved(ResolveKey(key), GetDocument()).Get(), value);
 }
 
 void CTypifiedItem::SetMatrix3x3(const Tsl::CString& key, const CPdfMatrix3x3& value)

@@ -41,7 +41,7 @@ TEST_F(CItemFactoryTest, TextRunsAreAppendedOnePerCodeWithoutSpacing)
         SCOPED_TRACE(i);
         EXPECT_EQ(run.GetText(), Tsl::CUnicodeString(texts[i - 1]));
         EXPECT_NEAR(run.GetGlyph(0)->GetOffset(), offset, 1e-9);
-        EXPECT_EQ(run.GetGraphicState(), state.Get());
+        FactoryTest::ExpectOwnCopy(run.GetGraphicState(), state.Get());
         EXPECT_TRUE(run.GetKnockout());
         EXPECT_EQ(run.GetTag(), 0);
         EXPECT_EQ(run.GetRenderingMode(), 1);
@@ -84,7 +84,7 @@ TEST_F(CItemFactoryTest, OneCodeMakesOneRunOfOneGlyphAndNeedsNoDocument)
     EXPECT_FALSE(run->GetKnockout());
     EXPECT_EQ(run->GetTag(), 77);
     EXPECT_EQ(run->GetRenderingMode(), 3);
-    EXPECT_EQ(run->GetGraphicState(), state.Get());
+    FactoryTest::ExpectOwnCopy(run->GetGraphicState(), state.Get());
     EXPECT_EQ(run->GetFont(), pair.Font);
     ErrorTest::ExpectInternalError([&] { bare->CreateTextRun(nullptr, pair, matrix, 0, 0); });
     pair.Font = nullptr;
@@ -112,7 +112,7 @@ TEST_F(CItemFactoryTest, ARectangleIsFilledWhereverItsSidesAreGiven)
         Tsl::CPtr<HC::IVectorGraphicsItem> item = factory->CreateVectorGraphics(state.Get(), c.rect, 9);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->GetType(), HC::ContentItemKind_VectorGraphics);
-        EXPECT_EQ(item->GetGraphicState(), state.Get());
+        FactoryTest::ExpectOwnCopy(item->GetGraphicState(), state.Get());
         EXPECT_EQ(item->GetTag(), 9);
         EXPECT_EQ(item->GetMarkedContentItems()->GetSize(), 0);
         Quillon::IPathConstruction* path = item->GetPathConstruction();

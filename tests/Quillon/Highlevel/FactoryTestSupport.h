@@ -35,6 +35,19 @@ inline Tsl::CPtr<HC::IGraphicState> NewState(double fontSize)
     return state;
 }
 
+// An item's state made from the caller's: a state of its own, with the
+// caller's values and clip (a content that holds the item holds its own
+// copy of the region).
+inline void ExpectOwnCopy(HC::IGraphicState* made, HC::IGraphicState* caller)
+{
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, caller);
+    EXPECT_EQ(made->GetFontSize(), caller->GetFontSize());
+    for (int e = 0; e < 6; ++e)
+        EXPECT_EQ(made->GetCTM()[e], caller->GetCTM()[e]) << e;
+    EXPECT_TRUE(made->GetClipRegion()->IsEqual(caller->GetClipRegion(), 0.0));
+}
+
 inline HC::CFontRequest Request(const char16_t* family, bool bold = false, bool italic = false)
 {
     HC::CFontRequest request;

@@ -236,8 +236,8 @@ TEST_F(PdfRendererTest, ExtGStateValues)
     HC::IGraphicState* b = content->GetAt(1)->GetGraphicState();
     EXPECT_TRUE(b->GetStrokeOverprint());
     EXPECT_FALSE(b->GetFillOverprint());
-    // An ExtGState's Font does not change the font.
-    EXPECT_EQ(content->GetAt(2)->GetGraphicState()->GetFontSize(), 9.0);
+    // An ExtGState's Font sets the font and its size, as Tf does.
+    EXPECT_EQ(content->GetAt(2)->GetGraphicState()->GetFontSize(), 20.0);
 }
 
 TEST_F(PdfRendererTest, SoftMaskMatrixIsRelativeToTheItemsCtm)
@@ -271,7 +271,7 @@ TEST_F(PdfRendererTest, ColoursOfItems)
     };
     const std::vector<TCase> cases = {
         {"0 0 1 1 re f", HC::ColorFamily_DeviceRGB, {0, 0, 0}},
-        {"/DeviceCMYK cs 0 0 1 1 re f", HC::ColorFamily_DeviceCMYK, {0, 0, 0, 0}},
+        {"/DeviceCMYK cs 0 0 1 1 re f", HC::ColorFamily_DeviceCMYK, {0, 0, 0, 1}},
         {"0.5 g 0 0 1 1 re f", HC::ColorFamily_DeviceGray, {0.5}},
         {"1 0 0 rg 0 0 1 1 re f", HC::ColorFamily_DeviceRGB, {1, 0, 0}},
         {"/Gr cs 0.25 sc 0 0 1 1 re f", HC::ColorFamily_DeviceGray, {0.25}},

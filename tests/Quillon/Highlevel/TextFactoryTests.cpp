@@ -72,7 +72,7 @@ TEST_F(CTextFactoryTest, ThreeCharactersBecomeThreeRunsWithAdvancingOffsets)
         ASSERT_EQ(run->GetGlyphCount(), 1);
         EXPECT_EQ(run->GetText(), Tsl::CUnicodeString(texts[i]));
         EXPECT_NEAR(run->GetGlyph(0)->GetOffset(), offset, 1e-9);
-        EXPECT_EQ(run->GetGraphicState(), state.Get());
+        FactoryTest::ExpectOwnCopy(run->GetGraphicState(), state.Get());
         EXPECT_EQ(run->GetRenderingMode(), 0);
         EXPECT_TRUE(run->GetKnockout());
         EXPECT_EQ(run->GetGroupId(), -1);
@@ -118,7 +118,9 @@ TEST_F(CTextFactoryTest, BoldAndItalicTheFontLacksAreSimulated)
             GTEST_SKIP() << "a bold font serves the request: nothing to simulate";
         EXPECT_EQ(run->GetRenderingMode(), 2);
         EXPECT_TRUE(run->IsBold());
-        EXPECT_NEAR(state->GetLineWidth(), run->GetVisibleFontSize() / 32.0, 1e-9);
+        // The run's own state is stroked; the caller's is left as it was.
+        EXPECT_NEAR(run->GetGraphicState()->GetLineWidth(), run->GetVisibleFontSize() / 32.0, 1e-9);
+        EXPECT_EQ(state->GetLineWidth(), 1.0);
         if (!run->GetFont()->GetMetrics()->IsItalic()) {
             EXPECT_TRUE(run->IsItalic());
         }

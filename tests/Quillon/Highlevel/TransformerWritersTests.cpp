@@ -567,9 +567,13 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     ASSERT_EQ(kinds, Kinds(*m_before)) << written;
     EXPECT_EQ(kinds.front(), HC::ContentItemKind_Group);
     EXPECT_EQ(Count(written, " Do"), 1u) << written;
-    EXPECT_NE(written.find("/Fm0 Do"), std::string::npos) << written;
-    Tsl::CPtr<AutoTypified::IXObjectDict> xobject = Resources()->GetXObjectEntry("Fm0");
+    // The group is painted under the name of the form it came from, which
+    // now names the form of its members: written again, the page keeps its
+    // forms.
+    EXPECT_NE(written.find("/Fx Do"), std::string::npos) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> xobject = Resources()->GetXObjectEntry("Fx");
     ASSERT_NE(xobject, nullptr);
+    EXPECT_EQ(Resources()->GetXObjectEntry("Fm0"), nullptr);
     EXPECT_EQ(xobject->GetSubtype(), XObjectDictSubtype_Form);
     Tsl::CPtr<AutoTypified::IType1FormDict> made = xobject->AsType1Form();
     ASSERT_NE(made, nullptr);
@@ -611,7 +615,7 @@ TEST_F(TransformerWritersTest, NestedGroupsNestTheirForms)
                             {12, group, "1 0 0 rg 20 20 10 10 re f"}}));
     EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
     EXPECT_EQ(Count(written, " Do"), 1u) << written;
-    Tsl::CPtr<AutoTypified::IXObjectDict> outer = Resources()->GetXObjectEntry("Fm0");
+    Tsl::CPtr<AutoTypified::IXObjectDict> outer = Resources()->GetXObjectEntry("Outer");
     ASSERT_NE(outer, nullptr) << written;
     Tsl::CPtr<AutoTypified::IType1FormDict> form = outer->AsType1Form();
     ASSERT_NE(form, nullptr);

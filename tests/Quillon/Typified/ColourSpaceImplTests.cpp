@@ -59,11 +59,13 @@ TEST_F(ColourSpace, UnknownFamilies)
     for (const Tsl::CPtr<CPdfValue>& value :
          {Tsl::CPtr<CPdfValue>(values.Name("DeviceRgb")), Tsl::CPtr<CPdfValue>(values.Array()),
           Tsl::CPtr<CPdfValue>(values.Array({values.Int(1)})),
-          Tsl::CPtr<CPdfValue>(values.Array({values.String("DeviceRGB")})),
-          Tsl::CPtr<CPdfValue>(values.Array({RefTo(nameObject)}))}) {
+          Tsl::CPtr<CPdfValue>(values.Array({values.String("DeviceRGB")}))}) {
         Put(value);
         EXPECT_EQ(Read()->GetFamily(), ColourSpaceFamily_NotInTable);
     }
+    // A family name given by reference is read as a direct one.
+    Put(values.Array({RefTo(nameObject)}));
+    EXPECT_EQ(Read()->GetFamily(), ColourSpaceFamily_DeviceRGB);
     Put(values.Int(3));
     Tsl::CPtr<IColourSpace> none;
     EXPECT_FALSE(resources->GetColourSpace(ColorSpaceKey, none));
