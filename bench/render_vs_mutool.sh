@@ -8,7 +8,9 @@
 # the contents, text runs, paths, pictures, shadings, groups; mutool's: the
 # calls it traces, paths filled, stroked or clipping, text, images,
 # shadings) and the glyphs a second. mutool also draws the pages'
-# annotations, and writes its trace as XML.
+# annotations, and writes its trace as XML. Below the row it prints whether
+# the targets are met: the render within 1.0 x mutool trace's time, with a
+# peak memory below mutool's.
 #
 # Usage: bench/render_vs_mutool.sh [build folder of the bench preset] [runs]
 set -eu
@@ -63,4 +65,15 @@ print("|---|---:|---:|---|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|
 print("| %s | %.1f | %s | render | %s | %.0f | %d | %.0f | %.0f | mutool trace | %s | %.0f | %d | %.0f | %.0f | %.2f | %.2f |"
       % (os.path.basename(big), size, npages, figure(seconds), peak, items, items / seconds, glyphs / seconds,
          figure(theirs), their_peak, calls, calls / theirs, glyphs_theirs / theirs, seconds / theirs, peak / their_peak))
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+print()
+print("Targets:")
+print("- %s: render within 1.0 x mutool trace: %s (%.2f); memory below mutool's: %s (%.2f)"
+      % (os.path.basename(big), verdict(seconds <= theirs), seconds / theirs, verdict(peak < their_peak),
+         peak / their_peak))
 PY

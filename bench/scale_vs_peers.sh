@@ -213,6 +213,14 @@ for path in (small, large):
         else:
             timing = "%s (%.2f)" % (verdict(ours_s <= 0.1 * peer_s), ours_s / peer_s)
         print("- %s: %s within 0.1 x qpdf --check: %s; %s" % (os.path.basename(path), work_name, timing, memory))
+        if path == large and mutool_s is not None:
+            # The peak of loading (and decoding) every object of the large
+            # file at most mutool's, and the time no worse than the figure
+            # these targets were set against.
+            before = {"load": 9.87, "decode": 10.58}[work_name]
+            print("- %s: %s peak within 1.0 x %s: %s (%.2f); time no worse than %.2f s: %s (%s s)"
+                  % (large_name, work_name, mutool, verdict(ours_mb <= mutool_mb), ours_mb / mutool_mb, before,
+                     verdict(ours_s <= before), figure(ours_s)))
 if len(per_page) == 2 and None not in per_page:
     (few, few_each), (many, many_each) = per_page
     print("- fetching every page of a flat root is linear (the time a page at %d pages within 1.5 x that at %d): "

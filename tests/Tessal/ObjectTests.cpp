@@ -68,6 +68,13 @@ TEST(Registry, CreatesByNameAndCasts)
         ExpectInternalError([&] { Tsl::CreateObject<IOther>(name); });
         ExpectInternalError([&] { Tsl::CreateObject(u"Test.Missing"); });
         ExpectInternalError([&] { Tsl::RegisterClass<CCounter>(name, typeid(CRegistryTestTag)); });
+
+        // By the name as text: the same class; a name that only begins or
+        // ends like it is another name.
+        EXPECT_EQ(Tsl::CreateObject<ICounter>(u"Test.Counter")->Next(), 1);
+        ExpectInternalError([&] { Tsl::CreateObject(u"Test.Count"); });
+        ExpectInternalError([&] { Tsl::CreateObject(u"Test.Counters"); });
+        ExpectInternalError([&] { Tsl::CreateObject(static_cast<const char16_t*>(nullptr)); });
     }
     EXPECT_EQ(CCounter::s_alive, 0);
     Tsl::UnregisterCreateObjectFunctions(typeid(CRegistryTestTag));

@@ -117,6 +117,35 @@ TEST(FontServices, UnknownFamiliesGiveNoFont)
     EXPECT_EQ(dejavu->GetFontData()->GetDataKind(), Fonts::FDK_TRUETYPE);
 }
 
+// A collection answers a family it has been asked for before with the font
+// it found then (and a family it has none of with none again); another
+// collection finds its own.
+TEST(FontServices, ACollectionAnswersAFamilyAgainWithTheFontItFound)
+{
+    const auto collection = Services()->GetFontCollection(0);
+    Tsl::CPtr<Fonts::IFont> first, again, bold, missing, standard, standardAgain;
+    collection->FindFont(first, u"DejaVu Sans", 0, 2);
+    collection->FindFont(again, u"DejaVu Sans", 0, 2);
+    collection->FindFont(bold, u"DejaVu Sans", Fonts::FS_BOLD, 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.Get(), again.Get());
+    ASSERT_TRUE(bold);
+    EXPECT_NE(bold.Get(), first.Get());
+    collection->FindFont(missing, u"No Such Family Anywhere", 0, 2);
+    EXPECT_FALSE(missing);
+    collection->FindFont(missing, u"No Such Family Anywhere", 0, 2);
+    EXPECT_FALSE(missing);
+    collection->FindFont(standard, u"AdobeStd#Times", 0, 2);
+    collection->FindFont(standardAgain, u"AdobeStd#Times", 0, 2);
+    ASSERT_TRUE(standard);
+    EXPECT_EQ(standard.Get(), standardAgain.Get());
+    Tsl::CPtr<Fonts::IFont> other;
+    Services()->GetFontCollection(0)->FindFont(other, u"DejaVu Sans", 0, 2);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other.Get(), first.Get());
+    EXPECT_EQ(other->GetPostScriptName(), first->GetPostScriptName());
+}
+
 TEST(FontServices, TheDefaultFontIsInstalled)
 {
     Tsl::CPtr<Fonts::IFont> font;

@@ -13,6 +13,8 @@
 #include "Typified.ICCProfileStreamDict.h"
 #include "Typified.LabColourSpaceDict.h"
 #include "Typified.ResourceDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Values/PdfEntities.h"
 
 namespace HighlevelContent {
 
@@ -76,14 +78,10 @@ IColorSpace* CColorSpaceStorage::Find(IColourSpace& value)
     default:
         break;
     }
-    for (std::size_t i = 0; i < m_made.GetSize(); ++i) {
-        IColourSpace* made = m_made[i]->GetColourSpaceValue();
-        if (made && value.IsEqual(made))
-            return m_made[i].Get();
-    }
-    for (const TStandIn& standIn : m_standIns) {
-        if (value.IsEqual(standIn.value.Get()))
-            return standIn.space;
+    const auto [first, last] = m_madeByHash.equal_range(value.GetHashCode());
+    for (auto entry = first; entry != last; ++entry) {
+        if (value.IsEqual(entry->second.value.Get()))
+            return entry->second.space;
     }
     return nullptr;
 }
@@ -119,7 +117,7 @@ IColorSpace* CColorSpaceStorage::Make(IColourSpace& value)
         // device space of the number of components the content gives.
         IColorSpace* standIn = GetDeviceSpaceByCount(icc->GetFallbackComponentCount());
         if (standIn)
-            m_standIns.push_back(TStandIn{Tsl::CPtr<IColourSpace>(&value), standIn});
+            m_madeByHash.emplace(value.GetHashCode(), TMadeEntry{Tsl::CPtr<IColourSpace>(&value), standIn});
         return standIn;
     }
     case ColorFamily_Indexed: {
@@ -138,22 +136,55 @@ IColorSpace* CColorSpaceStorage::Make(IColourSpace& value)
     if (!space)
         return nullptr;
     m_made.Add(space);
+    // The entry keeps the value the space holds, so that it is compared as
+    // the space has it.
+    if (IColourSpace* made = space->GetColourSpaceValue())
+        m_madeByHash.emplace(made->GetHashCode(), TMadeEntry{Tsl::CPtr<IColourSpace>(made), space.Get()});
     return space.Get();
+}
+
+std::uint32_t CColorSpaceStorage::GetResourcesHash(Quillon::AutoTypified::IResourceDict& resources)
+{
+    const Quillon::CPdfDictionary* dictionary =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(&resources)->GetDictionary();
+    if (!dictionary)
+        return 0;
+    auto found = m_resourcesHashes.find(dictionary);
+    if (found == m_resourcesHashes.end()) {
+        Tsl::CPtr<Quillon::CPdfDictionary> kept(const_cast<Quillon::CPdfDictionary*>(dictionary));
+        found = m_resourcesHashes.emplace(dictionary, THashedResources{kept, dictionary->GetHashCode()}).first;
+    }
+    return found->second.hash;
+}
+
+bool CColorSpaceStorage::AreSameResources(Quillon::AutoTypified::IResourceDict& resources,
+                                          Quillon::AutoTypified::IResourceDict& known)
+{
+    using Quillon::AutoTypified::CTypifiedItem;
+    const Quillon::CPdfDictionary* mine = Tsl::CheckedCast<CTypifiedItem>(&resources)->GetDictionary();
+    if (mine && mine == Tsl::CheckedCast<CTypifiedItem>(&known)->GetDictionary())
+        return true;
+    return resources.IsEqual(&known);
 }
 
 IColorSpace* CColorSpaceStorage::GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources,
                                                  Quillon::AutoTypified::IColourSpace* value)
 {
-    for (std::size_t i = 0; i < m_patterns.GetSize(); ++i) {
-        if (!resources.IsEqual(m_patterns[i]->GetResources()))
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(GetResourcesHash(resources)) << 32) | (value ? value->GetHashCode() : 0);
+    const auto [first, last] = m_patternsByHash.equal_range(key);
+    for (auto entry = first; entry != last; ++entry) {
+        CColorSpacePattern& pattern = *m_patterns[entry->second];
+        if (!AreSameResources(resources, *pattern.GetResources()))
             continue;
-        IColourSpace* known = m_patterns[i]->GetPatternValue();
+        IColourSpace* known = pattern.GetPatternValue();
         if (!known && !value)
-            return m_patterns[i].Get();
+            return &pattern;
         if (known && value && known->IsEqual(value))
-            return m_patterns[i].Get();
+            return &pattern;
     }
     Tsl::CPtr<CColorSpacePattern> pattern(new CColorSpacePattern(&resources, value));
+    m_patternsByHash.emplace(key, m_patterns.GetSize());
     m_patterns.Add(pattern);
     return pattern.Get();
 }

@@ -9,6 +9,15 @@
 // value it was made from; Pattern spaces by equality of the resource
 // dictionary their pattern names are looked up in. The lists only grow.
 //
+// Both lookups go through a hash of the value's content, so that a page of a
+// large document does not compare its value with every space made for the
+// pages before it; equal hashes are then told apart by value equality as
+// before. The hash of a resource dictionary is taken once for each
+// dictionary met (the storage keeps the dictionaries it has hashed): a
+// dictionary is found again as itself before its content is compared. A
+// value changed in place after its space was made is found again as itself,
+// and by the content it had then.
+//
 // A value that makes no space (a missing family dictionary or stream, a
 // profile that does not open, an Indexed space without a usable base, the
 // Pattern family asked by value, a name of no family) gives null and leaves
@@ -22,7 +31,12 @@
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 
+#include <unordered_map>
 #include <vector>
+
+namespace Quillon {
+class CPdfDictionary;
+}
 
 namespace HighlevelContent {
 
@@ -64,18 +78,33 @@ private:
     IColorSpace* GetPatternSpace(Quillon::AutoTypified::IResourceDict& resources,
                                  Quillon::AutoTypified::IColourSpace* value = nullptr);
 
-    // A device space found for a PDF value that names another family.
-    struct TStandIn {
+    // A space made from a PDF value, or a device space found for a value
+    // that names another family (an ICCBased stream whose N does not fit).
+    struct TMadeEntry {
         Tsl::CPtr<Quillon::AutoTypified::IColourSpace> value;
         IColorSpace* space;
     };
+    // The hash of a resource dictionary's content, by the dictionary.
+    struct THashedResources {
+        Tsl::CPtr<Quillon::CPdfDictionary> dictionary;
+        std::uint32_t hash;
+    };
+
+    std::uint32_t GetResourcesHash(Quillon::AutoTypified::IResourceDict& resources);
+    static bool AreSameResources(Quillon::AutoTypified::IResourceDict& resources,
+                                 Quillon::AutoTypified::IResourceDict& known);
 
     Tsl::CPtr<CColorSpaceDeviceRGB> m_deviceRGB;
     Tsl::CPtr<CColorSpaceDeviceGray> m_deviceGray;
     Tsl::CPtr<CColorSpaceDeviceCMYK> m_deviceCMYK;
     Tsl::CArray<Tsl::CPtr<IColorSpace>> m_made;
     Tsl::CArray<Tsl::CPtr<CColorSpacePattern>> m_patterns;
-    std::vector<TStandIn> m_standIns;
+    // By the content hash of the value.
+    std::unordered_multimap<std::uint32_t, TMadeEntry> m_madeByHash;
+    // By the content hashes of the resources and of the entry that named
+    // the space (0 for the name Pattern); the index in m_patterns.
+    std::unordered_multimap<std::uint64_t, std::size_t> m_patternsByHash;
+    std::unordered_map<const Quillon::CPdfDictionary*, THashedResources> m_resourcesHashes;
 };
 
 } // namespace HighlevelContent

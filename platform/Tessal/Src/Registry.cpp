@@ -2,9 +2,9 @@
 
 #include "Tsl/Exception.h"
 
-#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,10 +60,10 @@ public:
         }
     }
 
-    CreateObjectFunction Find(const CUnicodeString& name)
+    CreateObjectFunction Find(std::u16string_view name)
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_classes.find(name.Std());
+        auto it = m_classes.find(name);
         return it == m_classes.end() ? nullptr : it->second.create;
     }
 
@@ -107,7 +107,17 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::u16string, CRegisteredClass> m_classes;
+    // Hashed, and looked up by a view of the name: objects are made by name
+    // for every item of a page, so a lookup neither copies the name nor
+    // compares it with a row of others.
+    struct CNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const noexcept
+        {
+            return std::hash<std::u16string_view>()(name);
+        }
+    };
+    std::unordered_map<std::u16string, CRegisteredClass, CNameHash, std::equal_to<>> m_classes;
     std::unordered_map<std::type_index, std::u16string> m_names;
     std::vector<CModuleRecord> m_modules;
 };
@@ -127,11 +137,18 @@ void UnregisterCreateObjectFunctions(CRegistrationType type)
 
 bool IsClassRegistered(const CUnicodeString& name)
 {
-    return CRegistry::Instance().Find(name) != nullptr;
+    return CRegistry::Instance().Find(name.Std()) != nullptr;
 }
 
 CPtr<IObject> CreateObject(const CUnicodeString& name)
 {
+    return CreateObject(name.Std().c_str());
+}
+
+CPtr<IObject> CreateObject(const char16_t* name)
+{
+    if (!name)
+        TSL_INTERNAL_ERROR();
     CreateObjectFunction create = CRegistry::Instance().Find(name);
     if (!create)
         TSL_INTERNAL_ERROR();

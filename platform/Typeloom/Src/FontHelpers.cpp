@@ -165,8 +165,12 @@ void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CS
     else
         answer.font = FindInstalledFont(answer.name, style, false);
     answer.exactMatch = answer.font != nullptr;
-    if (!answer.font) // a font of another family still shows the text
-        answer.font = FindInstalledFont(answer.name, style, true);
+    if (!answer.font) { // a font of another family still shows the text
+        if (auto* installed = dynamic_cast<CFontCollection*>(m_collection.Get()))
+            answer.font = installed->FindInstalled(answer.name, style, true);
+        else
+            answer.font = FindInstalledFont(answer.name, style, true);
+    }
     if (answer.font)
         answer.secondName = answer.font->GetPostScriptName();
 }

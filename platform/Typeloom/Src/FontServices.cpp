@@ -197,14 +197,39 @@ void CFontLoader::LoadFontTolerant(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CAr
 void CFontCollection::FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int)
 {
     font = nullptr;
-    const Tsl::CString standard = StandardFontPath(family, style);
-    if (!standard.Std().empty()) {
-        font = OpenFile(standard.Std() + ".t1", standard.Std() + ".afm");
+    if (!StandardFontPath(family, style).Std().empty()) {
+        font = Remember(family, style & 3, 2);
         return;
     }
     if (family.Std().compare(0, std::u16string(Fonts::StandardFamilyPrefix).size(), Fonts::StandardFamilyPrefix) == 0)
         return; // no other standard family
-    font = FindInstalledFont(family, style, false);
+    font = Remember(family, style, 0);
+}
+
+Tsl::CPtr<Fonts::IFont> CFontCollection::FindInstalled(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+{
+    return Remember(family, style, anyFamily ? 1 : 0);
+}
+
+Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& family, int style, int kind)
+{
+    const TKey key{family.Std(), style, kind};
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (auto found = m_found.find(key); found != m_found.end())
+            return found->second;
+    }
+    Tsl::CPtr<Fonts::IFont> font;
+    if (kind == 2) {
+        // A standard program that does not open is an error each time it is
+        // asked for, and is not remembered.
+        const std::string path = StandardFontPath(family, style).Std();
+        font = OpenFile(path + ".t1", path + ".afm");
+    } else {
+        font = FindInstalledFont(family, style, kind == 1);
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_found.emplace(key, font).first->second;
 }
 
 void CDefaultFontProvider::GetDefaultFont(Tsl::CPtr<Fonts::IFont>& font, int, int style)

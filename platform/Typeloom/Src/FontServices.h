@@ -3,6 +3,11 @@
 
 #include "Fonts/IFontServices.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
 namespace Typeloom {
 
 // The folder of the standard fonts' programs and AFM metrics (fonts-urw-base35), unless
@@ -33,12 +38,28 @@ protected:
     ~CFontLoader() override = default;
 };
 
+// The installed fonts. A font found (or not found) once for a family and a
+// style is answered again from the collection without asking fontconfig or
+// reading the program again: a document of many copies of one page asks for
+// the same few families thousands of times. The programs are read-only, so
+// the fonts are shared by every caller; the collection may be shared by
+// documents on several threads, so its answers are kept under a lock.
 class CFontCollection : public Fonts::IFontCollection {
 public:
     void FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int flags) override;
+    // FindInstalledFont, answered from the collection's earlier answers.
+    Tsl::CPtr<Fonts::IFont> FindInstalled(const Tsl::CUnicodeString& family, int style, bool anyFamily);
 
 protected:
     ~CFontCollection() override = default;
+
+private:
+    using TKey = std::tuple<std::u16string, int, int>;
+    // kind: 0 a family, 1 any family, 2 a standard font.
+    Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind);
+
+    std::mutex m_lock;
+    std::map<TKey, Tsl::CPtr<Fonts::IFont>> m_found;
 };
 
 class CDefaultFontProvider : public Fonts::IDefaultFontProvider {

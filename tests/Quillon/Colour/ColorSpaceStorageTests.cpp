@@ -132,4 +132,53 @@ TEST_F(Storage, MakingSpacesChangesNoValue)
     EXPECT_EQ(Text(holder.Get()), before);
 }
 
+// Many pages, each with resources of its own: every dictionary finds its own
+// space again, and one of equal content made later finds the space of the
+// first; spaces made from many distinct values are found again by value.
+TEST_F(Storage, ManyResourceDictionariesAndValuesAreEachFoundAgain)
+{
+    constexpr int Pages = 3000;
+    std::vector<Tsl::CPtr<IResourceDict>> resources;
+    std::vector<IColorSpace*> patterns;
+    std::vector<IColorSpace*> calGrays;
+    for (int page = 0; page < Pages; ++page) {
+        const std::string name = "CS" + std::to_string(page);
+        resources.push_back(Resources({{name.c_str(), Array({Name("Pattern"), Name("DeviceRGB")})}}));
+        patterns.push_back(Spaces().GetColorSpaceByName(resources.back().Get(), Tsl::CString(name.c_str())));
+        Tsl::CPtr<CPdfDictionary> parameters = Dict();
+        parameters->SetAt(Tsl::CString("Gamma"), values.Int(page + 1).Get());
+        calGrays.push_back(Spaces().GetColorSpace(Read(Array({Name("CalGray"), Tsl::CPtr<CPdfValue>(parameters.Get())})).Get()));
+        ASSERT_TRUE(patterns.back());
+        ASSERT_TRUE(calGrays.back());
+    }
+    EXPECT_EQ(Spaces().GetPatternCount(), static_cast<std::size_t>(Pages));
+    EXPECT_EQ(Spaces().GetMadeCount(), static_cast<std::size_t>(Pages));
+    for (int page = Pages - 1; page >= 0; page -= 7) {
+        const std::string name = "CS" + std::to_string(page);
+        EXPECT_EQ(Spaces().GetColorSpaceByName(resources[page].Get(), Tsl::CString(name.c_str())), patterns[page]);
+        Tsl::CPtr<IResourceDict> equal = Resources({{name.c_str(), Array({Name("Pattern"), Name("DeviceRGB")})}});
+        EXPECT_EQ(Spaces().GetColorSpaceByName(equal.Get(), Tsl::CString(name.c_str())), patterns[page]);
+        Tsl::CPtr<CPdfDictionary> parameters = Dict();
+        parameters->SetAt(Tsl::CString("Gamma"), values.Int(page + 1).Get());
+        EXPECT_EQ(Spaces().GetColorSpace(Read(Array({Name("CalGray"), Tsl::CPtr<CPdfValue>(parameters.Get())})).Get()),
+                  calGrays[page]);
+    }
+    EXPECT_EQ(Spaces().GetPatternCount(), static_cast<std::size_t>(Pages));
+    EXPECT_EQ(Spaces().GetMadeCount(), static_cast<std::size_t>(Pages));
+}
+
+// A resource dictionary changed after its pattern space was made still
+// finds that space as itself.
+TEST_F(Storage, AResourceDictionaryChangedInPlaceFindsItsSpace)
+{
+    Tsl::CPtr<CPdfDictionary> colourSpaces = Dict({{"CS0", Array({Name("Pattern")})}});
+    Tsl::CPtr<CPdfDictionary> holder = Dict({{"ColorSpace", Tsl::CPtr<CPdfValue>(colourSpaces.Get())}});
+    Tsl::CPtr<IResourceDict> resources = Wrap<CResourceDictImpl>(holder.Get());
+    IColorSpace* pattern = Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("Pattern"));
+    ASSERT_TRUE(pattern);
+    holder->SetAt(Tsl::CString("Extra"), values.Int(1).Get());
+    EXPECT_EQ(Spaces().GetColorSpaceByName(resources.Get(), Tsl::CString("Pattern")), pattern);
+    EXPECT_EQ(Spaces().GetPatternCount(), 1u);
+}
+
 } // namespace

@@ -31,11 +31,21 @@ TSL_API bool IsClassRegistered(const CUnicodeString& name);
 
 // Creates an object by registered name; an unknown name is an internal error.
 TSL_API CPtr<IObject> CreateObject(const CUnicodeString& name);
+// The same for a name given as text (a class-name constant): no string is
+// made for the lookup. A null name is an internal error.
+TSL_API CPtr<IObject> CreateObject(const char16_t* name);
 
 // Creates by name and casts to the interface; a class that lacks the
 // interface is an internal error.
 template <class I>
 CPtr<I> CreateObject(const CUnicodeString& name)
+{
+    CPtr<IObject> object = CreateObject(name);
+    return CPtr<I>(CheckedCast<I>(object.Get()));
+}
+
+template <class I>
+CPtr<I> CreateObject(const char16_t* name)
 {
     CPtr<IObject> object = CreateObject(name);
     return CPtr<I>(CheckedCast<I>(object.Get()));
