@@ -2,10 +2,11 @@
 // dictionary reachable from the trailer is wrapped in its typed class and
 // every key of the class is read through the class's typed access.
 //
-// The class of a dictionary comes from where it is reached (the target class
-// of the key or array that holds it, refined to the subtype whose fixed names
-// it carries) or, where nothing says, from its kind names (Type, Subtype, S,
-// FT) alone; a dictionary no class claims is counted as untyped. The table of
+// The class of a dictionary is the one its position gives it (the target
+// class of the key or array that holds it), refined to a subtype only where
+// the dictionary names that subtype, or holds keys that subtype alone knows;
+// where nothing gives a class, it is the class whose Type (or Subtype) it
+// names. A dictionary no class claims is counted as untyped. The table of
 // classes is written from the dictionary schema at build time, so a new
 // schema file is walked as it lands.
 //
@@ -228,6 +229,11 @@ private:
             for (const TSchemaClass& c : SchemaClasses) {
                 if (className != c.base || !Agrees(dictionary, c, named, ownName ? baseClass : nullptr) || !named)
                     continue;
+                // A subtype that carries only its base's names claims the
+                // dictionary only by a key it alone knows (a plain font
+                // descriptor is no CIDFont's).
+                if (!ownName && OwnKnownKeys(dictionary, c) == 0)
+                    continue;
                 const std::size_t known = KnownKeys(dictionary, c.name);
                 const std::size_t missing = ClassKeyCount(c.name) - known;
                 if (best.empty() || known > most || (known == most && missing < fewestMissing)) {
@@ -240,6 +246,26 @@ private:
                 break;
         }
         return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
+    }
+
+    // How many of the dictionary's keys the class itself names (not its bases).
+    static std::size_t OwnKnownKeys(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c)
+    {
+        std::size_t known = 0;
+        for (const TSchemaKey& key : c.keys)
+            known += dictionary.HasKey(Tsl::CString(key.key)) ? 1 : 0;
+        return known;
+    }
+
+    // Whether the dictionary names the class's Type or Subtype.
+    bool NamesItsType(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c) const
+    {
+        for (const auto& [key, value] : c.fixed) {
+            const std::string key_(key);
+            if ((key_ == "Type" || key_ == "Subtype") && KindName(dictionary, key) == value)
+                return true;
+        }
+        return false;
     }
 
     // How many keys the class (with its bases) names.
@@ -287,14 +313,19 @@ private:
             const std::string typed = ByTypeNumber(dictionary, hint);
             if (!typed.empty())
                 return typed;
+            // The position gives the class, refined to a subtype; only a
+            // dictionary whose own names contradict it (a stream where a
+            // union's dictionary alternative stands) is told by its names.
             const std::string refined = Refine(dictionary, hint);
             if (refined != hint || Agrees(dictionary, *found->second, named))
                 return refined;
         }
-        // Nothing says: a class whose kind names the dictionary carries, or
-        // the subtype of it whose names it carries as well (an action's S).
+        // Nothing says: a class whose Type (or Subtype) the dictionary
+        // names, or the subtype of it whose names it carries as well (an
+        // action's S). An S alone tells no kind: a border style's /S /S is
+        // no time span.
         for (const TSchemaClass& c : SchemaClasses) {
-            if (!c.fixed.empty() && Agrees(dictionary, c, named) && named)
+            if (!c.fixed.empty() && NamesItsType(dictionary, c) && Agrees(dictionary, c, named) && named)
                 return Refine(dictionary, c.name);
         }
         return std::string();
@@ -565,7 +596,15 @@ private:
     void ReadWholeArray(CItem& item, const Tsl::CString& key, const std::string& arrayClass)
     {
         const auto found = m_arrays.find(arrayClass);
-        Quillon::AutoTypified::CTypifiedArray array(item.GetArrayForUpdate(key), item.GetFactory());
+        // The wrapper the class's getter hands out: it stands for the key.
+        Tsl::CPtr<Quillon::CPdfArray> view;
+        Quillon::CPdfArray* held = item.GetArray(key);
+        if (!held) {
+            view = item.GetSingleValueView(key);
+            held = view.Get();
+        }
+        Quillon::AutoTypified::CTypifiedArray array(held, item.GetFactory());
+        array.StandFor(item, key, view.Get());
         if (found == m_arrays.end()) {
             PushHeld(array.GetArray());
             return;

@@ -28,7 +28,8 @@ CHECK_INSERT = "CheckArrayInsertIndex({key}, index);\n    "
 # "bytes": Get(bytes&) -> bool, emptied on failure; "enum": through a name table.
 TYPES = {
     "bool": ("bool", "GetBool", "SetBool", "false", "GetBoolAt", "InsertBool", "value"),
-    "integer": ("std::int64_t", "GetInteger", "SetInteger", "0", "GetIntegerAt", "InsertInteger", "value"),
+    # Read as whole numbers (a real holding one counts), written as integers.
+    "integer": ("std::int64_t", "GetWholeNumber", "SetInteger", "0", "GetWholeNumberAt", "InsertInteger", "value"),
     "number": ("double", "GetNumber", "SetNumber", "0.0", "GetNumberAt", "InsertNumber", "value"),
     "text": ("Tsl::CUnicodeString", "GetTextString", "SetTextString", "Tsl::CUnicodeString()", "GetTextStringAt", "InsertTextString", "value"),
     "ascii": ("Tsl::CString", "GetAsciiString", "SetAsciiString", "Tsl::CString()", "GetAsciiStringAt", "InsertAsciiString", "value"),
@@ -37,6 +38,8 @@ TYPES = {
     "nameorstring": ("Tsl::CString", "GetNameOrString", "SetName", "Tsl::CString()", None, None, "value"),
     "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
     "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
+    # PDF syntax held in a string (a default appearance): read as text, stored as bytes, never as UTF-16.
+    "syntax": ("Tsl::CUnicodeString", "GetTextString", "SetSyntaxText", "Tsl::CUnicodeString()", None, None, "value"),
     "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
     # [left top right bottom] distances, each kept in its place
     "insets": ("CPdfInsets", "GetInsets", "SetInsets", "CPdfInsets()", None, None, "value"),
@@ -106,16 +109,22 @@ ENTRIES = {
               "if (!array)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, ArrayOfWrapper<{TImpl}>(array));"),
 }
 
-WRAP = "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>(%s, result);\n    return result;"
+WRAP = "{P} result;\n    {mgr}.{tryget}<{TImpl}>(%s, result);\n    return result;"
+# The wrap of a dictionary the accessor has just made: the new wrapper writes its fixed names.
+WRAP_NEW = "{P} result;\n    {mgr}.TryGetTypifiedNew<{TImpl}>(%s, result);\n    return result;"
 CONST_CALL = "return const_cast<{self}*>(this)->{name}();"
 CONST_CALL_AT = "return const_cast<{self}*>(this)->{name}(index);"
-# A get-or-create asks whether the class can read a direct dictionary before
-# it moves that dictionary into an object of its own: a value of another kind
-# is refused with the entry as it was.
-GET_OR_CREATE_CHECKED = ("{P} result;\n    if (indirect && !HeldDictionaryAgrees({key}, {TImpl}::FixedNames))\n        {refuse}\n"
-                         "    if (!{mgr}.TryGetTypified<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result))\n        {wrong}")
+# A get-or-create looks at what the key holds before anything changes: a
+# value of another alternative of the key is the host's call that does not
+# fit (an internal error, a null result), a value the key does not allow is
+# the file's damage; either leaves the entry as it was. A dictionary made
+# here is wrapped as made, so that its class writes its fixed names.
+GET_OR_CREATE_CHECKED = ("{P} result;\n    const THeldForCreate held = ClassifyHeldForCreate({key}, {allowed}, {kind_names});\n"
+                         "    if (held == THeldForCreate::OtherAlternative) {{\n        {other}\n    }}\n"
+                         "    if (held == THeldForCreate::Damaged)\n        {refuse}\n"
+                         "    if (!{mgr}.{tryget}<{TImpl}>(GetOrCreateValue({key}, indirect).Get(), result, held == THeldForCreate::Nothing))\n        {wrong}")
 NEW_DICT = ("Tsl::CPtr<CPdfValue> value = indirect ? {mgr}.CreateNewIndirectValue<{TImpl}>(this) : {mgr}.CreateNewDirectValue<{TImpl}>(this);\n"
-            "    {P} result;\n    {mgr}.TryGetTypified<{TImpl}>(value.Get(), result);\n    %s\n    return result;")
+            "    {P} result;\n    {mgr}.TryGetTypifiedNew<{TImpl}>(value.Get(), result);\n    %s\n    return result;")
 NEW_ARRAY = "Tsl::CPtr<CPdfValue> value = {mgr}.CreateEmptyArray();\n    %s\n    {P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(value.Get(), result);\n    return result;"
 ARRAY_COMMON = {
     "remove_at": ("void", "std::int32_t index", "RemoveArrayElement({key}, index);"),
@@ -156,7 +165,7 @@ GROUPS = {
         "set_text": ("void", "const Tsl::CUnicodeString& text", "SetTextString({key}, text);"),
     },
     "subdict": {
-        "create": ("{P}", "bool indirect", WRAP % "CreateDictionary({key}, indirect).Get()"),
+        "create": ("{P}", "bool indirect", WRAP_NEW % "CreateDictionary({key}, indirect).Get()"),
         "get_const": ("{CP}", "", CONST_CALL),
         "get": ("{P}", "", "{not_stream}" + WRAP % "GetValue({key}).Get()"),
         "get_or_create": ("{P}", "bool indirect", "{not_stream}" + GET_OR_CREATE_CHECKED),
@@ -205,10 +214,10 @@ GROUPS = {
     },
     # The single appearance as a form: a new one is always an indirect stream.
     "appearanceform": {
-        "create": ("{P}", "bool", WRAP % "CreateAppearanceForm({key}).Get()"),
+        "create": ("{P}", "bool", WRAP_NEW % "CreateAppearanceForm({key}).Get()"),
         "get_const": ("{CP}", "", CONST_CALL),
         "get": ("{P}", "", WRAP % "GetAppearanceForm({key}).Get()"),
-        "get_or_create": ("{P}", "bool", WRAP % "GetOrCreateAppearanceForm({key}).Get()"),
+        "get_or_create": ("{P}", "bool", "const bool made = !HasKey({key});\n    {P} result;\n    {mgr}.TryGetTypified<{TImpl}>(GetOrCreateAppearanceForm({key}).Get(), result, made);\n    return result;"),
         "set": ("void", "{T}* item", "SetItem({key}, item);"),
     },
     "object": {
@@ -239,7 +248,7 @@ GROUPS = {
         "insert_at": ("void", "std::int32_t index, ITypifiedStream* stream", ERROR_IF_NULL.format("stream") + "InsertStream({key}, index, stream);"),
     }),
     "typedarray": dict(ARRAY_COMMON, **{
-        "get": ("{P}", "", "{P} result;\n{single}    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayForUpdate({key}), result);\n{partner}    return result;"),
+        "get": ("{P}", "", "{P} result;\n{single}    GetArrayWrapper<{TImpl}>({key}, result);\n{partner}    return result;"),
         "get_const": ("{CP}", "", CONST_CALL),
         "set": ("void", "{T}* array", "SetValue({key}, ArrayOfWrapper<{TImpl}>(array));"),
     }),
@@ -285,15 +294,16 @@ GROUPS = {
     },
 }
 # A number array whose key has the standard's default array ("default": a
-# list): an absent key reads as that array. A change of what a read showed
-# (remove, set, clear) writes the default out first; an add or insert on an
-# absent key begins an array of its own, so that a caller who builds the
-# array element by element gets only the elements given.
+# list): an absent key reads as that array. The count is the range the index
+# checks accept, and every change starts from what a read showed: an add,
+# insert, set or remove on an absent key writes the default out first, then
+# changes it. A clear of an absent key leaves it absent (an empty array would
+# be no valid value), and a clear of a present one empties it.
 FILL_DEFAULT = ("if (!HasKey({key})) {{\n        static constexpr {V} defaults[] = {defaults};\n"
                 "        for (std::int32_t i = 0; i < {dcount}; ++i)\n            {ins}({key}, i, defaults[i]);\n    }}\n    ")
 GROUPS["scalararray.value_default"] = dict(GROUPS["scalararray.value"], **{
-    "append": ("void", "{arg}", "{sib_insert_at}(GetArraySize({key}), value);"),
-    "clear": ("void", "", FILL_DEFAULT + "ClearArray({key});"),
+    "append": ("void", "{arg}", "{sib_insert_at}({sib_count}(), value);"),
+    "clear": ("void", "", "ClearArray({key});"),
     "count": ("std::int32_t", "", "return HasKey({key}) ? GetArraySize({key}) : {dcount};"),
     "get_at": ("{V}", "std::int32_t index",
                "if (!HasKey({key})) {{\n        static constexpr {V} defaults[] = {defaults};\n"
@@ -301,7 +311,7 @@ GROUPS["scalararray.value_default"] = dict(GROUPS["scalararray.value"], **{
                "    {V} value = {dflt};\n    return {at}({key}, index, value) ? value : {dflt};"),
     "remove_at": ("void", "std::int32_t index", "{check_below}" + FILL_DEFAULT + "RemoveArrayElement({key}, index);"),
     "insert_at": ("void", "std::int32_t index, {arg}",
-                  "if (index < 0 || index > GetArraySize({key}))\n        TSL_INTERNAL_ERROR();\n    {ins}({key}, index, value);"),
+                  "if (index < 0 || index > {sib_count}())\n        TSL_INTERNAL_ERROR();\n    " + FILL_DEFAULT + "{ins}({key}, index, value);"),
 })
 # A number array whose absent key reads as what the rest of the dictionary
 # implies ("implied_default": the hand-written function that computes it
@@ -310,13 +320,14 @@ GROUPS["scalararray.value_default"] = dict(GROUPS["scalararray.value"], **{
 FILL_IMPLIED = ("if (!HasKey({key})) {{\n        const std::vector<{V}> implied = {implied}(*this);\n"
                 "        for (std::size_t i = 0; i < implied.size(); ++i)\n            {ins}({key}, static_cast<std::int32_t>(i), implied[i]);\n    }}\n    ")
 GROUPS["scalararray.value_implied"] = dict(GROUPS["scalararray.value_default"], **{
-    "clear": ("void", "", FILL_IMPLIED + "ClearArray({key});"),
     "count": ("std::int32_t", "", "return HasKey({key}) ? GetArraySize({key}) : static_cast<std::int32_t>({implied}(*this).size());"),
     "get_at": ("{V}", "std::int32_t index",
                "if (!HasKey({key})) {{\n        const std::vector<{V}> implied = {implied}(*this);\n"
                "        return index >= 0 && static_cast<std::size_t>(index) < implied.size() ? implied[index] : {dflt};\n    }}\n"
                "    {V} value = {dflt};\n    return {at}({key}, index, value) ? value : {dflt};"),
     "remove_at": ("void", "std::int32_t index", "{check_below}" + FILL_IMPLIED + "RemoveArrayElement({key}, index);"),
+    "insert_at": ("void", "std::int32_t index, {arg}",
+                  "if (index < 0 || index > {sib_count}())\n        TSL_INTERNAL_ERROR();\n    " + FILL_IMPLIED + "{ins}({key}, index, value);"),
 })
 # The forms a key's default array selects, by the form its type gives.
 DEFAULT_ARRAY_FORMS = {"scalararray.value": "scalararray.value_default"}
@@ -328,8 +339,8 @@ for _variant in ("map", "selfmap", "customkeys"):
         "count": ("std::int32_t", "", "{find}\n    return map ? {entry_count} : 0;"),
         "key_at": ("Tsl::CString", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString name;\n    map->GetKeyAt(name, {position});\n    return name;"),
         "at": ("{E}", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    {read_at}"),
-        "get_or_create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    if (!map->HasKey(name)) {{\n        Tsl::CPtr<CPdfValue> value = {new};\n        map->SetAt(name, value.Get());\n    }}\n    {read_get}"),
-        "remove_entry": ("void", "const Tsl::CString& name", "{find}\n    if (map)\n        map->RemoveKey(name);"),
+        "get_or_create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    if (!map->HasKey(name)) {{\n        Tsl::CPtr<CPdfValue> value = {new};\n        map->SetAt(name, value.Get());\n        {read_new}\n    }}\n    {read_get}"),
+        "remove_entry": ("void", "const Tsl::CString& name", "{find_remove}\n    if (map)\n        map->RemoveKey(name);"),
         "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
     }
 
@@ -341,7 +352,7 @@ def _statemap(E, Earg, read, store, new):
         "create_entry": (E, "const Tsl::CString& state",
                          "CPdfDictionary* map = GetOrCreateStateMap({key});\n    if (!map)\n        return {{}};\n"
                          "    Tsl::CPtr<CPdfValue> value = " + new + ";\n    SetMapEntry(*map, state, value.Get());\n    "
-                         + read("value.Get()")),
+                         + read("value.Get()").replace("TryGetTypified<", "TryGetTypifiedNew<")),
         "get_entry": (E, "const Tsl::CString& state", lookup + "if (!map)\n        return {{}};\n    " + read("map->Lookup(state)")),
         "count": ("std::int32_t", "", lookup + "return map ? static_cast<std::int32_t>(map->GetCount()) : 0;"),
         "key_at": ("Tsl::CString", "std::int32_t index",

@@ -143,8 +143,23 @@ class Emitter:
         # A dictionary alternative beside a stream one never reads the stream.
         f["not_stream"] = ("if (HoldsStreamObject(%s))\n        return nullptr;\n    " % f["key"]
                            if op.group == "subdict" and k.get("not_stream") else "")
-        if op.group in ("subdict", "tree"):
+        f["tryget"] = "TryGetTypified"
+        if op.group in ("subdict", "tree", "appearanceform"):
+            parent = op.extra.get("parent", k)
+            # An alternative that shares its key with other dictionary kinds
+            # (an OCG beside an OCMD, a 3D reference beside a 3D stream) is
+            # told apart by the names its class fixes; a key with one
+            # dictionary class reads any dictionary.
+            kinded = parent.get("group") == "union" and sum(
+                1 for a in parent.get("alternatives", []) if a.get("group") in ("subdict", "tree", "stream")) > 1
+            # A key whose value may be a dictionary of another kind (an
+            # element's parent, which may be the tree's root) says so.
+            kinded = kinded or bool(k.get("kinded"))
+            f["tryget"] = "TryGetTypifiedOfKind" if kinded else "TryGetTypified"
+            f["kind_names"] = "%s::FixedNames" % impl(tgt) if kinded and tgt else "nullptr"
+            f["allowed"] = "0x%Xu" % allowed_kinds(parent.get("kind", ""))
             f["refuse"] = "return nullptr;" if k.get("wrong_kind") == "null" else "ReportValueOfWrongKind(%s);" % f["key"]
+            f["other"] = "return nullptr;" if k.get("wrong_kind") == "null" else "TSL_INTERNAL_ERROR();\n        return result;"
             f["wrong"] = f["refuse"] + "\n    return result;"
         if op.group == "scalararray":
             self.array_checks(op, f)
@@ -189,8 +204,15 @@ class Emitter:
             raise g.SchemaError("%s.%s: map entry %r is not one of %s" % (self.name, op.key, entry, ", ".join(sorted(ag.ENTRIES))))
         et, earg, read, new, store = ag.ENTRIES[entry]
         ctx = Context(self, op, f)
+        f["find_remove"] = "CPdfDictionary* map = GetDictionaryValue(%s);" % f["key"]
         if group in ("selfmap", "customkeys"):
-            f["make"] = f["find"] = "CPdfDictionary* map = GetDictionary();"
+            # The entries are the item's own: a change goes through the
+            # item's dictionary for update, and a map of the entries beside
+            # the dictionary's kind refuses the name "Type".
+            own = "GetOwnEntryForUpdate(name, %s)" % ("true" if group == "selfmap" else "false")
+            f["make"] = "CPdfDictionary* map = &%s;" % own
+            f["find"] = "CPdfDictionary* map = GetDictionary();"
+            f["find_remove"] = "CPdfDictionary* map = GetOwnEntryForRemoval(name, %s);" % ("true" if group == "selfmap" else "false")
         else:
             f["make"] = "CPdfDictionary* map = GetOrCreateDictionary(%s, true);" % f["key"]
             f["find"] = "CPdfDictionary* map = GetDictionaryValue(%s);" % f["key"]
@@ -202,7 +224,8 @@ class Emitter:
         def reading(value):
             return read.format_map(Context(self, op, dict(f, v=value)))
 
-        f["read_new"] = reading("value.Get()")
+        # An entry made here is wrapped as made: its class writes its fixed names.
+        f["read_new"] = reading("value.Get()").replace("TryGetTypified<", "TryGetTypifiedNew<")
         f["read_lookup"] = reading("GetResolvedEntry(map, name).Get()" if group == "customkeys" else "map->Lookup(name)")
         f["read_at"] = reading("map->GetValueAt(%s)" % position)
         f["read_get"] = reading("map->Lookup(name)")
@@ -226,9 +249,16 @@ class Emitter:
         return (ret.format_map(ctx), op.name, params.format_map(ctx), op.op.endswith("_const"))
 
     def body(self, op):
+        if op.group == "opt" and own_entries(op.record):
+            # The key names the entries of the dictionary itself beside its
+            # Type, not an entry of its own.
+            return {"has": "return HasOwnEntries();", "remove": "RemoveOwnEntries();"}[op.op]
         if op.group == "downcast":
             return self.downcast_body(op)
         if op.group == "clone":
+            # Clone hands its copy out through a parameter, not as its
+            # result: a counted pointer cannot be a covariant return, and each
+            # derived interface answers its bases' Clone with its own class.
             return "Tsl::CPtr<%s> copy(new %s());\n    CopyTo(copy.Get());\n    clone = copy;" % (impl(self.name), impl(self.name))
         if op.group == "hash":
             return "return CTypifiedItem::GetHashCode();"
@@ -258,7 +288,13 @@ class Emitter:
             # A kind that a dictionary need not name is recognised by its keys first.
             check = ("if (!%s::Recognises(*this))\n        return nullptr;\n    " % impl(target)
                      if recognised(self.schema.classes[target]) else "")
-            return "%s%s result;\n    GetObjectManager().TryGetTypified<%s>(GetPdfValue().Get(), result);\n    return result;" % (check, ptr(target), impl(target))
+            # A down-cast tells kinds apart by the names they fix, except a
+            # font's: a font dictionary is viewed as the kind asked, whatever
+            # its Subtype (an MMType1 font read as Type 1, a TrueType one too).
+            # A down-cast of a dictionary the library made is made too, so the
+            # subclass writes its own names.
+            tryget = "TryGetTypified" if self.schema.family_root(self.name) == "FontDict" else "TryGetTypifiedOfKind"
+            return "%s%s result;\n    GetObjectManager().%s<%s>(GetPdfValue().Get(), result, IsMade());\n    return result;" % (check, ptr(target), tryget, impl(target))
         if answer == "not_implemented":
             return NOT_IMPLEMENTED
         if answer == "null":
@@ -442,7 +478,9 @@ def emit_class(schema, name):
                  "    // naming no kind, holds the keys that mark it.\n    static bool Recognises(const CTypifiedItem& item);\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
     h.append("    void Attach(CPdfObject* object) override;\n" if fixed else "")
-    h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n\n")
+    h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n")
+    h.append("    void CheckValueKinds(std::int32_t level) const override;\n")
+    h.append("    void ValidateChildren(CValidationVisited& visited, std::int32_t level) const override;\n\n")
     h += own_part + head_decls
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
@@ -463,6 +501,7 @@ def emit_class(schema, name):
         c.append("        %s.Add(CTypifiedKeyInfo{%s, %d, %s});\n" % (table, g.key_global(key), since, "true" if req else "false"))
     c.append("    });\n}\n\n")
     c.append("const Tsl::CArray<CTypifiedKeyInfo>& %s::GetKeyTable() const\n{\n    return %s;\n}\n\n" % (impl(name), table))
+    c.append(check_walk(schema, name))
     c.append("void %s::Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)\n{\n    CTypifiedItem::Initialize(factory, value);\n%s}\n\n"
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
@@ -472,6 +511,31 @@ def emit_class(schema, name):
     c += defs
     c.append(NS_CLOSE)
     return "".join(h), "".join(c)
+
+
+def check_walk(schema, name):
+    """The check-walk slots of a class: each own key's kind against the kind
+    its schema label expects (a key of several kinds, a union's, against the
+    kinds its label allows), and the walk into its own sub-dictionary keys.
+    Nothing in the library starts the walk, and it reports nothing."""
+    kinds, children = [], []
+    for k in schema.classes[name]["keys"]:
+        if k.get("group") in ("selfmap", "customkeys") or not k.get("kind"):
+            continue
+        labels = k["kind"].split("|")
+        key = g.key_global(k["key"])
+        if len(labels) == 1 and labels[0] in KIND_CODES and labels[0] not in ("real", "number", "integer"):
+            kinds.append("    CheckValueKind(GetValueKind(%s), %d);\n" % (key, KIND_CODES[labels[0]]))
+        else:
+            kinds.append("    if (const std::int32_t kind = GetValueKind(%s); kind != 0 && ((0x%Xu >> kind) & 1u) == 0)\n"
+                         "        ReportUnexpectedValueKind(kind);\n" % (key, allowed_kinds(k["kind"])))
+        target = k.get("target")
+        if k.get("group") in ("subdict", "tree") and target in schema.classes:
+            children.append("    GetObjectManager().ValidateTypifiedDictionary<%s>(GetValue(%s).Get(), visited, level);\n" % (impl(target), key))
+    out = "void %s::CheckValueKinds(std::int32_t level) const\n{\n    (void)level;\n%s}\n\n" % (impl(name), "".join(kinds))
+    out += ("void %s::ValidateChildren(CValidationVisited& visited, std::int32_t level) const\n{\n%s%s}\n\n"
+            % (impl(name), "" if children else "    (void)visited;\n    (void)level;\n", "".join(children)))
+    return out
 
 
 # The value kinds a marking key's schema kind stands for.
@@ -613,6 +677,12 @@ def array_body(op, arr, name):
         return "Store(%s, %s);" % (place[o], ARRAY_STORE[value])
     if o == "get_at":
         if value == "dict":
+            # Elements of several dictionary kinds (a page tree's nodes and
+            # pages) are told apart by the names their classes fix; the one
+            # kind of an array reads any dictionary.
+            if sum(1 for e in arr.get("elements", []) if e.get("value") == "dict") > 1:
+                return ("%s result;\n    GetObjectManager().TryGetTypifiedOfKind<%s>(ElementAt(index), result);\n    return result;"
+                        % (ptr(el["target"]), impl(el["target"])))
             return "return WrapAt<%s, %s>(index);" % (impl(el["target"]), iface(el["target"]))
         return "return %s;" % ARRAY_READ[value]
     if o == "get_at_const":
@@ -667,11 +737,35 @@ def array_declaration(op, arr, pure):
 
 
 
+# The value kind codes of the schema's kind labels.
+KIND_CODES = {"reference": 1, "stream": 1, "dictionary": 2, "array": 3, "string": 4, "real": 5, "number": 5,
+              "integer": 6, "name": 7, "boolean": 8}
+
+
+def allowed_kinds(kind):
+    """The mask (1 << kind code) of the kinds a key's label allows; a number
+    is a real or an integer."""
+    mask = 0
+    for label in kind.split("|"):
+        if label in KIND_CODES:
+            mask |= 1 << KIND_CODES[label]
+        if label in ("real", "number", "integer"):
+            mask |= (1 << 5) | (1 << 6)
+    return mask
+
+
+def own_entries(record):
+    """Whether a key stands for the entries of the dictionary itself beside
+    its Type (a self map, or a union of self maps)."""
+    groups = [a.get("group") for a in record.get("alternatives", [])] if record.get("group") == "union" else [record.get("group")]
+    return bool(groups) and all(group == "selfmap" for group in groups)
+
+
 def emit_stub(schema, name):
     """A class of the library whose schema file has not landed yet: its
     interface and class with no keys, so that the classes that refer to it
-    compile and can hand it out; its fixed names are those of
-    fixed-names.json. A down-cast to it reports that the feature is not
+    compile and can hand it out; it writes no fixed names until its own
+    record (which holds them) lands. A down-cast to it reports that the feature is not
     implemented."""
     if g.is_union_array(name):
         iface_h = "%s#pragma once\n\n#include \"Typified.Common.h\"\n\n%sclass %s : public virtual Tsl::IObject {};\n\n%s" % (g.HEADER_NOTE, NS_OPEN, iface(name), NS_CLOSE)

@@ -26,7 +26,7 @@ def load_json(path):
         return json.load(f)
 
 
-FACT_FILES = ("enumerations.json", "naming.json", "fixed-names.json", "dictionary-classes.json")
+FACT_FILES = ("enumerations.json", "naming.json", "dictionary-classes.json")
 # The groups whose target is a dictionary class, and those whose target is a whole-array class.
 DICT_TARGET_GROUPS = {"subdict", "tree", "dictarray"}
 # The map entries that are dictionaries of the target class.
@@ -59,7 +59,6 @@ class Schema:
         self.emit_only = emit_only
         self.enumerations = load_json(os.path.join(folder, "enumerations.json"))
         self.naming = load_json(os.path.join(folder, "naming.json"))
-        self.fixed_names = load_json(os.path.join(folder, "fixed-names.json"))
         self.known = {}
         self.also_known = set()
         self.files = []
@@ -74,9 +73,8 @@ class Schema:
                         self.known[n] = int(subsystem)
                         if index > 0:
                             self.also_known.add(n)
-            extra_fixed = os.path.join(where, "fixed-names.json")
-            if index > 0 and os.path.exists(extra_fixed):
-                self.fixed_names["classes"] += load_json(extra_fixed)["classes"]
+            if os.path.exists(os.path.join(where, "fixed-names.json")):
+                raise SchemaError("%s: fixed-names.json is gone; a class's fixed names stand in its record (fixed_names)" % where)
             for name in sorted(os.listdir(where)):
                 if not name.endswith(".json") or name in FACT_FILES:
                     continue
@@ -116,7 +114,10 @@ class Schema:
         for e in self.enumerations["enumerations"]:
             self.enums[e["name"]] = e
         self.external_enums = {e["name"]: e for e in self.enumerations.get("external", [])}
-        self.fixed_by_class = {r["class"]: r["names"] for r in self.fixed_names["classes"]}
+        # The names a class writes into a dictionary it makes, in their order:
+        # the class record's fixed_names, their only source.
+        self.fixed_by_class = {n: [tuple(p) for p in c["fixed_names"]]
+                               for n, c in self.classes.items() if c.get("fixed_names")}
         self.check()
 
     def file_style(self, file_name, doc):
@@ -155,8 +156,7 @@ class Schema:
             where = "%s (%s)" % (name, c["_file"])
             if name not in self.known:
                 raise SchemaError("%s: %s is not a dictionary class of the library; add it to dictionary-classes.json" % (where, name))
-            if "fixed_names" in c:
-                raise SchemaError("%s: fixed names belong in fixed-names.json only" % where)
+            self.check_fixed_names(where, c)
             base = c.get("base")
             if base:
                 if base not in self.classes:
@@ -176,11 +176,25 @@ class Schema:
                     self.check_class("%s (%s)" % (name, a["_file"]), "element", el["target"])
             if a.get("value_target"):
                 self.check_class("%s (%s)" % (name, a["_file"]), "value", a["value_target"])
-        for r in self.fixed_names["classes"]:
-            if r["class"] not in self.known:
-                raise SchemaError("fixed-names.json: %s is not a dictionary class of the library" % r["class"])
         for name in self.classes:
             self.class_family_naming(name)
+
+    def check_fixed_names(self, where, c):
+        """A class's fixed names are [key, name] pairs, one per key; a key of
+        the fixed group has its name there (a fixed key without a value
+        would leave every dictionary the class makes without it)."""
+        names = c.get("fixed_names", [])
+        if not isinstance(names, list) or any(
+                not isinstance(p, list) or len(p) != 2 or not all(isinstance(x, str) and x for x in p) for p in names):
+            raise SchemaError("%s: fixed_names must be a list of [key, name] pairs" % where)
+        keys = [p[0] for p in names]
+        if len(set(keys)) != len(keys):
+            raise SchemaError("%s: fixed_names gives a key twice" % where)
+        for k in c["keys"]:
+            if k.get("group") == "fixed" and k["key"] not in keys:
+                raise SchemaError("%s.%s: a key of the fixed group without a value in the class's fixed_names" % (where, k["key"]))
+            if k["key"] in keys and k.get("group") != "fixed":
+                raise SchemaError("%s.%s: a fixed name's key has the fixed group" % (where, k["key"]))
 
     def class_family_naming(self, name):
         """A family's classes follow the naming of its base."""
@@ -318,8 +332,8 @@ class Schema:
         for c in self.classes.values():
             for k in c["keys"]:
                 names.add(k["key"])
-        for r in self.fixed_names["classes"]:
-            for key, _ in r["names"]:
+        for pairs in self.fixed_by_class.values():
+            for key, _ in pairs:
                 names.add(key)
         for a in self.arrays.values():
             if a.get("type_key"):
@@ -376,7 +390,7 @@ def key_operations(schema, cls, key):
                 continue
             # {KeyAlt}: the key and the alternative's word without the union's joint.
             name = names.get(op, template.replace("{KeyAlt}", bare or word).replace("{Key}", word) + suffix)
-            ops.append(Operation(name, op, group, key["key"], alt, record))
+            ops.append(Operation(name, op, group, key["key"], alt, record, extra={"parent": key}))
 
     # A key that is not an identifier ("1.3") names its operations by a stem.
     stem = key.get("stem", key["key"])

@@ -70,6 +70,19 @@ class SchemaTests(unittest.TestCase):
                         self.assertTrue(kinds.count("clone") == len(kinds) or (len(kinds) == 2 and plain[0] == plain[1])
                                         or overloads, kinds)
 
+    def test_operation_names_of_their_own_classes(self):
+        # The names the class's own description gives, where a family's rule
+        # would name them otherwise.
+        ops = [op.name for op in generate.interface_operations(self.schema, "3DRenderModeDict")]
+        for name in ("GetFCKind", "GetFCAsName", "SetFCAsName", "RemoveFCAt", "GetFC", "GetFCCount", "SetFC", "HasFC", "RemoveFC"):
+            self.assertIn(name, ops)
+        self.assertFalse([n for n in ops if "FCAsArray" in n])
+        ops = [op.name for op in generate.interface_operations(self.schema, "ICCProfileStreamDict")]
+        self.assertIn("AddRange", ops)
+        self.assertNotIn("AppendRange", ops)
+        ops = [op.name for op in generate.array_operations(self.schema, self.schema.arrays["NetworkAnnotationVersion"])]
+        self.assertEqual(ops[:4], ["AddResourceDict", "AddObject", "AddStream", "AddOPIVersionDict"])
+
     def test_known_slots(self):
         ops = [op.name for op in generate.interface_operations(self.schema, "JBIG2DecodeParamDict")]
         self.assertEqual(ops.index("GetJBIG2Globals") + generate.ITEM_OPERATIONS, 22)
@@ -136,30 +149,44 @@ class SchemaTests(unittest.TestCase):
         names = set(self.schema.all_key_names())
         for c, k in self.all_keys():
             self.assertIn(k["key"].split("/")[0], names)
-        for r in self.schema.fixed_names["classes"]:
-            for key, _ in r["names"]:
+        for pairs in self.schema.fixed_by_class.values():
+            for key, _ in pairs:
                 self.assertIn(key, names)
         self.assertEqual(len(names), len(set(generate.key_global(n) for n in names)))
 
     def test_fixed_names_have_one_source(self):
-        # The names a class writes stand in fixed-names.json only; a key of a
-        # class that the binding writes has the fixed group.
+        # The names a class writes stand in its own record only; a key of a
+        # class that the binding writes has the fixed group, and every key of
+        # the fixed group has its name there.
+        self.assertFalse(os.path.exists(os.path.join(SCHEMA_DIR, "fixed-names.json")))
         for name, c in self.schema.classes.items():
             with self.subTest(cls=name):
-                self.assertNotIn("fixed_names", c)
-                for key, _ in self.schema.fixed_by_class.get(name, []):
+                fixed = dict(self.schema.fixed_by_class.get(name, []))
+                for key in fixed:
                     groups = [k["group"] for k in c["keys"] if k["key"] == key]
                     self.assertTrue(not groups or groups == ["fixed"], groups)
+                for k in c["keys"]:
+                    if k["group"] == "fixed":
+                        self.assertIn(k["key"], fixed)
+
+    def test_fixed_names_the_standard_gives(self):
+        fixed = self.schema.fixed_by_class
+        self.assertEqual(fixed["ObjectStreamDict"], [("Type", "ObjStm")])
+        self.assertEqual(fixed["ExternalProjectionAnnotationDataDict"], [("Type", "ExData"), ("Subtype", "3DM")])
+        # URLType is the host's to set: Browser is what an absent key means.
+        self.assertEqual(fixed["CertificateSeedValueDict"], [("Type", "SVCert")])
+        self.assertEqual(fixed["SecurityHandlerDict"], [("Filter", "Standard")])
 
     def test_fixed_name_table_size(self):
         by_subsystem = {}
-        for r in self.schema.fixed_names["classes"]:
-            by_subsystem[r["subsystem"]] = by_subsystem.get(r["subsystem"], 0) + 1
+        for name in self.schema.fixed_by_class:
+            subsystem = self.schema.known[name]
+            by_subsystem[subsystem] = by_subsystem.get(subsystem, 0) + 1
         # the page-label dictionary carries its own Type beside the fifteen;
         # the user-properties attribute object names its owner O beside the
         # four Types of the structure dictionaries
         self.assertEqual(by_subsystem, {7: 16, 10: 11, 11: 2, 13: 11, 15: 5, 16: 2, 17: 12, 18: 13, 19: 21, 20: 2,
-                                        21: 12, 22: 13, 23: 24, 24: 31, 25: 10})
+                                        21: 12, 22: 13, 23: 24, 24: 32, 25: 10})
 
     def test_key_tables(self):
         rows = self.schema.key_table("OutlineItemDict")
@@ -588,25 +615,21 @@ class SchemaTests(unittest.TestCase):
         self.assertEqual(len(known), 312)
         for name in self.schema.classes:
             self.assertIn(name, known)
-        for r in self.schema.fixed_names["classes"]:
-            self.assertIn(r["class"], known)
-            self.assertEqual(known[r["class"]], r["subsystem"], r["class"])
+        for name in self.schema.fixed_by_class:
+            self.assertIn(name, self.schema.classes)
         self.assertEqual(known["CatalogDict"], 7)
         self.assertEqual(known["XObjectDict"], 10)
         self.assertEqual(known["AnnotationDict"], 17)
 
     # -- schema errors ---------------------------------------------------------------
 
-    def generate_with(self, classes, listing=None, fixed=None):
+    def generate_with(self, classes, listing=None):
         """Runs the generator over the library schema and a further folder
         holding the given class records; (exit code, error text)."""
         with tempfile.TemporaryDirectory() as folder:
             names = listing if listing is not None else [c["name"] for c in classes]
             with open(os.path.join(folder, "dictionary-classes.json"), "w") as f:
                 json.dump({"subsystems": {"98": names}}, f)
-            if fixed:
-                with open(os.path.join(folder, "fixed-names.json"), "w") as f:
-                    json.dump({"classes": fixed}, f)
             with open(os.path.join(folder, "probe.json"), "w") as f:
                 json.dump({"subsystem": 98, "naming": "graphics", "classes": classes}, f)
             error = io.StringIO()
@@ -638,6 +661,15 @@ class SchemaTests(unittest.TestCase):
              "group nosuchgroup has no shape in naming style graphics"),
             ({"name": "ProbeDict", "keys": [{"key": "Odd", "since": "1.0", "kind": "integer", "group": "scalar", "type": "nosuchtype"}]},
              "value type 'nosuchtype' is not one of"),
+            # A fixed name without its value would leave every new dictionary
+            # of the class without a key the class requires.
+            ({"name": "ProbeDict", "keys": [{"key": "Type", "since": "1.0", "required": True, "kind": "name", "group": "fixed"}]},
+             "ProbeDict (probe.json).Type: a key of the fixed group without a value in the class's fixed_names"),
+            ({"name": "ProbeDict", "fixed_names": [["Subtype", "Probe"]],
+              "keys": [{"key": "Type", "since": "1.0", "kind": "name", "group": "fixed"}]},
+             "ProbeDict (probe.json).Type: a key of the fixed group without a value"),
+            ({"name": "ProbeDict", "fixed_names": [["Type"]], "keys": []},
+             "fixed_names must be a list of [key, name] pairs"),
         ]
         for record, message in cases:
             with self.subTest(message=message):
@@ -684,7 +716,7 @@ class SchemaTests(unittest.TestCase):
         self.assertIn("::GetFirst(", files["Typified.OutlineParentDictImpl.cpp"])
         # the base's own down-casts are real operations
         base = files["Typified.FilterParamDictImpl.cpp"]
-        self.assertIn("TryGetTypified<CLZWFlateDecodeParamDictImpl>(GetPdfValue().Get(), result)", base)
+        self.assertIn("TryGetTypifiedOfKind<CLZWFlateDecodeParamDictImpl>(GetPdfValue().Get(), result, IsMade())", base)
 
     def test_a_file_may_give_its_own_style(self):
         schema = generate.Schema(SCHEMA_DIR, also=[os.path.join(HERE, "AllGroups")], emit_only=True)

@@ -140,6 +140,12 @@ struct CTypifiedDocument {
     {
         return Factory()->CreateTypifiedFromDictionary<T>(Tsl::CPtr<Quillon::CPdfDictionary>(dictionary));
     }
+    // A wrap of a dictionary made for the new item: its class writes its
+    // fixed names.
+    template <class T> Tsl::CPtr<T> WrapMade(Quillon::CPdfDictionary* dictionary)
+    {
+        return Factory()->CreateTypifiedFromDictionary<T>(Tsl::CPtr<Quillon::CPdfDictionary>(dictionary), true);
+    }
     template <class T> Tsl::CPtr<T> WrapObject(Quillon::CPdfObject* object)
     {
         return Factory()->CreateTypifiedFromObject<T>(object);

@@ -237,7 +237,7 @@ private:
         const AutoTypified::CTypifiedObjectManager& manager = array.GetObjectManager();
         TRegroupKid group;
         group.value = manager.CreateIndirectDictionary();
-        if (!manager.TryGetTypified<AutoTypified::CPageTreeNodeDictImpl>(group.value.Get(), group.node) ||
+        if (!manager.TryGetTypifiedNew<AutoTypified::CPageTreeNodeDictImpl>(group.value.Get(), group.node) ||
             !group.node)
             TSL_INTERNAL_ERROR();
         Tsl::CPtr<IPageTreeItemArray> groupKids = group.node->GetKids();

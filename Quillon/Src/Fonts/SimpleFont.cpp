@@ -189,6 +189,8 @@ Tsl::CPtr<Fonts::IFont> CSimpleFont::FindSystemFont()
     Tsl::CString name;
     switch (m_dictionary->GetSubtype()) {
     case Quillon::FontDictSubtype_Type1:
+    // A multiple master font names its instance as a Type 1 font does.
+    case Quillon::FontDictSubtype_MMType1:
         if (const Tsl::CPtr<AT::IType1FontDict> type1 = m_dictionary->AsType1FontDict())
             name = type1->GetBaseFont();
         break;

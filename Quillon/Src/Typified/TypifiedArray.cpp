@@ -3,6 +3,7 @@
 #include "TypifiedItem.h"
 #include "TypifiedObjectsFactory.h"
 #include "Objects/DocumentImpl.h"
+#include "Base/QuillonMessages.h"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +14,75 @@ CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factor
 {
     if (!array || !factory)
         TSL_INTERNAL_ERROR();
-    m_pending = factory->TakePendingArray(array, m_home);
+}
+
+void CTypifiedArray::StandFor(const CTypifiedItem& owner, const Tsl::CString& key, CPdfArray* view)
+{
+    m_owner = owner.GetPdfValue();
+    if (!m_owner)
+        TSL_INTERNAL_ERROR();
+    m_key = key;
+    m_isView = view != nullptr;
+    if (view)
+        m_array = view;
+}
+
+CPdfDictionary* CTypifiedArray::OwnerDictionary(bool forUpdate) const
+{
+    if (m_owner->GetType() == PdfValueDictionary)
+        return m_owner->AsDictionary();
+    if (m_owner->GetType() != PdfValueObjRef)
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<CPdfObject> object;
+    m_owner->AsObjRef()->GetObject(object, m_manager.GetDocument());
+    if (!object) {
+        if (forUpdate)
+            GenerateInvalidFileError();
+        return nullptr;
+    }
+    Tsl::CPtr<CPdfValue> content = object->GetValue();
+    if (forUpdate && (!content || content->GetType() == PdfValueNull)) {
+        content = m_manager.CreateEmptyDictionary();
+        CTypifiedObjectsFactory::SetObjectValue(*object, content.Get());
+    }
+    if (!CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary)) {
+        if (forUpdate)
+            GenerateInvalidFileError();
+        return nullptr;
+    }
+    // The object keeps its value alive.
+    return content->AsDictionary();
+}
+
+CPdfArray* CTypifiedArray::GetArray() const
+{
+    if (!m_owner)
+        return m_array.Get();
+    // The key is looked up again: the array that stands there now is the
+    // one to work on, whichever wrapper stored it.
+    const CPdfDictionary* dictionary = OwnerDictionary(false);
+    CPdfValue* stored = dictionary ? dictionary->Lookup(m_key) : nullptr;
+    Tsl::CPtr<CPdfValue> resolved(stored);
+    if (stored && stored->GetType() == PdfValueObjRef)
+        stored->Resolve(resolved, m_manager.GetDocument());
+    if (CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueArray)) {
+        m_array = resolved->AsArray();
+        m_isView = false;
+        return m_array.Get();
+    }
+    // No array stands there: the view of the single value (a reference
+    // stays a reference), kept while it still shows what the key holds.
+    CPdfValue* single = resolved ? stored : nullptr;
+    const bool current =
+        m_isView && (single ? m_array->GetSize() == 1 && m_array->GetAt(0) == single : m_array->GetSize() == 0);
+    if (!current) {
+        Tsl::CPtr<CPdfValue> view = m_manager.CreateEmptyArray();
+        if (single)
+            view->AsArray()->Add(single);
+        m_array = view->AsArray();
+        m_isView = true;
+    }
+    return m_array.Get();
 }
 
 void CTypifiedArray::CheckIndex(std::int32_t index) const
@@ -113,7 +182,7 @@ void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
         CheckInsertIndex(index);
     else if (place == TPlace::Replace)
         CheckIndex(index);
-    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, GetArray());
     NoteEdit();
     switch (place) {
     case TPlace::Append:
@@ -304,12 +373,17 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::StreamValue(ITypifiedStream* stream) const
 
 void CTypifiedArray::NoteEdit() const
 {
-    if (m_pending) {
-        m_manager.GetFactory()->StorePendingArray(m_home, m_array.Get());
-        m_pending = false;
-        m_home = {};
+    CDocument* document = m_manager.GetDocument();
+    if (m_owner && GetArray() && m_isView) {
+        // The first change through a wrapper of a key where no array
+        // stands: its view, holding the single value, goes under the key.
+        CPdfDictionary* dictionary = OwnerDictionary(true);
+        if (document)
+            document->NoteDictionaryEdit(dictionary->CObjectUniqueId::Get());
+        dictionary->SetAt(m_key, m_array.Get());
+        m_isView = false;
     }
-    if (CDocument* document = m_manager.GetDocument())
+    if (document)
         document->NoteArrayEdit(m_array.Get());
 }
 

@@ -5,9 +5,14 @@
 // class is one call.
 //
 // A wrapper holds its array with a counted reference and names its
-// document's factory without one. A wrapper handed out for a key that holds
-// no array yet holds an array of its own, stored under the key on its first
-// change: reading through it writes nothing. Positions are raw positions in the array.
+// document's factory without one. A wrapper handed out for a key of a
+// dictionary (StandFor) holds the dictionary's item value and the key, and
+// looks the key up again at every operation: it works on the array that
+// stands under the key, whoever stored it there, so two wrappers of one key
+// never part. Where no array stands there (the key is absent or holds a
+// single value), its reads show that single value or nothing and write
+// nothing, and its first change stores an array under the key, the single
+// value as its first element. Positions are raw positions in the array.
 // A position that the operation does not accept is an internal error: the
 // caller asked for it.
 #pragma once
@@ -26,16 +31,23 @@
 namespace Quillon::AutoTypified {
 
 class CTypifiedObjectsFactory;
+class CTypifiedItem;
 
 class QUILLON_API CTypifiedArray {
 public:
     // A null array or factory is an internal error.
     CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factory);
 
-    CPdfArray* GetArray() const noexcept { return m_array.Get(); }
+    // The array the wrapper works on now (for a wrapper of a key where no
+    // array stands, the view of the key's single value, stored nowhere).
+    CPdfArray* GetArray() const;
     const CTypifiedObjectManager& GetObjectManager() const noexcept { return m_manager; }
+    // Makes the wrapper stand for the array under the key of the item's
+    // dictionary; `view` is the array it was made over when none stands
+    // there (null when one does).
+    void StandFor(const CTypifiedItem& owner, const Tsl::CString& key, CPdfArray* view);
 
-    std::int32_t Count() const noexcept { return m_array->GetSize(); }
+    std::int32_t Count() const { return GetArray()->GetSize(); }
     // The element as stored, for 0 <= index < Count().
     CPdfValue* ElementAt(std::int32_t index) const;
     void RemoveElementAt(std::int32_t index);
@@ -97,7 +109,7 @@ public:
             indirect ? m_manager.CreateIndirectDictionary() : m_manager.CreateEmptyDictionary();
         Store(TPlace::Insert, index, value);
         Tsl::CPtr<I> result;
-        m_manager.TryGetTypified<T>(value.Get(), result);
+        m_manager.TryGetTypifiedNew<T>(value.Get(), result);
         return result;
     }
     void InsertNewBytes(std::int32_t index, CByteArray& bytes);
@@ -145,19 +157,30 @@ private:
     void CheckPair(std::int32_t pair, bool insert) const;
     // The element with a reference followed; null for a dangling one.
     Tsl::CPtr<CPdfValue> ResolvedAt(std::int32_t index) const;
-    // The document learns of an edit of the array; a pending array (see the
-    // factory) is first stored under its key.
+    // Before a change: the array to change becomes the wrapper's (for a
+    // wrapper of a key where none stands, its view is stored under the key
+    // first), and the document learns of the edit.
     void NoteEdit() const;
+    // The dictionary that holds the key: the owner's, or its object's value
+    // (made a dictionary for a change when the object holds nothing); null
+    // for a read when there is none, the file error for a change.
+    CPdfDictionary* OwnerDictionary(bool forUpdate) const;
 
     std::int32_t KindFromSource(std::int32_t index) const;
 
-    Tsl::CPtr<CPdfArray> m_array;
+    // The array worked on; for a wrapper of a key, what the key held at the
+    // last lookup (or the view when no array stood there).
+    mutable Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectManager m_manager;
+    // A wrapper of a key: the bound value of the item that holds the key
+    // (its dictionary, or the reference to its object) and the key.
+    Tsl::CPtr<CPdfValue> m_owner;
+    Tsl::CString m_key;
+    // Whether m_array is the view of a key where no array stands.
+    mutable bool m_isView = false;
     Tsl::CPtr<CPdfDictionary> m_kindSource;
     Tsl::CString m_kindSourceKey;
     const TStringToEnumTableEntry* m_sourceKinds = nullptr;
-    mutable bool m_pending = false;
-    mutable CTypifiedObjectsFactory::CPendingArray m_home;
 };
 
 // The PDF array of a whole-array wrapper of class T that a caller hands in;

@@ -7,6 +7,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Typified/ColourSpaceImpl.h"
 #include "Typified/DashPatternImpl.h"
+#include "Varnet/TextStrings.h"
 #include "Typified/TypifiedDestinationImpl.h"
 #include "Typified/TypifiedStreamImpl.h"
 #include "Values/PdfValueCreator.h"
@@ -231,6 +232,14 @@ bool CTypifiedItem::GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& 
 void CTypifiedItem::SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value)
 {
     SetAsciiString(key, Tsl::CString(std::string(Utf8ByteOrderMark) + Lexistra::Utf16ToUtf8(value.Std())));
+}
+
+void CTypifiedItem::SetSyntaxText(const Tsl::CString& key, const Tsl::CUnicodeString& value)
+{
+    Tsl::CString bytes;
+    if (Varnet::UnicodeStringToBytes(value, false, bytes))
+        bytes = Tsl::CString(Lexistra::Utf16ToUtf8(value.Std()));
+    SetAsciiString(key, bytes);
 }
 
 bool CTypifiedItem::GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const

@@ -21,22 +21,26 @@ bool HoldsNothing(const CTypifiedItem& item, const Tsl::CString& key)
 
 } // namespace
 
-bool CTypifiedItem::GetWholeNumber(const Tsl::CString& key, std::int64_t& value) const
+bool CTypifiedItem::ReadWholeNumber(const CPdfValue* value, std::int64_t& whole)
 {
-    const Tsl::CPtr<CPdfValue> resolved = ResolveKey(key);
-    if (CTypifiedObjectManager::ReadInteger(resolved.Get(), value))
+    if (CTypifiedObjectManager::ReadInteger(value, whole))
         return true;
-    if (!CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueFloat))
+    if (!CTypifiedObjectManager::IsValueOfKind(value, PdfValueFloat))
         return false;
     double number = 0.0;
-    if (!CTypifiedObjectManager::ReadNumber(resolved.Get(), number))
+    if (!CTypifiedObjectManager::ReadNumber(value, number))
         return false;
     // Beyond 2^62 a real holds no whole number an integer could mean here.
     constexpr double Limit = 4.611686018427387904e18;
     if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) >= Limit)
         return false;
-    value = static_cast<std::int64_t>(number);
+    whole = static_cast<std::int64_t>(number);
     return true;
+}
+
+bool CTypifiedItem::GetWholeNumber(const Tsl::CString& key, std::int64_t& value) const
+{
+    return ReadWholeNumber(ResolveKey(key).Get(), value);
 }
 
 Tsl::CPtr<ITypifiedDestination> CTypifiedItem::GetOrCreateDestination(const Tsl::CString& key)

@@ -107,6 +107,11 @@ bool CTypifiedItem::GetBoolAt(const Tsl::CString& key, std::int32_t index, bool&
     return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadBool(e, value); });
 }
 
+bool CTypifiedItem::GetWholeNumberAt(const Tsl::CString& key, std::int32_t index, std::int64_t& value) const
+{
+    return ReadElement(key, index, [&value](CPdfValue* e) { return ReadWholeNumber(e, value); });
+}
+
 bool CTypifiedItem::GetIntegerAt(const Tsl::CString& key, std::int32_t index, std::int64_t& value) const
 {
     return ReadElement(key, index, [&value](CPdfValue* e) { return CTypifiedObjectManager::ReadInteger(e, value); });
@@ -161,22 +166,14 @@ Tsl::CPtr<CPdfDictionary> CTypifiedItem::GetDictionaryAt(const Tsl::CString& key
     return Tsl::CPtr<CPdfDictionary>(element->AsDictionary());
 }
 
-CPdfArray* CTypifiedItem::GetArrayForUpdate(const Tsl::CString& key)
+Tsl::CPtr<CPdfArray> CTypifiedItem::GetSingleValueView(const Tsl::CString& key) const
 {
-    // For a whole-array wrapper: an array that stands under the key is the
-    // answer; otherwise a new array, holding the single value when there is
-    // one, that the wrapper's first change stores under the key.
-    if (CPdfArray* array = GetArray(key))
-        return array;
-    const Tsl::CPtr<CPdfValue> fresh = m_cell->CreateEmptyArray();
-    CPdfArray* array = fresh->AsArray();
+    const Tsl::CPtr<CPdfValue> view = m_cell->CreateEmptyArray();
     if (const CPdfDictionary* dictionary = GetDictionary()) {
         if (CPdfValue* single = dictionary->Lookup(key); single && GetResolvedValueRaw(key))
-            array->Add(single);
+            view->AsArray()->Add(single);
     }
-    GetFactory()->NotePendingArray(array, {m_value, key, nullptr});
-    // The pending entry keeps the array alive until the wrapper takes it.
-    return array;
+    return Tsl::CPtr<CPdfArray>(view->AsArray());
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdfValue* value) const

@@ -7,6 +7,8 @@
 #include "Tsl/Archive.h"
 #include "Typified/TypifiedStreamImpl.h"
 
+#include <vector>
+
 namespace Quillon::AutoTypified {
 
 namespace {
@@ -67,15 +69,31 @@ const Tsl::CArray<CTypifiedKeyInfo>& CTypifiedItem::GetKeyTable() const
     return EmptyKeyTable();
 }
 
+void CTypifiedItem::CheckValueKinds(std::int32_t) const {}
+
+void CTypifiedItem::ValidateChildren(CValidationVisited&, std::int32_t) const {}
+
+void CTypifiedItem::ValidateOnce(CValidationVisited& visited, std::int32_t level) const
+{
+    if (!visited.insert(GetUniqueId()).second)
+        return;
+    // The key table is walked for its rows alone.
+    for (std::size_t row = 0; row < GetKeyTable().GetSize(); ++row)
+        (void)GetKeyTable()[row].Key;
+    CheckValueKinds(level);
+    ValidateChildren(visited, level);
+}
+
 void CTypifiedItem::WriteFixedNames(const TFixedName* names)
 {
     if (!names)
         TSL_INTERNAL_ERROR();
-    // Only a dictionary made for this new item takes them: wrapping one that
-    // a file or a host made is a read, and a read never writes.
+    // Only a dictionary the library made for this item takes them: wrapping
+    // one that a file or a host made is a read, and a read never writes.
+    if (!m_made)
+        return;
     CPdfDictionary* dictionary = GetDictionary();
-    CTypifiedObjectsFactory* factory = GetFactory();
-    if (!dictionary || !factory || !factory->TakeFreshDictionary(*dictionary))
+    if (!dictionary)
         return;
     for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
         if (!dictionary->HasKey(*fixed->key))
@@ -468,9 +486,71 @@ std::int32_t CTypifiedItem::SkipFixedEntries(std::int32_t index) const
     TSL_INTERNAL_ERROR();
 }
 
+CPdfDictionary& CTypifiedItem::GetOwnEntryForUpdate(const Tsl::CString& name, bool besideType)
+{
+    if (besideType && name == TypeKey)
+        TSL_INTERNAL_ERROR();
+    return GetDictionaryForUpdate();
+}
+
+CPdfDictionary* CTypifiedItem::GetOwnEntryForRemoval(const Tsl::CString& name, bool besideType)
+{
+    if (besideType && name == TypeKey)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = GetDictionary();
+    if (dictionary && dictionary->HasKey(name))
+        NoteEdit(*dictionary);
+    return dictionary;
+}
+
+bool CTypifiedItem::HasOwnEntries() const
+{
+    const CPdfDictionary* dictionary = GetDictionary();
+    return dictionary && CountEntriesBeside(dictionary, TypeKey) > 0;
+}
+
+void CTypifiedItem::RemoveOwnEntries()
+{
+    CPdfDictionary* dictionary = GetDictionary();
+    if (!dictionary || CountEntriesBeside(dictionary, TypeKey) == 0)
+        return;
+    NoteEdit(*dictionary);
+    std::vector<Tsl::CString> keys;
+    for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+        Tsl::CString key;
+        dictionary->GetKeyAt(key, position);
+        if (key != TypeKey)
+            keys.push_back(key);
+    }
+    for (const Tsl::CString& key : keys)
+        dictionary->RemoveKey(key);
+}
+
 void CTypifiedItem::ReportValueOfWrongKind(const Tsl::CString&) const
 {
     GenerateInvalidFileError();
+}
+
+CTypifiedItem::THeldForCreate CTypifiedItem::ClassifyHeldForCreate(const Tsl::CString& key, std::uint32_t allowedKinds,
+                                                                   const TFixedName* names) const
+{
+    Tsl::CPtr<CPdfValue> held = GetValue(key);
+    if (held && held->GetType() == PdfValueObjRef) {
+        // One level, as the wrap takes it: the object's own value.
+        const Tsl::CPtr<CPdfObject> object = GetReferencedObject(*held);
+        held = object ? object->GetValue() : nullptr;
+    }
+    if (!held || held->GetType() == PdfValueNull)
+        return THeldForCreate::Nothing;
+    if (held->GetType() == PdfValueDictionary) {
+        if (names && !AgreesWithFixedNames(*held->AsDictionary(), GetDocument(), names))
+            return THeldForCreate::OtherAlternative;
+        return THeldForCreate::Fits;
+    }
+    const std::int32_t kind = held->GetType();
+    if (kind >= 0 && kind < 32 && (allowedKinds & (1u << kind)) != 0)
+        return THeldForCreate::OtherAlternative;
+    return THeldForCreate::Damaged;
 }
 
 } // namespace Quillon::AutoTypified

@@ -60,6 +60,23 @@ public:
     virtual void Attach(CPdfObject* object);
     // The class's static key table.
     virtual const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const;
+    // The check walk, which nothing in the library starts and which reports
+    // nothing: each own key's kind against the kind the schema expects
+    // (the level passed on unchanged), and the walk into the class's own
+    // sub-dictionary keys, each dictionary validated once (ValidateOnce).
+    virtual void CheckValueKinds(std::int32_t level) const;
+    virtual void ValidateChildren(CValidationVisited& visited, std::int32_t level) const;
+    // A dictionary already visited is skipped; otherwise it is noted, its key
+    // table walked and both slots run.
+    void ValidateOnce(CValidationVisited& visited, std::int32_t level) const;
+    // The kind found under a key against the one expected, and a union's
+    // kind that none of its alternatives accepts: neither reports anything.
+    static void CheckValueKind(std::int32_t found, std::int32_t expected) noexcept
+    {
+        (void)found;
+        (void)expected;
+    }
+    static void ReportUnexpectedValueKind(std::int32_t found) noexcept { (void)found; }
     virtual std::int64_t GetUniqueId() const;
     // The hash of the bound value itself: for an indirect item, of its
     // reference.
@@ -71,10 +88,16 @@ public:
     // The names this class fixes, in the order they are written; a class
     // with fixed names hides this table with its own.
     static constexpr TFixedName FixedNames[] = {{nullptr, nullptr}};
+    // Whether the library made this item's dictionary for it: a create, a
+    // get-or-create of a key that held nothing, a new object of the factory,
+    // a new element or entry. Set before the item is bound; a down-cast of
+    // a made item is made too. Only a made item writes its fixed names: a
+    // wrap of a dictionary that a file or a host made is a read.
+    bool IsMade() const noexcept { return m_made; }
+    void MarkMade(bool made) noexcept { m_made = made; }
     // Writes the names into the item's dictionary where their keys are
-    // absent, when the factory made that dictionary for a new item; a
-    // dictionary of a file or a host is left as it is (a wrap is a read), and
-    // a value already there is never replaced.
+    // absent, when the item is made; a value already there is never
+    // replaced.
     void WriteFixedNames(const TFixedName* names);
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
@@ -150,9 +173,31 @@ public:
     // the item's dictionary of its index-th entry other than "Type".
     std::int32_t CountEntriesBeside(const CPdfDictionary* map, const Tsl::CString& key) const;
     std::int32_t SkipFixedEntries(std::int32_t index) const;
+    // The entries of the item's own dictionary as a map (a collection item's
+    // column values, the developer prefixes of an extensions dictionary).
+    // With besideType the map is the entries beside "Type", the dictionary's
+    // kind: a change of an entry of that name is the caller's error (an
+    // internal error, nothing changed).
+    CPdfDictionary& GetOwnEntryForUpdate(const Tsl::CString& name, bool besideType);
+    // The same for a removal: null when the item has no dictionary.
+    CPdfDictionary* GetOwnEntryForRemoval(const Tsl::CString& name, bool besideType);
+    // Whether the dictionary holds an entry beside "Type"; the removal of
+    // every such entry.
+    bool HasOwnEntries() const;
+    void RemoveOwnEntries();
     // What a get-or-create accessor reports when the key holds a value of
-    // another kind: the file error.
+    // a kind the key does not allow: the file error.
     [[noreturn]] void ReportValueOfWrongKind(const Tsl::CString& key) const;
+    // What a get-or-create of a sub-dictionary finds under its key before
+    // anything changes: nothing (absent, null, a dangling reference, an
+    // object without value: a dictionary is made), a dictionary it can wrap,
+    // a value of another alternative of the key (a kind in `allowedKinds`, a
+    // mask of 1 << kind code, or a dictionary whose Type, Subtype or S names
+    // another kind when `names` is given: the host's call does not fit the
+    // value), or a value the key does not allow (the file's damage).
+    enum class THeldForCreate { Nothing, Fits, OtherAlternative, Damaged };
+    THeldForCreate ClassifyHeldForCreate(const Tsl::CString& key, std::uint32_t allowedKinds,
+                                         const TFixedName* names) const;
 
     // Typed reads and writes.
     bool GetBool(const Tsl::CString& key, bool& value) const;
@@ -187,6 +232,11 @@ public:
     // An ASCII string holding UTF-8 behind an optional byte-order mark.
     bool GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value);
+    // PDF syntax held in a string (a default appearance), read as a text
+    // string: stored in the document encoding where it holds the text, else
+    // as the text's UTF-8 bytes, never as UTF-16, which no reader of the
+    // syntax takes apart.
+    void SetSyntaxText(const Tsl::CString& key, const Tsl::CUnicodeString& value);
     // Three numbers from 0 to 1 as 0x00BBGGRR; numbers outside are clamped.
     bool GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const;
     void SetRgbColour(const Tsl::CString& key, std::uint32_t colour);
@@ -247,8 +297,13 @@ public:
     void SetStream(const Tsl::CString& key, ITypifiedStream* stream);
     void GetOrCreateStream(const Tsl::CString& key, Tsl::CPtr<ITypifiedStream>& stream);
 
-    // An integer, or a real holding a whole number in the integer range.
+    // An integer, or a real holding a whole number in the integer range: how
+    // the typed classes read every key and element they take as an integer
+    // (a file may write 4.0 where it means 4); ReadInteger alone keeps
+    // refusing reals.
+    static bool ReadWholeNumber(const CPdfValue* value, std::int64_t& whole);
     bool GetWholeNumber(const Tsl::CString& key, std::int64_t& value) const;
+    bool GetWholeNumberAt(const Tsl::CString& key, std::int32_t index, std::int64_t& value) const;
     // The destination under the key, or, where the key holds nothing (absent,
     // null, a dangling reference), a new empty array stored there. A value of
     // another kind is the file error: a get-or-create never replaces a value.
@@ -298,10 +353,16 @@ public:
     bool GetObjectAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<IPdfObject>& value) const;
     bool GetStreamAt(const Tsl::CString& key, std::int32_t index, Tsl::CPtr<ITypifiedStream>& value) const;
     Tsl::CPtr<CPdfDictionary> GetDictionaryAt(const Tsl::CString& key, std::int32_t index) const;
-    // The array a whole-array wrapper works on: the array under the key, or
-    // one that its first change stores there (see CTypifiedArray). Nothing
-    // is written here.
-    CPdfArray* GetArrayForUpdate(const Tsl::CString& key);
+    // The whole-array wrapper of class T of the key (see CTypifiedArray): it
+    // stands for the array under the key and looks the key up again at each
+    // operation, so every wrapper of the key works on the one array that
+    // stands there; where the key holds none, its reads show the key's
+    // single value or nothing, and its first change stores an array under
+    // the key. Nothing is written here.
+    template <class T, class I> void GetArrayWrapper(const Tsl::CString& key, Tsl::CPtr<I>& result) const;
+    // What a wrapper of the key reads where no array stands there: a new
+    // array holding the key's single value as stored, or empty.
+    Tsl::CPtr<CPdfArray> GetSingleValueView(const Tsl::CString& key) const;
     // An index at which nothing can be inserted (below 0, past the count) is
     // an internal error; the insert-new operations ask before they make
     // anything.
@@ -357,6 +418,7 @@ private:
 
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
+    bool m_made = false;
 };
 
 // The forwarding of ITypifiedItem's operations to the base, shared by every

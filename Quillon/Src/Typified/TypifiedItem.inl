@@ -42,4 +42,17 @@ void CTypifiedItem::InsertEnum(const Tsl::CString& key, std::int32_t index, cons
     InsertName(key, index, name);
 }
 
+template <class T, class I> void CTypifiedItem::GetArrayWrapper(const Tsl::CString& key, Tsl::CPtr<I>& result) const
+{
+    CPdfArray* array = GetArray(key);
+    Tsl::CPtr<CPdfArray> view;
+    if (!array) {
+        view = GetSingleValueView(key);
+        array = view.Get();
+    }
+    Tsl::CPtr<T> wrapper(new T(array, GetFactory()));
+    wrapper->StandFor(*this, key, view.Get());
+    result = wrapper.Get();
+}
+
 } // namespace Quillon::AutoTypified

@@ -620,7 +620,6 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateEmptyDictionary(const CTypifi
 {
     Tsl::CPtr<CPdfDictionary> dictionary;
     GetValueOwner()->CreateDictionary(dictionary);
-    GetCheckedFactory().NoteFreshDictionary(dictionary.Get());
     return Tsl::CPtr<CPdfValue>(dictionary.Get());
 }
 

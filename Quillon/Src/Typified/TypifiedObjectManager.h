@@ -17,6 +17,7 @@
 #include "Tsl/Time.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace Quillon {
 class CDocument;
@@ -24,6 +25,9 @@ class CPdfValueCreator;
 } // namespace Quillon
 
 namespace Quillon::AutoTypified {
+
+// The dictionaries a check walk has validated, by unique id.
+using CValidationVisited = std::unordered_set<std::int64_t>;
 
 class CTypifiedObjectsFactory;
 class CTypifiedItem;
@@ -167,11 +171,26 @@ public:
 
     // A new typed dictionary of class T over a dictionary, or over the object
     // a reference names when that object holds a dictionary or nothing.
-    // Wrapping writes T's fixed names where they are absent. A reference that
-    // leads elsewhere, and a dictionary whose existing Type, Subtype or S
-    // names another kind than T's, give false and a null result; any other
-    // value gives false and leaves the result as it was.
-    template <class T, class I> bool TryGetTypified(CPdfValue* value, Tsl::CPtr<I>& result) const;
+    // The wrapper reads the dictionary whatever its Type or Subtype says:
+    // the key it stands under fixes its class. A reference that leads
+    // elsewhere gives false and a null result; any other value gives false
+    // and leaves the result as it was. With `made` (the library has just made
+    // the value for the new wrapper) the wrapper writes T's fixed names.
+    template <class T, class I> bool TryGetTypified(CPdfValue* value, Tsl::CPtr<I>& result, bool made = false) const;
+    // The same for a value the library has just made.
+    template <class T, class I> bool TryGetTypifiedNew(CPdfValue* value, Tsl::CPtr<I>& result) const
+    {
+        return TryGetTypified<T>(value, result, true);
+    }
+    // For a down-cast, and for an alternative that shares its key with
+    // other dictionary kinds: false and a null result also for a dictionary
+    // whose Type, Subtype or S names another kind than T's.
+    template <class T, class I>
+    bool TryGetTypifiedOfKind(CPdfValue* value, Tsl::CPtr<I>& result, bool made = false) const;
+    // The check walk of a sub-dictionary (no caller in the library): the
+    // resolved dictionary under the value is wrapped as T and validated once.
+    template <class T>
+    void ValidateTypifiedDictionary(CPdfValue* value, CValidationVisited& visited, std::int32_t level) const;
     // The value that stands for a typed dictionary in the cell's document:
     // its own bound value when it belongs to this document, else a reference
     // to its imported object or an imported copy of its dictionary.

@@ -8,7 +8,8 @@
 
 namespace Quillon::AutoTypified {
 
-template <class T, class I> bool CTypifiedObjectManager::TryGetTypified(CPdfValue* value, Tsl::CPtr<I>& result) const
+template <class T, class I>
+bool CTypifiedObjectManager::TryGetTypified(CPdfValue* value, Tsl::CPtr<I>& result, bool made) const
 {
     if (IsValueOfKind(value, PdfValueObjRef)) {
         CDocument* document = GetDocument();
@@ -19,31 +20,53 @@ template <class T, class I> bool CTypifiedObjectManager::TryGetTypified(CPdfValu
             content = object->GetValue();
         // Exactly one level: the object's own value must be the dictionary,
         // or nothing yet (the binding gives it an empty one).
-        const bool acceptable =
-            object &&
-            (!content || (content->GetType() == PdfValueDictionary &&
-                          CTypifiedItem::AgreesWithFixedNames(*content->AsDictionary(), document, T::FixedNames)));
-        if (!acceptable) {
+        if (!object || (content && content->GetType() != PdfValueDictionary)) {
             result = nullptr;
             return false;
         }
-        Tsl::CPtr<T> wrapper = GetCheckedFactory().template CreateTypifiedFromObject<T>(object.Get());
+        Tsl::CPtr<T> wrapper = GetCheckedFactory().template CreateTypifiedFromObject<T>(object.Get(), made);
         result = wrapper.Get();
         return true;
     }
     if (IsValueOfKind(value, PdfValueDictionary)) {
-        CPdfDictionary* dictionary = value->AsDictionary();
+        Tsl::CPtr<T> wrapper = GetCheckedFactory().template CreateTypifiedFromDictionary<T>(
+            Tsl::CPtr<CPdfDictionary>(value->AsDictionary()), made);
+        result = wrapper.Get();
+        return true;
+    }
+    return false;
+}
+
+template <class T, class I>
+bool CTypifiedObjectManager::TryGetTypifiedOfKind(CPdfValue* value, Tsl::CPtr<I>& result, bool made) const
+{
+    Tsl::CPtr<CPdfValue> resolved(value);
+    if (IsValueOfKind(value, PdfValueObjRef))
+        value->Resolve(resolved, GetDocument());
+    if (IsValueOfKind(resolved.Get(), PdfValueDictionary)) {
+        CPdfDictionary* dictionary = resolved->AsDictionary();
         CDocument* owner = GetValueDocument(dictionary);
         if (!CTypifiedItem::AgreesWithFixedNames(*dictionary, owner ? owner : GetDocument(), T::FixedNames)) {
             result = nullptr;
             return false;
         }
-        Tsl::CPtr<T> wrapper =
-            GetCheckedFactory().template CreateTypifiedFromDictionary<T>(Tsl::CPtr<CPdfDictionary>(dictionary));
-        result = wrapper.Get();
-        return true;
     }
-    return false;
+    return TryGetTypified<T>(value, result, made);
+}
+
+template <class T>
+void CTypifiedObjectManager::ValidateTypifiedDictionary(CPdfValue* value, CValidationVisited& visited,
+                                                        std::int32_t level) const
+{
+    Tsl::CPtr<CPdfValue> resolved(value);
+    if (IsValueOfKind(value, PdfValueObjRef))
+        value->Resolve(resolved, GetDocument());
+    if (!IsValueOfKind(resolved.Get(), PdfValueDictionary))
+        return;
+    // A wrap of the dictionary itself binds no object and writes nothing.
+    Tsl::CPtr<T> wrapper = GetCheckedFactory().template CreateTypifiedFromDictionary<T>(
+        Tsl::CPtr<CPdfDictionary>(resolved->AsDictionary()));
+    wrapper->ValidateOnce(visited, level);
 }
 
 template <class T, class I>

@@ -59,7 +59,7 @@ void CTypifiedObjectsFactory::CreateTypifiedNew(Tsl::CPtr<ITypifiedItem>& item, 
     CreateTypified(item, className, object.Get());
 }
 
-void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item)
+void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item, bool made)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
@@ -72,66 +72,11 @@ void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item)
     if (!own->GetValue()) {
         Tsl::CPtr<CPdfDictionary> dictionary;
         m_document->GetValueCreator().CreateDictionary(dictionary);
-        NoteFreshDictionary(dictionary.Get());
         SetObjectValue(*own, dictionary.Get());
+        made = true;
     }
+    item->MarkMade(made);
     item->Attach(own.Get());
-}
-
-void CTypifiedObjectsFactory::NoteFreshDictionary(const CPdfValue* dictionary)
-{
-    if (CTypifiedObjectManager::IsValueOfKind(dictionary, PdfValueDictionary))
-        m_freshDictionaries.insert(dictionary->AsDictionary()->CObjectUniqueId::Get());
-}
-
-bool CTypifiedObjectsFactory::TakeFreshDictionary(const CPdfDictionary& dictionary)
-{
-    return m_freshDictionaries.erase(dictionary.CObjectUniqueId::Get()) != 0;
-}
-
-void CTypifiedObjectsFactory::NotePendingArray(const CPdfArray* array, CPendingArray pending)
-{
-    if (!array || !pending.owner)
-        TSL_INTERNAL_ERROR();
-    pending.array = Tsl::CPtr<CPdfValue>(const_cast<CPdfArray*>(array));
-    m_pendingArrays[array] = std::move(pending);
-}
-
-bool CTypifiedObjectsFactory::TakePendingArray(const CPdfArray* array, CPendingArray& pending)
-{
-    const auto found = m_pendingArrays.find(array);
-    if (found == m_pendingArrays.end())
-        return false;
-    pending = std::move(found->second);
-    m_pendingArrays.erase(found);
-    return true;
-}
-
-void CTypifiedObjectsFactory::StorePendingArray(const CPendingArray& pending, CPdfArray* array)
-{
-    CPdfDictionary* dictionary = nullptr;
-    if (pending.owner->GetType() == PdfValueDictionary) {
-        dictionary = pending.owner->AsDictionary();
-    } else if (pending.owner->GetType() == PdfValueObjRef) {
-        Tsl::CPtr<CPdfObject> object;
-        pending.owner->AsObjRef()->GetObject(object, m_document);
-        if (!object)
-            GenerateInvalidFileError();
-        Tsl::CPtr<CPdfValue> content = object->GetValue();
-        if (!content || content->GetType() == PdfValueNull) {
-            Tsl::CPtr<CPdfDictionary> made;
-            m_document->GetValueCreator().CreateDictionary(made);
-            content = made.Get();
-            SetObjectValue(*object, content.Get());
-        }
-        if (content->GetType() != PdfValueDictionary)
-            GenerateInvalidFileError();
-        dictionary = content->AsDictionary();
-    } else {
-        TSL_INTERNAL_ERROR();
-    }
-    m_document->NoteDictionaryEdit(dictionary->CObjectUniqueId::Get());
-    dictionary->SetAt(pending.key, array);
 }
 
 bool CTypifiedObjectsFactory::IsForeignValue(const CPdfValue* value) const noexcept

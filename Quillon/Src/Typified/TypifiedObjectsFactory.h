@@ -47,9 +47,10 @@ public:
 
     // Binds a new item to an object of this document (an object of another
     // document is imported first); an object without value (a new object) is
-    // given an empty dictionary, into which the item's class then writes its
-    // fixed names.
-    void Bind(CPdfObject* object, CTypifiedItem* item);
+    // given an empty dictionary. The item is made (see CTypifiedItem::IsMade)
+    // when it is asked so or when its dictionary is made here: its class
+    // then writes its fixed names.
+    void Bind(CPdfObject* object, CTypifiedItem* item, bool made = false);
 
     // Whether the value's creator is not this document's (values without a
     // creator belong to every document).
@@ -81,9 +82,11 @@ public:
     Tsl::CPtr<CPdfArray> CreateEmptyArray();
 
     // A new typed dictionary of class T over a dictionary (a dictionary of
-    // another document is replaced by its copy here), or over an object.
-    template <class T> Tsl::CPtr<T> CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary);
-    template <class T> Tsl::CPtr<T> CreateTypifiedFromObject(CPdfObject* object);
+    // another document is replaced by its copy here), or over an object;
+    // made when the library made the dictionary for it.
+    template <class T>
+    Tsl::CPtr<T> CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary, bool made = false);
+    template <class T> Tsl::CPtr<T> CreateTypifiedFromObject(CPdfObject* object, bool made = false);
 
     // The objects of the document, as the typed layer uses them.
     // A new object with the next object number, its value unset.
@@ -101,32 +104,6 @@ public:
     static bool ReadDecodedStreamData(CPdfObject& object, CByteArray& data,
                                       std::int64_t limit = CPdfReadLimits::DefaultMaxStructureStreamBytes);
 
-    // The dictionaries this factory made for new items, not yet wrapped: only
-    // such a dictionary receives the fixed names of the class that wraps it
-    // first. Wrapping a dictionary that a file or a host made writes nothing.
-    void NoteFreshDictionary(const CPdfValue* dictionary);
-    // Whether the dictionary was noted; it is forgotten by the asking.
-    bool TakeFreshDictionary(const CPdfDictionary& dictionary);
-
-    // An array handed to a whole-array wrapper before it stands under its key
-    // (the key was absent or held a single value): the wrapper's first change
-    // stores it there, so that a read through the wrapper writes nothing.
-    struct CPendingArray {
-        // The bound value of the item that owns the key.
-        Tsl::CPtr<CPdfValue> owner;
-        Tsl::CString key;
-        // Keeps the array alive until a wrapper takes it.
-        Tsl::CPtr<CPdfValue> array;
-    };
-    void NotePendingArray(const CPdfArray* array, CPendingArray pending);
-    // The pending entry of the array, forgotten by the asking; false for an
-    // array that stands where it belongs.
-    bool TakePendingArray(const CPdfArray* array, CPendingArray& pending);
-    // Stores a pending array under its key, the owner given its dictionary
-    // when its object holds none; the file error when the owner is gone or
-    // holds something else.
-    void StorePendingArray(const CPendingArray& pending, CPdfArray* array);
-
     // The process-local handle by which archives name this factory, and the
     // factory of a handle read back (the archive error when it names none).
     std::uint64_t GetArchiveHandle() const noexcept { return m_archiveHandle; }
@@ -137,12 +114,10 @@ private:
 
     CDocument* m_document;
     std::uint64_t m_archiveHandle;
-    std::unordered_set<std::int64_t> m_freshDictionaries;
-    std::unordered_map<const CPdfArray*, CPendingArray> m_pendingArrays;
 };
 
 template <class T>
-Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary)
+Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary, bool made)
 {
     if (!dictionary)
         TSL_INTERNAL_ERROR();
@@ -152,16 +127,17 @@ Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPd
         ImportDictionary(copy, dictionary.Get());
         dictionary = std::move(copy);
     }
+    item->MarkMade(made);
     item->Initialize(this, dictionary.Get());
     return item;
 }
 
-template <class T> Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromObject(CPdfObject* object)
+template <class T> Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromObject(CPdfObject* object, bool made)
 {
     if (!object)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<T> item(new T());
-    Bind(object, item.Get());
+    Bind(object, item.Get(), made);
     return item;
 }
 

@@ -69,6 +69,16 @@ template <class T, class I> bool Wrap(const CTypifiedObjectManager& cell, CPdfVa
     return !result.IsNull();
 }
 
+// The same where no key fixes the class and the dictionary's names tell it
+// (a destination's page, which a page tree node is not; a visibility
+// expression's group, which a membership is not).
+template <class T, class I> bool WrapOfKind(const CTypifiedObjectManager& cell, CPdfValue* value, Tsl::CPtr<I>& result)
+{
+    result = nullptr;
+    cell.TryGetTypifiedOfKind<T>(value, result);
+    return !result.IsNull();
+}
+
 // A typed value asked for a typed dictionary whose class is not built in.
 [[noreturn, maybe_unused]] void MissingClass()
 {
@@ -80,7 +90,7 @@ template <class T, class I> bool Wrap(const CTypifiedObjectManager& cell, CPdfVa
 bool WrapPageObject(const CTypifiedObjectManager& cell, CPdfValue* value, Tsl::CPtr<IPageObject>& result)
 {
 #if defined(QUILLON_HAS_CPAGEOBJECT)
-    return Wrap<CPageObjectImpl>(cell, value, result);
+    return WrapOfKind<CPageObjectImpl>(cell, value, result);
 #else
     (void)cell;
     (void)value;
@@ -93,7 +103,7 @@ bool WrapOptionalContentGroup(const CTypifiedObjectManager& cell, CPdfValue* val
                               Tsl::CPtr<IOptionalContentGroupDict>& result)
 {
 #if defined(QUILLON_HAS_COPTIONALCONTENTGROUPDICT)
-    return Wrap<COptionalContentGroupDictImpl>(cell, value, result);
+    return WrapOfKind<COptionalContentGroupDictImpl>(cell, value, result);
 #else
     (void)cell;
     (void)value;

@@ -130,7 +130,7 @@ TEST(SimpleFont, WidthsByCode)
     } const rows[] = {
         {4, 32, 250}, {4, 33, 333}, {4, 34, 408}, {4, 31, 500}, {4, 35, 500}, {4, 0, 500},  {5, 32, 500},
         {5, 33, 500}, {6, 65, 500}, {6, 66, 0},   {6, 67, 600}, {6, 68, 0},   {6, 69, 500}, {7, 10, 0},
-        {7, 11, 0},   {7, 12, 500}, {8, 0, 0},    {8, 1, 500},  {9, 65, -1},  {10, 33, 500}, {10, 34, 500},
+        {7, 11, 0},   {7, 12, 500}, {8, 0, 0},    {8, 1, 500},  {9, 65, 666},  {10, 33, 500}, {10, 34, 500},
         {11, 0, 4},   {11, 1, 5},   {11, 2, 0},
     };
     for (const TRow& row : rows) {
@@ -296,8 +296,10 @@ TEST(SimpleFont, AFontWithoutDescriptorOrInstalledFontStaysUsable)
     Tsl::CPtr<CSimpleFont> font = file.Simple(4);
     ASSERT_TRUE(font->GetMetrics());
     EXPECT_TRUE(font->IsUsable());
-    EXPECT_EQ(font->GetMetrics()->GetAscent(), 950);
-    EXPECT_EQ(font->GetMetrics()->GetDescent(), -250);
+    // A multiple master font finds its instance among the installed fonts as
+    // a Type 1 font does (a substitute for an unknown name).
+    EXPECT_GT(font->GetMetrics()->GetAscent(), 0);
+    EXPECT_LT(font->GetMetrics()->GetDescent(), 0);
     EXPECT_EQ(font->GetCodeWidth(One(65)), 500);
 }
 
@@ -312,7 +314,8 @@ TEST(SimpleFont, WidthsOfTheInstalledFontWhenTheFileHasNone)
     EXPECT_FALSE(trueType->GetMetrics()->GetName().IsEmpty());
     EXPECT_EQ(trueType->GetMetrics()->GetFontMatrix().Elements[3], 0.001);
     Tsl::CPtr<CSimpleFont> multipleMaster = file.Simple(5);
-    EXPECT_EQ(multipleMaster->GetCodeWidth(One('W')), -1.0);
+    // A multiple master font finds its installed instance as a Type 1 font does.
+    EXPECT_GT(multipleMaster->GetCodeWidth(One('W')), 0.0);
 }
 
 TEST(SimpleFont, ReadingAFontChangesNothingInTheFile)

@@ -178,7 +178,7 @@ TEST_F(PdfCompositeFilterTest, DecodeParametersFallBackToTheirDefaults)
     const TCodecDecodeParams values = ReadCodecDecodeParams(*params, m_document.Get());
     EXPECT_EQ(values.predictor.predictor, 1);
     EXPECT_EQ(values.predictor.colors, 3);
-    EXPECT_EQ(values.predictor.bitsPerComponent, 8);
+    EXPECT_EQ(values.predictor.bitsPerComponent, 4); // a real that holds a whole number
     EXPECT_EQ(values.predictor.columns, 1);
     EXPECT_EQ(values.earlyChange, 0);
 }

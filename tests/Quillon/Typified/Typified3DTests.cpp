@@ -237,7 +237,7 @@ TEST_F(ThreeD, ColourArraysHoldAColourSpaceNameAndNumbersAndTheOrientationOneNul
                                                           ValueTest::CValues::Int(0)})}});
     Tsl::CPtr<C3DRenderModeDictImpl> read = Wrap<C3DRenderModeDictImpl>(found.Get());
     EXPECT_EQ(read->GetFCKind(), static_cast<std::int32_t>(PdfValueArray));
-    Tsl::CPtr<IUnorderedNameNumberArray> face = read->GetFCAsArray();
+    Tsl::CPtr<IUnorderedNameNumberArray> face = read->GetFC();
     ASSERT_TRUE(face);
     EXPECT_EQ(face->GetElementKind(0), 0);
     EXPECT_EQ(face->GetElementKind(1), 1);

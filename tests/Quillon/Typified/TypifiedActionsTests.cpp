@@ -637,7 +637,7 @@ TEST_F(Actions, UnionKeysOfViewsTargetsThreadsAndRenditions)
     EXPECT_EQ(rendition->GetJSKind(), 4);
     EXPECT_EQ(rendition->GetJSText().ToUtf8(), "play()");
     EXPECT_FALSE(rendition->GetJSStream());
-    EXPECT_EQ(rendition->GetOP(), 0);
+    EXPECT_EQ(rendition->GetOP(), 2); // a real that holds a whole number
     EXPECT_TRUE(rendition->HasOP());
 
     Tsl::CPtr<IMovieActionDict> movie = Wrap<CMovieActionDictImpl>(Dict({{"Operation", Name("pause")}}).Get());
@@ -689,7 +689,7 @@ TEST_F(Actions, AdditionalActionsByTheirKinds)
     EXPECT_FALSE(annotation->GetFo());
     ASSERT_TRUE(field->GetK());
     EXPECT_EQ(field->GetK()->GetJSKind(), 0);
-    EXPECT_FALSE(catalog->GetWC()); // a GoTo action is no script
+    EXPECT_TRUE(catalog->GetWC()); // the key fixes its class: a GoTo action is read as its script
     EXPECT_FALSE(page->GetO());
     EXPECT_EQ(Show(dictionary.Get()), before);
     ExpectInternalError([&] { annotation->AsCatalogAdditionalActionsDict(); });

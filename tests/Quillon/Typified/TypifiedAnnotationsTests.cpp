@@ -369,7 +369,7 @@ TEST_F(Annotations, TheWidgetKeysAndAnOptionalPaperMetaData)
         Dict({{"Subtype", Name("Widget")}, {"H", Name("T")}, {"Q", Real(1.0)}, {"RV", Tsl::CPtr<CPdfValue>(values.String("abc").Get())}});
     Tsl::CPtr<CWidgetAnnotationDictImpl> typed = Wrap<CWidgetAnnotationDictImpl>(widget.Get());
     EXPECT_EQ(typed->GetH(), WidgetAnnotationDictH_T);
-    EXPECT_EQ(typed->GetQ(), 0);
+    EXPECT_EQ(typed->GetQ(), 1); // a real that holds a whole number
     EXPECT_EQ(typed->GetRVKind(), 4);
     EXPECT_EQ(typed->GetRVAsText(), Tsl::CUnicodeString(u"abc"));
     CByteArray bytes;

@@ -203,9 +203,9 @@ TEST_F(Colour, AnICCBasedSpaceGivesItsProfileWithNAndAlternate)
     Tsl::CPtr<IStreamDict> asStream(again.Get());
     ASSERT_TRUE(asStream->AsICCProfileStream());
     EXPECT_EQ(asStream->AsICCProfileStream()->GetN(), 3);
-    // A real N reads 0: only integers are read.
+    // A real N that holds a whole number reads as that number.
     Tsl::CPtr<CPdfDictionary> direct = Dict({{"N", CValues::Real(3.0)}});
-    EXPECT_EQ(Wrap<CICCProfileStreamDictImpl>(direct.Get())->GetN(), 0);
+    EXPECT_EQ(Wrap<CICCProfileStreamDictImpl>(direct.Get())->GetN(), 3);
     ExpectInternalError([&] { again->InsertRangeAt(1, 0.0); });
 }
 
@@ -254,10 +254,11 @@ TEST_F(Colour, FunctionDownCastsWrapTheSameDictionaryWhateverItsType)
     asBase->Clone(copy);
     EXPECT_TRUE(dynamic_cast<CType3FunctionDictImpl*>(copy.Get()));
 
-    // Real values of integer keys read 0; a single Domain number counts one.
+    // Real values of integer keys read as the whole numbers they hold; a
+    // single Domain number counts one.
     dictionary->SetAt(Tsl::CString("FunctionType"), CValues::Real(2.0).Get());
     dictionary->SetAt(Tsl::CString("Domain"), CValues::Real(0.5).Get());
-    EXPECT_EQ(function->GetFunctionType(), 0);
+    EXPECT_EQ(function->GetFunctionType(), 2);
     EXPECT_EQ(function->GetDomainCount(), 1);
     EXPECT_EQ(function->GetDomainAt(0), 0.5);
     EXPECT_FALSE(function->HasRange());
@@ -279,6 +280,8 @@ TEST_F(Colour, SampledFunctionKeysAndFilters)
     dictionary->SetAt(Tsl::CString("Filter"), values.Name("Fl").Get());
     EXPECT_EQ(sampled->GetFilterAt(0), StreamFilter_FlateDecode);
     dictionary->SetAt(Tsl::CString("Size"), values.Array({CValues::Real(2.0)}).Get());
+    EXPECT_EQ(sampled->GetSizeAt(0), 2);
+    dictionary->SetAt(Tsl::CString("Size"), values.Array({CValues::Real(2.5)}).Get());
     EXPECT_EQ(sampled->GetSizeAt(0), 0);
     sampled->SetOrder(3);
     EXPECT_EQ(sampled->GetOrder(), 3);
@@ -304,8 +307,9 @@ TEST_F(Colour, StitchingFunctionsAreAddedNewOrGiven)
     EXPECT_FALSE(stitching->GetFunctionsAt(5));
 }
 
-// The standard's C0 [0.0] and C1 [1.0] stand for absent keys; building an
-// absent array element by element gives only the elements given.
+// The standard's C0 [0.0] and C1 [1.0] stand for absent keys; every change
+// starts from what the reads show, and a clear of an absent key leaves it
+// absent.
 TEST_F(Colour, ExponentialColoursReadTheStandardDefaultsWhenAbsent)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict();
@@ -319,20 +323,25 @@ TEST_F(Colour, ExponentialColoursReadTheStandardDefaultsWhenAbsent)
     EXPECT_EQ(dictionary->GetCount(), 0); // the reads wrote nothing
     exponential->AddC0(0.2);
     exponential->AddC0(0.3);
-    ASSERT_EQ(exponential->GetC0Count(), 2);
-    EXPECT_EQ(exponential->GetC0At(0), 0.2);
+    ASSERT_EQ(exponential->GetC0Count(), 3);
+    EXPECT_EQ(exponential->GetC0At(0), 0.0);
+    EXPECT_EQ(exponential->GetC0At(2), 0.3);
     exponential->SetC1At(0, 0.5);
     ASSERT_EQ(exponential->GetC1Count(), 1);
     EXPECT_EQ(exponential->GetC1At(0), 0.5);
     ExpectInternalError([&] { exponential->InsertC1At(2, 0.0); });
+    exponential->InsertC1At(1, 0.7); // the count is the range the check accepts
+    EXPECT_EQ(exponential->GetC1Count(), 2);
 
     Tsl::CPtr<CPdfDictionary> other = Dict();
     Tsl::CPtr<IType2FunctionDict> cleared = Wrap<CType2FunctionDictImpl>(other.Get());
+    cleared->ClearC0();
+    EXPECT_FALSE(cleared->HasC0());
+    EXPECT_EQ(cleared->GetC0Count(), 1);
+    cleared->InsertC0At(1, 0.4); // the default written out first
+    EXPECT_EQ(Text(other.Get()), "<</C0[0 0.4]>>");
     cleared->RemoveC1At(0); // the default written out, then its element removed
     EXPECT_EQ(cleared->GetC1Count(), 0);
-    cleared->ClearC0();
-    EXPECT_EQ(cleared->GetC0Count(), 0);
-    EXPECT_TRUE(cleared->HasC0());
 }
 
 // A sampled function's data is read at most to the size its keys give.

@@ -82,18 +82,22 @@ TEST_F(DocumentStructure, PageTreeKidsMadeAndInserted)
     ASSERT_TRUE(object);
     ASSERT_EQ(object->GetValue()->AsDictionary()->GetCount(), 1);
     kids->InsertPageObjectAt(1, page.Get());
-    kids->SetPageTreeNodeDictAt(0, Wrap<CPageTreeNodeDictImpl>(cell.CreateEmptyDictionary()->AsDictionary()).Get());
+    kids->SetPageTreeNodeDictAt(0, WrapMade<CPageTreeNodeDictImpl>(cell.CreateEmptyDictionary()->AsDictionary()).Get());
     EXPECT_EQ(kids->GetElementKind(0), 0);
     EXPECT_EQ(kids->GetElementKind(1), 1);
     ExpectInternalError([&] { kids->AppendPageObject(nullptr); });
-    // A set of null removes the key, a required one too.
-    node->SetKids(nullptr);
-    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
 
     // Kids shared through SetKids are one array.
     Tsl::CPtr<CPageTreeNodeDictImpl> other = Wrap<CPageTreeNodeDictImpl>(Dict().Get());
     other->SetKids(kids.Get());
     kids->RemoveAt(0);
+    EXPECT_EQ(other->GetKidsCount(), 1);
+
+    // A set of null removes the key, a required one too; the wrapper follows
+    // its key, and the other node keeps the array.
+    node->SetKids(nullptr);
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString("Kids")));
+    EXPECT_EQ(kids->GetCount(), 0);
     EXPECT_EQ(other->GetKidsCount(), 1);
 }
 
@@ -121,7 +125,6 @@ TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
     } cases[] = {
         {"integer", ValueTest::CValues::Int(5)},
         {"reference to an integer", Ref(9, ValueTest::CValues::Int(5))},
-        {"page where the tree belongs", Dict({{"Type", values.Name("Page")}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +132,11 @@ TEST_F(DocumentStructure, WrongKindsOfAFileAreFileErrors)
         EXPECT_FALSE(catalog->GetPages());
         ExpectCheckError([&] { catalog->GetOrCreatePages(true); }, ERR_QUILLON_INVALID_FILE);
     }
+    // A dictionary whose Type names another kind is still the key's: the key
+    // fixes its class.
+    Tsl::CPtr<CCatalogDictImpl> paged =
+        Wrap<CCatalogDictImpl>(Dict({{"Pages", Dict({{"Type", values.Name("Page")}})}}).Get());
+    EXPECT_TRUE(paged->GetPages());
     Tsl::CPtr<CPdfDictionary> dictionary = Dict();
     Tsl::CPtr<IPageTreeNodeDict> made = Wrap<CCatalogDictImpl>(dictionary.Get())->GetOrCreatePages(true);
     ASSERT_TRUE(made);
@@ -328,7 +336,7 @@ TEST_F(DocumentStructure, DecodeParametersReadTheirDefaults)
 
     // A value of another kind reads as the default, and stays.
     Tsl::CPtr<CLZWFlateDecodeParamDictImpl> odd =
-        Wrap<CLZWFlateDecodeParamDictImpl>(Dict({{"Columns", ValueTest::CValues::Real(1728.0)}}).Get());
+        Wrap<CLZWFlateDecodeParamDictImpl>(Dict({{"Columns", ValueTest::CValues::Real(1728.5)}}).Get());
     EXPECT_EQ(odd->GetColumns(), 1);
     EXPECT_TRUE(odd->HasColumns());
     Tsl::CPtr<CCCITTFaxDecodeParamDictImpl> zero =

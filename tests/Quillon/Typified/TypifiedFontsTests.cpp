@@ -378,7 +378,7 @@ TEST(TypifiedFonts, SimpleFontKeysReadAsTheFileHasThem)
         {"Widths", doc.Ref(60, Tsl::CPtr<CPdfValue>(v.Array({v.Int(500), v.Int(600)}).Get()))},
         {"Encoding", v.Name("WinAnsiEncoding")}});
     Tsl::CPtr<CTrueTypeFontDictImpl> font = doc.Wrap<CTrueTypeFontDictImpl>(dictionary.Get());
-    EXPECT_EQ(font->GetFirstChar(), 0);
+    EXPECT_EQ(font->GetFirstChar(), 32); // a real that holds a whole number
     EXPECT_EQ(font->GetLastChar(), 33);
     EXPECT_EQ(font->GetWidthsCount(), 2);
     EXPECT_EQ(font->GetWidthsAt(1), 600.0);

@@ -184,7 +184,9 @@ TEST_F(Graphics, ImageMasksDecodeAndResourceMaps)
     image->SetMaskAt(1, 25);
     EXPECT_EQ(image->GetMaskAt(1), 25);
     ExpectInternalError([&] { image->RemoveMaskAt(4); });
-    ErrorTest::ExpectCheckError("ERR_QUILLON_INVALID_FILE", [&] { image->GetOrCreateMask(false); });
+    // The colour-key array is the key's other alternative: asking for the
+    // mask dictionary over it is the host's error, not the file's.
+    ExpectInternalError([&] { image->GetOrCreateMask(false); });
     EXPECT_EQ(image->GetMaskCount(), 4);
     EXPECT_EQ(image->GetDecodeCount(), 0);
     image->InsertMatteAt(0, 1.0);
@@ -327,11 +329,12 @@ TEST_F(Graphics, DecodeReadsWhatTheColourSpaceImpliesAndStoresNothing)
     Tsl::CPtr<CImageDictImpl> typed = Wrap<CImageDictImpl>(gray.Get());
     typed->SetDecodeAt(0, 1.0);
     EXPECT_EQ(decode(*typed), (V{1, 1}));
+    // and so does an add: it appends to what a read showed
     Tsl::CPtr<CPdfDictionary> fresh = Dict({{"ColorSpace", Name("DeviceGray")}});
     Tsl::CPtr<CImageDictImpl> built = Wrap<CImageDictImpl>(fresh.Get());
     built->AppendDecode(1.0);
     built->AppendDecode(0.0);
-    EXPECT_EQ(decode(*built), (V{1, 0}));
+    EXPECT_EQ(decode(*built), (V{0, 1, 1, 0}));
 }
 
 std::vector<std::int64_t> Elements(std::int32_t count, const std::function<std::int64_t(std::int32_t)>& at)

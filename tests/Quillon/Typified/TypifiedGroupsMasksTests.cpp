@@ -202,7 +202,8 @@ TEST_F(GroupsMasks, SoftMasksReadTheirKindFunctionAndBackdrop)
     EXPECT_TRUE(typed->GetTRFunction());
     EXPECT_EQ(typed->GetTRName(), -1);
     mask->SetAt(Tsl::CString("TR"), values.Name("Identity").Get());
-    ErrorTest::ExpectCheckError("ERR_QUILLON_INVALID_FILE", [&] { typed->GetOrCreateTRFunction(false); });
+    // The name is the key's other alternative: the host's call does not fit.
+    ErrorTest::ExpectInternalError([&] { typed->GetOrCreateTRFunction(false); });
 
     // a new mask carries Type Mask
     Tsl::CPtr<ISoftMaskDict> made = New<ISoftMaskDict>(u"Typified.SoftMaskDict");
@@ -233,7 +234,7 @@ TEST_F(GroupsMasks, ReferencesReadAPageNumberOrLabelAndIdentifiers)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Page", CValues::Real(3.0)}});
     Tsl::CPtr<CReferenceDictImpl> reference = Wrap<CReferenceDictImpl>(dictionary.Get());
-    EXPECT_EQ(reference->GetPageInteger(), 0);
+    EXPECT_EQ(reference->GetPageInteger(), 3); // a real that holds a whole number
     reference->SetPageText(Tsl::CUnicodeString(u"iv"));
     EXPECT_EQ(reference->GetPageKind(), 4);
     EXPECT_EQ(reference->GetPageText().ToUtf8(), "iv");

@@ -73,14 +73,14 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
 {
     // A dictionary made for a new item receives them in the table's order.
     Tsl::CPtr<CPdfDictionary> made = cell.CreateEmptyDictionary()->AsDictionary();
-    Wrap<CWidgetDict>(made.Get());
+    WrapMade<CWidgetDict>(made.Get());
     ASSERT_EQ(made->GetCount(), 2);
     Tsl::CString key;
     made->GetKeyAt(key, 0);
     EXPECT_EQ(key.Std(), "Subtype");
     EXPECT_EQ(NameAt(*made, "Subtype"), "Widget");
     EXPECT_EQ(NameAt(*made, "Type"), "Annot");
-    // Only the first wrap of it writes them.
+    // A later wrap of it is a read and writes nothing.
     made->RemoveKey(Tsl::CString("Type"));
     Wrap<CWidgetDict>(made.Get());
     EXPECT_FALSE(made->HasKey(Tsl::CString("Type")));
@@ -101,7 +101,7 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
     // A value already there is never replaced.
     Tsl::CPtr<CPdfDictionary> link = cell.CreateEmptyDictionary()->AsDictionary();
     link->SetAt(Tsl::CString("Subtype"), values.Name("Link").Get());
-    Wrap<CWidgetDict>(link.Get());
+    WrapMade<CWidgetDict>(link.Get());
     EXPECT_EQ(NameAt(*link, "Subtype"), "Link");
     CPdfObject* page = AddObject(14, values.Dictionary({{"Type", values.Name("Page")}}).Get());
     WrapObject<CPagesDict>(page);
@@ -110,7 +110,7 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
     // A fixed name that is no kind (a version) only fills an absent key.
     Tsl::CPtr<CPdfDictionary> params = cell.CreateEmptyDictionary()->AsDictionary();
     params->SetAt(Tsl::CString("V"), values.Name("2.2").Get());
-    Wrap<CParamsDict>(params.Get());
+    WrapMade<CParamsDict>(params.Get());
     EXPECT_EQ(NameAt(*params, "V"), "2.2");
     EXPECT_EQ(NameAt(*params, "Type"), "TransformParams");
 
@@ -163,11 +163,13 @@ TEST_F(TypifiedItem, LookupRefusesADictionaryOfAnotherKind)
         // Each lookup on its own copy: a successful one writes the names.
         const auto fresh = [&] { return v.Clone(c.value.Get()); };
         Tsl::CPtr<ITestDict> result;
-        EXPECT_EQ(cell.TryGetTypified<CPageDict>(fresh().Get(), result), c.asPage) << c.what;
+        // The kind check of a down-cast; a key's own class reads any dictionary.
+        EXPECT_EQ(cell.TryGetTypifiedOfKind<CPageDict>(fresh().Get(), result), c.asPage) << c.what;
         EXPECT_EQ(result.IsNull(), !c.asPage) << c.what;
-        EXPECT_EQ(cell.TryGetTypified<CPagesDict>(fresh().Get(), result), c.asPages) << c.what;
-        EXPECT_EQ(cell.TryGetTypified<CWidgetDict>(fresh().Get(), result), c.asWidget) << c.what;
-        EXPECT_EQ(cell.TryGetTypified<CAnnotDict>(fresh().Get(), result), c.asAnnot) << c.what;
+        EXPECT_EQ(cell.TryGetTypifiedOfKind<CPagesDict>(fresh().Get(), result), c.asPages) << c.what;
+        EXPECT_EQ(cell.TryGetTypifiedOfKind<CWidgetDict>(fresh().Get(), result), c.asWidget) << c.what;
+        EXPECT_EQ(cell.TryGetTypifiedOfKind<CAnnotDict>(fresh().Get(), result), c.asAnnot) << c.what;
+        EXPECT_TRUE(cell.TryGetTypified<CWidgetDict>(fresh().Get(), result)) << c.what;
     }
     // Refusing wrote nothing.
     EXPECT_EQ(NameAt(*linkObject->GetValue()->AsDictionary(), "Subtype"), "Link");

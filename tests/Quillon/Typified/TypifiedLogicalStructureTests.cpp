@@ -201,7 +201,7 @@ TEST_F(StructureDicts, TheRootKeepsItsMapsAndNewElementsCarryTheirType)
     Tsl::CPtr<CStructureTreeRootDictImpl> other = Wrap<CStructureTreeRootDictImpl>(stored.Get());
     EXPECT_EQ(other->GetRoleMapEntry(Tsl::CString("Chapter")).Std(), "Sect");
     EXPECT_EQ(other->GetClassMapEntry(Tsl::CString("a")), nullptr);
-    EXPECT_EQ(other->GetParentTreeNextKey(), 0);
+    EXPECT_EQ(other->GetParentTreeNextKey(), 3); // a real that holds a whole number
 
     Tsl::CPtr<IStructureTreeElementDict> direct = root->AddNewK(false);
     Tsl::CPtr<IStructureTreeElementDict> indirect = root->AddNewK(true);
@@ -216,7 +216,7 @@ TEST_F(StructureDicts, ReferencesReadTheirMcidPagesAndObjects)
 {
     Tsl::CPtr<CPdfDictionary> stored = Dict({{"Type", Name("StructElem")}, {"MCID", Real(3.0)}});
     Tsl::CPtr<CMarkedContentReferenceDictImpl> mcr = Wrap<CMarkedContentReferenceDictImpl>(stored.Get());
-    EXPECT_EQ(mcr->GetMCID(), 0);
+    EXPECT_EQ(mcr->GetMCID(), 3); // a real that holds a whole number
     EXPECT_EQ(At(*stored, "Type"), "/StructElem"); // a read writes no Type
     mcr->SetMCID(3);
     EXPECT_EQ(mcr->GetMCID(), 3);

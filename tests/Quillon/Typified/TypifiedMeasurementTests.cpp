@@ -440,8 +440,9 @@ TEST_F(Measurement, CoordinateSystemsAreToldApartByTheirTypeAndNothingIsRewritte
     ASSERT_TRUE(dcs);
     EXPECT_EQ(dcs->GetEPSG(), 32633);
     // The get-or-create of the other kind refuses the value and leaves it.
-    ExpectCheckError(InvalidFile, [&] { geo->GetOrCreateGCSAsProjectedCoordinateSystemDict(true); });
-    ExpectCheckError(InvalidFile, [&] { geo->GetOrCreateDCSAsGeographicCoordinateSystemDict(false); });
+    // The other alternative of the key: the host's call does not fit.
+    ErrorTest::ExpectInternalError([&] { geo->GetOrCreateGCSAsProjectedCoordinateSystemDict(true); });
+    ErrorTest::ExpectInternalError([&] { geo->GetOrCreateDCSAsGeographicCoordinateSystemDict(false); });
     EXPECT_EQ(At(*measure, "GCS"), geographic.Get());
     EXPECT_EQ(NameAt(*geographic, "Type"), "GEOGCS");
     EXPECT_EQ(NameAt(*projected, "Type"), "PROJCS");
@@ -478,12 +479,13 @@ TEST_F(Measurement, GetOrCreateOverAValueOfAnotherKindRefusesBeforeAnythingMoves
     ExpectCheckError(InvalidFile, [&] { info->GetOrCreateArtBox(false); });
     ExpectCheckError(InvalidFile, [&] { info->GetOrCreateArtBox(true); });
     ASSERT_EQ(At(*boxes, "ArtBox")->GetType(), PdfValueInt);
-    // A direct dictionary of another kind stays direct and as it was.
+    // A dictionary whose Type names another kind is still the key's: the
+    // key's class reads it, and a get-or-create takes it as it is.
     Tsl::CPtr<CPdfDictionary> foreign = Dict({{"Type", Name("Foo")}});
     Tsl::CPtr<CPdfDictionary> viewport = Dict({{"Measure", Tsl::CPtr<CPdfValue>(foreign.Get())}});
     Tsl::CPtr<CViewportDictImpl> port = Wrap<CViewportDictImpl>(viewport.Get());
-    EXPECT_FALSE(port->GetMeasure());
-    ExpectCheckError(InvalidFile, [&] { port->GetOrCreateMeasure(true); });
+    EXPECT_TRUE(port->GetMeasure());
+    EXPECT_TRUE(port->GetOrCreateMeasure(false));
     EXPECT_EQ(At(*viewport, "Measure"), foreign.Get());
     EXPECT_EQ(NameAt(*foreign, "Type"), "Foo");
     EXPECT_EQ(foreign->GetCount(), 1);

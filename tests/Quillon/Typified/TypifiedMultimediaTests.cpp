@@ -184,7 +184,7 @@ TEST_F(Multimedia, NewItemsCarryTheirKindNamesAndWrapsOfFileDictionariesWriteNon
     // One that names another kind is not read as this one.
     Tsl::CPtr<CPdfDictionary> other = Dict({{"Type", Name("Foo")}});
     Tsl::CPtr<IRenditionDict> none;
-    cell.TryGetTypified<CRenditionDictImpl>(other.Get(), none);
+    cell.TryGetTypifiedOfKind<CRenditionDictImpl>(other.Get(), none);
     EXPECT_FALSE(none);
 }
 
@@ -218,7 +218,7 @@ TEST_F(Multimedia, AbsentRepeatCountWindowTypeOpacityRateAndVolumeReadTheStandar
                                            {"O", ValueTest::CValues::Real(0.25)}, {"V", ValueTest::CValues::Real(50.0)},
                                            {"Rate", ValueTest::CValues::Int(-1)}, {"Volume", Name("Loud")}});
     EXPECT_DOUBLE_EQ(Wrap<CMediaPlayParametersMHBEDictImpl>(held.Get())->GetRC(), 0.0);
-    EXPECT_EQ(Wrap<CMediaPlayParametersMHBEDictImpl>(held.Get())->GetV(), 100);
+    EXPECT_EQ(Wrap<CMediaPlayParametersMHBEDictImpl>(held.Get())->GetV(), 50); // a whole number
     EXPECT_EQ(Wrap<CMediaScreenParametersMHBEDictImpl>(held.Get())->GetW(), 0);
     EXPECT_DOUBLE_EQ(Wrap<CMediaScreenParametersMHBEDictImpl>(held.Get())->GetO(), 0.25);
     EXPECT_DOUBLE_EQ(Wrap<CMovieActivationDictImpl>(held.Get())->GetRate(), -1.0);
@@ -806,7 +806,7 @@ void ReadThroughTheClasses(Quillon::IPdfDocument& document)
     EXPECT_FALSE(wrong->GetMH());
     Tsl::CPtr<IMediaRenditionDict> media = selector->GetAtR(0)->AsMediaRendition();
     Tsl::CPtr<IMediaPlayParametersMHBEDict> must = media->GetP()->GetMH();
-    EXPECT_EQ(must->GetV(), 100); // 50.0 is no integer
+    EXPECT_EQ(must->GetV(), 50); // 50.0 holds a whole number
     EXPECT_DOUBLE_EQ(must->GetRC(), 2.0);
     EXPECT_TRUE(must->GetA());    // 0 is no boolean
     EXPECT_DOUBLE_EQ(media->GetP()->GetBE()->GetRC(), 0.0); // an explicit null

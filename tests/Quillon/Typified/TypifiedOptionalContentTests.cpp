@@ -100,7 +100,7 @@ protected:
     template <class T> Tsl::CPtr<T> New()
     {
         return Factory()->CreateTypifiedFromDictionary<T>(
-            Tsl::CPtr<CPdfDictionary>(cell.CreateEmptyDictionary()->AsDictionary()));
+            Tsl::CPtr<CPdfDictionary>(cell.CreateEmptyDictionary()->AsDictionary()), true);
     }
     std::string At(const CPdfDictionary& dictionary, const char* key)
     {
@@ -167,9 +167,10 @@ TEST_F(OptionalContent, AMembershipListsItsGroupsWithItsPolicyAndOnlyTestsItsExp
     EXPECT_EQ(Wrap<COptionalContentMembershipDictImpl>(Dict().Get())->GetP(), -1);
     ExpectInternalError([&] { membership->AppendOCGs(nullptr); });
 
-    // A membership dictionary is no group: the group lookup refuses it.
+    // The key fixes the class of its elements: what OCGs holds reads as a
+    // group, whatever its Type says.
     Tsl::CPtr<CPdfDictionary> properties = Dict({{"OCGs", Array({Ref(90, Dict({{"Type", Name("OCMD")}}))})}});
-    EXPECT_EQ(Wrap<COptionalContentPropertiesDictImpl>(properties.Get())->GetOCGsAt(0), nullptr);
+    EXPECT_NE(Wrap<COptionalContentPropertiesDictImpl>(properties.Get())->GetOCGsAt(0), nullptr);
 }
 
 TEST_F(OptionalContent, AnEmptyConfigurationReadsDefaultsAndItsEnumerationsTheirTables)

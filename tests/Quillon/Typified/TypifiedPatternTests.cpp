@@ -313,7 +313,7 @@ TEST_F(Patterns, MeshShadingsShareTheirKeysAndAnswerTheirOwnPair)
     Tsl::CPtr<IShadingDict> shading = Wrap<CShadingDictImpl>(dictionary.Get());
     Tsl::CPtr<IType4ShadingDict> free = shading->AsType4Shading();
     ASSERT_TRUE(free);
-    EXPECT_EQ(free->GetBitsPerCoordinate(), 0); // only integers are read
+    EXPECT_EQ(free->GetBitsPerCoordinate(), 8); // a real that holds a whole number
     EXPECT_EQ(free->GetBitsPerFlag(), 2);
     EXPECT_EQ(free->AsType4Shading().Get(), free.Get());
     ExpectInternalError([&] { free->AsType6Shading(); }); // even with ShadingType 6
@@ -376,7 +376,7 @@ TEST_F(Patterns, PatternBaseDownCastsToTheKindAskedFor)
 {
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"PatternType", CValues::Real(1.0)}});
     Tsl::CPtr<IPatternDict> pattern = Wrap<CPatternDictImpl>(dictionary.Get());
-    EXPECT_EQ(pattern->GetPatternType(), 0); // only integers are read
+    EXPECT_EQ(pattern->GetPatternType(), 1); // a real that holds a whole number
     EXPECT_EQ(dictionary->GetCount(), 1);    // the wrap wrote nothing
     EXPECT_EQ(pattern->AsPattern().Get(), pattern.Get());
     ExpectInternalError([&] { pattern->AsXObject(); });
@@ -573,7 +573,8 @@ TEST_F(Patterns, TypeOneHalftoneReadsItsDefaultsAndBothFormsOfItsFunctions)
 
     dictionary->SetAt(Tsl::CString("TransferFunction"), values.Name("Identity").Get());
     EXPECT_EQ(halftone->GetTransferFunctionAsName(), 0);
-    ExpectCheckError(InvalidFile, [&] { halftone->GetOrCreateTransferFunction(true); });
+    // The name is the key's other alternative: the host's call does not fit.
+    ErrorTest::ExpectInternalError([&] { halftone->GetOrCreateTransferFunction(true); });
     EXPECT_EQ(NameAt(*dictionary, "TransferFunction"), "Identity"); // not moved into an object of its own
     halftone->RemoveTransferFunction();
     ASSERT_TRUE(halftone->GetOrCreateTransferFunction(false));
@@ -588,14 +589,14 @@ TEST_F(Patterns, TypeOneHalftoneReadsItsDefaultsAndBothFormsOfItsFunctions)
 TEST_F(Patterns, ThresholdHalftones)
 {
     Tsl::CPtr<CPdfDictionary> empty = Dict({{"Width", CValues::Real(16.0)}});
-    EXPECT_EQ(Wrap<CType6HalftoneDictImpl>(empty.Get())->GetWidth(), 0); // integers only
+    EXPECT_EQ(Wrap<CType6HalftoneDictImpl>(empty.Get())->GetWidth(), 16); // a whole number
     EXPECT_EQ(Wrap<CType6HalftoneDictImpl>(empty.Get())->GetHeight(), 0);
     EXPECT_EQ(Wrap<CType10HalftoneDictImpl>(empty.Get())->GetXsquare(), 0);
     Tsl::CPtr<IType10HalftoneDict> ten = Wrap<CType10HalftoneDictImpl>(
         Dict({{"TransferFunction", values.Name("Identity")}, {"HalftoneType", CValues::Int(1)}}).Get());
     EXPECT_EQ(ten->GetTransferFunctionAsName(), 0);
     EXPECT_EQ(ten->GetHalftoneType(), 1);
-    ExpectCheckError(InvalidFile, [&] { ten->GetOrCreateTransferFunction(false); });
+    ErrorTest::ExpectInternalError([&] { ten->GetOrCreateTransferFunction(false); });
     EXPECT_FALSE(ten->GetStream());
 
     CPdfObject* object = StreamObject(50, Dict({{"HalftoneType", CValues::Int(16)}, {"Width", CValues::Int(2)},

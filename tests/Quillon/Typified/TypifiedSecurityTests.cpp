@@ -308,7 +308,7 @@ TEST_F(Security, PermissionsAndAttestationsReadTheirValues)
     EXPECT_TRUE(permissions->HasUR3());
     Tsl::CPtr<CLegalAttestationDictImpl> legal =
         Wrap<CLegalAttestationDictImpl>(Dict({{"TrueTypeFonts", CValues::Real(2)}, {"JavaScriptActions", CValues::Int(3)}}).Get());
-    EXPECT_EQ(legal->GetTrueTypeFonts(), 0);
+    EXPECT_EQ(legal->GetTrueTypeFonts(), 2); // a real that holds a whole number
     EXPECT_EQ(legal->GetJavaScriptActions(), 3);
     EXPECT_FALSE(legal->GetOptionalContent());
 }

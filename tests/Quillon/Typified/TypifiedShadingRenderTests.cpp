@@ -42,10 +42,14 @@ void SetColours(IType2FunctionDict& function, std::initializer_list<double> c0, 
     function.SetFunctionType(2);
     function.AddDomain(0.0);
     function.AddDomain(1.0);
+    // An absent C0 or C1 reads as the standard's one-element default, which
+    // a change starts from: the first colour replaces it, the others follow.
+    std::int32_t index = 0;
     for (double c : c0)
-        function.AddC0(c);
+        index++ == 0 ? function.SetC0At(0, c) : function.AddC0(c);
+    index = 0;
     for (double c : c1)
-        function.AddC1(c);
+        index++ == 0 ? function.SetC1At(0, c) : function.AddC1(c);
     function.SetN(1.0);
 }
 
