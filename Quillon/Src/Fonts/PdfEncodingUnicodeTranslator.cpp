@@ -25,8 +25,10 @@ CPdfEncodingWithDifferenceUnicodeTranslator::CPdfEncodingWithDifferenceUnicodeTr
         if (differences && differences->GetCount() > 0) {
             const Tsl::CPtr<Glyphmere::IPostscriptNames> names =
                 Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
-            for (const AT::TDifference& difference : AT::ReadDifferences(*differences))
+            for (const AT::TDifference& difference : AT::ReadDifferences(*differences)) {
                 m_differences[difference.code] = static_cast<std::uint16_t>(names->GetUnicode(difference.name) & 0xFFFF);
+                m_notdef[difference.code] = difference.name == ".notdef";
+            }
         }
         baseEncoding = encoding->GetBaseEncoding();
     }
@@ -39,7 +41,7 @@ CPdfEncodingWithDifferenceUnicodeTranslator::CPdfEncodingWithDifferenceUnicodeTr
     // code before any /Differences code; otherwise the lowest code wins.
     m_reverse.reserve(512);
     for (int code = 0; code < 256; ++code)
-        if (m_differences[code] == 0)
+        if (m_differences[code] == 0 && !m_notdef[code])
             m_reverse.emplace(m_base[code], static_cast<std::uint8_t>(code));
     for (int code = 0; code < 256; ++code)
         m_reverse.emplace(m_differences[code], static_cast<std::uint8_t>(code));
@@ -50,6 +52,8 @@ Tsl::CUnicodeString CPdfEncodingWithDifferenceUnicodeTranslator::CodeToUnicode(C
     if (code.TwoByte)
         return {};
     const int index = code.Value & 0xFF;
+    if (m_notdef[index])
+        return {};
     return TableEntryText(m_differences[index] ? m_differences[index] : m_base[index]);
 }
 

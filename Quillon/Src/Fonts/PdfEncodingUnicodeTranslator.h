@@ -31,12 +31,15 @@ public:
 
     Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
     CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) override;
+    bool MapsToNoCharacter(CFontCode code) override { return !code.TwoByte && m_notdef[code.Value & 0xFF]; }
 
 private:
     ~CPdfEncodingWithDifferenceUnicodeTranslator() override = default;
 
     std::array<std::uint16_t, 256> m_base{};
     std::array<std::uint16_t, 256> m_differences{};
+    // Codes /Differences names /.notdef: no character, whatever the base says.
+    std::array<bool, 256> m_notdef{};
     std::unordered_map<std::uint16_t, std::uint8_t> m_reverse;
 };
 

@@ -85,23 +85,21 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
     if (encodingDict || baseEncoding != CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
         encoding = Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding);
 
-    // /ToUnicode comes first; the encoding answers the codes it lacks.
-    const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary);
-    if (toUnicode && encoding) {
-        Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
-        chain->Add(toUnicode);
-        chain->Add(encoding);
-        return chain;
+    // Without one, an embedded Type 1 program's own encoding, as a viewer shows it, else WinAnsi.
+    bool guessed = false;
+    if (!encoding) {
+        if (ReadProgramEncoding()) {
+            encoding = Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(m_programEncoding.data());
+        } else {
+            encoding = Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(WinAnsiCodeTable);
+            guessed = true;
+        }
     }
-    if (toUnicode)
-        return toUnicode;
-    if (encoding)
-        return encoding;
-    // Without either, an embedded Type 1 program's own encoding, as a viewer shows it.
-    if (ReadProgramEncoding())
-        return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(m_programEncoding.data());
-    SetEncodingGuessed();
-    return Tsl::MakeObject<CStandardCodePageUnicodeTranslator>(WinAnsiCodeTable);
+    // /ToUnicode comes first; the encoding answers the codes it lacks, code by code.
+    Tsl::CPtr<IFontUnicodeTranslator> translator = CreateToUnicodeTranslator(*m_dictionary, encoding);
+    if (translator == encoding && guessed)
+        SetEncodingGuessed();
+    return translator;
 }
 
 bool CSimpleFont::ReadProgramEncoding()
