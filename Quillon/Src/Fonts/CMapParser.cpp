@@ -311,7 +311,7 @@ void CCMapParser::ParseBfRange()
         if (text.empty()) {
             // <0000>: the first code has no character, code low + k maps to k.
             Map(low.value, low.byteCount, text);
-            text = u"\u0001";
+            text.assign(1, u'\u0001');
             i = 1;
         }
         for (; i < count; ++i) {

@@ -286,10 +286,12 @@ TEST(FontTextFixtures, TextThroughTheFontIsWhatReadersRead)
         const std::string text = Squeezed(LibraryText(file, fixture.shown));
         EXPECT_EQ(text, fixture.expected);
         const TOracleTexts oracles = OracleTexts(file);
-        if (fixture.poppler)
+        if (fixture.poppler) {
             EXPECT_EQ(text, oracles.poppler) << "pdftotext";
-        if (fixture.mupdf)
+        }
+        if (fixture.mupdf) {
             EXPECT_EQ(text, oracles.mupdf) << "mutool draw -F txt";
+        }
         EXPECT_TRUE(text == oracles.poppler || text == oracles.mupdf || (!fixture.poppler && !fixture.mupdf))
             << "pdftotext " << oracles.poppler << ", MuPDF " << oracles.mupdf;
     }
