@@ -1,110 +1,108 @@
 #include "Fonts/CMapParser.h"
 
 #include "Base/QuillonMessages.h"
-#include "Tsl/Exception.h"
+#include "Streams/CommonStreams.h"
+#include "StringToEnumFastConverter.h"
+#include "Syntax/PdfSyntaxParser.h"
 
-#include <atomic>
+#include "Glyphmere/IPostscriptNames.h"
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace Quillon {
 
 namespace {
 
-std::atomic<TGlyphNameResolver> g_glyphNameResolver{nullptr};
+// The lexer's look-ahead over a CMap program.
+constexpr int CMapRingSize = 1024;
 
-int HexDigit(char c) noexcept
+// The text of a keyword lexeme: the keywords of the lexer's table come as
+// commands, the other words of CMap programs (begincidrange, usecmap) as
+// undefined tokens. Empty for any other lexeme.
+std::string_view KeywordOf(const CPdfLexeme* lexeme)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// The value of exactly `count` hexadecimal digits from `start`; -1 when any
-// is none.
-std::int64_t HexValue(const Tsl::CString& text, std::size_t start, std::size_t count)
-{
-    std::int64_t value = 0;
-    for (std::size_t i = start; i < start + count; ++i) {
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
+    if (lexeme->Is(LK_Command)) {
+        const TPdfKeyword keyword = lexeme->GetCommand();
+        return keyword >= 0 && keyword < KW_Count ? std::string_view(PdfKeywordTable[keyword].name)
+                                                  : std::string_view();
     }
-    return value;
-}
-
-void AppendCodePoint(Tsl::CUnicodeString& text, std::uint32_t codePoint)
-{
-    if (codePoint > 0xFFFF) {
-        codePoint -= 0x10000;
-        text.Append(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-        text.Append(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-    } else {
-        text.Append(static_cast<char16_t>(codePoint));
+    if (lexeme->Is(LK_Undefined)) {
+        const auto* word = static_cast<const CPdfUndefinedLexeme*>(lexeme);
+        return word->IsMalformed() ? std::string_view() : std::string_view(word->GetText());
     }
+    return {};
 }
 
-// The text one unit further on: its last character (a surrogate pair counts
-// as one) is increased by `step`; a character that would leave Unicode, or
-// a lone surrogate, leaves nothing.
-Tsl::CUnicodeString Advance(const Tsl::CUnicodeString& text, std::uint32_t step)
+const CPdfStringLexeme* AsString(const CPdfLexeme* lexeme)
 {
-    const std::size_t length = text.GetLength();
+    return lexeme->Is(LK_String) ? static_cast<const CPdfStringLexeme*>(lexeme) : nullptr;
+}
+
+// The big-endian UTF-16 units of a string of an even size.
+std::u16string Units(const CPdfStringLexeme& string)
+{
+    std::u16string units;
+    const std::uint8_t* data = string.GetData();
+    for (std::size_t i = 0; i + 1 < string.GetSize(); i += 2)
+        units += static_cast<char16_t>((data[i] << 8) | data[i + 1]);
+    return units;
+}
+
+// The text one code further on: its last character (a surrogate pair counts
+// as one) is increased by one; false when that would leave Unicode.
+bool Increment(std::u16string& text)
+{
+    const std::size_t length = text.size();
     if (length == 0)
-        return text;
+        return false;
     std::uint32_t last = text[length - 1];
     std::size_t keep = length - 1;
     if (last >= 0xDC00 && last <= 0xDFFF && length >= 2 && text[length - 2] >= 0xD800 && text[length - 2] <= 0xDBFF) {
         last = 0x10000 + ((static_cast<std::uint32_t>(text[length - 2]) - 0xD800) << 10) + (last - 0xDC00);
         keep = length - 2;
     }
-    const std::uint64_t next = std::uint64_t{last} + step;
+    const std::uint32_t next = last + 1;
     if (next > 0x10FFFF || (next >= 0xD800 && next <= 0xDFFF))
-        return Tsl::CUnicodeString();
-    Tsl::CUnicodeString result = text.Mid(0, keep);
-    AppendCodePoint(result, static_cast<std::uint32_t>(next));
-    return result;
+        return false;
+    text.resize(keep);
+    if (next > 0xFFFF) {
+        text += static_cast<char16_t>(0xD800 + ((next - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((next - 0x10000) & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(next);
+    }
+    return true;
 }
 
 } // namespace
 
-TGlyphNameResolver SetGlyphNameResolver(TGlyphNameResolver resolver)
-{
-    return g_glyphNameResolver.exchange(resolver);
-}
-
-std::uint32_t ResolveAlgorithmicGlyphName(const Tsl::CString& glyphName)
-{
-    const std::size_t length = glyphName.GetLength();
-    if (length == 7 && glyphName.Left(3) == "uni") {
-        const std::int64_t value = HexValue(glyphName, 3, 4);
-        if (value > 0 && (value < 0xD800 || value > 0xDFFF))
-            return static_cast<std::uint32_t>(value);
-        return 0;
-    }
-    if (length >= 5 && length <= 7 && glyphName[0] == 'u') {
-        const std::int64_t value = HexValue(glyphName, 1, length - 1);
-        if (value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
-            return static_cast<std::uint32_t>(value);
-    }
-    return 0;
-}
-
-CCMapParser::CCMapParser(CPdfLexemesBufferedSupplier* supplier, IUnicodeCMapObject* target)
+CCMapParser::CCMapParser(CPdfLexemesBufferedSupplier* supplier, ICMapProgramTarget* target)
     : m_supplier(supplier), m_target(target)
 {
     TSL_CHECK_INTERNAL(supplier && target);
+}
+
+CCMapParser::~CCMapParser() = default;
+
+void CCMapParser::ParseProgram(const std::uint8_t* bytes, std::size_t length, ICMapProgramTarget& target)
+{
+    // The lexer holds its stream counted.
+    Tsl::CPtr<Image::CReadImageStream> data(new CHeldBytesReadStream(bytes, length, u"CMap"));
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(data.Get(), CMapRingSize));
+    CPdfLexemesBufferedSupplier supplier(lexer.Get());
+    CCMapParser parser(&supplier, &target);
+    parser.Parse();
 }
 
 void CCMapParser::Parse()
 {
     try {
         while (CPdfLexeme* lexeme = m_supplier->Next()) {
-            switch (lexeme->GetKind()) {
-            case LK_Name:
+            if (lexeme->Is(LK_Name)) {
                 if (lexeme->GetNameId() == CRN_WMode) {
                     CPdfLexeme* value = m_supplier->Next();
                     if (!value)
@@ -113,21 +111,58 @@ void CCMapParser::Parse()
                         m_target->SetVertical(value->GetInt64() == 1);
                         m_supplier->Next(); // def
                     }
+                    continue;
                 }
-                break;
-            case LK_Command:
-                if (lexeme->GetCommand() == KW_beginbfchar)
-                    ParseBfChar();
-                else if (lexeme->GetCommand() == KW_beginbfrange)
-                    ParseBfRange();
-                break;
-            default:
-                break;
+                ReadSystemInfoEntry(lexeme);
+                continue;
             }
+            const std::string_view keyword = KeywordOf(lexeme);
+            if (keyword.empty())
+                continue;
+            if (keyword == "begincodespacerange")
+                ParseCodeSpace();
+            else if (keyword == "beginbfchar")
+                ParseBfChar();
+            else if (keyword == "beginbfrange")
+                ParseBfRange();
+            else if (keyword == "begincidchar")
+                ParseCIDBlock(false, "endcidchar");
+            else if (keyword == "begincidrange")
+                ParseCIDBlock(true, "endcidrange");
         }
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
     }
+}
+
+void CCMapParser::ReadSystemInfoEntry(const CPdfLexeme* key)
+{
+    // "/Name usecmap", and the entries of a CIDSystemInfo dictionary
+    // wherever they stand: "/Registry (Adobe)", "/Supplement 2".
+    CPdfLexeme* next = m_supplier->Peek(1);
+    if (!next)
+        return;
+    const Tsl::CString name = key->GetName();
+    if (KeywordOf(next) == "usecmap") {
+        m_supplier->Next();
+        if (!name.IsEmpty())
+            m_target->UseCMap(name);
+        return;
+    }
+    Tsl::CString* field = name == "Registry"     ? &m_registry
+                          : name == "Ordering"   ? &m_ordering
+                          : name == "Supplement" ? &m_supplement
+                                                 : nullptr;
+    if (!field)
+        return;
+    if (const CPdfStringLexeme* string = AsString(next))
+        *field = Tsl::CString(std::string(reinterpret_cast<const char*>(string->GetData()), string->GetSize()));
+    else if (next->Is(LK_IntegerNumber))
+        *field = Tsl::Str(next->GetInt64());
+    else
+        return;
+    m_supplier->Next();
+    m_target->SetSystemInfo(m_registry, m_ordering, m_supplement);
 }
 
 CPdfLexeme* CCMapParser::NextRequired()
@@ -138,179 +173,170 @@ CPdfLexeme* CCMapParser::NextRequired()
     return lexeme;
 }
 
-bool CCMapParser::IsBlockEnd(const CPdfLexeme* lexeme, TPdfKeyword endKeyword)
+bool CCMapParser::IsBlockEnd(const CPdfLexeme* lexeme, const char* endKeyword)
 {
-    if (!lexeme->Is(LK_Command))
+    const std::string_view keyword = KeywordOf(lexeme);
+    if (keyword.empty())
         return false;
-    if (lexeme->GetCommand() != endKeyword)
+    if (keyword != endKeyword)
         GenerateInvalidFileError();
     return true;
 }
 
-std::uint32_t CCMapParser::ReadSourceCode(CPdfLexeme* lexeme, bool& twoByte)
+CCMapParser::CCode CCMapParser::ReadSourceCode(const CPdfLexeme* lexeme)
 {
-    if (!lexeme->Is(LK_String))
+    const CPdfStringLexeme* string = AsString(lexeme);
+    if (!string || string->GetSize() < 1 || string->GetSize() > MaxCodeBytes)
         GenerateInvalidFileError();
-    const auto* string = static_cast<const CPdfStringLexeme*>(lexeme);
-    const std::size_t size = string->GetSize();
-    if (size != 1 && size != 2)
-        GenerateInvalidFileError();
-    const std::uint8_t* data = string->GetData();
-    twoByte = size == 2;
-    return twoByte ? (std::uint32_t{data[0]} << 8) | data[1] : data[0];
+    CCode code;
+    code.byteCount = static_cast<std::int32_t>(string->GetSize());
+    for (std::size_t i = 0; i < string->GetSize(); ++i)
+        code.value = (code.value << 8) | string->GetData()[i];
+    return code;
 }
 
-namespace {
-
-// The big-endian UTF-16 units of a string lexeme of an even size.
-Tsl::CUnicodeString Units(const CPdfStringLexeme& string)
+void CCMapParser::ParseCodeSpace()
 {
-    Tsl::CUnicodeString units;
-    const std::uint8_t* data = string.GetData();
-    for (std::size_t i = 0; i + 1 < string.GetSize(); i += 2)
-        units.Append(static_cast<char16_t>((data[i] << 8) | data[i + 1]));
-    return units;
-}
-
-} // namespace
-
-std::uint32_t CCMapParser::ResolveGlyphName(const CPdfLexeme* lexeme) const
-{
-    const Tsl::CString name = lexeme->GetName();
-    if (name.IsEmpty())
-        return 0;
-    const TGlyphNameResolver resolver = g_glyphNameResolver.load();
-    return resolver ? resolver(name) : ResolveAlgorithmicGlyphName(name);
-}
-
-void CCMapParser::MapUnits(std::uint32_t code, const Tsl::CUnicodeString& units, bool twoByte)
-{
-    if (units.GetLength() == 1) {
-        if (units[0] != 0)
-            m_target->AddCharMapping(code, units[0], twoByte);
-    } else if (units.GetLength() > 1) {
-        m_target->AddTextMapping(code, units, twoByte);
+    for (;;) {
+        CPdfLexeme* lexeme = NextRequired();
+        if (IsBlockEnd(lexeme, "endcodespacerange"))
+            return;
+        const CCode low = ReadSourceCode(lexeme);
+        const CCode high = ReadSourceCode(NextRequired());
+        m_target->AddCodeSpaceRange(low.byteCount, low.value, high.value);
     }
+}
+
+bool CCMapParser::DestinationText(const CPdfLexeme* destination, std::u16string& text)
+{
+    text.clear();
+    if (const CPdfStringLexeme* string = AsString(destination)) {
+        if (string->GetSize() % 2 != 0)
+            return false;
+        text = Units(*string);
+        // <0000> is no character; a zero unit inside a longer text spoils it.
+        if (text.size() == 1 && text[0] == 0) {
+            text.clear();
+            return true;
+        }
+        return text.find(u'\0') == std::u16string::npos && !text.empty();
+    }
+    if (destination->Is(LK_Name)) {
+        const Tsl::CString name = destination->GetName();
+        if (name == ".notdef")
+            return true;
+        if (name.IsEmpty())
+            return false;
+        if (!m_glyphNames)
+            m_glyphNames = Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
+        text = m_glyphNames->GetUnicodeText(name).Std();
+        return !text.empty();
+    }
+    GenerateInvalidFileError();
+    return false;
+}
+
+void CCMapParser::Map(std::uint32_t code, std::int32_t byteCount, const std::u16string& text)
+{
+    if (++m_mapped > MaxMappedCodes)
+        GenerateInvalidFileError();
+    m_target->AddTextMapping(code, byteCount, text);
 }
 
 void CCMapParser::ParseBfChar()
 {
+    std::u16string text;
     for (;;) {
         CPdfLexeme* lexeme = NextRequired();
-        if (IsBlockEnd(lexeme, KW_endbfchar))
+        if (IsBlockEnd(lexeme, "endbfchar"))
             return;
-        bool twoByte = false;
-        const std::uint32_t code = ReadSourceCode(lexeme, twoByte);
-        CPdfLexeme* destination = NextRequired();
-        if (destination->Is(LK_String)) {
-            const auto* string = static_cast<const CPdfStringLexeme*>(destination);
-            if (string->GetSize() % 2 != 0)
-                continue;
-            const Tsl::CUnicodeString units = Units(*string);
-            // A text with a zero unit is dropped as a whole.
-            bool zero = false;
-            for (std::size_t i = 0; i < units.GetLength(); ++i)
-                zero = zero || units[i] == 0;
-            if (!zero)
-                MapUnits(code, units, twoByte);
-        } else if (destination->Is(LK_Name)) {
-            const std::uint32_t value = ResolveGlyphName(destination);
-            Tsl::CUnicodeString units;
-            if (value != 0)
-                AppendCodePoint(units, value);
-            MapUnits(code, units, twoByte);
-        } else {
-            GenerateInvalidFileError();
-        }
+        const CCode code = ReadSourceCode(lexeme);
+        if (DestinationText(NextRequired(), text))
+            Map(code.value, code.byteCount, text);
     }
 }
 
 void CCMapParser::ParseBfRange()
 {
+    std::u16string text;
     for (;;) {
         CPdfLexeme* lexeme = NextRequired();
-        if (IsBlockEnd(lexeme, KW_endbfrange))
+        if (IsBlockEnd(lexeme, "endbfrange"))
             return;
-        bool twoByte = false;
-        const std::uint32_t low = ReadSourceCode(lexeme, twoByte);
-        bool highTwoByte = false;
-        const std::uint32_t high = ReadSourceCode(NextRequired(), highTwoByte);
-        CPdfLexeme* destination = NextRequired();
+        const CCode low = ReadSourceCode(lexeme);
+        const CCode high = ReadSourceCode(NextRequired());
         // Codes from low to high; a range written backwards maps nothing.
-        const std::int64_t count = std::int64_t{high} - low + 1;
+        const std::int64_t count =
+            std::min<std::int64_t>(std::int64_t{high.value} - low.value + 1, std::int64_t{MaxRangeCodes});
+        CPdfLexeme* destination = NextRequired();
 
         if (destination->Is(LK_ArrayBegin)) {
-            std::vector<Tsl::CUnicodeString> elements;
+            std::vector<std::u16string> elements;
             for (;;) {
                 CPdfLexeme* element = NextRequired();
                 if (element->Is(LK_ArrayEnd))
                     break;
-                if (!element->Is(LK_String))
-                    GenerateInvalidFileError();
-                const auto* string = static_cast<const CPdfStringLexeme*>(element);
-                if (string->GetSize() % 2 != 0 || elements.size() >= MaxRangeCodes)
+                const CPdfStringLexeme* string = AsString(element);
+                if (!string || string->GetSize() % 2 != 0 || elements.size() >= MaxRangeCodes)
                     GenerateInvalidFileError();
                 elements.push_back(Units(*string));
             }
             if (elements.empty())
                 GenerateInvalidFileError();
-            if (elements.size() == 1) {
-                const Tsl::CUnicodeString& text = elements[0];
-                if (text.GetLength() <= 1) {
-                    const std::uint32_t unit = text.IsEmpty() ? 0 : text[0];
-                    for (std::int64_t i = 0; i < count && unit + i <= 0xFFFF; ++i)
-                        if (unit + i != 0)
-                            m_target->AddCharMapping(static_cast<std::uint32_t>(low + i),
-                                                     static_cast<char16_t>(unit + i), twoByte);
-                } else {
-                    if (count != 1)
-                        GenerateInvalidFileError();
-                    m_target->AddTextMapping(low, text, twoByte);
+            if (elements.size() == 1 && elements[0].size() <= 1) {
+                // One character for the whole range: it counts up.
+                text = elements[0];
+                for (std::int64_t i = 0; i < count && !text.empty(); ++i) {
+                    if (text[0] != 0)
+                        Map(static_cast<std::uint32_t>(low.value + i), low.byteCount, text);
+                    if (!Increment(text))
+                        break;
                 }
-            } else {
-                if (static_cast<std::int64_t>(elements.size()) != count)
-                    GenerateInvalidFileError();
-                for (std::size_t i = 0; i < elements.size(); ++i)
-                    MapUnits(static_cast<std::uint32_t>(low + i), elements[i], twoByte);
+                continue;
+            }
+            if (elements.size() == 1 ? count != 1 : static_cast<std::int64_t>(elements.size()) != count)
+                GenerateInvalidFileError();
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                const std::u16string& element = elements[i];
+                const bool none = element.size() == 1 && element[0] == 0;
+                if (none || (!element.empty() && element.find(u'\0') == std::u16string::npos))
+                    Map(static_cast<std::uint32_t>(low.value + i), low.byteCount, none ? std::u16string() : element);
             }
             continue;
         }
 
-        // A destination of several units: each code maps to the text with its
-        // last character one further on (a surrogate pair stays a pair).
-        if (destination->Is(LK_String) && static_cast<const CPdfStringLexeme*>(destination)->GetSize() > 2 &&
-            static_cast<const CPdfStringLexeme*>(destination)->GetSize() % 2 == 0) {
-            const Tsl::CUnicodeString first = Units(*static_cast<const CPdfStringLexeme*>(destination));
-            for (std::int64_t i = 0; i < count; ++i) {
-                const Tsl::CUnicodeString text = Advance(first, static_cast<std::uint32_t>(i));
-                if (text.IsEmpty())
-                    break;
-                MapUnits(static_cast<std::uint32_t>(low + i), text, twoByte);
-            }
+        if (!DestinationText(destination, text))
             continue;
+        std::int64_t i = 0;
+        if (text.empty()) {
+            // <0000>: the first code has no character, code low + k maps to k.
+            Map(low.value, low.byteCount, text);
+            text.assign(1, u'\u0001');
+            i = 1;
         }
-
-        std::uint32_t value = 0;
-        if (destination->Is(LK_String)) {
-            const auto* string = static_cast<const CPdfStringLexeme*>(destination);
-            if (string->GetSize() == 2)
-                value = (std::uint32_t{string->GetData()[0]} << 8) | string->GetData()[1];
-        } else if (destination->Is(LK_Name)) {
-            value = ResolveGlyphName(destination) & 0xFFFF;
-        } else {
-            GenerateInvalidFileError();
-        }
-        std::uint32_t code = low;
-        if (value == 0) {
-            // The first code gets no mapping: code low + k maps to k.
-            ++code;
-            value = 1;
-        }
-        for (; code <= high; ++code, ++value) {
-            m_target->AddCharMapping(code, static_cast<char16_t>(value), twoByte);
-            if (code == 0xFFFF || value == 0xFFFF)
+        for (; i < count; ++i) {
+            Map(static_cast<std::uint32_t>(low.value + i), low.byteCount, text);
+            if (!Increment(text))
                 break;
         }
+    }
+}
+
+void CCMapParser::ParseCIDBlock(bool range, const char* endKeyword)
+{
+    for (;;) {
+        CPdfLexeme* lexeme = NextRequired();
+        if (IsBlockEnd(lexeme, endKeyword))
+            return;
+        const CCode low = ReadSourceCode(lexeme);
+        const CCode high = range ? ReadSourceCode(NextRequired()) : low;
+        CPdfLexeme* cid = NextRequired();
+        if (!cid->Is(LK_IntegerNumber))
+            GenerateInvalidFileError();
+        const std::int64_t value = cid->GetInt64();
+        if (value < 0 || value > 0xFFFFFFFFll || high.value < low.value)
+            continue;
+        m_target->AddCIDRange(low.value, high.value, low.byteCount, static_cast<std::uint32_t>(value));
     }
 }
 

@@ -114,16 +114,15 @@ CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
         }
     } else if (const Tsl::CPtr<AT::ITypifiedStream> stream = m_type0->GetEncodingAsStream()) {
         // An embedded CMap: its codespace cuts the codes and its mappings
-        // give the CIDs. A program that does not read leaves identity.
+        // give the CIDs. A program without a codespace leaves identity.
         Quillon::CByteArray data;
         try {
             if (ReadStreamData(*stream, MaxEmbeddedCMapBytes, data) && data.GetSize() != 0) {
                 const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
                     Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
                 Tsl::CPtr<Quillon::CPdfCMap> cmap(new Quillon::CPdfCMap(Tsl::CString("embedded"), creator.Get()));
-                cmap->ParseSourceText(reinterpret_cast<const char*>(data.GetData()), data.GetSize(),
-                                      Tsl::CUnicodeString(u"embedded CMap"));
-                if (!cmap->GetCodeSpaceRanges().empty()) {
+                cmap->ParseEmbeddedProgram(data.GetData(), data.GetSize());
+                if (!cmap->GetCodeSpaceRanges().empty() || cmap->GetParent()) {
                     m_embeddedCMap = cmap;
                     m_encodingCMap = cmap.Get();
                 }
@@ -179,8 +178,8 @@ Tsl::CPtr<Quillon::IDescendantFontObject> CCompositeFont::GetDescendantFont()
 std::int32_t CCompositeFont::CodeToCID(CFontCode code)
 {
     if (m_encodingCMap)
-        return m_encodingCMap->CodeToCID(code.Value);
-    return code.Value;
+        return m_encodingCMap->CodeToCID(static_cast<std::int32_t>(code.Value));
+    return static_cast<std::int32_t>(code.Value & 0xFFFF);
 }
 
 bool CCompositeFont::SplitToCodes(const Tsl::CArray<unsigned char>& bytes, Tsl::CArray<CFontCode>& codes)
@@ -197,7 +196,7 @@ bool CCompositeFont::SplitToCodes(const Tsl::CArray<unsigned char>& bytes, Tsl::
             std::size_t length = m_encodingCMap->ReadCode(bytes.GetData() + i, count - i, value, inCodeSpace);
             if (length == 0)
                 length = 1;
-            code = CFontCode(static_cast<std::uint16_t>(value & 0xFFFF), length >= 2);
+            code = CFontCode::OfByteCount(static_cast<std::uint32_t>(value), static_cast<int>(length));
             i += length;
         } else {
             // Without a CMap every code takes two bytes; an odd last byte is
@@ -416,21 +415,23 @@ Tsl::CPtr<IFontUnicodeTranslator> CCompositeFont::CreateUnicodeTranslator()
         return nullptr;
     }
     // /ToUnicode first, as the format says, and for the codes it lacks the
-    // collection's UCS2 CMap when the encoding CMap belongs to a known
-    // collection.
-    Tsl::CPtr<CChainUnicodeTranslator> chain(new CChainUnicodeTranslator());
-    if (const Tsl::CPtr<AT::ITypifiedStream> toUnicode = m_type0->GetToUnicode())
-        chain->Add(Tsl::CPtr<IFontUnicodeTranslator>(new CToUnicodeUnicodeTranslator(toUnicode.Get())));
+    // collection's UCS2 CMap when the encoding CMap (predefined or embedded)
+    // belongs to a known collection. A /ToUnicode that does not read, or
+    // that maps nothing, leaves the collection's CMap alone.
     Tsl::CString encoding;
     Tsl::CString registry;
     Tsl::CString ordering;
     GetEncodingAndCollection(encoding, registry, ordering);
-    if (m_encodingCMap && !m_embeddedCMap) {
-        if (const Tsl::CPtr<IFontUnicodeTranslator> predefined =
-                CPredefinedCMapUnicodeTranslator::CreateTranslator(encoding, registry, ordering))
-            chain->Add(predefined);
-    }
-    return Tsl::CPtr<IFontUnicodeTranslator>(chain.Get());
+    Tsl::CPtr<IFontUnicodeTranslator> collection;
+    if (m_embeddedCMap)
+        collection = CPredefinedCMapUnicodeTranslator::CreateForEmbeddedCMap(m_embeddedCMap.Get(), registry, ordering);
+    else if (m_encodingCMap)
+        collection = CPredefinedCMapUnicodeTranslator::CreateTranslator(encoding, registry, ordering);
+    if (Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_type0, collection))
+        return toUnicode;
+    if (collection)
+        return collection;
+    return Tsl::CPtr<IFontUnicodeTranslator>(new CChainUnicodeTranslator());
 }
 
 Tsl::CPtr<IPdfFontMetrics> CCompositeFont::CreateMetrics()

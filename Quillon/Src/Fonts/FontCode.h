@@ -9,23 +9,50 @@
 namespace PdfFonts {
 
 // One character code of a font: its value and whether it was read as two
-// bytes. {0xFFFF, one byte} is no code; a two-byte code is always a code,
-// 0xFFFF included. A one-byte code uses only the low 8 bits of its value.
+// bytes or more. {0xFFFF, one byte} is no code; a code of two bytes or more
+// is always a code, 0xFFFF included. A one-byte code uses only the low 8
+// bits of its value. The codes of composite fonts take one to four bytes, as
+// their CMap's codespace says: a code of three or four bytes records its
+// byte count, so that it is written back whole.
 struct CFontCode {
-    static constexpr std::uint16_t NoCodeValue = 0xFFFF;
+    static constexpr std::uint32_t NoCodeValue = 0xFFFF;
+    static constexpr int MaxByteCount = 4;
 
-    std::uint16_t Value = NoCodeValue;
+    std::uint32_t Value = NoCodeValue;
     bool TwoByte = false;
+    // 3 or 4 for a code of that many bytes; 0 for a code of one or two,
+    // which TwoByte tells apart.
+    std::uint8_t LongByteCount = 0;
 
     constexpr CFontCode() noexcept = default;
-    constexpr CFontCode(std::uint16_t value, bool twoByte) noexcept : Value(value), TwoByte(twoByte) {}
+    constexpr CFontCode(std::uint32_t value, bool twoByte) noexcept : Value(value), TwoByte(twoByte) {}
+
+    // A code of one to four bytes (a count outside that range is taken as
+    // the nearest); the value keeps the bytes the count holds.
+    static constexpr CFontCode OfByteCount(std::uint32_t value, int byteCount) noexcept
+    {
+        const int count = byteCount < 1 ? 1 : byteCount > MaxByteCount ? MaxByteCount : byteCount;
+        CFontCode code(count >= 4 ? value : value & ((std::uint32_t{1} << (8 * count)) - 1), count >= 2);
+        code.LongByteCount = static_cast<std::uint8_t>(count >= 3 ? count : 0);
+        return code;
+    }
 
     static constexpr CFontCode NoCode() noexcept { return CFontCode(); }
     constexpr bool IsValid() const noexcept { return TwoByte || Value != NoCodeValue; }
+    constexpr int GetByteCount() const noexcept { return LongByteCount >= 3 ? LongByteCount : TwoByte ? 2 : 1; }
+    // The code's bytes as shown text holds them, first byte first; returns
+    // their count.
+    constexpr int GetBytes(std::uint8_t (&bytes)[MaxByteCount]) const noexcept
+    {
+        const int count = GetByteCount();
+        for (int i = 0; i < count; ++i)
+            bytes[i] = static_cast<std::uint8_t>(Value >> (8 * (count - 1 - i)));
+        return count;
+    }
 
     friend constexpr bool operator==(const CFontCode& a, const CFontCode& b) noexcept
     {
-        return a.Value == b.Value && a.TwoByte == b.TwoByte;
+        return a.Value == b.Value && a.GetByteCount() == b.GetByteCount() && a.TwoByte == b.TwoByte;
     }
 };
 

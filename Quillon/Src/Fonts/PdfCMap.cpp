@@ -1,5 +1,7 @@
 #include "Fonts/PdfCMap.h"
 
+#include "Fonts/CMapParser.h"
+
 #include "Tsl/Archive.h"
 #include "Tsl/Exception.h"
 #include "Tsl/File.h"
@@ -184,8 +186,11 @@ void CPdfCMap::GetCodeSets(Tsl::CUnicodeSet& codes, Tsl::CUnicodeSet& values) co
 
 bool CPdfCMap::IsInCodeSpace(std::int32_t code, std::int32_t byteCount) const
 {
+    // Codes of four bytes run past the signed range: compared unsigned.
+    const auto unsignedCode = static_cast<std::uint32_t>(code);
     for (const CCodeSpaceRange& range : m_codeSpace)
-        if (range.byteCount == byteCount && range.low <= code && code <= range.high)
+        if (range.byteCount == byteCount && static_cast<std::uint32_t>(range.low) <= unsignedCode &&
+            unsignedCode <= static_cast<std::uint32_t>(range.high))
             return true;
     return m_parent ? m_parent->IsInCodeSpace(code, byteCount) : false;
 }
@@ -602,6 +607,65 @@ void CPdfCMap::ParseSourceText(const char* text, std::size_t length, const Tsl::
 {
     CSourceParser parser(*this, text ? text : "", text ? length : 0, sourceName);
     parser.Parse();
+    SortValueRanges();
+}
+
+namespace {
+
+// The parser's target for an embedded CMap: what the program maps goes
+// into the CMap as the source-text parser puts it.
+class CEmbeddedCMapTarget final : public ICMapProgramTarget {
+public:
+    explicit CEmbeddedCMapTarget(CPdfCMap& cmap) : m_cmap(cmap) {}
+    void AddCodeSpaceRange(std::int32_t byteCount, std::uint32_t low, std::uint32_t high) override
+    {
+        m_cmap.AddCodeSpaceRange(byteCount, static_cast<std::int32_t>(low), static_cast<std::int32_t>(high));
+    }
+    void AddTextMapping(std::uint32_t code, std::int32_t, const std::u16string& text) override
+    {
+        // The value of a bf entry is its first character.
+        if (text.empty())
+            return;
+        std::uint32_t value = text[0];
+        if (value >= 0xD800 && value <= 0xDBFF && text.size() >= 2 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+            value = 0x10000 + ((value - 0xD800) << 10) + (text[1] - 0xDC00u);
+        m_cmap.AddSingleMapping(static_cast<std::int32_t>(code), static_cast<std::int32_t>(value));
+    }
+    void AddCIDRange(std::uint32_t low, std::uint32_t high, std::int32_t, std::uint32_t cid) override
+    {
+        if (low == high)
+            m_cmap.AddSingleMapping(static_cast<std::int32_t>(low), static_cast<std::int32_t>(cid));
+        else
+            m_cmap.AddValueRange(static_cast<std::int32_t>(low), static_cast<std::int32_t>(high),
+                                 static_cast<std::int32_t>(cid));
+    }
+    void UseCMap(const Tsl::CString& name) override
+    {
+        if (!m_cmap.GetParentName().IsEmpty())
+            return;
+        try {
+            m_cmap.SetParent(name, Tsl::CUnicodeString(u"embedded CMap"));
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+        }
+    }
+    void SetSystemInfo(const Tsl::CString& registry, const Tsl::CString& ordering,
+                       const Tsl::CString& supplement) override
+    {
+        m_cmap.SetSystemInfo(registry, ordering, supplement);
+    }
+    void SetVertical(bool) override {}
+
+private:
+    CPdfCMap& m_cmap;
+};
+
+} // namespace
+
+void CPdfCMap::ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length)
+{
+    CEmbeddedCMapTarget target(*this);
+    CCMapParser::ParseProgram(bytes, length, target);
     SortValueRanges();
 }
 

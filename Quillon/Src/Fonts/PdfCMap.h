@@ -124,6 +124,11 @@ public:
     // value ranges end up in the order of their first codes, whatever the
     // order of the lines.
     void ParseSourceText(const char* text, std::size_t length, const Tsl::CUnicodeString& sourceName);
+    // Fills the CMap from a program embedded in a document, read as PDF
+    // tokens (line breaks do not matter; tokens may touch). Damage ends the
+    // reading where it stands, keeping what came before; a usecmap name of
+    // no predefined CMap is passed over.
+    void ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length);
 
     // The archive form: version, parent name, reserved flag, CID count,
     // single mappings, the three texts, value ranges, codespace ranges.

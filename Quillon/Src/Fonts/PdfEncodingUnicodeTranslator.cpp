@@ -20,8 +20,10 @@ CPdfEncodingWithDifferenceUnicodeTranslator::CPdfEncodingWithDifferenceUnicodeTr
     if (encoding) {
         if (const Tsl::CPtr<const AT::IEncodingArray> differences = std::as_const(*encoding).GetDifferences()) {
             if (differences->GetCount() > 0) {
-                for (const AT::TDifference& difference : AT::ReadDifferences(*differences))
+                for (const AT::TDifference& difference : AT::ReadDifferences(*differences)) {
                     differenceNames[static_cast<std::size_t>(difference.code)] = difference.name;
+                    m_notdef[static_cast<std::size_t>(difference.code)] = difference.name == ".notdef";
+                }
             }
         }
         baseEncoding = encoding->GetBaseEncoding();
@@ -63,7 +65,7 @@ CPdfEncodingWithDifferenceUnicodeTranslator::CPdfEncodingWithDifferenceUnicodeTr
     // before any /Differences code; otherwise the lowest code wins.
     m_reverse.reserve(512);
     for (std::size_t code = 0; code < 256; ++code)
-        if (m_differences[code].IsEmpty())
+        if (m_differences[code].IsEmpty() && !m_notdef[code])
             m_reverse.emplace(m_base[code].Std(), static_cast<std::uint8_t>(code));
     for (std::size_t code = 0; code < 256; ++code)
         m_reverse.emplace(m_differences[code].Std(), static_cast<std::uint8_t>(code));
@@ -74,6 +76,8 @@ Tsl::CUnicodeString CPdfEncodingWithDifferenceUnicodeTranslator::CodeToUnicode(C
     if (code.TwoByte)
         return {};
     const std::size_t index = code.Value & 0xFF;
+    if (m_notdef[index])
+        return {};
     return m_differences[index].IsEmpty() ? m_base[index] : m_differences[index];
 }
 

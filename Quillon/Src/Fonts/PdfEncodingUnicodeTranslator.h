@@ -44,6 +44,7 @@ public:
 
     Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
     CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) override;
+    bool MapsToNoCharacter(CFontCode code) override { return !code.TwoByte && m_notdef[code.Value & 0xFF]; }
 
 private:
     ~CPdfEncodingWithDifferenceUnicodeTranslator() override = default;
@@ -51,6 +52,8 @@ private:
     CCodeTexts m_base;
     CCodeTexts m_differences;
     std::unordered_map<std::u16string, std::uint8_t> m_reverse;
+    // Codes /Differences names /.notdef: no character, whatever the base says.
+    std::array<bool, 256> m_notdef{};
 };
 
 } // namespace PdfFonts

@@ -12,10 +12,21 @@ Tsl::CUnicodeString CChainUnicodeTranslator::CodeToUnicode(CFontCode code)
 {
     for (const Tsl::CPtr<IFontUnicodeTranslator>& member : m_members) {
         Tsl::CUnicodeString text = member->CodeToUnicode(code);
-        if (!text.IsEmpty())
+        if (!text.IsEmpty() || member->MapsToNoCharacter(code))
             return text;
     }
     return {};
+}
+
+bool CChainUnicodeTranslator::MapsToNoCharacter(CFontCode code)
+{
+    for (const Tsl::CPtr<IFontUnicodeTranslator>& member : m_members) {
+        if (member->MapsToNoCharacter(code))
+            return true;
+        if (!member->CodeToUnicode(code).IsEmpty())
+            return false;
+    }
+    return false;
 }
 
 CFontCode CChainUnicodeTranslator::UnicodeToCode(const Tsl::CUnicodeString& text)

@@ -19,10 +19,19 @@ public:
     virtual Tsl::CUnicodeString CodeToUnicode(CFontCode code) = 0;
     // The code that shows the text; no code when none does.
     virtual CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) = 0;
+    // Whether the font says that the code stands for no character (a
+    // ToUnicode destination <0000>, a /Differences name /.notdef), so that
+    // no other table is asked for it.
+    virtual bool MapsToNoCharacter(CFontCode code)
+    {
+        (void)code;
+        return false;
+    }
 };
 
 // Asks its members in the order they were added: the first non-empty text,
-// the first real code.
+// the first real code. A member that maps a code to no character ends the
+// search for its text.
 class CChainUnicodeTranslator final : public IFontUnicodeTranslator {
 public:
     CChainUnicodeTranslator() = default;
@@ -33,6 +42,7 @@ public:
 
     Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
     CFontCode UnicodeToCode(const Tsl::CUnicodeString& text) override;
+    bool MapsToNoCharacter(CFontCode code) override;
 
 private:
     ~CChainUnicodeTranslator() override = default;

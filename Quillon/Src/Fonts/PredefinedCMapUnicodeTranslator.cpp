@@ -30,6 +30,18 @@ Quillon::IPdfCMap* FindCMap(Quillon::IPdfCMapCreator& creator, const Tsl::CStrin
     }
 }
 
+// The UCS2 CMap of an Adobe CJK collection ("Adobe-Japan1-UCS2"); null for
+// any other collection.
+Quillon::IPdfCMap* FindCollectionUCS2CMap(const Tsl::CString& registry, const Tsl::CString& ordering)
+{
+    if (!(registry == "Adobe" && IsCjkOrdering(ordering)))
+        return nullptr;
+    const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
+        Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+    const Tsl::CString names[] = {registry, ordering};
+    return FindCMap(*creator, Tsl::CString::FormatTemplate("%0-%1-UCS2", names, 2));
+}
+
 } // namespace
 
 Tsl::CPtr<IFontUnicodeTranslator> CPredefinedCMapUnicodeTranslator::CreateTranslator(const Tsl::CString& cmapName,
@@ -56,6 +68,21 @@ Tsl::CPtr<IFontUnicodeTranslator> CPredefinedCMapUnicodeTranslator::CreateTransl
     return Tsl::MakeObject<CPredefinedCMapUnicodeTranslator>(encoding, ucs2);
 }
 
+Tsl::CPtr<IFontUnicodeTranslator> CPredefinedCMapUnicodeTranslator::CreateForEmbeddedCMap(Quillon::IPdfCMap* encoding,
+                                                                                          const Tsl::CString& registry,
+                                                                                          const Tsl::CString& ordering)
+{
+    if (!encoding)
+        return nullptr;
+    Quillon::IPdfCMap* ucs2 = FindCollectionUCS2CMap(registry, ordering);
+    if (!ucs2)
+        return nullptr;
+    Tsl::CPtr<CPredefinedCMapUnicodeTranslator> translator =
+        Tsl::MakeObject<CPredefinedCMapUnicodeTranslator>(encoding, ucs2);
+    translator->m_heldEncoding = encoding;
+    return translator;
+}
+
 CPredefinedCMapUnicodeTranslator::CPredefinedCMapUnicodeTranslator(Quillon::IPdfCMap* encoding, Quillon::IPdfCMap* ucs2)
     : m_encoding(encoding), m_ucs2(ucs2)
 {
@@ -65,9 +92,10 @@ CPredefinedCMapUnicodeTranslator::CPredefinedCMapUnicodeTranslator(Quillon::IPdf
 
 Tsl::CUnicodeString CPredefinedCMapUnicodeTranslator::CodeToUnicode(CFontCode code)
 {
-    if (!m_encoding->IsInCodeSpace(code.Value, code.TwoByte ? 2 : 1))
+    const auto value = static_cast<std::int32_t>(code.Value);
+    if (!m_encoding->IsInCodeSpace(value, code.GetByteCount()))
         return {};
-    const std::int32_t cid = m_encoding->CodeToCID(code.Value);
+    const std::int32_t cid = m_encoding->CodeToCID(value);
     if (cid < 0)
         return {};
     // The collection's CMap gives whole code points: one beyond U+FFFF is a

@@ -20,7 +20,14 @@ public:
                                                              const Tsl::CString& registry,
                                                              const Tsl::CString& ordering);
 
-    // Both CMaps belong to the process-wide cache; null ones are an internal error.
+    // The translator for the CMap a font embeds, of an Adobe CJK collection
+    // (the Registry and Ordering of the font's CIDSystemInfo); null for any
+    // other collection. The translator holds the CMap.
+    static Tsl::CPtr<IFontUnicodeTranslator>
+    CreateForEmbeddedCMap(Quillon::IPdfCMap* encoding, const Tsl::CString& registry, const Tsl::CString& ordering);
+
+    // Both CMaps belong to the process-wide cache, or the translator holds
+    // the encoding CMap; null ones are an internal error.
     CPredefinedCMapUnicodeTranslator(Quillon::IPdfCMap* encoding, Quillon::IPdfCMap* ucs2);
 
     Tsl::CUnicodeString CodeToUnicode(CFontCode code) override;
@@ -31,6 +38,8 @@ private:
 
     Quillon::IPdfCMap* m_encoding;
     Quillon::IPdfCMap* m_ucs2;
+    // The encoding CMap when it is not the cache's.
+    Tsl::CPtr<Quillon::IPdfCMap> m_heldEncoding;
 };
 
 } // namespace PdfFonts

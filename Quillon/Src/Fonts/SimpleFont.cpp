@@ -73,26 +73,20 @@ Tsl::CPtr<AT::IEmbeddedFontStreamDict> CSimpleFont::GetEmbeddedFontStream()
 
 Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateUnicodeTranslator()
 {
-    // The encoding's translator, when /Encoding is a dictionary or names a base encoding.
-    const Tsl::CPtr<IFontUnicodeTranslator> encoding = CreateEncodingTranslator(false);
-
-    // /ToUnicode comes first; the encoding answers the codes it lacks.
-    const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary);
-    if (toUnicode && encoding) {
-        Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
-        chain->Add(toUnicode);
-        chain->Add(encoding);
-        return chain;
+    // The encoding's translator, when /Encoding is a dictionary or names a base encoding;
+    // without one, the font's own encoding: the embedded program's, else the one the font's
+    // kind implies.
+    Tsl::CPtr<IFontUnicodeTranslator> encoding = CreateEncodingTranslator(false);
+    bool guessed = false;
+    if (!encoding) {
+        guessed = !ReadProgramEncoding();
+        encoding = CreateEncodingTranslator(true);
     }
-    if (toUnicode)
-        return toUnicode;
-    if (encoding)
-        return encoding;
-    // Without either, the font's own encoding: the embedded program's, else
-    // the one the font's kind implies.
-    if (!ReadProgramEncoding())
+    // /ToUnicode comes first; the encoding answers the codes it lacks, code by code.
+    Tsl::CPtr<IFontUnicodeTranslator> translator = CreateToUnicodeTranslator(*m_dictionary, encoding);
+    if (translator == encoding && guessed)
         SetEncodingGuessed();
-    return CreateEncodingTranslator(true);
+    return translator;
 }
 
 Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool withoutEncoding)

@@ -192,9 +192,9 @@ std::int32_t CStandardType1Font::GetDescriptorFlags()
 
 Tsl::CPtr<IFontUnicodeTranslator> CStandardType1Font::CreateUnicodeTranslator()
 {
+    // The encoding, then the font's built-in one; /ToUnicode before both,
+    // where a code it maps to no character has none.
     Tsl::CPtr<CChainUnicodeTranslator> chain = Tsl::MakeObject<CChainUnicodeTranslator>();
-    if (const Tsl::CPtr<IFontUnicodeTranslator> toUnicode = CreateToUnicodeTranslator(*m_dictionary))
-        chain->Add(toUnicode);
     const Tsl::CPtr<AT::IEncodingDict> encodingDict = m_dictionary->GetEncodingAsDict();
     const Quillon::TBaseEncoding baseEncoding = m_dictionary->GetEncodingAsName();
     if (encodingDict || baseEncoding != Quillon::BaseEncoding_NotInTable) {
@@ -207,7 +207,7 @@ Tsl::CPtr<IFontUnicodeTranslator> CStandardType1Font::CreateUnicodeTranslator()
                                                                                 implicitBase));
     }
     chain->Add(CreateBuiltInTranslator());
-    return chain;
+    return CreateToUnicodeTranslator(*m_dictionary, chain);
 }
 
 } // namespace PdfFonts

@@ -3,11 +3,10 @@
 #include "Base/PdfTypes.h"
 #include "Base/QuillonUtils.h"
 #include "Fonts/CMapParser.h"
+#include "Fonts/PdfCMap.h"
 #include "Objects/PdfObjectStream.h"
-#include "Streams/CommonStreams.h"
-#include "Syntax/PdfLexemeStack.h"
-#include "Syntax/PdfSyntaxParser.h"
 #include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +51,7 @@ bool AddToRanges(std::vector<Range>& ranges, Key key, Value value, Key Range::*f
     }
     const std::size_t i = FirstRangeAfter(ranges, key, firstKey);
     if (i > 0 && key <= ranges[i - 1].*lastKey)
-        return false; // the first mapping of a key wins
+        return false; // held already: the caller forgets a code before it maps it anew
     if (i > 0) {
         Range& before = ranges[i - 1];
         const std::uint64_t lastValue =
@@ -87,6 +86,32 @@ bool AddToRanges(std::vector<Range>& ranges, Key key, Value value, Key Range::*f
     return true;
 }
 
+// Takes the key out of the range that holds it, splitting the range in two
+// when the key lies inside.
+template <class Range, class Key, class Value>
+void RemoveFromRanges(std::vector<Range>& ranges, Key key, Key Range::*firstKey, Key Range::*lastKey,
+                      Value Range::*firstValue)
+{
+    const std::size_t i = FirstRangeAfter(ranges, key, firstKey);
+    if (i == 0 || key > ranges[i - 1].*lastKey)
+        return;
+    Range& range = ranges[i - 1];
+    if (range.*firstKey == range.*lastKey) {
+        ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    } else if (key == range.*firstKey) {
+        range.*firstKey = static_cast<Key>(key + 1);
+        range.*firstValue = static_cast<Value>(range.*firstValue + 1);
+    } else if (key == range.*lastKey) {
+        range.*lastKey = static_cast<Key>(key - 1);
+    } else {
+        Range after = range;
+        after.*firstKey = static_cast<Key>(key + 1);
+        after.*firstValue = static_cast<Value>(range.*firstValue + (key + 1 - range.*firstKey));
+        range.*lastKey = static_cast<Key>(key - 1);
+        ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(i), after);
+    }
+}
+
 template <class Range, class Key, class Value>
 bool FindInRanges(const std::vector<Range>& ranges, Key key, Value& value, Key Range::*firstKey, Key Range::*lastKey,
                   Value Range::*firstValue)
@@ -105,10 +130,29 @@ void CBijectionIntegerMap::Add(std::uint32_t code, std::uint16_t value)
 {
     using F = CForwardRange;
     using R = CReverseRange;
+    std::uint16_t old = 0;
+    if (FindValue(code, old)) {
+        if (old == value)
+            return;
+        Remove(code);
+    }
     if (AddToRanges(m_forward, code, value, &F::firstCode, &F::lastCode, &F::firstValue))
         ++m_forwardCount;
     if (AddToRanges(m_reverse, value, code, &R::firstValue, &R::lastValue, &R::firstCode))
         ++m_reverseCount;
+}
+
+void CBijectionIntegerMap::Remove(std::uint32_t code)
+{
+    using F = CForwardRange;
+    using R = CReverseRange;
+    std::uint16_t value = 0;
+    if (!FindValue(code, value))
+        return;
+    RemoveFromRanges(m_forward, code, &F::firstCode, &F::lastCode, &F::firstValue);
+    std::uint32_t back = 0;
+    if (FindCode(value, back) && back == code)
+        RemoveFromRanges(m_reverse, value, &R::firstValue, &R::lastValue, &R::firstCode);
 }
 
 bool CBijectionIntegerMap::FindValue(std::uint32_t code, std::uint16_t& value) const
@@ -143,7 +187,10 @@ void CUnicodeCMapObject::AddCharMapping(std::uint32_t code, char16_t character, 
 {
     if (character == 0)
         return;
-    m_chars[twoByte ? 1 : 0].Add(code, static_cast<std::uint16_t>(character));
+    const int width = twoByte ? 1 : 0;
+    m_codeToText[width].erase(code);
+    m_noCharacter[width].erase(code);
+    m_chars[width].Add(code, static_cast<std::uint16_t>(character));
 }
 
 char16_t CUnicodeCMapObject::CodeToChar(std::uint32_t code, bool twoByte) const
@@ -181,6 +228,8 @@ void CUnicodeCMapObject::AddTextMapping(std::uint32_t code, const Tsl::CUnicodeS
 {
     TSL_CHECK_INTERNAL(text.GetLength() >= 2);
     const int width = twoByte ? 1 : 0;
+    m_chars[width].Remove(code);
+    m_noCharacter[width].erase(code);
     m_codeToText[width][code] = text;
     // An earlier text of the code still finds it; of several codes with one
     // text the first keeps it.
@@ -381,20 +430,165 @@ void CUnicodeCMapObject::Write()
 
 namespace {
 
-// The lexer's look-ahead over a CMap program.
-constexpr int CMapRingSize = 1024;
+// The parser's target: every mapping goes into the object.
+class CUnicodeCMapTarget final : public ICMapProgramTarget {
+public:
+    explicit CUnicodeCMapTarget(CUnicodeCMapObject& cmap) : m_cmap(cmap) {}
+    void AddCodeSpaceRange(std::int32_t, std::uint32_t, std::uint32_t) override {}
+    void AddTextMapping(std::uint32_t code, std::int32_t byteCount, const std::u16string& text) override
+    {
+        m_cmap.MapCode(code, byteCount, text);
+    }
+    void AddCIDRange(std::uint32_t low, std::uint32_t high, std::int32_t byteCount, std::uint32_t cid) override
+    {
+        m_cmap.MapCIDs(low, high, byteCount, cid);
+    }
+    void UseCMap(const Tsl::CString& name) override { m_cmap.SetParent(name); }
+    void SetSystemInfo(const Tsl::CString&, const Tsl::CString&, const Tsl::CString&) override {}
+    void SetVertical(bool vertical) override { m_cmap.SetVertical(vertical); }
+
+private:
+    CUnicodeCMapObject& m_cmap;
+};
+
+// The UTF-16 text of a code point (a pair beyond U+FFFF).
+Tsl::CUnicodeString CodePointText(std::uint32_t value)
+{
+    std::u16string text;
+    if (value > 0xFFFF) {
+        text += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        text += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    } else {
+        text += static_cast<char16_t>(value);
+    }
+    return Tsl::CUnicodeString(std::move(text));
+}
+
+bool IsWidth(std::int32_t byteCount) noexcept
+{
+    return byteCount >= 1 && byteCount <= CUnicodeCMapObject::Widths;
+}
+
+// Whether the value can be written in the byte count.
+bool FitsWidth(std::uint32_t code, int byteCount) noexcept
+{
+    return byteCount >= 4 || (code >> (8 * byteCount)) == 0;
+}
 
 } // namespace
 
+void CUnicodeCMapObject::ForgetCode(std::uint32_t code, int width)
+{
+    m_chars[width].Remove(code);
+    m_codeToText[width].erase(code);
+    m_noCharacter[width].erase(code);
+}
+
+void CUnicodeCMapObject::MapCode(std::uint32_t code, std::int32_t byteCount, const std::u16string& text)
+{
+    if (!IsWidth(byteCount))
+        return;
+    const int width = byteCount - 1;
+    ForgetCode(code, width);
+    if (text.empty())
+        m_noCharacter[width].insert(code);
+    else if (text.size() == 1 && text[0] != 0)
+        m_chars[width].Add(code, static_cast<std::uint16_t>(text[0]));
+    else if (text.size() >= 2) {
+        m_codeToText[width][code] = Tsl::CUnicodeString(text);
+        m_textToCode[width].emplace(Tsl::CUnicodeString(text), code);
+    }
+}
+
+void CUnicodeCMapObject::MapCIDs(std::uint32_t low, std::uint32_t high, std::int32_t byteCount, std::uint32_t cid)
+{
+    if (!IsWidth(byteCount) || low > high)
+        return;
+    const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t{high} - low + 1, MaxCIDRangeCodes);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t value = std::uint64_t{cid} + i;
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            continue;
+        MapCode(static_cast<std::uint32_t>(low + i), byteCount, CodePointText(static_cast<std::uint32_t>(value)).Std());
+    }
+}
+
+void CUnicodeCMapObject::SetParent(const Tsl::CString& name)
+{
+    const Tsl::CPtr<IPdfCMapCreator> creator = Tsl::CreateObject<IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+    try {
+        m_parent = creator->GetCMap(name);
+    } catch (Tsl::CCheckException* e) {
+        // A name of no CMap this library has: the program's own mappings
+        // stand alone.
+        Tsl::CExceptionHolder holder(e);
+        m_parent = nullptr;
+    }
+}
+
+IUnicodeCMapObject::TLookup CUnicodeCMapObject::LookupOwn(std::uint32_t code, int width,
+                                                          Tsl::CUnicodeString& text) const
+{
+    if (m_noCharacter[width].count(code) != 0)
+        return Lookup_NoCharacter;
+    std::uint16_t value = 0;
+    if (m_chars[width].FindValue(code, value)) {
+        const char16_t unit = static_cast<char16_t>(value);
+        text = Tsl::CUnicodeString(&unit, 1);
+        return Lookup_Text;
+    }
+    const auto found = m_codeToText[width].find(code);
+    if (found != m_codeToText[width].end()) {
+        text = found->second;
+        return Lookup_Text;
+    }
+    return Lookup_NotMapped;
+}
+
+IUnicodeCMapObject::TLookup CUnicodeCMapObject::Lookup(std::uint32_t code, std::int32_t byteCount,
+                                                       Tsl::CUnicodeString& text) const
+{
+    if (!IsWidth(byteCount))
+        return Lookup_NotMapped;
+    // The code's own width, then source codes of the same value that are
+    // shorter, then longer.
+    for (int bytes = byteCount; bytes >= 1 && FitsWidth(code, bytes); --bytes) {
+        const TLookup found = LookupOwn(code, bytes - 1, text);
+        if (found != Lookup_NotMapped)
+            return found;
+    }
+    for (int bytes = byteCount + 1; bytes <= Widths; ++bytes) {
+        const TLookup found = LookupOwn(code, bytes - 1, text);
+        if (found != Lookup_NotMapped)
+            return found;
+    }
+    if (m_parent) {
+        // A UCS2 CMap maps its codes to Unicode values.
+        const std::int32_t value = m_parent->CodeToCID(static_cast<std::int32_t>(code));
+        if (value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+            text = CodePointText(static_cast<std::uint32_t>(value));
+            return Lookup_Text;
+        }
+    }
+    return Lookup_NotMapped;
+}
+
+bool CUnicodeCMapObject::MapsNothing() const
+{
+    if (m_parent)
+        return false;
+    for (int width = 0; width < Widths; ++width) {
+        if (!m_chars[width].IsEmpty() || !m_codeToText[width].empty() || !m_noCharacter[width].empty())
+            return false;
+    }
+    return true;
+}
+
 void CUnicodeCMapObject::LoadProgram(const std::uint8_t* bytes, std::size_t length)
 {
-    // The lexer holds its stream counted.
-    Tsl::CPtr<Image::CReadImageStream> data(new CHeldBytesReadStream(bytes, length, u"ToUnicode"));
-    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(data.Get(), CMapRingSize));
-    CPdfLexemesBufferedSupplier supplier(lexer.Get());
-    CCMapParser parser(&supplier, this);
+    CUnicodeCMapTarget target(*this);
     try {
-        parser.Parse();
+        CCMapParser::ParseProgram(bytes, length, target);
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
     }

@@ -7,12 +7,17 @@
 // stream, adds one mapping per code it uses and writes a complete CMap
 // program into the stream.
 //
-// Codes come in two widths, one byte (0..255) and two bytes (0..65535), and
-// every structure exists once per width. The Unicode side of a mapping is a
-// single UTF-16 unit (a character mapping) or a text of at least two units (a
-// text mapping: ligatures, decompositions, surrogate pairs); the two kinds
-// live apart. The object reads its stream only in Load and writes it only in
-// Write.
+// Codes take one to four bytes, and every structure exists once per width;
+// the operations that take a two-byte flag name the one- and two-byte
+// widths. The Unicode side of a mapping is a single UTF-16 unit (a character
+// mapping) or a text of at least two units (a text mapping: ligatures,
+// decompositions, surrogate pairs); the two kinds live apart. A program may
+// also say that a code has no character (<0000>, /.notdef), map codes with
+// cidchar and cidrange entries (whose numbers readers take as Unicode
+// values: producers write them for bf entries), and name a predefined CMap
+// (usecmap) that answers the codes it does not map. Of several mappings of
+// one code the last read wins. The object reads its stream only in Load and
+// writes it only in Write.
 #pragma once
 
 #include "Quillon/Export.h"
@@ -24,7 +29,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Quillon {
@@ -59,11 +66,23 @@ public:
     // codes, one-byte text codes, two-byte text codes. Bits already set stay.
     virtual void GetCodeSets(Tsl::CDynamicBitSet& oneByteChars, Tsl::CDynamicBitSet& twoByteChars,
                              Tsl::CDynamicBitSet& oneByteTexts, Tsl::CDynamicBitSet& twoByteTexts) const = 0;
+
+    // What the loaded program says of a code of one to four bytes. A code
+    // the program does not map at its own width is looked up, as readers do,
+    // by its value among the shorter source codes, then the longer ones, then
+    // in the CMap usecmap named.
+    enum TLookup { Lookup_NotMapped, Lookup_NoCharacter, Lookup_Text };
+    // Text: `text` holds the code's text.
+    virtual TLookup Lookup(std::uint32_t code, std::int32_t byteCount, Tsl::CUnicodeString& text) const = 0;
+    // Whether the object maps no code at all: a program that decoded to
+    // nothing, or whose blocks held no mapping.
+    virtual bool MapsNothing() const = 0;
 };
 
 // Character mappings of one width, range-compressed in both directions.
-// Adjacent pairs whose codes and values both continue by one share a range;
-// the first mapping of a key wins in each direction on its own.
+// Adjacent pairs whose codes and values both continue by one share a range.
+// A later mapping of a code replaces the earlier one; of several codes with
+// one character the reverse direction keeps the first.
 class QUILLON_API CBijectionIntegerMap {
 public:
     struct CForwardRange {
@@ -78,6 +97,8 @@ public:
     };
 
     void Add(std::uint32_t code, std::uint16_t value);
+    // Forgets the code's mapping, both directions.
+    void Remove(std::uint32_t code);
     bool FindValue(std::uint32_t code, std::uint16_t& value) const;
     bool FindCode(std::uint16_t value, std::uint32_t& code) const;
     // Calls f(code, value) for every code, in ascending order.
@@ -101,11 +122,18 @@ private:
     std::int32_t m_reverseCount = 0;
 };
 
+class IPdfCMap;
+
 class QUILLON_API CUnicodeCMapObject final : public IUnicodeCMapObject {
 public:
+    // The widths of codes, one to four bytes.
+    static constexpr int Widths = 4;
+
     // Decoded programs longer than this are damage: no ToUnicode CMap of a
     // real font comes near it.
     static constexpr std::int64_t MaxProgramBytes = 16 * 1024 * 1024;
+    // The most codes one cidrange entry maps.
+    static constexpr std::uint32_t MaxCIDRangeCodes = 0x10000;
 
     CUnicodeCMapObject() = default;
     // Over a stream, as Attach does.
@@ -125,6 +153,17 @@ public:
     void Load() override;
     void GetCodeSets(Tsl::CDynamicBitSet& oneByteChars, Tsl::CDynamicBitSet& twoByteChars,
                      Tsl::CDynamicBitSet& oneByteTexts, Tsl::CDynamicBitSet& twoByteTexts) const override;
+    TLookup Lookup(std::uint32_t code, std::int32_t byteCount, Tsl::CUnicodeString& text) const override;
+    bool MapsNothing() const override;
+
+    // The mappings of a program, of any width, the later replacing the
+    // earlier: a text (an empty one: no character), the codes of a cid entry
+    // (at most MaxCIDRangeCodes of them), the usecmap parent.
+    void MapCode(std::uint32_t code, std::int32_t byteCount, const std::u16string& text);
+    void MapCIDs(std::uint32_t low, std::uint32_t high, std::int32_t byteCount, std::uint32_t cid);
+    // The predefined CMap of the name answers what the program does not; a
+    // name of none is passed over.
+    void SetParent(const Tsl::CString& name);
 
     bool IsLoaded() const noexcept { return m_loaded; }
     // Parses a CMap program in memory into the maps (Load without a stream).
@@ -140,11 +179,19 @@ private:
         std::size_t operator()(const Tsl::CUnicodeString& text) const noexcept { return text.Hash(); }
     };
 
+    // What the entries of one width (0 to 3) say of the code.
+    TLookup LookupOwn(std::uint32_t code, int width, Tsl::CUnicodeString& text) const;
+    void ForgetCode(std::uint32_t code, int width);
+
     Tsl::CPtr<AutoTypified::ITypifiedStream> m_stream;
     bool m_vertical = false;
-    CBijectionIntegerMap m_chars[2];
-    std::unordered_map<std::uint32_t, Tsl::CUnicodeString> m_codeToText[2];
-    std::unordered_map<Tsl::CUnicodeString, std::uint32_t, CTextHash> m_textToCode[2];
+    CBijectionIntegerMap m_chars[Widths];
+    std::unordered_map<std::uint32_t, Tsl::CUnicodeString> m_codeToText[Widths];
+    std::unordered_map<Tsl::CUnicodeString, std::uint32_t, CTextHash> m_textToCode[Widths];
+    // Codes the program maps to no character.
+    std::unordered_set<std::uint32_t> m_noCharacter[Widths];
+    // The predefined CMap usecmap named; the process-wide cache keeps it.
+    const IPdfCMap* m_parent = nullptr;
     bool m_loaded = false;
 };
 

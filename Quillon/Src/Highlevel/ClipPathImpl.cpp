@@ -298,7 +298,7 @@ std::int32_t CTextClipPath::GetHashCode() const
         for (std::int32_t g = 0; g < glyphs; ++g) {
             IRenderedGlyph* glyph = run->GetGlyph(g);
             const PdfFonts::CFontCode code = glyph->GetCode();
-            const std::uint32_t codeBits = code.Value | (code.TwoByte ? 0x10000u : 0u);
+            const std::uint32_t codeBits = code.Value ^ (static_cast<std::uint32_t>(code.GetByteCount()) << 29);
             // Rotating by the glyph's place keeps equal codes at different
             // places from cancelling out.
             const std::uint32_t item = (codeBits * 0x9E3779B1u) ^ ClipMath::HashDouble(glyph->GetOffset());
@@ -324,7 +324,7 @@ std::uint64_t CTextClipPath::GetInterningKey() const
         for (std::int32_t g = 0; g < glyphs; ++g) {
             IRenderedGlyph* glyph = run->GetGlyph(g);
             const PdfFonts::CFontCode code = glyph->GetCode();
-            key = ClipMath::MixKey(key, code.Value | (code.TwoByte ? 0x10000u : 0u));
+            key = ClipMath::MixKey(key, code.Value | (std::uint64_t(code.GetByteCount()) << 32));
             key = ClipMath::MixKey(key, ClipMath::QuantiseForKey(glyph->GetOffset()));
         }
     }

@@ -203,18 +203,29 @@ IRenderedGlyph* CRenderedGlyph::Duplicate()
 
 void CRenderedGlyph::Serialize(Tsl::CArchive& archive)
 {
-    int version = 0;
-    archive.SerializeVersion(version, 0);
+    // Version 1 holds codes of up to four bytes: a 32-bit value and the
+    // byte count of a long code after the two-byte flag.
+    int version = 1;
+    archive.SerializeVersion(version, 1);
     // The run is set again by the run that reads its glyphs: the archive
     // holds no reference to it.
     std::uint32_t runReference = 0;
     if (archive.IsStoring()) {
-        archive << m_code.Value << m_code.TwoByte << m_offset << runReference << m_reserved;
+        archive << m_code.Value << m_code.TwoByte << m_code.LongByteCount << m_offset << runReference << m_reserved;
     } else {
         PdfFonts::CFontCode code;
         double offset = 0.0;
         bool reserved = false;
-        archive >> code.Value >> code.TwoByte >> offset >> runReference >> reserved;
+        if (version >= 1) {
+            std::uint8_t longByteCount = 0;
+            archive >> code.Value >> code.TwoByte >> longByteCount;
+            code.LongByteCount = longByteCount == 3 || longByteCount == 4 ? longByteCount : 0;
+        } else {
+            std::uint16_t value = 0;
+            archive >> value >> code.TwoByte;
+            code.Value = value;
+        }
+        archive >> offset >> runReference >> reserved;
         m_code = code;
         m_offset = offset;
         m_reserved = reserved;

@@ -96,13 +96,12 @@ void CContentTransformerImpl::WriteTextRun(ITextRun* run)
             applied = AddAdjustment(0.0);
         }
         const PdfFonts::CFontCode code = glyph->GetCode();
+        // The code as many bytes as it was read from (one to four).
+        std::uint8_t codeBytes[PdfFonts::CFontCode::MaxByteCount];
+        const int byteCount = code.GetBytes(codeBytes);
         Tsl::CArray<std::uint8_t> bytes;
-        if (code.TwoByte) {
-            bytes.Add(static_cast<std::uint8_t>(code.Value >> 8));
-            bytes.Add(static_cast<std::uint8_t>(code.Value & 0xFF));
-        } else {
-            bytes.Add(static_cast<std::uint8_t>(code.Value & 0xFF));
-        }
+        for (int b = 0; b < byteCount; ++b)
+            bytes.Add(codeBytes[b]);
         current->AddString(bytes, false);
         AdvanceTextMatrix(glyph->GetAdvance(), applied, vertical);
     }

@@ -195,6 +195,23 @@ TEST(CompositeFont, ACollectionCharacterBeyondTheBasicPlaneKeepsItsCodePoint)
     EXPECT_EQ(font->CodeToUnicode(Two(34)).Std(), u"A") << "a character of the basic plane stays one unit";
 }
 
+TEST(CompositeFont, AToUnicodeThatDoesNotReadLeavesTheCollectionWithAWarning)
+{
+    // An unknown filter: the font stays, its text comes from Adobe-Japan1-UCS2.
+    CFontFile file({Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont("", "Japan1"), Descriptor,
+                    Stream(" /Filter /NoSuchFilter", "xx")});
+    const auto font = file.Composite(4);
+    EXPECT_TRUE(font->IsUsable());
+    EXPECT_EQ(font->CodeToUnicode(Two(34)).Std(), u"A");
+    EXPECT_TRUE(file.Warnings().Has("MSG_QUILLON_UNREADABLE_TOUNICODE"));
+    // A program that maps nothing is no CMap: the collection answers, and
+    // nobody is warned.
+    CFontFile empty({Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont("", "Japan1"), Descriptor,
+                     Stream("", "begincmap endcmap")});
+    EXPECT_EQ(empty.Composite(4)->CodeToUnicode(Two(35)).Std(), u"B");
+    EXPECT_FALSE(empty.Warnings().Has("MSG_QUILLON_UNREADABLE_TOUNICODE"));
+}
+
 TEST(CompositeFont, APredefinedCMapGivesTheCIDs)
 {
     CFontFile file({Type0("/UniJIS-UCS2-H"), CIDFont(" /W [34 [777]]", "Japan1"), Descriptor});

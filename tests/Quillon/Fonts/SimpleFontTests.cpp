@@ -182,7 +182,8 @@ TEST(SimpleFont, ToUnicodeComesFirstAndTheEncodingAnswersTheRest)
 
     Tsl::CPtr<CSimpleFont> onlyToUnicode = file.Simple(6);
     EXPECT_EQ(onlyToUnicode->CodeToUnicode(One(0x41)), U(u"X"));
-    EXPECT_TRUE(onlyToUnicode->CodeToUnicode(One(0x42)).IsEmpty());
+    // A code ToUnicode lacks falls back to the implicit encoding, as readers do.
+    EXPECT_EQ(onlyToUnicode->CodeToUnicode(One(0x42)), U(u"B"));
     EXPECT_FALSE(onlyToUnicode->IsEncodingGuessed());
 
     // Without an encoding a Type 1 font takes StandardEncoding, as readers do
@@ -202,9 +203,10 @@ TEST(SimpleFont, SplitToCodesMakesOneByteCodes)
     CFontFile file({"<< /Type /Font /Subtype /Type1 /BaseFont /F /ToUnicode 5 0 R >>", ToUnicodeOfA});
     Tsl::CPtr<CSimpleFont> font = file.Simple(4);
     Tsl::CArray<CFontCode> codes;
-    EXPECT_FALSE(font->SplitToCodes(Tsl::CArray<unsigned char>{0x41, 0x42, 0x43}, codes));
+    // Code 0 has no text in the ToUnicode nor in the implicit WinAnsi.
+    EXPECT_FALSE(font->SplitToCodes(Tsl::CArray<unsigned char>{0x41, 0x00, 0x43}, codes));
     ASSERT_EQ(codes.GetSize(), 3u);
-    EXPECT_EQ(codes[1], One(0x42));
+    EXPECT_EQ(codes[1], One(0x00));
     EXPECT_TRUE(font->SplitToCodes(Tsl::CArray<unsigned char>{0x41, 0x43}, codes));
     EXPECT_EQ(codes.GetSize(), 2u);
     EXPECT_TRUE(font->SplitToCodes(Tsl::CArray<unsigned char>{}, codes));

@@ -36,7 +36,7 @@ const std::string Prologue =
     "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
 const std::string Epilogue = "endcmap CMapName currentdict /CMap defineresource pop end end";
 
-TEST(BijectionIntegerMap, NeighboursMergeAndTheFirstMappingOfAKeyWins)
+TEST(BijectionIntegerMap, NeighboursMergeAndTheLastMappingOfAKeyWins)
 {
     CBijectionIntegerMap map;
     map.Add(0x41, 'A');
@@ -49,16 +49,29 @@ TEST(BijectionIntegerMap, NeighboursMergeAndTheFirstMappingOfAKeyWins)
     ASSERT_TRUE(map.FindValue(0x42, value));
     EXPECT_EQ(value, 'B');
 
+    // A later mapping of a code replaces the earlier one, both directions.
     CBijectionIntegerMap twice;
     twice.Add(5, 'A');
     twice.Add(5, 'B');
     ASSERT_TRUE(twice.FindValue(5, value));
-    EXPECT_EQ(value, 'A');
+    EXPECT_EQ(value, 'B');
     std::uint32_t code = 0;
     ASSERT_TRUE(twice.FindCode('B', code));
     EXPECT_EQ(code, 5u);
-    EXPECT_EQ(twice.GetForwardCount(), 1);
-    EXPECT_EQ(twice.GetReverseCount(), 2);
+    EXPECT_FALSE(twice.FindCode('A', code));
+    // Inside a range: the range splits around the code.
+    map.Add(0x42, 'Z');
+    EXPECT_EQ(map.GetForwardRanges().size(), 3u);
+    for (const auto& [key, expected] : {std::pair<std::uint32_t, char16_t>{0x41, 'A'}, {0x42, 'Z'}, {0x43, 'C'}}) {
+        ASSERT_TRUE(map.FindValue(key, value));
+        EXPECT_EQ(value, expected);
+    }
+    EXPECT_FALSE(map.FindCode('B', code));
+    ASSERT_TRUE(map.FindCode('C', code));
+    EXPECT_EQ(code, 0x43u);
+    map.Remove(0x41);
+    EXPECT_FALSE(map.FindValue(0x41, value));
+    EXPECT_FALSE(map.FindCode('A', code));
 
     CBijectionIntegerMap disagree;
     disagree.Add(5, 'A');
@@ -228,7 +241,9 @@ TEST(UnicodeCMapObject, ParserEntries)
         {"1 beginbfchar <02> <004100> endbfchar", 2, false, u""},   // odd: dropped
         {"1 beginbfchar <02> <00410000> endbfchar", 2, false, u""}, // a zero unit: dropped
         {"1 beginbfchar <0003> <D83DDE00> endbfchar", 3, true, u"\U0001F600"},
-        {"1 beginbfchar <04> /space endbfchar", 4, false, u""}, // not an algorithmic name
+        {"1 beginbfchar <04> /space endbfchar", 4, false, u" "}, // through the glyph-name service
+        {"1 beginbfchar <04> /f_i endbfchar", 4, false, u"fi"},
+        {"1 beginbfchar <04> /no-such-glyph endbfchar", 4, false, u""},
         {"1 beginbfchar <04> /uni0042 endbfchar", 4, false, u"B"},
         {"1 beginbfchar <04> /u1F600 endbfchar", 4, false, u"\U0001F600"},
         {"1 beginbfchar <04> / endbfchar", 4, false, u""},
@@ -271,8 +286,8 @@ TEST(UnicodeCMapObject, DamageEndsTheParseAndKeepsWhatCameBefore)
     EXPECT_EQ(cmap->CodeToChar(0x10, false), 0);
     EXPECT_EQ(cmap->CodeToChar(3, false), 0);
     EXPECT_TRUE(cmap->IsLoaded());
-    // Cut in the middle of a block, codes of three bytes, a wrong end keyword.
-    for (const char* program : {"1 beginbfchar <01> <0041> <02>", "1 beginbfchar <010203> <0041> endbfchar",
+    // Cut in the middle of a block, codes of five bytes, a wrong end keyword.
+    for (const char* program : {"1 beginbfchar <01> <0041> <02>", "1 beginbfchar <0102030405> <0041> endbfchar",
                                 "1 beginbfchar <01> <0041> endbfrange <02> <0042>", "beginbfrange <01> [",
                                 "beginbfrange <01> <05> [ ] endbfrange", "beginbfchar <01> 5 endbfchar"}) {
         SCOPED_TRACE(program);
@@ -280,6 +295,68 @@ TEST(UnicodeCMapObject, DamageEndsTheParseAndKeepsWhatCameBefore)
         EXPECT_TRUE(damaged->IsLoaded());
         EXPECT_EQ(damaged->CodeToChar(2, false), 0);
     }
+}
+
+// What Lookup answers for a code of a byte count: its text, "-" for no
+// character, "?" when the program does not map it.
+std::u16string LookedUp(const CUnicodeCMapObject& cmap, std::uint32_t code, std::int32_t byteCount)
+{
+    Tsl::CUnicodeString text;
+    switch (cmap.Lookup(code, byteCount, text)) {
+    case IUnicodeCMapObject::Lookup_Text:
+        return text.Std();
+    case IUnicodeCMapObject::Lookup_NoCharacter:
+        return u"-";
+    case IUnicodeCMapObject::Lookup_NotMapped:
+        break;
+    }
+    return u"?";
+}
+
+TEST(UnicodeCMapObject, ProgramsOfEveryWidthAsReadersReadThem)
+{
+    const struct {
+        const char* program;
+        std::uint32_t code;
+        std::int32_t byteCount;
+        std::u16string expected;
+    } cases[] = {
+        // Codes of three and four bytes.
+        {"1 beginbfchar <E38182> <3042> endbfchar", 0xE38182, 3, u"\u3042"},
+        {"1 beginbfrange <E38182> <E38184> <3042> endbfrange", 0xE38184, 3, u"\u3044"},
+        {"1 beginbfchar <F0808081> <D83DDE00> endbfchar", 0xF0808081, 4, u"\U0001F600"},
+        // A shorter source code matches the code's value, and a longer one.
+        {"1 beginbfchar <41> <0051> endbfchar", 0x0041, 2, u"Q"},
+        {"1 beginbfchar <0041> <0051> endbfchar", 0x41, 1, u"Q"},
+        {"1 beginbfchar <41> <0051> endbfchar", 0x4100, 2, u"?"},
+        // The last mapping of a code wins, over a range and over a text.
+        {"1 beginbfchar <41> <0058> endbfchar 1 beginbfchar <41> <0059> endbfchar", 0x41, 1, u"Y"},
+        {"1 beginbfrange <41> <43> <0061> endbfrange 1 beginbfchar <42> <0058> endbfchar", 0x42, 1, u"X"},
+        {"1 beginbfrange <41> <43> <0061> endbfrange 1 beginbfchar <42> <0058> endbfchar", 0x43, 1, u"c"},
+        {"1 beginbfchar <41> <00660069> endbfchar 1 beginbfchar <41> <0058> endbfchar", 0x41, 1, u"X"},
+        {"1 beginbfchar <41> <0058> endbfchar 1 beginbfchar <41> <00660069> endbfchar", 0x41, 1, u"fi"},
+        // <0000> and /.notdef: no character, also after a mapping.
+        {"1 beginbfchar <42> <0000> endbfchar", 0x42, 1, u"-"},
+        {"1 beginbfchar <42> /.notdef endbfchar", 0x42, 1, u"-"},
+        {"1 beginbfchar <42> <0041> endbfchar 1 beginbfchar <42> <0000> endbfchar", 0x42, 1, u"-"},
+        {"1 beginbfrange <20> <22> <0000> endbfrange", 0x20, 1, u"-"},
+        // cid entries: their numbers are the Unicode values.
+        {"1 begincidchar <0001> 36 endcidchar", 1, 2, u"$"},
+        {"1 begincidrange <0002> <0003> 37 endcidrange", 3, 2, u"&"},
+        // usecmap of a predefined UCS2 CMap answers the rest.
+        {"/Adobe-Japan1-UCS2 usecmap 1 beginbfchar <0022> <005A> endbfchar", 0x22, 2, u"Z"},
+        {"/Adobe-Japan1-UCS2 usecmap 1 beginbfchar <0022> <005A> endbfchar", 0x23, 2, u"B"},
+        {"/No-Such-CMap usecmap", 0x23, 2, u"?"},
+        // Blocks on one line and tokens that touch.
+        {"1 begincodespacerange<00><FF>endcodespacerange 1 beginbfchar<41><0051>endbfchar", 0x41, 1, u"Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(LookedUp(*Loaded(c.program), c.code, c.byteCount), c.expected);
+    }
+    EXPECT_TRUE(Loaded("")->MapsNothing());
+    EXPECT_TRUE(Loaded("1 begincodespacerange <00> <FF> endcodespacerange")->MapsNothing());
+    EXPECT_FALSE(Loaded("1 beginbfchar <42> <0000> endbfchar")->MapsNothing());
 }
 
 TEST(UnicodeCMapObject, WritingModeIsReadNotWritten)
