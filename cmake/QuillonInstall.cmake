@@ -24,6 +24,42 @@ install(TARGETS ${QUILLON_INSTALL_TARGETS}
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Quillon/Inc/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/Tessal/Inc/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/Lexistra/Inc/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# And every header those reach: the typed dictionary classes the build
+# generates (IPdfDocument::GetTrailer and GetPage answer them), the framework
+# and tables they stand on, the platform headers (Image/ReadImageStream.h),
+# and the stream data interface a typed stream hands out. The walk runs at
+# install time, when the generated headers exist.
+set(QUILLON_HEADER_SEARCH ${CMAKE_SOURCE_DIR}/Quillon/Inc ${CMAKE_SOURCE_DIR}/Quillon/Src
+                          ${QUILLON_GENERATED_INCLUDE_DIRS})
+file(GLOB QUILLON_PLATFORM_INCLUDE_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/platform/*/Inc)
+list(APPEND QUILLON_HEADER_SEARCH ${QUILLON_PLATFORM_INCLUDE_DIRS})
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+install(CODE "
+  execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${CMAKE_SOURCE_DIR}/cmake/QuillonInstallHeaders.py\"
+                          --destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}\"
+                          --public \"${CMAKE_SOURCE_DIR}/Quillon/Inc\"
+                          --generated ${QUILLON_GENERATED_INCLUDE_DIRS}
+                          --also Objects/PdfObjectStream.h
+                          --search ${QUILLON_HEADER_SEARCH}
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR \"the headers the public headers reach could not be installed\")
+  endif()")
+
+# pkg-config's file, beside the CMake package.
+set(QUILLON_PC_PLATFORM_LIBS "")
+foreach(target ${QUILLON_INSTALL_TARGETS})
+  if(NOT target STREQUAL "quillon")
+    get_target_property(output ${target} OUTPUT_NAME)
+    if(NOT output)
+      set(output ${target})
+    endif()
+    string(APPEND QUILLON_PC_PLATFORM_LIBS " -l${output}")
+  endif()
+endforeach()
+string(STRIP "${QUILLON_PC_PLATFORM_LIBS}" QUILLON_PC_PLATFORM_LIBS)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/quillon.pc.in ${CMAKE_BINARY_DIR}/cmake/quillon.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cmake/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(EXPORT QuillonTargets NAMESPACE Quillon:: DESTINATION ${QUILLON_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/QuillonConfig.cmake.in

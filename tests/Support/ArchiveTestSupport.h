@@ -5,6 +5,9 @@
 #include "Tsl/MemoryFile.h"
 #include "Tsl/Registry.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace ArchiveTest {
@@ -48,6 +51,19 @@ inline std::vector<unsigned char> StoreBody(Tsl::IObject& object)
         archive.Close();
     }
     return file.DetachData();
+}
+
+// The archived bytes with the 32-bit count at the offset made -1; bytes too
+// short to hold a count there are a failure of the test.
+inline std::vector<unsigned char> WithNegativeCount(std::vector<unsigned char> bytes, std::size_t at)
+{
+    constexpr std::size_t CountBytes = 4;
+    if (bytes.size() < at || bytes.size() - at < CountBytes) {
+        ADD_FAILURE() << "no count at " << at << " in " << bytes.size() << " bytes";
+        return bytes;
+    }
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), CountBytes, 0xFF);
+    return bytes;
 }
 
 // Reads the bytes into the object with its own Serialize.

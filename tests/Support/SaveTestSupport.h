@@ -108,14 +108,15 @@ struct TReadBack {
     }
 };
 
-inline TReadBack ReadBack(const std::string& bytes, const std::string& password = "")
+// A damaged output must show, not be repaired away: the repair is allowed
+// only where the test reads a damaged input on purpose.
+inline TReadBack ReadBack(const std::string& bytes, const std::string& password = "", bool allowRepair = false)
 {
     TReadBack read;
     read.file = new Tsl::CMemoryFile(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    // A damaged output must show, not be repaired away.
-    parsing->SetAllowRepair(false);
+    parsing->SetAllowRepair(allowRepair);
     Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(password));
     read.document = RoundTrip::Services().OpenDocument(read.file.Get(), parsing.Get(), callback.Get(), nullptr, nullptr,
                                                        nullptr, nullptr);

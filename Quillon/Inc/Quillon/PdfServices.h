@@ -41,9 +41,11 @@ public:
     virtual Tsl::CPtr<IPdfDocument> CreateDocument(Tsl::IObject* fontServices) = 0;
     // A new FDF document whose trailer names a new empty catalog.
     virtual Tsl::CPtr<IFdfDocument> CreateFdfDocument() = 0;
-    // Whether the file looks like a PDF file with cross-reference data; a
-    // file without any raises ERR_QUILLON_INVALID_FILE. The flags, each
-    // skipped when null, are those of OpenDocument; a probe sets them false.
+    // Whether the file looks like a PDF file with cross-reference data. A
+    // file without any, or without a header, answers false: the probe
+    // raises nothing for what the file holds. The flags, each skipped when
+    // null, are those of OpenDocument; a probe that answers true sets them
+    // false, one that answers false leaves them as they were.
     virtual bool ProbeDocument(Tsl::CBaseFile* file, bool* encryptedTable, bool* compressedKey, bool* thirdFlag) = 0;
     // Reads the file into a new document (objects load on first use). The
     // parsing parameters are required; the callback hears of repaired damage

@@ -21,8 +21,7 @@ constexpr char16_t LowSurrogateLast = 0xDFFF;
 // Besides letters and digits: the unreserved marks and the delimiters and
 // sub-delimiters that give a URI its structure.
 constexpr std::u16string_view MarksKeptAsTheyStand = u"-_.~:/?#[]@!$&'()*+,;=";
-// The delimiters among them: an escaped delimiter is data, not structure
-// ("?q=a%26b" asks for "a&b"), so its escape is kept when decoding.
+// The delimiters among them, whose escapes decoding keeps.
 constexpr std::string_view Delimiters = ":/?#[]@!$&'()*+,;=";
 constexpr std::size_t EscapeLength = 3;
 
@@ -44,20 +43,39 @@ void AppendEscapedBytes(Tsl::CString& out, std::string_view bytes)
     }
 }
 
-bool IsHexDigit(char c)
+bool IsDelimiter(BYTE byte)
 {
-    BYTE ignored = 0;
-    return HexDigitsToByte(c, '0', ignored);
+    return byte < 0x80 && Delimiters.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-// Whether the text that the bytes decode to begins with two hexadecimal
-// digits, given as they stand or escaped.
-bool DecodesToTwoHexDigits(std::string_view bytes)
+// Whether the characters that follow a "%", taken one at a time from next,
+// make it an escape that decoding keeps: the two hexadecimal digits of a
+// delimiter, or those of "%" itself ("25") followed again by such digits
+// ("%2526" is the text "%26", not the delimiter's escape "%26"). The same
+// test serves the text that encoding reads and the decoded view of the
+// bytes that decoding reads, so that each undoes the other.
+template <typename NextChar> bool FollowsKeptEscape(NextChar next)
 {
-    for (int digit = 0; digit < 2; ++digit) {
+    for (;;) {
+        char first = 0;
+        char second = 0;
+        BYTE byte = 0;
+        if (!next(first) || !next(second) || !HexDigitsToByte(first, second, byte))
+            return false;
+        if (IsDelimiter(byte))
+            return true;
+        if (byte != static_cast<BYTE>(EscapeMark))
+            return false;
+    }
+}
+
+// The decoded view of bytes after an escape: an escape gives its byte.
+bool FollowsKeptEscape(std::string_view bytes)
+{
+    return FollowsKeptEscape([&bytes](char& c) {
         if (bytes.empty())
             return false;
-        char c = bytes[0];
+        c = bytes[0];
         std::size_t used = 1;
         if (c == EscapeMark) {
             BYTE byte = 0;
@@ -66,21 +84,31 @@ bool DecodesToTwoHexDigits(std::string_view bytes)
             c = static_cast<char>(byte);
             used = EscapeLength;
         }
-        if (!IsHexDigit(c))
-            return false;
         bytes.remove_prefix(used);
-    }
-    return true;
+        return true;
+    });
+}
+
+bool FollowsKeptEscape(std::u16string_view units)
+{
+    return FollowsKeptEscape([&units](char& c) {
+        if (units.empty() || units[0] >= 0x80)
+            return false;
+        c = static_cast<char>(units[0]);
+        units.remove_prefix(1);
+        return true;
+    });
 }
 
 // Whether decoding keeps the escape of the byte as it stands, so that
-// encoding the text gives the same bytes: a delimiter, and a "%" whose
-// decoded form would be taken for an escape ("%2541" is not "%41").
+// encoding the text gives the same bytes: a delimiter is data, not
+// structure ("?q=a%26b" asks for "a&b"), and an escaped "%" stays when its
+// decoded form would be taken for such an escape.
 bool KeepsEscape(BYTE byte, std::string_view after)
 {
     if (byte == static_cast<BYTE>(EscapeMark))
-        return DecodesToTwoHexDigits(after);
-    return byte < 0x80 && Delimiters.find(static_cast<char>(byte)) != std::string_view::npos;
+        return FollowsKeptEscape(after);
+    return IsDelimiter(byte);
 }
 
 bool AppendRun(std::string_view run, Tsl::CUnicodeString& text)
@@ -165,10 +193,10 @@ Tsl::CString EncodeUri(const Tsl::CUnicodeString& text)
         const char16_t unit = units[i];
         if (IsUriCharacter(unit)) {
             bytes += static_cast<char>(unit);
-        } else if (unit == static_cast<char16_t>(EscapeMark) && i + 2 < units.size() && units[i + 1] < 0x80 &&
-                   units[i + 2] < 0x80 && IsHexDigit(static_cast<char>(units[i + 1])) &&
-                   IsHexDigit(static_cast<char>(units[i + 2]))) {
-            // An escape the text holds already, as decoding keeps it.
+        } else if (unit == static_cast<char16_t>(EscapeMark) &&
+                   FollowsKeptEscape(std::u16string_view(units).substr(i + 1))) {
+            // An escape the text holds already, as decoding keeps it; any
+            // other "%" is text and is written "%25".
             bytes += EscapeMark;
         } else if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
             AppendEscapedBytes(bytes, Lexistra::Utf16ToUtf8(std::u16string_view(&units[i], 2)));

@@ -9,10 +9,13 @@
 // is stored as it stands, while a space is stored as "%20" and "%" itself as
 // "%25".
 //
-// A read and write-back keeps the address: decoding keeps the escapes of the
-// delimiters ("?q=a%26b" reads as the text "?q=a%26b", not "?q=a&b"), and
-// of a "%" that two hexadecimal digits follow; encoding writes a "%" that
-// two hexadecimal digits follow as it stands, as the start of an escape.
+// A read and write-back keeps the address, and what a host sets reads back
+// as set: decoding keeps the escapes of the delimiters ("?q=a%26b" reads as
+// the text "?q=a%26b", not "?q=a&b"), and that of a "%" whose decoded form
+// would begin such an escape ("%2526" reads as "%2526"); encoding writes a
+// "%" as it stands only where it begins an escape that decoding keeps, and
+// every other "%" as "%25" ("100%AB" is stored as "100%25AB", "a%20b" as
+// "a%2520b").
 #pragma once
 
 #include "Tsl/String.h"

@@ -640,10 +640,12 @@ Tsl::CUnicodeString CInlineImage::GetDescription()
         Tsl::CArray<double> decode;
         GetDecode(decode);
         if (!decode.IsEmpty()) {
-            decodeText = "[";
-            for (std::size_t i = 0; i < decode.GetSize(); ++i)
-                decodeText += " " + Tsl::Str(decode[i]).Std();
-            decodeText += "]";
+            decodeText += '[';
+            for (std::size_t i = 0; i < decode.GetSize(); ++i) {
+                decodeText += ' ';
+                decodeText += Tsl::Str(decode[i]).Std();
+            }
+            decodeText += ']';
         }
     }
     field(decodeText);

@@ -548,7 +548,9 @@ void CPdfDocumentsOperations::RewriteDestinationsOf(CPdfDictionary& dictionary, 
         }
     };
     // An action and the actions of its Next chain: GoTo actions name their
-    // destination under D.
+    // destination under D. A GoToR or GoToE names a destination of another
+    // file, which keeps its names: only the merged document's own are
+    // renamed.
     Tsl::CHashTable<std::int64_t> seen;
     seen.InitHashTable(IdSetSize);
     std::vector<std::pair<Tsl::CPtr<CPdfValue>, int>> actions;
@@ -567,7 +569,7 @@ void CPdfDocumentsOperations::RewriteDestinationsOf(CPdfDictionary& dictionary, 
             if (!action || depth > MaxDepth || !seen.Add(action->CObjectUniqueId::Get()))
                 continue;
             CPdfName* type = action->LookupName(ActionTypeKey);
-            if (type && (type->IsName("GoTo") || type->IsName("GoToR")))
+            if (type && type->IsName("GoTo"))
                 rewrite(*action, ActionDestinationKey);
             if (CPdfValue* next = action->Lookup(NextKey))
                 actions.emplace_back(Tsl::CPtr<CPdfValue>(next), depth + 1);

@@ -10,12 +10,69 @@
 #include "Typified.PageTreeNodeDictImpl.h"
 #include "Typified/TypifiedItem.h"
 
+#include <map>
+#include <vector>
+
 namespace Quillon {
 
 using AutoTypified::CTypifiedItem;
 using AutoTypified::IPageObject;
 using AutoTypified::IPageTreeItemArray;
 using AutoTypified::IPageTreeNodeDict;
+
+namespace {
+
+const Tsl::CString AcroFormKey("AcroForm");
+const Tsl::CString AnnotsKey("Annots");
+const Tsl::CString FieldsKey("Fields");
+const Tsl::CString KidsKey("Kids");
+const Tsl::CString PageKey("P");
+const Tsl::CString ParentKey("Parent");
+const Tsl::CString SubtypeKey("Subtype");
+
+CPdfObject* NewObjectWith(CPdfObjectsManager& objects, CPdfValue* value)
+{
+    CPdfObject* object = objects.CreateNewObject();
+    object->SetValue(value);
+    return object;
+}
+
+Tsl::CPtr<CPdfObjRef> ReferenceTo(const CPdfObject* object)
+{
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object);
+    return reference;
+}
+
+// The object a reference names in the document; null for any other value.
+Tsl::CPtr<CPdfObject> ObjectNamedBy(CPdfValue* value, CDocument* document)
+{
+    Tsl::CPtr<CPdfObject> object;
+    if (value && value->GetType() == PdfValueObjRef)
+        value->AsObjRef()->GetObject(object, document);
+    return object;
+}
+
+CPdfDictionary* DictionaryOf(CPdfObject* object)
+{
+    Tsl::CPtr<CPdfValue> value = object ? object->GetValue() : nullptr;
+    return value && value->GetType() == PdfValueDictionary ? value->AsDictionary() : nullptr;
+}
+
+// The dictionary or array under the key, through a reference.
+CPdfDictionary* DictionaryAt(CPdfDictionary& dictionary, const Tsl::CString& key, CDocument* document)
+{
+    CPdfValue* value = dictionary.GetResolvedValue(key, document);
+    return value && value->GetType() == PdfValueDictionary ? value->AsDictionary() : nullptr;
+}
+
+CPdfArray* ArrayAt(CPdfDictionary& dictionary, const Tsl::CString& key, CDocument* document)
+{
+    CPdfValue* value = dictionary.GetResolvedValue(key, document);
+    return value && value->GetType() == PdfValueArray ? value->AsArray() : nullptr;
+}
+
+} // namespace
 
 Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
 {
@@ -52,6 +109,75 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
         copyDictionary->SetAt(key, value.Get());
     }
     return imported;
+}
+
+Tsl::CPtr<IPageObject> CPdfDocumentsOperations::DuplicatePage(IPageObject* page)
+{
+    CPdfDictionary* dictionary = page ? Tsl::CheckedCast<CTypifiedItem>(page)->GetDictionary() : nullptr;
+    if (!dictionary)
+        TSL_INTERNAL_ERROR();
+    CPdfObjectsManager& objects = m_target->GetObjectsManager();
+    CPdfValueCreator& creator = GetTargetValueCreator();
+    Tsl::CPtr<CPdfValue> entries;
+    creator.CloneValue(entries, dictionary);
+    CPdfObject* object = NewObjectWith(objects, entries.Get());
+    Tsl::CPtr<IPageObject> duplicate =
+        m_target->GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
+    if (!duplicate)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* copy = entries->AsDictionary();
+    CPdfArray* annots = ArrayAt(*copy, AnnotsKey, m_target);
+    if (!annots)
+        return duplicate;
+
+    // An annotation stands on one page: each one the page names by reference
+    // is copied, its copy naming the new page.
+    Tsl::CPtr<CPdfValue> annotsCopy;
+    creator.CloneValue(annotsCopy, annots);
+    CPdfArray* copies = annotsCopy->AsArray();
+    std::map<std::int64_t, Tsl::CPtr<CPdfObject>> copied;
+    std::vector<std::pair<CPdfDictionary*, Tsl::CPtr<CPdfObject>>> made;
+    for (std::int32_t index = 0; index < copies->GetSize(); ++index) {
+        Tsl::CPtr<CPdfObject> annotation = ObjectNamedBy(copies->GetAt(index), m_target);
+        CPdfDictionary* annotationDictionary = DictionaryOf(annotation.Get());
+        if (!annotationDictionary || copied.count(annotation->GetUniqueId()))
+            continue;
+        Tsl::CPtr<CPdfValue> annotationCopy;
+        creator.CloneValue(annotationCopy, annotationDictionary);
+        Tsl::CPtr<CPdfObject> annotationObject(NewObjectWith(objects, annotationCopy.Get()));
+        copied.emplace(annotation->GetUniqueId(), annotationObject);
+        made.emplace_back(annotationCopy->AsDictionary(), annotationObject);
+        copies->SetAt(index, ReferenceTo(annotationObject.Get()).Get());
+    }
+    copy->SetAt(AnnotsKey, annotsCopy.Get());
+    CPdfDictionary* catalog = GetCatalogDictionary(m_target);
+    CPdfDictionary* form = catalog ? DictionaryAt(*catalog, AcroFormKey, m_target) : nullptr;
+    for (auto& [annotation, annotationObject] : made) {
+        // References between the page's annotations (a popup and its
+        // parent, a reply) name the copies.
+        for (std::int32_t position = 0; position < annotation->GetCount(); ++position) {
+            Tsl::CPtr<CPdfObject> named = ObjectNamedBy(annotation->GetValueAt(position), m_target);
+            const auto found = named ? copied.find(named->GetUniqueId()) : copied.end();
+            if (found == copied.end())
+                continue;
+            Tsl::CString key;
+            annotation->GetKeyAt(key, position);
+            annotation->SetAt(key, ReferenceTo(found->second.Get()).Get());
+        }
+        if (annotation->HasKey(PageKey))
+            annotation->SetAt(PageKey, ReferenceTo(object).Get());
+        CPdfName* subtype = annotation->LookupName(SubtypeKey);
+        if (!subtype || !subtype->IsName("Widget"))
+            continue;
+        // A widget is one more widget of its field, or, standing for a field
+        // itself, one more field of the form.
+        CPdfDictionary* field = DictionaryAt(*annotation, ParentKey, m_target);
+        CPdfDictionary* holder = field ? field : form;
+        CPdfArray* list = holder ? ArrayAt(*holder, field ? KidsKey : FieldsKey, m_target) : nullptr;
+        if (list)
+            list->Add(ReferenceTo(annotationObject.Get()).Get());
+    }
+    return duplicate;
 }
 
 void CPdfDocumentsOperations::AppendPageTree()

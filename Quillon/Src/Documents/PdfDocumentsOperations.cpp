@@ -9,7 +9,9 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
+#include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
+#include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 
 namespace Quillon {
@@ -38,6 +40,60 @@ Tsl::CPtr<CPdfObject> PageObjectOf(IPageObject* page)
     if (!object)
         TSL_INTERNAL_ERROR();
     return object;
+}
+
+// The page at the index, bound to an object of its own. A page written
+// straight into its node's Kids (which readers take as a page, and qpdf
+// turns into an object of its own with a warning) is given one in its
+// place, so that it can be copied, listed and named like any other page.
+IPageObject* PageWithObject(CPdfDocument& document, std::int32_t index)
+{
+    IPageObject* page = document.GetPage(index);
+    auto* item = page ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page) : nullptr;
+    CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
+    if (!dictionary || item->GetBoundObject())
+        return page;
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent();
+    Tsl::CPtr<AutoTypified::IPageTreeItemArray> kids = node ? node->GetKids() : nullptr;
+    if (!kids)
+        return page;
+    auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get());
+    for (std::int32_t at = 0; at < array.Count(); ++at) {
+        if (array.ElementAt(at) != dictionary)
+            continue;
+        Tsl::CPtr<CPdfValue> value;
+        document.GetValueCreator().CloneValue(value, dictionary);
+        CPdfObject* object = document.GetObjectsManager().CreateNewObject();
+        object->SetValue(value.Get());
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForObject(reference, object);
+        array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, at, reference.Get());
+        document.ResetPageCache();
+        return document.GetPage(index);
+    }
+    return page;
+}
+
+// Every page of the document bound to an object of its own.
+void GiveEveryPageAnObject(CPdfDocument& document)
+{
+    const std::int32_t pages = document.GetPageCount();
+    for (std::int32_t index = 0; index < pages; ++index)
+        PageWithObject(document, index);
+}
+
+// Whether a page of the document's tree is the object of that unique id.
+bool HoldsPage(CPdfDocument& document, std::int64_t uniqueId)
+{
+    CPdfObjectsManager& objects = document.GetObjectsManager();
+    if (!objects.GetObjectByUniqueId(uniqueId))
+        return false;
+    const std::int32_t pages = document.GetPageCount();
+    for (std::int32_t index = 0; index < pages; ++index) {
+        if (PageObjectOf(document.GetPage(index))->GetUniqueId() == uniqueId)
+            return true;
+    }
+    return false;
 }
 
 void CheckPageIndex(CPdfDocument& document, std::int32_t index)
@@ -94,8 +150,8 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     // under the target's root.
     const std::int32_t pages = m_source->GetPageCount();
     for (std::int32_t index = 0; index < pages; ++index)
-        m_sourcePageIds.Add(PageObjectOf(m_source->GetPage(index))->GetUniqueId());
-    m_target->GetPageCount();
+        m_sourcePageIds.Add(PageObjectOf(PageWithObject(*m_source, index))->GetUniqueId());
+    GiveEveryPageAnObject(*m_target);
 
     AppendPageTree();
     RaiseTargetVersion();
@@ -151,6 +207,7 @@ Tsl::CPtr<IPdfDocument> CPdfDocumentsOperations::ExtractPage(IPdfDocument* sourc
         }
     }
 
+    PageWithObject(*m_source, pageIndex);
     m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, false);
     AppendExtractedPage(pageIndex);
     RaiseTargetVersion();
@@ -170,10 +227,15 @@ bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t posi
         TSL_INTERNAL_ERROR();
     CheckPageIndex(*m_source, pageIndex);
     // Through the source's cache: the page carries what it inherits.
-    IPageObject* sourcePage = m_source->GetPage(pageIndex);
-    PageObjectOf(sourcePage);
+    IPageObject* sourcePage = PageWithObject(*m_source, pageIndex);
+    GiveEveryPageAnObject(*m_target);
+    const bool again = HoldsPage(*m_target, PageObjectOf(sourcePage)->GetUniqueId());
 
     Tsl::CPtr<IPageObject> copy = ImportPage(sourcePage);
+    // A page inserted before stands in the target's tree already: this
+    // insertion is a page of its own, not the same page listed twice.
+    if (again)
+        copy = DuplicatePage(copy.Get());
     InsertPageAt(position, copy.Get());
     RaiseTargetVersion();
     m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);
@@ -193,6 +255,7 @@ bool CPdfDocumentsOperations::ImportPageObjects(IPdfDocument* target, IPdfDocume
     if (m_target == m_source)
         TSL_INTERNAL_ERROR();
     CheckPageIndex(*m_source, pageIndex);
+    PageWithObject(*m_source, pageIndex);
     RaiseTargetVersion();
     m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);
     return true;

@@ -72,15 +72,15 @@ void WriteLanguageAlternative(ExportUtils::CXmlDocument& document, const CXmlNam
 
 void WriteDublinCore(ExportUtils::CXmlDocument& document, const CMetadataInfo& info)
 {
-    CRdfDescription description(ExportUtils::DublinCoreNamespace, "dc");
+    CRdfDescription description(ExportUtils::DublinCoreNamespace, ExportUtils::DublinCorePrefix);
     CXmlElementScope scope(description, document);
-    WriteTextElement(document, "dc:format", "application/pdf");
+    WriteTextElement(document, ExportUtils::DcFormatElement, "application/pdf");
     if (!info.Title.IsEmpty())
-        WriteLanguageAlternative(document, "dc:title", "rdf:Alt", info.Title);
+        WriteLanguageAlternative(document, ExportUtils::DcTitleElement, "rdf:Alt", info.Title);
     if (!info.Author.IsEmpty())
-        WriteLanguageAlternative(document, "dc:creator", "rdf:Seq", info.Author);
+        WriteLanguageAlternative(document, ExportUtils::DcCreatorElement, "rdf:Seq", info.Author);
     if (!info.Subject.IsEmpty())
-        WriteLanguageAlternative(document, "dc:description", "rdf:Alt", info.Subject);
+        WriteLanguageAlternative(document, ExportUtils::DcDescriptionElement, "rdf:Alt", info.Subject);
 }
 
 void WriteInvoiceProperty(ExportUtils::CXmlDocument& document, const char* name, const char* description)
@@ -235,9 +235,9 @@ void CMetadataCreatorImpl::WriteMetadata(AutoTypified::ITypifiedItem* metadataSt
             CXmlElementScope scope(description, document);
         }
         if (info.IsPdfE) {
-            CRdfDescription description(ExportUtils::PdfEIdNamespace, "pdfe");
+            CRdfDescription description(ExportUtils::PdfEIdNamespace, ExportUtils::PdfEIdPrefix);
             CXmlElementScope scope(description, document);
-            WriteTextElement(document, "pdfe:ISO_PDFEVersion", "PDF/E-1");
+            WriteTextElement(document, ExportUtils::PdfEVersionElement, ExportUtils::PdfEVersionValue);
         }
         if ((info.HasInvoice & 0xFF) != 0)
             WriteInvoiceSchemas(document, info);

@@ -119,6 +119,11 @@ public:
     void SetLinearized(bool linearized) noexcept { m_linearized = linearized; }
     bool HasXrefStreams() const noexcept { return m_xrefStreams; }
     void SetHasXrefStreams(bool xrefStreams) noexcept { m_xrefStreams = xrefStreams; }
+    // The objects were found by scanning the file, not through its
+    // cross-reference sections (which the scan found wanting): an update
+    // cannot chain to them.
+    bool IsRepaired() const noexcept { return m_repaired; }
+    void SetRepaired(bool repaired) noexcept { m_repaired = repaired; }
     // The Encrypt entry of the trailer that named the file's security
     // handler: a reference to an object that is no object of the document,
     // or a direct dictionary; neither when the file is not encrypted. An
@@ -187,6 +192,7 @@ private:
     std::int64_t m_lastXrefOffset = -1;
     bool m_linearized = false;
     bool m_xrefStreams = false;
+    bool m_repaired = false;
     CEncryptEntry m_encryptEntry;
     std::uint64_t m_archiveId = 0;
 };

@@ -100,6 +100,9 @@ bool CCommonFileReader::Read()
             holder.reset();
             m_document->ResetObjects();
             ResetReadState();
+            // The sections read so far name no section an update may chain to.
+            m_document->SetLastXrefOffset(-1);
+            m_document->SetRepaired(true);
             Reconstruct();
             PublishXrefItems();
             ReadTrailerInfo(true);

@@ -49,6 +49,7 @@ constexpr std::size_t CopyChunkSize = 4096;
 constexpr std::size_t RandomIdBytes = 16;
 constexpr std::int32_t BitsPerByte = 8;
 constexpr std::int32_t MaxGeneration = 65535;
+constexpr std::int32_t FreeHeadGeneration = 65535;
 
 // The object a reference value names, or null (another kind of value, a
 // dangling reference, an object that holds nothing).
@@ -75,6 +76,40 @@ bool ListsObject(CPdfArray* array, const CPdfObject& object, CDocument* document
             return true;
     }
     return false;
+}
+
+// Collects the objects of a set (those made since the open) that a walk
+// reaches, entering those objects only: the objects the file holds are
+// written as the file holds them, whatever they name in memory.
+class CCreatedObjectsFinder : public CPdfValueVisitor {
+public:
+    CCreatedObjectsFinder(CDocument* document, const Tsl::CHashTable<std::int64_t>& created,
+                          Tsl::CArray<Tsl::CPtr<CPdfObject>>& found)
+        : CPdfValueVisitor(document), m_created(created), m_found(found)
+    {
+    }
+
+protected:
+    bool VisitReferenceTo(CPdfObjRef*, CPdfObject* object) override
+    {
+        if (!object || object->IsDeleted() || !m_created.Contains(object->GetUniqueId()))
+            return false;
+        m_found.Add(Tsl::CPtr<CPdfObject>(object));
+        return true;
+    }
+
+private:
+    const Tsl::CHashTable<std::int64_t>& m_created;
+    Tsl::CArray<Tsl::CPtr<CPdfObject>>& m_found;
+};
+
+// An object stream or a cross-reference stream: how the file stored its
+// objects, which the update stores in its own way.
+bool IsFileStructure(CPdfObject& object)
+{
+    CPdfDictionary* dictionary = DictionaryOf(object);
+    CPdfName* type = dictionary ? dictionary->LookupName(KeyType) : nullptr;
+    return type && (type->IsName("ObjStm") || type->IsName("XRef"));
 }
 
 void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
@@ -282,8 +317,18 @@ void CPdfIncrementalFileWriter::CollectObjects()
     finder.Walk(fieldDictionary);
     for (const std::int64_t id : reached)
         Add(manager.GetObjectByUniqueId(id).Get());
-    for (const std::int64_t id : manager.GetCreatedObjectIds())
-        Add(manager.GetObjectByUniqueId(id).Get());
+    if (m_document.IsRepaired()) {
+        // Every object of the file, as the document holds it: the section
+        // lists them all.
+        Tsl::CArray<Tsl::CPtr<IPdfObject>> all;
+        manager.GetAllObjects(all);
+        for (const Tsl::CPtr<IPdfObject>& object : all) {
+            auto* pdfObject = Tsl::CheckedCast<CPdfObject>(object.Get());
+            if (!IsCreated(*pdfObject) && !IsFileStructure(*pdfObject))
+                Add(pdfObject);
+        }
+    }
+    AddNamedCreatedObjects();
 
     // In the order of their numbers, each number once: of two objects under
     // one number, the one of the higher generation.
@@ -301,6 +346,32 @@ void CPdfIncrementalFileWriter::CollectObjects()
         unique.Add(std::move(object));
     }
     m_objects = std::move(unique);
+}
+
+void CPdfIncrementalFileWriter::AddNamedCreatedObjects()
+{
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> found;
+    CCreatedObjectsFinder finder(&m_document, m_createdIds, found);
+    for (std::size_t index = 0; index < m_objects.GetSize(); ++index) {
+        const Tsl::CPtr<CPdfObject> object = m_objects[index];
+        const Tsl::CPtr<CPdfValue> value = object->GetValue();
+        CPdfDictionary* page = object == m_page ? DictionaryOf(*object) : nullptr;
+        if (!page) {
+            finder.Walk(value.Get());
+            continue;
+        }
+        // The page is written naming the node the file holds as its Parent.
+        Tsl::CString key;
+        for (std::int32_t position = 0; position < page->GetCount(); ++position) {
+            page->GetKeyAt(key, position);
+            if (key != KeyParent)
+                finder.Walk(page->GetValueAt(position));
+        }
+    }
+    finder.WalkFromTrailerDictionary(
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_document.GetTrailer())->GetDictionary());
+    for (const Tsl::CPtr<CPdfObject>& object : found)
+        Add(object.Get());
 }
 
 // Writing -----------------------------------------------------------------------------------------
@@ -468,8 +539,20 @@ void CPdfIncrementalFileWriter::WriteXrefTableAndTrailer()
     Tsl::CArray<std::pair<std::int32_t, std::int32_t>> runs;
     GetRuns(m_entries, runs);
     std::size_t entry = 0;
+    // A section that lists every object starts, as a whole table does,
+    // with the head of the free list.
+    bool head = m_document.IsRepaired();
     for (const auto& [first, count] : runs) {
-        serializer.WriteXrefSubsection(first, count);
+        if (head) {
+            const bool joined = first == 1;
+            serializer.WriteXrefSubsection(0, joined ? count + 1 : 1);
+            serializer.WriteXrefEntry(0, FreeHeadGeneration, false);
+            if (!joined)
+                serializer.WriteXrefSubsection(first, count);
+            head = false;
+        } else {
+            serializer.WriteXrefSubsection(first, count);
+        }
         for (std::int32_t i = 0; i < count; ++i, ++entry)
             serializer.WriteXrefEntry(m_entries[entry].offset, m_entries[entry].generation, true);
     }

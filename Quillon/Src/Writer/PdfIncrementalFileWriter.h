@@ -3,14 +3,21 @@
 // A document read from a file, to which a host has added a form field (most
 // often an empty signature field whose dictionary is also its widget), is
 // saved as the bytes of the file unchanged followed by one update: the field,
-// what it reaches (but its Parent and its page), every object made since the
-// document was opened, the object that lists the field (the parent field's
-// Kids, or the interactive form's Fields, or the catalog when the form is
-// new or direct) and the one that lists its widget (the page's Annots, or
-// the page), each written once under its own number and generation, and a
-// new cross-reference section chained to the file's newest one through Prev.
-// The section takes the form of the file's own sections: a cross-reference
-// stream when the file has one, a classic table with its trailer otherwise.
+// what it reaches (but its Parent and its page), the object that lists the
+// field (the parent field's Kids, or the interactive form's Fields, or the
+// catalog when the form is new or direct) and the one that lists its widget
+// (the page's Annots, or the page), and the objects made since the document
+// was opened that these or the trailer name (through any number of such
+// objects: one nothing in the updated file names, such as a node a page walk
+// regrouped the file's tree with, is left out), each written once under its
+// own number and generation, and a new cross-reference section chained to
+// the file's newest one through Prev. The section takes the form of the
+// file's own sections: a cross-reference stream when the file has one, a
+// classic table with its trailer otherwise.
+//
+// A file that was repaired when read (its objects found by a scan) has no
+// section an update could chain to: its update writes every object of the
+// file as well, and a section that lists every object, without Prev.
 // An encrypted file's update is encrypted with the file's key and keeps its
 // Encrypt entry and the first string of its identifier.
 //
@@ -98,6 +105,9 @@ private:
     // file holds it, else the item's own object.
     void AddKeyHolder(AutoTypified::CTypifiedItem& holder, const Tsl::CString& key);
     void Add(CPdfObject* object);
+    // Adds the objects made since the open that the objects added so far
+    // or the trailer name, through any number of such objects.
+    void AddNamedCreatedObjects();
     bool IsCreated(const CPdfObject& object) const;
     // The page's Parent as written: the first node of its chain that the file
     // holds (page-tree nodes made since the document was opened are not

@@ -13,9 +13,9 @@ Tsl::CPtr<Tsl::CBaseFile> CMarkupedTextDocument::Close()
 void CMarkupedTextDocument::WriteName(const CStringValue& name)
 {
     if (name.IsUnicode())
-        WriteRawString(Tsl::CString(name.GetUnicode().ToUtf8()));
+        WriteText(name.GetUnicode());
     else
-        WriteRawString(name.GetText8());
+        WriteMarkup(name.GetText8());
 }
 
 void CMarkupedTextDocument::WriteValue(const CStringValue& value, bool escape)
@@ -45,13 +45,13 @@ void CMarkupedTextDocument::WriteStartTagBody(CXmlElement& element, bool newLine
 {
     if (newLineFirst)
         WriteNewLine();
-    WriteRawString("<");
+    WriteMarkup("<");
     WriteName(element.GetName());
     const bool unicode = GetFormat().Kind == CTextFormat::KindUtf16;
     for (const CXmlAttribute& attribute : element.GetAttributes()) {
-        WriteRawString(" ");
+        WriteMarkup(" ");
         WriteName(attribute.Name);
-        WriteRawString("=\"");
+        WriteMarkup("=\"");
         switch (attribute.Kind) {
         case CXmlAttribute::Text:
             WriteValue(attribute.TextValue, true);
@@ -71,7 +71,7 @@ void CMarkupedTextDocument::WriteStartTagBody(CXmlElement& element, bool newLine
         default:
             TSL_INTERNAL_ERROR();
         }
-        WriteRawString("\"");
+        WriteMarkup("\"");
     }
 }
 
@@ -81,7 +81,7 @@ void CMarkupedTextDocument::WriteStartTag(CXmlElement& element, bool newLineFirs
     const CStringValue text = element.GetText();
     element.Freeze(nullptr);
     WriteStartTagBody(element, newLineFirst);
-    WriteRawString(">");
+    WriteMarkup(">");
     if (textNow)
         WriteValue(text, true);
 }
@@ -99,9 +99,9 @@ void CMarkupedTextDocument::WriteEndTagForName(const CXmlName& name, bool newLin
 {
     if (newLineFirst)
         WriteNewLine();
-    WriteRawString("</");
+    WriteMarkup("</");
     WriteName(name);
-    WriteRawString(">");
+    WriteMarkup(">");
 }
 
 void CMarkupedTextDocument::WriteTextAndEndTag(const CXmlName& name, bool newLineFirst, const CStringValue& text)
@@ -118,14 +118,14 @@ void CMarkupedTextDocument::WriteEmptyOrStartTag(CXmlElement& element, bool newL
     element.Freeze(nullptr);
     WriteStartTagBody(element, newLineFirst);
     if (!hasText) {
-        WriteRawString("/>");
+        WriteMarkup("/>");
         return;
     }
-    WriteRawString(">");
+    WriteMarkup(">");
     WriteValue(text, true);
-    WriteRawString("</");
+    WriteMarkup("</");
     WriteName(element.GetName());
-    WriteRawString(">");
+    WriteMarkup(">");
     element.MarkClosed();
 }
 

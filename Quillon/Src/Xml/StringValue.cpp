@@ -1,6 +1,9 @@
 #include "Xml/StringValue.h"
 
 #include "Tsl/Object.h"
+#include "Xml/XmlName.h"
+
+#include <string_view>
 
 namespace ExportUtils {
 
@@ -31,7 +34,7 @@ template <class Text, class IsSpace> bool HasSignificantSpacesIn(const Text& tex
 
 bool IsXmlSpace8(char character) noexcept
 {
-    return character == '\t' || character == '\n' || character == '\r' || character == ' ';
+    return character != '\0' && std::string_view(XmlWhiteSpace8).find(character) != std::string_view::npos;
 }
 
 bool IsUnicodeSpace(char16_t c) noexcept

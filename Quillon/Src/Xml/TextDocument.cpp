@@ -193,9 +193,14 @@ void CTextDocument::WriteCharA(char character)
     WriteString(Tsl::CString(1, character));
 }
 
-void CTextDocument::WriteRawString(const Tsl::CString& text)
+void CTextDocument::WriteMarkup(const Tsl::CString& text)
 {
-    Put(text.Std());
+    // Markup is ASCII, the same bytes in a code page and in UTF-8; UTF-16
+    // takes two bytes a character, like everything else the document holds.
+    if (m_format.Kind == CTextFormat::KindUtf16)
+        Put(Utf16BigEndian(text.ToUnicode(m_format.CodePage).Std()));
+    else
+        Put(text.Std());
     m_charactersWritten += static_cast<std::int64_t>(text.GetLength());
 }
 

@@ -65,8 +65,9 @@ public:
     void WriteText(const Tsl::CUnicodeString& text);
     void WriteString(const Tsl::CString& text);
     void WriteCharA(char character);
-    // Bytes straight into the output, not converted.
-    void WriteRawString(const Tsl::CString& text);
+    // Markup (tag marks, names, quotes): ASCII text in the document's
+    // encoding, not counted on the line.
+    void WriteMarkup(const Tsl::CString& text);
     void WriteInt(std::int32_t value);
     void WriteUInt(std::uint32_t value);
     void WriteFloat(float value);

@@ -6,7 +6,8 @@ namespace ExportUtils {
 
 namespace {
 
-constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+constexpr const char* DeclarationStart = "<?xml version=\"1.0\" encoding=\"";
+constexpr const char* DeclarationEnd = "\" standalone=\"yes\"?>";
 // What stands for a character XML cannot carry.
 constexpr char Replacement = '?';
 
@@ -49,7 +50,15 @@ void CXmlDocument::OnStart()
 
 void CXmlDocument::WriteDeclaration()
 {
-    WriteString(Declaration);
+    // The encoding the document is written in, by the name a reader knows
+    // it by: a declaration naming another would make its text unreadable.
+    const CTextFormat& format = GetFormat();
+    Tsl::CString encoding("UTF-8");
+    if (format.Kind == CTextFormat::KindUtf16)
+        encoding = "UTF-16";
+    else if (format.Kind == CTextFormat::KindCodePage)
+        encoding = Tsl::CString("windows-") + Tsl::Str(static_cast<std::int64_t>(format.CodePage));
+    WriteString(Tsl::CString(DeclarationStart) + encoding + DeclarationEnd);
 }
 
 void CXmlDocument::WriteStartElement(CXmlElement& element, bool newLineFirst)

@@ -48,12 +48,51 @@ inline constexpr const char* XLinkNamespace = "http://www.w3.org/1999/xlink";
 inline constexpr const char* PdfEIdNamespace = "http://www.aiim.org/pdfe/ns/id/";
 
 // Names and values shared by the writers.
+
+// Prefixes.
 inline constexpr const char* XmlnsPrefix = "xmlns";
 inline constexpr const char* XmlPrefix = "xml";
 inline constexpr const char* XsiPrefix = "xsi";
-inline constexpr const char* XmlSpaceAttribute = "xml:space";
+inline constexpr const char* DublinCorePrefix = "dc";
+inline constexpr const char* XLinkPrefix = "xlink";
+inline constexpr const char* PdfEIdPrefix = "pdfe";
+
+// Attribute names.
+inline constexpr const char* IdAttribute = "id";
+inline constexpr const char* NameAttribute = "name";
+inline constexpr const char* VersionAttribute = "version";
 inline constexpr const char* XmlLangAttribute = "xml:lang";
+inline constexpr const char* LeftAttribute = "l";
+inline constexpr const char* TopAttribute = "t";
+inline constexpr const char* RightAttribute = "r";
+inline constexpr const char* BottomAttribute = "b";
+inline constexpr const char* XmlSpaceAttribute = "xml:space";
 inline constexpr const char* XsiSchemaLocationAttribute = "xsi:schemaLocation";
+inline constexpr const char* XLinkHrefAttribute = "xlink:href";
+
+// Attribute values: the kept white space, the texts of booleans (as digits
+// and as words) and the empty value.
 inline constexpr const char* PreserveValue = "preserve";
+inline constexpr const char* TrueDigit = "1";
+inline constexpr const char* FalseDigit = "0";
+inline constexpr const char* TrueText = "true";
+inline constexpr const char* FalseText = "false";
+inline constexpr const char* EmptyValue = "";
+
+// Element names.
+inline constexpr const char* DcSubjectElement = "dc:subject";
+inline constexpr const char* DcTitleElement = "dc:title";
+inline constexpr const char* DcDescriptionElement = "dc:description";
+inline constexpr const char* DcLanguageElement = "dc:language";
+inline constexpr const char* DcIdentifierElement = "dc:identifier";
+inline constexpr const char* DcCreatorElement = "dc:creator";
+inline constexpr const char* DcFormatElement = "dc:format";
+inline constexpr const char* PdfEVersionElement = "pdfe:ISO_PDFEVersion";
+
+// Other values.
+inline constexpr const char* PdfEVersionValue = "PDF/E-1";
+
+// The white space of 8-bit text: tab, line feed, carriage return, space.
+inline constexpr const char* XmlWhiteSpace8 = "\t\n\r ";
 
 } // namespace ExportUtils

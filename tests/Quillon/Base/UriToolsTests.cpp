@@ -79,12 +79,17 @@ TEST(UriTools, AReadAndAWriteBackKeepTheAddress)
         std::u16string text;
     };
     // Escaped delimiters are data: their escapes stay in the text, and so
-    // does an escaped "%" before two hexadecimal digits.
+    // does an escaped "%" whose decoded form would begin one.
     const CCase cases[] = {
         {"http://example.com/find?q=a%26b", u"http://example.com/find?q=a%26b"},
         {"a%2Fb%2fc%3Dd%23e%3F%40", u"a%2Fb%2fc%3Dd%23e%3F%40"},
         {"a%26%C3%A9%26", u"a%26\u00E9%26"},
-        {"%2541", u"%2541"},
+        {"%2541", u"%41"},
+        {"%2526", u"%2526"},
+        {"%252526", u"%252526"},
+        {"%2525AB", u"%25AB"},
+        {"100%25AB", u"100%AB"},
+        {"a%2520b", u"a%20b"},
         {"100%25", u"100%"},
         {"50%25 off", u"50% off"},
         {"caf%C3%A9%20100%25", u"caf\u00E9 100%"},
@@ -96,9 +101,38 @@ TEST(UriTools, AReadAndAWriteBackKeepTheAddress)
         EXPECT_EQ(text.Std(), c.text) << c.bytes;
         EXPECT_EQ(UriTools::EncodeUri(text).Std(), c.bytes == "50%25 off" ? "50%25%20off" : c.bytes) << c.bytes;
     }
-    // Text that holds an escape is written with it.
-    EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(u"?q=a%26b&c=%e9")).Std(), "?q=a%26b&c=%e9");
+    // Text that holds a delimiter's escape is written with it; any other
+    // "%" is text.
+    EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(u"?q=a%26b&c=%e9")).Std(), "?q=a%26b&c=%25e9");
     EXPECT_EQ(UriTools::EncodeUri(Tsl::CUnicodeString(u"%%4%G1")).Std(), "%25%254%25G1");
+}
+
+TEST(UriTools, WhatAHostSetsReadsBackAsSet)
+{
+    struct CCase {
+        std::u16string text;
+        std::string bytes;
+    };
+    const CCase cases[] = {
+        {u"http://x/100%AB", "http://x/100%25AB"},
+        {u"a%20b", "a%2520b"},
+        {u"%41", "%2541"},
+        {u"%e9%", "%25e9%25"},
+        {u"?q=a%26b", "?q=a%26b"},
+        {u"%2526", "%2526"},
+        {u"%25%26", "%2525%26"},
+        {u"%25AB", "%2525AB"},
+        {u"%252", "%25252"},
+        {u"%%26", "%25%26"},
+        {u"%2\u00E9", "%252%C3%A9"},
+    };
+    for (const CCase& c : cases) {
+        const Tsl::CString bytes = UriTools::EncodeUri(Tsl::CUnicodeString(c.text));
+        EXPECT_EQ(bytes.Std(), c.bytes) << c.bytes;
+        Tsl::CUnicodeString decoded;
+        ASSERT_TRUE(UriTools::DecodeUri(bytes, decoded)) << c.bytes;
+        EXPECT_EQ(decoded.Std(), c.text) << c.bytes;
+    }
 }
 
 TEST(UriTools, CharactersAndEscapes)

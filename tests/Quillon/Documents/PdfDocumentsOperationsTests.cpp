@@ -127,6 +127,49 @@ TEST(CPdfDocumentsOperations, AppendMergesPagesOutlinesNamesAndFields)
     EXPECT_NE(bytes.find("/PageMode /UseOutlines"), std::string::npos);
 }
 
+// The destination an action names, as the target holds it after an append:
+// the target's copy of the source's object.
+std::string DestinationOfAction(Quillon::IPdfDocument& target, Quillon::IPdfDocument& source, std::int32_t number)
+{
+    Tsl::CPtr<Quillon::CPdfObject> original = source.GetDocument()->GetObjectsManager().GetObject(number, 0);
+    EXPECT_TRUE(original);
+    if (!original)
+        return "";
+    Tsl::CPtr<Quillon::CPdfObject> copy =
+        target.GetDocument()->GetObjectsManager().GetObjectByUniqueId(original->GetUniqueId());
+    EXPECT_TRUE(copy);
+    Tsl::CPtr<Quillon::CPdfValue> value = copy ? copy->GetValue() : nullptr;
+    Quillon::CPdfDictionary* action = value ? value->AsDictionary() : nullptr;
+    Quillon::CPdfValue* destination = action ? action->Lookup("D") : nullptr;
+    if (!destination || destination->GetType() != Quillon::PdfValueString)
+        return "";
+    const Quillon::CStringBytes& bytes = destination->AsString()->GetStringBytes();
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+}
+
+TEST(CPdfDocumentsOperations, AppendRenamesOnlyTheSourcesOwnDestinations)
+{
+    // Links into other files name their destinations there: a GoToR and a
+    // GoToE keep "intro" while the source's own "intro" is renamed, and a
+    // GoTo in the same Next chain follows the rename.
+    TPagesFile file = Source();
+    file.objects[520] = "<< /S /GoToR /F (other.pdf) /D (intro) /Next 521 0 R >>";
+    file.objects[521] = "<< /S /GoToE /T << /R /C /N (embedded) >> /D (intro) /Next 522 0 R >>";
+    file.objects[522] = "<< /S /GoTo /D (intro) >>";
+    file.objects[523] = "<< /Type /Annot /Subtype /Link /Rect [0 60 50 110] /A 520 0 R >>";
+    file.pageEntries[0] = " /Annots [505 0 R 507 0 R 508 0 R 523 0 R]";
+    PageListTest::TOpenedBytes target = OpenBytes(Target().Text());
+    PageListTest::TOpenedBytes source = OpenBytes(file.Text());
+    ASSERT_TRUE(target.document && source.document);
+    ASSERT_TRUE(Services().AppendDocument(target.document.Get(), source.document.Get(), nullptr));
+    EXPECT_EQ(DestinationNames(*target.document), (std::vector<std::string>{"intro", "intro-1", "zeta"}));
+    EXPECT_EQ(DestinationOfAction(*target.document, *source.document, 520), "intro");
+    EXPECT_EQ(DestinationOfAction(*target.document, *source.document, 521), "intro");
+    EXPECT_EQ(DestinationOfAction(*target.document, *source.document, 522), "intro-1");
+    RoundTrip::CTempDir dir("remote");
+    ExpectPages(SaveAndJudge(*target.document, dir, "appended"), {"A", "B", "C", "X", "Y"});
+}
+
 TEST(CPdfDocumentsOperations, AppendRefusesBeforeItChangesAnything)
 {
     PageListTest::TOpenedBytes target = OpenBytes(Target().Text());
@@ -207,6 +250,54 @@ TEST(CPdfDocumentsOperations, InsertPutsThePageAtItsPosition)
         [&] { Services().InsertPage(target.document.Get(), 0, source.document.Get(), 2, nullptr); });
     EXPECT_EQ(target.document->GetDocument()->GetObjectsManager().GetObjectCount(), objects);
     EXPECT_EQ(target.document->GetPageCount(), 5);
+}
+
+TEST(CPdfDocumentsOperations, APageInsertedTwiceIsTwoPagesSharingWhatTheyDraw)
+{
+    RoundTrip::CTempDir dir("twice");
+    TPagesFile file;
+    file.labels = {"A", "B"};
+    PageListTest::TOpenedBytes target = OpenBytes(file.Text());
+    // Page X with its link, its widget and its field.
+    PageListTest::TOpenedBytes source = OpenBytes(Source().Text());
+    for (const std::int32_t position : {1, 3}) {
+        EXPECT_TRUE(Services().InsertPage(target.document.Get(), position, source.document.Get(), 0, nullptr));
+    }
+    ASSERT_EQ(target.document->GetPageCount(), 4);
+    auto* first = Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(target.document->GetPage(1));
+    auto* second = Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(target.document->GetPage(3));
+    EXPECT_NE(first->GetUniqueId(), second->GetUniqueId());
+    // The contents and the font are the same objects; the annotations are
+    // each page's own.
+    Quillon::CDocument* base = target.document->GetDocument();
+    auto referenced = [&](Quillon::CPdfValue* value) {
+        Tsl::CPtr<Quillon::CPdfObject> object;
+        if (value && value->GetType() == Quillon::PdfValueObjRef)
+            value->AsObjRef()->GetObject(object, base);
+        return object ? object->GetUniqueId() : std::int64_t{-1};
+    };
+    auto font = [&](Quillon::AutoTypified::CTypifiedItem* page) {
+        Quillon::CPdfDictionary* resources = page->GetDictionary()->GetResolvedValue("Resources", base)->AsDictionary();
+        return referenced(resources->GetResolvedValue("Font", base)->AsDictionary()->Lookup("F1"));
+    };
+    EXPECT_EQ(referenced(first->GetDictionary()->Lookup("Contents")),
+              referenced(second->GetDictionary()->Lookup("Contents")));
+    EXPECT_NE(referenced(first->GetDictionary()->Lookup("Contents")), -1);
+    EXPECT_EQ(font(first), font(second));
+    Quillon::CPdfArray* firstAnnots = first->GetDictionary()->GetResolvedValue("Annots", base)->AsArray();
+    Quillon::CPdfArray* secondAnnots = second->GetDictionary()->GetResolvedValue("Annots", base)->AsArray();
+    ASSERT_EQ(firstAnnots->GetSize(), 3);
+    ASSERT_EQ(secondAnnots->GetSize(), 3);
+    for (std::int32_t index = 0; index < 3; ++index)
+        EXPECT_NE(referenced(firstAnnots->GetAt(index)), referenced(secondAnnots->GetAt(index)));
+
+    const PageListTest::TJudged judged = SaveAndJudge(*target.document, dir, "twice");
+    ExpectPages(judged, {"A", "X", "B", "X"});
+    EXPECT_EQ(judged.check.out.find("more than once"), std::string::npos) << judged.check.out;
+    EXPECT_EQ(judged.check.err.find("more than once"), std::string::npos) << judged.check.err;
+    // Each page has a widget of each field: qpdf lists them page by page.
+    EXPECT_EQ(QpdfJsonValues(judged.path, "fullname"), (std::vector<std::string>{"name", "other", "name", "other"}));
+    EXPECT_EQ(QpdfJsonValues(judged.path, "pageposfrom1"), (std::vector<std::string>{"2", "2", "4", "4"}));
 }
 
 TEST(CPdfDocumentsOperations, ImportedPageObjectsStayOutsideTheTree)

@@ -190,6 +190,11 @@ TEST(CPdfServicesImpl, AProbeLooksForCrossReferenceDataOnly)
     flags[0] = true;
     EXPECT_FALSE(Services()->ProbeDocument(noXref.Get(), &flags[0], nullptr, nullptr));
     EXPECT_TRUE(flags[0]);
+
+    // Nor does it raise for a file without a header.
+    Tsl::CPtr<Tsl::CMemoryFile> noHeader = MemoryFile("no header here\nstartxref\n0\n%%EOF\n");
+    EXPECT_FALSE(Services()->ProbeDocument(noHeader.Get(), &flags[0], nullptr, nullptr));
+    EXPECT_TRUE(flags[0]);
 }
 
 TEST(CPdfServicesImpl, OpeningReadsTheFileIntoANewDocument)

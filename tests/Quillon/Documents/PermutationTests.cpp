@@ -1,3 +1,4 @@
+#include "ArchiveTestSupport.h"
 #include "Documents/Permutation.h"
 #include "Tsl/Archive.h"
 #include "Tsl/MemoryFile.h"
@@ -56,9 +57,8 @@ TEST(CPermutation, ANegativeOrShortCountIsAnArchiveError)
     Tsl::CPtr<CPermutation> permutation = NewPermutation();
     permutation->GetForward() = {5};
     std::vector<unsigned char> bytes = Store(*permutation);
-    std::vector<unsigned char> negative = bytes;
-    for (std::size_t at = 1; at < 5; ++at)
-        negative[at] = 0xFF;
+    // The first count follows the version byte.
+    const std::vector<unsigned char> negative = ArchiveTest::WithNegativeCount(bytes, 1);
     ValueTest::ExpectCheckError([&] { Load(negative); }, Tsl::ERR_BAD_ARCHIVE);
     // A count that claims more elements than the archive holds.
     std::vector<unsigned char> long_ = bytes;

@@ -5,8 +5,35 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
+
+// The host's arguments, each placeholder (IN, SOURCE, OUT...) given its
+// file, and the command line as the trace shows it.
+std::vector<std::string> HostArguments(const std::vector<std::string>& placeholders,
+                                       const std::map<std::string, std::string>& files, std::string& shown)
+{
+    std::vector<std::string> arguments{QUILLON_PAGES_PATH};
+    for (const std::string& argument : placeholders) {
+        shown += argument + " ";
+        const auto file = files.find(argument);
+        arguments.push_back(file == files.end() ? argument : file->second);
+    }
+    return arguments;
+}
+
+// The file the host wrote passes qpdf's check, shows these pages' texts and
+// reads back with a sound tree.
+void ExpectWritten(const std::string& path, const std::vector<std::string>& texts)
+{
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(path, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(RoundTrip::PageTexts(path, "").pages, texts);
+    RoundTrip::TOpened opened = RoundTrip::Open(path, "");
+    ASSERT_TRUE(opened.document) << opened.error;
+    EXPECT_EQ(PageListTest::TreeProblems(*opened.document), "");
+}
 
 struct THostCase {
     std::vector<std::string> arguments; // IN, SOURCE and OUT stand for the files
@@ -40,15 +67,9 @@ TEST(QuillonPagesHost, ReordersRemovesAndInsertsPages)
         {{"extract", "IN", "OUT", "4-9"}, {}},
     };
     for (const THostCase& test : cases) {
-        std::vector<std::string> arguments{QUILLON_PAGES_PATH};
         std::string shown;
-        for (const std::string& argument : test.arguments) {
-            shown += argument + " ";
-            arguments.push_back(argument == "IN"       ? inPath
-                                : argument == "SOURCE" ? sourcePath
-                                : argument == "OUT"    ? outPath
-                                                       : argument);
-        }
+        const std::vector<std::string> arguments =
+            HostArguments(test.arguments, {{"IN", inPath}, {"SOURCE", sourcePath}, {"OUT", outPath}}, shown);
         SCOPED_TRACE(shown);
         std::filesystem::remove(outPath);
         const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
@@ -59,12 +80,50 @@ TEST(QuillonPagesHost, ReordersRemovesAndInsertsPages)
             continue;
         }
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(outPath, "");
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        EXPECT_EQ(RoundTrip::PageTexts(outPath, "").pages, PageListTest::ExpectedTexts(test.labels));
-        RoundTrip::TOpened opened = RoundTrip::Open(outPath, "");
-        ASSERT_TRUE(opened.document) << opened.error;
-        EXPECT_EQ(PageListTest::TreeProblems(*opened.document), "");
+        ExpectWritten(outPath, PageListTest::ExpectedTexts(test.labels));
+    }
+}
+
+// Page dictionaries written straight into Kids: each is copied as a page of
+// its own, and every file written passes qpdf's check with the pages' text.
+TEST(QuillonPagesHost, CopiesPagesThatStandDirectlyInKids)
+{
+    RoundTrip::CTempDir dir("quillon-pages-direct");
+    ASSERT_TRUE(dir.IsValid());
+    const std::string directPath =
+        (std::filesystem::path(QUILLON_TESTS_DIR) / "corpus/qpdf/qpdf/qtest/qpdf/direct-pages.pdf").string();
+    ASSERT_TRUE(std::filesystem::exists(directPath));
+    PageListTest::TPagesFile in;
+    in.labels = {"A", "B"};
+    const std::string inPath = (dir.Path() / "in.pdf").string();
+    const std::string outPath = (dir.Path() / "out.pdf").string();
+    std::ofstream(inPath, std::ios::binary) << in.Text();
+    const std::string potato = "Potato\n\n";
+    const std::string a = "Page A\n\n";
+    const std::string b = "Page B\n\n";
+    struct TCase {
+        std::vector<std::string> arguments; // DIRECT, IN and OUT stand for the files
+        std::vector<std::string> pages;
+    };
+    const std::vector<TCase> cases{
+        {{"extract", "DIRECT", "OUT", "2"}, {potato}},
+        {{"extract", "DIRECT", "OUT", "1-2"}, {potato, potato}},
+        {{"merge", "OUT", "DIRECT", "DIRECT"}, {potato, potato, potato, potato}},
+        {{"merge", "OUT", "IN", "DIRECT"}, {a, b, potato, potato}},
+        {{"merge", "OUT", "DIRECT", "IN"}, {potato, potato, a, b}},
+        {{"insert", "IN", "DIRECT", "2", "OUT"}, {a, potato, potato, b}},
+        {{"insert", "DIRECT", "IN", "2", "OUT"}, {potato, a, b, potato}},
+        {{"insert", "DIRECT", "DIRECT", "3", "OUT"}, {potato, potato, potato, potato}},
+    };
+    for (const TCase& test : cases) {
+        std::string shown;
+        const std::vector<std::string> arguments =
+            HostArguments(test.arguments, {{"DIRECT", directPath}, {"IN", inPath}, {"OUT", outPath}}, shown);
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(outPath);
+        const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectWritten(outPath, test.pages);
     }
 }
 

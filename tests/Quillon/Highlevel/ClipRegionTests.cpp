@@ -218,9 +218,7 @@ TEST_F(Clips, ARegionSurvivesTheArchive)
 
     // A negative count, a count beyond the bytes left, a null path and an
     // object of another class are refused.
-    std::vector<unsigned char> negative = bytes;
-    for (std::size_t i = 1; i < 5; ++i)
-        negative[i] = 0xFF;
+    const std::vector<unsigned char> negative = ArchiveTest::WithNegativeCount(bytes, 1);
     std::vector<unsigned char> tooMany = bytes;
     tooMany[4] = 0x10;
     Tsl::CMemoryFile nullPath(u"region");

@@ -317,4 +317,27 @@ TEST(PdfIncrementalFileWriterCorpus, QuillonCopyAddsASignatureFieldByAnUpdate)
               1);
 }
 
+// A page walk regroups a flat tree of many kids into new nodes in memory;
+// an update that does not rewrite the tree leaves them out, and the tree
+// stays as the file has it.
+TEST(PdfIncrementalFileWriterCorpus, AnUpdateLeavesOutTheNodesOfARegroupedTree)
+{
+    const RoundTrip::CTempDir folder("incremental-regrouped");
+    ASSERT_TRUE(folder.IsValid());
+    const fs::path input = QuillonTest::CorpusDir() / "qpdf/qpdf/qtest/qpdf/outlines-with-actions.pdf";
+    const fs::path output = folder.Path() / "out.pdf";
+    const RoundTrip::TToolRun copy = Copy({input.string(), output.string(), "--incremental-field", "NewSig"});
+    ASSERT_EQ(copy.exitCode, 0) << copy.err;
+    const std::string original = QuillonTest::ReadWholeFile(input);
+    const std::string written = QuillonTest::ReadWholeFile(output);
+    ASSERT_EQ(written.compare(0, original.size(), original), 0);
+    const std::string appended = written.substr(original.size());
+    EXPECT_EQ(appended.find("/Type /Pages"), std::string::npos) << appended.substr(0, 2000);
+    EXPECT_EQ(appended.find("/Kids"), std::string::npos) << appended.substr(0, 2000);
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(RoundTrip::PageTexts(output, "").pages, RoundTrip::PageTexts(input, "").pages);
+    EXPECT_TRUE(QpdfListsField(output, "", "NewSig"));
+}
+
 } // namespace

@@ -70,11 +70,11 @@ struct TUpdate {
 // Opens the bytes, lets the test change the document, and saves it.
 TUpdate SaveUpdate(const std::string& input, const std::function<void(CPdfDocument&)>& edit,
                    const std::string& password = "", const std::function<void(CPdfDocument&)>& after = {},
-                   bool lowMemory = false)
+                   bool lowMemory = false, bool repair = false)
 {
     TUpdate update;
     update.input = input;
-    const SaveTest::TReadBack opened = SaveTest::ReadBack(input, password);
+    const SaveTest::TReadBack opened = SaveTest::ReadBack(input, password, repair);
     if (!opened.document) {
         update.error = "does not open";
         return update;
@@ -201,6 +201,79 @@ TEST(PdfIncrementalFileWriter, AFileOfCrossReferenceStreamsGainsAStreamSection)
     EXPECT_EQ(appended.find("trailer"), std::string::npos);
     EXPECT_EQ(SaveTest::CountOf(appended, "/Type /XRef"), 1u);
     EXPECT_EQ(SaveTest::NumberAfter(appended, "/Prev"), static_cast<std::int64_t>(input.find("4 0 obj")));
+    EXPECT_TRUE(FindField(update.output, field).inFields);
+}
+
+// A file the read repaired has no section to chain to: its update lists
+// every object and names no Prev; a file read as it stands keeps its chain.
+TEST(PdfIncrementalFileWriter, ARepairedFileGetsASectionOfEveryObjectWithoutPrev)
+{
+    // No startxref, and the word "xref" in a stream after the table: the
+    // search back from the end finds the stream's word, and the read scans
+    // the file.
+    std::string input = OnePageFile("");
+    input.erase(input.rfind("startxref"));
+    input += "5 0 obj\n<< /Length 21 >>\nstream\nBT (xref) Tj ET xref\nendstream\nendobj\n%%EOF\n";
+    std::int32_t field = 0;
+    const auto add = [&](CPdfDocument& document) {
+        AddSignatureField(document);
+        field = FieldNumber(document);
+    };
+    const TUpdate update = SaveUpdate(input, add, "", {}, false, true);
+    ASSERT_EQ(update.error, "");
+    EXPECT_TRUE(update.KeepsInput());
+    // qpdf reads the update's section alone: nothing to reconstruct.
+    SaveTest::ExpectQpdfClean(update.output);
+    const std::string appended = update.Appended();
+    EXPECT_EQ(appended.find("/Prev"), std::string::npos) << appended;
+    // The file's objects, the page's Resources and the field and its form.
+    EXPECT_EQ(ObjectNumbers(appended), (std::vector<std::int32_t>{1, 2, 3, 5, 6, field, field + 1}));
+    const std::size_t table = appended.find("\nxref\n");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_EQ(appended.substr(table + 6, 24), "0 4\n0000000000 65535 f \n") << appended.substr(table);
+    const TFieldFound found = FindField(update.output, field);
+    EXPECT_EQ(found.name, "Signature1");
+    EXPECT_TRUE(found.inFields);
+    EXPECT_TRUE(found.inAnnots);
+
+    // The same file with its startxref right chains to its section.
+    const std::string sound = OnePageFile("", {{5, "<< /Length 21 >>\nstream\nBT (xref) Tj ET xref\nendstream"}});
+    const TUpdate chained = SaveWithField(sound, field);
+    EXPECT_EQ(SaveTest::NumberAfter(chained.Appended(), "/Prev"), static_cast<std::int64_t>(sound.rfind("\nxref\n") + 1));
+}
+
+// A page walk that regroups a tree of many kids makes nodes in memory; the
+// update, which does not rewrite the tree, leaves them out.
+TEST(PdfIncrementalFileWriter, ObjectsMadeSinceTheOpenThatNothingWrittenNamesAreLeftOut)
+{
+    CPdfTextBuilder file("1.5");
+    std::string kids;
+    constexpr std::int32_t Pages = 25;
+    for (std::int32_t index = 0; index < Pages; ++index)
+        kids += " " + std::to_string(10 + index) + " 0 R";
+    file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(Pages) +
+                       " /MediaBox [0 0 612 792] /Resources << >> >>");
+    for (std::int32_t index = 0; index < Pages; ++index)
+        file.Object(10 + index, "<< /Type /Page /Parent 2 0 R >>");
+    file.Table("/Size " + std::to_string(10 + Pages) + " /Root 1 0 R").StartXref();
+    const std::string input = file.Text();
+    std::int32_t field = 0;
+    const TUpdate update = SaveUpdate(input, [&](CPdfDocument& document) {
+        for (std::int32_t index = 0; index < Pages; ++index)
+            ASSERT_TRUE(document.GetPage(index));
+        AddSignatureField(document);
+        field = FieldNumber(document);
+    });
+    ASSERT_EQ(update.error, "");
+    SaveTest::ExpectQpdfClean(update.output);
+    const std::string appended = update.Appended();
+    EXPECT_EQ(appended.find("/Type /Pages"), std::string::npos) << appended;
+    // The first page names the node the file holds.
+    EXPECT_NE(appended.find("/Parent 2 0 R"), std::string::npos) << appended;
+    const std::vector<std::int32_t> written = ObjectNumbers(appended);
+    EXPECT_EQ(written.front(), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), field), 1);
     EXPECT_TRUE(FindField(update.output, field).inFields);
 }
 

@@ -226,7 +226,8 @@ TEST(PdfWritePipeline, JobsGiveTheBytesOfTheFlateStageAndEndWithThePipeline)
             inputs[i].Add(static_cast<BYTE>((k * k + i) % 251 % (i + 2) + 'a'));
     }
     const auto flate = [](const CByteArray& data) {
-        Image::CReadImageStreamPtr source(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"bytes"));
+        Image::CReadImageStreamPtr source(new QuillonTest::CBytesViewStream(
+            std::string_view(reinterpret_cast<const char*>(data.GetData()), data.GetSize())));
         Image::CReadImageStreamPtr encoder = CZipEncoderCreator().CreateStream(source.Get());
         std::vector<BYTE> bytes;
         BYTE buffer[4096];

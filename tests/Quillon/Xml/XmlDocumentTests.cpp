@@ -32,6 +32,55 @@ TEST(CXmlDocument, StartsWithTheMarkAndTheDeclaration)
     EXPECT_EQ(test.Close(), Bom + Declaration);
 }
 
+// Every byte of a document goes through its encoding: the same document in
+// each encoding reads back, through libxml2, as the same document.
+TEST(CXmlDocument, EveryEncodingCarriesTheWholeDocument)
+{
+    struct TCase {
+        const char* name;
+        CTextFormat format;
+    };
+    const TCase cases[] = {
+        {"UTF-8", CTextFormat(CTextFormat::KindUtf8, 0, true)},
+        {"UTF-8 without the mark", CTextFormat(CTextFormat::KindUtf8, 0, false)},
+        {"UTF-16", CTextFormat(CTextFormat::KindUtf16, 0, false)},
+        {"windows-1252", CTextFormat(CTextFormat::KindCodePage, 1252, false)},
+    };
+    std::string first;
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        CXmlDocument document{"x:doc", CStringValue("urn:test")};
+        document.Attach(XmlTest::NewMemoryFile(), test.format, ExportUtils::LineEndLf);
+        document.WriteStartElement(document.GetRootElement(), true);
+        {
+            CXmlElement item("item", "id", CStringValue(u"caf\u00E9 & <x>"));
+            item.AddIntAttribute("n", -42);
+            item.AddAttribute("plain", CStringValue("a\tb"));
+            item.SetText(CStringValue(u"Gr\u00FC\u00DFe \"quoted\" 'single'"));
+            CXmlElementScope scope(item, document, true);
+            CXmlElement leaf("leaf");
+            leaf.SetText(CStringValue("8-bit & more"));
+            document.WriteEmptyOrStartTag(leaf, true);
+            document.WriteElementWithIntAttribute("count", "value", 7, true);
+        }
+        const std::string bytes = XmlTest::CloseAndRead(document);
+        EXPECT_EQ(XmlTest::XmlLint(bytes), "");
+        const std::string read = XmlTest::XmlLintAsUtf8(bytes);
+        if (first.empty()) {
+            first = read;
+            EXPECT_NE(read.find("id=\"caf\xC3\xA9 &amp; &lt;x&gt;\""), std::string::npos) << read;
+            EXPECT_NE(read.find("Gr\xC3\xBC\xC3\x9F"
+                                "e"),
+                      std::string::npos)
+                << read;
+            EXPECT_NE(read.find("n=\"-42\""), std::string::npos) << read;
+            EXPECT_NE(read.find("<count value=\"7\"/>"), std::string::npos) << read;
+        } else {
+            EXPECT_EQ(read, first);
+        }
+    }
+}
+
 TEST(CXmlDocument, WritesNestedElementsAndClosesWhatIsOpen)
 {
     TDocument test;
