@@ -568,7 +568,9 @@ CPdfObject* CPdfObjectsManager::AddMisplacedObject(std::int32_t objectNumber)
         // it once, and the file is scanned for its object headers once, as
         // the repair scans it. Objects made before stay as they are.
         m_document->Warning(MSG_QUILLON_MISPLACED_OBJECT, ERR_QUILLON_INVALID_FILE);
-        const CXrefItemArray items = CCommonFileReader::ScanObjectHeaders(*m_document);
+        // A scan that meets damage it cannot pass finds nothing, once.
+        CXrefItemArray items;
+        PassingOverDamage([&] { items = CCommonFileReader::ScanObjectHeaders(*m_document); });
         m_scannedItems =
             Tsl::CPtr<CXrefItemList>(new CXrefItemList(std::span<const CXrefItem>(items.GetData(), items.GetSize())));
     }
