@@ -156,7 +156,7 @@ TEST(MisplacedObjects, EachEntryGivesTheObjectOfItsNumberWithAWarning)
             const Tsl::CPtr<Quillon::CPdfObject> page = document.GetObjectsManager().GetObject(number, 0);
             ASSERT_TRUE(page) << number;
             ASSERT_EQ(page->GetValue()->GetType(), Quillon::PdfValueDictionary);
-            const Quillon::CPdfValue* contents = page->GetValue()->AsDictionary()->Lookup("Contents");
+            Quillon::CPdfValue* contents = page->GetValue()->AsDictionary()->Lookup("Contents");
             ASSERT_TRUE(contents && contents->GetType() == Quillon::PdfValueObjRef) << number;
             EXPECT_EQ(contents->AsObjRef()->GetObjectNumber(&document), number + 2);
         }
