@@ -68,7 +68,8 @@ std::string TypedRead(CFileDocument& file)
     return read ? Text(bytes) : "not read";
 }
 
-// An object stream (1) whose data does not decode, and object 10 in it.
+// An object stream (1) whose data does not decode, and object 10 in it: the
+// object is not read, which asking for it raises as a file error.
 std::string ObjectInStream(CFileDocument& file)
 {
     const Tsl::CPtr<CPdfObject> object = file.Object(10);
@@ -92,7 +93,7 @@ const TCase Cases[] = {
     {"a typed read of data that does not decode", "/Filter /NoSuchFilter", "abc", TypedRead, "not read",
      "MSG_QUILLON_UNREADABLE_STREAM"},
     {"an object stream that does not decode", "/Type /ObjStm /N 1 /First 4 /Filter /NoSuchFilter", "10 0 42",
-     ObjectInStream, "ERR_QUILLON_INVALID_FILE", "MSG_QUILLON_DAMAGED_OBJECT_STREAM", true},
+     ObjectInStream, "error", "MSG_QUILLON_DAMAGED_OBJECT_STREAM", true},
 };
 
 TEST(DocumentDataWarnings, ReachTheDocumentsCallbackAndThenMayBeErrors)

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ const TShape Shapes[] = {
 };
 
 struct TOpenedBytes {
+    // The memory file reads these bytes, which live as long as the document.
+    std::shared_ptr<const std::string> bytes;
     Tsl::CPtr<Tsl::CMemoryFile> file;
     Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
     Tsl::CPtr<Quillon::IPdfDocument> document;
@@ -127,7 +130,8 @@ struct TOpenedBytes {
 TOpenedBytes OpenBytes(const std::string& bytes)
 {
     TOpenedBytes opened;
-    opened.file = new Tsl::CMemoryFile(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    opened.bytes = std::make_shared<const std::string>(bytes);
+    opened.file = new Tsl::CMemoryFile(opened.bytes->data(), static_cast<std::int64_t>(opened.bytes->size()));
     opened.callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
     const Tsl::CPtr<Quillon::IPdfParsingParams> params =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
