@@ -20,7 +20,8 @@ namespace {
 
 int CountPages(const char* path)
 {
-    // The document reads its objects on first use: the file stays open while it lives.
+    // The document does not own the file and reads its objects on first use:
+    // the file stays open, and unchanged, for as long as the document lives.
     Tsl::CPtr<Tsl::CFile> file(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ));
     Tsl::CPtr<Quillon::IPdfServices> services =
         Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
@@ -33,6 +34,9 @@ int CountPages(const char* path)
         return 1;
     }
     std::printf("%d\n", document->GetPageCount());
+    // The document goes before the file it reads from.
+    document = nullptr;
+    file = nullptr;
     return 0;
 }
 

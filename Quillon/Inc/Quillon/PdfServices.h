@@ -47,14 +47,19 @@ public:
     // null, are those of OpenDocument; a probe that answers true sets them
     // false, one that answers false leaves them as they were.
     virtual bool ProbeDocument(Tsl::CBaseFile* file, bool* encryptedTable, bool* compressedKey, bool* thirdFlag) = 0;
-    // Reads the file into a new document (objects load on first use). The
-    // parsing parameters are required; the callback hears of repaired damage
-    // and is asked for passwords. The flags: a classic cross-reference
-    // table's trailer names an encryption dictionary; the cross-reference
-    // stream read last has a key "Compressed"; the third is always false.
+    // Reads the file into a new document. The document does not own the
+    // file and reads it lazily, objects and stream data on first use, for as
+    // long as it lives: the file must stay open and unchanged until the
+    // document is released (also when only a copy or a save of it is wanted).
+    // The parsing parameters are required; the callback hears of damage, met
+    // while the file is opened or read later, and is asked for passwords.
+    // The flags: a classic cross-reference table's trailer names an
+    // encryption dictionary; the cross-reference stream read last has a key
+    // "Compressed"; the third is always false.
     virtual Tsl::CPtr<IPdfDocument> OpenDocument(Tsl::CBaseFile* file, IPdfParsingParams* parsingParams,
                                                  IPdfWarningCallback* callback, Tsl::IObject* fontServices,
                                                  bool* encryptedTable, bool* compressedKey, bool* thirdFlag) = 0;
+    // The same for an FDF file, which must stay open as long as the document.
     virtual Tsl::CPtr<IFdfDocument> OpenFdfDocument(Tsl::CBaseFile* file, IPdfParsingParams* parsingParams,
                                                     IPdfWarningCallback* callback) = 0;
     // Appends the source's pages and objects to the target; a null source

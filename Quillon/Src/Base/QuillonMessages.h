@@ -38,6 +38,19 @@ extern const Tsl::CMessage MSG_QUILLON_SHORT_PREDICTOR_ROW;
 extern const Tsl::CMessage MSG_QUILLON_MALFORMED_TOKEN;
 // A name whose bytes include a zero byte (#00).
 extern const Tsl::CMessage MSG_QUILLON_NAME_WITH_ZERO_BYTE;
+// Stream data damaged part of the way: what decoded before the damage is kept.
+extern const Tsl::CMessage MSG_QUILLON_DAMAGED_STREAM;
+// Stream data that cannot be read or decoded (damage, a filter the library
+// does not decode): it is not used.
+extern const Tsl::CMessage MSG_QUILLON_UNREADABLE_STREAM;
+// An object stream whose data does not decode: the objects in it are not read.
+extern const Tsl::CMessage MSG_QUILLON_DAMAGED_OBJECT_STREAM;
+// A cross-reference entry whose offset holds the header of another object:
+// the objects are taken where a scan of the file finds their headers.
+extern const Tsl::CMessage MSG_QUILLON_MISPLACED_OBJECT;
+// A kid of the page tree that is neither a page nor a node (a reference to
+// an object the file does not hold, say): a blank page takes its place.
+extern const Tsl::CMessage MSG_QUILLON_BLANK_PAGE_FOR_KID;
 
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 [[noreturn]] void GenerateInvalidFileError();

@@ -1,5 +1,6 @@
 #include "Documents/PageTreeTools.h"
 
+#include "Base/QuillonMessages.h"
 #include "Objects/DocumentImpl.h"
 #include "Values/PdfEntities.h"
 #include "Tsl/Array.h"
@@ -414,6 +415,10 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
             ++m_steps;
             switch (KindOfKid(*kids, index)) {
             case KidIsNeither: {
+                // What the page was is lost: the host hears of it.
+                if (CDocument* document =
+                        Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get())->GetObjectManager().GetDocument())
+                    document->Warning(MSG_QUILLON_BLANK_PAGE_FOR_KID, ERR_QUILLON_INVALID_FILE);
                 kids->RemoveAt(index);
                 Tsl::CPtr<IPageObject> page = kids->InsertNewPageObjectAt(index);
                 if (!page)

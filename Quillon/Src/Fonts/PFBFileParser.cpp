@@ -20,8 +20,9 @@ namespace {
 constexpr std::int32_t ToEndOfData = 0x7FFFFFFF;
 constexpr std::uint16_t EexecKey = 55665;
 constexpr std::uint16_t CharstringKey = 4330;
-constexpr std::uint16_t CryptMultiplier = 52845;
-constexpr std::uint16_t CryptIncrement = 22719;
+// The cipher's step is computed in 32 unsigned bits: (c + r) * 52845 exceeds an int.
+constexpr std::uint32_t CryptMultiplier = 52845;
+constexpr std::uint32_t CryptIncrement = 22719;
 
 using CBytes = Tsl::CArray<unsigned char>;
 
@@ -60,7 +61,7 @@ void Decrypt(unsigned char* bytes, std::size_t count, std::uint16_t key) noexcep
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char c = bytes[i];
         bytes[i] = static_cast<unsigned char>(c ^ (r >> 8));
-        r = static_cast<std::uint16_t>((c + r) * CryptMultiplier + CryptIncrement);
+        r = static_cast<std::uint16_t>((std::uint32_t{c} + r) * CryptMultiplier + CryptIncrement);
     }
 }
 
@@ -70,7 +71,7 @@ void Encrypt(unsigned char* bytes, std::size_t count, std::uint16_t key) noexcep
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i] ^ (r >> 8));
         bytes[i] = c;
-        r = static_cast<std::uint16_t>((c + r) * CryptMultiplier + CryptIncrement);
+        r = static_cast<std::uint16_t>((std::uint32_t{c} + r) * CryptMultiplier + CryptIncrement);
     }
 }
 

@@ -110,8 +110,8 @@ bool CPdfCompressedObjectsCollection::HoldData()
         stream->ReadDecodedData(m_data, CPdfReadLimits::DefaultMaxStructureStreamBytes);
     } catch (Tsl::CCheckException* exception) {
         Tsl::CExceptionHolder holder(exception);
-        Tsl::Warning(exception);
         m_data.RemoveAll();
+        m_streamObject->GetDocument()->Warning(MSG_QUILLON_DAMAGED_OBJECT_STREAM, exception->GetError());
         return false;
     }
     m_dataHeld = true;

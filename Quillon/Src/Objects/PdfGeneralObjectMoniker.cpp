@@ -464,8 +464,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     // Plain objects are read without the lexer, as the lexer reads them.
     CPdfQuickObjectReader::CObject quick;
     if (QuickLoadValue(*document, position, fileLength, quick)) {
-        m_objectNumber = quick.number;
-        m_generation = quick.generation;
+        TakeHeader(quick.number, quick.generation);
         m_valueEnd = position + quick.valueEnd;
         if (quick.value && document->GetStringEncryptor())
             quick.value->Decrypt(document->GetStringEncryptor(), m_objectNumber, m_generation);
@@ -479,8 +478,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     const Tsl::CPtr<CPdfSyntaxParser> lexerHolder = OpenPastHeader(position, fileLength, number, generation);
     CheckFileIsValidWithMessage(!lexerHolder.IsNull());
     CPdfSyntaxParser& lexer = *lexerHolder;
-    m_objectNumber = CheckFileInt32(number);
-    m_generation = CheckFileInt32(generation);
+    TakeHeader(CheckFileInt32(number), CheckFileInt32(generation));
 
     Tsl::CPtr<CPdfValue> value;
     std::int64_t dataStart = -1;
@@ -508,6 +506,15 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     }
     const std::int64_t spanEnd = m_valueEnd >= 0 ? m_valueEnd - 1 : position + lexer.GetPosition() - 1;
     return MakeContent(*document, position, fileLength, value, dataStart, spanEnd);
+}
+
+void CPdfObjectMoniker::TakeHeader(std::int32_t number, std::int32_t generation)
+{
+    // The header of another object is not this object's: taking it would
+    // give this number the other object's value (the objects manager makes
+    // a locator only where the header names its number, or searches for it).
+    CheckFileIsValidWithMessage(number == m_objectNumber);
+    m_generation = generation;
 }
 
 Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::MakeContent(CDocument& document, std::int64_t position,

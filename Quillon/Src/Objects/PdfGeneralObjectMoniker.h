@@ -135,6 +135,9 @@ private:
     template <class TAttempt>
     bool QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
                      TAttempt&& attempt) const;
+    // Takes the generation of the header read; a header of another number
+    // is a file error.
+    void TakeHeader(std::int32_t number, std::int32_t generation);
     // The content of a value read, with its stream part when the data start
     // at the offset (-1: none).
     Tsl::CPtr<CPdfObjectImpl> MakeContent(CDocument& document, std::int64_t position, std::int64_t fileLength,

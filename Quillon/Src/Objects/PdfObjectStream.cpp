@@ -418,7 +418,7 @@ CPdfObjectStream::CPdfObjectStream(CPdfObjectImpl* owner, CPdfObjectStream& sour
             m_body->ChangeLevel(*sourceOwner, PdfStreamEncoded);
         } catch (Tsl::CCheckException* exception) {
             Tsl::CExceptionHolder holder(exception);
-            Tsl::Warning(exception);
+            WarnWhileMade(DocumentOf(*sourceOwner), exception->GetError());
         }
     }
     // Data as read lies in the source document's file, which its host may
@@ -432,8 +432,21 @@ CPdfObjectStream::CPdfObjectStream(CPdfObjectImpl* owner, CPdfObjectStream& sour
             // Data that cannot be read (a length never learned) is never
             // read from the file either: sharing it is harmless.
             Tsl::CExceptionHolder holder(exception);
-            Tsl::Warning(exception);
+            WarnWhileMade(DocumentOf(sourceOwner ? *sourceOwner : *owner), exception->GetError());
         }
+    }
+}
+
+void CPdfObjectStream::WarnWhileMade(CDocument& document, const Tsl::CError& error)
+{
+    try {
+        document.Warning(MSG_QUILLON_UNREADABLE_STREAM, error);
+    } catch (...) {
+        // The host takes the damage for an error, which ends the copy: the
+        // data's use is given back, as the destructor would.
+        m_body->DropUse();
+        m_body = nullptr;
+        throw;
     }
 }
 
@@ -544,7 +557,7 @@ bool CPdfObjectStream::ConvertToLevel(std::int32_t level)
         return true;
     } catch (Tsl::CCheckException* exception) {
         Tsl::CExceptionHolder holder(exception);
-        Tsl::Warning(exception);
+        DocumentOf(Owner()).Warning(MSG_QUILLON_UNREADABLE_STREAM, exception->GetError());
         return false;
     }
 }

@@ -182,6 +182,8 @@ private:
     // Gives this stream part data of its own in the temporary file before it
     // changes them: shared data and data as read stay untouched.
     void MakeWritable();
+    // Damage to the data met while a copy is made, reported to the document.
+    void WarnWhileMade(CDocument& document, const Tsl::CError& error);
 
     CPdfObjectImpl* m_owner = nullptr;
     Tsl::CPtr<CPdfObjectStreamBody> m_body;

@@ -385,6 +385,7 @@ void CPdfObjectsManager::Clear()
     m_pendingCount = -1;
     m_xrefStreamNumbers.RemoveAll();
     m_objectStreamHeaders.Clear();
+    m_scannedItems = nullptr;
 }
 
 // Pending items
@@ -501,25 +502,46 @@ Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObject(std::int32_t objectNumber, s
         if (object && object->GetObjectNumber() == objectNumber && object->GetGeneration() == generation)
             return Tsl::CPtr<CPdfObject>(object);
     }
-    // An entry whose header names another number is found once every entry
-    // is an object.
+    // An entry of another number may have made it.
     if (!m_published) {
         PublishPendingItems();
-        return Tsl::CPtr<CPdfObject>(FindRegistered(objectNumber, generation));
+        if (CPdfObject* object = FindRegistered(objectNumber, generation))
+            return Tsl::CPtr<CPdfObject>(object);
+    }
+    // In a file whose cross-reference data was found not to fit it, an
+    // object the data leaves out, or gives a place of another object, is
+    // taken where the scan of the file found it.
+    if (m_scannedItems && !m_publishedNumbers.Contains(objectNumber)) {
+        CPdfObject* object = AddScannedObject(objectNumber);
+        if (object && object->GetObjectNumber() == objectNumber && object->GetGeneration() == generation)
+            return Tsl::CPtr<CPdfObject>(object);
     }
     return nullptr;
 }
 
 CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber)
 {
+    return AddFileObject(file, offset, objectNumber, file == m_document->GetSourceFile());
+}
+
+CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber,
+                                              bool lookElsewhere)
+{
     if (!file || offset < 0 || objectNumber < 1)
         TSL_INTERNAL_ERROR();
-    // A header found right at the offset decides the number and generation,
-    // whatever the entry said; otherwise the locator looks around the offset
-    // when the object is read.
+    // A header of the number found right at the offset decides the
+    // generation. One of another number is damage: that object is not the
+    // one the entry names, which is looked for where the file holds it.
+    // Without a header there, the locator looks around the offset when the
+    // object is read.
     std::int32_t number = objectNumber;
     std::int32_t generation = 0;
-    const bool exact = CCommonFileReader::ParseObjectHeaderBackward(*file, offset, objectNumber, number, generation);
+    bool exact = CCommonFileReader::ParseObjectHeaderBackward(*file, offset, objectNumber, number, generation);
+    if (exact && number != objectNumber) {
+        if (lookElsewhere)
+            return AddMisplacedObject(objectNumber);
+        exact = false;
+    }
     if (!exact) {
         number = objectNumber;
         generation = 0;
@@ -537,6 +559,39 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
                   generation));
     RegisterObject(object.Get());
     return object.Get();
+}
+
+CPdfObject* CPdfObjectsManager::AddMisplacedObject(std::int32_t objectNumber)
+{
+    if (!m_scannedItems) {
+        // The cross-reference data does not fit the file: the host hears of
+        // it once, and the file is scanned for its object headers once, as
+        // the repair scans it. Objects made before stay as they are.
+        m_document->Warning(MSG_QUILLON_MISPLACED_OBJECT, ERR_QUILLON_INVALID_FILE);
+        // A scan that meets damage it cannot pass finds nothing, once.
+        CXrefItemArray items;
+        PassingOverDamage([&] { items = CCommonFileReader::ScanObjectHeaders(*m_document); });
+        m_scannedItems =
+            Tsl::CPtr<CXrefItemList>(new CXrefItemList(std::span<const CXrefItem>(items.GetData(), items.GetSize())));
+    }
+    return AddScannedObject(objectNumber);
+}
+
+CPdfObject* CPdfObjectsManager::AddScannedObject(std::int32_t objectNumber)
+{
+    CXrefItem item;
+    if (!m_scannedItems || !m_scannedItems->Find(objectNumber, item))
+        return nullptr;
+    m_publishedNumbers.Add(objectNumber);
+    if (item.compressed) {
+        if (m_compressedPublishDepth > 0)
+            return nullptr;
+        const std::int32_t streamNumber = CheckFileInt32(item.offset);
+        CDepthGuard guard(m_compressedPublishDepth);
+        return AddCompressedObject(streamNumber, item.generation, objectNumber);
+    }
+    const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
+    return AddFileObject(m_document->GetSourceFile(), headerOffset + item.offset, objectNumber, false);
 }
 
 CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, std::int32_t index,

@@ -174,6 +174,15 @@ private:
     CPdfRefTarget* StoreRefTarget(std::int32_t objectNumber, std::int32_t generation);
     void RaiseHighestNumber(std::int32_t objectNumber) noexcept;
     CPdfObject* PublishPendingItem(const CXrefItem& item);
+    // AddFileObject; with `lookElsewhere`, an offset that holds the header of
+    // another object makes the object of the number where the file holds it.
+    CPdfObject* AddFileObject(Tsl::CBaseFile* file, std::int64_t offset, std::int32_t objectNumber, bool lookElsewhere);
+    // The object of the number where the scan of the file's object headers
+    // found it, the scan made (with a warning) on the first such need; null
+    // when the file holds none.
+    CPdfObject* AddMisplacedObject(std::int32_t objectNumber);
+    // The same once the scan was made; null before it.
+    CPdfObject* AddScannedObject(std::int32_t objectNumber);
     // The stored target of the id, without making one for a bound slot.
     CPdfRefTarget* FindStoredTarget(std::int64_t targetId) const;
     // The unique id of the object bound to the implied target of the number
@@ -239,6 +248,9 @@ private:
     std::int64_t m_pendingCount = -1;
     Tsl::CHashTable<std::int32_t> m_xrefStreamNumbers;
     bool m_published = false;
+    // The objects of the file as the scan of its object headers found them;
+    // null until a cross-reference entry was found to lead to another object.
+    Tsl::CPtr<CXrefItemList> m_scannedItems;
     // The highest number any target was made for, so that new objects are
     // never numbered into a target that references already hold.
     std::int32_t m_highestTargetNumber = 0;

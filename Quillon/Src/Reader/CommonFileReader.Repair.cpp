@@ -8,6 +8,8 @@
 #include "Base/PdfCharacterClasses.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Base/QuillonMessages.h"
+#include "Quillon/DocumentParams.h"
+#include "Tsl/Registry.h"
 #include "Varnet/Scan.h"
 
 #include <algorithm>
@@ -390,8 +392,30 @@ void CCommonFileReader::Reconstruct()
     std::vector<TRepairEntry> entries;
     // Every trailer and cross-reference stream dictionary, in file order.
     Tsl::CArray<Tsl::CPtr<CPdfDictionary>> trailers;
-    std::int64_t gapStart = 0;
+    std::vector<TRepairEntry> unread;
+    CollectRepairEntries(entries, &trailers, unread);
+    SelectRepairedItems(entries);
 
+    FindRepairTrailer(trailers);
+    TEncryptReference reference;
+    NoteEncrypt(FindTrailerBackward("Encrypt", m_fileLength).Get(), reference);
+    if (!reference.IsSet())
+        return;
+    ReadEncryption(reference);
+    if (unread.empty() || m_document->GetObjectEncryptor() == nullptr)
+        return;
+    for (const TRepairEntry& stream : unread)
+        AddObjectStreamItems(stream, entries, true);
+    // The encryption dictionary is no object of the document.
+    std::erase_if(entries, [&](const TRepairEntry& entry) { return entry.number == reference.objectNumber; });
+    SelectRepairedItems(entries);
+}
+
+void CCommonFileReader::CollectRepairEntries(std::vector<TRepairEntry>& entries,
+                                             Tsl::CArray<Tsl::CPtr<CPdfDictionary>>* trailers,
+                                             std::vector<TRepairEntry>& unread)
+{
+    std::int64_t gapStart = 0;
     // The whole file is scanned, also past its first %%EOF: the objects of
     // its incremental updates come after it, and the last definition of a
     // number is the one in force.
@@ -411,7 +435,8 @@ void CCommonFileReader::Reconstruct()
         // An object cut off by the end of the file is not taken.
         if (end < 0)
             break;
-        CollectTrailers(gapStart, candidate, trailers);
+        if (trailers)
+            CollectTrailers(gapStart, candidate, *trailers);
         gapStart = end;
         TRepairEntry entry;
         entry.number = number;
@@ -419,18 +444,19 @@ void CCommonFileReader::Reconstruct()
         entry.position = candidate;
         Tsl::CPtr<CPdfDictionary> dictionary;
         ClassifyRepairedObject(entry, end, dictionary);
-        if (entry.xrefStream)
-            trailers.Add(dictionary);
-        else
+        if (entry.xrefStream) {
+            if (trailers)
+                trailers->Add(dictionary);
+        } else {
             entries.push_back(entry);
+        }
         candidate = FindNextObjectHeader(end, hit);
     }
-    if (candidate < 0)
-        CollectTrailers(gapStart, m_fileLength, trailers);
+    if (candidate < 0 && trailers)
+        CollectTrailers(gapStart, m_fileLength, *trailers);
 
     // The objects inside the object streams found; those of an encrypted
     // file can be read only once a password gave the key.
-    std::vector<TRepairEntry> unread;
     const std::size_t directCount = entries.size();
     for (std::size_t i = 0; i < directCount; ++i) {
         // A copy: the entries grow while the stream is read.
@@ -438,21 +464,56 @@ void CCommonFileReader::Reconstruct()
         if (stream.objectStream && !AddObjectStreamItems(stream, entries, false))
             unread.push_back(stream);
     }
-    SelectRepairedItems(entries);
+}
 
-    FindRepairTrailer(trailers);
-    TEncryptReference reference;
-    NoteEncrypt(FindTrailerBackward("Encrypt", m_fileLength).Get(), reference);
-    if (!reference.IsSet())
-        return;
-    ReadEncryption(reference);
-    if (unread.empty() || m_document->GetObjectEncryptor() == nullptr)
-        return;
-    for (const TRepairEntry& stream : unread)
-        AddObjectStreamItems(stream, entries, true);
+namespace {
+
+// The reader that scans the file of a document read before for its object
+// headers, as the repair does, and reads nothing else of it.
+class CObjectHeaderScan final : public CCommonFileReader {
+public:
+    CObjectHeaderScan(CDocument& document, IPdfParsingParams* params)
+        : CCommonFileReader(document.GetSourceFile(), params, &document, document.GetWarningCallback())
+    {
+    }
+
+    CXrefItemArray Scan() { return ScanObjectHeaderItems(); }
+
+protected:
+    void ResetReadState() override {}
+    void ReadEncryption(const TEncryptReference&) override {}
+    void ReadTrailerInfo(bool) override {}
+    Tsl::CString GetHeaderMarker() const override { return Tsl::CString(); }
+    Tsl::CString GetAlternativeHeaderMarker() const override { return Tsl::CString(); }
+    Tsl::CString GetVersionPrefix() const override { return Tsl::CString(); }
+};
+
+} // namespace
+
+CXrefItemArray CCommonFileReader::ScanObjectHeaderItems()
+{
+    m_headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
+    std::vector<TRepairEntry> entries;
+    std::vector<TRepairEntry> unread;
+    CollectRepairEntries(entries, nullptr, unread);
+    // The key is known when the document was opened with its password.
+    if (m_document->GetObjectEncryptor() != nullptr) {
+        for (const TRepairEntry& stream : unread)
+            AddObjectStreamItems(stream, entries, true);
+    }
     // The encryption dictionary is no object of the document.
-    std::erase_if(entries, [&](const TRepairEntry& entry) { return entry.number == reference.objectNumber; });
+    if (const std::int32_t encryption = m_document->GetEncryptEntry().number; encryption > 0)
+        std::erase_if(entries, [&](const TRepairEntry& entry) { return entry.number == encryption; });
     SelectRepairedItems(entries);
+    return m_items;
+}
+
+CXrefItemArray CCommonFileReader::ScanObjectHeaders(CDocument& document)
+{
+    TSL_CHECK_INTERNAL(document.GetSourceFile() != nullptr);
+    const Tsl::CPtr<IPdfParsingParams> params = Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName);
+    CObjectHeaderScan scan(document, params.Get());
+    return scan.Scan();
 }
 
 void CCommonFileReader::SelectRepairedItems(std::vector<TRepairEntry>& entries)

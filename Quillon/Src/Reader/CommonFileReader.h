@@ -168,6 +168,11 @@ public:
     // digit; number and generation are those of the header.
     static bool ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int64_t position, std::int32_t expectedNumber,
                                           std::int32_t& number, std::int32_t& generation);
+    // The objects of the source file of a document read before, found as
+    // the repair finds them: one item per number, its last definition in the
+    // file, the objects inside object streams among them. Nothing of the
+    // document changes.
+    static CXrefItemArray ScanObjectHeaders(CDocument& document);
     // 1.0 to 1.6 as they are, 1.7 to 1.9 as 1.7, 2.0; -1 for any other.
     static std::int32_t VersionFromDigits(std::int32_t major, std::int32_t minor);
 
@@ -210,6 +215,9 @@ protected:
 
     // The repair.
     void Reconstruct();
+    // The repair's items of the file, the trailers and the encryption left
+    // alone (ScanObjectHeaders).
+    CXrefItemArray ScanObjectHeaderItems();
     std::int64_t FindNextObjectHeader(std::int64_t position);
     std::int64_t FindKeywordForward(std::int64_t position, const Tsl::CString& pattern);
     // A search that ends before the limit.
@@ -367,6 +375,11 @@ private:
     bool AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries, bool decrypt);
     // The items of the repair, one per number: its last definition.
     void SelectRepairedItems(std::vector<TRepairEntry>& entries);
+    // Every object header of the file, the objects of the object streams
+    // that read without the document's key, the trailers when asked for, and
+    // the object streams that gave no objects.
+    void CollectRepairEntries(std::vector<TRepairEntry>& entries, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>* trailers,
+                              std::vector<TRepairEntry>& unread);
     // The trailer dictionaries between the objects the repair found.
     void CollectTrailers(std::int64_t from, std::int64_t to, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
     // The repair's trailer, made of every trailer and cross-reference stream

@@ -278,7 +278,10 @@ template <class TSink> void CPdfCompositeFilter::CopyWithSalvage(TSink& sink)
             throw;
         // The damage is reported; what decoded before it is kept.
         Tsl::CExceptionHolder holder(exception);
-        Tsl::Warning(exception);
+        if (m_document)
+            m_document->Warning(MSG_QUILLON_DAMAGED_STREAM, exception->GetError());
+        else
+            Tsl::Warning(exception);
     }
     // The stages above the damaged data may hold bytes back that they had
     // decoded when the error came up through them. Read again from the start:

@@ -41,6 +41,20 @@ BYTE Paeth(int a, int b, int c) noexcept
     return static_cast<BYTE>(pb <= pc ? b : c);
 }
 
+// Data that ends inside a row is only short, as when a writer leaves out the
+// zeros at the end of an image: what came is delivered, with a warning. False
+// when the host takes the warning for an error.
+bool AcceptShortRow(IPdfWarningCallback* callback)
+{
+    try {
+        ReportWarning(callback, MSG_QUILLON_SHORT_PREDICTOR_ROW, ERR_QUILLON_BAD_STREAM);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- PNG predictors
@@ -161,24 +175,18 @@ int CPdfPredictor::Read(void* buffer, int count)
 
 int CPdfPredictor::EndInsideRow(int produced)
 {
-    // The row was delivered as far as it went; the data is only short, as
-    // when a writer leaves out the zeros at the end of an image.
+    // The row was delivered as far as it went.
     m_ended = true;
-    try {
-        ReportWarning(m_callback.Get(), MSG_QUILLON_SHORT_PREDICTOR_ROW, ERR_QUILLON_BAD_STREAM);
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        return ReportDamage(produced, ERR_QUILLON_BAD_STREAM);
-    }
-    return produced;
+    return AcceptShortRow(m_callback.Get()) ? produced : ReportDamage(produced, ERR_QUILLON_BAD_STREAM);
 }
 
 // ---- TIFF predictor 2
 
-CDiffPredictor::CDiffPredictor(Image::CReadImageStream* source, int columns, int colors, int bitsPerComponent)
-    : CFilterStage(source, InputBlockSize), m_colors(colors), m_bitsPerComponent(bitsPerComponent),
-      m_rowLength(RowLength(colors, bitsPerComponent, columns)), m_componentsPerRow(colors * columns),
-      m_decoded(static_cast<std::size_t>(InputBlockSize) + 1)
+CDiffPredictor::CDiffPredictor(Image::CReadImageStream* source, int columns, int colors, int bitsPerComponent,
+                               IPdfWarningCallback* callback)
+    : CFilterStage(source, InputBlockSize), m_callback(callback), m_colors(colors),
+      m_bitsPerComponent(bitsPerComponent), m_rowLength(RowLength(colors, bitsPerComponent, columns)),
+      m_componentsPerRow(colors * columns), m_decoded(static_cast<std::size_t>(InputBlockSize) + 1)
 {
 }
 
@@ -196,6 +204,7 @@ void CDiffPredictor::Reset()
     m_haveHighByte = false;
     m_decodedIndex = m_decodedCount = 0;
     m_ended = false;
+    m_endedInsideRow = false;
 }
 
 Tsl::CUnicodeString CDiffPredictor::Name() const
@@ -274,6 +283,7 @@ void CDiffPredictor::DecodeNextSpan()
     int available = 0;
     const BYTE* in = m_input.GetSpan(available);
     if (available == 0) {
+        m_endedInsideRow = m_position != 0;
         // The data ends inside a 16-bit component: its first byte stays as it is.
         if (m_haveHighByte) {
             m_decoded[0] = m_highByte;
@@ -306,6 +316,7 @@ int CDiffPredictor::Read(void* buffer, int count)
         return 0;
     auto* out = static_cast<BYTE*>(buffer);
     int produced = 0;
+    bool refused = false;
     while (produced < count) {
         if (m_decodedIndex < m_decodedCount) {
             int n = std::min(count - produced, m_decodedCount - m_decodedIndex);
@@ -317,8 +328,12 @@ int CDiffPredictor::Read(void* buffer, int count)
         if (m_ended)
             break;
         DecodeNextSpan();
+        // The bytes of the row are delivered as far as they went, also when
+        // the host refuses the short row.
+        if (m_endedInsideRow && !AcceptShortRow(m_callback.Get()))
+            refused = true;
     }
-    return produced;
+    return refused ? ReportDamage(produced, ERR_QUILLON_BAD_STREAM) : produced;
 }
 
 } // namespace Quillon

@@ -68,8 +68,9 @@ private:
 // TIFF predictor 2.
 class CDiffPredictor final : public CFilterStage {
 public:
-    // The limits of CPdfPredictor.
-    CDiffPredictor(Image::CReadImageStream* source, int columns, int colors, int bitsPerComponent);
+    // The limits and the callback of CPdfPredictor.
+    CDiffPredictor(Image::CReadImageStream* source, int columns, int colors, int bitsPerComponent,
+                   IPdfWarningCallback* callback = nullptr);
 
     void Reset() override;
     int Read(void* buffer, int count) override;
@@ -83,6 +84,7 @@ private:
     void DecodePackedBytes(const BYTE* in, int count);
     void StartRow() noexcept;
 
+    Tsl::CPtr<IPdfWarningCallback> m_callback;
     int m_colors;
     int m_bitsPerComponent;
     int m_rowLength;
@@ -103,6 +105,8 @@ private:
     int m_decodedIndex = 0;
     int m_decodedCount = 0;
     bool m_ended = false;
+    // The data ended after part of a row.
+    bool m_endedInsideRow = false;
 };
 
 } // namespace Quillon

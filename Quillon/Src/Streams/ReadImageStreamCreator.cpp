@@ -130,7 +130,7 @@ void WrapWithPredictor(const TPredictorParams& params, Image::CReadImageStreamPt
     if (png)
         stream = new CPdfPredictor(stream.GetChecked(), static_cast<int>(predictor), colors, bits, columns, callback);
     else
-        stream = new CDiffPredictor(stream.GetChecked(), columns, colors, bits);
+        stream = new CDiffPredictor(stream.GetChecked(), columns, colors, bits, callback);
 }
 
 void RegisterStreamCreators(Tsl::CRegistrationType type)

@@ -18,6 +18,11 @@ bool IsKind(const CPdfLexeme* lexeme, TPdfLexemeKind kind) noexcept
     return lexeme != nullptr && lexeme->m_kind == kind;
 }
 
+bool HoldsZeroByte(const CPdfNameLexeme& lexeme) noexcept
+{
+    return lexeme.GetLength() > 0 && std::memchr(lexeme.GetData(), 0, lexeme.GetLength()) != nullptr;
+}
+
 } // namespace
 
 class CGeneralObjectsParser::CNestingGuard {
@@ -165,10 +170,9 @@ void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
     // damage, but cutting it there would make it another name.
     const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
     const auto* bytes = reinterpret_cast<const BYTE*>(lexeme->GetData());
-    const std::size_t length = lexeme->GetLength();
-    m_document->GetValueCreator().CreateNameFromBytes(name, bytes, length);
+    m_document->GetValueCreator().CreateNameFromBytes(name, bytes, lexeme->GetLength());
     name->MarkAsRead();
-    if (length > 0 && std::memchr(bytes, 0, length) != nullptr)
+    if (HoldsZeroByte(*lexeme))
         m_document->Warning(MSG_QUILLON_NAME_WITH_ZERO_BYTE, ERR_QUILLON_INVALID_FILE);
 }
 
@@ -180,11 +184,21 @@ void CGeneralObjectsParser::ReadBool(Tsl::CPtr<CPdfBool>& value)
 void CGeneralObjectsParser::ReadInteger(Tsl::CPtr<CPdfInt>& value)
 {
     value = CPdfInt::Create(Current().GetInt64());
+    WarnOfSignInDigits();
 }
 
 void CGeneralObjectsParser::ReadReal(Tsl::CPtr<CPdfFloat>& value)
 {
     value = CPdfFloat::Create(Current().GetFloat());
+    WarnOfSignInDigits();
+}
+
+void CGeneralObjectsParser::WarnOfSignInDigits()
+{
+    // The value stays the one the digits give, as it always has; the token
+    // is still damage.
+    if (Current().HasSignInDigits())
+        m_document->Warning(MSG_QUILLON_MALFORMED_TOKEN, ERR_QUILLON_INVALID_FILE);
 }
 
 void CGeneralObjectsParser::ReadString(Tsl::CPtr<CPdfString>& string)
@@ -198,6 +212,7 @@ void CGeneralObjectsParser::ReadString(Tsl::CPtr<CPdfString>& string)
 void CGeneralObjectsParser::ReadReference(Tsl::CPtr<CPdfValue>& value)
 {
     const CPdfRefLexeme* reference = Current().GetRef();
+    WarnOfSignInDigits();
     if (reference->GetObjectNumber() < 0 || reference->GetGeneration() == -1) {
         value = CPdfNull::Create();
         return;
@@ -253,9 +268,11 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         const bool isName = IsKind(m_current, LK_Name);
         Tsl::CString key;
         if (isName) {
-            // A key ends at its first zero byte.
-            key = m_current->GetName();
-            if (key.GetLength() != static_cast<const CPdfNameLexeme*>(m_current)->GetLength())
+            // A key keeps every byte it was read with, as a name value does:
+            // cut at a "#00" it would be another key, or one already given.
+            const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
+            key = Tsl::CString(lexeme->GetData(), lexeme->GetLength());
+            if (HoldsZeroByte(*lexeme))
                 m_document->Warning(MSG_QUILLON_NAME_WITH_ZERO_BYTE, ERR_QUILLON_INVALID_FILE);
         } else
             ReadCurrent(keyValue);
@@ -298,11 +315,6 @@ namespace {
 // a key given twice by comparing each with those before it.
 constexpr std::size_t MaxScannedKeys = 64;
 
-bool HoldsZeroByte(const CPdfNameLexeme& lexeme) noexcept
-{
-    return lexeme.GetLength() > 0 && std::memchr(lexeme.GetData(), 0, lexeme.GetLength()) != nullptr;
-}
-
 } // namespace
 
 bool CGeneralObjectsParser::ScanObject(CPdfReferenceScan& scan)
@@ -327,18 +339,20 @@ bool CGeneralObjectsParser::ScanCurrent(bool& hasValue)
         hasValue = true;
         return !HoldsZeroByte(*static_cast<const CPdfNameLexeme*>(m_current));
     case LK_Bool:
-    case LK_IntegerNumber:
-    case LK_FloatNumber:
     case LK_String:
         hasValue = true;
         return true;
+    case LK_IntegerNumber:
+    case LK_FloatNumber:
+        hasValue = true;
+        return !m_current->HasSignInDigits();
     case LK_Ref: {
         // The word null and a reference out of range read as the null value.
         const CPdfRefLexeme* reference = Current().GetRef();
         hasValue = true;
         if (reference->GetObjectNumber() >= 0 && reference->GetGeneration() != -1)
             m_scan->references.emplace_back(reference->GetObjectNumber(), reference->GetGeneration());
-        return true;
+        return !m_current->HasSignInDigits();
     }
     case LK_ArrayBegin:
         hasValue = true;

@@ -90,6 +90,8 @@ private:
     // Reads the value that begins with the current lexeme.
     void ReadCurrent(Tsl::CPtr<CPdfValue>& value);
     CPdfLexeme& Current() const;
+    // Warns of a number lexeme in hand that holds a sign among its digits.
+    void WarnOfSignInDigits();
     // The scan of the value that begins with the current lexeme, into m_scan.
     bool ScanCurrent(bool& hasValue);
     bool ScanArray();

@@ -180,7 +180,16 @@ public:
     TPdfLexemeKind GetKind() const noexcept { return m_kind; }
     bool Is(TPdfLexemeKind kind) const noexcept { return m_kind == kind; }
 
+    // A number (or the object number of a reference) with a sign among its
+    // digits, as "3-00": its value counts each sign as the digit its code
+    // gives, and the token is damage a reader of values reports.
+    bool HasSignInDigits() const noexcept { return m_signInDigits; }
+    void MarkSignInDigits() noexcept { m_signInDigits = true; }
+
     TPdfLexemeKind m_kind;
+
+private:
+    bool m_signInDigits = false;
 };
 
 // A regular token that is neither a number nor a keyword ("d0", "usecmap").

@@ -142,7 +142,8 @@ bool ComputeInteger(const char* token, std::size_t length, std::size_t exponentM
     const std::int64_t exponent = ReadExponent(token, length, exponentMark);
     if (v != 0) {
         for (std::int64_t i = 0; i < exponent && i < MaxExponentSteps; ++i) {
-            if (v > IntegerLimit / 10)
+            // A sign among the digits can leave the magnitude negative.
+            if (v > IntegerLimit / 10 || v < -(IntegerLimit / 10))
                 return false;
             v *= 10;
         }
@@ -404,6 +405,7 @@ CPdfLexeme* CPdfSyntaxParser::ReadRegularToken()
     std::size_t length = 0;
     bool word = false;
     bool real = false;
+    bool signInDigits = false;
     std::size_t exponentMark = 0; // position of the last E plus one
 
     for (;;) {
@@ -424,12 +426,17 @@ CPdfLexeme* CPdfSyntaxParser::ReadRegularToken()
                 word = true;
                 real = true;
             } else if (!word) {
-                if (c == '.')
+                if (c == '.') {
                     real = true;
-                else if (c == '-' && length > 0 && (token[length - 1] | 0x20) == 'e')
-                    real = true;
-                else if ((c | 0x20) == 'e')
+                } else if ((c == '-' || c == '+') && length > 0) {
+                    // A sign is the number's first byte or its exponent's.
+                    if ((token[length - 1] | 0x20) != 'e')
+                        signInDigits = true;
+                    else if (c == '-')
+                        real = true;
+                } else if ((c | 0x20) == 'e') {
                     exponentMark = length + 1;
+                }
             }
             token[length++] = static_cast<char>(c);
         }
@@ -452,15 +459,23 @@ CPdfLexeme* CPdfSyntaxParser::ReadRegularToken()
         // Object numbers are positive 31-bit: a larger integer never becomes
         // a reference (it would otherwise wrap onto another object).
         std::int32_t generation = 0;
+        CPdfLexeme* lexeme = nullptr;
         if (value >= 0 && value <= std::numeric_limits<std::int32_t>::max() && ReadReferenceTail(generation))
-            return NewLexeme<CPdfRefLexeme>(static_cast<std::int32_t>(value), generation);
-        return NewLexeme<CPdfIntegerNumberLexeme>(value);
+            lexeme = NewLexeme<CPdfRefLexeme>(static_cast<std::int32_t>(value), generation);
+        else
+            lexeme = NewLexeme<CPdfIntegerNumberLexeme>(value);
+        if (signInDigits)
+            lexeme->MarkSignInDigits();
+        return lexeme;
     }
     if (!word) {
         double value = 0;
         if (!ComputeReal(token, length, exponentMark, value))
             return nullptr;
-        return NewLexeme<CPdfFloatNumberLexeme>(value);
+        CPdfLexeme* lexeme = NewLexeme<CPdfFloatNumberLexeme>(value);
+        if (signInDigits)
+            lexeme->MarkSignInDigits();
+        return lexeme;
     }
     return ReadWord(token, length);
 }

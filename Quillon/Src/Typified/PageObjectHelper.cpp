@@ -1,12 +1,14 @@
 #include "PageObjectHelper.h"
 
+#include "Base/QuillonMessages.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Exception.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
 #include "TypifiedItem.h"
-#include "Objects/PdfObject.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -38,14 +40,17 @@ IPdfObjectStream* StreamPartOf(const CTypifiedItem& page, std::int32_t index)
 
 // The stream part's data decoded, the stream left as it is; false when the
 // data does not decode (damaged data or a filter the library lacks: the
-// stream is left out of the page's content, as a viewer leaves it out).
-bool ReadDecoded(IPdfObjectStream& part, CByteArray& data)
+// stream is left out of the page's content, as a viewer leaves it out, and
+// the document's host hears of it).
+bool ReadDecoded(IPdfObjectStream& part, CByteArray& data, CDocument* document)
 {
     try {
         Tsl::CheckedCast<CPdfObjectStream>(&part)->ReadDecodedData(data, MaxDecodedContentBytes);
         return true;
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
+        if (document)
+            document->Warning(MSG_QUILLON_DAMAGED_CONTENT_STREAM, ERR_QUILLON_INVALID_FILE);
         return false;
     }
 }
@@ -64,7 +69,7 @@ void CPageObjectHelper::ReadPageContents(IPageObject* page, Tsl::CFastArray<unsi
     for (std::int32_t index = 0; index < item->GetArraySize(Key_Contents); ++index) {
         IPdfObjectStream* part = StreamPartOf(*item, index);
         CByteArray data;
-        if (!part || !ReadDecoded(*part, data))
+        if (!part || !ReadDecoded(*part, data, item->GetDocument()))
             continue;
         total += data.GetSize() + 1;
         parts.Add(std::move(data));

@@ -3,6 +3,7 @@
 // objects.
 #include "TypifiedObjectsFactory.h"
 
+#include "Base/QuillonMessages.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Objects/PdfObjectsManager.h"
@@ -75,8 +76,8 @@ bool CTypifiedObjectsFactory::ReadDecodedStreamData(CPdfObject& object, CByteArr
         own->ReadDecodedData(data, limit);
     } catch (Tsl::CCheckException* exception) {
         Tsl::CExceptionHolder holder(exception);
-        Tsl::Warning(exception);
         data.RemoveAll();
+        object.GetDocument()->Warning(MSG_QUILLON_UNREADABLE_STREAM, exception->GetError());
         return false;
     }
     return true;

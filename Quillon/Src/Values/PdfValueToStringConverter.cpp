@@ -140,7 +140,7 @@ void CPdfValueToStringConverter::WriteDictionary(CPdfDictionary& dictionary)
     for (std::int32_t position = 0; position < count; ++position) {
         Break(false);
         dictionary.GetKeyAt(key, position);
-        AppendEscapedName(m_text, key.GetBytes(), key.GetLength());
+        AppendEscapedName(m_text, key.GetBytes(), key.GetLength(), true);
         CPdfValue* value = dictionary.GetValueAt(position);
         WriteKeySeparator(value->GetType());
         Write(value, m_resolveDepth);

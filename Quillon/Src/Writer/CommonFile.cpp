@@ -556,7 +556,9 @@ void CCommonFile::WriteKey(const Tsl::CString& key)
 {
     Step(BeforeKey);
     m_textBuffer.Empty();
-    AppendEscapedName(m_textBuffer, key.GetBytes(), key.GetLength());
+    // A key keeps its bytes, a zero byte read as "#00" among them, and is
+    // written back as it was read.
+    AppendEscapedName(m_textBuffer, key.GetBytes(), key.GetLength(), true);
     WriteToken(m_textBuffer, TokenWord);
     Step(BetweenKeyAndValue);
 }

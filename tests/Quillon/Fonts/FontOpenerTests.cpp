@@ -140,14 +140,25 @@ TEST(FontOpener, ARepairedProgramStillOpens)
 
 TEST(FontOpener, AProgramThatDoesNotDecodeOrIsTooLongIsNoProgram)
 {
-    for (std::int32_t number : {12, 13}) {
-        SCOPED_TRACE(number);
+    // Flate data that does not inflate is damaged stream data as well, which
+    // its decoding reports first.
+    const struct {
+        std::int32_t number;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {12, {"MSG_QUILLON_DAMAGED_STREAM", "MSG_QUILLON_DAMAGED_FONT_PROGRAM"}},
+        {13, {"MSG_QUILLON_DAMAGED_FONT_PROGRAM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
         const std::size_t before = Document().warnings->messages.size();
-        PdfFonts::CFontOpener opener(Descriptor(number).Get());
+        PdfFonts::CFontOpener opener(Descriptor(c.number).Get());
         EXPECT_EQ(opener.GetData().GetSize(), 0u);
         EXPECT_FALSE(opener.Open());
-        ASSERT_EQ(Document().warnings->messages.size(), before + 1);
-        EXPECT_EQ(Document().warnings->messages.back(), "MSG_QUILLON_DAMAGED_FONT_PROGRAM");
+        const std::vector<std::string>& messages = Document().warnings->messages;
+        ASSERT_GE(messages.size(), before);
+        EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
+                  c.warnings);
     }
 }
 

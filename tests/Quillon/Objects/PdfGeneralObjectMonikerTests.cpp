@@ -184,6 +184,20 @@ TEST(PdfObjectMoniker, DamageAtAnExactOffsetIsAFileErrorAndTheObjectStaysToLoad)
     }
 }
 
+// The header of another object at the offset is not this object's: the
+// locator does not take on its number and value.
+TEST(PdfObjectMoniker, AnExactOffsetThatHoldsAnotherObjectIsAFileError)
+{
+    CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Kind 1 >>");
+    CFileDocument file(pdf, {});
+    const std::int64_t at = pdf.HeaderOffset() + pdf.OffsetOf(1);
+    Tsl::CPtr<CPdfObject> object(new CPdfObject(
+        &file.Document(), Tsl::CPtr<IPdfObjectMoniker>(new CPdfObjectMoniker(&file.File(), at, 2, 0, true)), 2, 0));
+    EXPECT_EQ(ErrorOf([&] { object->GetValue(); }), "ERR_QUILLON_INVALID_FILE");
+    EXPECT_EQ(object->GetObjectNumber(), 2);
+}
+
 TEST(PdfObjectMoniker, UnloadedFileObjectsReadBackEqual)
 {
     CPdfTextBuilder pdf;

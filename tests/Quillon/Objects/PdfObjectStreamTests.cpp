@@ -1,18 +1,19 @@
 #include "EncodeTestSupport.h"
-#include "Streams/CommonStreams.h"
-#include "Streams/ReadImageStreamCreator.h"
-#include "Security/PdfEncryption.Utils.h"
-#include "Security/PdfObjEncryptor.h"
+#include "FileReaderTestSupport.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Quillon/ContentItems.h"
 #include "Quillon/Encryption.h"
+#include "Security/PdfEncryption.Utils.h"
+#include "Security/PdfObjEncryptor.h"
 #include "StreamTestSupport.h"
+#include "Streams/CommonStreams.h"
+#include "Streams/ReadImageStreamCreator.h"
 #include "Tsl/MemoryFile.h"
 #include "ValueTestSupport.h"
-
-#include "Quillon/ContentItems.h"
+#include "WarningSinkRecorder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -33,21 +34,7 @@ using StreamTest::ToText;
 using V = ValueTest::CValues;
 using Value = Tsl::CPtr<CPdfValue>;
 
-// The warnings the library reports while the recorder lives.
-class CWarningRecorder {
-public:
-    CWarningRecorder() : m_previous(Tsl::SetWarningSink(&Record)) { Texts().clear(); }
-    ~CWarningRecorder() { Tsl::SetWarningSink(m_previous); }
-    static std::vector<std::string>& Texts()
-    {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-
-private:
-    static void Record(const Tsl::CUnicodeString& text) { Texts().push_back(text.ToUtf8()); }
-    Tsl::WarningSink m_previous;
-};
+using QuillonTest::CWarningSinkRecorder;
 
 class PdfObjectStreamTest : public ::testing::Test {
 protected:
@@ -258,11 +245,15 @@ TEST_F(PdfObjectStreamTest, AFailedLevelChangeIsReportedAndChangesNothing)
     CPdfObject* object = FileStream(dictionary.Get(), jpeg, PdfStreamEncoded);
     CPdfObjectStream& stream = StreamOf(object);
     {
-        CWarningRecorder warnings;
+        // The document's host hears of it, once for each attempt.
+        const Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        m_document->SetWarningCallback(callback.Get());
+        CWarningSinkRecorder sink;
         EXPECT_FALSE(stream.ConvertToLevel(PdfStreamDecoded));
         EXPECT_EQ(stream.GetDecodedData().Get(), nullptr);
-        ASSERT_EQ(CWarningRecorder::Texts().size(), 2u);
-        EXPECT_NE(CWarningRecorder::Texts()[0].find("ERR_QUILLON_FEATURE_NOT_IMPLEMENTED"), std::string::npos);
+        EXPECT_EQ(callback->warnings, std::vector<std::string>(2, "MSG_QUILLON_UNREADABLE_STREAM"));
+        EXPECT_TRUE(CWarningSinkRecorder::Texts().empty());
+        m_document->SetWarningCallback(nullptr);
     }
     EXPECT_EQ(ErrorOf([&] { stream.ChangeLevel(PdfStreamDecoded); }), "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED");
     EXPECT_EQ(stream.GetLevel(), PdfStreamEncoded);
@@ -282,10 +273,13 @@ TEST_F(PdfObjectStreamTest, DamagedFlateDataDecodesAsFarAsItCanWithAWarning)
     const std::string text = Sample(4000);
     const std::string damaged = StoredThenDamaged(text.substr(0, 3000));
     CPdfObject* object = FileStream(Dictionary({{"Filter", Name("FlateDecode")}}).Get(), damaged, PdfStreamEncoded);
-    CWarningRecorder warnings;
+    const Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+    m_document->SetWarningCallback(callback.Get());
+    CWarningSinkRecorder sink;
     EXPECT_TRUE(object->GetStream()->ConvertToLevel(PdfStreamDecoded));
-    ASSERT_EQ(CWarningRecorder::Texts().size(), 1u);
-    EXPECT_NE(CWarningRecorder::Texts()[0].find("ERR_IMAGE_ZIP_CODEC_ERROR"), std::string::npos);
+    EXPECT_EQ(callback->warnings, std::vector<std::string>{"MSG_QUILLON_DAMAGED_STREAM"});
+    EXPECT_TRUE(CWarningSinkRecorder::Texts().empty());
+    m_document->SetWarningCallback(nullptr);
     EXPECT_EQ(Data(object), text.substr(0, 3000));
 }
 

@@ -76,12 +76,16 @@ public:
     CPdfObject* AddFileObject(Tsl::CBaseFile*, std::int64_t offset, std::int32_t number) override
     {
         fileCalls.push_back({offset, number});
-        // The header at the offset decides the number, as with a real file.
+        // An offset that holds the header of another object makes no object
+        // of that number, as with a real file (whose manager then looks for
+        // the object of the entry's number elsewhere in the file; the pretend
+        // file holds no more than its headers listed).
         auto header = headers.find(offset);
-        const std::int32_t found = header == headers.end() ? number : header->second;
-        if (IsRegistered(found, 0))
+        if (header != headers.end() && header->second != number)
             return nullptr;
-        return Register(found, 0);
+        if (IsRegistered(number, 0))
+            return nullptr;
+        return Register(number, 0);
     }
     CPdfObject* AddCompressedObject(std::int32_t streamNumber, std::int32_t index, std::int32_t) override
     {
@@ -294,7 +298,7 @@ TEST_F(ObjectsManager, EntriesThatGiveNoObject)
         std::int32_t number;
         bool found;
     };
-    const Lookup lookups[] = {{2, false}, {3, false}, {4, false}, {7, false}, {8, true}, {9, false}};
+    const Lookup lookups[] = {{2, false}, {3, false}, {4, false}, {7, false}, {8, false}, {9, false}};
     for (const Lookup& lookup : lookups)
         EXPECT_EQ(m_file.GetObject(lookup.number, 0).IsNull(), !lookup.found) << lookup.number;
     // Neither the empty offsets nor the cross-reference stream made a call.

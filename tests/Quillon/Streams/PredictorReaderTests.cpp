@@ -193,21 +193,30 @@ TEST(PdfPredictor, RowsAndTheirEnds)
 }
 
 // A row that the end of the data cuts short is delivered as far as it goes,
-// with a warning; a host that takes the warning for an error gets the bytes
-// before it and then ERR_QUILLON_BAD_STREAM.
+// with a warning, by the PNG and the TIFF predictors alike; a host that takes
+// the warning for an error gets the bytes before it and then
+// ERR_QUILLON_BAD_STREAM.
 TEST(PdfPredictor, AShortLastRowIsAWarningTheHostMayTurnIntoAnError)
 {
     const CLayout three{1, 8, 3};
+    const CLayout rgb{3, 8, 2};
+    const CLayout wide{1, 16, 2};
     const struct {
         const char* what;
+        int predictor;
+        CLayout layout;
         Bytes input;
         Bytes output;
         int warnings;
     } cases[] = {
-        {"whole rows", Of({0, 1, 2, 3, 2, 1, 1, 1}), Of({1, 2, 3, 2, 3, 4}), 0},
-        {"a short last row", Of({0, 1, 2, 3, 2, 1, 1}), Of({1, 2, 3, 2, 3}), 1},
-        {"a tag alone", Of({0, 1, 2, 3, 1}), Of({1, 2, 3}), 1},
-        {"an end tag", Of({0, 1, 2, 3, 128}), Of({1, 2, 3}), 0},
+        {"whole rows", 12, three, Of({0, 1, 2, 3, 2, 1, 1, 1}), Of({1, 2, 3, 2, 3, 4}), 0},
+        {"a short last row", 12, three, Of({0, 1, 2, 3, 2, 1, 1}), Of({1, 2, 3, 2, 3}), 1},
+        {"a tag alone", 12, three, Of({0, 1, 2, 3, 1}), Of({1, 2, 3}), 1},
+        {"an end tag", 12, three, Of({0, 1, 2, 3, 128}), Of({1, 2, 3}), 0},
+        {"TIFF whole rows", 2, rgb, Of({10, 20, 30, 1, 2, 3}), Of({10, 20, 30, 11, 22, 33}), 0},
+        {"TIFF inside a pixel", 2, rgb, Of({10, 20, 30, 1, 2}), Of({10, 20, 30, 11, 22}), 1},
+        {"TIFF after a pixel", 2, rgb, Of({10, 20, 30, 1, 2, 3, 5, 5, 5}), Of({10, 20, 30, 11, 22, 33, 5, 5, 5}), 1},
+        {"TIFF inside a 16-bit component", 2, wide, Of({1, 0, 0}), Of({1, 0, 0}), 1},
     };
     for (const auto& c : cases) {
         for (const int answer : {0, 1}) {
@@ -217,7 +226,8 @@ TEST(PdfPredictor, AShortLastRowIsAWarningTheHostMayTurnIntoAnError)
                 Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
                 callback->warningAnswer = answer;
                 Image::CReadImageStreamPtr stage = MakeSource(c.input, 1);
-                Quillon::WrapWithPredictor({12, three.colors, three.bits, three.columns}, stage, callback.Get());
+                Quillon::WrapWithPredictor({c.predictor, c.layout.colors, c.layout.bits, c.layout.columns}, stage,
+                                           callback.Get());
                 const CReadOutcome outcome = ReadUntilError(*stage, chunk);
                 EXPECT_EQ(outcome.bytes, c.output);
                 EXPECT_EQ(callback->warnings,

@@ -180,6 +180,32 @@ TEST(GeneralObjectsParser, AMalformedTokenIsAWarningTheHostMayTurnIntoAnError)
     EXPECT_TRUE(warnings.empty());
 }
 
+// A sign among the digits of a number keeps the value the digits give (each
+// sign counts as the digit its code gives), with a warning.
+TEST(GeneralObjectsParser, ASignAmongTheDigitsIsAWarningTheHostMayTurnIntoAnError)
+{
+    const struct {
+        const char* input;
+        const char* value;
+        bool warned;
+    } cases[] = {
+        {"[0 0 3-00 300]", "[0 0 2700 300]", true},
+        {"1-2", "72", true},
+        {"1.5-2", "1.472r", true},
+        {"1-2 0 R ", "72 0 R", true},
+        {"<</A 1+2>>", "<</A 52>>", true},
+        {"[-5 +5 1E+2 1E-2 -.5]", "[-5 5 100 0.01r -0.5r]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(ParseWarning(c.input, 0, warnings), c.value);
+        EXPECT_EQ(warnings,
+                  c.warned ? std::vector<std::string>{"MSG_QUILLON_MALFORMED_TOKEN"} : std::vector<std::string>{});
+        EXPECT_EQ(ParseWarning(c.input, 1, warnings).substr(0, 24), c.warned ? "ERR_QUILLON_INVALID_FILE" : c.value);
+    }
+}
+
 TEST(GeneralObjectsParser, ANameWithAZeroByteKeepsItsBytesWithAWarning)
 {
     std::vector<std::string> warnings;
@@ -190,9 +216,12 @@ TEST(GeneralObjectsParser, ANameWithAZeroByteKeepsItsBytesWithAWarning)
     EXPECT_TRUE(value->AsName()->IsAsRead());
     EXPECT_EQ(value->AsName()->ToText(), "/Foo#00Bar");
     EXPECT_EQ(ParseWarning("/Foo#00Bar", 1, warnings).substr(0, 24), "ERR_QUILLON_INVALID_FILE");
-    // A key ends at its zero byte, with the same warning.
-    EXPECT_EQ(ParseWarning("<</K#00ey 1>>", 0, warnings), "<</K 1>>");
+    // A key keeps its bytes too, with the same warning: cut at the zero byte
+    // it would be another key, or replace one the dictionary already has.
+    EXPECT_EQ(ParseWarning("<</K#00ey 1>>", 0, warnings), std::string("<</K\0ey 1>>", 11));
     EXPECT_EQ(warnings, std::vector<std::string>{"MSG_QUILLON_NAME_WITH_ZERO_BYTE"});
+    EXPECT_EQ(ParseWarning("<</Ke#00y 1 /Ke 2>>", 0, warnings), std::string("<</Ke\0y 1 /Ke 2>>", 17));
+    EXPECT_EQ(ParseWarning("<</K#00ey 1>>", 1, warnings).substr(0, 24), "ERR_QUILLON_INVALID_FILE");
     EXPECT_EQ(ParseWarning("/Plain", 0, warnings), "/Plain");
     EXPECT_TRUE(warnings.empty());
 }

@@ -75,6 +75,11 @@ const LexCase NumberCases[] = {
     {"HugeNegativeExponentVanishes", "1E-2000000000 1.0E-400", "real:0 real:0"},
     {"UnreadableExponentIsIgnored", "1E20000000000", "int:1"},
     {"RunOfMinusSignsStaysBounded", std::string(250, '-') + " 1", "undef: int:1"},
+    // A sign among the digits counts as the digit its code gives.
+    {"SignInsideTheDigits", "3-00 1-2 1+2 1.-5", "int:2700 int:72 int:52 real:0.75"},
+    // Such a digit can take the value past either bound; an exponent too.
+    {"SignInsideTheDigitsPastTheLowerBound", "0-000000000000000000E1 7 0-0000000000000000000 8",
+     "undef: int:7 undef: int:8"},
 };
 INSTANTIATE_TEST_SUITE_P(Numbers, LexerTable, ::testing::ValuesIn(NumberCases),
                          [](const auto& info) { return std::string(info.param.name); });

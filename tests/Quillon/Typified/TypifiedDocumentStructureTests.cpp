@@ -3,6 +3,8 @@
 // trees and page labels, the wrong kinds a file may hold, dates, identifiers
 // and the joined content of a page.
 #include "Base/QuillonMessages.h"
+#include "FileReaderTestSupport.h"
+#include "Objects/PdfObjectStream.h"
 #include "Typified.CCITTFaxDecodeParamDictImpl.h"
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.DocumentInformationDictImpl.h"
@@ -22,7 +24,6 @@
 #include "Typified.UnorderedIntPageLabelDictArrayImpl.h"
 #include "Typified/PageObjectHelper.h"
 #include "TypifiedTestSupport.h"
-#include "Objects/PdfObjectStream.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -401,6 +402,30 @@ TEST_F(DocumentStructure, ReadingPageContentMakesNoObjectsAndChangesNoStream)
     // The stream is as a save found it before: encoded, with its filter.
     EXPECT_EQ(part->GetLevel(), PdfStreamEncoded);
     EXPECT_EQ(NameAt(*stream->GetValue()->AsDictionary(), "Filter"), "ASCIIHexDecode");
+}
+
+// A content stream that does not decode is left out of the page's content,
+// and the document's host hears of it.
+TEST_F(DocumentStructure, AContentStreamThatDoesNotDecodeIsLeftOutWithAWarning)
+{
+    CPdfObject* damaged = AddObject(5, Dict({{"Filter", values.Name("NoSuchFilter")}}));
+    IPdfObjectStream* part = damaged->CreateEmptyStream();
+    part->Write("abc", 3);
+    Tsl::CheckedCast<CPdfObjectStream>(part)->GetBody()->SetLevel(PdfStreamEncoded);
+    CPdfObject* sound = AddObject(6, Dict());
+    sound->CreateEmptyStream()->Write("q Q", 3);
+    Tsl::CPtr<CPageObjectImpl> page = Wrap<CPageObjectImpl>(
+        Dict({{"Contents",
+               values.Array({Tsl::CPtr<CPdfValue>(RefTo(damaged).Get()), Tsl::CPtr<CPdfValue>(RefTo(sound).Get())})}})
+            .Get());
+    const Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+    document->SetWarningCallback(callback.Get());
+    Tsl::CPtr<IPageObjectHelper> helper = Tsl::CreateObject<IPageObjectHelper>(PageObjectHelperClassName);
+    Tsl::CFastArray<unsigned char> bytes;
+    helper->ReadPageContents(page.Get(), bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()), "q Q ");
+    EXPECT_EQ(callback->warnings, std::vector<std::string>{"MSG_QUILLON_DAMAGED_CONTENT_STREAM"});
+    document->SetWarningCallback(nullptr);
 }
 
 } // namespace

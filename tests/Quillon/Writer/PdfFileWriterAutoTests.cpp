@@ -131,17 +131,39 @@ TEST(PdfFileWriterAuto, ACopyKeepsAtLeastTheVersionOfItsSourceFile)
     }
 }
 
-// A name written "#00" in the file keeps every byte in the copy.
+// A name written "#00" in the file keeps every byte in the copy, as a value
+// and as a key: a key cut at its zero byte would be another key, or one the
+// dictionary already has.
 TEST(PdfFileWriterAuto, ANameWithAZeroByteIsCopiedAsItWasRead)
 {
-    QuillonTest::CPdfTextBuilder pdf("1.7");
-    for (const auto& [number, body] : OnePageWith("/Odd /Foo#00Bar"))
-        pdf.Object(number, body);
-    pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
-    const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
-    ASSERT_TRUE(source.document);
-    const std::string copy = SaveTest::Save(&source.Pdf(), ReadableParams(false, false).Get());
-    EXPECT_NE(SaveTest::ObjectText(copy, 1).find("/Foo#00Bar>>"), std::string::npos) << SaveTest::ObjectText(copy, 1);
+    struct Case {
+        const char* entries;
+        std::vector<std::string> written;
+        std::int32_t catalogKeys;
+    };
+    const Case cases[] = {
+        {"/Odd /Foo#00Bar", {"/Foo#00Bar"}, 3},
+        {"/Zz#00Top 7", {"/Zz#00Top 7"}, 3},
+        {"/Ke#00y 1 /Ke 2", {"/Ke#00y 1", "/Ke 2"}, 4},
+    };
+    for (const Case& c : cases) {
+        for (const bool objectStreams : {false, true}) {
+            SCOPED_TRACE(std::string(c.entries) + (objectStreams ? ", object streams" : ""));
+            QuillonTest::CPdfTextBuilder pdf("1.7");
+            for (const auto& [number, body] : OnePageWith(c.entries))
+                pdf.Object(number, body);
+            pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
+            const SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
+            ASSERT_TRUE(source.document);
+            const std::string copy = SaveTest::Save(&source.Pdf(), ReadableParams(objectStreams, objectStreams).Get());
+            for (const std::string& entry : c.written)
+                EXPECT_NE(copy.find(entry), std::string::npos) << entry << "\n" << copy;
+            const SaveTest::TReadBack again = SaveTest::ReadBack(copy);
+            ASSERT_TRUE(again.document);
+            ASSERT_TRUE(again.Value(1));
+            EXPECT_EQ(again.Value(1)->AsDictionary()->GetCount(), c.catalogKeys);
+        }
+    }
 }
 
 TEST(PdfFileWriterAuto, AVersionTooLowForTheParametersIsTheCallersMistake)
