@@ -179,7 +179,7 @@ TEST(ColorConverters, DebianProfilesAgreeWithTransicc)
     const std::string folder = "/usr/share/color/icc/";
     if (access(TransiccTest::TransiccPath, X_OK) != 0 || !std::filesystem::exists(folder + "sRGB.icc") ||
         !std::filesystem::exists(folder + "Gray.icc"))
-        GTEST_SKIP() << "transicc (liblcms2-utils) or icc-profiles-free is not installed";
+        FAIL() << "transicc (liblcms2-utils) or icc-profiles-free is not installed";
 
     const std::vector<std::vector<double>> colours = {{0, 0, 0},       {1, 1, 1},       {0.5, 0.5, 0.5},
                                                       {1, 0, 0},       {0, 1, 0},       {0, 0, 1},

@@ -568,6 +568,10 @@ CPdfObject* CPdfObjectsManager::AddMisplacedObject(std::int32_t objectNumber)
         // it once, and the file is scanned for its object headers once, as
         // the repair scans it. Objects made before stay as they are.
         m_document->Warning(MSG_QUILLON_MISPLACED_OBJECT, ERR_QUILLON_INVALID_FILE);
+        // The file is read as a repaired one from now on: an update of it
+        // lists every object rather than chaining to the table that misled.
+        m_document->SetRepaired(true);
+        m_document->SetLastXrefOffset(-1);
         // A scan that meets damage it cannot pass finds nothing, once.
         CXrefItemArray items;
         PassingOverDamage([&] { items = CCommonFileReader::ScanObjectHeaders(*m_document); });

@@ -221,10 +221,10 @@ TEST_F(ICCBased, ProfilesConvertWithinOneOfTransicc)
     for (const TProfileCase& profile : profiles) {
         SCOPED_TRACE(profile.path);
         if (!std::filesystem::exists(profile.path)) {
-            GTEST_SKIP() << "icc-profiles-free is not installed: " << profile.path;
+            FAIL() << "icc-profiles-free is not installed: " << profile.path;
         }
         if (access(TransiccTest::TransiccPath, X_OK) != 0) {
-            GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+            FAIL() << "transicc (liblcms2-utils) is not installed";
         }
         std::vector<std::vector<double>> inputs;
         const double steps[] = {0.0, 0.05, 0.2, 0.3333, 0.5, 0.6, 0.75, 0.9, 1.0};

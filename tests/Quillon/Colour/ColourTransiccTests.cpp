@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         if (access(TransiccPath, X_OK) != 0)
-            GTEST_SKIP() << "transicc (liblcms2-utils) is not installed";
+            FAIL() << "transicc (liblcms2-utils) is not installed";
     }
 
     // Each colour's RGB value in the space within one step of the expected

@@ -81,7 +81,7 @@ std::string CIDSetBytes(const CMaintained& m)
 TEST(CompositeFontRepair, MendsTheRegistryAndTheGlyphMapOfAnEmbeddedFont)
 {
     if (Program().empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     CMaintained m("/Identity-H", "", "DEZEZ30", "Identity", Program(), "");
     m.Font()->RepairFontDictionary();
     EXPECT_TRUE(HasEntry(m.file.Text(5), "/CIDToGIDMap /Identity")) << m.file.Text(5);
@@ -139,7 +139,7 @@ TEST(CompositeFontWidths, AFontWithoutProgramOrToUnicodeIsNotChanged)
     notEmbedded.Font()->UpdateWidths();
     EXPECT_EQ(notEmbedded.file.Text(5), before);
     if (Program().empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     CMaintained noToUnicode("/Identity-H", " /W [3 [1]]", "Adobe", "Identity", Program(), "");
     before = noToUnicode.file.Text(5);
     noToUnicode.Font()->UpdateWidths();
@@ -149,7 +149,7 @@ TEST(CompositeFontWidths, AFontWithoutProgramOrToUnicodeIsNotChanged)
 TEST(CompositeFontWidths, MeasuresTheCIDsOfTheToUnicodeCodes)
 {
     if (Program().empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     // Codes 0x0003, 0x0011 and 0x0024 are CIDs 3, 17 and 36, measured with glyphs 3, 17
     // and 36; CID 40 of the old /W is no longer listed.
     CMaintained m("/Identity-H", " /DW 1 /W [3 [1] 40 [1]]", "Adobe", "Identity", Program(),
@@ -175,7 +175,7 @@ TEST(CompositeFontWidths, MeasuresTheCIDsOfTheToUnicodeCodes)
 TEST(CompositeFontWidths, AVerticalFontKeepsItsVerticalMetrics)
 {
     if (Program().empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     CMaintained m("/Identity-V", " /DW2 [800 -900] /W2 [3 [-700 500 800]]", "Adobe", "Identity", Program(),
                   ToUnicode("<0003> <0020>", 1));
     m.Font()->UpdateWidths();
@@ -188,7 +188,7 @@ TEST(CompositeFontWidths, AVerticalFontKeepsItsVerticalMetrics)
 TEST(CompositeFontWidths, AGlyphThatCannotBeMappedIsReported)
 {
     if (Program().empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     // A glyph map that does not read: glyphs are found by the character,
     // and a private-use character has none in the program.
     CMaintained m("/Identity-H", " /CIDToGIDMap 9 0 R", "Adobe", "Identity", Program(),

@@ -261,7 +261,7 @@ TEST(CompositeFont, WidthsMeasuredInTheProgramGoThroughTheGlyphMap)
 {
     const std::string program = FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (program.empty())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     // The glyphs of "i" and "W" in DejaVu Sans are 76 and 58; CID 1 shows "W"
     // through the map, CID 76 is no CID of the map.
     const std::string map = std::string("\x00\x00\x00\x3A", 4);

@@ -49,10 +49,10 @@ const char* const NimbusSansOpenType = "/usr/share/fonts/opentype/urw-base35/Nim
 
 using FontTest::OpenInstalledFont;
 
-#define OPEN_OR_SKIP(variable, path)                                                                                   \
+#define OPEN_OR_FAIL(variable, path)                                                                                   \
     Tsl::CPtr<Fonts::IFont> variable = OpenInstalledFont(path);                                                        \
     if (!variable)                                                                                                     \
-    GTEST_SKIP() << path << " is missing (scripts/packages.sh installs it)"
+    FAIL() << path << " is missing (scripts/packages.sh installs it)"
 
 // A font of test: glyph g stands for the character 'A' + g - 1, with the numbers chosen.
 class CTestFont final : public Fonts::IFont {
@@ -358,7 +358,7 @@ TEST(PhysicalFont, EmbeddingIsForbiddenByTheFontKindOrItsLicenceBits)
 
 TEST(PhysicalFont, TheFirstGlyphOfATextThroughTheGlyphsCreator)
 {
-    OPEN_OR_SKIP(font, LiberationSans);
+    OPEN_OR_FAIL(font, LiberationSans);
     Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
     const CGlyphInfo h = physical->GetFirstGlyph(Tsl::CUnicodeString(u"Hello"));
     EXPECT_EQ(h.Text, Tsl::CUnicodeString(u"H"));
@@ -526,7 +526,7 @@ TEST(PhysicalFontWriter, AFontThatMayNotBeEmbeddedGetsItsNameAndMetricsOnly)
 
 TEST(PhysicalFontWriter, ATrueTypeFontGetsASubsetUnderATaggedNameThatChangesWithTheGlyphs)
 {
-    OPEN_OR_SKIP(font, LiberationSans);
+    OPEN_OR_FAIL(font, LiberationSans);
     CCreated t(font.Get(), true);
     t.descriptor->AddText(u"AB");
     EXPECT_TRUE(t.program->WriteFontProgram());
@@ -560,8 +560,8 @@ TEST(PhysicalFontWriter, ATrueTypeFontGetsASubsetUnderATaggedNameThatChangesWith
 
 TEST(PhysicalFontWriter, TheItalicAngleIsTheFontsOwn)
 {
-    OPEN_OR_SKIP(upright, LiberationSans);
-    OPEN_OR_SKIP(italic, LiberationSansItalic);
+    OPEN_OR_FAIL(upright, LiberationSans);
+    OPEN_OR_FAIL(italic, LiberationSansItalic);
     for (const auto& [font, angle] : {std::pair{upright, 0.0}, std::pair{italic, -12.0}}) {
         CCreated t(font.Get(), false);
         t.program->WriteFontProgram();
@@ -601,7 +601,7 @@ TEST(PhysicalFontWriter, TheDescriptorsHeightsAndStemsComeFromTheProgram)
 // keeps every used glyph at its index, under a tagged name.
 TEST(PhysicalFontWriter, AnOpenTypeCffIsEmbeddedAsASubsetThatKeepsItsGlyphIndexes)
 {
-    OPEN_OR_SKIP(font, NimbusSansOpenType);
+    OPEN_OR_FAIL(font, NimbusSansOpenType);
     CCreated t(font.Get(), true);
     const int a = font->GetGlyphIndex(u'A', 0);
     t.physical->AddUsedGlyph(CGlyphInfo{Tsl::CUnicodeString(u"A"), a, 667.0, 0});
@@ -658,7 +658,7 @@ TEST(PhysicalFontWriter, ACffFontWithoutItsTableIsNotEmbeddedEmptyAndIsTriedAgai
 
 TEST(PhysicalFontWriter, AType1ProgramIsEmbeddedWithItsThreeLengths)
 {
-    OPEN_OR_SKIP(font, NimbusSansType1);
+    OPEN_OR_FAIL(font, NimbusSansType1);
     CCreated t(font.Get(), true);
     t.descriptor->AddText(u"Hi");
     ASSERT_TRUE(t.program->WriteFontProgram());
@@ -759,7 +759,7 @@ void ExpectEmbeddedSubset(const CWrittenFont& written, const std::string& type)
 
 TEST(CreatedSimpleFont, ALiberationSansSubsetInANewPagePassesTheOracles)
 {
-    OPEN_OR_SKIP(font, LiberationSans);
+    OPEN_OR_FAIL(font, LiberationSans);
     const std::u16string text = u"Hello, World \u00E9\u03B1\u0416";
     const CWrittenFont written = WriteHello(*font, text);
     ExpectEmbeddedSubset(written, "TrueType");
@@ -773,7 +773,7 @@ TEST(CreatedSimpleFont, ALiberationSansSubsetInANewPagePassesTheOracles)
 
 TEST(CreatedSimpleFont, AType1ProgramInANewPagePassesTheOracles)
 {
-    OPEN_OR_SKIP(font, NimbusSansType1);
+    OPEN_OR_FAIL(font, NimbusSansType1);
     const std::u16string text = u"Hello World";
     const CWrittenFont written = WriteHello(*font, text);
     ExpectEmbeddedSubset(written, "Type");

@@ -304,7 +304,7 @@ TEST_F(CNewText, ACharacterNoFontShowsIsReportedAndGetsTheFallbackSpace)
 TEST_F(CNewText, TheFallbackFamilyIsASetting)
 {
     if (!FamilyInstalled(u"DejaVu Sans"))
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        FAIL() << "DejaVu Sans is not installed";
     Created().SetFallbackFamily(u"DejaVu Sans");
     CCodeAndFont answer;
     Created().FindFont(answer, u"\uE123", Request(u"Liberation Sans", 0));

@@ -82,7 +82,7 @@ bool Exercise(Quillon::CPFBFileParser& parser, Parse&& parse, const std::string&
 TEST(Type1ProgramsCorpus, EveryUrwProgramReadsSubsetsAndOpensAgain)
 {
     if (!std::filesystem::is_directory(UrwFolder))
-        GTEST_SKIP() << UrwFolder << " is missing: install fonts-urw-base35 (scripts/packages.sh)";
+        FAIL() << UrwFolder << " is missing: install fonts-urw-base35 (scripts/packages.sh)";
     Tsl::CPtr<Fonts::IFontServices> services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
     int programs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(UrwFolder)) {

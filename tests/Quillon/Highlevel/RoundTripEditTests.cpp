@@ -97,13 +97,13 @@ std::string RunTexts(HC::IContent& content)
     return texts;
 }
 
-// The page rewritten with the edit; the test is skipped while the
-// transformer is not implemented.
-#define REWRITE_OR_SKIP(edit)                                                                                          \
+// The page rewritten with the edit; a transformer that refuses the page
+// fails the test.
+#define REWRITE_OR_FAIL(edit)                                                                                          \
     do {                                                                                                               \
         ASSERT_NO_FATAL_FAILURE(Rewrite(edit));                                                                        \
         if (notImplemented)                                                                                            \
-            GTEST_SKIP() << "the content transformer is not implemented yet";                                          \
+            FAIL() << "the content transformer refused the page";                                               \
     } while (false)
 
 class RoundTripEditTest : public ::testing::Test {
@@ -181,7 +181,7 @@ private:
 
 TEST_F(RoundTripEditTest, UnchangedPageComesBackWithTheSameItemsStatesAndGlyphs)
 {
-    REWRITE_OR_SKIP(TRewriteEdit::None);
+    REWRITE_OR_FAIL(TRewriteEdit::None);
     EXPECT_EQ(Kinds(*before), (std::vector<std::int32_t>{Picture, Vector, Text, Text}));
     EXPECT_EQ(Kinds(*after), Kinds(*before));
     for (std::int32_t i = 0; i < std::min(before->GetSize(), after->GetSize()); ++i)
@@ -199,7 +199,7 @@ TEST_F(RoundTripEditTest, UnchangedPageComesBackWithTheSameItemsStatesAndGlyphs)
 
 TEST_F(RoundTripEditTest, MovedPictureStandsWhereItWasMoved)
 {
-    REWRITE_OR_SKIP(TRewriteEdit::MoveImage);
+    REWRITE_OR_FAIL(TRewriteEdit::MoveImage);
     ASSERT_EQ(Kinds(*after), Kinds(*before));
     const std::vector<double> was = Ctm(*FirstOf(*before, Picture));
     const std::vector<double> is = Ctm(*FirstOf(*after, Picture));
@@ -215,7 +215,7 @@ TEST_F(RoundTripEditTest, MovedPictureStandsWhereItWasMoved)
 
 TEST_F(RoundTripEditTest, RecolouredPathIsFilledWithTheNewColourAndDrawnSo)
 {
-    REWRITE_OR_SKIP(TRewriteEdit::RecolourPath);
+    REWRITE_OR_FAIL(TRewriteEdit::RecolourPath);
     ASSERT_EQ(Kinds(*after), Kinds(*before));
     HC::IColor* was = FirstOf(*before, Vector)->GetGraphicState()->GetFillColor();
     HC::IColor* is = FirstOf(*after, Vector)->GetGraphicState()->GetFillColor();
@@ -236,7 +236,7 @@ TEST_F(RoundTripEditTest, RecolouredPathIsFilledWithTheNewColourAndDrawnSo)
 
 TEST_F(RoundTripEditTest, DeletedTextRunIsGoneAndTheOtherStays)
 {
-    REWRITE_OR_SKIP(TRewriteEdit::DeleteText);
+    REWRITE_OR_FAIL(TRewriteEdit::DeleteText);
     EXPECT_EQ(Kinds(*after), (std::vector<std::int32_t>{Picture, Vector, Text}));
     EXPECT_EQ(RunTexts(*after), "World");
     // "World" keeps its glyph positions.
@@ -251,7 +251,7 @@ TEST_F(RoundTripEditTest, DeletedTextRunIsGoneAndTheOtherStays)
 
 TEST_F(RoundTripEditTest, AddedWatermarkIsReadBackAsAWatermarkAtThePageCentre)
 {
-    REWRITE_OR_SKIP(TRewriteEdit::Watermark);
+    REWRITE_OR_FAIL(TRewriteEdit::Watermark);
     EXPECT_EQ(Kinds(*after), (std::vector<std::int32_t>{Picture, Vector, Text, Text, Watermark}));
     HC::IContentItem* watermark = FirstOf(*after, Watermark);
     ASSERT_NE(watermark, nullptr);

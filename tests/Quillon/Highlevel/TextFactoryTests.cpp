@@ -132,7 +132,7 @@ TEST_F(CTextFactoryTest, ABoldFontIsNotMadeBolder)
     const Tsl::CArray<HC::ITextRun*> runs = Create(u"ab", 0, 0.0, false, Request(u"Liberation Sans", true));
     ASSERT_EQ(runs.GetSize(), 2u);
     if (!runs[0]->GetFont()->GetMetrics()->IsBold())
-        GTEST_SKIP() << "no bold face of Liberation Sans is installed";
+        FAIL() << "no bold face of Liberation Sans is installed";
     EXPECT_EQ(runs[0]->GetRenderingMode(), 0);
     EXPECT_EQ(state->GetLineWidth(), 1.0);
 }

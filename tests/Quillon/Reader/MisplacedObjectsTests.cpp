@@ -172,8 +172,8 @@ TEST(MisplacedObjects, EachEntryGivesTheObjectOfItsNumberWithAWarning)
     }
 }
 
-// quillon-copy, plainly and with every page fetched: qpdf finds the copy
-// sound and poppler reads each page's own text.
+// quillon-copy, plainly, with every page fetched and as an update: qpdf
+// finds the copy sound and poppler reads each page's own text.
 TEST(MisplacedObjects, ACopyKeepsEveryPageWithItsContent)
 {
     RoundTrip::CTempDir dir("misplaced");
@@ -182,12 +182,17 @@ TEST(MisplacedObjects, ACopyKeepsEveryPageWithItsContent)
         const std::string in = (dir.Path() / "in.pdf").string();
         const std::string out = (dir.Path() / "out.pdf").string();
         std::ofstream(in, std::ios::binary) << shape.make();
-        for (const bool fetch : {false, true}) {
-            SCOPED_TRACE(std::string(shape.name) + (fetch ? ", pages fetched" : ""));
+        // Plainly, with every page fetched, and as an incremental update:
+        // the update of a file whose objects had to be looked for is a
+        // section of every object, with no Prev into the table that misled.
+        for (const char* mode : {"", "--fetch-pages", "--incremental-field"}) {
+            SCOPED_TRACE(std::string(shape.name) + " " + mode);
             std::filesystem::remove(out);
             std::vector<std::string> arguments{QUILLON_COPY_PATH, in, out};
-            if (fetch)
-                arguments.push_back("--fetch-pages");
+            if (*mode)
+                arguments.push_back(mode);
+            if (std::string(mode) == "--incremental-field")
+                arguments.push_back("NewSig");
             const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
             ASSERT_EQ(run.exitCode, 0) << run.err;
             const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(out, "");

@@ -114,7 +114,7 @@ TEST(RenderingFont, FontsAreKeptPerSizeWidthAndWritingModeAndVerticalOnesAreHalf
 {
     Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(LiberationSans);
     if (!font)
-        GTEST_SKIP() << LiberationSans << " is missing";
+        FAIL() << LiberationSans << " is missing";
     Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
     CRenderingFont* a = uniscribe->GetOrCreateFont(font.Get(), 2048, 1000, false);
     EXPECT_EQ(uniscribe->GetOrCreateFont(font.Get(), 2048, 1000, false), a);
@@ -139,7 +139,7 @@ TEST(RenderingUniscribe, ShapeAndPlaceOverLiberationSans)
 {
     Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(LiberationSans);
     if (!font)
-        GTEST_SKIP() << LiberationSans << " is missing";
+        FAIL() << LiberationSans << " is missing";
     Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
     CRenderingFont* rendering = uniscribe->GetOrCreateFont(font.Get(), 2048, 1000, false); // font units
     Tsl::CArray<std::uint16_t> glyphs, attributes, clusters;

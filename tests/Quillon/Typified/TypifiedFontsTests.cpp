@@ -486,7 +486,7 @@ TEST(TypifiedFontsMade, ATrueTypeAndACIDFontAroundAnEmbeddedProgramPassTheOracle
 {
     const std::string bytes = ReadFontProgram();
     if (bytes.empty())
-        GTEST_SKIP() << DejaVuSans << " is missing: install fonts-dejavu-core (scripts/packages.sh)";
+        FAIL() << DejaVuSans << " is missing: install fonts-dejavu-core (scripts/packages.sh)";
     Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
     CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
     IPageObject* page = document->CreatePage();
