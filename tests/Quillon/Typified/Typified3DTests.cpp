@@ -215,6 +215,41 @@ TEST_F(ThreeD, RenderModesAndAnimationStylesNameTheStandardsKinds)
     EXPECT_DOUBLE_EQ(style->GetTM(), 1.0);
 }
 
+TEST_F(ThreeD, TheFaceColourArrayIsCountedRemovedFromAndReplaced)
+{
+    Tsl::CPtr<CPdfDictionary> found =
+        Dict({{"Subtype", Name("Solid")},
+              {"FC", Array({Name("DeviceRGB"), ValueTest::CValues::Int(1), Num(0.5), ValueTest::CValues::Int(0)})}});
+    Tsl::CPtr<C3DRenderModeDictImpl> mode = Wrap<C3DRenderModeDictImpl>(found.Get());
+    EXPECT_EQ(mode->GetFCCount(), 4);
+    mode->RemoveFCAt(2);
+    EXPECT_EQ(mode->GetFCCount(), 3);
+    EXPECT_EQ(Text(found.Get()),
+              Text(Dict({{"Subtype", Name("Solid")},
+                         {"FC", Array({Name("DeviceRGB"), ValueTest::CValues::Int(1), ValueTest::CValues::Int(0)})}})
+                       .Get()));
+    Tsl::CPtr<IUnorderedNameNumberArray> face = mode->GetFC();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->GetCount(), 3);
+    EXPECT_DOUBLE_EQ(face->GetNumberAt(2), 0.0);
+
+    // Another mode's array replaces the whole value.
+    Tsl::CPtr<I3DRenderModeDict> other = New<I3DRenderModeDict>(u"Typified.3DRenderModeDict");
+    ASSERT_TRUE(other);
+    other->GetFC()->AddName(Tsl::CString("DeviceGray"));
+    other->GetFC()->AddNumber(0.25);
+    EXPECT_EQ(other->GetFCCount(), 2);
+    mode->SetFC(other->GetFC().Get());
+    EXPECT_EQ(mode->GetFCCount(), 2);
+    EXPECT_EQ(Text(found.Get()),
+              Text(Dict({{"Subtype", Name("Solid")}, {"FC", Array({Name("DeviceGray"), Num(0.25)})}}).Get()));
+    EXPECT_EQ(mode->GetFCKind(), static_cast<std::int32_t>(PdfValueArray));
+    // A null array removes the key; the count of an absent key is 0.
+    mode->SetFC(nullptr);
+    EXPECT_FALSE(mode->HasFC());
+    EXPECT_EQ(mode->GetFCCount(), 0);
+}
+
 TEST_F(ThreeD, ColourArraysHoldAColourSpaceNameAndNumbersAndTheOrientationOneNull)
 {
     Tsl::CPtr<I3DRenderModeDict> mode = New<I3DRenderModeDict>(u"Typified.3DRenderModeDict");

@@ -15,9 +15,11 @@
 #include "Typified.MovieActivationDict.h"
 #include "Typified.MovieAnnotationDictImpl.h"
 #include "Typified.NetworkAnnotationVersion.h"
+#include "Typified.OPIVersionDict.h"
 #include "Typified.PMDGenerationParametersDict.h"
 #include "Typified.PopupAnnotationDictImpl.h"
 #include "Typified.PrintersMarkAnnotationDict.h"
+#include "Typified.ResourceDict.h"
 #include "Typified.RichMediaAnnotationDict.h"
 #include "Typified.ScreenAnnotationDict.h"
 #include "Typified.TrapNetworkAnnotationDictImpl.h"
@@ -401,6 +403,51 @@ TEST_F(Annotations, TrapNetworkStatesAndTheVersionArray)
     EXPECT_TRUE(version->GetStreamAt(0));
     EXPECT_TRUE(typed->AppendNewFontFauxingAsType1FontDict(false));
     EXPECT_EQ(typed->GetFontFauxingAsType1FontDictCount(), 1);
+}
+
+TEST_F(Annotations, TheTrapNetworkVersionArrayAddsEachKindOfElement)
+{
+    Tsl::CPtr<CPdfDictionary> trap = Dict({{"Subtype", Name("TrapNet")}});
+    Tsl::CPtr<CTrapNetworkAnnotationDictImpl> typed = Wrap<CTrapNetworkAnnotationDictImpl>(trap.Get());
+    Tsl::CPtr<INetworkAnnotationVersion> version = typed->GetVersion();
+    ASSERT_TRUE(version);
+
+    Tsl::CPtr<IResourceDict> resources = New<IResourceDict>(u"Typified.ResourceDict");
+    ASSERT_TRUE(resources);
+    CPdfObject* font = AddObject(20, Dict({{"Type", Name("Font")}}));
+    Tsl::CPtr<CPdfDictionary> holder = Dict();
+    Tsl::CPtr<CTrapNetworkAnnotationDictImpl> other = Wrap<CTrapNetworkAnnotationDictImpl>(holder.Get());
+    Tsl::CPtr<ITypifiedStream> stream = other->GetVersion()->InsertNewStreamAt(0);
+    ASSERT_TRUE(stream);
+    Tsl::CPtr<IOPIVersionDict> opi = New<IOPIVersionDict>(u"Typified.OPIVersionDict");
+    ASSERT_TRUE(opi);
+
+    version->AddResourceDict(resources.Get());
+    version->AddObject(font);
+    version->AddStream(stream.Get());
+    version->AddOPIVersionDict(opi.Get());
+    EXPECT_EQ(version->GetCount(), 4);
+    EXPECT_EQ(typed->GetVersionCount(), 4);
+
+    // The dictionary holds them in the order added: the new resource
+    // dictionary, references to the object and to the stream, and the OPI
+    // dictionary.
+    const CPdfValue* stored = ValueAt(*trap, "Version");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->GetType(), PdfValueArray);
+    const CPdfArray& elements = *stored->AsArray();
+    ASSERT_EQ(elements.GetSize(), 4u);
+    ASSERT_TRUE(version->GetResourceDictAt(0));
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(version->GetResourceDictAt(0).Get())->GetUniqueId(),
+              Tsl::CheckedCast<CTypifiedItem>(resources.Get())->GetUniqueId());
+    EXPECT_EQ(elements.GetAt(1)->GetType(), PdfValueObjRef);
+    EXPECT_EQ(elements.GetAt(2)->GetType(), PdfValueObjRef);
+    EXPECT_EQ(version->GetObjectAt(1).Get(), static_cast<IPdfObject*>(font));
+    EXPECT_TRUE(version->GetStreamAt(2));
+    EXPECT_EQ(version->GetStreamAt(2)->GetObject().Get(), stream->GetObject().Get());
+    ASSERT_TRUE(version->GetOPIVersionDictAt(3));
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedItem>(version->GetOPIVersionDictAt(3).Get())->GetUniqueId(),
+              Tsl::CheckedCast<CTypifiedItem>(opi.Get())->GetUniqueId());
 }
 
 TEST_F(Annotations, SmallDictionariesReadTheirDefaults)

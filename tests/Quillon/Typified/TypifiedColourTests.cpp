@@ -209,6 +209,37 @@ TEST_F(Colour, AnICCBasedSpaceGivesItsProfileWithNAndAlternate)
     ExpectInternalError([&] { again->InsertRangeAt(1, 0.0); });
 }
 
+TEST_F(Colour, TheProfileRangeAddsAPairAfterTheBoundsItHolds)
+{
+    Tsl::CPtr<CPdfDictionary> held =
+        values.Dictionary({{"N", values.Int(1)}, {"Range", values.Array({values.Int(0), values.Int(1)})}});
+    Tsl::CPtr<CICCProfileStreamDictImpl> profile = Wrap<CICCProfileStreamDictImpl>(held.Get());
+    EXPECT_EQ(profile->GetRangeCount(), 2);
+    profile->AddRange(-0.5);
+    profile->AddRange(2);
+    EXPECT_EQ(profile->GetRangeCount(), 4);
+    EXPECT_DOUBLE_EQ(profile->GetRangeAt(2), -0.5);
+    EXPECT_DOUBLE_EQ(profile->GetRangeAt(3), 2.0);
+    EXPECT_EQ(Text(held.Get()),
+              Text(values
+                       .Dictionary(
+                           {{"N", values.Int(1)},
+                            {"Range", values.Array({values.Int(0), values.Int(1), values.Real(-0.5), values.Real(2)})}})
+                       .Get()));
+
+    // Over an absent Range the add starts from the bounds the reads show.
+    Tsl::CPtr<CPdfDictionary> bare = values.Dictionary({{"N", values.Int(1)}});
+    Tsl::CPtr<CICCProfileStreamDictImpl> fresh = Wrap<CICCProfileStreamDictImpl>(bare.Get());
+    const std::int32_t shown = fresh->GetRangeCount();
+    fresh->AddRange(7);
+    EXPECT_EQ(fresh->GetRangeCount(), shown + 1);
+    const CPdfValue* range = ValueAt(*bare, "Range");
+    ASSERT_TRUE(range);
+    ASSERT_EQ(range->GetType(), PdfValueArray);
+    EXPECT_EQ(range->AsArray()->GetSize(), static_cast<std::size_t>(shown + 1));
+    EXPECT_DOUBLE_EQ(fresh->GetRangeAt(shown), 7.0);
+}
+
 TEST_F(Colour, CreateICCBasedMakesTheProfileOnceAndKeepsAnExistingOne)
 {
     Tsl::CPtr<IColourSpace> space = Space(values.Name("DeviceRGB"));
