@@ -2,6 +2,7 @@
 #include "Highlevel/ClipPathImpl.h"
 
 #include "Fonts/FontCode.h"
+#include "Highlevel/ContentBox.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Highlevel/VectorObjectRectCalculator.h"
 #include "Quillon/HighlevelContent.h"
@@ -69,32 +70,12 @@ std::uint64_t MixMatrix(std::uint64_t key, const Quillon::CPdfMatrix& matrix)
     return key;
 }
 
-// The box of four points: L and R the least and greatest x, B and T the
-// least and greatest y.
-struct CBox {
-    double L = 0.0, B = 0.0, R = 0.0, T = 0.0;
-
-    static CBox Of(const Quillon::CPdfQuadrilateral& quad)
-    {
-        CBox box{quad.P1.X, quad.P1.Y, quad.P1.X, quad.P1.Y};
-        for (const Quillon::CPdfPoint& p : {quad.P2, quad.P3, quad.P4}) {
-            box.L = std::min(box.L, p.X);
-            box.R = std::max(box.R, p.X);
-            box.B = std::min(box.B, p.Y);
-            box.T = std::max(box.T, p.Y);
-        }
-        return box;
-    }
-    // Both extents zero or negative.
-    bool IsEmpty() const { return !(L < R) && !(B < T); }
-};
-
-void SetQuad(Quillon::CPdfQuadrilateral& quad, const CBox& box)
+void SetQuad(Quillon::CPdfQuadrilateral& quad, const CContentBox& box)
 {
-    quad.P1 = {box.L, box.B};
-    quad.P2 = {box.R, box.B};
-    quad.P3 = {box.R, box.T};
-    quad.P4 = {box.L, box.T};
+    quad.P1 = {box.Left, box.Bottom};
+    quad.P2 = {box.Right, box.Bottom};
+    quad.P3 = {box.Right, box.Top};
+    quad.P4 = {box.Left, box.Top};
 }
 
 } // namespace
@@ -146,7 +127,7 @@ const Quillon::CPdfRect& CGraphicsClipPath::GetRect() const
 void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 {
     const Quillon::CPdfRect& rect = GetRect();
-    SetQuad(quad, CBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
+    SetQuad(quad, CContentBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
 }
 
 void CGraphicsClipPath::Transform(const double* matrix)
@@ -251,20 +232,12 @@ Tsl::CPtr<IClipPath> CTextClipPath::Clone() const
 void CTextClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 {
     ITextRunsContainer& runs = GetRunsChecked();
-    CBox box;
+    CContentBox box;
     const std::int32_t count = runs.GetSize();
     for (std::int32_t i = 0; i < count; ++i) {
         ITextRun* run = runs.GetAt(i);
         TSL_CHECK_INTERNAL(run != nullptr);
-        const CBox runBox = CBox::Of(run->GetBoundingQuad());
-        if (box.IsEmpty()) {
-            box = runBox.IsEmpty() ? CBox{} : runBox;
-        } else if (!runBox.IsEmpty()) {
-            box.L = std::min(box.L, runBox.L);
-            box.B = std::min(box.B, runBox.B);
-            box.R = std::max(box.R, runBox.R);
-            box.T = std::max(box.T, runBox.T);
-        }
+        box = CContentBox::Unite(box, CContentBox::Of(run->GetBoundingQuad()));
     }
     SetQuad(quad, box);
 }
@@ -394,32 +367,32 @@ Tsl::CPtr<IClipRegion> CClipRegionImpl::Clone() const
 
 void CClipRegionImpl::GetBoundingRect(Quillon::CPdfRect& rect) const
 {
-    CBox box;
+    CContentBox box;
     for (std::size_t i = 0; i < m_paths.GetSize(); ++i) {
         Quillon::CPdfQuadrilateral quad;
         if (i == 0) {
             GetPathChecked(i).GetBoundingQuad(quad);
-            box = CBox::Of(quad);
+            box = CContentBox::Of(quad);
             continue;
         }
         if (box.IsEmpty()) {
-            box = CBox{};
+            box = CContentBox{};
             continue;
         }
         GetPathChecked(i).GetBoundingQuad(quad);
-        const CBox pathBox = CBox::Of(quad);
+        const CContentBox pathBox = CContentBox::Of(quad);
         if (pathBox.IsEmpty()) {
-            box = CBox{};
+            box = CContentBox{};
             continue;
         }
-        box.L = std::max(box.L, pathBox.L);
-        box.B = std::max(box.B, pathBox.B);
-        box.R = std::min(box.R, pathBox.R);
-        box.T = std::min(box.T, pathBox.T);
-        if (!(box.L < box.R) || !(box.B < box.T))
-            box = CBox{};
+        box.Left = std::max(box.Left, pathBox.Left);
+        box.Bottom = std::max(box.Bottom, pathBox.Bottom);
+        box.Right = std::min(box.Right, pathBox.Right);
+        box.Top = std::min(box.Top, pathBox.Top);
+        if (!(box.Left < box.Right) || !(box.Bottom < box.Top))
+            box = CContentBox{};
     }
-    rect = Quillon::CPdfRect{box.L, box.T, box.R, box.B};
+    rect = Quillon::CPdfRect{box.Left, box.Top, box.Right, box.Bottom};
 }
 
 void CClipRegionImpl::Transform(const double* matrix)

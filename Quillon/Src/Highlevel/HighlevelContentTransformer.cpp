@@ -4,11 +4,11 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/PdfResourcesStack.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified.PageObject.h"
-#include "Typified.PageTreeNodeDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ResourceDictImpl.h"
 #include "Typified.Type1FormDict.h"
@@ -221,16 +221,6 @@ Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformRange(IContent* c
 
 namespace {
 
-// The resources a page holds itself or inherits up its page tree.
-Tsl::CPtr<Quillon::AutoTypified::IResourceDict> FindPageResources(Quillon::AutoTypified::IPageObject& page)
-{
-    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page.GetResources();
-    std::int32_t depth = 0;
-    for (auto node = page.GetParent(); node && !resources && depth < 1024; node = node->GetParent(), ++depth)
-        resources = node->GetResources();
-    return resources;
-}
-
 // What the new content needs from the resources it replaces: the forms
 // that form items name and the property lists that marked content names.
 void CarryOverNamedResources(IContent& content, Quillon::AutoTypified::IResourceDict* old, CResourcesDraft& draft)
@@ -281,7 +271,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     Quillon::CPdfDocument* document = PdfDocumentOf(base);
 
     // Everything is built first; the page changes only at the end.
-    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = FindPageResources(*page);
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = Quillon::CPdfResourcesStack::FindPageResources(*page);
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
     if (replaceResources)
         CarryOverNamedResources(*content, existing.Get(), draft);

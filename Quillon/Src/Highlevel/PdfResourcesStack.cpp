@@ -54,21 +54,25 @@ bool CPdfResourcesStack::PushExisting(AutoTypified::IType1FormDict* form)
     return true;
 }
 
+Tsl::CPtr<AutoTypified::IResourceDict> CPdfResourcesStack::FindPageResources(AutoTypified::IPageObject& page)
+{
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = page.GetResources();
+    // Inherited from the page tree; a loop of Parent links ends the walk.
+    std::set<std::int64_t> seen;
+    for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page.GetParent(); node && !resources;
+         node = node->GetParent()) {
+        if (!seen.insert(node->GetUniqueId()).second)
+            break;
+        resources = node->GetResources();
+    }
+    return resources;
+}
+
 bool CPdfResourcesStack::PushPageExisting(AutoTypified::IPageObject* page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
-    Tsl::CPtr<AutoTypified::IResourceDict> resources = page->GetResources();
-    if (!resources) {
-        // Inherited from the page tree; a loop of Parent links ends the walk.
-        std::set<std::int64_t> seen;
-        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node && !resources;
-             node = node->GetParent()) {
-            if (!seen.insert(node->GetUniqueId()).second)
-                break;
-            resources = node->GetResources();
-        }
-    }
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = FindPageResources(*page);
     if (!resources)
         return false;
     m_entries.Add(resources);

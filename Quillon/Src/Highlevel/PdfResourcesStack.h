@@ -40,6 +40,10 @@ public:
     // false (nothing pushed) when there is none.
     bool PushExisting(AutoTypified::IType1FormDict* form);
     bool PushPageExisting(AutoTypified::IPageObject* page);
+    // The page's Resources, else those of the nearest page-tree node above it
+    // that has them; null when none has them or the Parent chain comes round
+    // before one does.
+    static Tsl::CPtr<AutoTypified::IResourceDict> FindPageResources(AutoTypified::IPageObject& page);
     // A new empty dictionary of the document that nothing holds: names stand
     // for nothing in it.
     void PushEmpty(CDocument& document);

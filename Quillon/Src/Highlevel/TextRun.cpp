@@ -2,6 +2,7 @@
 
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontHandle.h"
+#include "Highlevel/ContentBox.h"
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRunMatrix.h"
@@ -26,27 +27,6 @@ constexpr double SlantShear = 1.0 / 6.0;
 constexpr double BoldTestFactor = 1.0 / 64.0;
 constexpr double BoldWidthFactor = 1.0 / 32.0;
 constexpr double SmallestScale = 1e-07;
-
-struct CBox {
-    double Left = 0.0;
-    double Bottom = 0.0;
-    double Right = 0.0;
-    double Top = 0.0;
-
-    bool IsEmpty() const noexcept { return !(Left < Right) && !(Bottom < Top); }
-};
-
-CBox Unite(const CBox& a, const CBox& b)
-{
-    if (a.IsEmpty() && b.IsEmpty())
-        return CBox();
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return CBox{std::min(a.Left, b.Left), std::min(a.Bottom, b.Bottom), std::max(a.Right, b.Right),
-                std::max(a.Top, b.Top)};
-}
 
 CRenderedGlyph* AsOwnGlyph(IRenderedGlyph* glyph)
 {
@@ -280,24 +260,15 @@ Quillon::CPdfQuadrilateral CTextRun::GetBoundingQuad()
         return m_quad;
     }
     const Quillon::CPdfPoint d = GetDirection();
-    CBox total;
+    // The glyphs' boxes upright in the run's direction.
+    auto turn = [&](const Quillon::CPdfPoint& p) {
+        return Quillon::CPdfPoint{p.X * d.X + p.Y * d.Y, -p.X * d.Y + p.Y * d.X};
+    };
+    CContentBox total;
     for (const Tsl::CPtr<IRenderedGlyph>& glyph : m_glyphs) {
         const Quillon::CPdfQuadrilateral quad = glyph->GetBoundingQuad();
-        const Quillon::CPdfPoint* points[4] = {&quad.P1, &quad.P2, &quad.P3, &quad.P4};
-        CBox box;
-        for (int i = 0; i < 4; ++i) {
-            const double x = points[i]->X * d.X + points[i]->Y * d.Y;
-            const double y = -points[i]->X * d.Y + points[i]->Y * d.X;
-            if (i == 0) {
-                box = CBox{x, y, x, y};
-            } else {
-                box.Left = std::min(box.Left, x);
-                box.Right = std::max(box.Right, x);
-                box.Bottom = std::min(box.Bottom, y);
-                box.Top = std::max(box.Top, y);
-            }
-        }
-        total = Unite(total, box);
+        total = CContentBox::Unite(total, CContentBox::Of(Quillon::CPdfQuadrilateral{turn(quad.P1), turn(quad.P2),
+                                                                                     turn(quad.P3), turn(quad.P4)}));
     }
     auto back = [&](double x, double y) { return Quillon::CPdfPoint{x * d.X - y * d.Y, x * d.Y + y * d.X}; };
     m_quad = Quillon::CPdfQuadrilateral{back(total.Left, total.Bottom), back(total.Right, total.Bottom),

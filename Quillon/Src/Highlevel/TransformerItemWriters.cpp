@@ -2,6 +2,7 @@
 // brought clipping, marked content and the graphics state to an item's needs,
 // the writer of the item's kind appends the operators that paint it.
 #include "Base/QuillonMessages.h"
+#include "Highlevel/ContentBox.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Typified.GroupAttributesDict.h"
@@ -27,40 +28,6 @@ bool IsDeviceFamily(std::int32_t family)
     return family == ColorFamily_DeviceGray || family == ColorFamily_DeviceRGB || family == ColorFamily_DeviceCMYK;
 }
 
-// A box as left, bottom, right, top.
-struct CBox {
-    double Left = 0.0;
-    double Bottom = 0.0;
-    double Right = 0.0;
-    double Top = 0.0;
-    bool Set = false;
-
-    // Only a box degenerate in both directions is empty.
-    void Add(double left, double bottom, double right, double top)
-    {
-        if (!(left < right) && !(bottom < top))
-            return;
-        if (!std::isfinite(left) || !std::isfinite(bottom) || !std::isfinite(right) || !std::isfinite(top))
-            return;
-        if (!Set) {
-            *this = CBox{left, bottom, right, top, true};
-            return;
-        }
-        Left = std::min(Left, left);
-        Bottom = std::min(Bottom, bottom);
-        Right = std::max(Right, right);
-        Top = std::max(Top, top);
-    }
-
-    void AddQuad(const Quillon::CPdfQuadrilateral& quad)
-    {
-        const double xs[4] = {quad.P1.X, quad.P2.X, quad.P3.X, quad.P4.X};
-        const double ys[4] = {quad.P1.Y, quad.P2.Y, quad.P3.Y, quad.P4.Y};
-        Add(*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
-            *std::max_element(ys, ys + 4));
-    }
-};
-
 // The number of items after the group at the index that are its members,
 // the members of nested groups included.
 std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
@@ -84,10 +51,16 @@ std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
 }
 
 // The union of the members' boxes and of their clip regions' boxes.
-CBox GetMembersBox(IContent* content, std::int32_t first, std::int32_t end)
+CContentBox GetMembersBox(IContent* content, std::int32_t first, std::int32_t end)
 {
     TSL_CHECK_INTERNAL(content != nullptr && first >= 0 && first <= end && end <= content->GetSize());
-    CBox box;
+    CContentBox box;
+    // A box with a coordinate that is not finite adds nothing.
+    auto add = [&box](const CContentBox& more) {
+        if (std::isfinite(more.Left) && std::isfinite(more.Bottom) && std::isfinite(more.Right) &&
+            std::isfinite(more.Top))
+            box = CContentBox::Unite(box, more);
+    };
     for (std::int32_t i = first; i < end; ++i) {
         IContentItem* member = content->GetAt(i);
         TSL_CHECK_INTERNAL(member != nullptr);
@@ -95,11 +68,11 @@ CBox GetMembersBox(IContent* content, std::int32_t first, std::int32_t end)
         TSL_CHECK_INTERNAL(state != nullptr);
         IClipRegion* region = state->GetClipRegion();
         TSL_CHECK_INTERNAL(region != nullptr);
-        box.AddQuad(member->GetBoundingQuad());
+        add(CContentBox::Of(member->GetBoundingQuad()));
         if (!region->IsEmpty()) {
             Quillon::CPdfRect rect;
             region->GetBoundingRect(rect);
-            box.Add(rect.Left, rect.Bottom, rect.Right, rect.Top);
+            add(CContentBox{rect.Left, rect.Bottom, rect.Right, rect.Top});
         }
     }
     return box;
@@ -214,22 +187,14 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
 
     // The members' extent on the page, in the form's space (the CTM in
     // effect, at which the form is painted).
-    const CBox box = GetMembersBox(content, index + 1, index + 1 + count);
+    const CContentBox box = GetMembersBox(content, index + 1, index + 1 + count);
     Quillon::CPdfMatrix inverse;
     TSL_CHECK_INTERNAL(M::Invert(m_stateInEffect.Matrix, inverse));
-    CBox formBox;
-    if (box.Set) {
-        const Quillon::CPdfPoint corners[4] = {
+    CContentBox formBox;
+    if (!box.IsEmpty())
+        formBox = CContentBox::Of(Quillon::CPdfQuadrilateral{
             M::Apply(inverse, box.Left, box.Bottom), M::Apply(inverse, box.Right, box.Bottom),
-            M::Apply(inverse, box.Right, box.Top), M::Apply(inverse, box.Left, box.Top)};
-        formBox = CBox{corners[0].X, corners[0].Y, corners[0].X, corners[0].Y, true};
-        for (const Quillon::CPdfPoint& corner : corners) {
-            formBox.Left = std::min(formBox.Left, corner.X);
-            formBox.Bottom = std::min(formBox.Bottom, corner.Y);
-            formBox.Right = std::max(formBox.Right, corner.X);
-            formBox.Top = std::max(formBox.Top, corner.Y);
-        }
-    }
+            M::Apply(inverse, box.Right, box.Top), M::Apply(inverse, box.Left, box.Top)});
     Quillon::CPdfRect rect;
     rect.Left = formBox.Left;
     rect.Top = formBox.Top;
