@@ -4,6 +4,7 @@
 // ignored), and against the text the construct stands for.
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
+#include "FontTextSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -65,36 +66,12 @@ std::string OnePage(const std::vector<std::string>& fontObjects, const std::stri
     return builder.Text();
 }
 
-std::string Squeezed(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f')
-            out += c;
-    return out;
-}
+using FontTextTest::Squeezed;
 
 // The shown bytes read through the font of the page.
 std::string LibraryText(const std::string& file, const std::string& shown)
 {
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(file);
-    if (!opened.document)
-        return "(no document)";
-    const Tsl::CPtr<AT::IFontDict> dictionary =
-        TypifiedTest::ItemOf<AT::IFontDict>(*opened.document, u"Typified.FontDict", 4);
-    PdfFonts::IPdfFont* font =
-        dictionary ? opened.document->GetFontStorage()->GetFontForDictionary(dictionary.Get()) : nullptr;
-    if (!font)
-        return "(no font)";
-    Tsl::CArray<unsigned char> bytes;
-    for (unsigned char byte : shown)
-        bytes.Add(byte);
-    Tsl::CArray<PdfFonts::CFontCode> codes;
-    font->SplitToCodes(bytes, codes);
-    std::string text;
-    for (const PdfFonts::CFontCode& code : codes)
-        text += font->CodeToUnicode(code).ToUtf8();
-    return text;
+    return FontTextTest::TextThroughFont(file, 4, shown);
 }
 
 struct TOracleTexts {

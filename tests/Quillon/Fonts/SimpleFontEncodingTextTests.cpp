@@ -6,6 +6,7 @@
 // the dingbats font.
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
+#include "FontTextSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -63,44 +64,25 @@ std::string Page(const std::string& font, const std::vector<std::string>& extra,
     return pdf.Text();
 }
 
-// The text without white space.
-std::string Squeezed(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f')
-            out += c;
-    return out;
-}
+using FontTextTest::Squeezed;
 
-// The text the library reads through the font of object 6 for the bytes shown.
+// The text the library reads through the font of object 6 for the PDF string
+// shown (escapes of three octal digits read).
 std::string LibraryText(const std::string& bytes, const std::string& shown)
 {
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
-    EXPECT_NE(opened.document, nullptr);
-    if (!opened.document)
-        return {};
-    auto dictionary = TypifiedTest::ItemOf<AT::IFontDict>(*opened.document, u"Typified.FontDict", 6);
-    PdfFonts::IPdfFont* font = opened.document->GetFontStorage()->GetFontForDictionary(dictionary.Get());
-    EXPECT_NE(font, nullptr);
-    if (!font)
-        return {};
-    // The bytes of the PDF string (escapes of three octal digits read).
-    Tsl::CArray<unsigned char> codes;
+    std::string codes;
     for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
         if (shown[i] == '\\' && i + 3 < shown.size()) {
-            codes.Add(static_cast<unsigned char>(std::stoi(shown.substr(i + 1, 3), nullptr, 8)));
+            codes += static_cast<char>(std::stoi(shown.substr(i + 1, 3), nullptr, 8));
             i += 3;
         } else {
-            codes.Add(static_cast<unsigned char>(shown[i]));
+            codes += shown[i];
         }
     }
-    Tsl::CArray<PdfFonts::CFontCode> split;
-    font->SplitToCodes(codes, split);
-    std::u16string text;
-    for (const PdfFonts::CFontCode& code : split)
-        text += font->CodeToUnicode(code).Std();
-    return Tsl::CUnicodeString(text).ToUtf8();
+    const std::string text = FontTextTest::TextThroughFont(bytes, 6, codes);
+    EXPECT_NE(text, "(no document)");
+    EXPECT_NE(text, "(no font)");
+    return text == "(no document)" || text == "(no font)" ? std::string() : text;
 }
 
 class SimpleFontEncodingText : public PixelTest::CDrawingTest {

@@ -123,8 +123,8 @@ TEST_F(KeyViews, AKeysClassReadsADictionaryWhateverItsTypeSays)
     Tsl::CPtr<CPdfValue> stream = Ref(5, Of(Dict({{"Type", Name("EmbeddedFiles")}, {"Length", Int(0)}})));
     Tsl::CPtr<CPdfDictionary> files = Dict({{"F", stream}});
     Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"Type", Name("Filespec")}, {"EF", Of(files)}});
-    Tsl::CPtr<CFileSpecificationDictImpl> specification = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
-    EXPECT_TRUE(specification->GetEFEntry(Tsl::CString("F")));
+    Tsl::CPtr<CFileSpecificationDictImpl> attachment = Wrap<CFileSpecificationDictImpl>(dictionary.Get());
+    EXPECT_TRUE(attachment->GetEFEntry(Tsl::CString("F")));
     // A font is viewed as the kind asked, whatever its Subtype says.
     Tsl::CPtr<CPdfDictionary> multiple =
         Dict({{"Type", Name("Font")}, {"Subtype", Name("MMType1")}, {"BaseFont", Name("Minion_367_wt")}});
