@@ -7,11 +7,13 @@
 // a move to another line (Td, TD, T*, Tm, ' and ") starts a new output line.
 // After the content, the normal appearance of each annotation that is not
 // hidden is read the same way, as a viewer draws it over the page. Control
-// characters a font maps codes to are left out. What a viewer does not show
+// characters a font maps codes to are left out; a spacing accent drawn over a
+// letter is read as the letter and its combining mark. What a viewer does not show
 // is left out too: optional content that is off (marked content, forms and
 // annotations) and annotations flagged Hidden or NoView.
 #pragma once
 
+#include "AccentJoiner.h"
 #include "Documents/PageListTools.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
@@ -57,6 +59,7 @@ public:
     std::string PageText(Quillon::AutoTypified::IPageObject& page)
     {
         m_out.clear();
+        m_accents.Reset();
         m_formsOpen.clear();
         m_resources.clear();
         m_box = CropBox(page);
@@ -72,6 +75,7 @@ public:
         }
         CState state;
         Run(content, resources.Get(), state, 0);
+        m_accents.Finish(m_out);
         // Appearances are placed by their annotation's rectangle: the crop box
         // does not apply to them here.
         m_box.known = false;
@@ -509,6 +513,7 @@ private:
             AppendDecoded(object->GetStream(), content);
             CState state;
             Run(content, resources.Get(), state, 1);
+            m_accents.Finish(m_out);
             NewLine();
         }
     }
@@ -522,6 +527,32 @@ private:
     {
         if (std::abs(dy) > 0.01)
             NewLine();
+    }
+
+    // The width of the code in the font's units; 0 for a width that is not a number or below 0.
+    static double Width(PdfFonts::IPdfFont& font, const PdfFonts::CFontCode& code)
+    {
+        const double width = font.GetCodeWidth(code);
+        return width == width && width > 0.0 ? width : 0.0;
+    }
+
+    // The glyph of the width drawn at the text position, in device space.
+    static CAccentJoiner::TGlyphBox GlyphBox(const CState& state, const CMatrix& tm, double width, bool vertical)
+    {
+        const double advance = width / 1000.0 * state.size;
+        const CMatrix origin = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
+        const CMatrix end = (vertical ? CMatrix{1, 0, 0, 1, 0, state.rise - advance}
+                                      : CMatrix{1, 0, 0, 1, advance * state.scale, state.rise})
+                                .Then(tm)
+                                .Then(state.ctm);
+        const CMatrix size = CMatrix{state.size * state.scale, 0, 0, state.size, 0, 0}.Then(tm).Then(state.ctm);
+        CAccentJoiner::TGlyphBox box;
+        box.x0 = origin.e;
+        box.y0 = origin.f;
+        box.x1 = end.e;
+        box.y1 = end.f;
+        box.em = std::sqrt(std::abs(size.a * size.d - size.b * size.c));
+        return box;
     }
 
     // Hidden text moves the text position as shown text does.
@@ -543,16 +574,14 @@ private:
             const CMatrix at = CMatrix{1, 0, 0, 1, 0, state.rise}.Then(tm).Then(state.ctm);
             const bool inside = !m_box.known || (at.e >= m_box.left - 1 && at.e <= m_box.right + 1 &&
                                                  at.f >= m_box.bottom - 1 && at.f <= m_box.top + 1);
+            const double width = Width(*font, code);
             if (inside && !hidden) {
                 Tsl::CUnicodeString text = font->CodeToUnicode(code);
                 std::u16string& units = text.Std();
                 units.erase(std::remove_if(units.begin(), units.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }),
                             units.end());
-                m_out += text.ToUtf8();
+                m_accents.Add(m_out, units, GlyphBox(state, tm, width, vertical));
             }
-            double width = font->GetCodeWidth(code);
-            if (!(width == width) || width < 0.0)
-                width = 0.0;
             const bool space = !code.TwoByte && code.Value == 32;
             const double spacing = state.charSpacing + (space ? state.wordSpacing : 0.0);
             if (vertical)
@@ -565,6 +594,7 @@ private:
     Quillon::CPdfDocument& m_document;
     COptionalContentVisibility m_visibility;
     std::string m_out;
+    CAccentJoiner m_accents;
     CBox m_box;
     std::set<std::int64_t> m_formsOpen;
     std::vector<Quillon::AutoTypified::IResourceDict*> m_resources;

@@ -13,7 +13,9 @@ the required share. No file may make quillon-content fail in any way but
 reporting an error of the file (exit status 1), nor crash it.
 """
 import argparse
+import html
 import os
+import re
 import subprocess
 import sys
 import unicodedata
@@ -42,6 +44,61 @@ def corpus_files(corpus, full, only=None):
     if not full and only is None:
         chosen = chosen[:SAMPLE]
     return chosen
+
+
+# The spacing accents quillon-content reads as the combining mark after the
+# letter they are drawn over, with those marks.
+SPACING_ACCENTS = {
+    "\u02c6": "\u0302", "\u02dc": "\u0303", "\u00a8": "\u0308", "\u00b4": "\u0301", "\u02ca": "\u0301",
+    "\u0060": "\u0300", "\u02cb": "\u0300", "\u02d8": "\u0306", "\u02c7": "\u030c", "\u02d9": "\u0307",
+    "\u02da": "\u030a", "\u00af": "\u0304", "\u02c9": "\u0304", "\u00b8": "\u0327", "\u02db": "\u0328",
+    "\u02dd": "\u030b",
+}
+MARKS = set(SPACING_ACCENTS.values())
+BROKEN_ACCENT = re.compile("([" + "".join(SPACING_ACCENTS) + "])[ \t]*\n[ \t]*(\\S)")
+STEXT_CHAR = re.compile(r'<char quad="([^"]*)" x="[^"]*" y="([^"]*)"[^>]*c="([^"]*)"')
+
+
+def mupdf_accents(mutool, path, page, password):
+    """For each spacing accent MuPDF finds on the page, in drawing order,
+    whether it lies over the glyph drawn after it: on one baseline within an
+    em, the centre of the narrower of the two inside the other along it. None
+    when MuPDF reads no characters of the page."""
+    done, _ = run([mutool, "draw", "-q", "-F", "stext", "-o", "-"] + (["-p", password] if password else []) +
+                  [path, str(page)])
+    if done is None or done.returncode != 0:
+        return None
+    chars = []
+    for quad, y, c in STEXT_CHAR.findall(done.stdout.decode("utf-8", "replace")):
+        q = [float(v) for v in quad.split()]
+        chars.append((min(q[0], q[2]), max(q[0], q[2]), float(y), abs(q[5] - q[1]), html.unescape(c)))
+
+    def over(a, b):
+        em = max(a[3], b[3])
+        if em <= 0 or abs(a[2] - b[2]) >= em:
+            return False
+        narrow, wide = (a, b) if a[1] - a[0] <= b[1] - b[0] else (b, a)
+        centre = (narrow[0] + narrow[1]) / 2
+        return wide[0] + 0.01 * em < centre < wide[1] - 0.01 * em
+
+    return [i + 1 < len(chars) and not chars[i + 1][4].isspace() and over(ch, chars[i + 1])
+            for i, ch in enumerate(chars) if ch[4] in SPACING_ACCENTS]
+
+
+def join_broken_accents(text, accents):
+    """pdftotext joins a spacing accent and the letter drawn under it only when
+    the letter is moved back a little; moved back further (TeX's \\tilde over an
+    italic letter, \\dot over \\cup), it ends its line after the accent and
+    starts the next with the letter. Such an accent is read here as that letter
+    with its mark when MuPDF's glyph boxes show the accent over the letter:
+    `accents` are MuPDF's verdicts, one for each accent (spacing or joined) of
+    the page in order; a page where the counts differ is left as it is."""
+    found = [i for i, c in enumerate(text) if c in SPACING_ACCENTS or c in MARKS]
+    if accents is None or len(found) != len(accents):
+        return text
+    verdict = {at: accents[k] for k, at in enumerate(found)}
+    return BROKEN_ACCENT.sub(
+        lambda m: m.group(2) + SPACING_ACCENTS[m.group(1)] if verdict.get(m.start(), False) else m.group(0), text)
 
 
 def squeeze(text, controls=True):
@@ -73,6 +130,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--content", required=True)
     parser.add_argument("--pdftotext", default="pdftotext")
+    parser.add_argument("--mutool", default="mutool", help="MuPDF's mutool, which places the accents pdftotext breaks")
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--show", type=int, default=60, help="differing pages shown")
     parser.add_argument("--file", help="only this file of the corpus (its path from the corpus folder)")
@@ -103,7 +161,10 @@ def main():
         for index, their_text in enumerate(their_pages):
             total += 1
             our_text = our_pages[index] if index < len(our_pages) else ""
-            a, b = squeeze(our_text, not args.ignore_controls), squeeze(their_text, not args.ignore_controls)
+            a = squeeze(our_text, not args.ignore_controls)
+            if BROKEN_ACCENT.search(their_text):
+                their_text = join_broken_accents(their_text, mupdf_accents(args.mutool, path, index + 1, password))
+            b = squeeze(their_text, not args.ignore_controls)
             if a == b:
                 equal += 1
                 continue

@@ -3,6 +3,7 @@
 // shows (optional content that is off and annotations flagged NoView left
 // out), and form values imported into every field of a name and every widget
 // of a button.
+#include "FontTextSupport.h"
 #include "PdfTextBuilder.h"
 #include "ProcessTestSupport.h"
 #include "RoundTripSupport.h"
@@ -125,6 +126,47 @@ TEST_F(ContentHosts, TextIsWhatAReaderShows)
         EXPECT_NE(mutool.out.find(shown), std::string::npos) << shown << " (mutool) in\n" << mutool.out;
     for (const char* hidden : {"Layered", "Both", "NoView", "OffNote"})
         EXPECT_EQ(mutool.out.find(hidden), std::string::npos) << hidden << " (mutool) in\n" << mutool.out;
+}
+
+using FontTextTest::Squeezed;
+
+TEST_F(ContentHosts, TextJoinsASpacingAccentAndTheLetterItIsDrawnOver)
+{
+    // Helvetica in WinAnsiEncoding: 0x88 circumflex, 0x98 tilde, 0xA8
+    // dieresis, 0xB4 acute (each 333 wide), P 667, a and u 556 wide.
+    struct TCase {
+        const char* what;
+        const char* content;
+        const char* text; // without white space
+    };
+    const TCase cases[] = {
+        {"drawn before its letter, the letter moved back under it",
+         "BT /F1 20 Tf 20 100 Td (\\210) Tj -1 0 Td (P) Tj ET", "P\xCC\x82"},
+        {"raised, then the letter on the baseline below", "BT /F1 20 Tf 20 105 Td (\\250) Tj -0.5 -5 Td (u) Tj ET",
+         "u\xCC\x88"},
+        {"in one TJ with the letter, moved back by the adjustment", "BT /F1 20 Tf 20 100 Td [(\\210) 400 (P)] TJ ET",
+         "P\xCC\x82"},
+        {"drawn after its letter, over it", "BT /F1 20 Tf 20 100 Td (a) Tj 2.2 0 Td (\\230) Tj ET", "a\xCC\x83"},
+        {"standing alone between spaces", "BT /F1 20 Tf 20 100 Td (a \\210 b) Tj ET",
+         "a\xCB\x86"
+         "b"},
+        {"right after a letter, beside it", "BT /F1 20 Tf 20 100 Td (P\\264) Tj ET", "P\xC2\xB4"},
+        {"over the place of a letter two lines below", "BT /F1 20 Tf 20 150 Td (\\210) Tj 0 -40 Td (P) Tj ET",
+         "\xCB\x86P"},
+    };
+    const std::string pdftotext = RoundTrip::RequiredProgram(RoundTrip::FindProgram("pdftotext"), "pdftotext");
+    for (const TCase& c : cases) {
+        const std::string file =
+            Write("accent.pdf", OnePage("", "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R ",
+                                        {{Font, ""}, {"", c.content}}));
+        const ProcessTest::TRun run = Run({QUILLON_CONTENT_PATH, file, "1", "--text"});
+        ASSERT_EQ(run.exitCode, 0) << c.what << ": " << run.err;
+        EXPECT_EQ(Squeezed(run.out), c.text) << c.what << ": " << run.out;
+        // poppler reads the same.
+        const RoundTrip::TToolRun theirs = RoundTrip::RunTool({pdftotext, "-raw", "-enc", "UTF-8", file, "-"}, 60.0);
+        ASSERT_EQ(theirs.exitCode, 0) << c.what << ": " << theirs.err;
+        EXPECT_EQ(Squeezed(theirs.out), c.text) << c.what << " (pdftotext): " << theirs.out;
+    }
 }
 
 TEST_F(ContentHosts, FdfImportFillsEveryFieldOfANameAndEveryWidgetOfAButton)
