@@ -1,12 +1,14 @@
 """Writes a small CID-keyed OpenType (CFF) font for the tests: every CFF program
 installed on a Debian machine is name-keyed.
 
-    make_cid_keyed_font.py OUT.otf
+    make_cid_keyed_font.py OUT.otf [REGISTRY ORDERING SUPPLEMENT]
 
 The glyphs are those of Nimbus Sans (fonts-urw-base35) for the characters of
 CHARACTERS; the CID of a character c is 1000 + 7 * ord(c), far from its glyph
 index, so that a reader that takes CIDs for glyph indexes draws nothing right.
 The family is "Quillon CID Test", the PostScript name "QuillonCidTest-Regular".
+The program's character collection (its ROS) is Adobe-Identity-0 unless the
+three values are given.
 """
 import sys
 
@@ -23,7 +25,7 @@ def cid_of(character):
     return 1000 + 7 * ord(character)
 
 
-def main(out):
+def main(out, ros=("Adobe", "Identity", 0)):
     source = TTFont(SOURCE)
     cmap = source.getBestCmap()
     glyphs = source.getGlyphSet()
@@ -52,7 +54,7 @@ def main(out):
 
     # Name-keyed as built: made CID-keyed with one font dictionary for every glyph.
     top = builder.font["CFF "].cff.topDictIndex[0]
-    top.ROS = ("Adobe", "Identity", 0)
+    top.ROS = ros
     top.CIDCount = max(cid_of(c) for c in CHARACTERS) + 1
     font_dict = cffLib.FontDict()
     font_dict.Private = top.Private
@@ -70,4 +72,7 @@ def main(out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 5:
+        main(sys.argv[1], (sys.argv[2], sys.argv[3], int(sys.argv[4])))
+    else:
+        main(sys.argv[1])

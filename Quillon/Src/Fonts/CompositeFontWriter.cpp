@@ -97,6 +97,17 @@ void CCompositeFontWriter::WriteCIDSystemInfo()
         CPdfEncodingUnicodeSetStorage::GetInstance()->GetUnicodeSet(m_fontDescriptorTable->GetEncodingId());
     TSL_CHECK_INTERNAL(set != nullptr);
     const Tsl::CPtr<AT::ICIDSystemInfoDict> info = m_cidFont->GetOrCreateCIDSystemInfo(true);
+    // A CIDFontType0 shows the CIDs of its program's charset: those of a CID-keyed
+    // program are of the program's own collection.
+    Tsl::CString registry, ordering;
+    int supplement = 0;
+    if (m_cidFont->GetSubtype() == Quillon::CIDFontDictSubtype_CIDFontType0 &&
+        GetPhysicalFontObject().GetFont().GetCIDCollection(registry, ordering, supplement)) {
+        info->SetRegistry(registry);
+        info->SetOrdering(ordering);
+        info->SetSupplement(supplement);
+        return;
+    }
     info->SetRegistry(set->GetRegistry());
     info->SetOrdering(set->GetOrdering());
     info->SetSupplement(set->GetSupplement());

@@ -85,6 +85,11 @@ int IFont::GetGlyphCID(int glyph)
     return glyph >= 0 && glyph < GetGlyphCount() ? glyph : -1;
 }
 
+bool IFont::GetCIDCollection(Tsl::CString&, Tsl::CString&, int&)
+{
+    return false;
+}
+
 void IFont::GetFaceMetrics(CFaceMetrics& metrics)
 {
     CFontMetrics font;

@@ -211,6 +211,22 @@ int CFreeTypeFont::GetGlyphCID(int glyph)
     return glyph;
 }
 
+bool CFreeTypeFont::GetCIDCollection(Tsl::CString& registry, Tsl::CString& ordering, int& supplement)
+{
+    FT_Bool cidKeyed = 0;
+    const char* ownRegistry = nullptr;
+    const char* ownOrdering = nullptr;
+    FT_Int ownSupplement = 0;
+    if (FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) != 0 || !cidKeyed ||
+        FT_Get_CID_Registry_Ordering_Supplement(m_face, &ownRegistry, &ownOrdering, &ownSupplement) != 0 ||
+        !ownRegistry || !ownOrdering)
+        return false;
+    registry = Tsl::CString(ownRegistry);
+    ordering = Tsl::CString(ownOrdering);
+    supplement = static_cast<int>(ownSupplement);
+    return true;
+}
+
 bool CFreeTypeFont::HasVerticalMetrics() { return FT_HAS_VERTICAL(m_face) != 0; }
 
 Tsl::CString CFreeTypeFont::GetGlyphName(int glyph)

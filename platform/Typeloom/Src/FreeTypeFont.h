@@ -41,6 +41,7 @@ public:
     Tsl::CPtr<Fonts::IFontData> GetFontData() override;
     void GetFaceMetrics(Fonts::CFaceMetrics& metrics) override;
     int GetGlyphCID(int glyph) override;
+    bool GetCIDCollection(Tsl::CString& registry, Tsl::CString& ordering, int& supplement) override;
 
 protected:
     CFreeTypeFont() = default;

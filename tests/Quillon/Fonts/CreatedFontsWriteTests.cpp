@@ -469,7 +469,9 @@ std::string FontToolsPython()
 
 // An embedded CFF program is shown by a CIDFontType0 without CIDToGIDMap: every code is the
 // CID that selects its glyph (the glyph index of a name-keyed program, the charset's CID of
-// a CID-keyed one), and the subset keeps the glyphs at their indexes.
+// a CID-keyed one), and the subset keeps the glyphs at their indexes. The CIDSystemInfo of a
+// CID-keyed program is the program's own collection (its ROS); a name-keyed program's CIDs
+// are Adobe-Identity-0.
 TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
 {
     RoundTrip::CTempDir dir{"cid-keyed-font"};
@@ -477,15 +479,21 @@ TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
     const std::filesystem::path cidKeyed = dir.Path() / "QuillonCidTest-Regular.otf";
     const std::string python = FontToolsPython();
     ASSERT_FALSE(python.empty());
-    const RoundTrip::TToolRun made = RoundTrip::RunTool(
-        {python, std::string(QUILLON_TESTS_DIR) + "/Support/make_cid_keyed_font.py", cidKeyed.string()}, 120.0);
+    const RoundTrip::TToolRun made =
+        RoundTrip::RunTool({python, std::string(QUILLON_TESTS_DIR) + "/Support/make_cid_keyed_font.py",
+                            cidKeyed.string(), "Quillon", "Test", "3"},
+                           120.0);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     struct TCase {
         std::string path;
         bool cidKeyed;
+        const char* registry;
+        const char* ordering;
+        std::int64_t supplement;
     };
-    const TCase cases[] = {{"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", false},
-                           {cidKeyed.string(), true}};
+    const TCase cases[] = {
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", false, "Adobe", "Identity", 0},
+        {cidKeyed.string(), true, "Quillon", "Test", 3}};
     const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -511,6 +519,11 @@ TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
         const auto cid = type0->GetDescendantFontsAt(0);
         EXPECT_EQ(cid->GetSubtype(), Quillon::CIDFontDictSubtype_CIDFontType0);
         EXPECT_FALSE(cid->HasCIDToGIDMap());
+        const auto info = cid->GetCIDSystemInfo();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->GetRegistry().Std(), c.registry);
+        EXPECT_EQ(info->GetOrdering().Std(), c.ordering);
+        EXPECT_EQ(info->GetSupplement(), c.supplement);
         const auto descriptor = cluster->GetFontDescriptorDict();
         ASSERT_TRUE(descriptor->HasFontFile3());
         EXPECT_EQ(descriptor->GetFontFile3()->GetSubtype(), Quillon::EmbeddedFontStreamDictSubtype_CIDFontType0C);
@@ -525,6 +538,15 @@ TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
         EXPECT_LT(program.size(), table.GetSize());
         Tsl::CPtr<Fonts::IFont> embedded = FontTest::LoadFontProgram(program);
         ASSERT_TRUE(embedded);
+        // The subset keeps the collection it is shown with.
+        Tsl::CString registry, ordering;
+        int supplement = -1;
+        EXPECT_EQ(embedded->GetCIDCollection(registry, ordering, supplement), c.cidKeyed);
+        if (c.cidKeyed) {
+            EXPECT_EQ(registry.Std(), c.registry);
+            EXPECT_EQ(ordering.Std(), c.ordering);
+            EXPECT_EQ(supplement, c.supplement);
+        }
         for (const auto& [character, code] : codes) {
             Fonts::CGlyphMetrics expected, got;
             font->GetGlyphMetrics(font->GetGlyphIndex(character, 0), expected);

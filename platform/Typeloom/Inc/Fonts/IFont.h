@@ -182,6 +182,9 @@ public:
     // The CID of a glyph in a CID-keyed program's charset; the glyph index itself in any
     // other program, -1 for a glyph the font does not have.
     virtual int GetGlyphCID(int glyph);
+    // The character collection of a CID-keyed program (the ROS of its CFF top dictionary):
+    // false, with the outputs unchanged, for any other program.
+    virtual bool GetCIDCollection(Tsl::CString& registry, Tsl::CString& ordering, int& supplement);
 
 protected:
     ~IFont() override = default;
