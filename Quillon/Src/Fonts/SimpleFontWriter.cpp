@@ -14,6 +14,7 @@
 #include "Typified/EncodingArray.h"
 
 #include <array>
+#include <string>
 
 namespace PdfFonts {
 namespace {
@@ -39,6 +40,16 @@ TFontDictSubtype ChooseSubtype(CPhysicalFont& physicalFont)
     default:
         TSL_INTERNAL_ERROR();
     }
+}
+
+// The first character of the text, a surrogate pair taken whole; 0 for an empty text.
+char32_t FirstCodePoint(const std::u16string& text)
+{
+    if (text.empty())
+        return 0;
+    if (text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        return 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
+    return text[0];
 }
 
 } // namespace
@@ -80,7 +91,9 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
 
     // Widths from the first to the last code used; codes between without a record get 0.
     std::array<double, 256> widths{};
-    std::array<char16_t, 256> characters{};
+    // The character of each code: the record's, else the first of its text (a character
+    // outside the BMP whole, not its first surrogate, so that its glyph name is "uXXXXX").
+    std::array<char32_t, 256> characters{};
     std::int32_t firstCode = 255, lastCode = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const CDescriptorGlyphRecord record = descriptor.GetRecordAt(i);
@@ -88,8 +101,7 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
         widths[code] = record.Width;
         firstCode = std::min<std::int32_t>(firstCode, code);
         lastCode = std::max<std::int32_t>(lastCode, code);
-        characters[code] =
-            record.Character != 0 ? record.Character : (record.Text.Std().empty() ? u'\0' : record.Text.Std()[0]);
+        characters[code] = record.Character != 0 ? record.Character : FirstCodePoint(record.Text.Std());
     }
     m_simpleFont->ClearWidths();
     m_simpleFont->SetFirstChar(firstCode);
@@ -111,12 +123,12 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
     TSL_CHECK_INTERNAL(differences != nullptr);
     std::int32_t last = -2;
     for (std::int32_t c = 0; c < 256; ++c) {
-        const char16_t character = characters[static_cast<std::size_t>(c)];
+        const char32_t character = characters[static_cast<std::size_t>(c)];
         if (character == 0 || character == WinAnsiCodeTable[c])
             continue;
         if (c != last + 1)
             differences->AppendInt(c);
-        differences->AppendName(glyphNames->GetGlyphName(character));
+        differences->AppendName(glyphNames->GetGlyphName(static_cast<int>(character)));
         last = c;
     }
     if (!encoding->HasDifferences())

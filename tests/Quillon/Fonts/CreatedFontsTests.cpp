@@ -434,6 +434,22 @@ TEST(SimpleFontWriter, WidthsDifferencesAndToUnicodeFollowTheRecords)
     EXPECT_FALSE(writer->IsEmbedded());
 }
 
+TEST(SimpleFontWriter, ACharacterOutsideTheBmpIsNamedByItsCodePoint)
+{
+    // Named "uXXXXX" as glyph names spell such characters, not after its first surrogate.
+    Tsl::CPtr<CTestFont> outside(new CTestFont());
+    CCreated t(outside.Get(), false);
+    t.descriptor->Add(Tsl::CUnicodeString(u"\U0001F600"), 1, 1000.0); // code 0
+    t.descriptor->Add(Tsl::CUnicodeString(u"\U0001D400x"), 2, 700.0); // code 1, a cluster
+    Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+    writer->Initialize();
+    writer->WriteIfChanged(nullptr, false);
+    Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
+    const std::vector<std::string> expected = {"0", "/u1F600", "/u1D400"};
+    EXPECT_EQ(DifferencesOf(*simple), expected);
+    EXPECT_EQ(writer->CodeToUnicode(CFontCode(0, false)), Tsl::CUnicodeString(u"\U0001F600"));
+}
+
 TEST(SimpleFontWriter, WritesOnlyWhenRecordsWereAddedOrForcedAndRetriesAFailedWrite)
 {
     Tsl::CPtr<CTestFont> outside(new CTestFont());
