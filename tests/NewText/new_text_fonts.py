@@ -199,10 +199,12 @@ def main():
     work = tempfile.mkdtemp(prefix="quillon-new-text-")
     failures = []
     try:
-        # The CID-keyed program no Debian package has, made and shown to fontconfig.
+        # The CID-keyed program no Debian package has, made and shown to fontconfig; its
+        # collection is its own, which its CIDFontType0 names.
         fonts_dir = os.path.join(work, "fonts")
         os.makedirs(fonts_dir)
-        made = run([sys.executable, args.fixture, os.path.join(fonts_dir, "QuillonCidTest-Regular.otf")])
+        made = run([sys.executable, args.fixture, os.path.join(fonts_dir, "QuillonCidTest-Regular.otf"),
+                    "Quillon", "Test", "3"])
         if made.returncode != 0:
             raise SystemExit("the CID-keyed font cannot be made: " + made.stderr.decode(errors="replace"))
         config = os.path.join(work, "fonts.conf")
