@@ -14,11 +14,11 @@
 #pragma once
 
 #include "AccentJoiner.h"
-#include "Documents/PageListTools.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/PdfResourcesStack.h"
 #include "Image/ReadImageStream.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
@@ -136,21 +136,9 @@ private:
         }
     }
 
-    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> PageResources(Quillon::AutoTypified::IPageObject& page)
+    static Tsl::CPtr<Quillon::AutoTypified::IResourceDict> PageResources(Quillon::AutoTypified::IPageObject& page)
     {
-        Tsl::CPtr<Quillon::AutoTypified::IResourceDict> own = page.GetResources();
-        if (own)
-            return own;
-        auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&page);
-        if (!item || !item->GetDictionary())
-            return nullptr;
-        Tsl::CPtr<Quillon::CPdfValue> value =
-            Quillon::FindInheritedValue(*item->GetDictionary(), Tsl::CString("Resources"), &m_document);
-        Quillon::CPdfDictionary* dictionary = value ? value->GetResolvedDictionary(&m_document) : nullptr;
-        if (!dictionary)
-            return nullptr;
-        return m_document.GetTypifiedFactory()->CreateTypifiedFromDictionary<Quillon::AutoTypified::CResourceDictImpl>(
-            Tsl::CPtr<Quillon::CPdfDictionary>(dictionary));
+        return Quillon::CPdfResourcesStack::FindPageResources(page);
     }
 
     static void AppendDecoded(Quillon::IPdfObjectStream* part, std::string& content)

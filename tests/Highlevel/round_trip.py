@@ -26,7 +26,11 @@ The output is then judged by outside tools against the input:
 - every content stream of every output page, as qpdf decodes it, has its q/Q
   and its BMC/BDC/EMC balanced (never below zero, zero at its end);
 - every glyph the renderer finds on a rewritten page stands within 0.01 pt of
-  where it stood in the input (the glyph origins quillon-rewrite lists).
+  where it stood in the input (the glyph origins quillon-rewrite lists);
+- where the input has a structure tree, the output's is the same (each
+  element's type and what it holds, the page of each marked-content item
+  among them), every rewritten page marks the same MCIDs in its content, and
+  the parent tree gives each of them the element it gave in the input.
 
 Where the page count, the text or the pixels differ from the input, the input
 saved as read (quillon-rewrite --save-only) is the reference instead: a
@@ -61,7 +65,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "Quillon", "Typified"))
 from corpus_manifest import given_password, manifest_rows  # noqa: E402
+import qpdf_json  # noqa: E402
 
 SKIP_STATUS = 77
 PIXEL_FUZZ = 40
@@ -93,6 +99,15 @@ KNOWN_DIFFERENCES = {
         "as form-xobjects-some-resources1.pdf",
     "qpdf/qpdf/qtest/qpdf/form-xobjects-some-resources2-out.pdf":
         "as form-xobjects-some-resources1.pdf",
+    "qpdf/qpdf/qtest/qpdf/manual-appearances.pdf":
+        "its nine pages share key 0 of the parent tree, whose elements name page 1 as their Pg: each page written "
+        "back names its elements' page anew (SetStructurePage), so that they end naming page 9",
+    "qpdf/qpdf/qtest/qpdf/manual-appearances-out.pdf":
+        "as manual-appearances.pdf",
+    "qpdf/qpdf/qtest/qpdf/manual-appearances-print-out.pdf":
+        "as manual-appearances.pdf",
+    "qpdf/qpdf/qtest/qpdf/manual-appearances-screen-out.pdf":
+        "as manual-appearances.pdf",
 }
 
 NOT_IMPLEMENTED = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED"
@@ -388,6 +403,145 @@ def glyph_faults(before, after, pages):
 
 
 # ---------------------------------------------------------------------------
+# Logical structure
+
+MARKED_CONTENT = re.compile(rb"/MCID\s+(\d+)[^>]*>>\s*BDC")
+
+
+def is_reference(value):
+    return isinstance(value, str) and value.endswith(" R")
+
+
+def structure_of(path, password, pages):
+    """What a file's logical structure says, as comparable values: None when
+    qpdf shows nothing, {} without structure tree; else "elements" (the type
+    of each element in the tree's depth-first order and what it holds:
+    marked content as MCID and page index, object references by page,
+    elements), "marked" (the MCIDs each of the pages, 1-based, marks in its
+    content, each once, in order) and "owners" (the element the parent tree
+    gives each of them, by its place in that order; None for none)."""
+    shown = qpdf_json.document("qpdf", path, password, keys=("qpdf", "pages"))
+    if shown is None:
+        return None
+    objects = shown["qpdf"][1]
+
+    def resolve(value):
+        return qpdf_json.resolve(objects, value)
+
+    page_refs = [page.get("object") for page in shown.get("pages", [])]
+    index = {ref: at for at, ref in enumerate(page_refs)}
+    catalog = resolve(objects.get("trailer", {}).get("value", {}).get("/Root"))
+    root = resolve(catalog.get("/StructTreeRoot")) if isinstance(catalog, dict) else None
+    if not isinstance(root, dict):
+        return {}
+
+    def held(dictionary):
+        kids = dictionary.get("/K")
+        found = resolve(kids)
+        return found if isinstance(found, list) else ([kids] if kids is not None and found is not None else [])
+
+    def page_of(dictionary, inherited):
+        page = dictionary.get("/Pg")
+        return index.get(page, -2) if is_reference(page) else inherited
+
+    places = {}
+    elements = []
+    pending = [(kid, -1) for kid in reversed(held(root))]
+    while pending:
+        value, inherited = pending.pop()
+        element = resolve(value)
+        if not isinstance(element, dict) or element.get("/Type") not in (None, "/StructElem"):
+            continue
+        identity = value if is_reference(value) else id(element)
+        if identity in places:
+            continue
+        places[identity] = len(elements)
+        page = page_of(element, inherited)
+        items = []
+        below = []
+        for kid in held(element):
+            found = resolve(kid)
+            if qpdf_json.is_integer(found):
+                items.append("M%d@%d" % (found, page))
+            elif isinstance(found, dict) and found.get("/Type") == "/MCR":
+                items.append("R%s@%d" % (resolve(found.get("/MCID")), page_of(found, page)))
+            elif isinstance(found, dict) and found.get("/Type") == "/OBJR":
+                items.append("O@%d" % page_of(found, page))
+            elif isinstance(found, dict):
+                items.append("E")
+                below.append((kid, page))
+        elements.append((element.get("/S"), tuple(items)))
+        pending.extend(reversed(below))
+
+    numbers = {}
+    nodes = [(root.get("/ParentTree"), 0)]
+    while nodes:
+        node, depth = nodes.pop()
+        node = resolve(node)
+        if not isinstance(node, dict) or depth > 32:
+            continue
+        nums = resolve(node.get("/Nums"))
+        if isinstance(nums, list):
+            for at in range(0, len(nums) - 1, 2):
+                if qpdf_json.is_integer(nums[at]):
+                    numbers[nums[at]] = nums[at + 1]
+        kids = resolve(node.get("/Kids"))
+        if isinstance(kids, list):
+            nodes.extend((kid, depth + 1) for kid in kids)
+
+    marked = {}
+    owners = {}
+    for number in pages:
+        page = resolve(page_refs[number - 1]) if number <= len(page_refs) else None
+        if not isinstance(page, dict):
+            continue
+        contents = page.get("/Contents")
+        found = resolve(contents)
+        data = b""
+        for ref in found if isinstance(found, list) else [contents]:
+            if is_reference(ref):
+                status, out, _ = run(["qpdf", "--password=" + password, "--show-object=" + ref.split()[0],
+                                      "--filtered-stream-data", path], binary=True)
+                data += out + b"\n"
+        mcids = list(dict.fromkeys(int(mcid) for mcid in MARKED_CONTENT.findall(data)))
+        marked[number] = mcids
+        key = resolve(page.get("/StructParents"))
+        entry = resolve(numbers.get(key)) if qpdf_json.is_integer(key) else None
+        for mcid in mcids:
+            owner = entry[mcid] if isinstance(entry, list) and mcid < len(entry) else None
+            owners[(number, mcid)] = places.get(owner) if is_reference(owner) else None
+    return {"elements": elements, "marked": marked, "owners": owners}
+
+
+def structure_faults(reference, password, output, pages):
+    """What differs between the logical structure of the output and that of
+    the reference; the pages are those rewritten."""
+    before = structure_of(reference, password, pages)
+    if not before:
+        return []
+    after = structure_of(output, "", pages)
+    if not after:
+        return ["the structure tree is gone"]
+    faults = []
+    if before["elements"] != after["elements"]:
+        at = next((n for n, (a, b) in enumerate(zip(before["elements"], after["elements"])) if a != b),
+                  min(len(before["elements"]), len(after["elements"])))
+        faults.append("structure tree: %d elements, %d after; element %d is %s, %s after" % (
+            len(before["elements"]), len(after["elements"]), at,
+            before["elements"][at] if at < len(before["elements"]) else "none",
+            after["elements"][at] if at < len(after["elements"]) else "none"))
+    for page in pages:
+        if before["marked"].get(page) != after["marked"].get(page):
+            faults.append("page %d: marks MCIDs %s, %s after" % (page, before["marked"].get(page),
+                                                                 after["marked"].get(page)))
+    moved = [key for key in before["owners"] if before["owners"][key] != after["owners"].get(key)]
+    if moved:
+        faults.append("parent tree: page %d MCID %d belongs to element %s, %s after (%d such)" % (
+            moved[0][0], moved[0][1], before["owners"][moved[0]], after["owners"].get(moved[0]), len(moved)))
+    return faults
+
+
+# ---------------------------------------------------------------------------
 # One file
 
 class CVerdict:
@@ -545,6 +699,9 @@ def judge(file, args, work):
             verdict.fail("page %d: the renderer refuses the output page" % page)
         for fault in glyph_faults(before, after, pages):
             verdict.fail(fault)
+    # Structure tree, parent tree and the marked content they name.
+    for fault in structure_faults(file.path, password, output, pages):
+        verdict.fail(fault)
     if not args.keep and verdict.state == "passed":
         for path in (output, listing):
             if os.path.exists(path):

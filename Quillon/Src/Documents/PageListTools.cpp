@@ -1,13 +1,14 @@
 #include "Documents/PageListTools.h"
 
+#include "Documents/ParentClimb.h"
 #include "Objects/DocumentImpl.h"
-#include "Values/PdfEntities.h"
 #include "Tsl/HashTable.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified/TypifiedItem.h"
+#include "Values/PdfEntities.h"
 
 namespace Quillon {
 
@@ -44,23 +45,6 @@ void AddToCountsUpward(IPageTreeNodeDict* node, std::int64_t delta)
     }
 }
 
-Tsl::CPtr<CPdfValue> FindInheritedValue(CPdfDictionary& page, const Tsl::CString& key, CDocument* document)
-{
-    Tsl::CHashTable<std::int64_t> seen;
-    seen.InitHashTable(IdSetSize);
-    seen.Add(page.CObjectUniqueId::Get());
-    CPdfValue* parent = page.GetResolvedValue(AutoTypified::Key_Parent, document);
-    while (parent && parent->GetType() == PdfValueDictionary) {
-        CPdfDictionary* node = parent->AsDictionary();
-        if (!seen.Add(node->CObjectUniqueId::Get()))
-            return nullptr;
-        if (CPdfValue* value = node->Lookup(key))
-            return Tsl::CPtr<CPdfValue>(value);
-        parent = node->GetResolvedValue(AutoTypified::Key_Parent, document);
-    }
-    return nullptr;
-}
-
 } // namespace Quillon
 
 namespace Quillon {
@@ -83,9 +67,9 @@ void KeepUpright(IPageObject& page)
 {
     auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
     CPdfDictionary* dictionary = item.GetDictionary();
-    if (!dictionary || dictionary->HasKey(AutoTypified::Key_Rotate))
+    if (!dictionary || CParentClimb::HeldValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument()))
         return;
-    if (FindInheritedValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument()))
+    if (CParentClimb::FindInherited(*dictionary, AutoTypified::Key_Rotate, item.GetDocument()))
         item.SetInteger(AutoTypified::Key_Rotate, 0);
 }
 

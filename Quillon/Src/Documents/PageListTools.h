@@ -1,6 +1,6 @@
 // What the page-list edits of a document and the moves of pages between
 // documents share: where a page sits in its parent's Kids, the Counts on the
-// way up from a node, and what a page inherits from its ancestors.
+// way up from a node, and a page's rotation kept when it moves.
 #pragma once
 
 #include "Tsl/Object.h"
@@ -34,14 +34,6 @@ std::int32_t IndexInParentKids(AutoTypified::IPageObject& page);
 // Adds the delta to the Count of the node and of every node up its Parent
 // chain; a node met again ends the walk.
 void AddToCountsUpward(AutoTypified::IPageTreeNodeDict* node, std::int64_t delta);
-
-// The entries a page takes from its ancestors when it has none of its own.
-inline const char* const InheritedPageKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
-
-// The value (as stored: a reference stays one) that the first ancestor up the
-// page dictionary's Parent chain holds under the key; null when none does or
-// the chain comes round again. The page's own entry is not looked at.
-Tsl::CPtr<CPdfValue> FindInheritedValue(CPdfDictionary& page, const Tsl::CString& key, CDocument* document);
 
 } // namespace Quillon
 

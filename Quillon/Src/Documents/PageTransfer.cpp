@@ -1,5 +1,6 @@
 // The moves of pages between the page trees of two documents.
 #include "Documents/PageListTools.h"
+#include "Documents/ParentClimb.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Documents/PdfDocumentsOperations.h"
 #include "Objects/PdfObject.h"
@@ -99,9 +100,9 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
         TSL_INTERNAL_ERROR();
     for (const char* name : InheritedPageKeys) {
         const Tsl::CString key(name);
-        if (sourceDictionary->HasKey(key))
+        if (CParentClimb::HeldValue(*sourceDictionary, key, m_source))
             continue;
-        Tsl::CPtr<CPdfValue> inherited = FindInheritedValue(*sourceDictionary, key, m_source);
+        Tsl::CPtr<CPdfValue> inherited = CParentClimb::FindInherited(*sourceDictionary, key, m_source);
         if (!inherited)
             continue;
         Tsl::CPtr<CPdfValue> value;

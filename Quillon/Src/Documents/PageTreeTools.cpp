@@ -1,8 +1,8 @@
 #include "Documents/PageTreeTools.h"
 
 #include "Base/QuillonMessages.h"
+#include "Documents/ParentClimb.h"
 #include "Objects/DocumentImpl.h"
-#include "Values/PdfEntities.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
 #include "Typified.KeyNames.h"
@@ -11,8 +11,11 @@
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified.PageTreeNodeDictImpl.h"
 #include "Typified.ResourceDict.h"
-#include "Typified/TypifiedItem.h"
+#include "Typified.ResourceDictImpl.h"
 #include "Typified/TypifiedArray.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
+#include "Values/PdfEntities.h"
 
 #include <cmath>
 #include <limits>
@@ -520,42 +523,31 @@ void CPageTreeWalk::Changed(std::int64_t id)
 
 CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable entry)
 {
-    auto holds = [entry](IPageTreeNodeDict& node) {
-        switch (entry) {
-        case MediaBox:
-            return node.HasMediaBox();
-        case CropBox:
-            return node.HasCropBox();
-        case Resources:
-            return !node.GetResources().IsNull();
-        default:
-            TSL_INTERNAL_ERROR();
-        }
-    };
-    // The climb ends at the first node that has the entry, at the end of the
-    // chain, at a node reached before (the chain comes round), or at a node
-    // whose answer is known, since the chain goes on above it as it did.
+    static const Tsl::CString* const keys[InheritableCount] = {&AutoTypified::Key_MediaBox, &AutoTypified::Key_CropBox,
+                                                               &AutoTypified::Key_Resources};
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CDocument* document = item.GetDocument();
+    // The climb ends at the first node that holds the entry, at the end of
+    // the chain (or where it comes round), or at a node whose answer is
+    // known, since the chain goes on above it as it did.
     THanded handed;
-    handed.end = TEnd::Chain;
+    handed.known = true;
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary)
+        return handed;
     Tsl::CArray<std::int64_t> climbed;
-    Tsl::CHashTable<std::int64_t> reached;
-    reached.InitHashTable(InitialSetSize);
-    for (Tsl::CPtr<IPageTreeNodeDict> node = page.GetParent(); node; node = node->GetParent()) {
-        const std::int64_t id = node->GetUniqueId();
-        if (const TInherited* known = m_inherited.Lookup(id); known && known->of[entry].end != TEnd::Unknown) {
+    CParentClimb climb(*dictionary, document);
+    while (CPdfDictionary* node = climb.Next()) {
+        const std::int64_t id = node->CObjectUniqueId::Get();
+        if (const TInherited* known = m_inherited.Lookup(id); known && known->of[entry].known) {
             handed = known->of[entry];
-            break;
-        }
-        if (!reached.Add(id)) {
-            handed.end = TEnd::Repeat;
             break;
         }
         ++m_steps;
         climbed.Add(id);
         m_watchedNodes.Add(id);
-        if (holds(*node)) {
-            handed.holder = node;
-            handed.end = TEnd::Found;
+        if (CPdfValue* value = CParentClimb::HeldValue(*node, *keys[entry], document)) {
+            handed.value = Tsl::CPtr<CPdfValue>(value);
             break;
         }
     }
@@ -567,29 +559,39 @@ CPageTreeWalk::THanded CPageTreeWalk::Inherited(IPageObject& page, TInheritable 
 void CPageTreeWalk::InheritAttributes(IPageObject& page)
 {
     CCallGuard guard(*this);
-    if (!page.HasMediaBox()) {
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CDocument* document = item.GetDocument();
+    CPdfDictionary* dictionary = item.GetDictionary();
+    const auto lacks = [&](const Tsl::CString& key) {
+        return !dictionary || !CParentClimb::HeldValue(*dictionary, key, document);
+    };
+    // A box handed down is read as the page reads its own: a copy of the
+    // value is stored in the page and written back as the rectangle it reads.
+    const auto take = [&](const Tsl::CString& key, const THanded& handed) {
+        Tsl::CPtr<CPdfValue> copy;
+        document->GetValueCreator().CloneValue(copy, handed.value.Get());
+        item.SetValue(key, copy.Get());
+    };
+    if (lacks(AutoTypified::Key_MediaBox)) {
         const THanded handed = Inherited(page, MediaBox);
-        page.SetMediaBox(handed.end == TEnd::Found ? handed.holder->GetMediaBox() : CPdfRect());
+        if (handed.value)
+            take(AutoTypified::Key_MediaBox, handed);
+        page.SetMediaBox(handed.value ? page.GetMediaBox() : CPdfRect());
     }
-    if (!page.HasCropBox()) {
+    if (lacks(AutoTypified::Key_CropBox)) {
         const THanded handed = Inherited(page, CropBox);
-        switch (handed.end) {
-        case TEnd::Found:
-            page.SetCropBox(handed.holder->GetCropBox());
-            break;
-        case TEnd::Repeat:
-            page.SetCropBox(CPdfRect());
-            break;
-        default:
-            page.SetCropBox(page.GetMediaBox());
-            break;
-        }
+        if (handed.value)
+            take(AutoTypified::Key_CropBox, handed);
+        page.SetCropBox(handed.value ? page.GetCropBox() : page.GetMediaBox());
     }
-    if (!page.GetResources()) {
+    if (lacks(AutoTypified::Key_Resources)) {
         const THanded handed = Inherited(page, Resources);
-        if (handed.end == TEnd::Found) {
+        Tsl::CPtr<AutoTypified::IResourceDict> inherited;
+        if (handed.value)
+            item.GetObjectManager().TryGetTypified<AutoTypified::CResourceDictImpl>(handed.value.Get(), inherited);
+        if (inherited) {
             Tsl::CPtr<AutoTypified::IResourceDict> copy;
-            handed.holder->GetResources()->Clone(copy);
+            inherited->Clone(copy);
             page.SetResources(copy.Get());
         } else {
             page.GetOrCreateResources(true);

@@ -18,6 +18,7 @@
 namespace Quillon {
 
 class CDocument;
+class CPdfValue;
 
 namespace AutoTypified {
 class IPageObject;
@@ -64,10 +65,12 @@ public:
     // answer forgets the way.
     Tsl::CPtr<AutoTypified::IPageObject> PageAt(AutoTypified::IPageTreeNodeDict* root, std::int32_t position);
     // Writes into the page the MediaBox, CropBox and Resources it lacks, as
-    // the first node up its Parent chain that has one gives it: a copy of the
+    // the first node up its Parent chain that holds one gives it
+    // (CParentClimb: a null, a reference to nothing or a value of another
+    // kind counts as lacking, on the page as on the nodes): a copy of the
     // Resources; with none above, an empty MediaBox, the page's MediaBox for
-    // the CropBox and new empty Resources, except that a chain that comes
-    // round again gives an empty CropBox.
+    // the CropBox and new empty Resources. A chain that comes round again
+    // ends as a chain without more nodes does.
     void InheritAttributes(AutoTypified::IPageObject& page);
     void Reset() noexcept;
     // IValueEditListener
@@ -89,12 +92,12 @@ private:
         std::int32_t kid = -1;
         std::int64_t kidFirst = 0;
     };
-    enum class TEnd { Unknown, Found, Chain, Repeat };
-    // What a node's Parent chain hands down of one entry: the node that has
-    // it, or how the chain ends without one.
+    // What a node's Parent chain hands down of one entry (CParentClimb): the
+    // value as the node that holds it stores it, null when no node up the
+    // chain holds one.
     struct THanded {
-        Tsl::CPtr<AutoTypified::IPageTreeNodeDict> holder;
-        TEnd end = TEnd::Unknown;
+        Tsl::CPtr<CPdfValue> value;
+        bool known = false;
     };
     enum TInheritable { MediaBox, CropBox, Resources, InheritableCount };
     struct TInherited {

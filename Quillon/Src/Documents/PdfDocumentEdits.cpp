@@ -10,6 +10,7 @@
 #include "Documents/PdfDocumentImpl.h"
 
 #include "Documents/PageListTools.h"
+#include "Documents/ParentClimb.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Tsl/HashTable.h"
@@ -66,9 +67,10 @@ void PinInheritedRotation(IPageObject& page)
 {
     auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
     CPdfDictionary* dictionary = item.GetDictionary();
-    if (!dictionary || dictionary->HasKey(AutoTypified::Key_Rotate))
+    if (!dictionary || CParentClimb::HeldValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument()))
         return;
-    Tsl::CPtr<CPdfValue> rotate = FindInheritedValue(*dictionary, AutoTypified::Key_Rotate, item.GetDocument());
+    Tsl::CPtr<CPdfValue> rotate =
+        CParentClimb::FindInherited(*dictionary, AutoTypified::Key_Rotate, item.GetDocument());
     if (!rotate)
         return;
     Tsl::CPtr<CPdfValue> resolved;

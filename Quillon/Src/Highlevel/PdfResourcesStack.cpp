@@ -1,16 +1,17 @@
 #include "Highlevel/PdfResourcesStack.h"
 
 #include "Base/QuillonMessages.h"
+#include "Documents/ParentClimb.h"
 #include "Objects/DocumentImpl.h"
+#include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
-#include "Typified.PageTreeNodeDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ResourceDictImpl.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
 #include "Typified/TypifiedObjectsFactory.h"
 #include "Values/PdfValueCreator.h"
-#include "Typified.Type1FormDict.h"
-
-#include <set>
 
 namespace Quillon {
 
@@ -56,15 +57,16 @@ bool CPdfResourcesStack::PushExisting(AutoTypified::IType1FormDict* form)
 
 Tsl::CPtr<AutoTypified::IResourceDict> CPdfResourcesStack::FindPageResources(AutoTypified::IPageObject& page)
 {
-    Tsl::CPtr<AutoTypified::IResourceDict> resources = page.GetResources();
-    // Inherited from the page tree; a loop of Parent links ends the walk.
-    std::set<std::int64_t> seen;
-    for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page.GetParent(); node && !resources;
-         node = node->GetParent()) {
-        if (!seen.insert(node->GetUniqueId()).second)
-            break;
-        resources = node->GetResources();
-    }
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary)
+        return nullptr;
+    // The page's own, or inherited from the page tree.
+    const Tsl::CPtr<CPdfValue> value =
+        CParentClimb::PageValue(*dictionary, AutoTypified::Key_Resources, item.GetDocument());
+    Tsl::CPtr<AutoTypified::IResourceDict> resources;
+    if (value)
+        item.GetObjectManager().TryGetTypified<AutoTypified::CResourceDictImpl>(value.Get(), resources);
     return resources;
 }
 

@@ -1,7 +1,7 @@
 #include "Structure/LogicalStructureWriter.h"
 
 #include "Base/QuillonMessages.h"
-#include "Documents/PageListTools.h"
+#include "Documents/ParentClimb.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
@@ -152,7 +152,7 @@ std::int64_t CLogicalStructureWriter::KeysInUse()
             for (std::int32_t a = 0; annotations && a < annotations->GetSize(); ++a)
                 hold(dictionaryOf(annotations->GetAt(a)), StructParentKey);
             const Tsl::CPtr<Quillon::CPdfValue> resources =
-                Quillon::FindInheritedValue(*page, Tsl::CString("Resources"), document);
+                Quillon::CParentClimb::PageValue(*page, Tsl::CString("Resources"), document);
             Quillon::CPdfDictionary* resourceDictionary = dictionaryOf(resources.Get());
             Quillon::CPdfDictionary* xobjects =
                 resourceDictionary

@@ -1,13 +1,14 @@
 #include "Writer/PdfLinearizer.h"
 
 #include "Base/QuillonMessages.h"
+#include "Documents/ParentClimb.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
-#include "Typified/TypifiedItem.h"
 #include "Objects/PdfValueVisitors.h"
-#include "Writer/PdfStoredDocument.h"
 #include "Tsl/Exception.h"
+#include "Typified/TypifiedItem.h"
+#include "Writer/PdfStoredDocument.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,9 +32,7 @@ const Tsl::CString KeyO("O");
 
 // What a viewer reads of the catalog before it shows the first page.
 const char* const OpenDocumentKeys[] = {"ViewerPreferences", "PageMode", "Threads", "OpenAction", "AcroForm"};
-// What a page takes from its ancestors when it does not say it itself.
-const char* const InheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
-// Deeper page trees are damage; the search for an inherited value stops.
+// Deeper page trees are damage.
 constexpr std::int32_t MaxTreeDepth = 256;
 
 [[noreturn]] void CannotLinearize(const char* why)
@@ -355,28 +354,6 @@ std::int32_t CPdfLinearizer::CopyPage(CPdfDictionary& page, const TKidPlace& pla
     return index;
 }
 
-CPdfValue* CPdfLinearizer::FindInherited(CPdfDictionary& page, const Tsl::CString& key) const
-{
-    CDocument* document = m_document.GetDocument();
-    Tsl::CHashTable<std::int64_t> seen;
-    CPdfValue* parent = page.Lookup(KeyParent);
-    for (std::int32_t depth = 0; parent && depth < MaxTreeDepth; ++depth) {
-        Tsl::CPtr<CPdfObject> node;
-        if (parent->GetType() == PdfValueObjRef) {
-            parent->AsObjRef()->GetObject(node, document);
-            if (!node || !seen.Add(node->GetUniqueId()))
-                return nullptr;
-        }
-        CPdfDictionary* ancestor = ResolvedDictionary(parent, document);
-        if (!ancestor)
-            return nullptr;
-        if (CPdfValue* found = ancestor->Lookup(key))
-            return found;
-        parent = ancestor->Lookup(KeyParent);
-    }
-    return nullptr;
-}
-
 template <class TMark> void CPdfLinearizer::WalkFor(CPdfValue* value, TMark mark)
 {
     if (!value)
@@ -417,14 +394,14 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
     // What the page inherits is the page's as much as what it says itself,
     // and is written into the page: the page tree's nodes hand nothing down
     // in a linearised file.
-    for (const char* inherited : InheritedKeys) {
+    for (const char* inherited : InheritedPageKeys) {
         const Tsl::CString name(inherited);
-        if (dictionary->HasKey(name))
+        if (CParentClimb::HeldValue(*dictionary, name, document))
             continue;
-        if (CPdfValue* found = FindInherited(*dictionary, name)) {
-            walk.WalkEntry(found);
+        if (const Tsl::CPtr<CPdfValue> found = CParentClimb::FindInherited(*dictionary, name, document)) {
+            walk.WalkEntry(found.Get());
             Tsl::CPtr<CPdfValue> copy;
-            m_stored.GetScratchDocument().GetValueCreator().CloneValue(copy, found);
+            m_stored.GetScratchDocument().GetValueCreator().CloneValue(copy, found.Get());
             pageRecord.stored->GetWritableValue()->AsDictionary()->SetAt(name, copy.Get());
         }
     }
@@ -534,7 +511,7 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
                     for (std::int32_t i = 0; i < kids->AsArray()->GetSize(); ++i)
                         pending.Add(Tsl::CPtr<CPdfValue>(kids->AsArray()->GetAt(i)));
                 }
-            } else if (key != KeyParent && !IsOneOf(key, InheritedKeys, std::size(InheritedKeys))) {
+            } else if (key != KeyParent && !IsOneOf(key, InheritedPageKeys, std::size(InheritedPageKeys))) {
                 walk.WalkEntry(entry);
             }
         }
@@ -545,7 +522,7 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
         CPdfValue* written = m_records[static_cast<std::size_t>(index)].stored->GetWritableValue();
         if (written->GetType() != PdfValueDictionary)
             continue;
-        for (const char* inherited : InheritedKeys)
+        for (const char* inherited : InheritedPageKeys)
             written->AsDictionary()->RemoveKey(Tsl::CString(inherited));
     }
 }

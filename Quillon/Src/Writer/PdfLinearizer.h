@@ -152,8 +152,6 @@ private:
     // own; returns its record.
     std::int32_t GiveOutlinesAnObject(CPdfDictionary& outlines);
     void WalkPageTree(CPdfValue* root);
-    // The value a page inherits for the key from its ancestors, or null.
-    CPdfValue* FindInherited(CPdfDictionary& page, const Tsl::CString& key) const;
     void Classify();
     void Layout();
     void Place(std::int32_t record, CPdfStoredXrefSection& section, std::int32_t number);

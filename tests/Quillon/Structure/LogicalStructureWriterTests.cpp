@@ -10,14 +10,15 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/LogicalStructure.h"
 #include "SaveTestSupport.h"
-#include "StructureTestContent.h"
 #include "Structure/StructureTreeWalk.h"
+#include "StructureTestContent.h"
 #include "Typified.MarkInformationDict.h"
 #include "Typified.MarkedContentReferenceDict.h"
+#include "Typified.ResourceDict.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -288,29 +289,57 @@ namespace {
 
 TEST(LogicalStructureWriter, NewKeysComeAfterEveryKeyThePagesHold)
 {
-    // Pages 1 and 2 hold keys 0 and 1 of the old tree, an annotation of page
-    // 2 key 4; a new tree written for page 3 gives it key 5.
-    CTaggedDocument doc(true);
-    IPageObject* second = doc.document->CreatePage();
-    IPageObject* third = doc.document->CreatePage();
-    doc.page->SetStructParents(0);
-    second->SetStructParents(1);
-    auto* secondItem = Tsl::CheckedCast<CTypifiedItem>(second);
-    const CTypifiedObjectManager& values = secondItem->GetObjectManager();
-    Tsl::CPtr<CPdfValue> annots = values.CreateEmptyArray();
-    Tsl::CPtr<CPdfValue> entry = values.CreateEmptyDictionary();
-    entry->AsDictionary()->SetAt(Tsl::CString("StructParent"), values.CreateInteger(4).Get());
-    annots->AsArray()->Add(entry.Get());
-    secondItem->GetDictionary()->SetAt(Tsl::CString("Annots"), annots.Get());
-    ILogicalStructure* structure = doc.document->GetLogicalStructure();
-    ILogicalStructureNode* paragraph = structure->CreateRoot()->AddChild();
-    paragraph->SetType(Quillon::StructureTreeElementDictS_P);
-    Tsl::CPtr<CTestContent> content = doc.Content(-1);
-    content->Add(0)->SetLogicalStructureNode(paragraph);
-    structure->RegisterPageContent(content.Get(), third);
-    EXPECT_EQ(content->GetStructParents(), 5);
-    EXPECT_EQ(doc.page->GetStructParents(), 0);
-    EXPECT_EQ(second->GetStructParents(), 1);
+    // Pages 1 and 2 hold keys 0 and 1 of the old tree, and page 2 one more
+    // key through what it holds: a new tree written for page 3 gives it the
+    // key after that one.
+    struct TCase {
+        const char* name;
+        // Puts the dictionary that holds the key where page 2 holds it.
+        std::function<void(IPageObject&, const CTypifiedObjectManager&, CPdfValue*)> place;
+        const char* key;
+        std::int64_t held;
+    };
+    const std::vector<TCase> cases = {
+        {"an annotation",
+         [](IPageObject& page, const CTypifiedObjectManager& values, CPdfValue* entry) {
+             Tsl::CPtr<CPdfValue> annots = values.CreateEmptyArray();
+             annots->AsArray()->Add(entry);
+             Tsl::CheckedCast<CTypifiedItem>(&page)->GetDictionary()->SetAt(Tsl::CString("Annots"), annots.Get());
+         },
+         "StructParent", 4},
+        {"a form of the page's own resources",
+         [](IPageObject& page, const CTypifiedObjectManager& values, CPdfValue* entry) {
+             Tsl::CPtr<CPdfValue> xobjects = values.CreateEmptyDictionary();
+             xobjects->AsDictionary()->SetAt(Tsl::CString("Fm0"), entry);
+             Tsl::CPtr<IResourceDict> resources = page.GetResources();
+             ASSERT_TRUE(resources);
+             Tsl::CheckedCast<CTypifiedItem>(resources.Get())
+                 ->GetDictionary()
+                 ->SetAt(Tsl::CString("XObject"), xobjects.Get());
+         },
+         "StructParents", 6},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        CTaggedDocument doc(true);
+        IPageObject* second = doc.document->CreatePage();
+        IPageObject* third = doc.document->CreatePage();
+        doc.page->SetStructParents(0);
+        second->SetStructParents(1);
+        const CTypifiedObjectManager& values = Tsl::CheckedCast<CTypifiedItem>(second)->GetObjectManager();
+        Tsl::CPtr<CPdfValue> holder = values.CreateEmptyDictionary();
+        holder->AsDictionary()->SetAt(Tsl::CString(test.key), values.CreateInteger(test.held).Get());
+        test.place(*second, values, holder.Get());
+        ILogicalStructure* structure = doc.document->GetLogicalStructure();
+        ILogicalStructureNode* paragraph = structure->CreateRoot()->AddChild();
+        paragraph->SetType(Quillon::StructureTreeElementDictS_P);
+        Tsl::CPtr<CTestContent> content = doc.Content(-1);
+        content->Add(0)->SetLogicalStructureNode(paragraph);
+        structure->RegisterPageContent(content.Get(), third);
+        EXPECT_EQ(content->GetStructParents(), test.held + 1);
+        EXPECT_EQ(doc.page->GetStructParents(), 0);
+        EXPECT_EQ(second->GetStructParents(), 1);
+    }
 }
 
 } // namespace
