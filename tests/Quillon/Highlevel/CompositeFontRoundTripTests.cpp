@@ -156,14 +156,15 @@ TEST_F(CompositeFontRoundTrip, TextInAFontWithoutDescriptorIsKept)
 // embedded, F0 writing vertically (Identity-V) and F1 horizontally
 // (Identity-H); the CIDs are the program's glyphs, 36 to 38 given widths of
 // 600, 800 and 400, so that their position vectors lie 0.3, 0.4 and 0.2 em
-// left of the glyph origins.
-std::string PageWithEmbeddedFont(const std::string& program, const std::string& content)
+// left of the glyph origins. The page's X is a transparency group of the
+// given content (in F1).
+std::string PageWithEmbeddedFont(const std::string& program, const std::string& content, const std::string& group = "")
 {
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F0 4 0 R /F1 5 0 R "
-                  ">> >> /Contents 6 0 R >>");
+                  ">> /XObject << /X 10 0 R >> >> /Contents 6 0 R >>");
     pdf.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-V /DescendantFonts [7 0 R] "
                   ">>");
     pdf.Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -175,7 +176,11 @@ std::string PageWithEmbeddedFont(const std::string& program, const std::string& 
     pdf.Object(8, "<< /Type /FontDescriptor /FontName /Embedded /Flags 4 /FontBBox [-1021 -463 1793 1232] /Ascent 928 "
                   "/Descent -236 /CapHeight 700 /StemV 80 /ItalicAngle 0 /FontFile2 9 0 R >>");
     pdf.Stream(9, " /Length1 " + std::to_string(program.size()), program);
-    pdf.Table("/Size 10 /Root 1 0 R");
+    pdf.Stream(10,
+               " /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency >> /Resources << "
+               "/Font << /F1 5 0 R >> >>",
+               group);
+    pdf.Table("/Size 11 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
 }
@@ -203,6 +208,7 @@ TEST_F(CompositeFontRoundTrip, VerticalTextUnderHorizontalScalingStaysInPlace)
     struct TRow {
         const char* what;
         const char* content;
+        const char* group = "";
         // Horizontal text is written with its scaling in the text matrix and
         // its size moved out of it: pdftoppm draws its glyphs at another size,
         // and an anti-aliased edge of them may fall a column aside.
@@ -216,14 +222,17 @@ TEST_F(CompositeFontRoundTrip, VerticalTextUnderHorizontalScalingStaysInPlace)
         {"50 Tz, vertical then horizontal text in one text object",
          "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj /F1 30 Tf 1 0 0 1 120 60 Tm <002400250026> Tj "
          "/F0 30 Tf 1 0 0 1 220 280 Tm <0026> Tj ET",
-         20},
+         "", 20},
+        {"vertical text at 50 Tz, then a transparency group of horizontal text at 100 Tz",
+         "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj 100 Tz ET /X Do",
+         "BT /F1 30 Tf 20 50 Td <002400250026> Tj ET"},
         {"vertical text at 50 Tz, then at 100 Tz in another text object",
          "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj ET BT 100 Tz /F0 40 Tf 1 0 0 1 160 280 Tm <00240025> Tj "
          "ET"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string bytes = PageWithEmbeddedFont(program, row.content);
+        const std::string bytes = PageWithEmbeddedFont(program, row.content, row.group);
         const fs::path input = folder / "input.pdf";
         std::ofstream(input, std::ios::binary) << bytes;
         const fs::path output = folder / "written.pdf";

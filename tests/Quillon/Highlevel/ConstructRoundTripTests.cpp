@@ -208,6 +208,20 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
                                                {{6, "<< /Type /ExtGState /LW 6 /D [[20 12] 7 0 R] >>"}, {7, "15"}})},
         {"a dash array by reference", PageFile("/G gs 10 100 m 290 100 l S", "/ExtGState << /G 6 0 R >>",
                                                {{6, "<< /Type /ExtGState /LW 6 /D [7 0 R 5] >>"}, {7, "[20 12]"}})},
+        // A transparency group's form starts in the state in effect where it
+        // is painted: a member at the default colour, line width or text
+        // rendering mode is drawn so only when the form sets it.
+        {"a transparency group's member in the default colour after another colour",
+         PageFile("0 0 1 rg 200 100 50 50 re f /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>",
+                        "0 0 0 rg 10 10 50 50 re f 1 0 0 rg 100 10 50 50 re f")})},
+        {"a transparency group's member at the default line width after another width",
+         PageFile("6 w 10 180 m 290 180 l S /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>", "1 w 10 20 m 290 20 l S")})},
+        {"a transparency group's text in rendering mode 0 after text in mode 2",
+         PageFile("BT /F1 24 Tf 2 Tr 20 150 Td (Wide) Tj ET /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F1 4 0 R >> >>",
+                        "BT /F1 24 Tf 0 Tr 20 50 Td (Plain) Tj ET")})},
         {"a shading pattern in a transparency group under a scaled CTM",
          PageFile("q 0.5 0 0 0.5 40 20 cm /X Do Q", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 400 300] /Group << /S /Transparency >> /Resources << /Pattern << /P 7 0 R >> >>",
