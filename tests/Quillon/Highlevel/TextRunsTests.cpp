@@ -111,6 +111,8 @@ TEST(RenderedGlyphs, SamenessComparesCodeOffsetFontMatrixAndCtm)
     Tsl::CPtr<CTestFont> font(new CTestFont());
     Tsl::CPtr<CTestFont> otherFont(new CTestFont());
     Tsl::CPtr<HC::CTextRun> base = MakeRun(font.Get(), {{One('A'), 1.0}});
+    Tsl::CPtr<HC::CTextRun> scaled = MakeRun(font.Get(), {{One('A'), 1.0}});
+    scaled->SetHorizontalScaling(50);
     struct TRow {
         const char* what;
         Tsl::CPtr<HC::CTextRun> run;
@@ -125,6 +127,7 @@ TEST(RenderedGlyphs, SamenessComparesCodeOffsetFontMatrixAndCtm)
         {"another run matrix", MakeRun(font.Get(), {{One('A'), 1.0}}, 10.0, Matrix(1, 0, 0, 1, 0, 5)), false},
         {"another CTM", MakeRun(font.Get(), {{One('A'), 1.0}}, 10.0, Identity, Matrix(1, 0, 0, 1, 3, 0)), false},
         {"another font size", MakeRun(font.Get(), {{One('A'), 1.0}}, 12.0), false},
+        {"another horizontal scaling", scaled, false},
     };
     for (const TRow& row : rows) {
         EXPECT_EQ(base->GetGlyph(0)->IsSameAs(row.run->GetGlyph(0)), row.same) << row.what;
