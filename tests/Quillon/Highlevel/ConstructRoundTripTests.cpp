@@ -208,6 +208,20 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
                                                {{6, "<< /Type /ExtGState /LW 6 /D [[20 12] 7 0 R] >>"}, {7, "15"}})},
         {"a dash array by reference", PageFile("/G gs 10 100 m 290 100 l S", "/ExtGState << /G 6 0 R >>",
                                                {{6, "<< /Type /ExtGState /LW 6 /D [7 0 R 5] >>"}, {7, "[20 12]"}})},
+        // Clips compared with the clip in effect: the same clip set twice, set
+        // again after a Q, written another way, or with the other rule.
+        {"a clip set twice", PageFile("q 50 50 100 100 re W n 50 50 100 100 re W n 1 0 0 rg 0 0 300 200 re f Q "
+                                      "q 50 50 100 100 re W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a clip set again in other path operators",
+         PageFile("q 50 50 100 100 re W n 1 0 0 rg 0 0 300 200 re f Q "
+                  "q 50 50 m 150 50 l 150 150 l 50 150 l h W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a clip set again by the even-odd rule", PageFile("q 50 50 100 100 re W* n 1 0 0 rg 0 0 300 200 re f Q "
+                                                           "q 50 50 100 100 re W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a text clip set again", PageFile("q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f Q "
+                                           "q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 0 0 1 rg 0 0 150 200 re f Q")},
+        {"a text clip of other glyphs after one",
+         PageFile("q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f Q "
+                  "q BT /F1 60 Tf 7 Tr 150 80 Td (CD) Tj ET 0 0 1 rg 0 0 300 200 re f Q")},
         // A transparency group's form starts in the state in effect where it
         // is painted: a member at the default colour, line width or text
         // rendering mode is drawn so only when the form sets it.
