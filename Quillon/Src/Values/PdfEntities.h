@@ -172,8 +172,15 @@ private:
 
 class QUILLON_API CPdfInt final : public CPdfValue {
 public:
+    // The integers from SharedMin on, SharedCount of them, are made once and
+    // shared: Create gives the same value every time (and so does Clone).
+    static constexpr std::int64_t SharedMin = -128;
+    static constexpr std::int64_t SharedCount = 2176;
+
     static Tsl::CPtr<CPdfInt> Create(std::int64_t value);
-    static Tsl::CPtr<CPdfInt> CreateDefault() { return Create(0); }
+    // A fresh integer 0 of its own, never a shared one: an archive being read
+    // fills it in place.
+    static Tsl::CPtr<CPdfInt> CreateDefault();
 
     TPdfValueType GetType() const override { return PdfValueInt; }
     void Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const override;
