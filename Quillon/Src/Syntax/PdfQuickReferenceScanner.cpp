@@ -656,6 +656,7 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     object = CObject();
     Start(bytes, size);
     m_values.clear();
+    m_elements.clear();
     // Values made before the read gives up are dropped: the parser then
     // makes its own, later in the order of the ids they take.
     Tsl::CPtr<CPdfValue> value;
@@ -663,9 +664,14 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     {
         // Nothing of the document's stays with the reader, however the read ends.
         struct CRelease {
-            ~CRelease() { values.clear(); }
+            ~CRelease()
+            {
+                values.clear();
+                elements.clear();
+            }
             std::vector<Tsl::CPtr<CPdfValue>>& values;
-        } release{m_values};
+            std::vector<Tsl::CPtr<CPdfValue>>& elements;
+        } release{m_values, m_elements};
         result = ReadObjectFrame(available, minStreamTail, object,
                                  [&](TToken token) { return ReadValue(token, value); });
     }
@@ -725,16 +731,24 @@ bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 {
     Tsl::CPtr<CPdfArray> array;
     m_creator->CreateArray(array);
+    // The elements wait beside those of the arrays open, so that the array
+    // takes room for as many as it holds.
+    const std::size_t first = m_elements.size();
     const bool read = ReadElements([&](TToken token) {
         Tsl::CPtr<CPdfValue> element;
         if (!ReadValue(token, element))
             return false;
-        array->Add(element.Get());
+        m_elements.push_back(std::move(element));
         return true;
     });
-    if (read)
-        TakeValue(value, std::move(array));
-    return read;
+    if (!read)
+        return false;
+    array->Reserve(static_cast<std::int32_t>(m_elements.size() - first));
+    for (std::size_t i = first; i < m_elements.size(); ++i)
+        array->Add(m_elements[i].Get());
+    m_elements.resize(first);
+    TakeValue(value, std::move(array));
+    return true;
 }
 
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)

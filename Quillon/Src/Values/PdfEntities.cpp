@@ -623,6 +623,12 @@ std::int32_t CPdfArray::GetIntAt(std::int32_t index) const
     }
 }
 
+void CPdfArray::Reserve(std::int32_t count)
+{
+    if (count > 0)
+        m_elements.Reserve(static_cast<std::size_t>(count));
+}
+
 void CPdfArray::GetNameAt(Tsl::CString& name, std::int32_t index) const
 {
     GetAt(index)->AsName()->GetName(name);

@@ -313,6 +313,9 @@ public:
     void Serialize(Tsl::CArchive& archive) override;
 
     std::int32_t GetSize() const noexcept { return static_cast<std::int32_t>(m_elements.GetSize()); }
+    // Room for `count` elements in all, so that elements added one by one
+    // take no more than they need.
+    void Reserve(std::int32_t count);
     // Indices outside 0..size-1 (0..size for InsertAt) and null values are
     // internal errors; an array never holds a null element.
     CPdfValue* GetAt(std::int32_t index) const;

@@ -470,4 +470,40 @@ TEST_F(PdfValues, ASharedIntegerHeldTwiceInAContainerKeepsBoth)
     EXPECT_TRUE(dictionary->IsEqual(v.Dictionary({{"B", V::Int(7)}}).Get()));
 }
 
+TEST_F(PdfValues, NamesOfEveryLengthKeepTheirBytes)
+{
+    // Up to 15 bytes a name keeps its bytes in itself, longer ones apart; a
+    // name changed from one side of the border to the other keeps them too.
+    const std::string texts[] = {"",
+                                 "N",
+                                 "FifteenBytesNam",
+                                 "SixteenBytesName",
+                                 std::string(300, 'n'),
+                                 std::string("Z\0ro\xFF", 5),
+                                 std::string(17, '\0'),
+                                 "Short"};
+    Tsl::CPtr<CPdfName> changed = v.Name("Start");
+    for (const std::string& text : texts) {
+        const Tsl::CString expected(text);
+        Tsl::CPtr<CPdfName> name = v.Name(text);
+        EXPECT_EQ(name->GetName(), expected) << text.size();
+        CByteArray bytes;
+        name->GetBytes(bytes);
+        ASSERT_EQ(bytes.GetSize(), text.size());
+        EXPECT_TRUE(text.empty() || std::memcmp(bytes.GetData(), text.data(), text.size()) == 0);
+        EXPECT_EQ(name->IsName(text.c_str()), text.find('\0') == std::string::npos);
+        changed->SetName(expected);
+        EXPECT_EQ(changed->GetName(), expected) << text.size();
+        EXPECT_TRUE(changed->IsEqual(name.Get())) << text.size();
+        EXPECT_EQ(changed->GetHashCode(), name->GetHashCode()) << text.size();
+        Tsl::CPtr<CPdfValue> copy;
+        name->Clone(copy, &m_document->Creator());
+        EXPECT_EQ(copy->AsName()->GetName(), expected) << text.size();
+    }
+    EXPECT_FALSE(v.Name("SixteenBytesName")->IsEqual(v.Name("SixteenBytesNamf").Get()));
+    EXPECT_FALSE(v.Name("FifteenBytesNam")->IsEqual(v.Name("FifteenBytesNa").Get()));
+    EXPECT_TRUE(v.Name(std::string(300, 'n'))->IsName(std::string(300, 'n').c_str()));
+    EXPECT_FALSE(v.Name(std::string(300, 'n'))->IsName(std::string(299, 'n').c_str()));
+}
+
 } // namespace
