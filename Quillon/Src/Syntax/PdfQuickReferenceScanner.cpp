@@ -2,6 +2,7 @@
 #include "Syntax/PdfQuickReferenceScanner.h"
 
 #include "Base/PdfCharacterClasses.h"
+#include "Syntax/PdfRecentValues.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Values/PdfValueCreator.h"
 
@@ -478,6 +479,14 @@ bool PlainRealValue(std::string_view text, double& value)
     return true;
 }
 
+// The reals and references the thread's reads met lately; a read nested in
+// another, with a reader of its own, shares them.
+CPdfRecentValues& RecentValues()
+{
+    thread_local CPdfRecentValues recent;
+    return recent;
+}
+
 // Moves the value made into the holder, without counting it up and down.
 template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
 {
@@ -693,14 +702,11 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
     case TPdfQuickItemKind::Integer:
         TakeValue(value, CPdfInt::Create(item.integer));
         break;
-    case TPdfQuickItemKind::Reference: {
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(item.integer), item.generation, m_document);
-        TakeValue(value, std::move(reference));
+    case TPdfQuickItemKind::Reference:
+        RecentValues().TakeReference(value, m_document, static_cast<std::int32_t>(item.integer), item.generation);
         break;
-    }
     case TPdfQuickItemKind::Real:
-        TakeValue(value, CPdfFloat::Create(item.real));
+        RecentValues().TakeReal(value, item.real);
         break;
     case TPdfQuickItemKind::Name: {
         Tsl::CPtr<CPdfName> name;
