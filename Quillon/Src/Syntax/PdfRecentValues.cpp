@@ -1,9 +1,7 @@
 #include "Syntax/PdfRecentValues.h"
 
-#include "Objects/DocumentImpl.h"
-#include "Objects/PdfObjectsManager.h"
-
 #include <cstring>
+#include <utility>
 
 namespace Quillon {
 
@@ -33,10 +31,13 @@ void CPdfRecentValues::TakeReal(Tsl::CPtr<CPdfValue>& holder, double value)
 void CPdfRecentValues::TakeReference(Tsl::CPtr<CPdfValue>& holder, CDocument* document, std::int32_t objectNumber,
                                      std::int32_t generation)
 {
-    const std::int64_t targetId = document->GetObjectsManager().GetOrCreateRefTargetId(objectNumber, generation);
-    Tsl::CPtr<CPdfObjRef>& slot = m_references[SlotOf(static_cast<std::uint64_t>(targetId))];
-    if (!slot || slot->GetTargetId() != targetId)
-        CPdfObjRef::CreateForNumber(slot, objectNumber, generation, document);
+    // The reference made names the target the document gives; one met lately
+    // of the same target takes its place, and the new one goes at once.
+    Tsl::CPtr<CPdfObjRef> made;
+    CPdfObjRef::CreateForNumber(made, objectNumber, generation, document);
+    Tsl::CPtr<CPdfObjRef>& slot = m_references[SlotOf(static_cast<std::uint64_t>(made->GetTargetId()))];
+    if (!slot || slot->GetTargetId() != made->GetTargetId())
+        slot = std::move(made);
     holder = slot.Get();
 }
 
