@@ -1,6 +1,7 @@
 // Byte arrays of the object model.
 #pragma once
 
+#include "Base/PdfCompactBytes.h"
 #include "Tsl/Array.h"
 
 #include <cstdint>
@@ -14,8 +15,7 @@ using CByteArray = Tsl::CArray<BYTE>;
 // The bytes of a string value: up to 32 bytes need no buffer of their own.
 constexpr std::size_t StringInlineBytes = 32;
 using CStringBytes = Tsl::CFastArray<BYTE, StringInlineBytes>;
-// The bytes of a name value.
-constexpr std::size_t NameInlineBytes = 1;
-using CNameBytes = Tsl::CFastArray<BYTE, NameInlineBytes>;
+// The bytes of a name value: up to 15 bytes need no block of their own.
+using CNameBytes = CPdfCompactBytes;
 
 } // namespace Quillon

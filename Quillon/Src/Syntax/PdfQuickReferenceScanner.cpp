@@ -2,6 +2,7 @@
 #include "Syntax/PdfQuickReferenceScanner.h"
 
 #include "Base/PdfCharacterClasses.h"
+#include "Syntax/PdfRecentValues.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Values/PdfValueCreator.h"
 
@@ -478,6 +479,14 @@ bool PlainRealValue(std::string_view text, double& value)
     return true;
 }
 
+// The reals and references the thread's reads met lately; a read nested in
+// another, with a reader of its own, shares them.
+CPdfRecentValues& RecentValues()
+{
+    thread_local CPdfRecentValues recent;
+    return recent;
+}
+
 // Moves the value made into the holder, without counting it up and down.
 template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
 {
@@ -656,6 +665,7 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     object = CObject();
     Start(bytes, size);
     m_values.clear();
+    m_elements.clear();
     // Values made before the read gives up are dropped: the parser then
     // makes its own, later in the order of the ids they take.
     Tsl::CPtr<CPdfValue> value;
@@ -663,9 +673,14 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
     {
         // Nothing of the document's stays with the reader, however the read ends.
         struct CRelease {
-            ~CRelease() { values.clear(); }
+            ~CRelease()
+            {
+                values.clear();
+                elements.clear();
+            }
             std::vector<Tsl::CPtr<CPdfValue>>& values;
-        } release{m_values};
+            std::vector<Tsl::CPtr<CPdfValue>>& elements;
+        } release{m_values, m_elements};
         result = ReadObjectFrame(available, minStreamTail, object,
                                  [&](TToken token) { return ReadValue(token, value); });
     }
@@ -687,14 +702,11 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
     case TPdfQuickItemKind::Integer:
         TakeValue(value, CPdfInt::Create(item.integer));
         break;
-    case TPdfQuickItemKind::Reference: {
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForNumber(reference, static_cast<std::int32_t>(item.integer), item.generation, m_document);
-        TakeValue(value, std::move(reference));
+    case TPdfQuickItemKind::Reference:
+        RecentValues().TakeReference(value, m_document, static_cast<std::int32_t>(item.integer), item.generation);
         break;
-    }
     case TPdfQuickItemKind::Real:
-        TakeValue(value, CPdfFloat::Create(item.real));
+        RecentValues().TakeReal(value, item.real);
         break;
     case TPdfQuickItemKind::Name: {
         Tsl::CPtr<CPdfName> name;
@@ -725,16 +737,24 @@ bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 {
     Tsl::CPtr<CPdfArray> array;
     m_creator->CreateArray(array);
+    // The elements wait beside those of the arrays open, so that the array
+    // takes room for as many as it holds.
+    const std::size_t first = m_elements.size();
     const bool read = ReadElements([&](TToken token) {
         Tsl::CPtr<CPdfValue> element;
         if (!ReadValue(token, element))
             return false;
-        array->Add(element.Get());
+        m_elements.push_back(std::move(element));
         return true;
     });
-    if (read)
-        TakeValue(value, std::move(array));
-    return read;
+    if (!read)
+        return false;
+    array->Reserve(static_cast<std::int32_t>(m_elements.size() - first));
+    for (std::size_t i = first; i < m_elements.size(); ++i)
+        array->Add(m_elements[i].Get());
+    m_elements.resize(first);
+    TakeValue(value, std::move(array));
+    return true;
 }
 
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)

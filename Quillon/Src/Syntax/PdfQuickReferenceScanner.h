@@ -313,6 +313,8 @@ private:
     CPdfValueCreator* m_creator = nullptr;
     // The values of the keys of the dictionaries open, beside the keys.
     std::vector<Tsl::CPtr<CPdfValue>> m_values;
+    // The elements of the arrays open, the innermost last.
+    std::vector<Tsl::CPtr<CPdfValue>> m_elements;
     // The bytes of a hexadecimal string, decoded.
     std::string m_scratch;
 };

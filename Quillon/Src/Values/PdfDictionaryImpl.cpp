@@ -52,7 +52,7 @@ std::int32_t CPdfDictionary::CArrayDictImpl::Find(const Tsl::CString& key) const
     const std::size_t count = m_entries.GetSize();
     const CEntry* entries = m_entries.GetData();
     for (std::size_t i = 0; i < count; ++i) {
-        if (entries[i].key == key)
+        if (entries[i].key.Equals(key))
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -74,7 +74,7 @@ void CPdfDictionary::CArrayDictImpl::SetAt(const Tsl::CString& key, CPdfValue* v
     if (position >= 0)
         m_entries[static_cast<std::size_t>(position)].value = value;
     else
-        m_entries.Add(CEntry{key, Tsl::CPtr<CPdfValue>(value)});
+        m_entries.Add(CEntry{CPdfCompactBytes(key), Tsl::CPtr<CPdfValue>(value)});
 }
 
 CPdfValue* CPdfDictionary::CArrayDictImpl::GetValueAt(std::int32_t position) const
@@ -104,7 +104,7 @@ void CPdfDictionary::CArrayDictImpl::RemoveAll()
 
 void CPdfDictionary::CArrayDictImpl::GetKeyAt(Tsl::CString& key, std::int32_t position) const
 {
-    key = EntryAt(position).key;
+    EntryAt(position).key.CopyTo(key);
 }
 
 void CPdfDictionary::CArrayDictImpl::Serialize(Tsl::CArchive& archive)
@@ -112,7 +112,7 @@ void CPdfDictionary::CArrayDictImpl::Serialize(Tsl::CArchive& archive)
     if (archive.IsStoring()) {
         SerializeEntryCount(archive, GetCount());
         for (const CEntry& entry : m_entries) {
-            archive << entry.key;
+            archive << entry.key.ToString();
             archive.WriteObject(entry.value.Get());
         }
         return;
@@ -127,7 +127,7 @@ void CPdfDictionary::CArrayDictImpl::Serialize(Tsl::CArchive& archive)
         Tsl::CPtr<CPdfValue> value = ReadEntry(archive, key);
         if (Find(key) >= 0)
             archive.GenerateArchiveError();
-        m_entries.Add(CEntry{key, std::move(value)});
+        m_entries.Add(CEntry{CPdfCompactBytes(key), std::move(value)});
     }
 }
 

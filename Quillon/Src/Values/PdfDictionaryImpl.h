@@ -3,10 +3,11 @@
 // order in which dictionaries are written.
 #pragma once
 
-#include "Values/PdfEntities.h"
+#include "Base/PdfCompactBytes.h"
 #include "Tsl/Array.h"
 #include "Tsl/Map.h"
 #include "Tsl/String.h"
+#include "Values/PdfEntities.h"
 
 #include <cstdint>
 
@@ -51,8 +52,9 @@ public:
     void Reserve(std::size_t count) { m_entries.Reserve(count); }
 
 private:
+    // 24 bytes: a short key's bytes are kept in the entry.
     struct CEntry {
-        Tsl::CString key;
+        CPdfCompactBytes key;
         Tsl::CPtr<CPdfValue> value;
     };
 

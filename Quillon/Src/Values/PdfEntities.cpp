@@ -266,7 +266,24 @@ CPdfInt::~CPdfInt() = default;
 
 Tsl::CPtr<CPdfInt> CPdfInt::Create(std::int64_t value)
 {
+    // Integers are not changed once made (only an archive fills the fresh one
+    // CreateDefault gives), so the small ones, which most integers of a file
+    // are (widths, counts, flags), are made once for the process and shared:
+    // a loaded file holds no cell of its own for them.
+    static const auto* const shared = [] {
+        auto* table = new Tsl::CPtr<CPdfInt>[SharedCount];
+        for (std::int64_t i = 0; i < SharedCount; ++i)
+            table[i] = new CPdfInt(SharedMin + i);
+        return table;
+    }();
+    if (value >= SharedMin && value < SharedMin + SharedCount)
+        return shared[value - SharedMin];
     return Tsl::CPtr<CPdfInt>(new CPdfInt(value));
+}
+
+Tsl::CPtr<CPdfInt> CPdfInt::CreateDefault()
+{
+    return Tsl::CPtr<CPdfInt>(new CPdfInt(0));
 }
 
 void CPdfInt::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
@@ -604,6 +621,12 @@ std::int32_t CPdfArray::GetIntAt(std::int32_t index) const
     default:
         TSL_INTERNAL_ERROR();
     }
+}
+
+void CPdfArray::Reserve(std::int32_t count)
+{
+    if (count > 0)
+        m_elements.Reserve(static_cast<std::size_t>(count));
 }
 
 void CPdfArray::GetNameAt(Tsl::CString& name, std::int32_t index) const

@@ -172,8 +172,15 @@ private:
 
 class QUILLON_API CPdfInt final : public CPdfValue {
 public:
+    // The integers from SharedMin on, SharedCount of them, are made once and
+    // shared: Create gives the same value every time (and so does Clone).
+    static constexpr std::int64_t SharedMin = -128;
+    static constexpr std::int64_t SharedCount = 2176;
+
     static Tsl::CPtr<CPdfInt> Create(std::int64_t value);
-    static Tsl::CPtr<CPdfInt> CreateDefault() { return Create(0); }
+    // A fresh integer 0 of its own, never a shared one: an archive being read
+    // fills it in place.
+    static Tsl::CPtr<CPdfInt> CreateDefault();
 
     TPdfValueType GetType() const override { return PdfValueInt; }
     void Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const override;
@@ -306,6 +313,9 @@ public:
     void Serialize(Tsl::CArchive& archive) override;
 
     std::int32_t GetSize() const noexcept { return static_cast<std::int32_t>(m_elements.GetSize()); }
+    // Room for `count` elements in all, so that elements added one by one
+    // take no more than they need.
+    void Reserve(std::int32_t count);
     // Indices outside 0..size-1 (0..size for InsertAt) and null values are
     // internal errors; an array never holds a null element.
     CPdfValue* GetAt(std::int32_t index) const;

@@ -73,9 +73,7 @@ void CPdfValueCreator::CreateEmptyName(Tsl::CPtr<CPdfName>& name)
 void CPdfValueCreator::CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const BYTE* bytes, std::size_t length)
 {
     CreateEmptyName(name);
-    name->m_bytes.SetSize(length);
-    if (length)
-        std::memcpy(name->m_bytes.GetData(), bytes, length);
+    name->m_bytes.Assign(bytes, length);
 }
 
 void CPdfValueCreator::CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const CNameBytes& bytes)

@@ -96,11 +96,12 @@ TEST_F(PdfObjects, NewObjectsHaveTheirOwnIdsAndNoReferenceKeyUntilRegistered)
 TEST_F(PdfObjects, MergeTakesTheSourcesEntries)
 {
     CPdfObject* target = NewObject(v.Dictionary({{"B", V::Int(5)}, {"C", V::Int(6)}}).Get());
-    CPdfObject* source = NewObject(v.Dictionary({{"A", V::Int(1)}, {"B", V::Int(2)}}).Get());
+    CPdfObject* source = NewObject(v.Dictionary({{"A", v.String("one")}, {"B", V::Int(2)}}).Get());
     target->MergeDictionary(source);
     EXPECT_TRUE(
-        target->GetValue()->IsEqual(v.Dictionary({{"A", V::Int(1)}, {"B", V::Int(2)}, {"C", V::Int(6)}}).Get()));
-    // The merged values are copies.
+        target->GetValue()->IsEqual(v.Dictionary({{"A", v.String("one")}, {"B", V::Int(2)}, {"C", V::Int(6)}}).Get()));
+    // The merged values are copies (a string: a small integer is one shared
+    // cell, and so is its copy).
     EXPECT_NE(target->GetValue()->AsDictionary()->Lookup("A"), source->GetValue()->AsDictionary()->Lookup("A"));
     CPdfObject* empty = NewObject(nullptr);
     ExpectInternalError([&] { target->MergeDictionary(empty); });

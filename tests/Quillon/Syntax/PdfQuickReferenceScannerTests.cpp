@@ -17,6 +17,7 @@
 #include "ValueTestSupport.h"
 #include "Writer/PdfStoredDocument.h"
 
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
@@ -495,6 +496,54 @@ TEST(QuickObjectReader, ObjectsLoadedFromAFileHoldWhatTheParserReads)
         EXPECT_EQ(Exact(object->GetValue().Get(), &read.Pdf()), lexed.value);
         EXPECT_EQ(object->GetStream() != nullptr, lexed.dataStart >= 0);
     }
+}
+
+// Reals and references are never changed once made: a read hands out the
+// cell it made for the same content lately, within an object and between
+// objects, and keeps apart what differs.
+TEST(QuickObjectReader, RepeatedRealsAndReferencesShareTheirCells)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    const std::string text =
+        std::to_string(Number) + " 0 obj\n[0.5 0.5 -0.0 0.0 1 0 R 1 0 R 1 1 R 2 0 R 0.25]\nendobj\n";
+    const auto read = [&](CDocument* into) {
+        CPdfQuickObjectReader::CObject object;
+        EXPECT_EQ(reader.ReadObject(text.data(), text.size(), into, into->GetValueCreator(),
+                                    static_cast<std::int64_t>(text.size()), MinStreamTail, object),
+                  TQuickScanResult::Found);
+        return object.value;
+    };
+    Tsl::CPtr<CPdfValue> first = read(document.Get());
+    ASSERT_TRUE(first);
+    const CPdfArray& array = *first->AsArray();
+    ASSERT_EQ(array.GetSize(), 9);
+    EXPECT_EQ(array.GetAt(0), array.GetAt(1));
+    EXPECT_NE(array.GetAt(2), array.GetAt(3));
+    EXPECT_TRUE(std::signbit(array.GetAt(2)->AsFloat()->GetValue()));
+    EXPECT_FALSE(std::signbit(array.GetAt(3)->AsFloat()->GetValue()));
+    EXPECT_EQ(array.GetAt(4), array.GetAt(5));
+    EXPECT_NE(array.GetAt(4), array.GetAt(6));
+    EXPECT_NE(array.GetAt(4), array.GetAt(7));
+    EXPECT_EQ(array.GetAt(4)->AsObjRef()->GetObjectNumber(document.Get()), 1);
+    EXPECT_EQ(array.GetAt(6)->AsObjRef()->GetGeneration(document.Get()), 1);
+    EXPECT_EQ(array.GetAt(7)->AsObjRef()->GetObjectNumber(document.Get()), 2);
+    EXPECT_EQ(array.GetAt(8)->AsFloat()->GetValue(), 0.25);
+
+    // The next object of the document takes the same cells.
+    Tsl::CPtr<CPdfValue> again = read(document.Get());
+    EXPECT_EQ(again->AsArray()->GetAt(0), array.GetAt(0));
+    EXPECT_EQ(again->AsArray()->GetAt(4), array.GetAt(4));
+
+    // Another document's reference to the same number names that
+    // document's object: a cell of its own, its own target.
+    Tsl::CPtr<ValueTest::CTestDocument> other = ValueTest::MakeDocument();
+    Tsl::CPtr<CPdfValue> elsewhere = read(other.Get());
+    const CPdfObjRef& reference = *elsewhere->AsArray()->GetAt(4)->AsObjRef();
+    EXPECT_NE(&reference, array.GetAt(4));
+    EXPECT_NE(reference.GetTargetId(), array.GetAt(4)->AsObjRef()->GetTargetId());
+    EXPECT_EQ(reference.GetObjectNumber(other.Get()), 1);
+    EXPECT_EQ(elsewhere->AsArray()->GetAt(0)->AsFloat()->GetValue(), 0.5);
 }
 
 } // namespace

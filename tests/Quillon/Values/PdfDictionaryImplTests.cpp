@@ -1,8 +1,9 @@
+#include "ValueTestSupport.h"
 #include "Values/PdfDictionaryImpl.h"
 #include "Values/PdfEntities.h"
-#include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,63 @@ TEST_F(DictionaryBodies, CloneOfALargeDictionaryIsEqual)
     EXPECT_TRUE(copy->AsDictionary()->IsHashTable());
     EXPECT_TRUE(copy->IsEqual(dictionary.Get()));
     EXPECT_EQ(copy->GetHashCode(), dictionary->GetHashCode());
+}
+
+TEST_F(DictionaryBodies, KeysOfEveryLengthAndByteAreKeptExactly)
+{
+    // Keys up to 15 bytes are kept inside the entry, longer ones apart: both
+    // sides of the border, zero bytes and bytes above 0x7F, and the empty key.
+    const std::string keys[] = {"",
+                                "A",
+                                std::string("Z\0ro", 4),
+                                "FontDescriptor",
+                                "FifteenBytesKey",
+                                "SixteenBytesKey!",
+                                "BitsPerComponent",
+                                std::string(300, 'k'),
+                                std::string("\xFF\x80\0\x01", 4),
+                                std::string(20, '\0')};
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+    int i = 0;
+    for (const std::string& key : keys)
+        dictionary->SetAt(Tsl::CString(key), V::Int(i++).Get());
+    ASSERT_FALSE(dictionary->IsHashTable());
+    ASSERT_EQ(dictionary->GetCount(), static_cast<std::int32_t>(std::size(keys)));
+    EXPECT_EQ(Keys(*dictionary), std::vector<std::string>(std::begin(keys), std::end(keys)));
+    i = 0;
+    for (const std::string& key : keys) {
+        ASSERT_TRUE(dictionary->HasKey(Tsl::CString(key))) << i;
+        EXPECT_EQ(dictionary->Lookup(Tsl::CString(key))->AsInt()->GetValue(), i++);
+    }
+    // A key that is a prefix or an extension of one held is another key.
+    EXPECT_FALSE(dictionary->HasKey("FontDescripto"));
+    EXPECT_FALSE(dictionary->HasKey("FontDescriptorX"));
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString(std::string(299, 'k'))));
+    EXPECT_FALSE(dictionary->HasKey(Tsl::CString(std::string("Z\0r", 3))));
+
+    // Replacing and removing long keys keeps the order of first storing.
+    dictionary->SetAt(Tsl::CString(std::string(300, 'k')), V::Int(99).Get());
+    dictionary->RemoveKey("SixteenBytesKey!");
+    dictionary->SetAt("SixteenBytesKey!", V::Int(98).Get());
+    std::vector<std::string> order(std::begin(keys), std::end(keys));
+    order.erase(order.begin() + 5);
+    order.push_back("SixteenBytesKey!");
+    EXPECT_EQ(Keys(*dictionary), order);
+    EXPECT_EQ(dictionary->Lookup(Tsl::CString(std::string(300, 'k')))->AsInt()->GetValue(), 99);
+
+    // A copy and a move to a hash body carry every key.
+    Tsl::CPtr<CPdfValue> copy;
+    m_creator.CloneValue(copy, dictionary.Get());
+    EXPECT_EQ(Keys(*copy->AsDictionary()), order);
+    EXPECT_TRUE(copy->IsEqual(dictionary.Get()));
+    EXPECT_EQ(copy->GetHashCode(), dictionary->GetHashCode());
+    for (int k = 0; dictionary->GetCount() < CPdfDictionary::HashTableThreshold; ++k)
+        dictionary->SetAt(Tsl::CString(std::string(40, 'a') + std::to_string(k)), V::Int(k).Get());
+    ASSERT_TRUE(dictionary->IsHashTable());
+    for (const std::string& key : order)
+        EXPECT_TRUE(dictionary->HasKey(Tsl::CString(key))) << key.size();
+    dictionary->RemoveAll();
+    EXPECT_EQ(dictionary->GetCount(), 0);
 }
 
 } // namespace

@@ -285,4 +285,38 @@ TEST_F(ValueArchives, DeepNestingIsRefusedNotOverflowed)
     EXPECT_TRUE(RoundTrip(nested.Get())->IsEqual(nested.Get()));
 }
 
+TEST_F(ValueArchives, DictionaryKeysOfEveryLengthRoundTrip)
+{
+    const std::string keys[] = {"", "FifteenBytesKey", "SixteenBytesKey!", std::string(200, 'L'),
+                                std::string("N\0ll", 4)};
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+    for (const std::string& key : keys)
+        dictionary->SetAt(Tsl::CString(key), V::Int(static_cast<std::int64_t>(key.size())).Get());
+    Tsl::CPtr<CPdfValue> back = RoundTrip(dictionary.Get());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsEqual(dictionary.Get()));
+    Tsl::CString key;
+    for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+        dictionary->GetKeyAt(key, i);
+        Tsl::CString backKey;
+        back->AsDictionary()->GetKeyAt(backKey, i);
+        EXPECT_EQ(backKey, key) << i;
+    }
+}
+
+TEST_F(ValueArchives, IntegersReadBackLeaveTheSharedOnesAlone)
+{
+    // Reading an integer fills a fresh cell: the shared cell of the same
+    // value, and those of other values, keep what they hold.
+    Tsl::CPtr<CPdfInt> five = CPdfInt::Create(5);
+    Tsl::CPtr<CPdfInt> zero = CPdfInt::Create(0);
+    Tsl::CPtr<CPdfValue> back = RoundTrip(v.Array({V::Int(5), V::Int(-3), V::Int(1 << 30)}).Get());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->IsEqual(v.Array({V::Int(5), V::Int(-3), V::Int(1 << 30)}).Get()));
+    EXPECT_EQ(five->GetValue(), 5);
+    EXPECT_EQ(zero->GetValue(), 0);
+    EXPECT_EQ(CPdfInt::Create(0)->GetValue(), 0);
+    EXPECT_EQ(CPdfInt::Create(-3)->GetValue(), -3);
+}
+
 } // namespace

@@ -1,9 +1,10 @@
 #include "Security/PdfEncryptor.h"
+#include "ValueTestSupport.h"
 #include "Values/PdfEntities.h"
 #include "Values/PdfValueCreator.h"
-#include "ValueTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -237,7 +238,9 @@ TEST_F(PdfValues, ArrayEditing)
     ExpectInternalError([&] { array->Add(nullptr); });
     ExpectInternalError([&] { array->SetAt(0, nullptr); });
     ExpectInternalError([&] { array->InsertAt(0, nullptr); });
-    Tsl::CPtr<CPdfInt> shared = V::Int(7);
+    // An integer of a cell of its own (small ones are shared), so that the
+    // count is the array's and the test's alone.
+    Tsl::CPtr<CPdfInt> shared = V::Int(CPdfInt::SharedMin + CPdfInt::SharedCount + 7);
     array->Add(shared.Get());
     EXPECT_EQ(shared->GetRefCount(), 2);
     array->RemoveAll();
@@ -415,6 +418,92 @@ TEST_F(PdfValues, EncryptWalksEveryStringWithTheObjectsKey)
     EXPECT_EQ(encryptor->m_calls, (std::vector<std::string>{"key 7 0", "encrypt", "key 7 0", "encrypt"}));
     EXPECT_EQ(StringOf(*dictionary, "Contents"), "x1");
     EXPECT_TRUE(dictionary->Lookup("Contents")->AsString()->IsHexForm());
+}
+
+TEST_F(PdfValues, SmallIntegersAreOneSharedCellEach)
+{
+    // Within the shared range Create and Clone give the one cell of the
+    // value; outside it every integer is a cell of its own.
+    const std::int64_t shared[] = {
+        CPdfInt::SharedMin, -1, 0, 1, 612, 1000, CPdfInt::SharedMin + CPdfInt::SharedCount - 1};
+    for (std::int64_t value : shared) {
+        Tsl::CPtr<CPdfInt> a = CPdfInt::Create(value);
+        Tsl::CPtr<CPdfInt> b = CPdfInt::Create(value);
+        EXPECT_EQ(a.Get(), b.Get()) << value;
+        EXPECT_EQ(a->GetValue(), value);
+        Tsl::CPtr<CPdfValue> copy;
+        a->Clone(copy, &m_document->Creator());
+        EXPECT_EQ(copy.Get(), a.Get()) << value;
+    }
+    const std::int64_t own[] = {CPdfInt::SharedMin - 1, CPdfInt::SharedMin + CPdfInt::SharedCount, 1 << 20,
+                                -9223372036854775807 - 1};
+    for (std::int64_t value : own) {
+        Tsl::CPtr<CPdfInt> a = CPdfInt::Create(value);
+        EXPECT_NE(a.Get(), CPdfInt::Create(value).Get()) << value;
+        EXPECT_EQ(a->GetValue(), value);
+    }
+}
+
+TEST_F(PdfValues, TheDefaultIntegerIsFreshSoThatAnArchiveMayFillIt)
+{
+    Tsl::CPtr<CPdfInt> zero = CPdfInt::Create(0);
+    Tsl::CPtr<CPdfInt> fresh = CPdfInt::CreateDefault();
+    EXPECT_NE(fresh.Get(), zero.Get());
+    EXPECT_NE(fresh.Get(), CPdfInt::CreateDefault().Get());
+    EXPECT_EQ(fresh->GetValue(), 0);
+    Tsl::CPtr<CPdfValue> empty;
+    m_document->Creator().CreateValue(empty, PdfValueInt);
+    EXPECT_NE(empty.Get(), zero.Get());
+}
+
+TEST_F(PdfValues, ASharedIntegerHeldTwiceInAContainerKeepsBoth)
+{
+    // The same cell under two keys and at two places of an array: each holder
+    // keeps it, and releasing one leaves the other.
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary({{"A", V::Int(7)}, {"B", V::Int(7)}});
+    Tsl::CPtr<CPdfArray> array = v.Array({V::Int(7), V::Int(7)});
+    EXPECT_EQ(dictionary->Lookup("A"), dictionary->Lookup("B"));
+    dictionary->RemoveKey("A");
+    array->RemoveAt(0);
+    EXPECT_EQ(dictionary->Lookup("B")->AsInt()->GetValue(), 7);
+    EXPECT_EQ(array->GetAt(0)->AsInt()->GetValue(), 7);
+    EXPECT_TRUE(dictionary->IsEqual(v.Dictionary({{"B", V::Int(7)}}).Get()));
+}
+
+TEST_F(PdfValues, NamesOfEveryLengthKeepTheirBytes)
+{
+    // Up to 15 bytes a name keeps its bytes in itself, longer ones apart; a
+    // name changed from one side of the border to the other keeps them too.
+    const std::string texts[] = {"",
+                                 "N",
+                                 "FifteenBytesNam",
+                                 "SixteenBytesName",
+                                 std::string(300, 'n'),
+                                 std::string("Z\0ro\xFF", 5),
+                                 std::string(17, '\0'),
+                                 "Short"};
+    Tsl::CPtr<CPdfName> changed = v.Name("Start");
+    for (const std::string& text : texts) {
+        const Tsl::CString expected(text);
+        Tsl::CPtr<CPdfName> name = v.Name(text);
+        EXPECT_EQ(name->GetName(), expected) << text.size();
+        CByteArray bytes;
+        name->GetBytes(bytes);
+        ASSERT_EQ(bytes.GetSize(), text.size());
+        EXPECT_TRUE(text.empty() || std::memcmp(bytes.GetData(), text.data(), text.size()) == 0);
+        EXPECT_EQ(name->IsName(text.c_str()), text.find('\0') == std::string::npos);
+        changed->SetName(expected);
+        EXPECT_EQ(changed->GetName(), expected) << text.size();
+        EXPECT_TRUE(changed->IsEqual(name.Get())) << text.size();
+        EXPECT_EQ(changed->GetHashCode(), name->GetHashCode()) << text.size();
+        Tsl::CPtr<CPdfValue> copy;
+        name->Clone(copy, &m_document->Creator());
+        EXPECT_EQ(copy->AsName()->GetName(), expected) << text.size();
+    }
+    EXPECT_FALSE(v.Name("SixteenBytesName")->IsEqual(v.Name("SixteenBytesNamf").Get()));
+    EXPECT_FALSE(v.Name("FifteenBytesNam")->IsEqual(v.Name("FifteenBytesNa").Get()));
+    EXPECT_TRUE(v.Name(std::string(300, 'n'))->IsName(std::string(300, 'n').c_str()));
+    EXPECT_FALSE(v.Name(std::string(300, 'n'))->IsName(std::string(299, 'n').c_str()));
 }
 
 } // namespace
