@@ -1,18 +1,23 @@
 // The typed walk of a document, for quillon-dicts and its corpus test: every
 // dictionary reachable from the trailer is wrapped in its typed class and
-// every key of the class is read through the class's typed access.
+// read through that class's own generated getters (the readers written from
+// the schema, DictsWalkSink.h): each key through its Get<Key>, Has<Key> and,
+// for arrays and maps, its count and its Get<Key>At, so that defaults,
+// implied arrays and the whole-array wrappers show as a host sees them.
 //
-// The class of a dictionary is the one its position gives it (the target
-// class of the key or array that holds it), refined to a subtype only where
-// the dictionary names that subtype, or holds keys that subtype alone knows;
-// where nothing gives a class, it is the class whose Type (or Subtype) it
-// names. A dictionary no class claims is counted as untyped. The table of
-// classes is written from the dictionary schema at build time, so a new
-// schema file is walked as it lands.
+// The class of a dictionary is the one its position gives it (the class of
+// the getter that handed it out), refined to a subtype only where the
+// dictionary names that subtype, or holds keys that subtype alone knows,
+// through the getter class's own down-casts; where nothing gives a class, it
+// is the class whose Type (or Subtype) it names. A dictionary no class claims
+// is counted as untyped. The table of classes and the readers are written
+// from the dictionary schema at build time, so a new schema file is walked
+// as it lands.
 //
 // The walk only reads: a save after it writes what a save before it writes.
 #pragma once
 
+#include "DictsWalkSink.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/PdfDocument.h"
@@ -76,6 +81,9 @@ struct TClassCount {
     std::int64_t keysRead = 0;
     std::int64_t wrongKind = 0;
     std::int64_t customKeys = 0;
+    // The elements of arrays and entries of maps read through the getters
+    // (an absent key with a default or implied array counts its elements).
+    std::int64_t elementsRead = 0;
     // The keys of another kind, as "Key (kind found)", with their counts.
     std::map<std::string, std::int64_t> wrongKindKeys;
 };
@@ -88,7 +96,7 @@ struct TWalkResult {
     std::string firstInternalError;
 };
 
-class CDictsWalk {
+class CDictsWalk final : private CWalkSink {
 public:
     // Dictionaries past this many are left unwalked: a file cannot make the
     // walk unbounded.
@@ -100,12 +108,10 @@ public:
     {
         for (const TSchemaClass& c : SchemaClasses)
             m_classes[c.name] = &c;
-        for (const TSchemaArray& a : SchemaArrays)
-            m_arrays[a.name] = &a;
         namespace AT = Quillon::AutoTypified;
         AT::CTypifiedItem* trailer = Tsl::CheckedCast<AT::CTypifiedItem>(document.GetTrailer());
         // The file's encryption dictionary is reached through the trailer.
-        m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(trailer->GetPdfValue()), "FileTrailerDict"});
+        m_pending.push_back({Tsl::CPtr<Quillon::CPdfValue>(trailer->GetPdfValue()), nullptr, "FileTrailerDict"});
     }
 
     TWalkResult Run()
@@ -124,7 +130,10 @@ private:
 
     struct TPending {
         Tsl::CPtr<CValue> value; // a reference to the dictionary's object, or the direct dictionary
-        std::string className;   // the class its place gives it; empty when nothing says
+        // The typed item a getter handed out, in the class its place gives it;
+        // null for a value reached untyped.
+        Tsl::CPtr<Quillon::AutoTypified::ITypifiedItem> item;
+        std::string className; // the class its place gives it; empty when nothing says
     };
 
     template <class F> void Guarded(F&& work)
@@ -132,14 +141,65 @@ private:
         try {
             work();
         } catch (Tsl::CException* e) {
-            Tsl::CExceptionHolder holder(e);
-            if (dynamic_cast<Tsl::CCheckException*>(e)) {
-                ++m_result.fileErrors;
-            } else {
-                if (m_result.internalErrors++ == 0)
-                    m_result.firstInternalError = e->GetDescription().ToUtf8();
+            Raised(e);
+        }
+    }
+
+    // What the readers hand on.
+    void Raised(Tsl::CException* e) override
+    {
+        Tsl::CExceptionHolder holder(e);
+        if (dynamic_cast<Tsl::CCheckException*>(e)) {
+            ++m_result.fileErrors;
+        } else {
+            if (m_result.internalErrors++ == 0)
+                m_result.firstInternalError = e->GetDescription().ToUtf8();
+        }
+    }
+    void Dictionary(Quillon::AutoTypified::ITypifiedItem* item, const char* className) override
+    {
+        if (item)
+            m_pending.push_back({nullptr, Tsl::CPtr<Quillon::AutoTypified::ITypifiedItem>(item), className});
+    }
+    bool OneOf(Quillon::AutoTypified::ITypifiedItem* const* items, const char* const* classNames, int count) override
+    {
+        int best = -1;
+        std::size_t most = 0;
+        for (int i = 0; i < count; ++i) {
+            const Quillon::CPdfDictionary* dictionary =
+                items[i] ? Tsl::CheckedCast<CItem>(items[i])->GetDictionary() : nullptr;
+            if (!dictionary)
+                continue;
+            const std::size_t known = KnownKeys(*dictionary, classNames[i]);
+            if (best < 0 || known > most) {
+                best = i;
+                most = known;
             }
         }
+        if (best < 0)
+            return false;
+        Dictionary(items[best], classNames[best]);
+        return true;
+    }
+    void Stream(Quillon::AutoTypified::ITypifiedStream* stream) override
+    {
+        ReadStream(Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream>(stream));
+    }
+    void ColourSpace(Quillon::AutoTypified::IColourSpace* space) override
+    {
+        if (space)
+            ReadColourSpace(*space);
+    }
+    void Object(Quillon::IPdfObject* object) override
+    {
+        if (object)
+            Push(ReferenceTo(object).Get(), std::string());
+    }
+    void Value(CValue* value) override { PushHeld(value); }
+    void ElementRead() override
+    {
+        if (m_current)
+            ++m_current->elementsRead;
     }
 
     Quillon::CDocument* Document() const { return m_document; }
@@ -398,7 +458,7 @@ private:
     void Push(CValue* value, const std::string& hint)
     {
         if (value && (value->GetType() == Quillon::PdfValueDictionary || value->GetType() == Quillon::PdfValueObjRef))
-            m_pending.push_back({Tsl::CPtr<CValue>(value), hint});
+            m_pending.push_back({Tsl::CPtr<CValue>(value), nullptr, hint});
     }
 
     // The parameter dictionary of a CIE-based or ICC-based space, through
@@ -418,11 +478,7 @@ private:
             return;
         }
     }
-    void PushItem(Quillon::AutoTypified::ITypifiedItem* item, const std::string& className)
-    {
-        if (item)
-            Push(Tsl::CheckedCast<CItem>(item)->GetPdfValue().Get(), className);
-    }
+    void PushItem(Quillon::AutoTypified::ITypifiedItem* item, const char* className) { Dictionary(item, className); }
 
     // Every dictionary a value holds, through arrays, each reached untyped.
     void PushHeld(CValue* value, int depth = 0)
@@ -458,43 +514,107 @@ private:
         return Tsl::CPtr<CItem>(item);
     }
 
+    // The typed item of the class chosen for the dictionary: the getter's
+    // own item where the class is the getter's, else the getter's item down
+    // cast step by step to the subtype chosen (a down-cast that refuses
+    // leaves the class reached), else a new item of the class over the
+    // value. `className` becomes the class of the item given.
+    Tsl::CPtr<Quillon::AutoTypified::ITypifiedItem> Typify(const TPending& pending, CValue* value,
+                                                           std::string& className) const
+    {
+        using TItem = Quillon::AutoTypified::ITypifiedItem;
+        if (pending.item && className == pending.className)
+            return pending.item;
+        if (pending.item && !pending.className.empty()) {
+            std::vector<std::string> path; // the classes below the getter's, the chosen one first
+            std::string at = className;
+            for (auto c = m_classes.find(at); c != m_classes.end() && at != pending.className; c = m_classes.find(at)) {
+                path.push_back(at);
+                at = c->second->base;
+            }
+            Tsl::CPtr<TItem> current = at == pending.className ? pending.item : nullptr;
+            for (auto step = path.rbegin(); current && step != path.rend(); ++step) {
+                const TClassWalk* walk = ClassWalkOf(at);
+                Tsl::CPtr<TItem> next;
+                if (!walk || !walk->downCast || !walk->downCast(*current, *step, next))
+                    current = nullptr; // no down-cast to that subtype: a new item of the class
+                else if (!next)
+                    break; // the down-cast refuses the dictionary: the class reached
+                else
+                    current = next, at = *step;
+            }
+            if (current) {
+                className = at;
+                return current;
+            }
+        }
+        Tsl::CPtr<CItem> made = Wrap(value, className);
+        return Tsl::CPtr<TItem>(made ? dynamic_cast<TItem*>(made.Get()) : nullptr);
+    }
+
     void Visit(const TPending& pending)
     {
+        Tsl::CPtr<CValue> value = pending.value;
+        if (pending.item)
+            value = Tsl::CheckedCast<CItem>(pending.item.Get())->GetPdfValue();
         Tsl::CPtr<Quillon::CPdfObject> object;
-        Quillon::CPdfDictionary* dictionary = DictionaryOf(pending.value.Get(), &object);
+        Quillon::CPdfDictionary* dictionary = DictionaryOf(value.Get(), &object);
         if (!dictionary)
             return;
         // Each object once, each direct dictionary once.
         const std::int64_t id = object ? -object->GetReferenceKey() - 1 : dictionary->CObjectUniqueId::Get();
         if (!m_seen.insert(id).second)
             return;
-        const std::string className = ChooseClass(*dictionary, pending.className);
-        Tsl::CPtr<CItem> item = className.empty() ? nullptr : Wrap(pending.value.Get(), className);
-        TClassCount& count = m_result.classes[item ? className : std::string()];
+        std::string className = ChooseClass(*dictionary, pending.className);
+        Tsl::CPtr<Quillon::AutoTypified::ITypifiedItem> item =
+            className.empty() ? nullptr : Typify(pending, value.Get(), className);
+        const TClassWalk* walk = item ? ClassWalkOf(className) : nullptr;
+        TClassCount& count = m_result.classes[walk ? className : std::string()];
         ++count.dictionaries;
         std::set<std::string> known;
-        if (item) {
+        if (walk) {
             for (const TSchemaClass* c = m_classes.at(className); c;) {
                 for (const TSchemaKey& key : c->keys) {
                     known.insert(key.key);
                     ++count.keysRead;
-                    Guarded([&] { ReadKey(*item, *dictionary, key, count); });
+                    Guarded([&] { CheckKind(*dictionary, key, count); });
                 }
                 for (const auto& fixed : c->fixed)
                     known.insert(fixed.first);
                 const auto base = m_classes.find(c->base);
                 c = base == m_classes.end() ? nullptr : base->second;
             }
+            m_current = &count;
+            Guarded([&] { walk->walk(*this, *item); });
+            m_current = nullptr;
         }
         for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
             Tsl::CString key;
             dictionary->GetKeyAt(key, i);
             if (known.count(key.Std()) != 0)
                 continue;
-            if (item)
+            if (walk)
                 ++count.customKeys;
             // What a key the class does not know holds is walked untyped.
             PushHeld(dictionary->GetValueAt(i));
+        }
+    }
+
+    // Whether the key holds a value of a kind the schema allows; a key of
+    // an array group may hold its single element.
+    void CheckKind(const Quillon::CPdfDictionary& dictionary, const TSchemaKey& schemaKey, TClassCount& count) const
+    {
+        CValue* stored = dictionary.Lookup(Tsl::CString(schemaKey.key));
+        if (!stored)
+            return;
+        const std::string group(schemaKey.group);
+        Tsl::CPtr<CValue> resolved;
+        stored->Resolve(resolved, Document());
+        const bool single = (group == "streamarray" || group == "dictarray" || group == "scalararray") && resolved &&
+                            resolved->GetType() != Quillon::PdfValueArray;
+        if (!single && !KindAgrees(schemaKey.kind, stored, resolved.Get())) {
+            ++count.wrongKind;
+            ++count.wrongKindKeys[schemaKey.key + std::string(" (") + KindWord(resolved.Get()) + ")"];
         }
     }
 
@@ -518,268 +638,14 @@ private:
         return Tsl::CPtr<CValue>(reference.Get());
     }
 
-    void ReadScalar(CItem& item, const Tsl::CString& key, const std::string& type)
-    {
-        if (type == "bool") {
-            bool value = false;
-            item.GetBool(key, value);
-        } else if (type == "integer") {
-            std::int64_t value = 0;
-            item.GetInteger(key, value);
-        } else if (type == "number") {
-            double value = 0;
-            item.GetNumber(key, value);
-        } else if (type == "name" || type == "enum") {
-            Tsl::CString value;
-            item.GetName(key, value);
-        } else if (type == "text") {
-            Tsl::CUnicodeString value;
-            item.GetTextString(key, value);
-        } else if (type == "ascii") {
-            Tsl::CString value;
-            item.GetAsciiString(key, value);
-        } else if (type == "bytes") {
-            Quillon::CByteArray value;
-            item.GetByteString(key, value);
-        } else if (type == "rect") {
-            Quillon::CPdfRect value;
-            item.GetRectangle(key, value);
-        } else if (type == "matrix") {
-            Quillon::CPdfMatrix value;
-            item.GetMatrix(key, value);
-        } else if (type == "matrix3x3") {
-            Quillon::CPdfMatrix3x3 value;
-            item.GetMatrix3x3(key, value);
-        } else if (type == "rgb") {
-            std::uint32_t value = 0;
-            item.GetRgbColour(key, value);
-        } else if (type == "uri") {
-            Tsl::CUnicodeString value;
-            item.GetUri(key, value);
-        } else if (type == "utf8") {
-            Tsl::CUnicodeString value;
-            item.GetUtf8String(key, value);
-        } else {
-            item.GetValue(key);
-        }
-    }
-
-    void ReadScalarAt(CItem& item, const Tsl::CString& key, std::int32_t index, const std::string& type)
-    {
-        if (type == "integer") {
-            std::int64_t value = 0;
-            item.GetIntegerAt(key, index, value);
-        } else if (type == "number") {
-            double value = 0;
-            item.GetNumberAt(key, index, value);
-        } else if (type == "name" || type == "enum") {
-            Tsl::CString value;
-            item.GetNameAt(key, index, value);
-        } else if (type == "text") {
-            Tsl::CUnicodeString value;
-            item.GetTextStringAt(key, index, value);
-        } else if (type == "ascii") {
-            Tsl::CString value;
-            item.GetAsciiStringAt(key, index, value);
-        } else if (type == "bytes") {
-            Quillon::CByteArray value;
-            item.GetByteStringAt(key, index, value);
-        } else if (type == "bool") {
-            bool value = false;
-            item.GetBoolAt(key, index, value);
-        } else {
-            item.GetArrayElement(key, index);
-        }
-    }
-
-    // A whole-array class over the key: the elements read by their kinds.
-    void ReadWholeArray(CItem& item, const Tsl::CString& key, const std::string& arrayClass)
-    {
-        const auto found = m_arrays.find(arrayClass);
-        // The wrapper the class's getter hands out: it stands for the key.
-        Tsl::CPtr<Quillon::CPdfArray> view;
-        Quillon::CPdfArray* held = item.GetArray(key);
-        if (!held) {
-            view = item.GetSingleValueView(key);
-            held = view.Get();
-        }
-        Quillon::AutoTypified::CTypifiedArray array(held, item.GetFactory());
-        array.StandFor(item, key, view.Get());
-        if (found == m_arrays.end()) {
-            PushHeld(array.GetArray());
-            return;
-        }
-        const TSchemaArray& schema = *found->second;
-        if (std::string(schema.shape) == "pairs") {
-            for (std::int32_t pair = 0; pair < array.PairCount(); ++pair) {
-                array.PairKeyAt(pair);
-                Push(array.PairValueAt(pair), schema.valueTarget);
-            }
-            return;
-        }
-        for (std::int32_t i = 0; i < array.Count(); ++i) {
-            CValue* element = array.ElementAt(i);
-            Tsl::CPtr<CValue> resolved;
-            element->Resolve(resolved, Document());
-            if (resolved && resolved->GetType() == Quillon::PdfValueDictionary) {
-                // The element class whose kind name the dictionary carries;
-                // without one, the class that knows most of its keys.
-                std::string target;
-                std::size_t best = 0;
-                for (const TSchemaElement& e : schema.elements) {
-                    if (std::string(e.value) != "dict")
-                        continue;
-                    if (KindName(*resolved->AsDictionary(), "Type") == e.kindName) {
-                        target = e.target;
-                        break;
-                    }
-                    const std::size_t known = KnownKeys(*resolved->AsDictionary(), e.target);
-                    if (target.empty() || known > best) {
-                        target = e.target;
-                        best = known;
-                    }
-                }
-                Push(element, target);
-                continue;
-            }
-            Quillon::CByteArray bytes;
-            array.BytesAt(i, bytes);
-            array.TextAt(i);
-            array.DestinationAt(i);
-            array.ObjectAt(i);
-            array.ReadIntegerAt(i);
-            array.ReadNumberAt(i);
-            array.ReadBoolAt(i);
-        }
-    }
-
-    void ReadEntries(CItem& item, const Quillon::CPdfDictionary* map, const std::string& entry,
-                     const std::string& target, const char* skip)
-    {
-        if (!map)
-            return;
-        for (std::int32_t i = 0; i < map->GetCount(); ++i) {
-            Tsl::CString name;
-            map->GetKeyAt(name, i);
-            if (skip && name.Std() == skip)
-                continue;
-            item.GetResolvedEntry(map, name);
-            if (entry == "destination") {
-                Tsl::CPtr<Quillon::AutoTypified::ITypifiedDestination> destination;
-                item.GetObjectManager().ReadDestination(map->GetValueAt(i), destination);
-            }
-            if (!target.empty())
-                Push(map->GetValueAt(i), target);
-            else
-                PushHeld(map->GetValueAt(i));
-        }
-    }
-
-    void ReadKey(CItem& item, const Quillon::CPdfDictionary& dictionary, const TSchemaKey& schemaKey,
-                 TClassCount& count)
-    {
-        const Tsl::CString key(schemaKey.key);
-        const std::string group(schemaKey.group);
-        const std::string type(schemaKey.type);
-        const std::string target(schemaKey.target);
-        CValue* stored = dictionary.Lookup(key);
-        if (stored) {
-            Tsl::CPtr<CValue> resolved;
-            stored->Resolve(resolved, Document());
-            // A key of an array group may hold its single element.
-            const bool single = (group == "streamarray" || group == "dictarray" || group == "scalararray") &&
-                                resolved && resolved->GetType() != Quillon::PdfValueArray;
-            if (!single && !KindAgrees(schemaKey.kind, stored, resolved.Get())) {
-                ++count.wrongKind;
-                ++count.wrongKindKeys[schemaKey.key + std::string(" (") + KindWord(resolved.Get()) + ")"];
-            }
-        }
-        item.HasKey(key);
-        if (group == "fixed" || group == "presence") {
-            Tsl::CString name;
-            item.GetName(key, name);
-        } else if (group == "scalar") {
-            ReadScalar(item, key, type);
-        } else if (group == "date") {
-            Tsl::CTime time;
-            item.GetDate(key, time);
-            Tsl::CUnicodeString text;
-            item.GetTextString(key, text);
-        } else if (group == "subdict" || group == "tree") {
-            Push(item.GetValue(key).Get(), target);
-        } else if (group == "stream") {
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream;
-            item.GetStreamValue(key, stream);
-            ReadStream(stream);
-        } else if (group == "streamarray") {
-            for (std::int32_t i = 0; i < item.GetArraySize(key); ++i) {
-                Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream;
-                item.GetStreamAt(key, i, stream);
-                ReadStream(stream);
-            }
-        } else if (group == "dictarray") {
-            for (std::int32_t i = 0; i < item.GetArraySize(key); ++i) {
-                item.GetDictionaryAt(key, i);
-                Push(item.GetArrayElement(key, i).Get(), target);
-            }
-        } else if (group == "scalararray") {
-            for (std::int32_t i = 0; i < item.GetArraySize(key); ++i)
-                ReadScalarAt(item, key, i, type);
-        } else if (group == "typedarray" || group == "arraylist") {
-            ReadWholeArray(item, key, target);
-        } else if (group == "map" || group == "selfmap") {
-            const Quillon::CPdfDictionary* map =
-                group == "selfmap" ? item.GetDictionary() : item.GetConstDictionaryValue(key);
-            ReadEntries(item, map, type, target, group == "selfmap" ? "Type" : nullptr);
-        } else if (group == "customkeys") {
-            // The class's own dictionary: the keys it does not name are
-            // counted as custom keys by the visit.
-        } else if (group == "destination") {
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedDestination> destination;
-            item.GetTypifiedDestination(key, destination);
-        } else if (group == "colourspace") {
-            Tsl::CPtr<Quillon::AutoTypified::IColourSpace> colourSpace;
-            if (item.GetColourSpace(key, colourSpace))
-                ReadColourSpace(*colourSpace);
-        } else if (group == "dashpattern") {
-            Tsl::CPtr<Quillon::AutoTypified::IDashPattern> pattern;
-            item.GetDashPattern(key, pattern);
-        } else if (group == "union") {
-            item.GetValueKind(key);
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedDestination> destination;
-            if (type.find("destination") != std::string::npos)
-                item.GetTypifiedDestination(key, destination);
-            // The dictionary alternative's class, when the union has one; the
-            // elements of an array alternative of dictionaries (the actions of
-            // a Next chain) in the class of that alternative.
-            std::string dictionaryTarget;
-            std::size_t typeStart = 0;
-            for (std::size_t start = 0; start <= target.size();) {
-                const std::size_t end = std::min(target.find('|', start), target.size());
-                const std::size_t typeEnd = std::min(type.find('|', typeStart), type.size());
-                const std::string alternative = target.substr(start, end - start);
-                if (type.compare(typeStart, typeEnd - typeStart, "dictarray") == 0) {
-                    for (std::int32_t i = 0; i < item.GetArraySize(key); ++i)
-                        Push(item.GetArrayElement(key, i).Get(), alternative);
-                } else if (dictionaryTarget.empty()) {
-                    dictionaryTarget = alternative;
-                }
-                start = end + 1;
-                typeStart = typeEnd + 1;
-            }
-            Push(item.GetValue(key).Get(), dictionaryTarget);
-        } else {
-            PushHeld(item.GetValue(key).Get());
-        }
-    }
-
     Quillon::AutoTypified::CTypifiedObjectsFactory* m_factory;
     Quillon::CDocument* m_document;
     std::map<std::string, const TSchemaClass*> m_classes;
-    std::map<std::string, const TSchemaArray*> m_arrays;
     std::deque<TPending> m_pending;
     std::set<std::int64_t> m_seen;
     TWalkResult m_result;
+    // The class count of the dictionary whose keys are being read.
+    TClassCount* m_current = nullptr;
 };
 
 } // namespace QuillonDicts

@@ -1,10 +1,11 @@
 // quillon-dicts FILE [--password PW] [--fields | --structure]
 //
 // Wraps every dictionary reachable from the trailer in its typed class,
-// reads every key of the class through its typed access, and prints per
-// class the dictionaries found, the keys read, the keys whose value has
+// reads every key of the class through the class's own getters, and prints
+// per class the dictionaries found, the keys read, the keys whose value has
 // another kind than the schema says (each such key on a line of its own, with
-// the kind found) and the keys the class does not know;
+// the kind found), the keys the class does not know and the array elements
+// and map entries read through the getters;
 // dictionaries no class claims are counted as "(untyped)". A last line gives
 // the file errors met by single reads and the internal errors (of which
 // there must be none). --structure lists the structure tree instead: per
@@ -88,11 +89,13 @@ int Walk(const char* path, std::optional<std::string> password)
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e);
     }
-    std::printf("%-36s %12s %12s %12s %12s\n", "class", "dictionaries", "keys read", "other kind", "custom keys");
+    std::printf("%-36s %12s %12s %12s %12s %12s\n", "class", "dictionaries", "keys read", "other kind", "custom keys",
+                "elements");
     for (const auto& [name, count] : result.classes) {
-        std::printf("%-36s %12lld %12lld %12lld %12lld\n", name.empty() ? "(untyped)" : name.c_str(),
+        std::printf("%-36s %12lld %12lld %12lld %12lld %12lld\n", name.empty() ? "(untyped)" : name.c_str(),
                     static_cast<long long>(count.dictionaries), static_cast<long long>(count.keysRead),
-                    static_cast<long long>(count.wrongKind), static_cast<long long>(count.customKeys));
+                    static_cast<long long>(count.wrongKind), static_cast<long long>(count.customKeys),
+                    static_cast<long long>(count.elementsRead));
         for (const auto& [key, times] : count.wrongKindKeys)
             std::printf("  other kind: %s %lld\n", key.c_str(), static_cast<long long>(times));
     }

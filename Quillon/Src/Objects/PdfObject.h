@@ -123,6 +123,9 @@ public:
 
     // The file announced the object but does not hold it.
     bool IsFake();
+    // The content lies in the source file (the file's object, whatever it
+    // holds); false for an object made in memory. Does not load.
+    bool HasFilePlace() const { return m_proxy.HasFilePlace(); }
     // Whether the content is in memory (no locator at work).
     bool IsLoaded() const noexcept { return m_proxy.IsLoaded(); }
     // Lets go of an unchanged content read from the source file; the next

@@ -97,11 +97,12 @@ public:
     void SetPinned(bool pinned) noexcept { m_pinned = pinned; }
     bool IsPinned() const noexcept { return m_pinned; }
 
+    // The content lies in the source file, and can be read from it again.
+    bool HasFilePlace() const;
+
 private:
     // The locator of the content: the one kept, or one made for the place.
     Tsl::CPtr<IPdfObjectMoniker> LocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
-    // The content lies in the source file, and can be read from it again.
-    bool HasFilePlace() const;
     // The locator of a content not in memory at an offset of the source
     // file, or null.
     Tsl::CPtr<CPdfObjectMoniker> FileLocatorFor(std::int32_t objectNumber, std::int32_t generation) const;

@@ -133,8 +133,10 @@ public:
     Tsl::CPtr<CPdfValue> StreamValue(ITypifiedStream* stream) const;
 
     // Arrays of pairs: pair i is the integer key at element 2i and its value
-    // at element 2i + 1. A trailing key without value is no pair.
-    std::int32_t PairCount() const noexcept { return Count() / 2; }
+    // at element 2i + 1. A trailing key without value is no pair. The count
+    // looks the key up again, as Count does: what the file holds there may
+    // be reported as its damage.
+    std::int32_t PairCount() const { return Count() / 2; }
     // The key as an integer (a real rounded half away from zero); -1 for a
     // key of another kind.
     std::int32_t PairKeyAt(std::int32_t pair) const;

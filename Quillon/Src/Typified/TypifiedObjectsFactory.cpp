@@ -69,11 +69,18 @@ void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item, bool
         own = ImportObject(object);
     if (!own)
         TSL_INTERNAL_ERROR();
+    // A new object that holds nothing yet gets its dictionary, made for the
+    // item. A wrap of the file's object is a read: one that holds nothing
+    // (the file announces it but does not hold it, its content does not
+    // parse, or it is being read) is left as it is, and its first edit
+    // gives it a dictionary.
     if (!own->GetValue()) {
-        Tsl::CPtr<CPdfDictionary> dictionary;
-        m_document->GetValueCreator().CreateDictionary(dictionary);
-        SetObjectValue(*own, dictionary.Get());
-        made = true;
+        if (made || !own->HasFilePlace()) {
+            Tsl::CPtr<CPdfDictionary> dictionary;
+            m_document->GetValueCreator().CreateDictionary(dictionary);
+            SetObjectValue(*own, dictionary.Get());
+            made = true;
+        }
     }
     item->MarkMade(made);
     item->Attach(own.Get());

@@ -284,6 +284,24 @@ TEST_F(DocumentStructure, DocumentInformationDatesTrappingAndOwnKeys)
     EXPECT_EQ(info->GetCustomKeyCount(), count);
 }
 
+TEST_F(DocumentStructure, TheCustomKeyRunsPresenceAndRemovalNameTheEntryCustomKeyOnly)
+{
+    // Has and Remove of the run take no key, as every optional key's: they
+    // answer for the entry named "CustomKey", not for the other custom keys.
+    Tsl::CPtr<CDocumentInformationDictImpl> info = Wrap<CDocumentInformationDictImpl>(
+        Dict({{"Company", values.String("Sharewell")}, {"Dept", values.String("Typing")}}).Get());
+    EXPECT_FALSE(info->HasCustomKey());
+    info->RemoveCustomKey();
+    EXPECT_EQ(info->GetCustomKeyCount(), 2);
+    info->SetCustomKeyEntry(Tsl::CString("CustomKey"), Tsl::CUnicodeString(u"own"));
+    EXPECT_TRUE(info->HasCustomKey());
+    info->RemoveCustomKey();
+    EXPECT_FALSE(info->HasCustomKey());
+    EXPECT_EQ(info->GetCustomKeyCount(), 2);
+    EXPECT_EQ(info->GetCustomKeyEntry(Tsl::CString("Company")), Tsl::CUnicodeString(u"Sharewell"));
+    EXPECT_EQ(info->GetCustomKeyEntry(Tsl::CString("Dept")), Tsl::CUnicodeString(u"Typing"));
+}
+
 TEST_F(DocumentStructure, TrailerIdentifiers)
 {
     Tsl::CPtr<CFileTrailerDictImpl> empty = Wrap<CFileTrailerDictImpl>(Dict().Get());

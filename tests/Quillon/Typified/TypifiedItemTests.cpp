@@ -59,14 +59,24 @@ TEST_F(TypifiedItem, IndirectBindingFollowsTheObject)
     ExpectInternalError([&] { item->Attach(object); });
 }
 
-TEST_F(TypifiedItem, AnObjectWithoutValueGetsOneDictionary)
+TEST_F(TypifiedItem, AnObjectWithoutValueGetsOneDictionaryAtItsFirstEditOrWhenItIsNew)
 {
+    // The file's object: the wrap reads, and leaves it without value.
     CPdfObject* object = AddObject(13, nullptr);
     Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(object);
+    EXPECT_EQ(item->GetDictionary(), nullptr);
+    EXPECT_FALSE(object->GetValue());
+    // The first edit gives it one dictionary, which stays.
+    item->SetInteger("A", 1);
     CPdfDictionary* first = item->GetDictionary();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(item->GetDictionary(), first);
     EXPECT_EQ(object->GetValue().Get(), first);
+    // A new object made in memory is given its dictionary by the wrap.
+    Tsl::CPtr<CPdfObject> fresh(document->GetObjectsManager().CreateNewObject());
+    Tsl::CPtr<CPlainDict> made = WrapObject<CPlainDict>(fresh.Get());
+    ASSERT_NE(made->GetDictionary(), nullptr);
+    EXPECT_EQ(fresh->GetValue().Get(), made->GetDictionary());
 }
 
 TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
@@ -210,9 +220,9 @@ TEST_F(TypifiedItem, LookupOfValuesThatAreNoDictionary)
         EXPECT_EQ(cell.TryGetTypified<CPageDict>(c.value.Get(), result), c.found) << c.what;
         EXPECT_EQ(result == earlier, c.resultKept) << c.what;
     }
-    // The object without value now holds a dictionary with the page's name.
-    ASSERT_TRUE(empty->GetValue());
-    EXPECT_EQ(NameAt(*empty->GetValue()->AsDictionary(), "Type"), "Page");
+    // The file's object without value is read, not written: it still holds
+    // nothing.
+    EXPECT_FALSE(empty->GetValue());
 }
 
 TEST_F(TypifiedItem, EqualityAndIdentity)

@@ -47,7 +47,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -286,6 +289,77 @@ TEST(TypifiedReadPurity, TheTypedWalkOfEveryKeyChangesNoSavedByte)
         EXPECT_GE(result.classes.at("DocumentInformationDict").customKeys, 1);
         EXPECT_GE(result.classes.at("PageObject").wrongKind, 1); // CropBox /Wrong
     });
+}
+
+// A file whose information dictionary is an object that holds nothing: the
+// cross-reference row of object 5 points at text that is no object of that
+// number (`placed` false), or at its header over content that does not
+// parse.
+std::string FileWithEmptyInformation(bool placed)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    const std::int64_t offset = pdf.Position();
+    pdf.Raw(placed ? "5 0 obj\n)\nendobj\n" : "no object here\n");
+    pdf.Table("/Size 6 /Root 1 0 R /Info 5 0 R", {{0, 'f', 0, 65535},
+                                                  {1, 'n', pdf.OffsetOf(1), 0},
+                                                  {2, 'n', pdf.OffsetOf(2), 0},
+                                                  {3, 'f', 0, 0},
+                                                  {4, 'f', 0, 0},
+                                                  {5, 'n', offset, 0}});
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+TEST(TypifiedReadPurity, AWrapOfAFileObjectThatHoldsNothingLeavesItSoAndAnEditGivesItADictionary)
+{
+    struct TCase {
+        bool placed;
+        bool wraps; // whether the trailer's getter gives an item
+    };
+    // No object at the row's offset: the reference names none. Content that
+    // does not parse: the file's object, holding nothing.
+    for (const TCase c : {TCase{false, false}, TCase{true, true}}) {
+        SCOPED_TRACE(c.placed ? "content that does not parse" : "no object at the row's offset");
+        PurityTest::ExpectReadsPure(
+            FileWithEmptyInformation(c.placed), "quillon-purity-empty", [&](Quillon::IPdfDocument& document) {
+                Tsl::CPtr<AT::IDocumentInformationDict> info = document.GetTrailer()->GetInfo();
+                EXPECT_EQ(static_cast<bool>(info), c.wraps);
+                if (info) {
+                    EXPECT_TRUE(info->GetTitle().IsEmpty());
+                    EXPECT_FALSE(info->HasTitle());
+                }
+                const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+                EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+            });
+        if (!c.wraps)
+            continue;
+        // An edit through the wrapper gives the object its dictionary.
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("quillon-empty-info-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "in.pdf", std::ios::binary) << FileWithEmptyInformation(c.placed);
+        {
+            RoundTrip::TOpened opened = RoundTrip::Open(folder / "in.pdf", "");
+            ASSERT_TRUE(opened.document) << opened.error;
+            Tsl::CPtr<AT::IDocumentInformationDict> info = opened.document->GetTrailer()->GetInfo();
+            ASSERT_TRUE(info);
+            info->SetTitle(Tsl::CUnicodeString::FromUtf8("Edited"));
+            EXPECT_EQ(opened.document->GetTrailer()->GetInfo()->GetTitle().ToUtf8(), "Edited");
+            EXPECT_FALSE(PurityTest::SaveWithIdentifier(*opened.document, folder / "out.pdf").empty());
+        }
+        {
+            // The saved file holds the dictionary the edit made.
+            RoundTrip::TOpened saved = RoundTrip::Open(folder / "out.pdf", "");
+            ASSERT_TRUE(saved.document) << saved.error;
+            Tsl::CPtr<AT::IDocumentInformationDict> info = saved.document->GetTrailer()->GetInfo();
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->GetTitle().ToUtf8(), "Edited");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+// The typed walk of quillon-dicts reads through each class's own getters: what
+// a getter gives beyond the stored value (the decode array an image's colour
+// space implies, the subtype a down-cast gives) is what the walk counts, and
+// the walk stays pure.
+#include "CorpusManifest.h"
+#include "DictsWalk.h"
+#include "PdfTextBuilder.h"
+#include "ReadPurityTestSupport.h"
+#include "RoundTripSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A page whose resources hold one image and whose link annotation holds a
+// URI action; `image` gives the image's colour space and decode entries.
+std::string PageWithImage(const std::string& image)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Im 4 0 R >> >>"
+                  " /Annots [5 0 R] >>");
+    pdf.Stream(4, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 " + image, "abcd");
+    pdf.Object(5, "<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (http://x) >> >>");
+    pdf.Table("/Size 6 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+struct TDecodeCase {
+    const char* image;
+    std::int64_t decodeElements; // the elements GetDecodeAt gives
+};
+
+TEST(TypifiedDictsWalk, AnImageReadsTheDecodeArrayItsGetterGivesAndEachDictionaryItsSubtype)
+{
+    const TDecodeCase cases[] = {
+        {"/ColorSpace /DeviceRGB", 6},                    // implied: one pair per component
+        {"/ColorSpace /DeviceGray", 2},                   // implied
+        {"/ColorSpace /DeviceCMYK", 8},                   // implied
+        {"/ColorSpace /DeviceGray /Decode [1 0 0.5]", 3}, // as stored, even where it does not fit
+    };
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(c.image);
+        PurityTest::ExpectReadsPure(PageWithImage(c.image), "quillon-dicts-walk", [&](Quillon::IPdfDocument& document) {
+            const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+            EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+            ASSERT_EQ(result.classes.count("ImageDict"), 1u);
+            EXPECT_EQ(result.classes.at("ImageDict").dictionaries, 1);
+            // The image's only array is its decode array: the walk reads the
+            // elements the getter gives, an absent key's implied ones too.
+            EXPECT_EQ(result.classes.at("ImageDict").elementsRead, c.decodeElements);
+            // The annotation and its action in the subtypes they name,
+            // reached through the down-casts of the getters' classes.
+            ASSERT_EQ(result.classes.count("LinkAnnotationDict"), 1u);
+            EXPECT_EQ(result.classes.at("LinkAnnotationDict").dictionaries, 1);
+            ASSERT_EQ(result.classes.count("URIActionDict"), 1u);
+            EXPECT_EQ(result.classes.at("URIActionDict").dictionaries, 1);
+            EXPECT_EQ(result.classes.count("AnnotationDict"), 0u);
+            EXPECT_EQ(result.classes.count("ActionsDict"), 0u);
+        });
+    }
+}
+
+TEST(TypifiedDictsWalk, AWalkOverObjectsThatHoldNothingWritesNothing)
+{
+    // A file whose cross-reference table is gone and whose first object does
+    // not parse: the walk wraps it (as the page of the open action) and reads
+    // it; a save after the walk fails as a save of the file unwalked does,
+    // and writes the same bytes.
+    const std::filesystem::path path = QuillonTest::CorpusDir() / "qpdf/qpdf/qtest/qpdf/issue-101.pdf";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quillon-dicts-walk-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string errors[2];
+    std::string bytes[2];
+    for (int walked = 0; walked < 2; ++walked) {
+        RoundTrip::TOpened opened = RoundTrip::Open(path, "");
+        ASSERT_TRUE(opened.document) << opened.error;
+        if (walked) {
+            const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(*opened.document).Run();
+            EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+        }
+        const std::filesystem::path out = folder / (walked ? "walked.pdf" : "unread.pdf");
+        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        errors[walked] = RoundTrip::Save(*opened.document, *params, out);
+        bytes[walked] = QuillonTest::ReadWholeFile(out);
+    }
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_TRUE(bytes[1] == bytes[0]) << "the walk changed what a save writes";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
