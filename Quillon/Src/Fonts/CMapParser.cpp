@@ -88,17 +88,17 @@ CCMapParser::CCMapParser(CPdfLexemesBufferedSupplier* supplier, ICMapProgramTarg
 
 CCMapParser::~CCMapParser() = default;
 
-void CCMapParser::ParseProgram(const std::uint8_t* bytes, std::size_t length, ICMapProgramTarget& target)
+bool CCMapParser::ParseProgram(const std::uint8_t* bytes, std::size_t length, ICMapProgramTarget& target)
 {
     // The lexer holds its stream counted.
     Tsl::CPtr<Image::CReadImageStream> data(new CHeldBytesReadStream(bytes, length, u"CMap"));
     Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(data.Get(), CMapRingSize));
     CPdfLexemesBufferedSupplier supplier(lexer.Get());
     CCMapParser parser(&supplier, &target);
-    parser.Parse();
+    return parser.Parse();
 }
 
-void CCMapParser::Parse()
+bool CCMapParser::Parse()
 {
     try {
         while (CPdfLexeme* lexeme = m_supplier->Next()) {
@@ -106,7 +106,7 @@ void CCMapParser::Parse()
                 if (lexeme->GetNameId() == CRN_WMode) {
                     CPdfLexeme* value = m_supplier->Next();
                     if (!value)
-                        return;
+                        return true;
                     if (value->Is(LK_IntegerNumber)) {
                         m_target->SetVertical(value->GetInt64() == 1);
                         m_supplier->Next(); // def
@@ -132,7 +132,9 @@ void CCMapParser::Parse()
         }
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
+        return false;
     }
+    return true;
 }
 
 void CCMapParser::ReadSystemInfoEntry(const CPdfLexeme* key)
@@ -183,6 +185,18 @@ bool CCMapParser::IsBlockEnd(const CPdfLexeme* lexeme, const char* endKeyword)
     return true;
 }
 
+CCMapParser::CCode CCMapParser::ReadRangeEnd(const CPdfLexeme* lexeme, const CCode& low)
+{
+    // A range's codes are of the width of its low code: a high code written
+    // with more bytes ends the range at the last code of that width.
+    CCode high = ReadSourceCode(lexeme);
+    if (high.byteCount > low.byteCount && low.byteCount < MaxCodeBytes) {
+        high.value = (std::uint32_t{1} << (8 * low.byteCount)) - 1;
+        high.byteCount = low.byteCount;
+    }
+    return high;
+}
+
 CCMapParser::CCode CCMapParser::ReadSourceCode(const CPdfLexeme* lexeme)
 {
     const CPdfStringLexeme* string = AsString(lexeme);
@@ -202,7 +216,7 @@ void CCMapParser::ParseCodeSpace()
         if (IsBlockEnd(lexeme, "endcodespacerange"))
             return;
         const CCode low = ReadSourceCode(lexeme);
-        const CCode high = ReadSourceCode(NextRequired());
+        const CCode high = ReadRangeEnd(NextRequired(), low);
         m_target->AddCodeSpaceRange(low.byteCount, low.value, high.value);
     }
 }
@@ -264,7 +278,7 @@ void CCMapParser::ParseBfRange()
         if (IsBlockEnd(lexeme, "endbfrange"))
             return;
         const CCode low = ReadSourceCode(lexeme);
-        const CCode high = ReadSourceCode(NextRequired());
+        const CCode high = ReadRangeEnd(NextRequired(), low);
         // Codes from low to high; a range written backwards maps nothing.
         const std::int64_t count =
             std::min<std::int64_t>(std::int64_t{high.value} - low.value + 1, std::int64_t{MaxRangeCodes});
@@ -329,7 +343,7 @@ void CCMapParser::ParseCIDBlock(bool range, const char* endKeyword)
         if (IsBlockEnd(lexeme, endKeyword))
             return;
         const CCode low = ReadSourceCode(lexeme);
-        const CCode high = range ? ReadSourceCode(NextRequired()) : low;
+        const CCode high = range ? ReadRangeEnd(NextRequired(), low) : low;
         CPdfLexeme* cid = NextRequired();
         if (!cid->Is(LK_IntegerNumber))
             GenerateInvalidFileError();

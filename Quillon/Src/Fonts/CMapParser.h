@@ -9,7 +9,7 @@
 // cidrange entries, the CMap it names with usecmap, its CIDSystemInfo and its
 // writing mode. Source codes take one to four bytes. Damage ends the parse
 // at the first malformed construct; everything passed on before it stays
-// with the target and nothing is reported to the caller.
+// with the target, and the parse answers false.
 //
 // Destinations given as glyph names (/space, /f_i) go through the glyph-name
 // service; /.notdef, like <0000>, is a code mapped to no character.
@@ -64,12 +64,12 @@ public:
     CCMapParser(CPdfLexemesBufferedSupplier* supplier, ICMapProgramTarget* target);
     ~CCMapParser();
 
-    // Reads lexemes to the end of the data. Check errors of malformed input
-    // are consumed; other errors pass on.
-    void Parse();
+    // Reads lexemes to the end of the data; false when malformed input ended
+    // it first (its check error is consumed). Other errors pass on.
+    [[nodiscard]] bool Parse();
 
-    // Parses a program in memory into the target.
-    static void ParseProgram(const std::uint8_t* bytes, std::size_t length, ICMapProgramTarget& target);
+    // Parses a program in memory into the target; false as Parse.
+    [[nodiscard]] static bool ParseProgram(const std::uint8_t* bytes, std::size_t length, ICMapProgramTarget& target);
 
 private:
     struct CCode {
@@ -83,6 +83,9 @@ private:
     static bool IsBlockEnd(const CPdfLexeme* lexeme, const char* endKeyword);
     // The source code of a mapping: a string of one to four bytes.
     static CCode ReadSourceCode(const CPdfLexeme* lexeme);
+    // The high code of a range from the low code: at most the last code of
+    // the low code's width.
+    static CCode ReadRangeEnd(const CPdfLexeme* lexeme, const CCode& low);
     void ParseCodeSpace();
     void ParseBfChar();
     void ParseBfRange();

@@ -36,6 +36,15 @@ namespace {
 
 const Tsl::CMessage MSG_QUILLON_UNKNOWN_ENCODING_CMAP("MSG_QUILLON_UNKNOWN_ENCODING_CMAP");
 const Tsl::CMessage MSG_QUILLON_UNMAPPED_GLYPH("MSG_QUILLON_UNMAPPED_GLYPH");
+// An embedded encoding CMap whose program is damaged part way: the codes it
+// mapped before the damage keep their CIDs.
+const Tsl::CMessage MSG_QUILLON_DAMAGED_ENCODING_CMAP("MSG_QUILLON_DAMAGED_ENCODING_CMAP");
+// A /CIDToGIDMap stream that does not read (or not as two bytes a CID): the
+// CIDs are their own glyphs.
+const Tsl::CMessage MSG_QUILLON_UNREADABLE_CIDTOGIDMAP("MSG_QUILLON_UNREADABLE_CIDTOGIDMAP");
+// A /W or /W2 array that is malformed: the widths read before the damage
+// stay, the other CIDs take the default width.
+const Tsl::CMessage MSG_QUILLON_UNREADABLE_WIDTHS("MSG_QUILLON_UNREADABLE_WIDTHS");
 
 // The longest /CIDToGIDMap read: two bytes for each of the 65536 CIDs.
 constexpr std::int64_t MaxGlyphMapBytes = 2 * (std::int64_t(CCompositeFont::MaxCID) + 1);
@@ -68,28 +77,12 @@ bool ReadStreamData(AT::ITypifiedStream& stream, std::int64_t limit, Quillon::CB
     return true;
 }
 
-// The four code sets of a /ToUnicode CMap.
-struct CToUnicodeCodes {
-    Tsl::CPtr<Quillon::CUnicodeCMapObject> cmap;
-    Tsl::CDynamicBitSet oneByteChars;
-    Tsl::CDynamicBitSet twoByteChars;
-    Tsl::CDynamicBitSet oneByteTexts;
-    Tsl::CDynamicBitSet twoByteTexts;
-
-    explicit CToUnicodeCodes(AT::ITypifiedStream* stream) : cmap(new Quillon::CUnicodeCMapObject(stream))
-    {
-        cmap->Load();
-        cmap->GetCodeSets(oneByteChars, twoByteChars, oneByteTexts, twoByteTexts);
-    }
-};
-
-template <class F> void ForEachSetBit(const Tsl::CDynamicBitSet& set, std::size_t limit, F&& f)
+// The /ToUnicode CMap of a font, loaded.
+Tsl::CPtr<Quillon::CUnicodeCMapObject> LoadToUnicode(AT::ITypifiedStream* stream)
 {
-    const std::size_t size = std::min(set.GetSize(), limit);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (set.Test(i))
-            f(static_cast<std::int32_t>(i));
-    }
+    Tsl::CPtr<Quillon::CUnicodeCMapObject> cmap(new Quillon::CUnicodeCMapObject(stream));
+    cmap->Load();
+    return cmap;
 }
 
 } // namespace
@@ -99,6 +92,13 @@ CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
 {
     TSL_CHECK_INTERNAL(dictionary != nullptr);
     DetermineWritingMode();
+    ReadEncodingCMap();
+}
+
+CCompositeFont::~CCompositeFont() = default;
+
+void CCompositeFont::ReadEncodingCMap()
+{
     if (m_type0->GetEncodingKind() == Quillon::PdfValueName) {
         const Tsl::CString name = m_type0->GetEncodingAsRawName();
         const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
@@ -117,11 +117,16 @@ CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
         // give the CIDs. A program without a codespace leaves identity.
         Quillon::CByteArray data;
         try {
-            if (ReadStreamData(*stream, MaxEmbeddedCMapBytes, data) && data.GetSize() != 0) {
+            if (!ReadStreamData(*stream, MaxEmbeddedCMapBytes, data)) {
+                // Data that does not decode, or too long to be a CMap.
+                Warn(*m_type0, MSG_QUILLON_UNKNOWN_ENCODING_CMAP);
+            } else if (data.GetSize() != 0) {
                 const Tsl::CPtr<Quillon::IPdfCMapCreator> creator =
                     Tsl::CreateObject<Quillon::IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
                 Tsl::CPtr<Quillon::CPdfCMap> cmap(new Quillon::CPdfCMap(Tsl::CString("embedded"), creator.Get()));
-                cmap->ParseEmbeddedProgram(data.GetData(), data.GetSize());
+                if (!cmap->ParseEmbeddedProgram(data.GetData(), data.GetSize()))
+                    Warn(*m_type0, MSG_QUILLON_DAMAGED_ENCODING_CMAP);
+                m_vertical = cmap->IsVertical();
                 if (!cmap->GetCodeSpaceRanges().empty() || cmap->GetParent()) {
                     m_embeddedCMap = cmap;
                     m_encodingCMap = cmap.Get();
@@ -136,28 +141,14 @@ CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
     }
 }
 
-CCompositeFont::~CCompositeFont() = default;
-
 void CCompositeFont::DetermineWritingMode()
 {
+    // An embedded CMap's /WMode is read with its program.
     m_vertical = false;
     if (m_type0->GetEncodingKind() == Quillon::PdfValueName) {
         const std::int32_t encoding = m_type0->GetEncodingAsName();
         m_vertical = encoding >= Quillon::Type0FontDictEncoding_Identity_V &&
                      encoding <= Quillon::Type0FontDictEncoding_UniKS_UCS2_V;
-        return;
-    }
-    if (const Tsl::CPtr<AT::ITypifiedStream> stream = m_type0->GetEncodingAsStream()) {
-        const Tsl::CPtr<Quillon::IUnicodeCMapObject> cmap =
-            Tsl::CreateObject<Quillon::IUnicodeCMapObject>(u"Varnet.IUnicodeCMapObject");
-        cmap->Attach(stream.Get());
-        try {
-            cmap->Load();
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
-            return;
-        }
-        m_vertical = cmap->IsVertical();
     }
 }
 
@@ -238,11 +229,13 @@ void CCompositeFont::LoadWidths()
         std::int32_t advance = 0;
         descendant->GetDW2(vy, advance);
         m_defaultWidth = advance;
-        descendant->ReadW2(m_widthRanges);
+        if (!descendant->ReadW2(m_widthRanges))
+            Warn(*m_type0, MSG_QUILLON_UNREADABLE_WIDTHS);
     } else {
         const std::int64_t width = descendant->GetDW();
         m_defaultWidth = static_cast<std::int32_t>(std::clamp<std::int64_t>(width, INT32_MIN, INT32_MAX));
-        descendant->ReadW(m_widthRanges);
+        if (!descendant->ReadW(m_widthRanges))
+            Warn(*m_type0, MSG_QUILLON_UNREADABLE_WIDTHS);
     }
     // CIDs are 16-bit values: a range is cut to 0..65535, one wholly outside
     // is dropped.
@@ -345,12 +338,7 @@ std::int32_t CCompositeFont::CIDToGlyph(std::int32_t cid)
 {
     if (!m_glyphMapRead) {
         m_glyphMapRead = true;
-        try {
-            m_hasGlyphMap = ReadCIDToGIDMap(m_glyphMap);
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
-            m_hasGlyphMap = false;
-        }
+        m_hasGlyphMap = ReadCIDToGIDMap(m_glyphMap);
     }
     if (!m_hasGlyphMap)
         return cid;
@@ -373,7 +361,7 @@ void CCompositeFont::BuildGlyphRecords()
 {
     if (m_glyphRecords.GetSize() != 0)
         return;
-    const Tsl::CPtr<IFontUnicodeTranslator> translator = CreateUnicodeTranslator();
+    IFontUnicodeTranslator* translator = GetTranslatorIfAny();
     if (!translator)
         return;
     // Each CID of the width runs once (they do not overlap).
@@ -485,12 +473,7 @@ Tsl::CPtr<Fonts::IFont> CCompositeFont::GetPhysicalFont()
         return nullptr;
     CFontOpener opener(descriptor.Get());
     std::map<std::int32_t, std::int32_t> map;
-    bool hasMap = false;
-    try {
-        hasMap = ReadCIDToGIDMap(map);
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-    }
+    const bool hasMap = ReadCIDToGIDMap(map);
     if (hasMap && !map.empty()) {
         Tsl::CArray<std::pair<int, int>> pairs;
         for (const auto& [cid, glyph] : map)
@@ -513,11 +496,19 @@ bool CCompositeFont::ReadCIDToGIDMap(std::map<std::int32_t, std::int32_t>& map)
     if (!stream)
         return false;
     Quillon::CByteArray data;
-    if (!ReadStreamData(*stream, MaxGlyphMapBytes, data))
+    bool read = false;
+    try {
+        read = ReadStreamData(*stream, MaxGlyphMapBytes, data) && data.GetSize() % 2 == 0;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+    }
+    if (!read) {
+        if (!m_glyphMapWarned)
+            Warn(*m_type0, MSG_QUILLON_UNREADABLE_CIDTOGIDMAP);
+        m_glyphMapWarned = true;
         return false;
+    }
     const std::size_t size = data.GetSize();
-    if (size % 2 != 0)
-        return false;
     const unsigned char* bytes = data.GetData();
     for (std::size_t i = 0; i < size / 2; ++i) {
         const std::int32_t glyph = bytes[2 * i] * 256 + bytes[2 * i + 1];
@@ -592,29 +583,29 @@ void CCompositeFont::UpdateWidths()
     const Tsl::CPtr<AT::ITypifiedStream> toUnicode = m_type0->GetToUnicode();
     if (!toUnicode)
         return;
-    const CToUnicodeCodes codes(toUnicode.Get());
+    const Tsl::CPtr<Quillon::CUnicodeCMapObject> cmap = LoadToUnicode(toUnicode.Get());
     const bool identity = IsCIDToGIDMapIdentity();
     bool unmapped = false;
-    const auto add = [&](std::int32_t code, bool twoByte) {
+    // The codes of one character, of every width.
+    cmap->ForEachTextCode([&](std::uint32_t code, std::int32_t byteCount, char16_t character) {
+        if (!character)
+            return;
         // The code's CID through the encoding CMap; codes the CMap does not
         // map have no CID to measure.
-        const std::int32_t cid = CodeToCID(CFontCode(static_cast<std::uint16_t>(code), twoByte));
+        const std::int32_t cid = CodeToCID(CFontCode::OfByteCount(code, byteCount));
         if (cid < 0 || cid > MaxCID)
             return;
         if (identity) {
             writer.AddWidth(cid, cid);
             return;
         }
-        const char16_t character = codes.cmap->CodeToChar(static_cast<std::uint32_t>(code), twoByte);
-        const std::int32_t glyph = character ? GetOutsideGlyphIndex(*font, character) : -1;
+        const std::int32_t glyph = GetOutsideGlyphIndex(*font, character);
         if (glyph < 0) {
             unmapped = true;
             return;
         }
         writer.AddWidth(cid, glyph);
-    };
-    ForEachSetBit(codes.oneByteChars, 256, [&](std::int32_t code) { add(code, false); });
-    ForEachSetBit(codes.twoByteChars, 65536, [&](std::int32_t code) { add(code, true); });
+    });
     if (unmapped)
         Warn(*m_type0, MSG_QUILLON_UNMAPPED_GLYPH);
     writer.Write();
@@ -628,17 +619,13 @@ void CCompositeFont::CollectUsedCIDs(Tsl::CPagedBitSet& set)
     const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = GetDescendantFont();
     if (!descendant || !descendant->GetFontDescriptor())
         return;
-    const CToUnicodeCodes codes(toUnicode.Get());
-    // The CIDs of this font's codes: each code through the encoding CMap.
-    const auto add = [&](std::int32_t code, bool twoByte) {
-        const std::int32_t cid = CodeToCID(CFontCode(static_cast<std::uint16_t>(code), twoByte));
+    // The CIDs of this font's codes, of every width: each code through the
+    // encoding CMap.
+    LoadToUnicode(toUnicode.Get())->ForEachTextCode([&](std::uint32_t code, std::int32_t byteCount, char16_t) {
+        const std::int32_t cid = CodeToCID(CFontCode::OfByteCount(code, byteCount));
         if (cid >= 0 && cid <= MaxCID && static_cast<std::uint32_t>(cid) < set.GetBitCount())
             set.Set(static_cast<std::uint32_t>(cid));
-    };
-    ForEachSetBit(codes.oneByteChars, 256, [&](std::int32_t code) { add(code, false); });
-    ForEachSetBit(codes.twoByteChars, 65536, [&](std::int32_t code) { add(code, true); });
-    ForEachSetBit(codes.oneByteTexts, 256, [&](std::int32_t code) { add(code, false); });
-    ForEachSetBit(codes.twoByteTexts, 65536, [&](std::int32_t code) { add(code, true); });
+    });
 }
 
 void CCompositeFont::UpdateCIDSet()

@@ -72,7 +72,8 @@ public:
     // font says so).
     double GetCIDWidth(std::int32_t cid);
     // The CID to glyph map of a /CIDToGIDMap stream (glyph 0 is not entered);
-    // false without a stream or when its data are malformed.
+    // false without a stream or when its data are malformed, which the
+    // document hears of once.
     bool ReadCIDToGIDMap(std::map<std::int32_t, std::int32_t>& map);
     bool IsIdentityEncoding();
     // No /CIDToGIDMap or /CIDToGIDMap /Identity; false without a descendant.
@@ -95,6 +96,8 @@ public:
 private:
     ~CCompositeFont() override;
     void DetermineWritingMode();
+    // The predefined CMap /Encoding names, or the program it embeds.
+    void ReadEncodingCMap();
     // The widths of the ranges as non-overlapping runs in CID order: where
     // ranges overlap, the one later in the array gives the width.
     void BuildWidthRuns(const Tsl::CArray<CWidthRecord>& inArrayOrder);
@@ -114,6 +117,7 @@ private:
     bool m_widthsFromProgram = false;
     bool m_glyphMapRead = false;
     bool m_hasGlyphMap = false;
+    bool m_glyphMapWarned = false;
     std::map<std::int32_t, std::int32_t> m_glyphMap;
     bool m_programLoaded = false;
     Tsl::CPtr<Fonts::IFont> m_program;

@@ -20,7 +20,8 @@ namespace {
 using Quillon::AutoTypified::CTypifiedItem;
 using Quillon::AutoTypified::ITypifiedItem;
 
-// An embedded font program that does not decode or is too long to open.
+// An embedded font program that does not decode, is too long to open, cannot be
+// repaired or does not open as a font.
 const Tsl::CMessage MSG_QUILLON_DAMAGED_FONT_PROGRAM("MSG_QUILLON_DAMAGED_FONT_PROGRAM");
 
 Tsl::CPtr<ITypifiedItem> FontProgramStream(Quillon::AutoTypified::IFontDescriptorDict& descriptor)
@@ -37,17 +38,18 @@ Tsl::CPtr<ITypifiedItem> FontProgramStream(Quillon::AutoTypified::IFontDescripto
     return nullptr;
 }
 
-// The decoded program, the stream left as it is; empty when it does not decode.
-void ReadProgram(ITypifiedItem& stream, Tsl::CArray<unsigned char>& data)
+// The decoded program, the stream left as it is; empty when it does not decode
+// (then true).
+bool ReadProgram(ITypifiedItem& stream, Tsl::CArray<unsigned char>& data)
 {
     data.RemoveAll();
     CTypifiedItem& item = *Tsl::CheckedCast<CTypifiedItem>(&stream);
     const Tsl::CPtr<Quillon::CPdfObject> object = item.GetBoundObject();
     if (!object)
-        return; // a direct dictionary holds no stream
+        return false; // a direct dictionary holds no stream
     auto* part = dynamic_cast<Quillon::CPdfObjectStream*>(object->GetStream());
     if (!part)
-        return;
+        return false;
     bool damaged = false;
     try {
         part->ReadDecodedData(data, CFontOpener::MaxFontProgramBytes);
@@ -58,9 +60,7 @@ void ReadProgram(ITypifiedItem& stream, Tsl::CArray<unsigned char>& data)
         data.RemoveAll();
         damaged = true;
     }
-    if (damaged)
-        if (Quillon::CDocument* document = item.GetDocument())
-            document->Warning(MSG_QUILLON_DAMAGED_FONT_PROGRAM, Quillon::ERR_QUILLON_INVALID_FILE);
+    return damaged;
 }
 
 } // namespace
@@ -68,10 +68,21 @@ void ReadProgram(ITypifiedItem& stream, Tsl::CArray<unsigned char>& data)
 CFontOpener::CFontOpener(Quillon::AutoTypified::IFontDescriptorDict* descriptor)
 {
     TSL_CHECK_INTERNAL(descriptor != nullptr);
+    m_document = descriptor->GetDocument();
     if (const Tsl::CPtr<ITypifiedItem> stream = FontProgramStream(*descriptor))
-        ReadProgram(*stream, m_data);
+        if (ReadProgram(*stream, m_data))
+            WarnDamaged();
     const Tsl::CString name = descriptor->GetFontName();
     m_fontName = Tsl::CUnicodeString(Lexistra::CodePageToUnicode(name.Std(), 0));
+}
+
+void CFontOpener::WarnDamaged()
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    if (m_document)
+        m_document->Warning(MSG_QUILLON_DAMAGED_FONT_PROGRAM, Quillon::ERR_QUILLON_INVALID_FILE);
 }
 
 void CFontOpener::RunRecoverer(bool withMap)
@@ -89,7 +100,9 @@ void CFontOpener::RunRecoverer(bool withMap)
         else
             recoverer->Recover(*reader, 0, *writer);
     } catch (Tsl::CCheckException* e) {
+        // The program stays as it was read.
         Tsl::CExceptionHolder holder(e);
+        WarnDamaged();
         return;
     }
     writer = nullptr;
@@ -124,15 +137,18 @@ Tsl::CPtr<Fonts::IFont> CFontOpener::Open()
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
     }
-    if (!m_repairedWithoutMap)
-        return nullptr;
-    try {
-        loader->LoadFontTolerant(font, m_data, m_fontName, 0);
-        return font;
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        return nullptr;
+    if (m_repairedWithoutMap) {
+        try {
+            loader->LoadFontTolerant(font, m_data, m_fontName, 0);
+            return font;
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+        }
     }
+    // The font loads every kind of program a descriptor embeds: one that
+    // does not open is damaged, and the font is drawn without it.
+    WarnDamaged();
+    return nullptr;
 }
 
 } // namespace PdfFonts

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <utility>
 
+namespace Quillon {
+class CDocument;
+}
+
 namespace Quillon::AutoTypified {
 class IFontDescriptorDict;
 }
@@ -24,7 +28,9 @@ public:
 
     // Reads the program of /FontFile, /FontFile2 or /FontFile3 (the first present) and
     // /FontName. A program that does not decode, or decodes to more than the limit, is no
-    // program; the document's host hears of it. A null descriptor is an internal error.
+    // program; the document's host hears of it, as of a program that the recoverer or
+    // the font services cannot read (once for each opener). A null descriptor is an
+    // internal error.
     explicit CFontOpener(Quillon::AutoTypified::IFontDescriptorDict* descriptor);
     CFontOpener(const CFontOpener&) = delete;
     CFontOpener& operator=(const CFontOpener&) = delete;
@@ -43,11 +49,15 @@ public:
 private:
     // Runs the recoverer over the data; keeps the data when it reports a check error.
     void RunRecoverer(bool withMap);
+    // Reports the damaged program to the document's host, once.
+    void WarnDamaged();
 
     Tsl::CUnicodeString m_fontName;
     Tsl::CArray<unsigned char> m_data;
     Tsl::CArray<std::pair<int, int>> m_glyphMap;
     bool m_repairedWithoutMap = false;
+    Quillon::CDocument* m_document = nullptr;
+    bool m_warned = false;
 };
 
 } // namespace PdfFonts

@@ -48,12 +48,15 @@ void CPdfCMap::Clear()
     m_ranges.clear();
     m_highestLastCode.clear();
     m_codeSpace.clear();
+    m_vertical = false;
 }
 
 void CPdfCMap::AddSingleMapping(std::int32_t code, std::int32_t value)
 {
+    // A later mapping of a code replaces the earlier one, as a program's
+    // later definition does.
     m_singles.emplace_back(code, value);
-    m_singleIndex.emplace(code, value); // the first one added stays
+    m_singleIndex[code] = value;
 }
 
 void CPdfCMap::AddValueRange(std::int32_t firstCode, std::int32_t lastCode, std::int32_t firstValue)
@@ -96,6 +99,12 @@ void CPdfCMap::SortValueRanges()
         highest = std::max(highest, m_ranges[i].lastCode);
         m_highestLastCode[i] = highest;
     }
+}
+
+bool CPdfCMap::IsCurrent(const std::pair<std::int32_t, std::int32_t>& single) const
+{
+    const auto found = m_singleIndex.find(single.first);
+    return found != m_singleIndex.end() && found->second == single.second;
 }
 
 bool CPdfCMap::FindOwn(std::int32_t code, std::int32_t& value) const
@@ -152,7 +161,7 @@ std::int32_t CPdfCMap::CodeToCID(std::int32_t code) const
 std::int32_t CPdfCMap::CIDToCode(std::int32_t value) const
 {
     for (const auto& single : m_singles)
-        if (single.second == value)
+        if (single.second == value && IsCurrent(single))
             return single.first;
     for (const CValueRange& range : m_ranges) {
         const std::int64_t span = std::int64_t{range.lastCode} - range.firstCode;
@@ -171,6 +180,8 @@ void CPdfCMap::GetCodeSets(Tsl::CUnicodeSet& codes, Tsl::CUnicodeSet& values) co
             values.Add(static_cast<char16_t>(value));
     };
     for (const auto& single : m_singles) {
+        if (!IsCurrent(single))
+            continue;
         codes.Add(static_cast<char16_t>(static_cast<std::uint32_t>(single.first) & 0xFFFF));
         addValue(single.second);
     }
@@ -654,19 +665,23 @@ public:
     {
         m_cmap.SetSystemInfo(registry, ordering, supplement);
     }
-    void SetVertical(bool) override {}
+    void SetVertical(bool vertical) override { m_vertical = vertical; }
+    bool IsVertical() const noexcept { return m_vertical; }
 
 private:
     CPdfCMap& m_cmap;
+    bool m_vertical = false;
 };
 
 } // namespace
 
-void CPdfCMap::ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length)
+bool CPdfCMap::ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length)
 {
     CEmbeddedCMapTarget target(*this);
-    CCMapParser::ParseProgram(bytes, length, target);
+    const bool complete = CCMapParser::ParseProgram(bytes, length, target);
     SortValueRanges();
+    m_vertical = target.IsVertical();
+    return complete;
 }
 
 void CPdfCMap::ParseSource(const Tsl::CUnicodeString& path)

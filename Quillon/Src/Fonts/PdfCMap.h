@@ -126,9 +126,12 @@ public:
     void ParseSourceText(const char* text, std::size_t length, const Tsl::CUnicodeString& sourceName);
     // Fills the CMap from a program embedded in a document, read as PDF
     // tokens (line breaks do not matter; tokens may touch). Damage ends the
-    // reading where it stands, keeping what came before; a usecmap name of
-    // no predefined CMap is passed over.
-    void ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length);
+    // reading where it stands, keeping what came before, and the answer is
+    // false; a usecmap name of no predefined CMap is passed over.
+    [[nodiscard]] bool ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length);
+    // Whether the embedded program read said /WMode 1 (the last /WMode it
+    // says counts). Not kept in the archive form.
+    bool IsVertical() const noexcept { return m_vertical; }
 
     // The archive form: version, parent name, reserved flag, CID count,
     // single mappings, the three texts, value ranges, codespace ranges.
@@ -164,6 +167,8 @@ private:
     void SortValueRanges();
     // The own lookup of a code, without the parent; false when not found.
     bool FindOwn(std::int32_t code, std::int32_t& value) const;
+    // Whether no later single mapping of its code replaced the pair.
+    bool IsCurrent(const std::pair<std::int32_t, std::int32_t>& single) const;
 
     IPdfCMapCreator* m_creator;
     bool m_reserved = false;
@@ -172,7 +177,7 @@ private:
     Tsl::CString m_parentName;
     Tsl::CPtr<IPdfCMap> m_parent;
     // In the order they were added, a code possibly more than once; the index
-    // finds the first one added.
+    // finds the last one added, which is the code's mapping.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_singles;
     std::unordered_map<std::int32_t, std::int32_t> m_singleIndex;
     Tsl::CString m_registry;
@@ -182,6 +187,7 @@ private:
     // For each range, the highest last code of it and the ranges before it.
     std::vector<std::int32_t> m_highestLastCode;
     std::vector<CCodeSpaceRange> m_codeSpace;
+    bool m_vertical = false;
 };
 
 } // namespace Quillon

@@ -72,6 +72,8 @@ protected:
     ~CPdfFontImpl() override;
 
     IFontUnicodeTranslator& Translator();
+    // The translator Initialize made; null before, and for an unusable font.
+    IFontUnicodeTranslator* GetTranslatorIfAny() const noexcept { return m_translator.Get(); }
     void SetEncodingGuessed() { m_encodingGuessed = true; }
     void SetUnusable() { m_usable = false; }
 

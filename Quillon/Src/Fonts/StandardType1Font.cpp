@@ -95,7 +95,7 @@ void CStandardFontBase::LoadWidths()
 void CStandardFontBase::BuildGlyphRecords()
 {
     if (m_glyphRecords.IsEmpty())
-        BuildSimpleGlyphRecords(m_widths, *CreateUnicodeTranslator(), m_glyphRecords);
+        BuildSimpleGlyphRecords(m_widths, Translator(), m_glyphRecords);
 }
 
 Tsl::CPtr<IPdfFontMetrics> CStandardFontBase::CreateMetrics()

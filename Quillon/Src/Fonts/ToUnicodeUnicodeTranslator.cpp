@@ -50,6 +50,11 @@ bool CToUnicodeUnicodeTranslator::MapsNothing() const
     return m_cmap->MapsNothing();
 }
 
+bool CToUnicodeUnicodeTranslator::IsDamaged() const
+{
+    return m_cmap->IsDamaged();
+}
+
 Tsl::CUnicodeString CToUnicodeUnicodeTranslator::CodeToUnicode(CFontCode code)
 {
     Tsl::CUnicodeString text;
@@ -110,21 +115,25 @@ Tsl::CPtr<IFontUnicodeTranslator> CreateToUnicodeTranslator(AT::IFontDict& font,
             return Tsl::MakeObject<CIdentityUnicodeTranslator>(std::move(fallback));
         return fallback;
     }
+    Tsl::CPtr<IFontUnicodeTranslator> answer = fallback;
+    bool damaged = true;
     try {
         Tsl::CPtr<CToUnicodeUnicodeTranslator> toUnicode =
             Tsl::MakeObject<CToUnicodeUnicodeTranslator>(stream.Get(), fallback);
-        // A program that maps no code is no CMap.
-        if (toUnicode->MapsNothing())
-            return fallback;
-        return toUnicode;
+        // A program that maps no code is no CMap; one damaged part way keeps
+        // the codes it mapped before the damage.
+        damaged = toUnicode->IsDamaged();
+        if (!toUnicode->MapsNothing())
+            answer = toUnicode;
     } catch (Tsl::CCheckException* e) {
         // A stream that does not decode maps nothing; the font's other
         // tables answer instead.
         Tsl::CExceptionHolder holder(e);
     }
-    if (Quillon::CDocument* document = font.GetDocument())
-        document->Warning(MSG_QUILLON_UNREADABLE_TOUNICODE, Quillon::ERR_QUILLON_INVALID_FILE);
-    return fallback;
+    if (damaged)
+        if (Quillon::CDocument* document = font.GetDocument())
+            document->Warning(MSG_QUILLON_UNREADABLE_TOUNICODE, Quillon::ERR_QUILLON_INVALID_FILE);
+    return answer;
 }
 
 } // namespace PdfFonts

@@ -30,6 +30,8 @@ public:
 
     // Whether the loaded program maps no code at all.
     bool MapsNothing() const;
+    // Whether the program was malformed part way.
+    bool IsDamaged() const;
 
 private:
     ~CToUnicodeUnicodeTranslator() override;

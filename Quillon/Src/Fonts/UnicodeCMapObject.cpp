@@ -486,7 +486,8 @@ void CUnicodeCMapObject::ForgetCode(std::uint32_t code, int width)
 
 void CUnicodeCMapObject::MapCode(std::uint32_t code, std::int32_t byteCount, const std::u16string& text)
 {
-    if (!IsWidth(byteCount))
+    // A code of more bytes than its width holds is no code of that width.
+    if (!IsWidth(byteCount) || (byteCount < Widths && (code >> (8 * byteCount)) != 0))
         return;
     const int width = byteCount - 1;
     ForgetCode(code, width);
@@ -588,9 +589,10 @@ void CUnicodeCMapObject::LoadProgram(const std::uint8_t* bytes, std::size_t leng
 {
     CUnicodeCMapTarget target(*this);
     try {
-        CCMapParser::ParseProgram(bytes, length, target);
+        m_damaged = !CCMapParser::ParseProgram(bytes, length, target);
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
+        m_damaged = true;
     }
     m_loaded = true;
 }

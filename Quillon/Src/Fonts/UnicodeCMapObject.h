@@ -27,6 +27,7 @@
 #include "Tsl/Registry.h"
 #include "Tsl/String.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,8 +61,11 @@ public:
     // mapping held.
     virtual void Write() = 0;
     // Parses the attached stream's CMap program into the maps, once. Damage
-    // in the program is no error: what was read before it stays.
+    // in the program is no error: what was read before it stays, and
+    // IsDamaged tells of it.
     virtual void Load() = 0;
+    // Whether the program loaded was malformed part way.
+    virtual bool IsDamaged() const = 0;
     // Marks the codes held: one-byte character codes, two-byte character
     // codes, one-byte text codes, two-byte text codes. Bits already set stay.
     virtual void GetCodeSets(Tsl::CDynamicBitSet& oneByteChars, Tsl::CDynamicBitSet& twoByteChars,
@@ -155,6 +159,7 @@ public:
                      Tsl::CDynamicBitSet& oneByteTexts, Tsl::CDynamicBitSet& twoByteTexts) const override;
     TLookup Lookup(std::uint32_t code, std::int32_t byteCount, Tsl::CUnicodeString& text) const override;
     bool MapsNothing() const override;
+    bool IsDamaged() const override { return m_damaged; }
 
     // The mappings of a program, of any width, the later replacing the
     // earlier: a text (an empty one: no character), the codes of a cid entry
@@ -171,6 +176,24 @@ public:
     // The CMap program of every mapping held, as Write puts it in the stream.
     Tsl::CString BuildProgram() const;
     const CBijectionIntegerMap& GetCharMap(bool twoByte) const noexcept { return m_chars[twoByte ? 1 : 0]; }
+    // Calls f(code, byteCount, character) for every code of one to four
+    // bytes the program maps to a text: `character` is the text's one unit,
+    // 0 for a text of more. Widths in ascending order, and in each the codes
+    // of one unit, then those of longer texts, each in ascending order.
+    template <class F> void ForEachTextCode(F&& f) const
+    {
+        for (int width = 0; width < Widths; ++width) {
+            m_chars[width].ForEach(
+                [&](std::uint32_t code, std::uint16_t value) { f(code, width + 1, static_cast<char16_t>(value)); });
+            std::vector<std::uint32_t> codes;
+            codes.reserve(m_codeToText[width].size());
+            for (const auto& entry : m_codeToText[width])
+                codes.push_back(entry.first);
+            std::sort(codes.begin(), codes.end());
+            for (std::uint32_t code : codes)
+                f(code, width + 1, u'\0');
+        }
+    }
 
 private:
     ~CUnicodeCMapObject() override;
@@ -193,6 +216,7 @@ private:
     // The predefined CMap usecmap named; the process-wide cache keeps it.
     const IPdfCMap* m_parent = nullptr;
     bool m_loaded = false;
+    bool m_damaged = false;
 };
 
 void RegisterUnicodeCMapClasses(Tsl::CRegistrationType type);

@@ -146,30 +146,68 @@ TEST(CompositeFontWidths, AFontWithoutProgramOrToUnicodeIsNotChanged)
     EXPECT_EQ(noToUnicode.file.Text(5), before);
 }
 
+// An embedded encoding CMap of three-byte codes, code N being CID N, and a
+// /ToUnicode of three-byte codes with the bfchar lines given.
+const std::string ThreeByteEncoding = Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                                 "1 begincodespacerange <000000> <FFFFFF> endcodespacerange\n"
+                                                 "1 begincidrange <000000> <00FFFF> 0 endcidrange\n"
+                                                 "endcmap CMapName currentdict /CMap defineresource pop end end");
+
+std::string ThreeByteToUnicode(const std::string& bfchars, int count)
+{
+    return Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                      "1 begincodespacerange <000000> <FFFFFF> endcodespacerange\n" +
+                          std::to_string(count) + " beginbfchar " + bfchars +
+                          " endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end");
+}
+
 TEST(CompositeFontWidths, MeasuresTheCIDsOfTheToUnicodeCodes)
 {
     if (Program().empty())
         FAIL() << "DejaVu Sans is not installed";
-    // Codes 0x0003, 0x0011 and 0x0024 are CIDs 3, 17 and 36, measured with glyphs 3, 17
-    // and 36; CID 40 of the old /W is no longer listed.
-    CMaintained m("/Identity-H", " /DW 1 /W [3 [1] 40 [1]]", "Adobe", "Identity", Program(),
-                  ToUnicode("<0003> <0020> <0011> <002E> <0024> <0041>", 3));
-    const auto font = m.Font();
-    const Tsl::CPtr<Fonts::IFont> physical = font->GetPhysicalFont();
-    ASSERT_TRUE(physical);
-    const auto scaled = [&](int glyph) {
-        Fonts::CGlyphMetrics n;
-        EXPECT_TRUE(PdfFonts::CPdfFontImpl::GetGlyphMetricsSafe(*physical, glyph, n));
-        return PdfFonts::CCidFontWidthWriter::Scale(n.horizontalAdvance, n.unitsPerEm);
+    // Codes 3, 0x11 and 0x24 are CIDs 3, 17 and 36, measured with glyphs 3, 17
+    // and 36; CID 40 of the old /W is no longer listed. The codes take two
+    // bytes through Identity-H, three through an embedded CMap (object 9).
+    const struct {
+        const char* what;
+        std::string encoding;
+        std::string toUnicode;
+        std::vector<std::string> extras;
+        PdfFonts::CFontCode code36;
+    } rows[] = {
+        {"two-byte codes",
+         "/Identity-H",
+         ToUnicode("<0003> <0020> <0011> <002E> <0024> <0041>", 3),
+         {},
+         PdfFonts::CFontCode(0x24, true)},
+        {"three-byte codes",
+         "9 0 R",
+         ThreeByteToUnicode("<000003> <0020> <000011> <002E> <000024> <0041>", 3),
+         {ThreeByteEncoding},
+         PdfFonts::CFontCode::OfByteCount(0x24, 3)},
     };
-    ASSERT_EQ(scaled(3), scaled(17));
-    ASSERT_NE(scaled(3), scaled(36));
-    font->UpdateWidths();
-    const std::string text = m.file.Text(5);
-    EXPECT_TRUE(HasEntry(text, "/DW " + std::to_string(scaled(3)))) << text;
-    EXPECT_TRUE(HasEntry(text, "/W [36 [" + std::to_string(scaled(36)) + "]]")) << text;
-    // The font object keeps the widths it read.
-    EXPECT_EQ(font->GetCodeWidth(PdfFonts::CFontCode(3, true)), 1.0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CMaintained m(row.encoding, " /DW 1 /W [3 [1] 40 [1]]", "Adobe", "Identity", Program(), row.toUnicode, "",
+                      row.extras);
+        const auto font = m.Font();
+        ASSERT_EQ(font->CodeToCID(row.code36), 36);
+        const Tsl::CPtr<Fonts::IFont> physical = font->GetPhysicalFont();
+        ASSERT_TRUE(physical);
+        const auto scaled = [&](int glyph) {
+            Fonts::CGlyphMetrics n;
+            EXPECT_TRUE(PdfFonts::CPdfFontImpl::GetGlyphMetricsSafe(*physical, glyph, n));
+            return PdfFonts::CCidFontWidthWriter::Scale(n.horizontalAdvance, n.unitsPerEm);
+        };
+        ASSERT_EQ(scaled(3), scaled(17));
+        ASSERT_NE(scaled(3), scaled(36));
+        font->UpdateWidths();
+        const std::string text = m.file.Text(5);
+        EXPECT_TRUE(HasEntry(text, "/DW " + std::to_string(scaled(3)))) << text;
+        EXPECT_TRUE(HasEntry(text, "/W [36 [" + std::to_string(scaled(36)) + "]]")) << text;
+        // The font object keeps the widths it read.
+        EXPECT_EQ(font->GetCodeWidth(row.code36), 1.0);
+    }
 }
 
 TEST(CompositeFontWidths, AVerticalFontKeepsItsVerticalMetrics)
@@ -201,13 +239,32 @@ TEST(CompositeFontWidths, AGlyphThatCannotBeMappedIsReported)
 
 TEST(CompositeFontCIDSet, ListsTheCIDsOfTheToUnicodeCodes)
 {
-    CMaintained m("/Identity-H", "", "Adobe", "Identity", "", ToUnicode("<0001> <0041> <0002> <0042> <1234> <00660069>", 3));
-    m.Font()->UpdateCIDSet();
-    const std::string bytes = CIDSetBytes(m);
-    ASSERT_EQ(bytes.size(), 2u * (0x1234 / 8 + 1)) << bytes.substr(0, 40) << " " << bytes.size();
-    EXPECT_EQ(bytes.substr(0, 2), "60");
-    EXPECT_EQ(bytes.substr(2 * (0x1234 / 8), 2), "08");
-    EXPECT_EQ(bytes.find_first_not_of('0', 2), 2 * (0x1234 / 8) + 1);
+    // Codes of one character and one of a ligature's two, of two bytes
+    // through Identity-H and of three through an embedded CMap (object 9).
+    const struct {
+        const char* what;
+        std::string encoding;
+        std::string toUnicode;
+        std::vector<std::string> extras;
+        const char* firstByte;
+    } rows[] = {
+        {"two-byte codes", "/Identity-H", ToUnicode("<0001> <0041> <0002> <0042> <1234> <00660069>", 3), {}, "60"},
+        {"three-byte codes",
+         "9 0 R",
+         ThreeByteToUnicode("<000001> <0041> <001234> <00660069>", 2),
+         {ThreeByteEncoding},
+         "40"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CMaintained m(row.encoding, "", "Adobe", "Identity", "", row.toUnicode, "", row.extras);
+        m.Font()->UpdateCIDSet();
+        const std::string bytes = CIDSetBytes(m);
+        ASSERT_EQ(bytes.size(), 2u * (0x1234 / 8 + 1)) << bytes.substr(0, 40) << " " << bytes.size();
+        EXPECT_EQ(bytes.substr(0, 2), row.firstByte);
+        EXPECT_EQ(bytes.substr(2 * (0x1234 / 8), 2), "08");
+        EXPECT_EQ(bytes.find_first_not_of('0', 2), 2 * (0x1234 / 8) + 1);
+    }
 }
 
 TEST(CompositeFontCIDSet, ThroughTheEncodingCMapAndWithoutTouchingASharedStream)

@@ -212,6 +212,158 @@ TEST(CompositeFont, AToUnicodeThatDoesNotReadLeavesTheCollectionWithAWarning)
     EXPECT_FALSE(empty.Warnings().Has("MSG_QUILLON_UNREADABLE_TOUNICODE"));
 }
 
+std::size_t Count(const CWarnings& warnings, const std::string& id)
+{
+    std::size_t count = 0;
+    for (const std::string& message : warnings.messages)
+        count += message == id ? 1 : 0;
+    return count;
+}
+
+TEST(CompositeFont, AToUnicodeThatDoesNotReadIsReportedOnce)
+{
+    CFontFile file({Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont(" /W [34 [500]]", "Japan1"), Descriptor,
+                    Stream(" /Filter /NoSuchFilter", "xx")});
+    const auto font = file.Composite(4);
+    ASSERT_EQ(font->GetGlyphRecordCount(), 1);
+    EXPECT_EQ(font->GetGlyphRecord(0).Text.Std(), u"A");
+    EXPECT_EQ(Count(file.Warnings(), "MSG_QUILLON_UNREADABLE_TOUNICODE"), 1u);
+}
+
+TEST(CompositeFont, AStandardFontsUnreadableToUnicodeIsReportedOnceToo)
+{
+    // The same rule in a standard font that has widths of its own.
+    CFontFile file({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 65 /Widths [500]"
+                    " /ToUnicode 5 0 R >>",
+                    Stream(" /Filter /NoSuchFilter", "xx")});
+    PdfFonts::CPdfDocumentFontSet set(&file.Pdf());
+    const Tsl::CPtr<AT::CFontDictImpl> dictionary =
+        file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CFontDictImpl>(file.Object(4).Get());
+    PdfFonts::IPdfFont* font = set.GetFontForDictionary(dictionary.Get());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(dynamic_cast<PdfFonts::CPdfFontImpl*>(font)->GetFontKind(), PdfFonts::FontKind_StandardType1);
+    EXPECT_EQ(font->CodeToUnicode(CFontCode(0x41, false)).Std(), u"A");
+    EXPECT_EQ(Count(file.Warnings(), "MSG_QUILLON_UNREADABLE_TOUNICODE"), 1u);
+}
+
+// Font data that is damaged part of the way: what read before the damage
+// stays, the rest falls back, and the document hears of it once.
+TEST(CompositeFont, DataDamagedPartWayKeepsWhatReadWithAWarning)
+{
+    const std::string cutShort = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                 "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                 "1 begincidrange <20> <7E> 100 endcidrange\n"
+                                 "2 begincidrange <80> <8F> 300 <90>";
+    const std::string toUnicodeCutShort = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                          "2 beginbfchar <0022> <005A> <0023> ";
+    struct CRow {
+        const char* what;
+        std::vector<std::string> objects;
+        const char* warning;
+        CFontCode code;
+        double width;        // of the code
+        std::u16string text; // of the code
+    };
+    const CRow rows[] = {
+        {"/W with a string among its numbers",
+         {Type0("/Identity-H"), CIDFont(" /DW 500 /W [10 [600 700] 20 (x) 30]"), Descriptor},
+         "MSG_QUILLON_UNREADABLE_WIDTHS",
+         Two(11),
+         700.0,
+         u""},
+        {"/W2 with a string among its numbers",
+         {Type0("/Identity-V"), CIDFont(" /W2 [5 [-1100 500 880] 9 (x)]"), Descriptor},
+         "MSG_QUILLON_UNREADABLE_WIDTHS",
+         Two(5),
+         1100.0,
+         u""},
+        {"an embedded encoding CMap cut short",
+         {Type0("7 0 R"), CIDFont(" /W [133 [450]]"), Descriptor, Stream("", cutShort)},
+         "MSG_QUILLON_DAMAGED_ENCODING_CMAP",
+         CFontCode(0x41, false),
+         450.0,
+         u""},
+        {"a /ToUnicode cut short",
+         {Type0("/Identity-H", " /ToUnicode 7 0 R"), CIDFont(" /W [34 [450]]", "Japan1"), Descriptor,
+          Stream("", toUnicodeCutShort)},
+         "MSG_QUILLON_UNREADABLE_TOUNICODE",
+         Two(34),
+         450.0,
+         u"Z"},
+    };
+    for (const CRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        CFontFile file(row.objects);
+        const auto font = file.Composite(4);
+        ASSERT_TRUE(font->IsUsable());
+        EXPECT_EQ(font->GetCodeWidth(row.code), row.width);
+        if (!row.text.empty()) {
+            EXPECT_EQ(font->CodeToUnicode(row.code).Std(), row.text);
+        }
+        EXPECT_EQ(Count(file.Warnings(), row.warning), 1u);
+        EXPECT_EQ(file.Warnings().messages.size(), 1u);
+    }
+}
+
+TEST(CompositeFont, AnUnreadableCIDToGIDMapIsIdentityWithOneWarning)
+{
+    const std::string bad[] = {Stream("", "12345"), Stream(" /Filter /NoSuchFilter", "xx")};
+    for (const std::string& map : bad) {
+        SCOPED_TRACE(map);
+        CFontFile file({Type0("/Identity-H"), CIDFont(" /CIDToGIDMap 7 0 R"), Descriptor, map});
+        const auto font = file.Composite(4);
+        std::map<std::int32_t, std::int32_t> glyphs;
+        EXPECT_FALSE(font->ReadCIDToGIDMap(glyphs));
+        EXPECT_FALSE(font->ReadCIDToGIDMap(glyphs));
+        font->GetPhysicalFont();
+        EXPECT_EQ(Count(file.Warnings(), "MSG_QUILLON_UNREADABLE_CIDTOGIDMAP"), 1u);
+    }
+    // No map, or the identity, is no damage.
+    CFontFile identity({Type0("/Identity-H"), CIDFont(" /CIDToGIDMap /Identity"), Descriptor});
+    std::map<std::int32_t, std::int32_t> glyphs;
+    EXPECT_FALSE(identity.Composite(4)->ReadCIDToGIDMap(glyphs));
+    EXPECT_TRUE(identity.Warnings().messages.empty());
+}
+
+TEST(CompositeFont, AnEmbeddedCMapIsDecodedOnce)
+{
+    // Data that does not inflate is reported by each decoding of it.
+    CFontFile file({Type0("7 0 R"), CIDFont(""), Descriptor, Stream(" /Filter /FlateDecode", "no flate data")});
+    const auto font = file.Composite(4);
+    EXPECT_TRUE(font->IsUsable());
+    EXPECT_EQ(Count(file.Warnings(), "MSG_QUILLON_DAMAGED_STREAM"), 1u);
+    EXPECT_EQ(font->GetEncodingCMap(), nullptr);
+}
+
+TEST(CompositeFont, AnEmbeddedCMapTooLongToReadIsIdentityWithAWarning)
+{
+    // Run-length data that decodes to 16 MiB and 128 bytes.
+    std::string runs;
+    for (int i = 0; i < (16 << 20) / 128 + 1; ++i)
+        runs.append("\x81\x00", 2);
+    runs += "\x80";
+    CFontFile file({Type0("7 0 R"), CIDFont(""), Descriptor, Stream(" /Filter /RunLengthDecode", runs)});
+    const auto font = file.Composite(4);
+    EXPECT_TRUE(font->IsUsable());
+    EXPECT_EQ(font->GetEncodingCMap(), nullptr);
+    EXPECT_EQ(font->CodeToCID(Two(0x1234)), 0x1234);
+    EXPECT_EQ(Count(file.Warnings(), "MSG_QUILLON_UNKNOWN_ENCODING_CMAP"), 1u);
+}
+
+TEST(CompositeFont, TheWritingModeOfAnEmbeddedCMap)
+{
+    const std::string program = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                "/WMode 1 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "1 begincidrange <0000> <FFFF> 0 endcidrange\nendcmap";
+    CFontFile file({Type0("7 0 R"), CIDFont(" /W2 [5 [-1100 500 880]]"), Descriptor, Stream("", program)});
+    const auto font = file.Composite(4);
+    EXPECT_TRUE(font->IsVertical());
+    EXPECT_EQ(font->GetCodeWidth(Two(5)), 1100.0);
+    CFontFile horizontal({Type0("7 0 R"), CIDFont(""), Descriptor, Stream("", "/WMode 0 def")});
+    EXPECT_FALSE(horizontal.Composite(4)->IsVertical());
+}
+
 TEST(CompositeFont, APredefinedCMapGivesTheCIDs)
 {
     CFontFile file({Type0("/UniJIS-UCS2-H"), CIDFont(" /W [34 [777]]", "Japan1"), Descriptor});

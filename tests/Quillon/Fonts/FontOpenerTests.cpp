@@ -116,6 +116,7 @@ TEST(FontOpener, OpensTheTrueTypeProgramBeforeTheOthers)
 
 TEST(FontOpener, AProgramThatCannotBeOpenedGivesNoFont)
 {
+    const std::size_t before = Document().warnings->messages.size();
     PdfFonts::CFontOpener opener(Descriptor(11).Get());
     EXPECT_EQ(opener.GetData().GetSize(), 22u);
     EXPECT_FALSE(opener.Open());
@@ -126,6 +127,20 @@ TEST(FontOpener, AProgramThatCannotBeOpenedGivesNoFont)
     EXPECT_FALSE(opener.Open());
     opener.RepairWithGlyphMap({{1, 1}});
     EXPECT_EQ(opener.GetData().GetSize(), 22u);
+    // The font goes without its program, which the host hears of once.
+    const std::vector<std::string>& messages = Document().warnings->messages;
+    ASSERT_GE(messages.size(), before);
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
+              std::vector<std::string>{"MSG_QUILLON_DAMAGED_FONT_PROGRAM"});
+}
+
+TEST(FontOpener, AProgramThatOpensIsNoWarning)
+{
+    const std::size_t before = Document().warnings->messages.size();
+    PdfFonts::CFontOpener opener(Descriptor(10).Get());
+    opener.Repair();
+    EXPECT_TRUE(opener.Open());
+    EXPECT_EQ(Document().warnings->messages.size(), before);
 }
 
 TEST(FontOpener, ARepairedProgramStillOpens)

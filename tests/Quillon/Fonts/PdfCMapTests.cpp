@@ -102,13 +102,35 @@ TEST(PdfCMap, SingleMappingsWinOverRangesAndGapsAreNotFound)
     EXPECT_TRUE(cmap->IsInCodeSpace(0x8140, 2));
 }
 
-TEST(PdfCMap, TheFirstOfTwoSingleMappingsOfACodeIsFound)
+TEST(PdfCMap, TheLaterOfTwoSingleMappingsOfACodeIsFound)
 {
+    // As pdftotext and mutool read a program: its later definition of a code
+    // replaces the earlier.
     Tsl::CPtr<CPdfCMap> cmap = Parse("1 begincidchar\n<41> 7\nendcidchar\n1 begincidchar\n<41> 8\nendcidchar\n"
-                                     "1 beginbfchar\n<42> <0007>\nendbfchar\n");
-    EXPECT_EQ(cmap->CodeToCID(0x41), 7);
-    // Two codes give 7: the single mapping found first in order.
-    EXPECT_EQ(cmap->CIDToCode(7), 0x41);
+                                     "1 beginbfchar\n<42> <0009>\nendbfchar\n");
+    EXPECT_EQ(cmap->CodeToCID(0x41), 8);
+    // 7 is no value of the CMap any more.
+    EXPECT_EQ(cmap->CIDToCode(7), -1);
+    EXPECT_EQ(cmap->CIDToCode(8), 0x41);
+    Tsl::CUnicodeSet codes;
+    Tsl::CUnicodeSet values;
+    cmap->GetCodeSets(codes, values);
+    EXPECT_FALSE(values.Contains(7));
+    EXPECT_TRUE(values.Contains(8));
+    EXPECT_TRUE(values.Contains(9));
+    // The same in an embedded program, and over the CMap usecmap names:
+    // UniJIS-UCS2-H maps <0041> to CID 34.
+    const Tsl::CPtr<IPdfCMapCreator> creator = Tsl::CreateObject<IPdfCMapCreator>(u"Quillon.IPdfCMapCreator");
+    Tsl::CPtr<CPdfCMap> embedded(new CPdfCMap(Tsl::CString("embedded"), creator.Get()));
+    const std::string program = "/UniJIS-UCS2-H usecmap\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                "2 begincidchar <0042> 700 <0042> 701 endcidchar\n"
+                                "1 begincidchar <0041> 999 endcidchar\n";
+    EXPECT_TRUE(embedded->ParseEmbeddedProgram(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()));
+    ASSERT_NE(embedded->GetParent(), nullptr);
+    EXPECT_EQ(embedded->GetParent()->CodeToCID(0x41), 34);
+    EXPECT_EQ(embedded->CodeToCID(0x41), 999);
+    EXPECT_EQ(embedded->CodeToCID(0x42), 701);
+    EXPECT_EQ(embedded->CodeToCID(0x43), embedded->GetParent()->CodeToCID(0x43));
 }
 
 TEST(PdfCMap, CodesAreCutByTheCodeSpace)

@@ -286,6 +286,8 @@ TEST(UnicodeCMapObject, DamageEndsTheParseAndKeepsWhatCameBefore)
     EXPECT_EQ(cmap->CodeToChar(0x10, false), 0);
     EXPECT_EQ(cmap->CodeToChar(3, false), 0);
     EXPECT_TRUE(cmap->IsLoaded());
+    EXPECT_TRUE(cmap->IsDamaged());
+    EXPECT_FALSE(Loaded("2 beginbfchar <01> <0041> <02> <0042> endbfchar")->IsDamaged());
     // Cut in the middle of a block, codes of five bytes, a wrong end keyword.
     for (const char* program : {"1 beginbfchar <01> <0041> <02>", "1 beginbfchar <0102030405> <0041> endbfchar",
                                 "1 beginbfchar <01> <0041> endbfrange <02> <0042>", "beginbfrange <01> [",
@@ -293,6 +295,7 @@ TEST(UnicodeCMapObject, DamageEndsTheParseAndKeepsWhatCameBefore)
         SCOPED_TRACE(program);
         Tsl::CPtr<CUnicodeCMapObject> damaged = Loaded(program);
         EXPECT_TRUE(damaged->IsLoaded());
+        EXPECT_TRUE(damaged->IsDamaged());
         EXPECT_EQ(damaged->CodeToChar(2, false), 0);
     }
 }
@@ -424,6 +427,24 @@ TEST_F(UnicodeCMapStream, WriteFillsTheStreamAndLoadReadsItOnce)
 namespace {
 
 // Damaged programs load what they can and never raise anything.
+TEST(UnicodeCMapObject, ARangeEndOfMoreBytesStopsAtTheLastCodeOfItsWidth)
+{
+    // <23> <267A>: one-byte codes from 0x23 to 0xFF, written back as one-byte codes.
+    for (const char* block :
+         {"1 beginbfrange <23> <267A> <0061> endbfrange", "1 begincidrange <23> <267A> 97 endcidrange"}) {
+        SCOPED_TRACE(block);
+        Tsl::CPtr<CUnicodeCMapObject> cmap = Loaded(std::string("1 begincodespacerange <00> <FF> endcodespacerange\n") +
+                                                    block + "\n1 beginbfchar <0100> <0042> endbfchar");
+        EXPECT_FALSE(cmap->IsDamaged());
+        EXPECT_EQ(LookedUp(*cmap, 0x23, 1), u"a");
+        EXPECT_EQ(LookedUp(*cmap, 0xFF, 1), std::u16string(1, static_cast<char16_t>(0x61 + 0xFF - 0x23)));
+        EXPECT_EQ(LookedUp(*cmap, 0x100, 2), u"B");
+        std::string program;
+        ASSERT_NO_THROW(program = Program(*cmap));
+        EXPECT_NE(program.find("<23> <C1> <0061>"), std::string::npos) << program;
+    }
+}
+
 TEST(UnicodeCMapObject, DamagedProgramsLoad)
 {
     const std::string good = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def\n"
