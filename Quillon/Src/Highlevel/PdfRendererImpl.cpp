@@ -1174,6 +1174,8 @@ void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* 
         const CPdfMatrix runMatrix{{th * l[0], th * l[1], l[2], l[3], rise * l[2] + l[4], rise * l[3] + l[5]}};
         Tsl::CPtr<CTextRun> run(
             new CTextRun(font, runMatrix, line.TextRenderingMode, line.TextKnockout, glyphs));
+        if (PdfFonts::IsVerticalFont(font))
+            run->SetHorizontalScaling(line.HorizontalScaling);
         if (AddItem(run.Get(), &line)) {
             if (IsClippingRenderMode(line.TextRenderingMode)) {
                 Tsl::CPtr<HighlevelContent::IContentItem> clone = run->Clone();

@@ -2,6 +2,7 @@
 
 #include "Fonts/PdfFont.h"
 #include "Highlevel/TextRenderer.h"
+#include "Highlevel/TextRun.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Tsl/Archive.h"
@@ -185,6 +186,14 @@ bool CRenderedGlyph::IsSameAs(IRenderedGlyph* other)
     if (run->GetFont() != otherRun->GetFont())
         return false;
     if (!M::NearlyEqual(run->GetMatrix(), otherRun->GetMatrix(), Tolerance))
+        return false;
+    // Under another horizontal scaling a vertical font's glyph stands
+    // elsewhere though the matrix is the same.
+    const auto scaling = [](ITextRun* of) {
+        auto* own = dynamic_cast<CTextRun*>(of);
+        return own ? own->GetHorizontalScaling() : 100.0;
+    };
+    if (!M::NearlyEqual(scaling(run), scaling(otherRun), Tolerance))
         return false;
     IGraphicState* state = run->GetGraphicState();
     IGraphicState* otherState = otherRun->GetGraphicState();

@@ -27,6 +27,9 @@ constexpr double SlantShear = 1.0 / 6.0;
 constexpr double BoldTestFactor = 1.0 / 64.0;
 constexpr double BoldWidthFactor = 1.0 / 32.0;
 constexpr double SmallestScale = 1e-07;
+// The smallest horizontal scaling (percent) a run carries; the text renderer
+// shows no glyph under a smaller one.
+constexpr double SmallestHorizontalScaling = 1e-04;
 
 CRenderedGlyph* AsOwnGlyph(IRenderedGlyph* glyph)
 {
@@ -69,6 +72,11 @@ CTextRun::CTextRun(PdfFonts::IPdfFont* font, const Quillon::CPdfMatrix& matrix, 
 }
 
 CTextRun::~CTextRun() { DetachGlyphs(); }
+
+void CTextRun::SetHorizontalScaling(double scaling)
+{
+    m_horizontalScaling = std::isfinite(scaling) && std::abs(scaling) >= SmallestHorizontalScaling ? scaling : 100.0;
+}
 
 void CTextRun::DetachGlyphs() noexcept
 {
@@ -296,6 +304,7 @@ Tsl::CPtr<CTextRun> CTextRun::MakeCopyWithoutGlyphs()
     copy->m_matrix = m_matrix;
     copy->m_renderingMode = m_renderingMode;
     copy->m_knockout = m_knockout;
+    copy->m_horizontalScaling = m_horizontalScaling;
     copy->CopyBaseFrom(*this);
     return copy;
 }
@@ -320,8 +329,10 @@ void CTextRun::SplitToGlyphRuns(Tsl::CArray<Tsl::CPtr<ITextRun>>& runs)
 
 void CTextRun::Serialize(Tsl::CArchive& archive)
 {
-    int version = 0;
-    archive.SerializeVersion(version, 0);
+    // Version 1 holds the horizontal scaling of a vertical font's run after
+    // the knockout flag.
+    int version = 1;
+    archive.SerializeVersion(version, 1);
     SerializeBase(archive);
     if (archive.IsStoring()) {
         archive << static_cast<std::int32_t>(m_glyphs.size());
@@ -363,6 +374,14 @@ void CTextRun::Serialize(Tsl::CArchive& archive)
     } else {
         m_renderingMode = static_cast<std::int32_t>(archive.ReadSmallValue());
         archive >> m_knockout;
+    }
+    if (archive.IsStoring()) {
+        archive << m_horizontalScaling;
+    } else {
+        double scaling = 100.0;
+        if (version >= 1)
+            archive >> scaling;
+        SetHorizontalScaling(scaling);
     }
 }
 

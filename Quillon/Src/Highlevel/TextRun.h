@@ -54,6 +54,14 @@ public:
 
     // Sets the run matrix (the makers of runs).
     void SetMatrix(const Quillon::CPdfMatrix& matrix) { m_matrix = matrix; }
+    // The horizontal scaling (percent) under which the glyphs of a vertical
+    // font were shown; 100 for every other run. The matrix holds it as well,
+    // but a reader shifts a vertical glyph by its position vector in the
+    // text space before the scaling: the writer gives it back as Tz, so that
+    // the glyphs stand where they stood. A value that is not finite or is
+    // nearly 0 is taken as 100.
+    double GetHorizontalScaling() const noexcept { return m_horizontalScaling; }
+    void SetHorizontalScaling(double scaling);
     // One new run per glyph, appended to the array.
     void SplitToGlyphRuns(Tsl::CArray<Tsl::CPtr<ITextRun>>& runs);
 
@@ -71,6 +79,7 @@ private:
     Quillon::CPdfMatrix m_matrix{{1.0, 0.0, 0.0, 1.0, 0.0, 0.0}};
     std::int32_t m_renderingMode = 0;
     bool m_knockout = true;
+    double m_horizontalScaling = 100.0;
 };
 
 // The font of an archive: written as its process-local handle (0 for none or

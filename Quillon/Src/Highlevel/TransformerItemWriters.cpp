@@ -9,6 +9,7 @@
 #include "Typified.ImageDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ShadingDict.h"
+#include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
@@ -26,6 +27,42 @@ constexpr double MatrixTolerance = 1e-6;
 bool IsDeviceFamily(std::int32_t family)
 {
     return family == ColorFamily_DeviceGray || family == ColorFamily_DeviceRGB || family == ColorFamily_DeviceCMYK;
+}
+
+// A colour of the state in effect that a form painted here inherits, as the
+// form's own writer may compare it: one named by the page's resources (a
+// colour space or a pattern) names nothing in the form's, and gets a name
+// no resource has, so that a member's colour is written.
+void InheritColor(CStateColor& color)
+{
+    const bool device = color.ColorSpaceName == "DeviceGray" || color.ColorSpaceName == "DeviceRGB" ||
+                        color.ColorSpaceName == "DeviceCMYK";
+    if (device && color.ColorValue.PatternName.IsEmpty())
+        return;
+    color.ColorSpaceResources = nullptr;
+    color.ColorSpaceName = Tsl::CString(" inherited");
+}
+
+// The state in which the content of a transparency group's form starts where
+// the form is painted: the state in effect, the blend mode, the soft mask and
+// the alpha constants at their defaults, no font (the page's font name names
+// nothing in the form) and no text object.
+CGraphicState StateInheritedByGroup(const CGraphicState& inEffect)
+{
+    const CGraphicState defaults;
+    CGraphicState state = inEffect;
+    state.BlendMode = defaults.BlendMode;
+    state.SoftMask = defaults.SoftMask;
+    state.SoftMaskMatrix = defaults.SoftMaskMatrix;
+    state.StrokeAlpha = defaults.StrokeAlpha;
+    state.FillAlpha = defaults.FillAlpha;
+    state.FontName = defaults.FontName;
+    state.FontSize = defaults.FontSize;
+    state.TextMatrix = defaults.TextMatrix;
+    state.TextLineMatrix = defaults.TextLineMatrix;
+    InheritColor(state.StrokeColor);
+    InheritColor(state.FillColor);
+    return state;
 }
 
 // The number of items after the group at the index that are its members,
@@ -214,10 +251,12 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
     form->SetBBox(rect);
     form->SetGroup(group->GetGroupAttributes());
 
+    // The members are written against the state the form inherits where it
+    // is painted: what the page set before (a colour, a line width, a text
+    // rendering mode or horizontal scaling) holds in the form unless a member
+    // sets its own.
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
-    nested->m_stateInEffect.Matrix = m_stateInEffect.Matrix;
-    nested->m_stateInEffect.ClipRegion = m_stateInEffect.ClipRegion;
-    nested->m_stateInEffect.StrokeAdjustment = m_stateInEffect.StrokeAdjustment;
+    nested->m_stateInEffect = StateInheritedByGroup(m_stateInEffect);
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.

@@ -7,15 +7,16 @@
 #include "Fonts/PdfFont.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
+#include "Highlevel/TextRun.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Quillon/HighlevelColors.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.PatternDict.h"
-#include "Typified.Type1PatternDict.h"
-#include "Typified.Type2PatternDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
 #include "Typified.Type1FormDict.h"
+#include "Typified.Type1PatternDict.h"
+#include "Typified.Type2PatternDict.h"
 
 #include <cmath>
 
@@ -164,6 +165,12 @@ void CContentTransformerImpl::LoadItemState(IContentItem* item)
     m_itemState.TextRenderingMode = run->GetRenderingMode();
     m_itemState.FontName = m_nameCreator->AddFont(font);
     m_itemState.FontSize = state->GetFontSize();
+    // A horizontal run's scaling lies in its matrix and is written there; a
+    // vertical run's is written as Tz (the text run writer takes it out of
+    // the matrix), since readers shift vertical glyphs by their position
+    // vectors without it.
+    auto* own = dynamic_cast<CTextRun*>(run);
+    m_itemState.HorizontalScaling = own && PdfFonts::IsVerticalFont(font) ? own->GetHorizontalScaling() : 100.0;
 }
 
 // An item other than a text run keeps the text state in effect, so that no

@@ -29,6 +29,24 @@ Quillon::CPdfMatrix FontSizeMatrix(double fontSize)
     return M::MakeMatrix(fontSize, 0.0, 0.0, fontSize, 0.0, 0.0);
 }
 
+// The text matrix that shows under the horizontal scaling in effect
+// (percent) what a matrix of a run or a glyph, which holds the run's scaling,
+// shows: the scaling taken out of its first row. The glyph is drawn as
+// before; the reader's shift by a vertical glyph's position vector, which the
+// scaling does not reach, is measured as it was where the run was read. At
+// 100, where every horizontal run is written, the matrix stays.
+Quillon::CPdfMatrix WithoutScaling(const Quillon::CPdfMatrix& matrix, double scaling)
+{
+    if (scaling == 100.0)
+        return matrix;
+    const double th = scaling / 100.0;
+    TSL_CHECK_INTERNAL(th != 0.0 && std::isfinite(th));
+    Quillon::CPdfMatrix result = matrix;
+    result.Elements[0] /= th;
+    result.Elements[1] /= th;
+    return result;
+}
+
 } // namespace
 
 bool CContentTransformerImpl::TranslationBetween(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix& b, double& tx,
@@ -59,7 +77,8 @@ void CContentTransformerImpl::WriteTextRun(ITextRun* run)
     TSL_CHECK_INTERNAL(state != nullptr);
     const bool vertical = PdfFonts::IsVerticalFont(font);
     const double fontSize = state->GetFontSize();
-    const Quillon::CPdfMatrix runMatrix = run->GetMatrix();
+    const double scaling = m_stateInEffect.HorizontalScaling;
+    const Quillon::CPdfMatrix runMatrix = WithoutScaling(run->GetMatrix(), scaling);
 
     double offset = 0.0;
     if (CanContinueString(run, offset) && std::fabs(offset) < LargestAdjustment) {
@@ -79,7 +98,7 @@ void CContentTransformerImpl::WriteTextRun(ITextRun* run)
     for (std::int32_t i = 0; i < count; ++i) {
         IRenderedGlyph* glyph = run->GetGlyph(i);
         TSL_CHECK_INTERNAL(glyph != nullptr);
-        const Quillon::CPdfMatrix g = glyph->GetMatrix();
+        const Quillon::CPdfMatrix g = WithoutScaling(glyph->GetMatrix(), scaling);
         const Quillon::CPdfMatrix e = M::Multiply(FontSizeMatrix(m_stateInEffect.FontSize), m_stateInEffect.TextMatrix);
         double tx = 0.0, ty = 0.0;
         double applied = 0.0;
@@ -188,7 +207,8 @@ bool CContentTransformerImpl::CanContinueString(ITextRun* run, double& offset)
         return false;
     const double fontSize = state->GetFontSize();
     const Quillon::CPdfMatrix pen = M::Multiply(FontSizeMatrix(fontSize), m_stateInEffect.TextMatrix);
-    const Quillon::CPdfMatrix start = M::Multiply(FontSizeMatrix(fontSize), run->GetMatrix());
+    const Quillon::CPdfMatrix start =
+        M::Multiply(FontSizeMatrix(fontSize), WithoutScaling(run->GetMatrix(), m_stateInEffect.HorizontalScaling));
     double tx = 0.0, ty = 0.0;
     if (!TranslationBetween(pen, start, tx, ty))
         return false;

@@ -21,27 +21,44 @@ bool IsNumber(const CPdfValue& value) noexcept
 CDashPatternImpl::CDashPatternImpl(CPdfArray* array, CTypifiedObjectsFactory* factory)
     : m_array(array), m_factory(factory)
 {
-    if (!m_array || !m_factory || !HasDashPatternShape(*m_array))
+    if (!m_array || !m_factory || !HasDashPatternShape(*m_array, m_factory->GetDocument()))
         TSL_INTERNAL_ERROR();
 }
 
 CDashPatternImpl::~CDashPatternImpl() = default;
 
-bool CDashPatternImpl::HasDashPatternShape(const CPdfArray& array) noexcept
+bool CDashPatternImpl::HasDashPatternShape(CPdfArray& array, CDocument* document)
 {
-    return array.GetSize() == DashPatternLength && array.GetAt(DashArrayIndex)->GetType() == PdfValueArray &&
-           IsNumber(*array.GetAt(PhaseIndex));
+    if (array.GetSize() != DashPatternLength)
+        return false;
+    Tsl::CPtr<CPdfValue> dashes;
+    Tsl::CPtr<CPdfValue> phase;
+    array.GetAt(DashArrayIndex)->Resolve(dashes, document);
+    array.GetAt(PhaseIndex)->Resolve(phase, document);
+    return dashes && dashes->GetType() == PdfValueArray && phase && IsNumber(*phase);
 }
 
-CPdfArray& CDashPatternImpl::GetDashArray() const
+Tsl::CPtr<CPdfValue> CDashPatternImpl::GetElement(std::int32_t index) const
 {
-    return *m_array->GetAt(DashArrayIndex)->AsArray();
+    Tsl::CPtr<CPdfValue> value;
+    if (index < m_array->GetSize())
+        m_array->GetAt(index)->Resolve(value, m_factory->GetDocument());
+    return value;
+}
+
+Tsl::CPtr<CPdfValue> CDashPatternImpl::GetDashArray() const
+{
+    Tsl::CPtr<CPdfValue> dashes = GetElement(DashArrayIndex);
+    if (!dashes || dashes->GetType() != PdfValueArray)
+        return nullptr;
+    return dashes;
 }
 
 double CDashPatternImpl::GetPhase()
 {
     double phase = 0.0;
-    CTypifiedObjectManager::ReadNumberValue(*m_array->GetAt(PhaseIndex), phase);
+    if (Tsl::CPtr<CPdfValue> value = GetElement(PhaseIndex))
+        CTypifiedObjectManager::ReadNumberValue(*value, phase);
     return phase;
 }
 
@@ -55,19 +72,20 @@ void CDashPatternImpl::SetPhase(double phase)
 
 std::int32_t CDashPatternImpl::GetDashCount()
 {
-    return GetDashArray().GetSize();
+    Tsl::CPtr<CPdfValue> dashes = GetDashArray();
+    return dashes ? dashes->AsArray()->GetSize() : 0;
 }
 
 double CDashPatternImpl::GetDash(std::int32_t index)
 {
-    const CPdfArray& dashes = GetDashArray();
-    if (index < 0 || index >= dashes.GetSize())
+    Tsl::CPtr<CPdfValue> dashes = GetDashArray();
+    if (!dashes || index < 0 || index >= dashes->AsArray()->GetSize())
         TSL_INTERNAL_ERROR();
     // A length a file gives as something else than a number counts as none;
     // one given by reference is read as a direct one.
     double length = 0.0;
     Tsl::CPtr<CPdfValue> value;
-    dashes.GetAt(index)->Resolve(value, m_factory ? m_factory->GetDocument() : nullptr);
+    dashes->AsArray()->GetAt(index)->Resolve(value, m_factory->GetDocument());
     if (value)
         CTypifiedObjectManager::ReadNumberValue(*value, length);
     return length;
@@ -75,11 +93,11 @@ double CDashPatternImpl::GetDash(std::int32_t index)
 
 void CDashPatternImpl::InsertDash(std::int32_t index, double length)
 {
-    CPdfArray& dashes = GetDashArray();
-    if (index < 0 || index > dashes.GetSize())
+    Tsl::CPtr<CPdfValue> dashes = GetDashArray();
+    if (!dashes || index < 0 || index > dashes->AsArray()->GetSize())
         TSL_INTERNAL_ERROR();
     const CTypifiedObjectManager cell(m_factory);
-    dashes.InsertAt(index, cell.CreateNumber(length).Get());
+    dashes->AsArray()->InsertAt(index, cell.CreateNumber(length).Get());
 }
 
 CDocument* CDashPatternImpl::GetDocument()

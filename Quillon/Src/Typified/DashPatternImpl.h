@@ -18,8 +18,10 @@ public:
     CDashPatternImpl(CPdfArray* array, CTypifiedObjectsFactory* factory);
 
     // Two elements: an array of lengths, then the phase as an integer or a
-    // real.
-    static bool HasDashPatternShape(const CPdfArray& array) noexcept;
+    // real, each given directly or by reference (resolved through the
+    // document; a missing object or a chain that comes back on itself is not
+    // of the shape).
+    static bool HasDashPatternShape(CPdfArray& array, CDocument* document);
 
     double GetPhase() override;
     // Element 1 becomes a new real.
@@ -37,7 +39,11 @@ public:
 
 private:
     ~CDashPatternImpl() override;
-    CPdfArray& GetDashArray() const;
+    // The array of lengths and the phase, each resolved; they keep the
+    // shape the constructor checked unless the file was changed since, when
+    // the lengths read as none and the phase as 0.
+    Tsl::CPtr<CPdfValue> GetElement(std::int32_t index) const;
+    Tsl::CPtr<CPdfValue> GetDashArray() const;
 
     Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectsFactory* m_factory;

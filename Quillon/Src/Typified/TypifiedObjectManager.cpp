@@ -360,7 +360,7 @@ bool CTypifiedObjectManager::ReadDashPattern(CPdfValue* value, Tsl::CPtr<IDashPa
         return false;
     // A file may hold any array here; only the two-element shape is a dash
     // pattern, anything else reads as no pattern.
-    if (!CDashPatternImpl::HasDashPatternShape(*value->AsArray()))
+    if (!CDashPatternImpl::HasDashPatternShape(*value->AsArray(), GetDocument()))
         return false;
     out = GetCheckedFactory().CreateDashPattern(value->AsArray(), *this).Get();
     return true;

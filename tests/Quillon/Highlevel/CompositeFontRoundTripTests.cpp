@@ -152,4 +152,101 @@ TEST_F(CompositeFontRoundTrip, TextInAFontWithoutDescriptorIsKept)
     }
 }
 
+// A page of two Type 0 fonts over one CIDFont whose TrueType program is
+// embedded, F0 writing vertically (Identity-V) and F1 horizontally
+// (Identity-H); the CIDs are the program's glyphs, 36 to 38 given widths of
+// 600, 800 and 400, so that their position vectors lie 0.3, 0.4 and 0.2 em
+// left of the glyph origins. The page's X is a transparency group of the
+// given content (in F1).
+std::string PageWithEmbeddedFont(const std::string& program, const std::string& content, const std::string& group = "")
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F0 4 0 R /F1 5 0 R "
+                  ">> /XObject << /X 10 0 R >> >> /Contents 6 0 R >>");
+    pdf.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-V /DescendantFonts [7 0 R] "
+                  ">>");
+    pdf.Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /DescendantFonts [7 0 R] "
+                  ">>");
+    pdf.Stream(6, "", content);
+    pdf.Object(7, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Embedded /CIDSystemInfo << /Registry (Adobe) "
+                  "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /CIDToGIDMap /Identity "
+                  "/W [36 [600 800 400]] /DW2 [880 -1000] >>");
+    pdf.Object(8, "<< /Type /FontDescriptor /FontName /Embedded /Flags 4 /FontBBox [-1021 -463 1793 1232] /Ascent 928 "
+                  "/Descent -236 /CapHeight 700 /StemV 80 /ItalicAngle 0 /FontFile2 9 0 R >>");
+    pdf.Stream(9, " /Length1 " + std::to_string(program.size()), program);
+    pdf.Stream(10,
+               " /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency >> /Resources << "
+               "/Font << /F1 5 0 R >> >>",
+               group);
+    pdf.Table("/Size 11 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The program of the sans-serif TrueType font that fontconfig chooses.
+std::string InstalledTrueTypeProgram()
+{
+    static const std::string path = RoundTrip::FindProgram("fc-match");
+    const std::string& matcher = RoundTrip::RequiredProgram(path, "fc-match");
+    const RoundTrip::TToolRun run =
+        RoundTrip::RunTool({matcher, "-f", "%{file}", "DejaVu Sans:fontformat=TrueType"}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with(".ttf")) << run.out;
+    return run.exitCode == 0 ? QuillonTest::ReadWholeFile(run.out) : std::string();
+}
+
+// Readers draw a vertical glyph under the horizontal scaling but shift it by
+// its position vector without it: text of a vertical font under Tz is
+// written back so that every glyph stands where it stood, beside text of a
+// horizontal font under the same scaling.
+TEST_F(CompositeFontRoundTrip, VerticalTextUnderHorizontalScalingStaysInPlace)
+{
+    const std::string program = InstalledTrueTypeProgram();
+    ASSERT_FALSE(program.empty()) << "no TrueType program";
+    struct TRow {
+        const char* what;
+        const char* content;
+        const char* group = "";
+        // Horizontal text is written with its scaling in the text matrix and
+        // its size moved out of it: pdftoppm draws its glyphs at another size,
+        // and an anti-aliased edge of them may fall a column aside.
+        std::int64_t edgePixels = 0;
+    };
+    const TRow rows[] = {
+        {"50 Tz", "BT /F0 40 Tf 50 Tz 1 0 0 1 100 280 Tm <002400250026> Tj ET"},
+        {"150 Tz", "BT /F0 40 Tf 150 Tz 1 0 0 1 100 280 Tm <002400250026> Tj ET"},
+        {"150 Tz, a turned line, rise and adjustments",
+         "BT /F0 30 Tf 150 Tz 0.8 0.6 -0.6 0.8 150 270 Tm 3 Ts [<0024> -300 <0025> 200 <0026>] TJ ET"},
+        {"50 Tz, vertical then horizontal text in one text object",
+         "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj /F1 30 Tf 1 0 0 1 120 60 Tm <002400250026> Tj "
+         "/F0 30 Tf 1 0 0 1 220 280 Tm <0026> Tj ET",
+         "", 20},
+        {"vertical text at 50 Tz, then a transparency group of horizontal text at 100 Tz",
+         "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj 100 Tz ET /X Do",
+         "BT /F1 30 Tf 20 50 Td <002400250026> Tj ET"},
+        {"vertical text at 50 Tz, then at 100 Tz in another text object",
+         "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj ET BT 100 Tz /F0 40 Tf 1 0 0 1 160 280 Tm <00240025> Tj "
+         "ET"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string bytes = PageWithEmbeddedFont(program, row.content, row.group);
+        const fs::path input = folder / "input.pdf";
+        std::ofstream(input, std::ios::binary) << bytes;
+        const fs::path output = folder / "written.pdf";
+        EXPECT_GE(Rewrite(bytes, output), 1);
+        for (const bool mupdf : {false, true}) {
+            SCOPED_TRACE(mupdf ? "mutool draw" : "pdftoppm");
+            const std::string before = mupdf ? DrawMuPdf(input, "before") : Draw(input, "before");
+            const std::string after = mupdf ? DrawMuPdf(output, "after") : Draw(output, "after");
+            EXPECT_GT(DarkPixels(before), 200u) << "the original shows the text";
+            const std::int64_t differing = PixelTest::DifferingPixels(before, after);
+            EXPECT_GE(differing, 0);
+            EXPECT_LE(differing, row.edgePixels);
+        }
+    }
+}
+
 } // namespace

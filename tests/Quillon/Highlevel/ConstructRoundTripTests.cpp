@@ -204,6 +204,38 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
         {"text shown before any text object", PageFile("/F1 24 Tf 30 0 Td (Hello) Tj")},
         {"a dash length by reference", PageFile("/G gs 10 100 m 290 100 l S", "/ExtGState << /G 6 0 R >>",
                                                 {{6, "<< /Type /ExtGState /LW 6 /D [[20 7 0 R] 0] >>"}, {7, "12"}})},
+        {"a dash phase by reference", PageFile("/G gs 10 100 m 290 100 l S", "/ExtGState << /G 6 0 R >>",
+                                               {{6, "<< /Type /ExtGState /LW 6 /D [[20 12] 7 0 R] >>"}, {7, "15"}})},
+        {"a dash array by reference", PageFile("/G gs 10 100 m 290 100 l S", "/ExtGState << /G 6 0 R >>",
+                                               {{6, "<< /Type /ExtGState /LW 6 /D [7 0 R 5] >>"}, {7, "[20 12]"}})},
+        // Clips compared with the clip in effect: the same clip set twice, set
+        // again after a Q, written another way, or with the other rule.
+        {"a clip set twice", PageFile("q 50 50 100 100 re W n 50 50 100 100 re W n 1 0 0 rg 0 0 300 200 re f Q "
+                                      "q 50 50 100 100 re W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a clip set again in other path operators",
+         PageFile("q 50 50 100 100 re W n 1 0 0 rg 0 0 300 200 re f Q "
+                  "q 50 50 m 150 50 l 150 150 l 50 150 l h W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a clip set again by the even-odd rule", PageFile("q 50 50 100 100 re W* n 1 0 0 rg 0 0 300 200 re f Q "
+                                                           "q 50 50 100 100 re W n 0 0 1 rg 100 0 200 200 re f Q")},
+        {"a text clip set again", PageFile("q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f Q "
+                                           "q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 0 0 1 rg 0 0 150 200 re f Q")},
+        {"a text clip of other glyphs after one",
+         PageFile("q BT /F1 60 Tf 7 Tr 20 80 Td (AB) Tj ET 1 0 0 rg 0 0 300 200 re f Q "
+                  "q BT /F1 60 Tf 7 Tr 150 80 Td (CD) Tj ET 0 0 1 rg 0 0 300 200 re f Q")},
+        // A transparency group's form starts in the state in effect where it
+        // is painted: a member at the default colour, line width or text
+        // rendering mode is drawn so only when the form sets it.
+        {"a transparency group's member in the default colour after another colour",
+         PageFile("0 0 1 rg 200 100 50 50 re f /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>",
+                        "0 0 0 rg 10 10 50 50 re f 1 0 0 rg 100 10 50 50 re f")})},
+        {"a transparency group's member at the default line width after another width",
+         PageFile("6 w 10 180 m 290 180 l S /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>", "1 w 10 20 m 290 20 l S")})},
+        {"a transparency group's text in rendering mode 0 after text in mode 2",
+         PageFile("BT /F1 24 Tf 2 Tr 20 150 Td (Wide) Tj ET /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F1 4 0 R >> >>",
+                        "BT /F1 24 Tf 0 Tr 20 50 Td (Plain) Tj ET")})},
         {"a shading pattern in a transparency group under a scaled CTM",
          PageFile("q 0.5 0 0 0.5 40 20 cm /X Do Q", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 400 300] /Group << /S /Transparency >> /Resources << /Pattern << /P 7 0 R >> >>",

@@ -111,6 +111,8 @@ TEST(RenderedGlyphs, SamenessComparesCodeOffsetFontMatrixAndCtm)
     Tsl::CPtr<CTestFont> font(new CTestFont());
     Tsl::CPtr<CTestFont> otherFont(new CTestFont());
     Tsl::CPtr<HC::CTextRun> base = MakeRun(font.Get(), {{One('A'), 1.0}});
+    Tsl::CPtr<HC::CTextRun> scaled = MakeRun(font.Get(), {{One('A'), 1.0}});
+    scaled->SetHorizontalScaling(50);
     struct TRow {
         const char* what;
         Tsl::CPtr<HC::CTextRun> run;
@@ -125,6 +127,7 @@ TEST(RenderedGlyphs, SamenessComparesCodeOffsetFontMatrixAndCtm)
         {"another run matrix", MakeRun(font.Get(), {{One('A'), 1.0}}, 10.0, Matrix(1, 0, 0, 1, 0, 5)), false},
         {"another CTM", MakeRun(font.Get(), {{One('A'), 1.0}}, 10.0, Identity, Matrix(1, 0, 0, 1, 3, 0)), false},
         {"another font size", MakeRun(font.Get(), {{One('A'), 1.0}}, 12.0), false},
+        {"another horizontal scaling", scaled, false},
     };
     for (const TRow& row : rows) {
         EXPECT_EQ(base->GetGlyph(0)->IsSameAs(row.run->GetGlyph(0)), row.same) << row.what;
@@ -326,8 +329,10 @@ TEST(TextRuns, ClonesAndSplits)
     run->SetRenderingMode(5);
     run->SetKnockout(false);
     run->SetTag(9);
+    run->SetHorizontalScaling(50);
     Tsl::CPtr<HC::IContentItem> copy = run->Clone();
     HC::ITextRun* clone = copy->AsTextRun();
+    EXPECT_EQ(Tsl::CheckedCast<HC::CTextRun>(clone)->GetHorizontalScaling(), 50);
     EXPECT_NE(clone->GetUniqueId(), run->GetUniqueId());
     EXPECT_NE(clone->GetGraphicState(), run->GetGraphicState());
     EXPECT_EQ(clone->GetFont(), font.Get());
@@ -350,6 +355,23 @@ TEST(TextRuns, ClonesAndSplits)
     EXPECT_EQ(pieces[1]->GetGlyph(0)->GetOffset(), 0.5);
     EXPECT_EQ(pieces[1]->GetRenderingMode(), 5);
     ExpectMatrix(pieces[1]->GetMatrix(), {1, 0, 0, 1, 3, 4}, "piece");
+    EXPECT_EQ(Tsl::CheckedCast<HC::CTextRun>(pieces[1].Get())->GetHorizontalScaling(), 50);
+}
+
+// The horizontal scaling a run carries for the writer is 100 unless set;
+// a value no text is shown under is taken as 100.
+TEST(TextRuns, HorizontalScalingIsAScalingTextIsShownUnder)
+{
+    Tsl::CPtr<CTestFont> font(new CTestFont());
+    Tsl::CPtr<HC::CTextRun> run = MakeRun(font.Get(), {{One('A'), 0}}, 10.0, Matrix(1, 0, 0, 1, 0, 0));
+    EXPECT_EQ(run->GetHorizontalScaling(), 100);
+    const struct {
+        double set, read;
+    } cases[] = {{50, 50}, {-150, -150}, {0, 100}, {1e-5, 100}, {std::nan(""), 100}, {INFINITY, 100}};
+    for (const auto& c : cases) {
+        run->SetHorizontalScaling(c.set);
+        EXPECT_EQ(run->GetHorizontalScaling(), c.read) << c.set;
+    }
 }
 
 TEST(TextRuns, ArchiveRoundTripNamesTheFontByACheckedHandle)
@@ -358,6 +380,7 @@ TEST(TextRuns, ArchiveRoundTripNamesTheFontByACheckedHandle)
     Tsl::CPtr<HC::CTextRun> run = MakeRun(font.Get(), {{One('A'), 0}, {Two(0x0102), 0.5}}, 12.0, Matrix(1, 0, 0, 1, 3, 4));
     run->SetRenderingMode(6);
     run->SetKnockout(false);
+    run->SetHorizontalScaling(75);
     run->GetBoundingQuad();
     const std::vector<unsigned char> bytes = Store(run.Get());
     Tsl::CPtr<HC::ITextRun> read = Load<HC::ITextRun>(bytes);
@@ -372,6 +395,7 @@ TEST(TextRuns, ArchiveRoundTripNamesTheFontByACheckedHandle)
     ExpectMatrix(read->GetMatrix(), {1, 0, 0, 1, 3, 4}, "read");
     EXPECT_EQ(read->GetRenderingMode(), 6);
     EXPECT_FALSE(read->GetKnockout());
+    EXPECT_EQ(Tsl::CheckedCast<HC::CTextRun>(read.Get())->GetHorizontalScaling(), 75);
     EXPECT_EQ(read->GetGraphicState()->GetFontSize(), 12.0);
     EXPECT_EQ(read->GetUniqueId(), run->GetUniqueId());
     EXPECT_TRUE(read->IsSameAs(run.Get()));

@@ -1,9 +1,9 @@
 // The conversions between PDF values and typed values, the new values they
 // make, and the typed lookup of dictionaries with the names of their kind.
-#include "Typified/ColourSpaceImpl.h"
-#include "Typified/DashPatternImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Typified/ColourSpaceImpl.h"
+#include "Typified/DashPatternImpl.h"
 #include "Typified/TypifiedDestinationImpl.h"
 #include "TypifiedTestSupport.h"
 #include "Varnet/Dates.h"
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -335,6 +336,76 @@ TEST_F(TypifiedObjectManager, DamagedDashPatternsReadAsNone)
         EXPECT_FALSE(cell.ReadDashPattern(value.Get(), pattern));
         EXPECT_FALSE(pattern);
     }
+}
+
+TEST_F(TypifiedObjectManager, DashPatternElementsGivenByReferenceReadAsDirectOnes)
+{
+    auto& v = values;
+    const auto refToNumber = [&](std::uint32_t number) {
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForNumber(reference, number, 0, document.Get());
+        return Tsl::CPtr<CPdfValue>(reference.Get());
+    };
+    // 72 and 73 name each other; 74 names a name.
+    AddObject(72, refToNumber(73));
+    AddObject(73, refToNumber(72));
+    AddObject(74, v.Name("x"));
+    struct CCase {
+        const char* what;
+        Tsl::CPtr<CPdfValue> value;
+        bool read;
+        std::vector<double> dashes;
+        double phase;
+    };
+    const CCase cases[] = {
+        {"the phase by reference",
+         v.Array({v.Array({v.Int(3), v.Int(2)}), RefTo(AddObject(70, v.Int(5)))}),
+         true,
+         {3, 2},
+         5},
+        {"the lengths by reference",
+         v.Array({RefTo(AddObject(71, v.Array({v.Real(4.5), v.Int(1)}))), v.Int(0)}),
+         true,
+         {4.5, 1},
+         0},
+        {"the phase through a chain of references",
+         v.Array({v.Array({v.Int(6)}), RefTo(AddObject(75, RefTo(AddObject(76, v.Real(1.5)))))}),
+         true,
+         {6},
+         1.5},
+        {"a dangling phase", v.Array({v.Array({v.Int(3)}), refToNumber(99)}), false, {}, 0},
+        {"a phase in a cycle of references", v.Array({v.Array({v.Int(3)}), refToNumber(72)}), false, {}, 0},
+        {"lengths in a cycle of references", v.Array({refToNumber(73), v.Int(0)}), false, {}, 0},
+        {"a phase by reference to a name", v.Array({v.Array({v.Int(3)}), refToNumber(74)}), false, {}, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tsl::CPtr<IDashPattern> pattern;
+        ASSERT_EQ(cell.ReadDashPattern(c.value.Get(), pattern), c.read);
+        if (!c.read) {
+            EXPECT_FALSE(pattern);
+            continue;
+        }
+        ASSERT_TRUE(pattern);
+        ASSERT_EQ(pattern->GetDashCount(), static_cast<std::int32_t>(c.dashes.size()));
+        for (std::size_t i = 0; i < c.dashes.size(); ++i)
+            EXPECT_EQ(pattern->GetDash(static_cast<std::int32_t>(i)), c.dashes[i]);
+        EXPECT_EQ(pattern->GetPhase(), c.phase);
+        // The read leaves the references as the file gives them.
+        EXPECT_EQ(cell.DashPatternToValue(pattern.Get()).Get(), c.value.Get());
+    }
+    // A length inserted into lengths given by reference goes into the object
+    // that holds them; a phase set replaces the reference by a number.
+    Tsl::CPtr<IDashPattern> pattern;
+    Tsl::CPtr<CPdfValue> held = v.Array({RefTo(AddObject(77, v.Array({v.Int(2)}))), RefTo(AddObject(78, v.Int(4)))});
+    ASSERT_TRUE(cell.ReadDashPattern(held.Get(), pattern));
+    pattern->InsertDash(1, 7);
+    pattern->SetPhase(2);
+    EXPECT_EQ(pattern->GetDashCount(), 2);
+    EXPECT_EQ(pattern->GetDash(1), 7);
+    EXPECT_EQ(pattern->GetPhase(), 2);
+    EXPECT_EQ(held->AsArray()->GetAt(0)->GetType(), PdfValueObjRef);
+    EXPECT_NE(held->AsArray()->GetAt(1)->GetType(), PdfValueObjRef);
 }
 
 TEST_F(TypifiedObjectManager, NewEntryValues)
