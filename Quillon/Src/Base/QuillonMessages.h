@@ -51,6 +51,9 @@ extern const Tsl::CMessage MSG_QUILLON_MISPLACED_OBJECT;
 // A kid of the page tree that is neither a page nor a node (a reference to
 // an object the file does not hold, say): a blank page takes its place.
 extern const Tsl::CMessage MSG_QUILLON_BLANK_PAGE_FOR_KID;
+// Text shown with a font name the resources do not give a usable font for:
+// the interpreted content holds nothing for the text.
+extern const Tsl::CMessage MSG_QUILLON_TEXT_WITHOUT_FONT;
 
 // Raises ERR_QUILLON_INVALID_FILE with the text of MSG_QUILLON_GENERAL_ERROR.
 [[noreturn]] void GenerateInvalidFileError();

@@ -1152,11 +1152,18 @@ void CPdfRendererImpl::ShowString(ITextContentString* item, ITextRunsContainer* 
     const auto set = m_extGStateFonts.find(state.FontName);
     Tsl::CPtr<AutoTypified::IFontDict> fontDict =
         set != m_extGStateFonts.end() ? set->second : m_resources.Top()->GetFontEntry(state.FontName);
-    if (!fontDict)
+    PdfFonts::IPdfFont* font =
+        fontDict ? GetPdfDocument()->GetFontStorage()->GetFontForDictionary(fontDict.Get()) : nullptr;
+    if (!font) {
+        // Readers differ on such text (a fallback font, or nothing); here it
+        // is not shown and the text matrix stays, but the loss is reported,
+        // once for the content.
+        if (!m_warnedTextWithoutFont) {
+            m_warnedTextWithoutFont = true;
+            GetPdfDocument()->Warning(MSG_QUILLON_TEXT_WITHOUT_FONT, ERR_QUILLON_INVALID_FILE);
+        }
         return;
-    PdfFonts::IPdfFont* font = GetPdfDocument()->GetFontStorage()->GetFontForDictionary(fontDict.Get());
-    if (!font)
-        return;
+    }
     PdfFonts::CPdfTextRenderer renderer(&state, font);
     Tsl::CArray<Tsl::CPtr<IRenderedGlyph>> glyphs;
     renderer.RenderText(item, glyphs);

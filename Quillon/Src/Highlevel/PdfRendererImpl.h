@@ -154,6 +154,8 @@ private:
     Tsl::CPtr<HighlevelContent::IMarkedContentItems> m_markedContent;
     std::vector<std::int32_t> m_structParents;
     bool m_compatibility = false;
+    // A string was dropped for want of a usable font, and the document heard of it.
+    bool m_warnedTextWithoutFont = false;
     // The forms being interpreted (their dictionaries' ids), innermost last:
     // a Do of one of them again is passed over.
     std::set<std::int64_t> m_activeForms;

@@ -11,6 +11,7 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Typified.PageObject.h"
+#include "WriteBackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -122,18 +123,9 @@ protected:
         before = Draw(input, "before");
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
         ASSERT_NE(opened.document, nullptr);
-        AutoTypified::IPageObject* page = opened.document->GetPage(0);
-        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
-        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
-        ASSERT_NE(content, nullptr);
-        Tsl::CPtr<HC::IContentTransformer> transformer =
-            Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
-        transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        ASSERT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0)));
         const fs::path output = folder / "written.pdf";
-        Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
-        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
-        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
         after = Draw(output, "after");
         m_written = QuillonTest::ReadWholeFile(output);
     }

@@ -12,6 +12,7 @@
 #include "Quillon/HighlevelTransformer.h"
 #include "Typified.PageObject.h"
 #include "Typified.SoftMaskDict.h"
+#include "WriteBackSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -174,17 +175,9 @@ TEST_F(PdfRendererMaskRender, WrittenBackTheMaskedPageDrawsAsBefore)
 {
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(MaskedFormFile());
     ASSERT_NE(opened.document, nullptr);
-    AutoTypified::IPageObject* page = opened.document->GetPage(0);
-    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
-    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
-    Tsl::CPtr<HC::IContentTransformer> transformer =
-        Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
-    transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+    ASSERT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0)));
     const fs::path output = folder / "written.pdf";
-    Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
-    ASSERT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
-    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
     ExpectDrawnAsPredicted(output, {60, 40, 70, 60});
 }
 

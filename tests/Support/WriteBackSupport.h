@@ -1,0 +1,48 @@
+// A page interpreted into high-level items and written back as its content,
+// and the document saved and checked by qpdf: the steps of the tests that
+// draw a page before and after its round trip.
+#pragma once
+
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
+#include "RoundTripSupport.h"
+#include "Typified.PageObject.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace WriteBack {
+
+// The page interpreted by the renderer and the items written back as its
+// content; false, and a failure of the running test, when the renderer gives
+// no content.
+inline bool RewritePage(Quillon::AutoTypified::IPageObject* page)
+{
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page);
+    if (!content) {
+        ADD_FAILURE() << "the renderer gave no content";
+        return false;
+    }
+    Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
+        Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);
+    return true;
+}
+
+// The document saved to the file, which qpdf must find clean; false, and a
+// failure of the running test, when the save fails.
+inline bool SaveChecked(Quillon::IPdfDocument& document, const std::filesystem::path& output)
+{
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    const std::string saved = RoundTrip::Save(document, *params, output);
+    EXPECT_EQ(saved, "");
+    if (!saved.empty())
+        return false;
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    return true;
+}
+
+} // namespace WriteBack
