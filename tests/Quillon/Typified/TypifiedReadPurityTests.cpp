@@ -422,4 +422,25 @@ TEST(TypifiedReadPurity, TheFirstEditOfAFileObjectThatHoldsNothingWritesItsClass
     std::filesystem::remove_all(folder, ignored);
 }
 
+TEST(TypifiedReadPurity, AReadThroughAReferenceToAMissingObjectMakesNone)
+{
+    struct TCase {
+        const char* name;
+        const char* catalog;
+    };
+    // The outlines name an object the file does not hold: one the
+    // cross-reference table lacks, or one it lists as free.
+    for (const TCase c :
+         {TCase{"a number the table lacks", " /Outlines 7 0 R"}, TCase{"a free number", " /Outlines 4 0 R"}}) {
+        SCOPED_TRACE(c.name);
+        PurityTest::ExpectReadsPure(FileWithEmptyObject("5 0 obj\n<< >>\nendobj\n", c.catalog, ""),
+                                    "quillon-purity-missing", [](Quillon::IPdfDocument& document) {
+                                        EXPECT_FALSE(document.GetTrailer()->GetRoot()->GetOutlines());
+                                        const QuillonDicts::TWalkResult result =
+                                            QuillonDicts::CDictsWalk(document).Run();
+                                        EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+                                    });
+    }
+}
+
 } // namespace
