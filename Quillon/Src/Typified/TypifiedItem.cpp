@@ -198,8 +198,19 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
     if (IsIndirect()) {
         if (Tsl::CPtr<CPdfObject> object = GetBoundObject()) {
             Tsl::CPtr<CPdfValue> content = object->GetValue();
-            if (!content || content->GetType() == PdfValueNull)
+            if (!content || content->GetType() == PdfValueNull) {
                 CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
+                // The dictionary is made here for the item, so it is one of
+                // the item's class: the class's own binding writes its fixed
+                // names into it, as into a new object's. The item keeps its
+                // reference.
+                auto* self = const_cast<CTypifiedItem*>(this);
+                const Tsl::CPtr<CPdfValue> bound = self->m_value;
+                self->m_value = nullptr;
+                self->MarkMade(true);
+                self->Attach(object.Get());
+                self->m_value = bound;
+            }
         }
     }
     CPdfDictionary* dictionary = GetDictionary();

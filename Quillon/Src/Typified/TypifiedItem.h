@@ -90,9 +90,9 @@ public:
     static constexpr TFixedName FixedNames[] = {{nullptr, nullptr}};
     // Whether the library made this item's dictionary for it: a create, a
     // get-or-create of a key that held nothing, a new object of the factory,
-    // a new element or entry. Set before the item is bound; a down-cast of
-    // a made item is made too. Only a made item writes its fixed names: a
-    // wrap of a dictionary that a file or a host made is a read.
+    // a new element or entry, the first edit of an object that held nothing.
+    // A down-cast of a made item is made too. Only a made item writes its
+    // fixed names: a wrap of a dictionary that a file or a host made is a read.
     bool IsMade() const noexcept { return m_made; }
     void MarkMade(bool made) noexcept { m_made = made; }
     // Writes the names into the item's dictionary where their keys are

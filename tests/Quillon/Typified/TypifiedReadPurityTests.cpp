@@ -291,25 +291,34 @@ TEST(TypifiedReadPurity, TheTypedWalkOfEveryKeyChangesNoSavedByte)
     });
 }
 
-// A file whose information dictionary is an object that holds nothing: the
-// cross-reference row of object 5 points at text that is no object of that
-// number (`placed` false), or at its header over content that does not
-// parse.
-std::string FileWithEmptyInformation(bool placed)
+// A file whose object 5 holds nothing: its cross-reference row points at
+// `text`, which is no object of that number or its header over content that
+// does not parse. The catalog and the trailer name it through their extra
+// entries.
+std::string FileWithEmptyObject(const std::string& text, const std::string& catalog, const std::string& trailer)
 {
     QuillonTest::CPdfTextBuilder pdf;
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R" + catalog + " >>");
     pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     const std::int64_t offset = pdf.Position();
-    pdf.Raw(placed ? "5 0 obj\n)\nendobj\n" : "no object here\n");
-    pdf.Table("/Size 6 /Root 1 0 R /Info 5 0 R", {{0, 'f', 0, 65535},
-                                                  {1, 'n', pdf.OffsetOf(1), 0},
-                                                  {2, 'n', pdf.OffsetOf(2), 0},
-                                                  {3, 'f', 0, 0},
-                                                  {4, 'f', 0, 0},
-                                                  {5, 'n', offset, 0}});
+    pdf.Raw(text);
+    pdf.Table("/Size 6 /Root 1 0 R" + trailer, {{0, 'f', 0, 65535},
+                                                {1, 'n', pdf.OffsetOf(1), 0},
+                                                {2, 'n', pdf.OffsetOf(2), 0},
+                                                {3, 'f', 0, 0},
+                                                {4, 'f', 0, 0},
+                                                {5, 'n', offset, 0}});
     pdf.StartXref();
     return pdf.Text();
+}
+
+const std::string UnparsedObject = "5 0 obj\n)\nendobj\n";
+
+// The information dictionary is object 5, placed (at its header over
+// content that does not parse) or not (no object at the row's offset).
+std::string FileWithEmptyInformation(bool placed)
+{
+    return FileWithEmptyObject(placed ? UnparsedObject : "no object here\n", "", " /Info 5 0 R");
 }
 
 TEST(TypifiedReadPurity, AWrapOfAFileObjectThatHoldsNothingLeavesItSoAndAnEditGivesItADictionary)
@@ -359,6 +368,78 @@ TEST(TypifiedReadPurity, AWrapOfAFileObjectThatHoldsNothingLeavesItSoAndAnEditGi
         }
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+    }
+}
+
+// The outlines are object 5, its header over content that does not parse.
+// (An object with no body at all reads as an empty dictionary of the
+// file's, and is not one of these.)
+std::string FileWithEmptyOutlines()
+{
+    return FileWithEmptyObject(UnparsedObject, " /Outlines 5 0 R", "");
+}
+
+TEST(TypifiedReadPurity, TheFirstEditOfAFileObjectThatHoldsNothingWritesItsClassFixedNames)
+{
+    // A read writes nothing, the fixed names neither.
+    PurityTest::ExpectReadsPure(
+        FileWithEmptyOutlines(), "quillon-purity-outlines", [](Quillon::IPdfDocument& document) {
+            Tsl::CPtr<AT::IOutlineDict> outlines = document.GetTrailer()->GetRoot()->GetOutlines();
+            ASSERT_TRUE(outlines);
+            EXPECT_FALSE(outlines->HasType());
+            EXPECT_FALSE(outlines->HasCount());
+        });
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quillon-empty-outlines-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "in.pdf", std::ios::binary) << FileWithEmptyOutlines();
+    {
+        RoundTrip::TOpened opened = RoundTrip::Open(folder / "in.pdf", "");
+        ASSERT_TRUE(opened.document) << opened.error;
+        Tsl::CPtr<AT::IOutlineDict> outlines = opened.document->GetTrailer()->GetRoot()->GetOutlines();
+        ASSERT_TRUE(outlines);
+        outlines->SetCount(0);
+        // The edit made the dictionary, a valid one of its class.
+        EXPECT_TRUE(outlines->HasType());
+        EXPECT_FALSE(PurityTest::SaveWithIdentifier(*opened.document, folder / "out.pdf").empty());
+    }
+    {
+        // The saved dictionary holds the fixed name and the key set.
+        RoundTrip::TOpened saved = RoundTrip::Open(folder / "out.pdf", "");
+        ASSERT_TRUE(saved.document) << saved.error;
+        Tsl::CPtr<AT::IOutlineDict> outlines = saved.document->GetTrailer()->GetRoot()->GetOutlines();
+        ASSERT_TRUE(outlines);
+        EXPECT_TRUE(outlines->HasType());
+        EXPECT_EQ(outlines->GetCount(), 0);
+    }
+    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(folder / "out.pdf", "");
+    EXPECT_EQ(check.exitCode, 0) << check.Problems((folder / "out.pdf").string());
+    const RoundTrip::TToolRun shown = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--show-object=5", (folder / "out.pdf").string()}, RoundTrip::ToolSeconds);
+    EXPECT_NE(shown.out.find("/Type /Outlines"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("/Count 0"), std::string::npos) << shown.out;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+TEST(TypifiedReadPurity, AReadThroughAReferenceToAMissingObjectMakesNone)
+{
+    struct TCase {
+        const char* name;
+        const char* catalog;
+    };
+    // The outlines name an object the file does not hold: one the
+    // cross-reference table lacks, or one it lists as free.
+    for (const TCase c :
+         {TCase{"a number the table lacks", " /Outlines 7 0 R"}, TCase{"a free number", " /Outlines 4 0 R"}}) {
+        SCOPED_TRACE(c.name);
+        PurityTest::ExpectReadsPure(FileWithEmptyObject("5 0 obj\n<< >>\nendobj\n", c.catalog, ""),
+                                    "quillon-purity-missing", [](Quillon::IPdfDocument& document) {
+                                        EXPECT_FALSE(document.GetTrailer()->GetRoot()->GetOutlines());
+                                        const QuillonDicts::TWalkResult result =
+                                            QuillonDicts::CDictsWalk(document).Run();
+                                        EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+                                    });
     }
 }
 
