@@ -3,6 +3,7 @@
 
 #include "Tsl/String.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,18 +17,14 @@ class CPdfCompactBytes {
 public:
     static constexpr std::size_t InlineBytes = 15;
 
-    CPdfCompactBytes() noexcept { m_bytes[TagByte] = 0; }
-    CPdfCompactBytes(const void* bytes, std::size_t length)
-    {
-        m_bytes[TagByte] = 0;
-        Assign(bytes, length);
-    }
+    CPdfCompactBytes() noexcept { std::memset(m_bytes, 0, sizeof m_bytes); }
+    CPdfCompactBytes(const void* bytes, std::size_t length) : CPdfCompactBytes() { Assign(bytes, length); }
     explicit CPdfCompactBytes(const Tsl::CString& text) : CPdfCompactBytes(text.GetBuffer(), text.GetLength()) {}
     CPdfCompactBytes(const CPdfCompactBytes& other) : CPdfCompactBytes(other.GetData(), other.GetSize()) {}
     CPdfCompactBytes(CPdfCompactBytes&& other) noexcept
     {
         std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-        other.m_bytes[TagByte] = 0;
+        std::memset(other.m_bytes, 0, sizeof other.m_bytes);
     }
     CPdfCompactBytes& operator=(const CPdfCompactBytes& other)
     {
@@ -40,7 +37,7 @@ public:
         if (this != &other) {
             Free();
             std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-            other.m_bytes[TagByte] = 0;
+            std::memset(other.m_bytes, 0, sizeof other.m_bytes);
         }
         return *this;
     }
@@ -101,6 +98,64 @@ public:
         return GetSize() == length && (length == 0 || std::memcmp(GetData(), bytes, length) == 0);
     }
     bool Equals(const Tsl::CString& text) const noexcept { return Equals(text.GetBuffer(), text.GetLength()); }
+
+    // Bytes to compare with many: made once, then each comparison with a
+    // short form is two 8-byte compares of the inside image.
+    class CSought {
+    public:
+        CSought(const void* bytes, std::size_t length) noexcept : m_bytes(bytes), m_length(length)
+        {
+            if (length > InlineBytes) {
+                m_image[0] = 0;
+                m_image[1] = std::uint64_t{static_cast<unsigned char>(OutsideTag)} << 56;
+            } else if constexpr (std::endian::native == std::endian::little) {
+                // Overlapping loads of the bytes there are, so that no byte
+                // beyond them is read and none is copied one at a time.
+                const auto* at = static_cast<const unsigned char*>(bytes);
+                std::uint64_t low = 0;
+                std::uint64_t high = 0;
+                if (length >= 8) {
+                    low = Load<std::uint64_t>(at);
+                    if (length > 8)
+                        high = Load<std::uint64_t>(at + length - 8) >> (8 * (16 - length));
+                } else if (length >= 4) {
+                    low = Load<std::uint32_t>(at) | Load<std::uint32_t>(at + length - 4) << (8 * (length - 4));
+                } else if (length > 0) {
+                    low = std::uint64_t{at[0]} | std::uint64_t{at[length / 2]} << (8 * (length / 2)) |
+                          std::uint64_t{at[length - 1]} << (8 * (length - 1));
+                }
+                m_image[0] = low;
+                m_image[1] = high | std::uint64_t{length} << 56;
+            } else {
+                char image[sizeof m_image] = {};
+                if (length)
+                    std::memcpy(image, bytes, length);
+                image[TagByte] = static_cast<char>(length);
+                std::memcpy(m_image, image, sizeof m_image);
+            }
+        }
+        explicit CSought(const Tsl::CString& text) noexcept : CSought(text.GetBuffer(), text.GetLength()) {}
+
+    private:
+        friend class CPdfCompactBytes;
+        template <typename TWord> static std::uint64_t Load(const unsigned char* at) noexcept
+        {
+            TWord word;
+            std::memcpy(&word, at, sizeof word);
+            return word;
+        }
+        std::uint64_t m_image[2];
+        const void* m_bytes;
+        std::size_t m_length;
+    };
+    bool Equals(const CSought& sought) const noexcept
+    {
+        std::uint64_t image[2];
+        std::memcpy(image, m_bytes, sizeof image);
+        if (sought.m_length <= InlineBytes)
+            return image[0] == sought.m_image[0] && image[1] == sought.m_image[1];
+        return IsOutside() && Equals(sought.m_bytes, sought.m_length);
+    }
     void CopyTo(Tsl::CString& text) const { text = Tsl::CString(GetChars(), GetSize()); }
     Tsl::CString ToString() const { return Tsl::CString(GetChars(), GetSize()); }
 
@@ -119,6 +174,7 @@ private:
     void Allocate(std::size_t size)
     {
         if (size <= InlineBytes) {
+            std::memset(m_bytes, 0, sizeof m_bytes);
             m_bytes[TagByte] = static_cast<char>(size);
             return;
         }
@@ -134,7 +190,8 @@ private:
         m_bytes[TagByte] = 0;
     }
 
-    // Inside: the bytes, then their count in the last byte. Outside: the
+    // Inside: the bytes, zeros up to the last byte and their count in it, so
+    // that two short forms are equal when their 16 bytes are. Outside: the
     // block's address (the block holds the count, then the bytes), and
     // OutsideTag in the last byte.
     alignas(sizeof(char*)) char m_bytes[InlineBytes + 1];

@@ -51,8 +51,9 @@ std::int32_t CPdfDictionary::CArrayDictImpl::Find(const Tsl::CString& key) const
 {
     const std::size_t count = m_entries.GetSize();
     const CEntry* entries = m_entries.GetData();
+    const CPdfCompactBytes::CSought sought(key);
     for (std::size_t i = 0; i < count; ++i) {
-        if (entries[i].key.Equals(key))
+        if (entries[i].key.Equals(sought))
             return static_cast<std::int32_t>(i);
     }
     return -1;

@@ -205,4 +205,46 @@ TEST_F(DictionaryBodies, KeysOfEveryLengthAndByteAreKeptExactly)
     EXPECT_EQ(dictionary->GetCount(), 0);
 }
 
+TEST_F(DictionaryBodies, ArrayBodyFindsAKeyOnlyByAllItsBytes)
+{
+    // For each length on both sides of the inside border: the key, the key
+    // with one byte changed at each place, and the keys one byte shorter and
+    // longer (the longer one ending in a zero byte).
+    for (std::size_t length = 0; length <= 17; ++length) {
+        const std::string key(length, 'k');
+        std::vector<std::string> keys{key};
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = key;
+            changed[at] = static_cast<char>(at % 2 ? 0 : 0xFF);
+            keys.push_back(changed);
+        }
+        if (length)
+            keys.push_back(key.substr(1));
+        keys.push_back(key + std::string(1, '\0'));
+        Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            dictionary->SetAt(Tsl::CString(keys[i]), V::Int(static_cast<int>(i)).Get());
+        ASSERT_FALSE(dictionary->IsHashTable());
+        ASSERT_EQ(dictionary->GetCount(), static_cast<std::int32_t>(keys.size())) << length;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            CPdfValue* value = dictionary->Lookup(Tsl::CString(keys[i]));
+            ASSERT_NE(value, nullptr) << length << " " << i;
+            EXPECT_EQ(value->AsInt()->GetValue(), static_cast<int>(i)) << length << " " << i;
+        }
+        EXPECT_FALSE(dictionary->HasKey(Tsl::CString(key + "k"))) << length;
+
+        // Entries moved down by a removal are found as before; the removed
+        // key and the empty key (where the entries moved from, held only
+        // when it is the key one byte shorter) are not.
+        dictionary->RemoveKey(Tsl::CString(key));
+        EXPECT_FALSE(dictionary->HasKey(Tsl::CString(key))) << length;
+        if (length > 1) {
+            EXPECT_FALSE(dictionary->HasKey(Tsl::CString())) << length;
+        }
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            EXPECT_EQ(dictionary->Lookup(Tsl::CString(keys[i]))->AsInt()->GetValue(), static_cast<int>(i))
+                << length << " " << i;
+    }
+}
+
 } // namespace
