@@ -95,7 +95,7 @@ ENTRIES = {
     "date": ("Tsl::CTime", "const Tsl::CTime& time", "Tsl::CTime time;\n    return {mgr}.ReadDate({v}, time) ? time : Tsl::CTime();",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())", "map->SetAt(name, {mgr}.CreateDate(time).Get());"),
     "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
-                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpace({v}, map, result);\n    return result;",
+                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map, {k});\n    return result;",
                     "{mgr}.CreateEmptyArray()",
                     "if (!colourSpace)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.ColourSpaceToValue(colourSpace).Get());"),
     # a map of streams: each entry a reference to a stream object (the glyph procedures of a Type 3 font)

@@ -136,6 +136,15 @@ public:
         }
         explicit CSought(const Tsl::CString& text) noexcept : CSought(text.GetBuffer(), text.GetLength()) {}
 
+        // Whether the bytes fit inside a compact form.
+        bool IsShort() const noexcept { return m_length <= InlineBytes; }
+        // A mix of every bit of the inside image, equal for equal bytes.
+        std::uint64_t GetDigest() const noexcept
+        {
+            constexpr std::uint64_t Golden = 0x9E3779B97F4A7C15ull;
+            return (m_image[0] ^ std::rotl(m_image[1], 29)) * Golden;
+        }
+
     private:
         friend class CPdfCompactBytes;
         template <typename TWord> static std::uint64_t Load(const unsigned char* at) noexcept

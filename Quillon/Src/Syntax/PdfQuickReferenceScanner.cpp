@@ -710,8 +710,7 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
         break;
     case TPdfQuickItemKind::Name: {
         Tsl::CPtr<CPdfName> name;
-        m_creator->CreateNameFromBytes(name, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
-        name->MarkAsRead();
+        m_creator->TakeReadName(name, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
         TakeValue(value, std::move(name));
         break;
     }

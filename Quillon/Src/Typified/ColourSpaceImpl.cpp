@@ -97,27 +97,43 @@ CPdfValue* CColourSpaceImpl::GetHeldValue() const
 
 // Changing form -----------------------------------------------------------------------------------
 
+void CColourSpaceImpl::SetParentKey(const Tsl::CString& key)
+{
+    m_parentKey = key;
+    m_hasParentKey = true;
+}
+
 void CColourSpaceImpl::ReplaceInParent(CPdfValue* old, CPdfValue* replacement)
 {
     if (!m_parent || !old)
         return;
     CDocument* document = GetDocument();
-    for (std::int32_t i = 0; i < m_parent->GetCount(); ++i) {
-        CPdfValue* entry = m_parent->GetValueAt(i);
-        Tsl::CString key;
+    // Whether the entry holds the old value, directly or as the value of the
+    // object it refers to; when so, it holds the replacement.
+    const auto replace = [&](CPdfValue* entry, const Tsl::CString& key) {
         if (entry == old) {
-            m_parent->GetKeyAt(key, i);
             m_parent->SetAt(key, replacement);
-            return;
+            return true;
         }
         if (entry->GetType() != PdfValueObjRef)
-            continue;
+            return false;
         Tsl::CPtr<CPdfObject> object;
         entry->AsObjRef()->GetObject(object, document);
-        if (object && object->GetValue().Get() == old) {
-            CTypifiedObjectsFactory::SetObjectValue(*object, replacement);
+        if (!object || object->GetValue().Get() != old)
+            return false;
+        CTypifiedObjectsFactory::SetObjectValue(*object, replacement);
+        return true;
+    };
+    if (m_hasParentKey) {
+        if (CPdfValue* entry = m_parent->Lookup(m_parentKey))
+            replace(entry, m_parentKey);
+        return;
+    }
+    Tsl::CString key;
+    for (std::int32_t i = 0; i < m_parent->GetCount(); ++i) {
+        m_parent->GetKeyAt(key, i);
+        if (replace(m_parent->GetValueAt(i), key))
             return;
-        }
     }
 }
 
@@ -136,14 +152,16 @@ void CColourSpaceImpl::SetFamily(TColourSpaceFamily family)
     const Tsl::CString name = Families().EnumToString(family);
     if (name.IsEmpty())
         TSL_INTERNAL_ERROR();
-    if (!m_name) {
-        Tsl::CPtr<CPdfName> fresh;
-        CTypifiedObjectManager(&GetFactory()).GetValueOwner()->CreateEmptyName(fresh);
-        ReplaceInParent(m_array.Get(), fresh.Get());
-        m_name = std::move(fresh);
-        m_array = nullptr;
+    // A name read from a file is shared: the space takes a new one.
+    if (m_name && !m_name->IsShared()) {
+        m_name->SetName(name);
+        return;
     }
-    m_name->SetName(name);
+    Tsl::CPtr<CPdfName> fresh;
+    CTypifiedObjectManager(&GetFactory()).GetValueOwner()->CreateNameFromString(fresh, name);
+    ReplaceInParent(GetHeldValue(), fresh.Get());
+    m_name = std::move(fresh);
+    m_array = nullptr;
 }
 
 void CColourSpaceImpl::RewriteArray(TColourSpaceFamily family, const Tsl::CPtr<CPdfValue>* parameters,

@@ -3,10 +3,10 @@
 // parameters ([/Indexed base hival lookup]).
 //
 // The view holds the document's own array or name, never a copy. Every
-// setter rewrites that value in place; a setter that needs the other form
-// makes a new value and puts it where the old one stood in the parent
-// dictionary the colour space was read from (directly, or as the value of
-// the object an entry refers to). A colour space that stands nowhere in its
+// setter rewrites the array in place; a setter that needs the other form,
+// or another name, makes a new value and puts it where the old one stood in
+// the parent dictionary the colour space was read from (directly, or as the
+// value of the object an entry refers to). A colour space that stands nowhere in its
 // parent (a new one, or the base of an Indexed space) keeps the new value to
 // itself until it is set.
 #pragma once
@@ -81,6 +81,10 @@ public:
     // The held array, else the held name; an internal error when it holds
     // neither.
     CPdfValue* GetHeldValue() const;
+    // The key of the parent's entry the space was read from: a change of
+    // form replaces that entry's value (a name read from a file is shared,
+    // so it can stand under several keys of the parent).
+    void SetParentKey(const Tsl::CString& key);
 
 private:
     ~CColourSpaceImpl() override;
@@ -101,6 +105,8 @@ private:
     // Counted, so that a colour space that outlives the entry it was read
     // from never writes into a freed dictionary.
     Tsl::CPtr<CPdfDictionary> m_parent;
+    Tsl::CString m_parentKey;
+    bool m_hasParentKey = false;
     CTypifiedObjectsFactory* m_factory;
 };
 

@@ -320,28 +320,39 @@ bool CTypifiedObjectManager::ReadStream(CPdfValue* value, Tsl::CPtr<ITypifiedStr
     return true;
 }
 
+Tsl::CPtr<CColourSpaceImpl> CTypifiedObjectManager::MakeColourSpace(CPdfValue* value, CPdfDictionary* parent) const
+{
+    if (!value)
+        return nullptr;
+    Tsl::CPtr<CPdfValue> resolved;
+    value->Resolve(resolved, GetDocument());
+    if (IsValueOfKind(resolved.Get(), PdfValueArray))
+        return GetCheckedFactory().CreateColourSpaceFromArray(resolved->AsArray(), parent, *this);
+    if (IsValueOfKind(resolved.Get(), PdfValueName))
+        return GetCheckedFactory().CreateColourSpaceFromName(resolved->AsName(), parent, *this);
+    return nullptr;
+}
+
 bool CTypifiedObjectManager::ReadColourSpace(CPdfValue* value, CPdfDictionary* parent,
                                              Tsl::CPtr<IColourSpace>& out) const
 {
-    if (!value)
+    Tsl::CPtr<CColourSpaceImpl> space = MakeColourSpace(value, parent);
+    if (!space)
         return false;
-    Tsl::CPtr<CPdfValue> resolved;
-    value->Resolve(resolved, GetDocument());
-    if (IsValueOfKind(resolved.Get(), PdfValueArray)) {
-        out = GetCheckedFactory().CreateColourSpaceFromArray(resolved->AsArray(), parent, *this).Get();
-        return true;
-    }
-    if (IsValueOfKind(resolved.Get(), PdfValueName)) {
-        out = GetCheckedFactory().CreateColourSpaceFromName(resolved->AsName(), parent, *this).Get();
-        return true;
-    }
-    return false;
+    out = space.Get();
+    return true;
 }
 
 bool CTypifiedObjectManager::TryReadColourSpace(CPdfValue* value, Tsl::CPtr<IColourSpace>& out, CPdfDictionary* parent,
-                                                const Tsl::CString&) const
+                                                const Tsl::CString& key) const
 {
-    return ReadColourSpace(value, parent, out);
+    Tsl::CPtr<CColourSpaceImpl> space = MakeColourSpace(value, parent);
+    if (!space)
+        return false;
+    if (parent)
+        space->SetParentKey(key);
+    out = space.Get();
+    return true;
 }
 
 bool CTypifiedObjectManager::ReadColourSpaceAt(CPdfValue* value, Tsl::CPtr<IColourSpace>& out, CPdfDictionary* parent,

@@ -85,6 +85,8 @@ public:
     // A colour space over the array or name (references followed), told the
     // dictionary whose entry it rewrites when it changes form.
     bool ReadColourSpace(CPdfValue* value, CPdfDictionary* parent, Tsl::CPtr<IColourSpace>& out) const;
+    // The same for the value of the parent's entry of that key, which a
+    // change of form rewrites.
     bool TryReadColourSpace(CPdfValue* value, Tsl::CPtr<IColourSpace>& out, CPdfDictionary* parent,
                             const Tsl::CString& key) const;
     bool ReadColourSpaceAt(CPdfValue* value, Tsl::CPtr<IColourSpace>& out, CPdfDictionary* parent,
@@ -207,6 +209,9 @@ public:
     template <class T> Tsl::CPtr<CPdfValue> CreateNewIndirectValue(const CTypifiedItem* owner = nullptr) const;
 
 private:
+    // A colour space over the array or name (references followed), or null.
+    Tsl::CPtr<CColourSpaceImpl> MakeColourSpace(CPdfValue* value, CPdfDictionary* parent) const;
+
     CTypifiedObjectsFactory* m_factory;
 };
 

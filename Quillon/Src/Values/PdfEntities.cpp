@@ -387,6 +387,8 @@ Tsl::CString CPdfName::GetName() const
 
 void CPdfName::SetName(const Tsl::CString& name)
 {
+    if (m_shared)
+        TSL_INTERNAL_ERROR();
     AssignBytes(m_bytes, name.GetBytes(), name.GetLength());
     m_asRead = false;
 }

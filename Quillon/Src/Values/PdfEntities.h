@@ -240,6 +240,8 @@ public:
 
     void GetName(Tsl::CString& name) const;
     Tsl::CString GetName() const;
+    // A shared name cannot be set (an internal error): its holder takes a
+    // new name in its place.
     void SetName(const Tsl::CString& name);
     void GetBytes(CByteArray& bytes) const;
     void CopyBytesTo(CByteArray& bytes) const;
@@ -252,6 +254,10 @@ public:
     // hold a zero byte in a file. Copies keep the mark, SetName clears it.
     bool IsAsRead() const noexcept { return m_asRead; }
     void MarkAsRead() noexcept { m_asRead = true; }
+    // A name read from a file is one cell for every place of its document
+    // that holds the same bytes (CPdfValueCreator::TakeReadName), so it never
+    // changes.
+    bool IsShared() const noexcept { return m_shared; }
 
 private:
     friend class CPdfValueCreator;
@@ -262,6 +268,7 @@ private:
     CNameBytes m_bytes;
     CPdfValueCreator* m_creator;
     bool m_asRead = false;
+    bool m_shared = false;
 };
 
 class QUILLON_API CPdfString final : public CPdfValue {

@@ -6,6 +6,7 @@
 #include "Tsl/Registry.h"
 #include "Varnet/TextStrings.h"
 
+#include <array>
 #include <cstring>
 
 namespace Quillon {
@@ -33,6 +34,14 @@ struct CPdfValueFactory {
     {
         return Tsl::CPtr<T>(new T(std::forward<Args>(args)...));
     }
+};
+
+struct CPdfValueCreator::CReadNames {
+    static constexpr unsigned SlotBits = 12;
+    static constexpr std::size_t SlotCount = std::size_t{1} << SlotBits;
+
+    // A slot keeps the last name whose bytes fall to it.
+    std::array<Tsl::CPtr<CPdfName>, SlotCount> slots;
 };
 
 CPdfValueCreator::CPdfValueCreator()
@@ -84,6 +93,25 @@ void CPdfValueCreator::CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const CNam
 void CPdfValueCreator::CreateNameFromString(Tsl::CPtr<CPdfName>& name, const Tsl::CString& text)
 {
     CreateNameFromBytes(name, text.GetBytes(), text.GetLength());
+}
+
+void CPdfValueCreator::TakeReadName(Tsl::CPtr<CPdfName>& name, const BYTE* bytes, std::size_t length)
+{
+    const CPdfCompactBytes::CSought sought(bytes, length);
+    if (!sought.IsShort()) {
+        CreateNameFromBytes(name, bytes, length);
+        name->MarkAsRead();
+        return;
+    }
+    if (!m_readNames)
+        m_readNames = std::make_unique<CReadNames>();
+    Tsl::CPtr<CPdfName>& slot = m_readNames->slots[sought.GetDigest() >> (64 - CReadNames::SlotBits)];
+    if (!slot || !slot->GetNameBytes().Equals(sought)) {
+        CreateNameFromBytes(slot, bytes, length);
+        slot->m_asRead = true;
+        slot->m_shared = true;
+    }
+    name = slot;
 }
 
 void CPdfValueCreator::CreateString(Tsl::CPtr<CPdfString>& string)

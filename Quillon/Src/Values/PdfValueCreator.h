@@ -5,6 +5,7 @@
 #include "Tsl/Registry.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Quillon {
 
@@ -25,6 +26,12 @@ public:
     void CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const CNameBytes& bytes);
     void CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const BYTE* bytes, std::size_t length);
     void CreateNameFromString(Tsl::CPtr<CPdfName>& name, const Tsl::CString& text);
+    // A name read from a file, marked as read: the cell of the same bytes
+    // this creator handed out lately, or a new one kept for the next read.
+    // The cells are shared (a document holds the same few names in most of
+    // its dictionaries), so they are never changed; a name longer than a
+    // compact name's inline bytes is a cell of its own.
+    void TakeReadName(Tsl::CPtr<CPdfName>& name, const BYTE* bytes, std::size_t length);
     // Strings from bytes have the hex-form flag clear.
     void CreateString(Tsl::CPtr<CPdfString>& string);
     void CreateStringFromBytes(Tsl::CPtr<CPdfString>& string, const CByteArray& bytes);
@@ -52,7 +59,11 @@ public:
     static CPdfValueCreator* FromArchiveId(Tsl::CArchive& archive, std::uint64_t id);
 
 private:
+    struct CReadNames;
+
     CDocument* m_document = nullptr;
+    // Made on the first read name; SlotCount names at most.
+    std::unique_ptr<CReadNames> m_readNames;
     Tsl::CPtr<Tsl::IObject> m_archiveHandle;
     std::uint64_t m_archiveId = 0;
 };

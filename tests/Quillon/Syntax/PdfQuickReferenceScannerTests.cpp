@@ -498,6 +498,16 @@ TEST(QuickObjectReader, ObjectsLoadedFromAFileHoldWhatTheParserReads)
     }
 }
 
+// The value of the object the text holds whole, read into the document.
+Tsl::CPtr<CPdfValue> ReadWhole(CPdfQuickObjectReader& reader, const std::string& text, CDocument* into)
+{
+    CPdfQuickObjectReader::CObject object;
+    EXPECT_EQ(reader.ReadObject(text.data(), text.size(), into, into->GetValueCreator(),
+                                static_cast<std::int64_t>(text.size()), MinStreamTail, object),
+              TQuickScanResult::Found);
+    return object.value;
+}
+
 // Reals and references are never changed once made: a read hands out the
 // cell it made for the same content lately, within an object and between
 // objects, and keeps apart what differs.
@@ -507,13 +517,7 @@ TEST(QuickObjectReader, RepeatedRealsAndReferencesShareTheirCells)
     CPdfQuickObjectReader reader;
     const std::string text =
         std::to_string(Number) + " 0 obj\n[0.5 0.5 -0.0 0.0 1 0 R 1 0 R 1 1 R 2 0 R 0.25]\nendobj\n";
-    const auto read = [&](CDocument* into) {
-        CPdfQuickObjectReader::CObject object;
-        EXPECT_EQ(reader.ReadObject(text.data(), text.size(), into, into->GetValueCreator(),
-                                    static_cast<std::int64_t>(text.size()), MinStreamTail, object),
-                  TQuickScanResult::Found);
-        return object.value;
-    };
+    const auto read = [&](CDocument* into) { return ReadWhole(reader, text, into); };
     Tsl::CPtr<CPdfValue> first = read(document.Get());
     ASSERT_TRUE(first);
     const CPdfArray& array = *first->AsArray();
@@ -544,6 +548,83 @@ TEST(QuickObjectReader, RepeatedRealsAndReferencesShareTheirCells)
     EXPECT_NE(reference.GetTargetId(), array.GetAt(4)->AsObjRef()->GetTargetId());
     EXPECT_EQ(reference.GetObjectNumber(other.Get()), 1);
     EXPECT_EQ(elsewhere->AsArray()->GetAt(0)->AsFloat()->GetValue(), 0.5);
+}
+
+// A document holds the same few names in most of its dictionaries: a name
+// read is the cell of the same bytes read lately in that document, marked
+// as read and shared, so that no holder can change it for the others. A
+// name longer than the inline bytes, and every name of another document,
+// is a cell of its own; names that differ in any byte stay apart.
+TEST(QuickObjectReader, RepeatedNamesAreOneSharedCellPerDocument)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    const std::string text =
+        std::to_string(Number) +
+        " 0 obj\n<< /Type /Page /Kind /Page /Escaped /P#61ge /Other /A /Long "
+        "/ABCDEFGHIJKLMNOP /Again /ABCDEFGHIJKLMNOP /List [/Page /Pagf /Pag /DeviceRGB] >>\nendobj\n";
+    const auto read = [&](CDocument* into) { return ReadWhole(reader, text, into); };
+    const auto name = [](const CPdfValue* dictionary, const char* key) {
+        return dictionary->AsDictionary()->LookupName(Tsl::CString(key));
+    };
+    Tsl::CPtr<CPdfValue> first = read(document.Get());
+    ASSERT_TRUE(first);
+    const CPdfName* page = name(first.Get(), "Type");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->IsName("Page"));
+    EXPECT_TRUE(page->IsShared());
+    EXPECT_TRUE(page->IsAsRead());
+    EXPECT_EQ(name(first.Get(), "Kind"), page);
+    const CPdfArray& list = *first->AsDictionary()->Lookup(Tsl::CString("List"))->AsArray();
+    EXPECT_EQ(list.GetAt(0), page);
+    EXPECT_NE(list.GetAt(1), page);
+    EXPECT_NE(list.GetAt(2), page);
+    EXPECT_TRUE(list.GetAt(1)->AsName()->IsName("Pagf"));
+    EXPECT_TRUE(list.GetAt(2)->AsName()->IsName("Pag"));
+    EXPECT_TRUE(list.GetAt(3)->AsName()->IsName("DeviceRGB"));
+    EXPECT_EQ(name(first.Get(), "Escaped"), page);
+    EXPECT_TRUE(name(first.Get(), "Other")->IsName("A"));
+    const CPdfName* longName = name(first.Get(), "Long");
+    EXPECT_TRUE(longName->IsName("ABCDEFGHIJKLMNOP"));
+    EXPECT_NE(longName, name(first.Get(), "Again"));
+    EXPECT_FALSE(longName->IsShared());
+    EXPECT_TRUE(longName->IsAsRead());
+
+    // The next object takes the same cells; another document its own.
+    Tsl::CPtr<CPdfValue> again = read(document.Get());
+    EXPECT_EQ(name(again.Get(), "Type"), page);
+    Tsl::CPtr<ValueTest::CTestDocument> other = ValueTest::MakeDocument();
+    Tsl::CPtr<CPdfValue> elsewhere = read(other.Get());
+    EXPECT_NE(name(elsewhere.Get(), "Type"), page);
+    EXPECT_EQ(name(elsewhere.Get(), "Type")->GetCreator(), &other->GetValueCreator());
+
+    // A shared name is never changed in place; a copy is a name of its own.
+    ValueTest::ExpectInternalError([&] { const_cast<CPdfName*>(page)->SetName(Tsl::CString("Pages")); });
+    EXPECT_TRUE(page->IsName("Page"));
+    Tsl::CPtr<CPdfValue> copy;
+    page->Clone(copy, &document->GetValueCreator());
+    EXPECT_FALSE(copy->AsName()->IsShared());
+    copy->AsName()->SetName(Tsl::CString("Pages"));
+    EXPECT_TRUE(page->IsName("Page"));
+}
+
+// Names falling to the same slot of the read names replace each other there
+// and every read keeps its own bytes.
+TEST(QuickObjectReader, ManyDistinctNamesEachKeepTheirBytes)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    std::string text = std::to_string(Number) + " 0 obj\n[";
+    constexpr int Count = 20000;
+    for (int i = 0; i < Count; ++i)
+        text += "/N" + std::to_string(i % 9000) + " ";
+    text += "]\nendobj\n";
+    Tsl::CPtr<CPdfValue> value = ReadWhole(reader, text, document.Get());
+    ASSERT_TRUE(value);
+    const CPdfArray& array = *value->AsArray();
+    ASSERT_EQ(array.GetSize(), Count);
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(array.GetAt(i)->AsName()->IsName(("N" + std::to_string(i % 9000)).c_str())) << i;
 }
 
 } // namespace

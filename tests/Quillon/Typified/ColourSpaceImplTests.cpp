@@ -5,10 +5,12 @@
 #include "Tsl/Archive.h"
 #include "Tsl/MemoryFile.h"
 #include "Typified.Enumerations.h"
+#include "Typified.ResourceDictImpl.h"
 #include "Typified/TypifiedObjectsGearsImpl.h"
 #include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -109,6 +111,54 @@ TEST_F(ColourSpace, AnEntryThroughAReferenceIsRewrittenInItsObject)
     space->SetFamily(ColourSpaceFamily_DeviceGray);
     EXPECT_EQ(Stored()->GetType(), PdfValueObjRef); // the key keeps its reference
     EXPECT_EQ(held->GetValue()->AsName()->GetName().Std(), "DeviceGray");
+}
+
+// A name read from a file is one cell for every holder of the same bytes in
+// its document, so a space given by name takes a new name when it changes,
+// in the entry it was read from alone: the same name under another key of
+// the same map, or in another dictionary, stays as it was.
+TEST_F(ColourSpace, ASharedNameChangesOnlyWhereTheSpaceStands)
+{
+    const auto readName = [&](const char* text) {
+        Tsl::CPtr<CPdfName> name;
+        document->Creator().TakeReadName(name, reinterpret_cast<const BYTE*>(text), std::strlen(text));
+        return Tsl::CPtr<CPdfValue>(name.Get());
+    };
+    Tsl::CPtr<CPdfDictionary> spaces =
+        Dict({{"CS0", readName("DeviceRGB")}, {"CS1", readName("DeviceRGB")}, {"CS2", readName("DeviceRGB")}});
+    ASSERT_EQ(spaces->GetValueAt(0), spaces->GetValueAt(1));
+    CPdfObject* held = AddObject(7, readName("DeviceRGB"));
+    Tsl::CPtr<CPdfDictionary> image = Dict({{"ColorSpace", RefTo(held)}, {"Other", readName("DeviceRGB")}});
+    Tsl::CPtr<CResourceDictImpl> typed = Wrap<CResourceDictImpl>(Dict({{"ColorSpace", spaces}}).Get());
+    const auto stored = [&](const char* key) { return spaces->Lookup(Tsl::CString(key))->AsName()->GetName().Std(); };
+
+    // By key, by position, made anew, through a reference.
+    typed->GetColorSpaceEntry(Tsl::CString("CS1"))->SetFamily(ColourSpaceFamily_DeviceGray);
+    EXPECT_EQ(stored("CS0"), "DeviceRGB");
+    EXPECT_EQ(stored("CS1"), "DeviceGray");
+    EXPECT_EQ(stored("CS2"), "DeviceRGB");
+    typed->GetColorSpaceEntryAt(2)->SetFamily(ColourSpaceFamily_DeviceCMYK);
+    EXPECT_EQ(stored("CS0"), "DeviceRGB");
+    EXPECT_EQ(stored("CS2"), "DeviceCMYK");
+    typed->GetOrCreateColorSpaceEntry(Tsl::CString("CS2"))->SetFamily(ColourSpaceFamily_Pattern);
+    EXPECT_EQ(stored("CS2"), "Pattern");
+    EXPECT_EQ(stored("CS0"), "DeviceRGB");
+    Tsl::CPtr<CPlainDict> imageItem = Wrap<CPlainDict>(image.Get());
+    Tsl::CPtr<IColourSpace> space;
+    ASSERT_TRUE(imageItem->GetColourSpace(ColorSpaceKey, space));
+    space->SetFamily(ColourSpaceFamily_DeviceGray);
+    EXPECT_EQ(held->GetValue()->AsName()->GetName().Std(), "DeviceGray");
+    EXPECT_EQ(image->Lookup(Tsl::CString("Other"))->AsName()->GetName().Std(), "DeviceRGB");
+    EXPECT_EQ(stored("CS0"), "DeviceRGB");
+
+    // A change of form by key as well.
+    CByteArray lookup;
+    for (unsigned char b : {1, 2, 3})
+        lookup.Add(b);
+    typed->GetColorSpaceEntry(Tsl::CString("CS0"))
+        ->SetIndexed(typed->GetColorSpaceEntry(Tsl::CString("CS1")).Get(), 0, lookup);
+    EXPECT_EQ(spaces->Lookup(Tsl::CString("CS0"))->GetType(), PdfValueArray);
+    EXPECT_EQ(stored("CS1"), "DeviceGray");
 }
 
 TEST_F(ColourSpace, IndexedSpaces)
