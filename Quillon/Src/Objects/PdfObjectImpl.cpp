@@ -47,6 +47,8 @@ CPdfValueCreator& GetCreatorOf(CDocument* document)
 
 } // namespace
 
+static_assert(sizeof(CPdfObjectImpl) <= 72, "a content takes one block of 80 bytes");
+
 CPdfObjectImpl::CPdfObjectImpl() noexcept
     : m_document(nullptr), m_objectNumber(NoObjectNumber), m_generation(NoObjectNumber)
 {
@@ -253,7 +255,7 @@ void CPdfObjectImpl::Serialize(Tsl::CArchive& archive)
         archive << m_objectNumber << m_generation;
         archive.WriteObject(m_value.Get());
         archive.WriteObject(m_stream.Get());
-        archive << m_mark << m_fileSpanStart << m_fileSpanEnd;
+        archive << static_cast<bool>(m_mark) << static_cast<std::int64_t>(m_fileSpanStart) << m_fileSpanEnd;
         return;
     }
     Tsl::IObject* handle = archive.ReadHandle();

@@ -96,8 +96,10 @@ protected:
     std::int32_t m_generation;
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtr<IPdfObjectStream> m_stream;
-    bool m_mark = false;
-    std::int64_t m_fileSpanStart = 0;
+    // The span's start shares its word with the mark: a content is one of
+    // the most numerous blocks of a loaded document.
+    std::int64_t m_fileSpanStart : 63 = 0;
+    bool m_mark : 1 = false;
     std::int64_t m_fileSpanEnd = 0;
 };
 

@@ -170,8 +170,7 @@ void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
     // damage, but cutting it there would make it another name.
     const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
     const auto* bytes = reinterpret_cast<const BYTE*>(lexeme->GetData());
-    m_document->GetValueCreator().CreateNameFromBytes(name, bytes, lexeme->GetLength());
-    name->MarkAsRead();
+    m_document->GetValueCreator().TakeReadName(name, bytes, lexeme->GetLength());
     if (HoldsZeroByte(*lexeme))
         m_document->Warning(MSG_QUILLON_NAME_WITH_ZERO_BYTE, ERR_QUILLON_INVALID_FILE);
 }

@@ -169,6 +169,36 @@ std::string ParseWarning(const std::string& input, std::int32_t answer, std::vec
     return error == "none" ? Describe(value.Get(), document.Get()) : error;
 }
 
+// Names read are the document's shared cells, as the quick reader's are,
+// the damaged ones too: a name with a zero byte keeps it, apart from the name
+// it would be cut to, and an empty name is a name.
+TEST(GeneralObjectsParser, RepeatedNamesAreOneSharedCellPerDocument)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfLexemesBufferedSupplier supplier(
+        QuillonTest::MakeLexer("[/Page /P#61ge /A#00 /A / / /Pag /ABCDEFGHIJKLMNOPQ /ABCDEFGHIJKLMNOPQ]").Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> value;
+    parser.ReadObject(value);
+    ASSERT_TRUE(value && value->GetType() == PdfValueArray);
+    const CPdfArray& array = *value->AsArray();
+    ASSERT_EQ(array.GetSize(), 9);
+    const auto at = [&](std::int32_t i) { return array.GetAt(i)->AsName(); };
+    EXPECT_EQ(at(0), at(1));
+    EXPECT_TRUE(at(0)->IsShared());
+    EXPECT_TRUE(at(0)->IsAsRead());
+    EXPECT_EQ(at(2)->GetNameBytes().ToString(), std::string("A\0", 2));
+    EXPECT_NE(at(2), at(3));
+    EXPECT_TRUE(at(3)->IsName("A"));
+    EXPECT_EQ(at(4), at(5));
+    EXPECT_TRUE(at(4)->IsName(""));
+    EXPECT_TRUE(at(6)->IsName("Pag"));
+    EXPECT_NE(at(6), at(0));
+    EXPECT_NE(at(7), at(8));
+    EXPECT_FALSE(at(7)->IsShared());
+    EXPECT_TRUE(at(8)->IsName("ABCDEFGHIJKLMNOPQ"));
+}
+
 TEST(GeneralObjectsParser, AMalformedTokenIsAWarningTheHostMayTurnIntoAnError)
 {
     std::vector<std::string> warnings;
