@@ -3,10 +3,9 @@
 // order in which dictionaries are written.
 #pragma once
 
-#include "Base/PdfCompactBytes.h"
-#include "Tsl/Array.h"
 #include "Tsl/Map.h"
 #include "Tsl/String.h"
+#include "Values/PdfDictionaryEntries.h"
 #include "Values/PdfEntities.h"
 
 #include <cstdint>
@@ -35,33 +34,25 @@ public:
     virtual void Serialize(Tsl::CArchive& archive) = 0;
 };
 
-// Entries in the order in which their keys were first stored.
+// Entries in the order in which their keys were first stored: the storage a
+// small dictionary keeps inside itself, as a body of its own.
 class CPdfDictionary::CArrayDictImpl final : public IDictImpl {
 public:
     bool IsHashTable() const override { return false; }
-    bool HasKey(const Tsl::CString& key) const override { return Find(key) >= 0; }
-    void SetAt(const Tsl::CString& key, CPdfValue* value) override;
-    CPdfValue* GetValueAt(std::int32_t position) const override;
-    CPdfValue* Lookup(const Tsl::CString& key) const override;
-    void RemoveKey(const Tsl::CString& key) override;
-    void RemoveAll() override;
-    std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_entries.GetSize()); }
-    void GetKeyAt(Tsl::CString& key, std::int32_t position) const override;
-    void Serialize(Tsl::CArchive& archive) override;
+    bool HasKey(const Tsl::CString& key) const override { return m_entries.HasKey(key); }
+    void SetAt(const Tsl::CString& key, CPdfValue* value) override { m_entries.SetAt(key, value); }
+    CPdfValue* GetValueAt(std::int32_t position) const override { return m_entries.GetValueAt(position); }
+    CPdfValue* Lookup(const Tsl::CString& key) const override { return m_entries.Lookup(key); }
+    void RemoveKey(const Tsl::CString& key) override { m_entries.RemoveKey(key); }
+    void RemoveAll() override { m_entries.RemoveAll(); }
+    std::int32_t GetCount() const override { return m_entries.GetCount(); }
+    void GetKeyAt(Tsl::CString& key, std::int32_t position) const override { m_entries.GetKeyAt(key, position); }
+    void Serialize(Tsl::CArchive& archive) override { m_entries.Serialize(archive); }
     // Room for `count` entries in all.
     void Reserve(std::size_t count) { m_entries.Reserve(count); }
 
 private:
-    // 24 bytes: a short key's bytes are kept in the entry.
-    struct CEntry {
-        CPdfCompactBytes key;
-        Tsl::CPtr<CPdfValue> value;
-    };
-
-    std::int32_t Find(const Tsl::CString& key) const;
-    const CEntry& EntryAt(std::int32_t position) const;
-
-    Tsl::CArray<CEntry> m_entries;
+    CPdfDictionaryEntries m_entries;
 };
 
 // Entries hashed by key, enumerated in the map's slot order.

@@ -13,6 +13,14 @@
 
 namespace Quillon {
 
+// A load makes these in their millions: a change that makes one larger (the
+// glibc block each takes grows by 16 bytes at 8 bytes past 24, 40, 56, 72)
+// must be seen. A dictionary keeps its small entries inside itself.
+static_assert(sizeof(CPdfCompactVector<Tsl::CPtr<CPdfValue>>) == 16);
+static_assert(sizeof(CPdfDictionaryEntries) == 16);
+static_assert(sizeof(CPdfArray) <= 48);
+static_assert(sizeof(CPdfDictionary) <= 72);
+
 namespace {
 
 constexpr std::uint32_t NullHash = 0x10F0F0F0;
@@ -581,9 +589,7 @@ void CPdfArray::RemoveAt(std::int32_t index)
 
 void CPdfArray::RemoveAll()
 {
-    for (std::size_t i = m_elements.GetSize(); i-- > 0;)
-        m_elements[i] = nullptr;
-    m_elements.SetSize(0);
+    m_elements.Clear();
 }
 
 double CPdfArray::GetNumberAt(std::int32_t index) const
@@ -638,14 +644,28 @@ void CPdfArray::GetNameAt(Tsl::CString& name, std::int32_t index) const
 
 // CPdfDictionary ----------------------------------------------------------------------------------
 
-CPdfDictionary::CPdfDictionary(CPdfValueCreator* creator) : m_creator(creator), m_body(CreateBody(ArrayBody, nullptr))
-{
-}
+CPdfDictionary::CPdfDictionary(CPdfValueCreator* creator) : m_creator(creator) {}
 
 CPdfDictionary::~CPdfDictionary()
 {
-    delete m_body;
+    delete m_hash;
 }
+
+namespace {
+
+// Stores the entries of `old` (a body or a dictionary's own entries) in
+// `body`, in their order.
+template <class TSource> void CopyEntries(CPdfDictionary::IDictImpl& body, const TSource& old)
+{
+    const std::int32_t count = old.GetCount();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < count; ++position) {
+        old.GetKeyAt(key, position);
+        body.SetAt(key, old.GetValueAt(position));
+    }
+}
+
+} // namespace
 
 CPdfDictionary::IDictImpl* CPdfDictionary::CreateBody(std::int32_t kind, IDictImpl* old)
 {
@@ -660,15 +680,17 @@ CPdfDictionary::IDictImpl* CPdfDictionary::CreateBody(std::int32_t kind, IDictIm
     default:
         TSL_INTERNAL_ERROR();
     }
-    if (old) {
-        const std::int32_t count = old->GetCount();
-        Tsl::CString key;
-        for (std::int32_t position = 0; position < count; ++position) {
-            old->GetKeyAt(key, position);
-            body->SetAt(key, old->GetValueAt(position));
-        }
-    }
+    if (old)
+        CopyEntries(*body, *old);
     return body.Detach();
+}
+
+void CPdfDictionary::MoveToHashBody()
+{
+    Tsl::CPtrOwner<CHashTableDictImpl> hash(new CHashTableDictImpl());
+    CopyEntries(*hash, m_entries);
+    m_hash = hash.Detach();
+    m_entries.RemoveAll();
 }
 
 void CPdfDictionary::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
@@ -688,11 +710,11 @@ void CPdfDictionary::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
         if (signature || signatureReference) {
-            m_body->GetKeyAt(key, position);
+            GetKeyAt(key, position);
             if ((signature && key == ContentsKey) || (signatureReference && key == DigestValueKey))
                 continue;
         }
-        m_body->GetValueAt(position)->Decrypt(encryptor, objectNumber, generation);
+        GetValueAt(position)->Decrypt(encryptor, objectNumber, generation);
     }
 }
 
@@ -700,7 +722,7 @@ void CPdfDictionary::Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber
 {
     const std::int32_t count = GetCount();
     for (std::int32_t position = 0; position < count; ++position)
-        m_body->GetValueAt(position)->Encrypt(encryptor, objectNumber, generation);
+        GetValueAt(position)->Encrypt(encryptor, objectNumber, generation);
 }
 
 void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const
@@ -713,9 +735,9 @@ void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator
     const std::int32_t count = GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
-        m_body->GetKeyAt(key, position);
+        GetKeyAt(key, position);
         Tsl::CPtr<CPdfValue> value;
-        creator->CloneValue(value, m_body->GetValueAt(position));
+        creator->CloneValue(value, GetValueAt(position));
         dictionary->SetAt(key, value.Get());
     }
     copy = std::move(dictionary);
@@ -733,9 +755,9 @@ bool CPdfDictionary::IsEqual(const CPdfValue* other) const
     const std::int32_t count = GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
-        m_body->GetKeyAt(key, position);
+        GetKeyAt(key, position);
         const CPdfValue* otherValue = dictionary->Lookup(key);
-        if (!otherValue || !m_body->GetValueAt(position)->IsEqual(otherValue))
+        if (!otherValue || !GetValueAt(position)->IsEqual(otherValue))
             return false;
     }
     return true;
@@ -747,83 +769,94 @@ std::uint32_t CPdfDictionary::GetHashCode() const
     const std::int32_t count = GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
-        m_body->GetKeyAt(key, position);
-        h ^= m_body->GetValueAt(position)->GetHashCode() ^ key.Hash();
+        GetKeyAt(key, position);
+        h ^= GetValueAt(position)->GetHashCode() ^ key.Hash();
     }
     return m_keepUncompressed ? h ^ KeepUncompressedHash : h;
 }
 
 void CPdfDictionary::Reserve(std::int32_t count)
 {
-    if (count > 0 && !m_body->IsHashTable())
-        static_cast<CArrayDictImpl*>(m_body)->Reserve(static_cast<std::size_t>(count));
+    if (count > 0 && !m_hash)
+        m_entries.Reserve(static_cast<std::size_t>(count));
 }
 
 void CPdfDictionary::SetAt(const Tsl::CString& key, CPdfValue* value)
 {
-    m_body->SetAt(key, value);
-    if (!m_body->IsHashTable() && m_body->GetCount() >= HashTableThreshold) {
-        IDictImpl* hashBody = CreateBody(HashTableBody, m_body);
-        delete std::exchange(m_body, hashBody);
+    if (m_hash) {
+        m_hash->SetAt(key, value);
+        return;
     }
+    m_entries.SetAt(key, value);
+    if (m_entries.GetCount() >= HashTableThreshold)
+        MoveToHashBody();
 }
 
 CPdfValue* CPdfDictionary::Lookup(const Tsl::CString& key) const
 {
-    return m_body->Lookup(key);
+    return m_hash ? m_hash->Lookup(key) : m_entries.Lookup(key);
 }
 
 bool CPdfDictionary::HasKey(const Tsl::CString& key) const
 {
-    return m_body->HasKey(key);
+    return m_hash ? m_hash->HasKey(key) : m_entries.HasKey(key);
 }
 
 CPdfName* CPdfDictionary::LookupName(const Tsl::CString& key) const
 {
-    CPdfValue* value = m_body->Lookup(key);
+    CPdfValue* value = Lookup(key);
     return value && value->GetType() == PdfValueName ? value->AsName() : nullptr;
 }
 
 CPdfInt* CPdfDictionary::LookupInteger(const Tsl::CString& key) const
 {
-    CPdfValue* value = m_body->Lookup(key);
+    CPdfValue* value = Lookup(key);
     return value && value->GetType() == PdfValueInt ? value->AsInt() : nullptr;
 }
 
 std::int32_t CPdfDictionary::GetCount() const
 {
-    return m_body->GetCount();
+    return m_hash ? m_hash->GetCount() : m_entries.GetCount();
 }
 
 void CPdfDictionary::GetKeyAt(Tsl::CString& key, std::int32_t position) const
 {
-    m_body->GetKeyAt(key, position);
+    if (m_hash)
+        m_hash->GetKeyAt(key, position);
+    else
+        m_entries.GetKeyAt(key, position);
 }
 
 CPdfValue* CPdfDictionary::GetValueAt(std::int32_t position) const
 {
-    return m_body->GetValueAt(position);
+    return m_hash ? m_hash->GetValueAt(position) : m_entries.GetValueAt(position);
 }
 
 void CPdfDictionary::RemoveKey(const Tsl::CString& key)
 {
-    m_body->RemoveKey(key);
+    if (m_hash)
+        m_hash->RemoveKey(key);
+    else
+        m_entries.RemoveKey(key);
 }
 
 void CPdfDictionary::RemoveAll()
 {
-    m_body->RemoveAll();
+    if (m_hash)
+        m_hash->RemoveAll();
+    else
+        m_entries.RemoveAll();
 }
 
 bool CPdfDictionary::IsHashTable() const
 {
-    return m_body->IsHashTable();
+    return m_hash != nullptr;
 }
 
 CPdfValue* CPdfDictionary::GetResolvedValue(const Tsl::CString& key, CDocument* document)
 {
     CheckDocument(document);
-    CPdfValue* value = m_body->Lookup(key);
+    CPdfValue* value = Lookup(key);
     if (!value || value->GetType() != PdfValueObjRef)
         return value;
     Tsl::CPtr<CPdfValue> resolved;

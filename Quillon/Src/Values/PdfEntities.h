@@ -6,10 +6,12 @@
 // while the holder keeps the value.
 #pragma once
 
+#include "Base/PdfCompactVector.h"
 #include "Base/PdfTypes.h"
 #include "Quillon/Types.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
+#include "Values/PdfDictionaryEntries.h"
 
 #include <cstdint>
 
@@ -352,7 +354,7 @@ private:
     void CheckIndex(std::int32_t index) const;
     void SerializeAtDepth(Tsl::CArchive& archive, int depth);
 
-    Tsl::CArray<Tsl::CPtr<CPdfValue>> m_elements;
+    CPdfCompactVector<Tsl::CPtr<CPdfValue>> m_elements;
     CPdfValueCreator* m_creator;
 };
 
@@ -422,9 +424,15 @@ private:
     friend struct CPdfValueFactory;
     explicit CPdfDictionary(CPdfValueCreator* creator = nullptr);
     ~CPdfDictionary() override;
+    // Moves the entries kept inside to a hash body.
+    void MoveToHashBody();
 
     CPdfValueCreator* m_creator;
-    IDictImpl* m_body;
+    // A small dictionary keeps its entries inside itself (an array body's
+    // storage, without a block of its own); from HashTableThreshold entries
+    // on they are in the hash body, and `m_entries` is empty.
+    CPdfDictionaryEntries m_entries;
+    CHashTableDictImpl* m_hash = nullptr;
     bool m_keepUncompressed = false;
     bool m_writeAsSignature = false;
 };

@@ -173,8 +173,11 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
     SerializeUniqueId(archive);
     if (archive.IsStoring()) {
         archive.WriteHandle(m_creator ? m_creator->GetArchiveId() : 0);
-        archive.WriteSmallValue(static_cast<std::uint32_t>(m_body->IsHashTable() ? HashTableBody : ArrayBody));
-        m_body->Serialize(archive);
+        archive.WriteSmallValue(static_cast<std::uint32_t>(m_hash ? HashTableBody : ArrayBody));
+        if (m_hash)
+            m_hash->Serialize(archive);
+        else
+            m_entries.Serialize(archive);
         archive << static_cast<std::uint8_t>((m_keepUncompressed ? KeepUncompressedFlag : 0) |
                                              (m_writeAsSignature ? WriteAsSignatureFlag : 0));
         return;
@@ -186,8 +189,14 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
     if (kind != ArrayBody && kind != HashTableBody)
         archive.GenerateArchiveError();
     m_creator = creator;
-    delete std::exchange(m_body, CreateBody(static_cast<std::int32_t>(kind), nullptr));
-    m_body->Serialize(archive);
+    m_entries.RemoveAll();
+    delete std::exchange(m_hash, nullptr);
+    if (kind == HashTableBody) {
+        m_hash = new CHashTableDictImpl();
+        m_hash->Serialize(archive);
+    } else {
+        m_entries.Serialize(archive);
+    }
     std::uint8_t flags = 0;
     archive >> flags;
     if (flags & ~(KeepUncompressedFlag | WriteAsSignatureFlag))

@@ -13,7 +13,8 @@ using namespace Quillon;
 using ValueTest::ExpectInternalError;
 using V = ValueTest::CValues;
 
-std::vector<std::string> Keys(const CPdfDictionary& dictionary)
+// The keys of a dictionary or a body in its order.
+template <class THolder> std::vector<std::string> Keys(const THolder& dictionary)
 {
     std::vector<std::string> keys;
     Tsl::CString key;
@@ -244,6 +245,96 @@ TEST_F(DictionaryBodies, ArrayBodyFindsAKeyOnlyByAllItsBytes)
         for (std::size_t i = 1; i < keys.size(); ++i)
             EXPECT_EQ(dictionary->Lookup(Tsl::CString(keys[i]))->AsInt()->GetValue(), static_cast<int>(i))
                 << length << " " << i;
+    }
+}
+
+TEST_F(DictionaryBodies, EntriesKeptInsideFollowTheBodiesThroughGrowthAndRemovals)
+{
+    // A dictionary keeps its small entries inside itself and moves them to a
+    // hash body at the threshold: at each step it enumerates as a standalone
+    // body of its kind given the same edits, and finds exactly the keys held.
+    // Keys are removed one at a time from the front, the middle or the end
+    // of the order, down to none.
+    enum class TPlace { Front, Middle, End };
+    struct CCase {
+        int count;
+        TPlace place;
+    };
+    const CCase cases[] = {{0, TPlace::Front},   {1, TPlace::End},     {5, TPlace::Middle},  {30, TPlace::Front},
+                           {30, TPlace::Middle}, {30, TPlace::End},    {31, TPlace::Front},  {31, TPlace::Middle},
+                           {31, TPlace::End},    {32, TPlace::Middle}, {100, TPlace::Front}, {100, TPlace::End}};
+    for (const CCase& test : cases) {
+        const bool hash = test.count >= CPdfDictionary::HashTableThreshold;
+        Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+        Tsl::CPtrOwner<CPdfDictionary::IDictImpl> body(
+            CPdfDictionary::CreateBody(hash ? CPdfDictionary::HashTableBody : CPdfDictionary::ArrayBody, nullptr));
+        for (int i = 0; i < test.count; ++i) {
+            dictionary->SetAt(KeyName(i), V::Int(i).Get());
+            body->SetAt(KeyName(i), V::Int(i).Get());
+            EXPECT_EQ(dictionary->IsHashTable(), i + 1 >= CPdfDictionary::HashTableThreshold) << i;
+        }
+        ASSERT_EQ(Keys(*dictionary), Keys(*body)) << test.count;
+        std::vector<std::string> held = Keys(*dictionary);
+        std::vector<std::string> removed;
+        while (!held.empty()) {
+            const std::size_t at = test.place == TPlace::Front ? 0
+                                   : test.place == TPlace::End ? held.size() - 1
+                                                               : held.size() / 2;
+            dictionary->RemoveKey(Tsl::CString(held[at]));
+            body->RemoveKey(Tsl::CString(held[at]));
+            removed.push_back(held[at]);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_EQ(Keys(*dictionary), held) << test.count << " " << removed.back();
+            ASSERT_EQ(Keys(*body), held) << test.count;
+            for (const std::string& key : held)
+                EXPECT_EQ(dictionary->Lookup(Tsl::CString(key))->AsInt()->GetValue(), std::stoi(key.substr(1)));
+            for (const std::string& key : removed)
+                EXPECT_FALSE(dictionary->HasKey(Tsl::CString(key))) << key;
+        }
+        EXPECT_EQ(dictionary->GetCount(), 0);
+        EXPECT_EQ(dictionary->IsHashTable(), hash);
+        // Stored again after emptying, in the order of storing while small.
+        dictionary->SetAt("B", V::Int(2).Get());
+        dictionary->SetAt("A", V::Int(1).Get());
+        if (!hash) {
+            EXPECT_EQ(Keys(*dictionary), (std::vector<std::string>{"B", "A"}));
+        }
+        EXPECT_EQ(dictionary->Lookup("A")->AsInt()->GetValue(), 1);
+    }
+}
+
+TEST_F(DictionaryBodies, ReservedRoomAndClonesOfEverySize)
+{
+    for (int count : {0, 1, 4, 30, 31, 64}) {
+        // Room reserved for fewer entries than are stored, and for more.
+        for (int reserved : {0, 2, 40}) {
+            Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+            dictionary->Reserve(reserved);
+            for (int i = 0; i < count; ++i)
+                dictionary->SetAt(KeyName(i), V::Int(i).Get());
+            ASSERT_EQ(dictionary->GetCount(), count);
+            Tsl::CPtr<CPdfValue> copy = v.Clone(dictionary.Get());
+            const CPdfDictionary& cloned = *copy->AsDictionary();
+            EXPECT_EQ(cloned.IsHashTable(), dictionary->IsHashTable()) << count;
+            // A small copy keeps the order; a hash body enumerates in its
+            // slot order, which follows the order of storing within a slot.
+            std::vector<std::string> keys = Keys(cloned);
+            std::vector<std::string> sourceKeys = Keys(*dictionary);
+            if (cloned.IsHashTable()) {
+                std::sort(keys.begin(), keys.end());
+                std::sort(sourceKeys.begin(), sourceKeys.end());
+            }
+            EXPECT_EQ(keys, sourceKeys) << count << " " << reserved;
+            EXPECT_TRUE(cloned.IsEqual(dictionary.Get())) << count;
+            EXPECT_EQ(cloned.GetHashCode(), dictionary->GetHashCode()) << count;
+            // The copy is apart: a change to the source leaves it as it was.
+            dictionary->SetAt("Extra", V::Int(-1).Get());
+            EXPECT_FALSE(cloned.HasKey("Extra"));
+            dictionary->RemoveAll();
+            EXPECT_EQ(cloned.GetCount(), count);
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(cloned.Lookup(KeyName(i))->AsInt()->GetValue(), i);
+        }
     }
 }
 

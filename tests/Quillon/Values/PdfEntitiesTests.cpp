@@ -248,6 +248,73 @@ TEST_F(PdfValues, ArrayEditing)
     EXPECT_EQ(shared->GetRefCount(), 1);
 }
 
+std::vector<std::int64_t> ArrayValues(const CPdfArray& array)
+{
+    std::vector<std::int64_t> values;
+    for (std::int32_t i = 0; i < array.GetSize(); ++i)
+        values.push_back(array.GetAt(i)->AsInt()->GetValue());
+    return values;
+}
+
+TEST_F(PdfValues, ArraysGrowAndShrinkAtEveryPlace)
+{
+    // From no elements to thousands and back, inserting and removing at the
+    // front, the middle and the end; a copy and an equal array at each size.
+    enum class TPlace { Front, Middle, End };
+    struct CCase {
+        TPlace insertAt;
+        TPlace removeAt;
+        int count;
+    };
+    const CCase cases[] = {{TPlace::End, TPlace::End, 3000},       {TPlace::Front, TPlace::Front, 2000},
+                           {TPlace::Middle, TPlace::Middle, 2000}, {TPlace::End, TPlace::Front, 2500},
+                           {TPlace::Front, TPlace::Middle, 100},   {TPlace::Middle, TPlace::End, 1}};
+    const auto indexAt = [](TPlace place, std::size_t size, bool inserting) {
+        return place == TPlace::Front ? std::size_t{0}
+               : place == TPlace::End ? (inserting ? size : size - 1)
+                                      : size / 2;
+    };
+    const auto checkCopy = [&](const CPdfArray& array, const std::vector<std::int64_t>& model) {
+        Tsl::CPtr<CPdfValue> copy = v.Clone(&array);
+        EXPECT_EQ(ArrayValues(*copy->AsArray()), model);
+        EXPECT_TRUE(copy->IsEqual(&array));
+        EXPECT_EQ(copy->GetHashCode(), array.GetHashCode());
+    };
+    for (const CCase& test : cases) {
+        Tsl::CPtr<CPdfArray> array = v.Array();
+        std::vector<std::int64_t> model;
+        checkCopy(*array, model);
+        for (int i = 0; i < test.count; ++i) {
+            const std::size_t at = indexAt(test.insertAt, model.size(), true);
+            // Values beyond the shared integers, so that each element is its own.
+            const std::int64_t value = 100000 + i;
+            array->InsertAt(static_cast<std::int32_t>(at), V::Int(value).Get());
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), value);
+            if (i % 997 == 0)
+                checkCopy(*array, model);
+        }
+        ASSERT_EQ(ArrayValues(*array), model);
+        checkCopy(*array, model);
+        ExpectInternalError([&] { array->GetAt(test.count); });
+        while (!model.empty()) {
+            const std::size_t at = indexAt(test.removeAt, model.size(), false);
+            array->RemoveAt(static_cast<std::int32_t>(at));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            if (model.size() % 499 == 0) {
+                ASSERT_EQ(ArrayValues(*array), model);
+            }
+        }
+        EXPECT_EQ(array->GetSize(), 0);
+        ExpectInternalError([&] { array->GetAt(0); });
+        ExpectInternalError([&] { array->RemoveAt(0); });
+        checkCopy(*array, model);
+        // Usable again, with room reserved.
+        array->Reserve(3);
+        array->Add(V::Int(1).Get());
+        EXPECT_EQ(ArrayValues(*array), std::vector<std::int64_t>{1});
+    }
+}
+
 TEST_F(PdfValues, TypedArrayAccess)
 {
     Tsl::CPtr<CPdfObjRef> reference;

@@ -184,10 +184,8 @@ public:
             ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
             ++m_size;
         } else {
-            ::new (static_cast<void*>(m_data + m_size)) T(std::move(m_data[m_size - 1]));
+            InsertIntoRoom(m_data, m_size, index, std::move(value));
             ++m_size;
-            std::move_backward(m_data + index, m_data + m_size - 2, m_data + m_size - 1);
-            m_data[index] = std::move(value);
         }
     }
 
@@ -281,14 +279,6 @@ private:
         return m_capacity > limit - growth ? needed : m_capacity + growth;
     }
 
-    static void RelocateInto(T* from, std::size_t count, T* to)
-    {
-        if constexpr (std::is_nothrow_move_constructible_v<T>)
-            std::uninitialized_move_n(from, count, to);
-        else
-            std::uninitialized_copy_n(from, count, to); // keeps the old block intact if a copy throws
-    }
-
     // Moves the elements to a new block of `capacity`, leaving a gap of
     // `gapCount` elements at `gapAt` that `fillGap` constructs (all or none).
     // The array is unchanged when anything throws.
@@ -296,19 +286,7 @@ private:
     {
         T* block = AllocateElements<T>(*m_manager, capacity);
         try {
-            fillGap(block + gapAt);
-            try {
-                RelocateInto(m_data, gapAt, block);
-                try {
-                    RelocateInto(m_data + gapAt, m_size - gapAt, block + gapAt + gapCount);
-                } catch (...) {
-                    std::destroy_n(block, gapAt);
-                    throw;
-                }
-            } catch (...) {
-                std::destroy_n(block + gapAt, gapCount);
-                throw;
-            }
+            FillGrownBlock(block, m_data, m_size, gapAt, gapCount, std::forward<F>(fillGap));
         } catch (...) {
             m_manager->Free(block);
             throw;

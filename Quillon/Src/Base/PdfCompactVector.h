@@ -1,0 +1,179 @@
+// The element storage of arrays and small dictionaries, in 16 bytes.
+#pragma once
+
+#include "Tsl/ContainerMemory.h"
+#include "Tsl/Exception.h"
+#include "Tsl/MemoryManager.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace Quillon {
+
+// A growable array of a block's address and 32-bit counts: values are made in
+// their millions, and a Tsl::CArray would take 32 bytes each for its memory
+// manager and 64-bit counts. The block is always on the runtime heap (values
+// never live in an arena), grows by doubling and is exactly the size asked for
+// by Reserve. Elements move as a Tsl::CArray moves them: to a new block by move
+// when that cannot throw (by copy otherwise, so that the old block stays whole
+// when a copy throws), down and up by move assignment. Indexing is checked: an
+// index out of range is an internal error.
+template <class T> class CPdfCompactVector {
+public:
+    // The most elements one vector holds, so that positions fit the 32-bit
+    // ones of the values' interfaces. Asking for more is running out of
+    // memory, as it is for a Tsl::CArray: a count read from a file can meet
+    // it only through a caller's reservation, never by the elements a file
+    // makes (each takes memory of its own).
+    static constexpr std::size_t MaxCount = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+    CPdfCompactVector() noexcept = default;
+    CPdfCompactVector(const CPdfCompactVector&) = delete;
+    CPdfCompactVector& operator=(const CPdfCompactVector&) = delete;
+    CPdfCompactVector(CPdfCompactVector&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    CPdfCompactVector& operator=(CPdfCompactVector&& other) noexcept
+    {
+        if (this != &other) {
+            RemoveAll();
+            m_data = std::exchange(other.m_data, nullptr);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+        }
+        return *this;
+    }
+    ~CPdfCompactVector() { RemoveAll(); }
+
+    std::size_t GetSize() const noexcept { return m_size; }
+    bool IsEmpty() const noexcept { return m_size == 0; }
+    std::size_t GetCapacity() const noexcept { return m_capacity; }
+    // Null while no block is held.
+    T* GetData() noexcept { return m_data; }
+    const T* GetData() const noexcept { return m_data; }
+
+    T& operator[](std::size_t index)
+    {
+        CheckIndex(index);
+        return m_data[index];
+    }
+    const T& operator[](std::size_t index) const
+    {
+        CheckIndex(index);
+        return m_data[index];
+    }
+
+    void Add(T&& value) { InsertAt(m_size, std::move(value)); }
+    void Add(const T& value) { InsertAt(m_size, T(value)); }
+
+    // Inserts before the element at `index`; an index equal to the size appends.
+    void InsertAt(std::size_t index, T&& value)
+    {
+        if (index > m_size)
+            TSL_INTERNAL_ERROR();
+        if (m_size == m_capacity) {
+            Regrow(GrownCapacity(m_size + std::size_t{1}), index, 1,
+                   [&](T* gap) { ::new (static_cast<void*>(gap)) T(std::move(value)); });
+        } else if (index == m_size) {
+            ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
+            ++m_size;
+        } else {
+            Tsl::Detail::InsertIntoRoom(m_data, m_size, index, std::move(value));
+            ++m_size;
+        }
+    }
+
+    // Removes the element at `index`; the later ones move down.
+    void RemoveAt(std::size_t index)
+    {
+        CheckIndex(index);
+        std::move(m_data + index + 1, m_data + m_size, m_data + index);
+        std::destroy_at(m_data + m_size - 1);
+        --m_size;
+    }
+
+    // Destroys the elements from the last to the first; keeps the block.
+    void Clear() noexcept
+    {
+        while (m_size > 0) {
+            --m_size;
+            std::destroy_at(m_data + m_size);
+        }
+    }
+
+    // Room for `capacity` elements in all, exactly, when there is less.
+    void Reserve(std::size_t capacity)
+    {
+        if (capacity > m_capacity)
+            Regrow(CheckedCount(capacity), m_size, 0, [](T*) {});
+    }
+
+    // Destroys every element (the last first) and gives the block back.
+    void RemoveAll() noexcept
+    {
+        Clear();
+        Tsl::RuntimeHeap().Free(std::exchange(m_data, nullptr));
+        m_capacity = 0;
+    }
+
+    T* begin() noexcept { return m_data; }
+    T* end() noexcept { return m_data + m_size; }
+    const T* begin() const noexcept { return m_data; }
+    const T* end() const noexcept { return m_data + m_size; }
+
+private:
+    // The first block takes this many elements when no reservation was made.
+    static constexpr std::size_t FirstCapacity = 4;
+
+    void CheckIndex(std::size_t index) const
+    {
+        if (index >= m_size)
+            TSL_INTERNAL_ERROR();
+    }
+
+    static std::uint32_t CheckedCount(std::size_t count)
+    {
+        if (count > MaxCount)
+            Tsl::ThrowMemoryException();
+        return static_cast<std::uint32_t>(count);
+    }
+
+    std::uint32_t GrownCapacity(std::size_t needed) const
+    {
+        const std::size_t doubled = std::min(MaxCount, std::size_t{m_capacity} * 2);
+        return CheckedCount(std::max({needed, doubled, FirstCapacity}));
+    }
+
+    // Moves the elements to a new block of `capacity`, leaving a gap of
+    // `gapCount` elements at `gapAt` that `fillGap` constructs. The vector is
+    // unchanged when anything throws.
+    template <class F> void Regrow(std::uint32_t capacity, std::size_t gapAt, std::uint32_t gapCount, F&& fillGap)
+    {
+        T* block = Tsl::Detail::AllocateElements<T>(Tsl::RuntimeHeap(), capacity);
+        try {
+            Tsl::Detail::FillGrownBlock(block, m_data, m_size, gapAt, gapCount, std::forward<F>(fillGap));
+        } catch (...) {
+            Tsl::RuntimeHeap().Free(block);
+            throw;
+        }
+        std::destroy_n(m_data, m_size);
+        Tsl::RuntimeHeap().Free(m_data);
+        m_data = block;
+        m_capacity = capacity;
+        m_size += gapCount;
+    }
+
+    T* m_data = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
+};
+
+} // namespace Quillon

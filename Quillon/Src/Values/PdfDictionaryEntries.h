@@ -1,0 +1,82 @@
+// The entries of a small dictionary, in the order in which their keys were
+// first stored: the storage a dictionary keeps inside itself until it moves
+// to a hash table, and the array body (CArrayDictImpl) made standalone.
+#pragma once
+
+#include "Base/PdfCompactBytes.h"
+#include "Base/PdfCompactVector.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Tsl {
+class CArchive;
+}
+
+namespace Quillon {
+
+class CPdfValue;
+
+class CPdfDictionaryEntries {
+public:
+    CPdfDictionaryEntries() noexcept = default;
+    CPdfDictionaryEntries(const CPdfDictionaryEntries&) = delete;
+    CPdfDictionaryEntries& operator=(const CPdfDictionaryEntries&) = delete;
+    // Releases every value.
+    ~CPdfDictionaryEntries();
+
+    bool HasKey(const Tsl::CString& key) const { return Find(key) >= 0; }
+    // A null value removes the key; a key stored for the first time goes last.
+    void SetAt(const Tsl::CString& key, CPdfValue* value);
+    // Positions 0..count-1; others are internal errors.
+    CPdfValue* GetValueAt(std::int32_t position) const;
+    CPdfValue* Lookup(const Tsl::CString& key) const
+    {
+        const std::int32_t position = Find(key);
+        return position >= 0 ? m_entries.GetData()[position].value.Get() : nullptr;
+    }
+    void RemoveKey(const Tsl::CString& key);
+    // Releases the values from the last to the first and gives the room back.
+    void RemoveAll() noexcept;
+    std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(m_entries.GetSize()); }
+    void GetKeyAt(Tsl::CString& key, std::int32_t position) const;
+    // The archive form of an array body: the count, then each key and value.
+    void Serialize(Tsl::CArchive& archive);
+    // Room for `count` entries in all.
+    void Reserve(std::size_t count) { m_entries.Reserve(count); }
+
+    // The archive form shared with the hash body: an entry count (a negative
+    // one, or one the archive could not fill, is damage) and one entry read
+    // back (its value must be a value).
+    static std::int32_t SerializeEntryCount(Tsl::CArchive& archive, std::int32_t count);
+    static Tsl::CPtr<CPdfValue> ReadEntry(Tsl::CArchive& archive, Tsl::CString& key);
+    // A position outside 0..count-1 is an internal error.
+    static void CheckPosition(std::int32_t position, std::int32_t count);
+
+private:
+    // 24 bytes: a short key's bytes are kept in the entry.
+    struct CEntry {
+        CPdfCompactBytes key;
+        Tsl::CPtr<CPdfValue> value;
+    };
+
+    // Inline, so that a dictionary's lookup is one loop of word compares.
+    std::int32_t Find(const Tsl::CString& key) const
+    {
+        const std::size_t count = m_entries.GetSize();
+        const CEntry* entries = m_entries.GetData();
+        const CPdfCompactBytes::CSought sought(key);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (entries[i].key.Equals(sought))
+                return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    }
+    const CEntry& EntryAt(std::int32_t position) const;
+
+    CPdfCompactVector<CEntry> m_entries;
+};
+
+} // namespace Quillon
