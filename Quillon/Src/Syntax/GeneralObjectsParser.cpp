@@ -2,6 +2,7 @@
 #include "Syntax/GeneralObjectsParser.h"
 
 #include "Syntax/PdfQuickReferenceScanner.h"
+#include "Syntax/PdfThreadRecentValues.h"
 
 #include "Values/PdfValueCreator.h"
 #include "Base/QuillonMessages.h"
@@ -23,6 +24,39 @@ bool HoldsZeroByte(const CPdfNameLexeme& lexeme) noexcept
     return lexeme.GetLength() > 0 && std::memchr(lexeme.GetData(), 0, lexeme.GetLength()) != nullptr;
 }
 
+// A stack of what the containers open hold keeps room for this many after
+// the outermost container closes; the room a larger one took goes with it.
+constexpr std::size_t MaxKeptStackRoom = 4096;
+
+// Cuts a stack of what the containers open hold back to where the container
+// of the guard began, however its read ends.
+template <class T> class CStackMark {
+public:
+    explicit CStackMark(std::vector<T>& stack) : m_stack(stack), m_first(stack.size()) {}
+    ~CStackMark()
+    {
+        m_stack.resize(m_first);
+        if (m_first == 0 && m_stack.capacity() > MaxKeptStackRoom)
+            std::vector<T>().swap(m_stack);
+    }
+    CStackMark(const CStackMark&) = delete;
+    CStackMark& operator=(const CStackMark&) = delete;
+
+    std::size_t GetFirst() const noexcept { return m_first; }
+    std::size_t GetCount() const noexcept { return m_stack.size() - m_first; }
+
+private:
+    std::vector<T>& m_stack;
+    std::size_t m_first;
+};
+
+// The stacks of the thread's parsers.
+template <class T> T& ThreadStack()
+{
+    thread_local T stack;
+    return stack;
+}
+
 } // namespace
 
 class CGeneralObjectsParser::CNestingGuard {
@@ -39,20 +73,6 @@ public:
 
 private:
     CGeneralObjectsParser& m_parser;
-};
-
-class CGeneralObjectsParser::CEntriesGuard {
-public:
-    explicit CEntriesGuard(CGeneralObjectsParser& parser) : m_parser(parser), m_first(parser.m_entries.size()) {}
-    ~CEntriesGuard() { m_parser.m_entries.resize(m_first); }
-    CEntriesGuard(const CEntriesGuard&) = delete;
-    CEntriesGuard& operator=(const CEntriesGuard&) = delete;
-
-    std::size_t GetFirst() const noexcept { return m_first; }
-
-private:
-    CGeneralObjectsParser& m_parser;
-    std::size_t m_first;
 };
 
 class CGeneralObjectsParser::CScanNesting {
@@ -80,7 +100,8 @@ private:
 
 CGeneralObjectsParser::CGeneralObjectsParser(CDocument* document, CPdfLexemesBufferedSupplier* supplier,
                                              const CPdfReadLimits& limits)
-    : m_document(document), m_supplier(supplier), m_maxNestingDepth(limits.maxNestingDepth)
+    : m_document(document), m_supplier(supplier), m_maxNestingDepth(limits.maxNestingDepth),
+      m_entries(ThreadStack<TEntries>()), m_elements(ThreadStack<TElements>())
 {
     if (document == nullptr || supplier == nullptr)
         TSL_INTERNAL_ERROR();
@@ -123,12 +144,9 @@ void CGeneralObjectsParser::ReadCurrent(Tsl::CPtr<CPdfValue>& value)
         value = integer;
         break;
     }
-    case LK_FloatNumber: {
-        Tsl::CPtr<CPdfFloat> real;
-        ReadReal(real);
-        value = real;
+    case LK_FloatNumber:
+        ReadRealValue(value);
         break;
-    }
     case LK_String: {
         Tsl::CPtr<CPdfString> string;
         ReadString(string);
@@ -167,7 +185,8 @@ void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
     if (!IsKind(m_current, LK_Name))
         TSL_INTERNAL_ERROR();
     // The name keeps every byte it was read with: one written "#00" is
-    // damage, but cutting it there would make it another name.
+    // damage, but cutting it there would make it another name. Each name read
+    // is a value of its own, made here and nowhere else.
     const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
     const auto* bytes = reinterpret_cast<const BYTE*>(lexeme->GetData());
     m_document->GetValueCreator().TakeReadName(name, bytes, lexeme->GetLength());
@@ -188,7 +207,16 @@ void CGeneralObjectsParser::ReadInteger(Tsl::CPtr<CPdfInt>& value)
 
 void CGeneralObjectsParser::ReadReal(Tsl::CPtr<CPdfFloat>& value)
 {
-    value = CPdfFloat::Create(Current().GetFloat());
+    Tsl::CPtr<CPdfValue> real;
+    ReadRealValue(real);
+    value = real->AsFloat();
+}
+
+void CGeneralObjectsParser::ReadRealValue(Tsl::CPtr<CPdfValue>& value)
+{
+    // A real is never changed once made: one of the same bits met lately is
+    // handed out again, as the quick reader hands it out.
+    RecentValues().TakeReal(value, Current().GetFloat());
     WarnOfSignInDigits();
 }
 
@@ -216,9 +244,9 @@ void CGeneralObjectsParser::ReadReference(Tsl::CPtr<CPdfValue>& value)
         value = CPdfNull::Create();
         return;
     }
-    Tsl::CPtr<CPdfObjRef> objRef;
-    CPdfObjRef::CreateForNumber(objRef, reference->GetObjectNumber(), reference->GetGeneration(), m_document);
-    value = objRef;
+    // The reference names the target the document gives the number and
+    // generation; one met lately of the same target is handed out again.
+    RecentValues().TakeReference(value, m_document, reference->GetObjectNumber(), reference->GetGeneration());
 }
 
 void CGeneralObjectsParser::ReadArray(Tsl::CPtr<CPdfArray>& array)
@@ -233,13 +261,18 @@ void CGeneralObjectsParser::ReadArray(Tsl::CPtr<CPdfArray>& array)
         m_current = m_supplier->Next();
         return;
     }
+    const CStackMark<Tsl::CPtr<CPdfValue>> elements(m_elements);
     Tsl::CPtr<CPdfValue> element;
     while (m_current != nullptr && m_current->m_kind != LK_ArrayEnd) {
         ReadObject(element);
         m_current = m_supplier->Peek(1);
+        // What gives no value is skipped; the elements after it keep their order.
         if (element)
-            array->Add(element.Get());
+            m_elements.push_back(std::move(element));
     }
+    array->Reserve(static_cast<std::int32_t>(elements.GetCount()));
+    for (std::size_t i = elements.GetFirst(); i < m_elements.size(); ++i)
+        array->Add(m_elements[i].Get());
     m_current = m_supplier->Next();
 }
 
@@ -257,7 +290,7 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         m_current = m_supplier->Next();
         return;
     }
-    CEntriesGuard entries(*this);
+    const CStackMark<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>> entries(m_entries);
     Tsl::CPtr<CPdfValue> keyValue;
     Tsl::CPtr<CPdfValue> value;
     while (m_current != nullptr && m_current->m_kind != LK_DictionaryEnd) {
@@ -286,9 +319,9 @@ void CGeneralObjectsParser::ReadDictionary(Tsl::CPtr<CPdfDictionary>& dictionary
         m_current = m_supplier->Peek(1);
         // A value position that gives no value (a keyword) drops its key.
         if (value)
-            m_entries.emplace_back(std::move(key), value);
+            m_entries.emplace_back(std::move(key), std::move(value));
     }
-    const std::size_t count = m_entries.size() - entries.GetFirst();
+    const std::size_t count = entries.GetCount();
     if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
         dictionary->Reserve(static_cast<std::int32_t>(count));
     for (std::size_t i = entries.GetFirst(); i < m_entries.size(); ++i)

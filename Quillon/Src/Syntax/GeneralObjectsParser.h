@@ -3,7 +3,9 @@
 // CGeneralObjectsParser takes lexemes from a buffered supplier and builds one
 // complete value per call (a number, a name, a string, a reference, the null
 // value, or a whole array or dictionary), made by the value creator of one
-// document so that references bind to that document's objects. The keywords
+// document so that references bind to that document's objects. Reals and
+// references, never changed once made, are the cells the thread's reads met
+// lately (RecentValues) where the content is the same. The keywords
 // that frame values ("obj", "endobj", "stream", "trailer") are the callers'
 // business: the parser reads exactly one value and leaves the lexeme after it
 // unread.
@@ -89,6 +91,8 @@ public:
 private:
     // Reads the value that begins with the current lexeme.
     void ReadCurrent(Tsl::CPtr<CPdfValue>& value);
+    // ReadReal into the holder of any value.
+    void ReadRealValue(Tsl::CPtr<CPdfValue>& value);
     CPdfLexeme& Current() const;
     // Warns of a number lexeme in hand that holds a sign among its digits.
     void WarnOfSignInDigits();
@@ -100,18 +104,21 @@ private:
     class CScanNesting;
     // Counts one level of nesting for the life of the guard.
     class CNestingGuard;
-    // Drops the entries a dictionary left when it ends, however it ends.
-    class CEntriesGuard;
 
     CDocument* m_document;
     CPdfLexemesBufferedSupplier* m_supplier;
     CPdfLexeme* m_current = nullptr;
     int m_maxNestingDepth;
     int m_depth = 0;
-    // The entries of the dictionaries being read, the innermost last: a
-    // dictionary takes its entries when it closes, into storage of the size
-    // they need (storage grown entry by entry takes room for eight at least).
-    std::vector<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>> m_entries;
+    // The entries of the dictionaries and the elements of the arrays being
+    // read, the innermost last: a dictionary or an array takes what it holds
+    // when it closes, into storage of the size it needs (storage grown one by
+    // one takes room for eight at least). The stacks are the thread's, kept
+    // from one parser to the next: a parser is made for each object read.
+    using TEntries = std::vector<std::pair<Tsl::CString, Tsl::CPtr<CPdfValue>>>;
+    using TElements = std::vector<Tsl::CPtr<CPdfValue>>;
+    TEntries& m_entries;
+    TElements& m_elements;
     // The scan under way, and the keys of the dictionaries it has open.
     CPdfReferenceScan* m_scan = nullptr;
     std::vector<std::string> m_scanKeys;

@@ -3,6 +3,10 @@
 #include "Syntax/GeneralObjectsParser.h"
 #include "FileReaderTestSupport.h"
 #include "LexemeText.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "PdfTextBuilder.h"
+#include "SaveTestSupport.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Base/QuillonMessages.h"
 #include "ValueTestSupport.h"
@@ -86,10 +90,18 @@ std::string ParseAll(std::string_view input, int limit = 100)
     return text;
 }
 
+std::string Repeated(const std::string& text, int count)
+{
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
 struct ParseCase {
     const char* name;
     std::string input;
-    const char* expected;
+    std::string expected;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
@@ -146,6 +158,13 @@ const ParseCase Cases[] = {
      "<</P (x) /Title (T) /Author (A)>>"},
     {"MalformedTokenInKeyPosition", "<</A 1 1.5e11 /B 2 /C 3>>", "<</A 1 /B 2 /C 3>>"},
     {"MalformedTokenInAnArray", "[1 1.5e11 2] 3", "[1 2] 3"},
+    // The elements of nested arrays and dictionaries wait side by side until
+    // their own container closes; what gives no value is skipped at any depth.
+    {"NestedContainersSkipWhatGivesNoValue", "[1 [2 foo [3 obj] 4] } <</A [5 endobj 6] /B [7 [8] ]>> 9]",
+     "[1 [2 [3] 4] <</A [5 6] /B [7 [8]]>> 9]"},
+    {"DictionaryInAnArrayMissingItsClose", "[1 <</A [2 3", "[1 <</A [2 3]>>]"},
+    {"ManyElements", "[" + Repeated("1 0.5 2 0 R ", 1000) + "]",
+     ("[" + Repeated("1 0.5r 2 0 R ", 1000)).substr(0, 13000) + "]"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, ParserTable, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -443,6 +462,59 @@ TEST(GeneralObjectsParser, ScanLeavesDeepNestingAndDictionariesOfManyKeysToARead
         CPdfReferenceScan scan;
         EXPECT_FALSE(parser.ScanObject(scan));
     }
+}
+
+// Reals and references are never changed once made: the objects read out of
+// an object stream hand out the cell made for the same content lately, within
+// an object and between objects, around what gives no value, and keep apart
+// what differs.
+TEST(GeneralObjectsParser, RepeatedRealsAndReferencesOfAnObjectStreamShareTheirCells)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.5");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.ObjectStream(3, {{4, "[0.5 0.5 -0.0 0.0 1 0 R 1 0 R 1 1 R 2 0 R 0.25]"},
+                         {5, "<</A 0.5 /B 1 0 R /C [foo 0.25 obj 2 0 R] /D -0.0>>"}});
+    pdf.XrefStream(6, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'c', 3, 0}, {5, 'c', 3, 1}, {6}});
+    pdf.StartXref();
+    const SaveTest::TReadBack read = SaveTest::ReadBack(pdf.Text());
+    ASSERT_TRUE(read.document);
+    CDocument* document = &read.Pdf();
+    const Tsl::CPtr<CPdfValue> first = read.Value(4);
+    const Tsl::CPtr<CPdfValue> second = read.Value(5);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Describe(first.Get(), document), "[0.5r 0.5r -0r 0r 1 0 R 1 0 R 1 1 R 2 0 R 0.25r]");
+    EXPECT_EQ(Describe(second.Get(), document), "<</A 0.5r /B 1 0 R /C [0.25r 2 0 R] /D -0r>>");
+    // The same content is one cell; -0.0 is no 0.0, nor another generation
+    // or number the same reference.
+    const CPdfArray& array = *first->AsArray();
+    const struct {
+        std::int32_t one;
+        std::int32_t other;
+        bool shared;
+    } pairs[] = {{0, 1, true}, {2, 3, false}, {4, 5, true}, {4, 6, false}, {4, 7, false}, {0, 8, false}};
+    for (const auto& pair : pairs)
+        EXPECT_EQ(array.GetAt(pair.one) == array.GetAt(pair.other), pair.shared) << pair.one << " " << pair.other;
+
+    // The next object of the stream takes the same cells.
+    const CPdfDictionary& dictionary = *second->AsDictionary();
+    EXPECT_EQ(dictionary.GetValueAt(0), array.GetAt(0));
+    EXPECT_EQ(dictionary.GetValueAt(1), array.GetAt(4));
+    EXPECT_EQ(dictionary.GetValueAt(2)->AsArray()->GetAt(0), array.GetAt(8));
+    EXPECT_EQ(dictionary.GetValueAt(2)->AsArray()->GetAt(1), array.GetAt(7));
+    EXPECT_EQ(dictionary.GetValueAt(3), array.GetAt(2));
+
+    // Another document's reference to the same number names that document's
+    // object: a cell of its own, its own target.
+    const SaveTest::TReadBack other = SaveTest::ReadBack(pdf.Text());
+    ASSERT_TRUE(other.document);
+    const Tsl::CPtr<CPdfValue> elsewhere = other.Value(4);
+    ASSERT_TRUE(elsewhere);
+    const CPdfObjRef& reference = *elsewhere->AsArray()->GetAt(4)->AsObjRef();
+    EXPECT_NE(&reference, array.GetAt(4));
+    EXPECT_NE(reference.GetTargetId(), array.GetAt(4)->AsObjRef()->GetTargetId());
+    EXPECT_EQ(reference.GetObjectNumber(&other.Pdf()), 1);
+    EXPECT_EQ(Describe(elsewhere.Get(), &other.Pdf()), Describe(first.Get(), document));
 }
 
 TEST(GeneralObjectsParser, NullDocumentIsAnInternalError)
