@@ -2,7 +2,7 @@
 #include "Syntax/GeneralObjectsParser.h"
 
 #include "Syntax/PdfQuickReferenceScanner.h"
-#include "Syntax/PdfThreadRecentValues.h"
+#include "Syntax/PdfRecentValues.h"
 
 #include "Values/PdfValueCreator.h"
 #include "Base/QuillonMessages.h"
@@ -216,7 +216,7 @@ void CGeneralObjectsParser::ReadRealValue(Tsl::CPtr<CPdfValue>& value)
 {
     // A real is never changed once made: one of the same bits met lately is
     // handed out again, as the quick reader hands it out.
-    RecentValues().TakeReal(value, Current().GetFloat());
+    CPdfRecentValues::OfThread().TakeReal(value, Current().GetFloat());
     WarnOfSignInDigits();
 }
 
@@ -246,7 +246,7 @@ void CGeneralObjectsParser::ReadReference(Tsl::CPtr<CPdfValue>& value)
     }
     // The reference names the target the document gives the number and
     // generation; one met lately of the same target is handed out again.
-    RecentValues().TakeReference(value, m_document, reference->GetObjectNumber(), reference->GetGeneration());
+    CPdfRecentValues::OfThread().TakeReference(value, m_document, reference->GetObjectNumber(), reference->GetGeneration());
 }
 
 void CGeneralObjectsParser::ReadArray(Tsl::CPtr<CPdfArray>& array)

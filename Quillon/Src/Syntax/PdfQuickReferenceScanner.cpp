@@ -479,14 +479,6 @@ bool PlainRealValue(std::string_view text, double& value)
     return true;
 }
 
-// The reals and references the thread's reads met lately; a read nested in
-// another, with a reader of its own, shares them.
-CPdfRecentValues& RecentValues()
-{
-    thread_local CPdfRecentValues recent;
-    return recent;
-}
-
 // Moves the value made into the holder, without counting it up and down.
 template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
 {
@@ -703,10 +695,10 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
         TakeValue(value, CPdfInt::Create(item.integer));
         break;
     case TPdfQuickItemKind::Reference:
-        RecentValues().TakeReference(value, m_document, static_cast<std::int32_t>(item.integer), item.generation);
+        CPdfRecentValues::OfThread().TakeReference(value, m_document, static_cast<std::int32_t>(item.integer), item.generation);
         break;
     case TPdfQuickItemKind::Real:
-        RecentValues().TakeReal(value, item.real);
+        CPdfRecentValues::OfThread().TakeReal(value, item.real);
         break;
     case TPdfQuickItemKind::Name: {
         Tsl::CPtr<CPdfName> name;

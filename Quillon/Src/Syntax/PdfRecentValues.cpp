@@ -5,6 +5,12 @@
 
 namespace Quillon {
 
+CPdfRecentValues& CPdfRecentValues::OfThread()
+{
+    thread_local CPdfRecentValues recent;
+    return recent;
+}
+
 std::size_t CPdfRecentValues::SlotOf(std::uint64_t content) noexcept
 {
     // Fibonacci hashing: the top bits of the product mix every bit in.

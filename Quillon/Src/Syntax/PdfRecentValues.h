@@ -25,6 +25,13 @@ public:
     static constexpr unsigned SlotBits = 12;
     static constexpr std::size_t SlotCount = std::size_t{1} << SlotBits;
 
+    // The calling thread's own slots, made on its first use and freed when it
+    // ends: every reader that makes values from file content on the thread
+    // (a read nested in another among them) takes its reals and references
+    // here, so that the objects of a file hold one cell for each however
+    // they are read.
+    static CPdfRecentValues& OfThread();
+
     // The real of exactly these bits (a -0.0 is not a 0.0).
     void TakeReal(Tsl::CPtr<CPdfValue>& holder, double value);
     // The reference to the number and generation in the document, to the

@@ -608,6 +608,26 @@ TEST(QuickObjectReader, RepeatedNamesAreOneSharedCellPerDocument)
     EXPECT_TRUE(page->IsName("Page"));
 }
 
+// The quick reader and the parser take their reals, references and names
+// from the same cells, so that the objects of a file hold one of each
+// however they are read.
+TEST(QuickObjectReader, TheParserTakesTheSameCells)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    const std::string text = std::to_string(Number) + " 0 obj\n[0.75 3 0 R /Pattern]\nendobj\n";
+    Tsl::CPtr<CPdfValue> quick = ReadWhole(reader, text, document.Get());
+    ASSERT_TRUE(quick);
+    CPdfLexemesBufferedSupplier supplier(QuillonTest::MakeLexer("[0.75 3 0 R /Pattern]").Get());
+    CGeneralObjectsParser parser(document.Get(), &supplier);
+    Tsl::CPtr<CPdfValue> parsed;
+    parser.ReadObject(parsed);
+    ASSERT_TRUE(parsed && parsed->GetType() == PdfValueArray);
+    ASSERT_EQ(parsed->AsArray()->GetSize(), 3);
+    for (std::int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(parsed->AsArray()->GetAt(i), quick->AsArray()->GetAt(i)) << i;
+}
+
 // Names falling to the same slot of the read names replace each other there
 // and every read keeps its own bytes.
 TEST(QuickObjectReader, ManyDistinctNamesEachKeepTheirBytes)
