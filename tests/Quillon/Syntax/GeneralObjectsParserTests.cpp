@@ -165,6 +165,12 @@ const ParseCase Cases[] = {
     {"DictionaryInAnArrayMissingItsClose", "[1 <</A [2 3", "[1 <</A [2 3]>>]"},
     {"ManyElements", "[" + Repeated("1 0.5 2 0 R ", 1000) + "]",
      ("[" + Repeated("1 0.5r 2 0 R ", 1000)).substr(0, 13000) + "]"},
+    // Past the room the stacks keep once the outermost container closes,
+    // and the reads after it.
+    {"MoreElementsThanTheStacksKeepRoomFor", "[[" + Repeated("1 0.5 2 0 R ", 1500) + "]] [1 [2]] <</A [3]>>",
+     ("[[" + Repeated("1 0.5r 2 0 R ", 1500)).substr(0, 19501) + "]] [1 [2]] <</A [3]>>"},
+    {"ManyEntries", "<<" + Repeated("/K 1 ", 5000) + "/L [" + Repeated("0.5 ", 5000) + "]>> <</A 1>>",
+     "<</K 1 /L [" + Repeated("0.5r ", 5000).substr(0, 24999) + "]>> <</A 1>>"},
 };
 INSTANTIATE_TEST_SUITE_P(Values, ParserTable, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
