@@ -48,6 +48,17 @@ Tsl::CPtr<CPdfValue> CPdfDictionaryEntries::ReadEntry(Tsl::CArchive& archive, Ts
     return value;
 }
 
+std::int32_t CPdfDictionaryEntries::FindLong(const Tsl::CString& key) const
+{
+    const std::size_t count = m_entries.GetSize();
+    const CEntry* entries = m_entries.GetData();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries[i].key.Equals(key))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
 const CPdfDictionaryEntries::CEntry& CPdfDictionaryEntries::EntryAt(std::int32_t position) const
 {
     CheckPosition(position, GetCount());
@@ -82,6 +93,11 @@ void CPdfDictionaryEntries::RemoveKey(const Tsl::CString& key)
 void CPdfDictionaryEntries::RemoveAll() noexcept
 {
     m_entries.RemoveAll();
+}
+
+void CPdfDictionaryEntries::Reserve(std::size_t count)
+{
+    m_entries.Reserve(count);
 }
 
 void CPdfDictionaryEntries::GetKeyAt(Tsl::CString& key, std::int32_t position) const

@@ -45,7 +45,7 @@ public:
     // The archive form of an array body: the count, then each key and value.
     void Serialize(Tsl::CArchive& archive);
     // Room for `count` entries in all.
-    void Reserve(std::size_t count) { m_entries.Reserve(count); }
+    void Reserve(std::size_t count);
 
     // The archive form shared with the hash body: an entry count (a negative
     // one, or one the archive could not fill, is damage) and one entry read
@@ -62,9 +62,13 @@ private:
         Tsl::CPtr<CPdfValue> value;
     };
 
-    // Inline, so that a dictionary's lookup is one loop of word compares.
+    // Inline for the keys kept inside an entry, so that a dictionary's
+    // lookup of one is a loop of word compares that calls nothing; longer
+    // keys are sought apart.
     std::int32_t Find(const Tsl::CString& key) const
     {
+        if (key.GetLength() > CPdfCompactBytes::InlineBytes)
+            return FindLong(key);
         const std::size_t count = m_entries.GetSize();
         const CEntry* entries = m_entries.GetData();
         const CPdfCompactBytes::CSought sought(key);
@@ -74,6 +78,7 @@ private:
         }
         return -1;
     }
+    std::int32_t FindLong(const Tsl::CString& key) const;
     const CEntry& EntryAt(std::int32_t position) const;
 
     CPdfCompactVector<CEntry> m_entries;
