@@ -10,15 +10,7 @@ namespace ContentArchive {
 
 std::int32_t SerializeCount(Tsl::CArchive& archive, std::int32_t count, std::size_t elementSize)
 {
-    if (archive.IsStoring()) {
-        archive << count;
-        return count;
-    }
-    archive >> count;
-    if (count < 0)
-        archive.GenerateArchiveError();
-    archive.CheckRemaining(static_cast<std::uint64_t>(count) * elementSize);
-    return count;
+    return archive.SerializeCount(count, elementSize);
 }
 
 void SerializeDoubles(Tsl::CArchive& archive, Tsl::CArray<double>& values)

@@ -27,15 +27,7 @@ void CPdfDictionaryEntries::CheckPosition(std::int32_t position, std::int32_t co
 
 std::int32_t CPdfDictionaryEntries::SerializeEntryCount(Tsl::CArchive& archive, std::int32_t count)
 {
-    if (archive.IsStoring()) {
-        archive << count;
-        return count;
-    }
-    archive >> count;
-    if (count < 0)
-        archive.GenerateArchiveError();
-    archive.CheckRemaining(static_cast<std::uint64_t>(count) * MinArchivedEntryBytes);
-    return count;
+    return archive.SerializeCount(count, MinArchivedEntryBytes);
 }
 
 Tsl::CPtr<CPdfValue> CPdfDictionaryEntries::ReadEntry(Tsl::CArchive& archive, Tsl::CString& key)

@@ -118,6 +118,19 @@ void CArchive::CheckRemaining(std::uint64_t byteCount)
         GenerateArchiveError();
 }
 
+std::int32_t CArchive::SerializeCount(std::int32_t count, std::size_t elementBytes)
+{
+    if (IsStoring()) {
+        *this << count;
+        return count;
+    }
+    *this >> count;
+    if (count < 0)
+        GenerateArchiveError();
+    CheckRemaining(static_cast<std::uint64_t>(count) * elementBytes);
+    return count;
+}
+
 void CArchive::WriteSlow(const void* bytes, std::size_t count)
 {
     CheckOpen(TArchiveMode::Store);

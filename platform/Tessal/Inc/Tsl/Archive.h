@@ -73,6 +73,11 @@ public:
     // remain to be read. Forms that read a count check it through this before
     // they allocate for it.
     void CheckRemaining(std::uint64_t byteCount);
+    // The count of the elements that follow, each taking at least
+    // `elementBytes` in the archive: storing writes it; loading reads it and
+    // raises the archive error for a negative count or one the bytes left
+    // cannot hold.
+    std::int32_t SerializeCount(std::int32_t count, std::size_t elementBytes);
 
     // Storing writes `version`. Loading reads the stored version into
     // `version`; the value passed in is the highest the caller reads, and a
