@@ -55,7 +55,8 @@ TYPES = {
 BY_REFERENCE = {"text", "ascii", "name", "nameorstring", "uri", "utf8", "rect", "insets", "matrix", "matrix3x3", "bytes"}
 
 # The entries of the map groups: entry type, parameter, how an entry is read
-# ({v}: the entry's value), what a new entry is, how an entry is stored.
+# ({v}: the entry's value; a pair when the read by position differs from the
+# read by name, {p} the position), what a new entry is, how an entry is stored.
 ENTRIES = {
     "dict": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
              "{mgr}.CreateNewDirectValue<{TImpl}>(this)",
@@ -95,7 +96,8 @@ ENTRIES = {
     "date": ("Tsl::CTime", "const Tsl::CTime& time", "Tsl::CTime time;\n    return {mgr}.ReadDate({v}, time) ? time : Tsl::CTime();",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())", "map->SetAt(name, {mgr}.CreateDate(time).Get());"),
     "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
-                    "Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map, {k});\n    return result;",
+                    ("Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map, name);\n    return result;",
+                     "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpaceAt({v}, result, map, {p});\n    return result;"),
                     "{mgr}.CreateEmptyArray()",
                     "if (!colourSpace)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, {mgr}.ColourSpaceToValue(colourSpace).Get());"),
     # a map of streams: each entry a reference to a stream object (the glyph procedures of a Type 3 font)

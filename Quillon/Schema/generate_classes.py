@@ -221,14 +221,15 @@ class Emitter:
         f["E"], f["Earg"] = et.format_map(ctx), earg.format_map(ctx)
         f["new"], f["store"] = new.format_map(ctx), store.format_map(ctx)
 
-        # {k}: the key of the entry read.
-        def reading(value, key="name"):
-            return read.format_map(Context(self, op, dict(f, v=value, k=key)))
+        read_by_name, read_at = read if isinstance(read, tuple) else (read, read)
+
+        def reading(value, template=read_by_name):
+            return template.format_map(Context(self, op, dict(f, v=value, p=position)))
 
         # An entry made here is wrapped as made: its class writes its fixed names.
         f["read_new"] = reading("value.Get()").replace("TryGetTypified<", "TryGetTypifiedNew<")
         f["read_lookup"] = reading("GetResolvedEntry(map, name).Get()" if group == "customkeys" else "map->Lookup(name)")
-        f["read_at"] = reading("map->GetValueAt(%s)" % position, "KeyAt(*map, %s)" % position)
+        f["read_at"] = reading("map->GetValueAt(%s)" % position, read_at)
         f["read_get"] = reading("map->Lookup(name)")
         f["entry_count"] = "CountEntriesBeside(map, Key_Type)" if skip else "static_cast<std::int32_t>(map->GetCount())"
         f["position"] = position

@@ -185,8 +185,7 @@ void CGeneralObjectsParser::ReadName(Tsl::CPtr<CPdfName>& name)
     if (!IsKind(m_current, LK_Name))
         TSL_INTERNAL_ERROR();
     // The name keeps every byte it was read with: one written "#00" is
-    // damage, but cutting it there would make it another name. Each name read
-    // is a value of its own, made here and nowhere else.
+    // damage, but cutting it there would make it another name.
     const auto* lexeme = static_cast<const CPdfNameLexeme*>(m_current);
     const auto* bytes = reinterpret_cast<const BYTE*>(lexeme->GetData());
     m_document->GetValueCreator().TakeReadName(name, bytes, lexeme->GetLength());

@@ -5,7 +5,8 @@
 // value, or a whole array or dictionary), made by the value creator of one
 // document so that references bind to that document's objects. Reals and
 // references, never changed once made, are the cells the thread's reads met
-// lately (RecentValues) where the content is the same. The keywords
+// lately (CPdfRecentValues::OfThread) where the content is the same, and
+// names the document's shared cells of the same bytes. The keywords
 // that frame values ("obj", "endobj", "stream", "trailer") are the callers'
 // business: the parser reads exactly one value and leaves the lexeme after it
 // unread.

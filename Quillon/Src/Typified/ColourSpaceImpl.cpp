@@ -100,7 +100,6 @@ CPdfValue* CColourSpaceImpl::GetHeldValue() const
 void CColourSpaceImpl::SetParentKey(const Tsl::CString& key)
 {
     m_parentKey = key;
-    m_hasParentKey = true;
 }
 
 void CColourSpaceImpl::ReplaceInParent(CPdfValue* old, CPdfValue* replacement)
@@ -124,9 +123,9 @@ void CColourSpaceImpl::ReplaceInParent(CPdfValue* old, CPdfValue* replacement)
         CTypifiedObjectsFactory::SetObjectValue(*object, replacement);
         return true;
     };
-    if (m_hasParentKey) {
-        if (CPdfValue* entry = m_parent->Lookup(m_parentKey))
-            replace(entry, m_parentKey);
+    if (m_parentKey) {
+        if (CPdfValue* entry = m_parent->Lookup(*m_parentKey))
+            replace(entry, *m_parentKey);
         return;
     }
     Tsl::CString key;

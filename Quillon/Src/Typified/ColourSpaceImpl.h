@@ -16,6 +16,7 @@
 #include "Tsl/Object.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Quillon::AutoTypified {
 
@@ -105,8 +106,7 @@ private:
     // Counted, so that a colour space that outlives the entry it was read
     // from never writes into a freed dictionary.
     Tsl::CPtr<CPdfDictionary> m_parent;
-    Tsl::CString m_parentKey;
-    bool m_hasParentKey = false;
+    std::optional<Tsl::CString> m_parentKey;
     CTypifiedObjectsFactory* m_factory;
 };
 

@@ -463,13 +463,6 @@ void CTypifiedItem::SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, C
     map.SetAt(name, stored.Get());
 }
 
-Tsl::CString CTypifiedItem::KeyAt(const CPdfDictionary& map, std::int32_t position)
-{
-    Tsl::CString key;
-    map.GetKeyAt(key, position);
-    return key;
-}
-
 Tsl::CPtr<CPdfValue> CTypifiedItem::GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const
 {
     if (!map)

@@ -169,8 +169,6 @@ public:
     void SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
     // The value of an entry of a map, references followed.
     Tsl::CPtr<CPdfValue> GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const;
-    // The key of a map's entry at the position.
-    static Tsl::CString KeyAt(const CPdfDictionary& map, std::int32_t position);
     // The number of entries of a map other than the key, and the position in
     // the item's dictionary of its index-th entry other than "Type".
     std::int32_t CountEntriesBeside(const CPdfDictionary* map, const Tsl::CString& key) const;
