@@ -9,7 +9,7 @@ PACKAGES=(
   qpdf poppler-utils mupdf-tools time
   liblcms2-utils icc-profiles-free libxml2-utils libimage-exiftool-perl
   fonts-dejavu-core libfreetype-dev libfontconfig-dev poppler-data fonts-urw-base35 python3-fonttools fonts-liberation2
-  libharfbuzz-dev fonts-lohit-deva fonts-ipafont-gothic imagemagick
+  libharfbuzz-dev libharfbuzz-bin fonts-lohit-deva fonts-ipafont-gothic imagemagick
 )
 
 missing=()

@@ -1,11 +1,16 @@
 // An installed font program opened through the font services; null when the file is
-// missing, so that a test can skip with a message.
+// missing, so that a test can skip with a message. And what outside programs say of an
+// installed font: its file (fontconfig) and HarfBuzz's glyphs of a text in it (hb-shape).
 #pragma once
 
 #include "Fonts/IFontServices.h"
+#include "RoundTripSupport.h"
 #include "Tsl/Registry.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 namespace FontTest {
@@ -30,6 +35,38 @@ inline Tsl::CPtr<Fonts::IFont> LoadFontProgram(const std::string& program)
     Tsl::CPtr<Fonts::IFont> font;
     services->GetFontLoader()->LoadFont(font, bytes, Tsl::CUnicodeString(u"program"), 0);
     return font;
+}
+
+// HarfBuzz's glyphs of a text in a program by cluster, from hb-shape: each cluster's first
+// character (counted in characters) and the glyphs shaped for it in the text's context.
+inline std::map<int, std::set<int>> HarfBuzzClusters(const std::string& program, const std::u16string& text)
+{
+    static const std::string hbShape = RoundTrip::FindProgram("hb-shape");
+    const RoundTrip::TToolRun shaped = RoundTrip::RunTool(
+        {RoundTrip::RequiredProgram(hbShape, "hb-shape"), "--output-format=json", "--no-glyph-names", "--no-positions",
+         "--cluster-level=1", program, "--text=" + Tsl::CUnicodeString(text).ToUtf8()},
+        30.0);
+    // Items {"g":GLYPH,"cl":CLUSTER} of its JSON output.
+    std::map<int, std::set<int>> clusters;
+    const std::string& out = shaped.out;
+    for (std::size_t at = out.find("{\"g\":"); at != std::string::npos; at = out.find("{\"g\":", at + 1)) {
+        const std::size_t cluster = out.find("\"cl\":", at);
+        if (cluster == std::string::npos)
+            break;
+        clusters[std::atoi(out.c_str() + cluster + 5)].insert(std::atoi(out.c_str() + at + 5));
+    }
+    return clusters;
+}
+
+// The file of the installed font of a PostScript name, as fontconfig lists it; empty when
+// none is listed.
+inline std::string InstalledFontFile(const std::string& postScriptName)
+{
+    static const std::string fcList = RoundTrip::FindProgram("fc-list");
+    const RoundTrip::TToolRun listed = RoundTrip::RunTool(
+        {RoundTrip::RequiredProgram(fcList, "fc-list"), ":postscriptname=" + postScriptName, "file"}, 30.0);
+    const std::size_t end = listed.out.find(':');
+    return end == std::string::npos ? std::string() : listed.out.substr(0, end);
 }
 
 } // namespace FontTest

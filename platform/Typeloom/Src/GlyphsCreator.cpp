@@ -97,6 +97,9 @@ void CGlyphsCreator::CreateGlyphs(const Tsl::CUnicodeString& text, Fonts::IFont&
     }
     std::unique_ptr<hb_buffer_t, CHbBufferDeleter> buffer(hb_buffer_create());
     hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    // A text that starts with a mark (a vowel sign whose consonant went before it) shapes
+    // the mark's own glyph: no dotted circle stands in for the base the text lacks.
+    hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE);
     hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const std::uint16_t*>(units.data()),
                         static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
     hb_buffer_guess_segment_properties(buffer.get());

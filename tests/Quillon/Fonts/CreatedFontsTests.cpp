@@ -34,6 +34,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -699,6 +700,47 @@ TEST(PhysicalFont, AClusterOfSeveralGlyphsGivesTheGlyphOfItsFirstCharacter)
     const CGlyphInfo ni = physical->GetFirstGlyph(Tsl::CUnicodeString(u"\u0928\u093F"));
     EXPECT_EQ(ni.Text.Std(), u"\u0928");
     EXPECT_EQ(ni.Glyph, font->GetGlyphIndex(u'\u0928', 0));
+}
+
+// Walked from the front as new text is, each glyph of a Devanagari text is one that
+// HarfBuzz gives its characters in the whole text, never the dotted circle HarfBuzz
+// puts before a vowel sign it shapes without its consonant (the sign's own glyph is
+// drawn after the consonant: the text is not reordered).
+TEST(PhysicalFont, EachPieceOfADevanagariTextHasAGlyphHarfBuzzGivesItsCharacters)
+{
+    const char* const lohit = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(lohit);
+    ASSERT_TRUE(font) << lohit << " is missing (fonts-lohit-deva)";
+    const std::map<int, std::set<int>> circle = FontTest::HarfBuzzClusters(lohit, u"\u25CC");
+    ASSERT_EQ(circle.size(), 1u);
+    const int dottedCircle = *circle.begin()->second.begin();
+    // A greeting with e, u, i and aa signs and a conjunct; a text that starts with a sign.
+    for (const std::u16string text : {u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",
+                                      u"\u093E\u0915\u0947"}) {
+        SCOPED_TRACE(Tsl::CUnicodeString(text).ToUtf8());
+        const std::map<int, std::set<int>> clusters = FontTest::HarfBuzzClusters(lohit, text);
+        Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
+        std::size_t pieces = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const CGlyphInfo glyph = physical->GetFirstGlyph(Tsl::CUnicodeString(text.substr(at)));
+            ASSERT_GE(glyph.Glyph, 1) << at;
+            const std::size_t length = glyph.Text.Std().size();
+            ASSERT_GE(length, 1u);
+            EXPECT_EQ(glyph.Text.Std(), text.substr(at, length));
+            std::set<int> allowed;
+            for (std::size_t k = at; k < at + length; ++k) {
+                auto cluster = clusters.upper_bound(static_cast<int>(k));
+                if (cluster != clusters.begin())
+                    allowed.insert(std::prev(cluster)->second.begin(), std::prev(cluster)->second.end());
+            }
+            EXPECT_EQ(allowed.count(glyph.Glyph), 1u) << "glyph " << glyph.Glyph << " at " << at;
+            EXPECT_NE(glyph.Glyph, dottedCircle) << at;
+            at += length;
+            ++pieces;
+        }
+        // Every sign is a piece of its own; only the conjunct's half form joins two characters.
+        EXPECT_GE(pieces + 1, text.size());
+    }
 }
 
 // -- written into a new page ----------------------------------------------------------

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -194,6 +196,24 @@ TEST(RenderingUniscribe, ARightToLeftRunIsWrittenInReverse)
     EXPECT_EQ(glyphs[0], font->GetGlyphIndex(u'\u05D2', 0));
     EXPECT_EQ(glyphs[2], font->GetGlyphIndex(u'\u05D0', 0));
     EXPECT_EQ(clusters, (Tsl::CArray<std::uint16_t>{2, 1, 0}));
+}
+
+// A run that starts with a vowel sign (its consonant in the run before) is shaped as the
+// sign HarfBuzz gives it in its syllable, one glyph, with no dotted circle before it.
+TEST(RenderingUniscribe, ARunThatStartsWithAVowelSignShapesTheSignAlone)
+{
+    const char* const lohit = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
+    Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(lohit);
+    ASSERT_TRUE(font) << lohit << " is missing (fonts-lohit-deva)";
+    const std::map<int, std::set<int>> syllable = FontTest::HarfBuzzClusters(lohit, u"\u0924\u0947");
+    ASSERT_EQ(syllable.count(1), 1u);
+    Tsl::CPtr<CRenderingUniscribe> uniscribe = Uniscribe();
+    CRenderingFont* rendering = uniscribe->GetOrCreateFont(font.Get(), 1000, 1000, false);
+    Tsl::CArray<std::uint16_t> glyphs, attributes, clusters;
+    uniscribe->Shape(rendering, Tsl::CUnicodeString(u"\u0947"), 0, glyphs, attributes, clusters);
+    ASSERT_EQ(glyphs.GetSize(), 1u);
+    EXPECT_EQ(syllable.at(1).count(glyphs[0]), 1u) << glyphs[0];
+    EXPECT_EQ(clusters, (Tsl::CArray<std::uint16_t>{0}));
 }
 
 class CStyle final : public ITextStyle {
