@@ -72,6 +72,14 @@ double CodeAdvance(const PdfFonts::CCodeAndFont& pair)
     return metrics->GetFontMatrix().Elements[0] * pair.Font->GetCodeWidth(pair.Code);
 }
 
+// Where the next character stands from this one, along the line: to the right, or for a
+// vertical font below it (a vertical glyph's offset runs down, in negative numbers).
+double NextOffset(const PdfFonts::CCodeAndFont& pair, double offset, double spacing)
+{
+    const double step = CodeAdvance(pair) + spacing;
+    return pair.Font->GetMetrics()->IsVertical() ? offset - step : offset + step;
+}
+
 } // namespace
 
 void MakeRunsForText(Quillon::CPdfDocument& document, const Tsl::CUnicodeString& text, const CFontRequest& request,
@@ -88,7 +96,7 @@ void MakeRunsForText(Quillon::CPdfDocument& document, const Tsl::CUnicodeString&
         Tsl::CPtr<ITextRun> run = make(pair, offset);
         SimulateMissingStyle(*run, request);
         made(run);
-        offset += CodeAdvance(pair) + spacing;
+        offset = NextOffset(pair, offset, spacing);
     }
 }
 

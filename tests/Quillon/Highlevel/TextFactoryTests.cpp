@@ -34,6 +34,20 @@ struct CTextFactoryTest : CFactoryFixture {
         return runs;
     }
 
+    // The document of one page saved, checked by qpdf, and the text pdftotext gives its page.
+    std::string SavedPageText(const char* folderName)
+    {
+        const RoundTrip::CTempDir folder(folderName);
+        const std::filesystem::path file = folder.Path() / "saved.pdf";
+        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        EXPECT_EQ(RoundTrip::Save(*document, *params, file), "");
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+        EXPECT_EQ(texts.pages.size(), 1u);
+        return texts.pages.empty() ? std::string() : texts.pages[0];
+    }
+
     // A content of n one-letter runs, so that insertions have somewhere to go.
     void Fill(int n)
     {
@@ -242,6 +256,52 @@ TEST_F(CTextFactoryTest, RightToLeftTextIsLaidOutInBaselineOrder)
     EXPECT_LT(runs[0]->GetGlyph(0)->GetOffset(), runs[3]->GetGlyph(0)->GetOffset());
 }
 
+// Vertical text runs down the page: the first character at the top, each next one its
+// predecessor's advance and the spacing below it, through the text factory and the content
+// item factory alike; the saved page reads in that order.
+TEST_F(CTextFactoryTest, VerticalTextRunsDownFromItsFirstCharacter)
+{
+    HC::CFontRequest request = Request(u"IPAGothic");
+    request.Vertical = 1;
+    const char16_t* const text = u"\u65E5\u672C\u8A9E";
+    const Tsl::CArray<HC::ITextRun*> runs = Create(text, 0, 0.25, false, request);
+    auto items = Tsl::CreateObject<HC::IContentItemFactory>(HC::ContentItemFactoryClassName);
+    items->SetDocument(&Pdf());
+    Tsl::CArray<Tsl::CPtr<HC::ITextRun>> itemRuns;
+    items->CreateTextRuns(state.Get(), text, request, 0x411, matrix, 0, 0, itemRuns);
+    ASSERT_EQ(runs.GetSize(), 3u);
+    ASSERT_EQ(itemRuns.GetSize(), 3u);
+    double offset = 0.0, itemOffset = 0.0;
+    for (std::size_t i = 0; i < runs.GetSize(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(runs[i]->GetFont()->GetMetrics()->IsVertical());
+        EXPECT_EQ(runs[i]->GetText(), Tsl::CUnicodeString(std::u16string(1, text[i])));
+        EXPECT_NEAR(runs[i]->GetGlyph(0)->GetOffset(), offset, 1e-9);
+        EXPECT_NEAR(itemRuns[i]->GetGlyph(0)->GetOffset(), itemOffset, 1e-9);
+        if (i > 0) {
+            const Quillon::CPdfPoint above = runs[i - 1]->GetGlyph(0)->GetOrigin();
+            const Quillon::CPdfPoint here = runs[i]->GetGlyph(0)->GetOrigin();
+            EXPECT_NEAR(here.X, above.X, 1e-9);
+            EXPECT_NEAR(above.Y - here.Y, (Advance(*runs[i - 1]) + 0.25) * 12.0, 1e-9);
+        }
+        offset -= Advance(*runs[i]) + 0.25;
+        itemOffset -= Advance(*itemRuns[i]);
+    }
+    // Written and saved: the reader meets the characters from the top down, the gaps
+    // written as adjustments a reader moves down by.
+    Quillon::AutoTypified::IPageObject* page = document->CreatePage();
+    page->SetMediaBox(Quillon::CPdfRect{0, 800, 600, 0});
+    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+        ->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), true);
+    const std::string saved = SavedPageText("factory-vertical");
+    EXPECT_NE(saved.find("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), std::string::npos) << saved;
+    // Horizontal text in the same family still runs to the right.
+    const Tsl::CArray<HC::ITextRun*> across =
+        Create(u"\u65E5\u672C", content->GetSize(), 0.0, false, Request(u"IPAGothic"));
+    ASSERT_EQ(across.GetSize(), 2u);
+    EXPECT_NEAR(across[1]->GetGlyph(0)->GetOffset(), Advance(*across[0]), 1e-9);
+}
+
 // The text of a watermark form is shown with a created font whose dictionary
 // is an object of the document from the moment the code is chosen, so the Tf
 // that names it in the form's content never names a missing font; the fonts
@@ -268,15 +328,8 @@ TEST_F(CTextFactoryTest, TheFontOfAWatermarksNewTextExistsBeforeItsTf)
     Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
         ->WriteToPage(page.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(target), true);
 
-    const RoundTrip::CTempDir folder("factory-watermark");
-    const std::filesystem::path file = folder.Path() / "watermark.pdf";
-    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
-    ASSERT_EQ(RoundTrip::Save(*document, *params, file), "");
-    const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
-    ASSERT_EQ(texts.pages.size(), 1u);
-    EXPECT_NE(texts.pages[0].find("DRAFT"), std::string::npos) << texts.pages[0];
+    const std::string saved = SavedPageText("factory-watermark");
+    EXPECT_NE(saved.find("DRAFT"), std::string::npos) << saved;
 }
 
 // ---------------------------------------------------------------------------
