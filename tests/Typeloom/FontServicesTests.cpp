@@ -272,6 +272,35 @@ TEST(FontServices, TheNameHelperFindsTheFamilyOfAPdfName)
     EXPECT_FALSE(answer.font);
 }
 
+// Asked with a text, the helper answers a font that has the text's first character: the
+// family's own while it has it, else the installed font nearest to it that has it (of
+// another family, so no exact match), the same again when asked again; a character no
+// installed font has leaves the family's font.
+TEST(FontServices, TheNameHelperAnswersAFontWithTheTextsFirstCharacter)
+{
+    const auto helper = Tsl::CreateObject<Varnet::IPdfFontNameHelper>(Varnet::PdfFontNameHelperClassName);
+    helper->SetFontCollection(Services()->GetFontCollection(0).Get());
+    Varnet::CFontNameRecord own;
+    helper->FindFont(own, "Arial", 0, 0, u"Ab");
+    ASSERT_TRUE(own.font);
+    EXPECT_TRUE(own.exactMatch);
+    EXPECT_EQ(own.font->GetFamilyName(), Tsl::CUnicodeString(u"Liberation Sans"));
+    Varnet::CFontNameRecord other;
+    helper->FindFont(other, "Arial", 0, 0, u"\u65E5\u672C");
+    ASSERT_TRUE(other.font);
+    EXPECT_FALSE(other.exactMatch);
+    EXPECT_GT(other.font->GetGlyphIndexForCodePoint(0x65E5), 0);
+    EXPECT_EQ(other.secondName, other.font->GetPostScriptName());
+    Varnet::CFontNameRecord again;
+    helper->FindFont(again, "Arial", 0, 0, u"\u65E5");
+    EXPECT_EQ(again.font, other.font);
+    Varnet::CFontNameRecord none;
+    helper->FindFont(none, "Arial", 0, 0, u"\uE123");
+    ASSERT_TRUE(none.font);
+    EXPECT_EQ(none.font->GetFamilyName(), Tsl::CUnicodeString(u"Liberation Sans"));
+    EXPECT_TRUE(none.exactMatch);
+}
+
 TEST(FontServices, EveryServiceIsCreatedByName)
 {
     for (const char16_t* name : {Fonts::FontServicesClassName, Fonts::OpenTypeRecovererClassName,

@@ -140,21 +140,33 @@ void CPdfCreatableFontSet::ClusterForRequest(CCodeAndFont& result, const Tsl::CU
 {
     result = CCodeAndFont();
     CFontKey key{request.FamilyName, request.Italic, request.Bold, request.Vertical};
-    Tsl::CPtr<Fonts::IFont> font = PhysicalFontFor(key, text, request.PdfALevel);
+    // A family the host asked for embedded has the characters it lacks embedded as well.
+    const std::int32_t level = LevelForKey(key, request.PdfALevel);
+    Tsl::CPtr<Fonts::IFont> font = PhysicalFontFor(key, text, level);
     if (!font) {
         const CFontKey second{request.PdfFontName.IsEmpty() ? request.FamilyName : request.PdfFontName, request.Italic,
                               request.Bold, request.Vertical};
         if (!request.PdfFontName.IsEmpty())
             key = NormalizedKey(request);
-        font = NewPhysicalFontFor(second, request.PdfALevel, text);
+        font = NewPhysicalFontFor(second, level, text);
         TSL_CHECK_INTERNAL(font != nullptr);
     }
-    Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, request.PdfALevel));
+    Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, level));
     cluster->FindCodeForText(result, text, request.Language);
     if (result.IsValid())
         m_clusters.Add(cluster);
     else
         result = CCodeAndFont();
+}
+
+std::int32_t CPdfCreatableFontSet::LevelForKey(const CFontKey& key, std::int32_t pdfaLevel) const
+{
+    if (pdfaLevel != PdfALevel_None)
+        return pdfaLevel;
+    for (const auto& cluster : m_clusters)
+        if (cluster->GetKey() == key && cluster->GetPdfALevel() != PdfALevel_None)
+            return cluster->GetPdfALevel();
+    return pdfaLevel;
 }
 
 Tsl::CPtr<Fonts::IFont> CPdfCreatableFontSet::PhysicalFontFor(const CFontKey& key, const Tsl::CUnicodeString& text,

@@ -70,6 +70,9 @@ private:
                         const CFontRequest& request);
     CFontKey NormalizedKey(const CFontRequest& request) const;
     void ClusterForRequest(CCodeAndFont& result, const Tsl::CUnicodeString& text, const CFontRequest& request);
+    // The level of a new cluster of the key: the request's, or when the request names none
+    // the level the key's first cluster made at one was made at.
+    std::int32_t LevelForKey(const CFontKey& key, std::int32_t pdfaLevel) const;
     // The installed font of the key that shows the text's first character; null when none.
     Tsl::CPtr<Fonts::IFont> PhysicalFontFor(const CFontKey& key, const Tsl::CUnicodeString& text, std::int32_t pdfaLevel);
     // The font the font-name service finds for the key, else the default font; never null.

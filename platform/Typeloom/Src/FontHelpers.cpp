@@ -80,6 +80,17 @@ std::string SplitName(const std::string& pdfName, int& style)
     return base;
 }
 
+// The first character of a text, a surrogate pair as one; 0 for an empty text.
+char32_t FirstCharacter(const std::u16string& text)
+{
+    if (text.empty())
+        return 0;
+    const char32_t first = text[0];
+    if (first >= 0xD800 && first <= 0xDBFF && text.size() > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
+        return 0x10000 + ((first - 0xD800) << 10) + (text[1] - 0xDC00);
+    return first;
+}
+
 Tsl::CUnicodeString Widen(const std::string& text)
 {
     std::u16string result;
@@ -143,7 +154,7 @@ void CPdfFontNameHelper::NormalizeName(Tsl::CUnicodeString& name, const Tsl::CSt
 }
 
 void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CString& pdfFontName, int flags,
-                                  int styleRequest, const Tsl::CUnicodeString&)
+                                  int styleRequest, const Tsl::CUnicodeString& text)
 {
     answer = Varnet::CFontNameRecord();
     int style = 0;
@@ -165,11 +176,23 @@ void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CS
     else
         answer.font = FindInstalledFont(answer.name, style, false);
     answer.exactMatch = answer.font != nullptr;
+    auto* installed = dynamic_cast<CFontCollection*>(m_collection.Get());
     if (!answer.font) { // a font of another family still shows the text
-        if (auto* installed = dynamic_cast<CFontCollection*>(m_collection.Get()))
+        if (installed)
             answer.font = installed->FindInstalled(answer.name, style, true);
         else
             answer.font = FindInstalledFont(answer.name, style, true);
+    }
+    // A font without the text's first character gives way to the installed font nearest to
+    // it that has one.
+    const char32_t first = FirstCharacter(text.Std());
+    if (first != 0 && (!answer.font || answer.font->GetGlyphIndexForCodePoint(first) <= 0)) {
+        Tsl::CPtr<Fonts::IFont> showing =
+            installed ? installed->FindInstalledFor(answer.name, style, first) : FindInstalledFontFor(answer.name, style, first);
+        if (showing) {
+            answer.font = showing;
+            answer.exactMatch = false;
+        }
     }
     if (answer.font)
         answer.secondName = answer.font->GetPostScriptName();

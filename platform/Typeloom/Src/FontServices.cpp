@@ -129,22 +129,55 @@ Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style)
     return {};
 }
 
-Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+namespace {
+
+using CPattern = std::unique_ptr<FcPattern, void (*)(FcPattern*)>;
+
+// What fontconfig is asked for: the family in the style and, when given, a glyph for the
+// character; with fontconfig's substitutions made.
+CPattern FamilyPattern(const std::string& name, int style, char32_t character)
 {
-    InitFontconfig();
-    const std::string name = Utf8(family.Std());
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> pattern(FcPatternCreate(), &FcPatternDestroy);
+    CPattern pattern(FcPatternCreate(), &FcPatternDestroy);
     if (!pattern)
         Tsl::ThrowMemoryException();
     if (!name.empty())
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, (style & Fonts::FS_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, (style & Fonts::FS_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (character != 0) {
+        std::unique_ptr<FcCharSet, void (*)(FcCharSet*)> set(FcCharSetCreate(), &FcCharSetDestroy);
+        if (!set || !FcCharSetAddChar(set.get(), character) || !FcPatternAddCharSet(pattern.get(), FC_CHARSET, set.get()))
+            Tsl::ThrowMemoryException();
+    }
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+// The program of an installed file; null when it is no font FreeType reads.
+Tsl::CPtr<Fonts::IFont> OpenInstalled(const char* file)
+{
+    try {
+        return OpenFile(file, {});
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return nullptr;
+    }
+}
+
+// How many of the files fontconfig says have a character are read to find one that does:
+// its tables are rarely wrong, and each file read costs the whole program.
+constexpr int MostFilesTriedForACharacter = 4;
+
+} // namespace
+
+Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+{
+    InitFontconfig();
+    const std::string name = Utf8(family.Std());
+    const CPattern pattern = FamilyPattern(name, style, 0);
     FcResult result = FcResultNoMatch;
-    std::unique_ptr<FcPattern, void (*)(FcPattern*)> match(FcFontMatch(nullptr, pattern.get(), &result),
-                                                            &FcPatternDestroy);
+    const CPattern match(FcFontMatch(nullptr, pattern.get(), &result), &FcPatternDestroy);
     if (!match || result != FcResultMatch)
         return nullptr;
     FcChar8* file = nullptr;
@@ -158,12 +191,37 @@ Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int
         if (!same)
             return nullptr;
     }
-    try {
-        return OpenFile(reinterpret_cast<const char*>(file), {});
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
+    return OpenInstalled(reinterpret_cast<const char*>(file));
+}
+
+Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, int style, char32_t character)
+{
+    if (character == 0)
         return nullptr;
+    InitFontconfig();
+    const CPattern pattern = FamilyPattern(Utf8(family.Std()), style, character);
+    // In fontconfig's order the fonts with the character come before those without it, and
+    // among them the nearest to the family and style first.
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> sorted(
+        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), &FcFontSetDestroy);
+    if (!sorted)
+        return nullptr;
+    int tried = 0;
+    for (int i = 0; i < sorted->nfont && tried < MostFilesTriedForACharacter; ++i) {
+        FcPattern* candidate = sorted->fonts[i];
+        FcCharSet* set = nullptr;
+        FcChar8* file = nullptr;
+        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch || !set ||
+            !FcCharSetHasChar(set, character) || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch ||
+            !file)
+            continue;
+        ++tried;
+        Tsl::CPtr<Fonts::IFont> font = OpenInstalled(reinterpret_cast<const char*>(file));
+        if (font && font->GetGlyphIndexForCodePoint(character) > 0)
+            return font;
     }
+    return nullptr;
 }
 
 void CFontLoader::LoadFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,
@@ -211,9 +269,16 @@ Tsl::CPtr<Fonts::IFont> CFontCollection::FindInstalled(const Tsl::CUnicodeString
     return Remember(family, style, anyFamily ? 1 : 0);
 }
 
-Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& family, int style, int kind)
+Tsl::CPtr<Fonts::IFont> CFontCollection::FindInstalledFor(const Tsl::CUnicodeString& family, int style,
+                                                          char32_t character)
 {
-    const TKey key{family.Std(), style, kind};
+    return Remember(family, style, 3, character);
+}
+
+Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& family, int style, int kind,
+                                                  char32_t character)
+{
+    const TKey key{family.Std(), style, kind, character};
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (auto found = m_found.find(key); found != m_found.end())
@@ -225,6 +290,8 @@ Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& fam
         // asked for, and is not remembered.
         const std::string path = StandardFontPath(family, style).Std();
         font = OpenFile(path + ".t1", path + ".afm");
+    } else if (kind == 3) {
+        font = FindInstalledFontFor(family, style, character);
     } else {
         font = FindInstalledFont(family, style, kind == 1);
     }

@@ -22,6 +22,10 @@ Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style);
 // family (a substitute of another family does not count unless `anyFamily`).
 Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily);
 
+// The installed font nearest to the family and style, in fontconfig's order, that has a
+// glyph for the character, of whatever family; null when no installed font has one.
+Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, int style, char32_t character);
+
 // Frees fontconfig's tables when the module unloads.
 void ReleaseFontconfig();
 
@@ -49,14 +53,17 @@ public:
     void FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int flags) override;
     // FindInstalledFont, answered from the collection's earlier answers.
     Tsl::CPtr<Fonts::IFont> FindInstalled(const Tsl::CUnicodeString& family, int style, bool anyFamily);
+    // FindInstalledFontFor, answered the same way.
+    Tsl::CPtr<Fonts::IFont> FindInstalledFor(const Tsl::CUnicodeString& family, int style, char32_t character);
 
 protected:
     ~CFontCollection() override = default;
 
 private:
-    using TKey = std::tuple<std::u16string, int, int>;
-    // kind: 0 a family, 1 any family, 2 a standard font.
-    Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind);
+    using TKey = std::tuple<std::u16string, int, int, char32_t>;
+    // kind: 0 a family, 1 any family, 2 a standard font, 3 a font that has the character.
+    Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind,
+                                     char32_t character = 0);
 
     std::mutex m_lock;
     std::map<TKey, Tsl::CPtr<Fonts::IFont>> m_found;

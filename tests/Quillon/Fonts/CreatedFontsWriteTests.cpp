@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -299,6 +300,76 @@ TEST_F(CNewText, ACharacterNoFontShowsIsReportedAndGetsTheFallbackSpace)
     EXPECT_EQ(Created().GetFontCount(), fonts);
     EXPECT_EQ(warnings->messages.size(), 2u);
     ErrorTest::ExpectInternalError([&] { Created().GetFont(Created().GetFontCount()); });
+}
+
+// A character the requested family lacks is shown by an installed font that has it (as
+// HarfBuzz reads that font's program), whether the family is installed or not, and the
+// characters the family has stay with it; only a character no installed font has is
+// reported (the test before).
+TEST_F(CNewText, ACharacterTheFamilyLacksIsShownByAnInstalledFontThatHasIt)
+{
+    struct TCase {
+        const char16_t* family;
+        const char16_t* text;
+        std::size_t ownCharacters; // how many of the first characters the family shows
+    };
+    const TCase cases[] = {
+        {u"DejaVu Sans", u"Ab\u65E5\u672C", 2},
+        {u"Quillon Missing Sans", u"\u65E5\u672C\u8A9E", 0},
+        // A character the fallback font lacks goes on to a third font.
+        {u"DejaVu Sans", u"\u65E5x\u0915\u672C", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Tsl::CUnicodeString(c.text).ToUtf8());
+        Tsl::CArray<CCodeAndFont> runs;
+        Storage().FindFonts(c.text, Request(c.family, PdfFonts::PdfALevel_2b), runs);
+        const std::u16string text(c.text);
+        ASSERT_EQ(runs.GetSize(), text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(runs[i].Font->CodeToUnicode(runs[i].Code), Tsl::CUnicodeString(text.substr(i, 1)));
+            const Tsl::CPtr<Fonts::IFont> program = runs[i].Font->GetPhysicalFont();
+            ASSERT_TRUE(program);
+            if (i < c.ownCharacters) {
+                EXPECT_EQ(program->GetFamilyName(), Tsl::CUnicodeString(c.family));
+            }
+            const std::string file = FontTest::InstalledFontFile(program->GetPostScriptName().ToUtf8());
+            ASSERT_FALSE(file.empty()) << program->GetPostScriptName().ToUtf8();
+            const std::map<int, std::set<int>> shaped = FontTest::HarfBuzzClusters(file, text.substr(i, 1));
+            ASSERT_EQ(shaped.size(), 1u) << file;
+            EXPECT_EQ(shaped.begin()->second.count(0), 0u) << file << " has no glyph for it";
+        }
+    }
+    EXPECT_TRUE(Created().GetUnshownCharacters().IsEmpty());
+    EXPECT_TRUE(warnings->messages.empty());
+    // The next character of a family's fallback font is found in the cluster made for the
+    // first: no new cluster.
+    const std::int32_t clusters = Created().GetClusterCount();
+    Tsl::CArray<CCodeAndFont> again;
+    Storage().FindFonts(u"\u8A9E", Request(u"DejaVu Sans", PdfFonts::PdfALevel_2b), again);
+    ASSERT_EQ(again.GetSize(), 1u);
+    EXPECT_EQ(Created().GetClusterCount(), clusters);
+}
+
+// A family the host made embedded has the characters it lacks embedded too, in the font
+// that has them; a family nobody asked for embedded keeps its fonts outside the file.
+TEST_F(CNewText, TheCharactersAnEmbeddedFamilyLacksAreEmbeddedToo)
+{
+    PdfFonts::CFontDescription description;
+    description.FamilyName = u"DejaVu Sans";
+    ASSERT_NE(Storage().FindOrCreateFontCluster(description, PdfFonts::PdfALevel_2b), nullptr);
+    Tsl::CArray<CCodeAndFont> runs;
+    Storage().FindFonts(u"A\u65E5", Request(u"DejaVu Sans", PdfFonts::PdfALevel_None), runs);
+    ASSERT_EQ(runs.GetSize(), 2u);
+    for (std::size_t i = 0; i < runs.GetSize(); ++i)
+        EXPECT_TRUE(runs[i].Font->IsEmbedded()) << i;
+    EXPECT_NE(runs[0].Font->GetPhysicalFont()->GetFamilyName(), runs[1].Font->GetPhysicalFont()->GetFamilyName());
+    Tsl::CArray<CCodeAndFont> other;
+    Storage().FindFonts(u"B\u672C", Request(u"Liberation Sans", PdfFonts::PdfALevel_None), other);
+    ASSERT_EQ(other.GetSize(), 2u);
+    for (std::size_t i = 0; i < other.GetSize(); ++i)
+        EXPECT_FALSE(other[i].Font->IsEmbedded()) << i;
+    EXPECT_TRUE(warnings->messages.empty());
 }
 
 TEST_F(CNewText, TheFallbackFamilyIsASetting)
