@@ -1,6 +1,8 @@
 // What the example hosts share: opening a file through the services with the
-// password of the command line, and reporting errors the same way.
+// password of the command line, and reporting errors and warnings the same way.
 //
+// Every warning a document reports is written to standard error as
+// "warning: " and the message identifier, and the work goes on.
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the work fails; 2 when the file is encrypted and no
 // password opens it.
@@ -40,9 +42,15 @@ constexpr int ExitSucceeded = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitNoPassword = 2;
 
+// "warning: ID" on standard error.
+inline void ReportWarning(const Tsl::CMessage& message)
+{
+    std::fprintf(stderr, "warning: %s\n", message.GetId());
+}
+
 // Hands the library the password of the command line once, then gives up;
-// damage the reader repairs is accepted and its warnings counted; the error
-// of a read that fails is kept for the report.
+// damage the reader repairs is accepted and its warnings reported and
+// counted; the error of a read that fails is kept for the report.
 class CHostCallback final : public Quillon::IPdfWarningCallback {
 public:
     explicit CHostCallback(std::optional<std::string> password) : m_password(std::move(password)) {}
@@ -53,8 +61,9 @@ public:
             m_error.emplace(*error);
         return 0;
     }
-    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage&) override
+    std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage& message) override
     {
+        ReportWarning(message);
         ++m_warnings;
         return 0;
     }

@@ -1,9 +1,12 @@
-// quillon-text OUT.pdf --font FAMILY [--pdfa 1b|2b|none] [--embed] [--glyphs LISTING] TEXT...
+// quillon-text OUT.pdf --font FAMILY [--style regular|italic|bold|bold-italic] [--vertical]
+//              [--pdfa 1b|2b|none] [--embed] [--glyphs LISTING] TEXT...
 //
 // Makes a one-page document with each TEXT as a line in the font family the
-// font storage finds for FAMILY, laid out by the text factory and written into
-// the page by the content transformer, and saves it as OUT.pdf. The page is
-// as large as the lines need.
+// font storage finds for FAMILY (in the style, regular unless given), laid out
+// by the text factory and written into the page by the content transformer,
+// and saves it as OUT.pdf. The page is as large as the lines need. With
+// --vertical the font writes vertically: each TEXT is a column, read from the
+// top down, the first column on the right.
 //
 // The text factory asks for fonts without a PDF/A level. With --pdfa (1b or
 // 2b) or --embed the host first asks the font storage for FAMILY's font
@@ -12,9 +15,13 @@
 // intent.
 //
 // With --glyphs LISTING the glyphs drawn are written to LISTING, one line
-// "X Y SIZE GLYPH FONT" each: the origin on the page in points (y upwards),
-// the font size, the glyph's index in the font program and the program's
-// PostScript name.
+// "X Y SIZE GLYPH FONT TEXT" each: the origin on the page in points (y
+// upwards; the top centre of a vertical glyph), the font size, the glyph's
+// index in the font program, the program's PostScript name and the
+// characters the glyph shows, as hexadecimal code points joined by ",".
+//
+// Every warning the document reports is written to standard error as
+// "warning: " and the message identifier.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the work fails.
@@ -22,6 +29,7 @@
 #include "Fonts/IFont.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelFactories.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -50,7 +58,8 @@ constexpr std::int32_t Level2b = 4;
 
 int Usage()
 {
-    std::fputs("usage: quillon-text OUT.pdf --font FAMILY [--pdfa 1b|2b|none] [--embed] [--glyphs LISTING] TEXT...\n",
+    std::fputs("usage: quillon-text OUT.pdf --font FAMILY [--style regular|italic|bold|bold-italic] [--vertical]\n"
+               "                   [--pdfa 1b|2b|none] [--embed] [--glyphs LISTING] TEXT...\n",
                stderr);
     return ExampleHost::ExitFailed;
 }
@@ -61,6 +70,9 @@ struct TOptions {
     const char* glyphs = nullptr;
     std::int32_t level = LevelNone;
     bool embed = false;
+    bool italic = false;
+    bool bold = false;
+    bool vertical = false;
     std::vector<std::string> lines;
 };
 
@@ -83,6 +95,14 @@ bool ReadOptions(int argc, char** argv, TOptions& options)
                 options.level = LevelNone;
             else
                 return false;
+        } else if (std::strcmp(argument, "--style") == 0 && hasValue) {
+            const std::string style = argv[++i];
+            if (style != "regular" && style != "italic" && style != "bold" && style != "bold-italic")
+                return false;
+            options.bold = style.rfind("bold", 0) == 0;
+            options.italic = style.find("italic") != std::string::npos;
+        } else if (std::strcmp(argument, "--vertical") == 0) {
+            options.vertical = true;
         } else if (std::strcmp(argument, "--embed") == 0) {
             options.embed = true;
         } else if (!options.output) {
@@ -105,6 +125,22 @@ std::int32_t GlyphOf(PdfFonts::IPdfFont& font, PdfFonts::CFontCode code)
     return -1;
 }
 
+// The characters of a text as hexadecimal code points joined by ",".
+std::string CodePoints(const Tsl::CUnicodeString& text)
+{
+    const std::u16string& units = text.Std();
+    std::string points;
+    char point[16];
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        std::snprintf(point, sizeof point, "%s%x", points.empty() ? "" : ",", static_cast<unsigned>(c));
+        points += point;
+    }
+    return points.empty() ? std::string("-") : points;
+}
+
 std::string GlyphLines(const std::vector<HighlevelContent::ITextRun*>& runs)
 {
     std::string lines;
@@ -116,9 +152,10 @@ std::string GlyphLines(const std::vector<HighlevelContent::ITextRun*>& runs)
         for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
             HighlevelContent::IRenderedGlyph* glyph = run->GetGlyph(g);
             const Quillon::CPdfPoint origin = glyph->GetOrigin();
-            std::snprintf(line, sizeof line, "%.3f %.3f %.3f %d %s\n", origin.X, origin.Y, run->GetVisibleFontSize(),
+            std::snprintf(line, sizeof line, "%.3f %.3f %.3f %d %s ", origin.X, origin.Y, run->GetVisibleFontSize(),
                           GlyphOf(*font, glyph->GetCode()), name.c_str());
             lines += line;
+            lines += CodePoints(glyph->GetText()) + "\n";
         }
     }
     return lines;
@@ -128,6 +165,13 @@ int Run(const TOptions& options)
 {
     Tsl::CPtr<Quillon::IPdfServices> services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
     Tsl::CPtr<Quillon::IPdfDocument> document = services->CreateDocument(nullptr);
+    Tsl::CPtr<ExampleHost::CHostCallback> callback(new ExampleHost::CHostCallback(std::nullopt));
+    auto* own = dynamic_cast<Quillon::CDocument*>(document.Get());
+    if (!own) {
+        std::fputs("error: the document is not the library's own\n", stderr);
+        return ExampleHost::ExitFailed;
+    }
+    own->SetWarningCallback(callback.Get());
     Quillon::AutoTypified::IPageObject* page = document->CreatePage();
     const Tsl::CUnicodeString family = Tsl::CUnicodeString::FromUtf8(options.family);
 
@@ -136,6 +180,9 @@ int Run(const TOptions& options)
     if (options.level != LevelNone || options.embed) {
         PdfFonts::CFontDescription description;
         description.FamilyName = family;
+        description.Italic = options.italic;
+        description.Bold = options.bold;
+        description.Vertical = options.vertical;
         document->GetFontStorage()->FindOrCreateFontCluster(description,
                                                             options.level != LevelNone ? options.level : Level2b);
     }
@@ -151,18 +198,32 @@ int Run(const TOptions& options)
     state->SetFontSize(FontSize);
     HighlevelContent::CFontRequest request;
     request.Family = family;
+    request.Italic = options.italic;
+    request.Bold = options.bold;
+    request.Vertical = options.vertical ? 1 : 0;
 
     // Lines from the top down; the page is sized to them afterwards, so they are laid
-    // out from a baseline of 0 and moved up by the page's height.
-    const double height = 2 * Margin + LineStep * static_cast<double>(options.lines.size());
+    // out from a baseline of 0 and moved up by the page's height. Vertical columns run
+    // from the right, each from the top down; a character of a vertical font advances by
+    // an em at most, so the longest column tells the page's height.
+    std::size_t longest = 0;
+    for (const std::string& line : options.lines)
+        longest = std::max(longest, Tsl::CUnicodeString::FromUtf8(line).Std().size());
+    const double lineSpan = LineStep * static_cast<double>(options.lines.size());
+    const double height =
+        2 * Margin + (options.vertical ? FontSize * static_cast<double>(longest) : lineSpan);
+    const double columnsWidth = 2 * Margin + lineSpan;
     double width = 0.0;
     std::vector<HighlevelContent::ITextRun*> runs;
     for (std::size_t line = 0; line < options.lines.size(); ++line) {
-        const double baseline = height - Margin - FontSize - LineStep * static_cast<double>(line);
+        const double along = LineStep * static_cast<double>(line);
+        const Quillon::CPdfMatrix start =
+            options.vertical ? Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, columnsWidth - Margin - along - LineStep / 2,
+                                                    height - Margin}}
+                             : Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, Margin, height - Margin - FontSize - along}};
         Tsl::CArray<HighlevelContent::ITextRun*> made;
         factory->CreateTextRuns(Tsl::CUnicodeString::FromUtf8(options.lines[line]), 0, state.Get(), English,
-                                content->GetSize(), request, 0.0,
-                                Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, Margin, baseline}}, false, made);
+                                content->GetSize(), request, 0.0, start, false, made);
         for (HighlevelContent::ITextRun* run : made) {
             runs.push_back(run);
             for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
@@ -171,6 +232,8 @@ int Run(const TOptions& options)
             }
         }
     }
+    if (options.vertical)
+        width = columnsWidth - Margin;
     page->SetMediaBox(Quillon::CPdfRect{0.0, height, std::max(width + Margin, 2 * Margin), 0.0});
 
     Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =

@@ -2,13 +2,18 @@
 by what a reader sees.
 
 For each case of the table the host writes a one-page document (and the list of
-the glyphs it placed), then:
-- qpdf --check finds nothing;
-- pdffonts lists every font embedded where the case embeds;
-- pdftotext gives the lines back;
+the glyphs it placed, with the characters each shows), then:
+- qpdf --check finds nothing, and the host reports no warning;
+- pdffonts lists every font embedded where the case embeds, in the style asked for;
+- pdftotext gives the lines back, in order;
+- mutool's structured text stands the characters of a line one after the other
+  along it: to the right, or in a vertical font from the top down;
+- each glyph is one HarfBuzz (hb-shape, in the line's context) gives the characters
+  it shows, and never the dotted circle (found in the font's own cmap by fontTools)
+  for another character;
 - pdftoppm and mutool draw the page without a word about a font on their error
-  output, and what they draw is what FreeType draws from the same program at the
-  same places (the library does not shape: the listing holds the glyphs it chose);
+  output, and what they draw is what FreeType draws from the same programs at the
+  same places (a vertical page: what the one draws, the other draws);
 - where the program names its glyphs, mutool's trace draws each letter with the
   glyph of its own name (<g unicode="H" glyph="H").
 
@@ -17,6 +22,9 @@ the glyphs it placed), then:
 Exit status 0 when every case passes, 1 otherwise (a missing oracle fails too).
 """
 import argparse
+import functools
+import html
+import json
 import os
 import re
 import shutil
@@ -28,7 +36,22 @@ DPI = 72
 
 # name, family, options, lines, whether mutool's drawing is compared (it stands its own
 # fonts in for a family it does not have).
+JAPANESE = "\u65e5\u672c\u8a9e\u306e\u6587\u5b57"
 CASES = [
+    ("helvetica-italic", "Helvetica", ["--style", "italic", "--pdfa", "2b"], ["Oblique Helvetica"], True),
+    ("helvetica-bold-italic", "Helvetica", ["--style", "bold-italic", "--embed"], ["Bold Oblique"], True),
+    ("times-italic", "Times", ["--style", "italic", "--pdfa", "2b"], ["Quillon writes Times Italic"], True),
+    ("courier-italic", "Courier", ["--style", "italic", "--embed"], ["Courier, oblique"], True),
+    ("dejavu-sans", "DejaVu Sans", ["--embed"], ["DejaVu Sans writes"], True),
+    ("ipagothic-vertical", "IPAGothic", ["--embed", "--vertical"], [JAPANESE, "\u7e26\u66f8\u304d"], True),
+    # Characters the family lacks are drawn in an installed font that has them, whether
+    # the family is installed or not.
+    ("dejavu-lacks-japanese", "DejaVu Sans", ["--embed"], ["Ab\u65e5\u672c"], True),
+    # Outside the file, only poppler finds the font by its name (MuPDF stands a font of its
+    # own in for a simple font it does not have).
+    ("dejavu-lacks-japanese-none", "DejaVu Sans", [], ["Ab\u65e5\u672c"], False),
+    ("family-missing", "Quillon Missing Sans", ["--embed"],
+     ["\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8 \u4e2d\u6587"], True),
     ("helvetica-pdfa2b", "Helvetica", ["--pdfa", "2b"], ["Hello, World", "office fit"], True),
     ("helvetica-none", "Helvetica", [], ["Hello, World"], True),
     ("helvetica-pdfa1b", "Helvetica", ["--pdfa", "1b"], ["Hello PDF/A-1b"], True),
@@ -47,6 +70,7 @@ CASES = [
 ]
 
 LIGATURES = {"ff", "fi", "fl", "ffi", "ffl"}
+DOTTED_CIRCLE = 0x25CC
 
 
 def tool(name):
@@ -119,8 +143,107 @@ def font_complaints(stderr):
             if re.search(r"font|glyph", line, re.IGNORECASE)]
 
 
+def read_listing(listing):
+    """(x, y, size, glyph, program, characters) of each glyph the host placed."""
+    entries = []
+    for line in open(listing, encoding="utf-8").read().splitlines():
+        fields = line.split()
+        if len(fields) < 6:
+            continue
+        characters = "" if fields[5] == "-" else "".join(chr(int(point, 16)) for point in fields[5].split(","))
+        entries.append((float(fields[0]), float(fields[1]), float(fields[2]), int(fields[3]), fields[4], characters))
+    return entries
+
+
+def entries_by_line(entries, lines):
+    """The glyphs of each line: their characters, one after the other, make the line."""
+    result, at = [], 0
+    for line in lines:
+        taken, text = [], ""
+        while at < len(entries) and len(text) < len(line):
+            taken.append(entries[at])
+            text += entries[at][5]
+            at += 1
+        result.append((taken, text))
+    return result
+
+
+@functools.lru_cache(maxsize=None)
+def harfbuzz_glyphs(program, line):
+    """HarfBuzz's glyphs of the line in the program, by cluster: (cluster starts, glyphs of each),
+    clusters counted in characters; None when HarfBuzz does not read the program."""
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return None
+    shaped = run([tool("hb-shape"), "--output-format=json", "--no-glyph-names", "--no-positions", "--cluster-level=1",
+                  program, "--text=" + line])
+    if shaped.returncode != 0:
+        raise SystemExit("hb-shape fails on " + program + ": " + shaped.stderr.decode(errors="replace"))
+    glyphs = {}
+    for item in json.loads(shaped.stdout.decode()):
+        glyphs.setdefault(item["cl"], set()).add(item["g"])
+    return sorted(glyphs), glyphs
+
+
+def allowed_glyphs(shaped, first, count):
+    """The glyphs HarfBuzz gives the clusters of the characters first .. first + count - 1."""
+    starts, glyphs = shaped
+    allowed = set()
+    for index in range(first, first + count):
+        before = [start for start in starts if start <= index]
+        if before:
+            allowed |= glyphs[before[-1]]
+    return allowed
+
+
+@functools.lru_cache(maxsize=None)
+def dotted_circle(program):
+    """The glyph the font's own cmap gives U+25CC, read by fontTools; None without one."""
+    from fontTools.ttLib import TTFont
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return None
+    font = TTFont(program, fontNumber=0, lazy=True)
+    name = (font.getBestCmap() or {}).get(DOTTED_CIRCLE)
+    return font.getGlyphID(name) if name else None
+
+
+def stext_characters(pdf):
+    """mutool's characters of the page: (character, centre x, centre y), y running down."""
+    out = run([tool("mutool"), "draw", "-q", "-F", "stext", "-o", "-", pdf, "1"]).stdout.decode(errors="replace")
+    characters = []
+    for quad, character in re.findall(r'<char quad="([^"]*)"[^>]*? c="([^"]*)"', out):
+        q = [float(v) for v in quad.split()]
+        characters.append((html.unescape(character), sum(q[0::2]) / 4, sum(q[1::2]) / 4))
+    return characters
+
+
+def check_order(lines, vertical, characters, fail):
+    """Each line's characters stand one after the other along it, as mutool places them."""
+    unused = list(characters)
+    for line in lines:
+        places = []
+        for character in line:
+            if character.isspace():
+                continue
+            found = next((c for c in unused if c[0] == character), None)
+            if found is None:
+                fail(f"mutool's text has no {character!r} of {line!r}")
+                return
+            unused.remove(found)
+            places.append(found)
+        # The characters of a ligature share its place.
+        for before, after in zip(places, places[1:]):
+            along = after[2] - before[2] if vertical else after[1] - before[1]
+            across = after[1] - before[1] if vertical else after[2] - before[2]
+            if along < -0.5 or abs(across) > 2:
+                fail(f"{after[0]!r} does not follow {before[0]!r} along the line ({before[1:]} then {after[1:]})")
+        if len(places) > 1 and (places[-1][2] - places[0][2] if vertical else places[-1][1] - places[0][1]) <= 0:
+            fail(f"the characters of {line!r} stand in one place")
+
+
 def check_case(case, args, env, work, files, failures):
     name, family, options, lines, compare_mutool = case
+    vertical = "--vertical" in options
+    embeds = "--embed" in options or "--pdfa" in options
     pdf = os.path.join(work, name + ".pdf")
     listing = os.path.join(work, name + ".glyphs")
     made = run([args.host, pdf, "--font", family, *options, "--glyphs", listing, *lines], env=env)
@@ -131,28 +254,61 @@ def check_case(case, args, env, work, files, failures):
     if made.returncode != 0:
         fail("quillon-text failed: " + made.stderr.decode(errors="replace"))
         return
+    if made.stderr:
+        fail("quillon-text reports: " + made.stderr.decode(errors="replace"))
     check = run([tool("qpdf"), "--check", pdf])
     if check.returncode != 0:
         fail("qpdf --check: " + check.stdout.decode() + check.stderr.decode())
-    fonts = run([tool("pdffonts"), pdf]).stdout.decode().splitlines()[2:]
-    if not fonts:
-        fail("pdffonts lists no font")
-    if options:
-        for row in fonts:
-            if row.split()[-5] != "yes":
-                fail("not embedded: " + row)
+    listed = run([tool("pdffonts"), pdf])
+    fonts = listed.stdout.decode().splitlines()[2:]
+    if listed.returncode != 0 or not fonts:
+        fail("pdffonts lists no font: " + listed.stderr.decode(errors="replace"))
+    for row in fonts:
+        if embeds and row.split()[-5] != "yes":
+            fail("not embedded: " + row)
+    style = next((options[i + 1] for i, o in enumerate(options) if o == "--style"), "regular")
+    if "italic" in style and not any(re.search(r"Italic|Oblique", row.split()[0]) for row in fonts):
+        fail("no italic font: " + " / ".join(fonts))
+    if "bold" in style and not any("Bold" in row.split()[0] for row in fonts):
+        fail("no bold font: " + " / ".join(fonts))
     text = run([tool("pdftotext"), pdf, "-"]).stdout.decode()
     for line in lines:
         if line not in text and sorted(line.replace(" ", "")) != sorted(re.sub(r"\s", "", text)):
             fail(f"pdftotext gives {text!r}, not {line!r}")
+        # The characters in order, whatever stands between them.
+        if not re.search(".*?".join(re.escape(c) for c in line if not c.isspace()), text, re.DOTALL):
+            fail(f"pdftotext gives {text!r}: not the characters of {line!r} in order")
+    check_order(lines, vertical, stext_characters(pdf), fail)
 
-    # The glyphs the library chose, drawn by FreeType from the program.
-    placed = [entry.split() for entry in open(listing, encoding="utf-8").read().splitlines() if entry.strip()]
+    # The glyphs the library chose, each judged by HarfBuzz's shaping of the whole line.
+    placed = read_listing(listing)
     programs = {entry[4] for entry in placed}
-    if len(programs) != 1 or next(iter(programs)) not in files:
-        fail(f"the listing names {programs}, no single installed program")
+    missing = [program for program in programs if program not in files]
+    if missing:
+        fail(f"the listing names {missing}, no installed program")
         return
-    program = files[next(iter(programs))]
+    for (entries, shown), line in zip(entries_by_line(placed, lines), lines):
+        if shown != line:
+            fail(f"the glyphs show {shown!r}, not {line!r}")
+            continue
+        at = 0
+        for entry in entries:
+            program = files[entry[4]]
+            characters = entry[5]
+            # HarfBuzz's glyphs for the characters in the line, or for them alone where the
+            # library draws them so (a ligature's letters in a font that is not embedded).
+            shaped = harfbuzz_glyphs(program, line)
+            if shaped is not None:
+                allowed = allowed_glyphs(shaped, at, len(characters))
+                allowed |= allowed_glyphs(harfbuzz_glyphs(program, characters), 0, len(characters))
+                if entry[3] not in allowed:
+                    fail(f"{characters!r} is drawn with glyph {entry[3]} of {entry[4]}, where HarfBuzz gives "
+                         f"{sorted(allowed)}")
+            circle = dotted_circle(program)
+            if circle is not None and entry[3] == circle and characters != chr(DOTTED_CIRCLE):
+                fail(f"{characters!r} is drawn as the dotted circle")
+            at += len(characters)
+
     drawn = run([tool("pdftoppm"), "-r", str(DPI), "-gray", "-singlefile", pdf, os.path.join(work, name + "-poppler")])
     if drawn.returncode != 0 or font_complaints(drawn.stderr):
         fail("pdftoppm: " + drawn.stderr.decode(errors="replace"))
@@ -161,22 +317,36 @@ def check_case(case, args, env, work, files, failures):
     if mupdf.returncode != 0 or font_complaints(mupdf.stderr):
         fail("mutool draw: " + mupdf.stderr.decode(errors="replace"))
     width, height, poppler_samples = read_pnm(os.path.join(work, name + "-poppler.pgm"))
-    expected_path = os.path.join(work, name + "-freetype.pgm")
-    drawing = run([args.draw, program, listing, str(width), str(height),
-                   str(page_height(tool("pdfinfo"), pdf)), str(DPI), expected_path])
-    if drawing.returncode != 0:
-        fail("draw_glyphs: " + drawing.stderr.decode(errors="replace"))
-        return
-    expected = ink(*read_pnm(expected_path))
+    poppler_ink = ink(width, height, poppler_samples)
+    if vertical:
+        # FreeType draws no vertical text from a listing: the two readers are held to each
+        # other, and the order above to the text.
+        expected = ink(*read_pnm(mupdf_out))
+        renders = [("pdftoppm", poppler_ink)]
+    else:
+        # What FreeType draws from each program the listing names.
+        expected = set()
+        for program in sorted(programs):
+            own = os.path.join(work, f"{name}-{program}.glyphs")
+            with open(own, "w", encoding="utf-8") as f:
+                f.writelines(" ".join(str(v) for v in entry[:5]) + "\n" for entry in placed if entry[4] == program)
+            expected_path = os.path.join(work, f"{name}-{program}-freetype.pgm")
+            drawing = run([args.draw, files[program], own, str(width), str(height),
+                           str(page_height(tool("pdfinfo"), pdf)), str(DPI), expected_path])
+            if drawing.returncode != 0:
+                fail("draw_glyphs: " + drawing.stderr.decode(errors="replace"))
+                return
+            expected |= ink(*read_pnm(expected_path))
+        renders = [("pdftoppm", poppler_ink)]
+        if compare_mutool:
+            renders.append(("mutool", ink(*read_pnm(mupdf_out))))
     if not expected:
-        fail("FreeType draws nothing")
-    renders = [("pdftoppm", ink(width, height, poppler_samples))]
-    if compare_mutool:
-        renders.append(("mutool", ink(*read_pnm(mupdf_out))))
+        fail("nothing is drawn")
     for reader, got in renders:
         score = min(covered(expected, got), covered(got, expected))
         if score < args.threshold:
-            fail(f"{reader} draws other glyphs than FreeType ({score:.3f} of the ink agrees)")
+            fail(f"{reader} draws other glyphs than {'mutool' if vertical else 'FreeType'} "
+                 f"({score:.3f} of the ink agrees)")
 
     # Each letter with the glyph of its own name, where the program names its glyphs.
     trace = run([tool("mutool"), "draw", "-q", "-F", "trace", "-o", "-", pdf, "1"]).stdout.decode(errors="replace")
@@ -186,6 +356,18 @@ def check_case(case, args, env, work, files, failures):
         if glyph.isdigit() or glyph == unicode_value or glyph in LIGATURES or glyph.startswith(unicode_value + "_"):
             continue
         fail(f'mutool draws {unicode_value!r} with the glyph "{glyph}"')
+
+
+def check_unshown(args, env, work, failures):
+    """A character no installed font has is reported on standard error, and the rest is drawn."""
+    pdf = os.path.join(work, "unshown.pdf")
+    made = run([args.host, pdf, "--font", "DejaVu Sans", "--embed", "A\ue123B"], env=env)
+    if made.returncode != 0 or "warning: MSG_QUILLON_CHARACTER_NOT_SHOWN" not in made.stderr.decode(errors="replace"):
+        failures.append("unshown: quillon-text does not report the character no font has: " +
+                        made.stderr.decode(errors="replace"))
+    text = run([tool("pdftotext"), pdf, "-"]).stdout.decode()
+    if not re.search("A.*B", text):
+        failures.append(f"unshown: pdftotext gives {text!r}")
 
 
 def main():
@@ -218,6 +400,7 @@ def main():
         files = font_files()
         for case in CASES:
             check_case(case, args, env, work, files, failures)
+        check_unshown(args, env, work, failures)
     finally:
         if args.keep:
             print("kept", work)
