@@ -5,6 +5,7 @@
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/TextRun.h"
 #include "Objects/PdfObject.h"
+#include "PixelTestSupport.h"
 #include "Quillon/HighlevelPictures.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Typified.FontDict.h"
@@ -12,6 +13,7 @@
 #include "Typified.Type1FormDict.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -34,16 +36,18 @@ struct CTextFactoryTest : CFactoryFixture {
         return runs;
     }
 
-    // The document of one page saved, checked by qpdf, and the text pdftotext gives its page.
-    std::string SavedPageText(const char* folderName)
+    RoundTrip::CTempDir savedDir{"factory-saved"};
+    std::filesystem::path SavedFile() const { return savedDir.Path() / "saved.pdf"; }
+
+    // The document of one page saved (as SavedFile), checked by qpdf, and the text
+    // pdftotext gives its page.
+    std::string SavedPageText()
     {
-        const RoundTrip::CTempDir folder(folderName);
-        const std::filesystem::path file = folder.Path() / "saved.pdf";
         Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
-        EXPECT_EQ(RoundTrip::Save(*document, *params, file), "");
-        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+        EXPECT_EQ(RoundTrip::Save(*document, *params, SavedFile()), "");
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(SavedFile(), "");
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(SavedFile(), "");
         EXPECT_EQ(texts.pages.size(), 1u);
         return texts.pages.empty() ? std::string() : texts.pages[0];
     }
@@ -293,8 +297,21 @@ TEST_F(CTextFactoryTest, VerticalTextRunsDownFromItsFirstCharacter)
     page->SetMediaBox(Quillon::CPdfRect{0, 800, 600, 0});
     Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
         ->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), true);
-    const std::string saved = SavedPageText("factory-vertical");
+    const std::string saved = SavedPageText();
     EXPECT_NE(saved.find("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), std::string::npos) << saved;
+    // mutool stands each character its advance and the spacing below the one before (its y
+    // runs down the page).
+    const RoundTrip::TToolRun stext = RoundTrip::RunTool(
+        {PixelTest::Mutool(), "draw", "-q", "-F", "stext", "-o", "-", SavedFile().string(), "1"}, 60.0);
+    std::vector<double> tops;
+    for (std::size_t at = stext.out.find("<char "); at != std::string::npos; at = stext.out.find("<char ", at + 1)) {
+        const std::size_t y = stext.out.find(" y=\"", at);
+        if (y != std::string::npos)
+            tops.push_back(std::atof(stext.out.c_str() + y + 4));
+    }
+    ASSERT_EQ(tops.size(), 3u) << stext.out;
+    for (std::size_t i = 1; i < tops.size(); ++i)
+        EXPECT_NEAR(tops[i] - tops[i - 1], (Advance(*runs[i - 1]) + 0.25) * 12.0, 0.01) << i;
     // Horizontal text in the same family still runs to the right.
     const Tsl::CArray<HC::ITextRun*> across =
         Create(u"\u65E5\u672C", content->GetSize(), 0.0, false, Request(u"IPAGothic"));
@@ -328,7 +345,7 @@ TEST_F(CTextFactoryTest, TheFontOfAWatermarksNewTextExistsBeforeItsTf)
     Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
         ->WriteToPage(page.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(target), true);
 
-    const std::string saved = SavedPageText("factory-watermark");
+    const std::string saved = SavedPageText();
     EXPECT_NE(saved.find("DRAFT"), std::string::npos) << saved;
 }
 
