@@ -210,8 +210,7 @@ int Run(const TOptions& options)
     for (const std::string& line : options.lines)
         longest = std::max(longest, Tsl::CUnicodeString::FromUtf8(line).Std().size());
     const double lineSpan = LineStep * static_cast<double>(options.lines.size());
-    const double height =
-        2 * Margin + (options.vertical ? FontSize * static_cast<double>(longest) : lineSpan);
+    const double height = 2 * Margin + (options.vertical ? FontSize * static_cast<double>(longest) : lineSpan);
     const double columnsWidth = 2 * Margin + lineSpan;
     double width = 0.0;
     std::vector<HighlevelContent::ITextRun*> runs;

@@ -187,8 +187,8 @@ void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CS
     // it that has one.
     const char32_t first = FirstCharacter(text.Std());
     if (first != 0 && (!answer.font || answer.font->GetGlyphIndexForCodePoint(first) <= 0)) {
-        Tsl::CPtr<Fonts::IFont> showing =
-            installed ? installed->FindInstalledFor(answer.name, style, first) : FindInstalledFontFor(answer.name, style, first);
+        Tsl::CPtr<Fonts::IFont> showing = installed ? installed->FindInstalledFor(answer.name, style, first)
+                                                    : FindInstalledFontFor(answer.name, style, first);
         if (showing) {
             answer.font = showing;
             answer.exactMatch = false;

@@ -62,8 +62,7 @@ protected:
 private:
     using TKey = std::tuple<std::u16string, int, int, char32_t>;
     // kind: 0 a family, 1 any family, 2 a standard font, 3 a font that has the character.
-    Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind,
-                                     char32_t character = 0);
+    Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind, char32_t character = 0);
 
     std::mutex m_lock;
     std::map<TKey, Tsl::CPtr<Fonts::IFont>> m_found;

@@ -715,8 +715,8 @@ TEST(PhysicalFont, EachPieceOfADevanagariTextHasAGlyphHarfBuzzGivesItsCharacters
     ASSERT_EQ(circle.size(), 1u);
     const int dottedCircle = *circle.begin()->second.begin();
     // A greeting with e, u, i and aa signs and a conjunct; a text that starts with a sign.
-    for (const std::u16string text : {u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",
-                                      u"\u093E\u0915\u0947"}) {
+    for (const std::u16string text :
+         {u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E", u"\u093E\u0915\u0947"}) {
         SCOPED_TRACE(Tsl::CUnicodeString(text).ToUtf8());
         const std::map<int, std::set<int>> clusters = FontTest::HarfBuzzClusters(lohit, text);
         Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
