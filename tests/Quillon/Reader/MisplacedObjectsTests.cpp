@@ -173,7 +173,8 @@ TEST(MisplacedObjects, EachEntryGivesTheObjectOfItsNumberWithAWarning)
 }
 
 // quillon-copy, plainly, with every page fetched and as an update: qpdf
-// finds the copy sound and poppler reads each page's own text.
+// finds the copy sound and poppler reads each page's own text; the host
+// writes the warning of the misplaced objects on its error output.
 TEST(MisplacedObjects, ACopyKeepsEveryPageWithItsContent)
 {
     RoundTrip::CTempDir dir("misplaced");
@@ -195,6 +196,7 @@ TEST(MisplacedObjects, ACopyKeepsEveryPageWithItsContent)
                 arguments.push_back("NewSig");
             const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
             ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.err.find("warning: MSG_QUILLON_MISPLACED_OBJECT\n"), std::string::npos) << run.err;
             const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(out, "");
             EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
             const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(out, "");
