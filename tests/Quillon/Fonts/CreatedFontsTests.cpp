@@ -706,7 +706,7 @@ TEST(PhysicalFont, AClusterOfSeveralGlyphsGivesTheGlyphOfItsFirstCharacter)
 // HarfBuzz gives its characters in the whole text, never the dotted circle HarfBuzz
 // puts before a vowel sign it shapes without its consonant (the sign's own glyph is
 // drawn after the consonant: the text is not reordered).
-TEST(PhysicalFont, EachPieceOfADevanagariTextHasAGlyphHarfBuzzGivesItsCharacters)
+TEST(PhysicalFont, EachGlyphOfADevanagariTextIsOneHarfBuzzGivesItsCharacters)
 {
     const char* const lohit = "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf";
     Tsl::CPtr<Fonts::IFont> font = OpenInstalledFont(lohit);
@@ -720,7 +720,7 @@ TEST(PhysicalFont, EachPieceOfADevanagariTextHasAGlyphHarfBuzzGivesItsCharacters
         SCOPED_TRACE(Tsl::CUnicodeString(text).ToUtf8());
         const std::map<int, std::set<int>> clusters = FontTest::HarfBuzzClusters(lohit, text);
         Tsl::CPtr<CPhysicalFont> physical = Physical(font.Get(), false);
-        std::size_t pieces = 0;
+        std::size_t shown = 0;
         for (std::size_t at = 0; at < text.size();) {
             const CGlyphInfo glyph = physical->GetFirstGlyph(Tsl::CUnicodeString(text.substr(at)));
             ASSERT_GE(glyph.Glyph, 1) << at;
@@ -736,10 +736,10 @@ TEST(PhysicalFont, EachPieceOfADevanagariTextHasAGlyphHarfBuzzGivesItsCharacters
             EXPECT_EQ(allowed.count(glyph.Glyph), 1u) << "glyph " << glyph.Glyph << " at " << at;
             EXPECT_NE(glyph.Glyph, dottedCircle) << at;
             at += length;
-            ++pieces;
+            ++shown;
         }
-        // Every sign is a piece of its own; only the conjunct's half form joins two characters.
-        EXPECT_GE(pieces + 1, text.size());
+        // Every sign has a glyph of its own; only the conjunct's half form joins two characters.
+        EXPECT_GE(shown + 1, text.size());
     }
 }
 
