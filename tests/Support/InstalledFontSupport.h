@@ -1,11 +1,14 @@
 // An installed font program opened through the font services; null when the file is
-// missing, so that a test can skip with a message.
+// missing, so that a test can skip with a message. And the Python that reads font
+// programs with fontTools, for what a test expects of them.
 #pragma once
 
 #include "Fonts/IFontServices.h"
+#include "RoundTripSupport.h"
 #include "Tsl/Registry.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace FontTest {
@@ -30,6 +33,18 @@ inline Tsl::CPtr<Fonts::IFont> LoadFontProgram(const std::string& program)
     Tsl::CPtr<Fonts::IFont> font;
     services->GetFontLoader()->LoadFont(font, bytes, Tsl::CUnicodeString(u"program"), 0);
     return font;
+}
+
+// The Python that has fontTools (python3-fonttools); empty, with a failure, when none has it.
+inline std::string FontToolsPython()
+{
+    for (const std::string& candidate : {RoundTrip::FindProgram("python3"), std::string("/usr/bin/python3")}) {
+        if (!candidate.empty() &&
+            RoundTrip::RunTool({candidate, "-c", "import fontTools.fontBuilder"}, 60.0).exitCode == 0)
+            return candidate;
+    }
+    ADD_FAILURE() << "no python3 has fontTools (python3-fonttools)";
+    return {};
 }
 
 } // namespace FontTest

@@ -162,11 +162,17 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
         }
         metrics.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10 ? 1 : 0;
     }
-    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST)))
-        metrics.italicAngle = static_cast<std::int32_t>(post->italicAngle >> 16);
+    // The slant in degrees with its fraction: the post table's 16.16 number where the
+    // program has one; else the font info, 16.16 as well in a CFF program and whole degrees
+    // in a Type 1 program.
     PS_FontInfoRec info;
-    if (FT_Get_PS_Font_Info(m_face, &info) == 0)
-        metrics.italicAngle = static_cast<std::int32_t>(info.italic_angle);
+    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST))) {
+        metrics.italicAngle = static_cast<double>(post->italicAngle) / 65536.0;
+    } else if (FT_Get_PS_Font_Info(m_face, &info) == 0) {
+        const char* format = FT_Get_Font_Format(m_face);
+        const bool fixed = format && std::strcmp(format, "CFF") == 0;
+        metrics.italicAngle = static_cast<double>(info.italic_angle) / (fixed ? 65536.0 : 1.0);
+    }
     // A program without the OS/2 heights has them in its glyphs.
     if (metrics.capHeight <= 0)
         metrics.capHeight = GlyphTop(u'H');
