@@ -106,6 +106,7 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool wit
     if (named == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding && ReadProgramEncoding())
         implicitBase.Names = &m_programEncoding;
     implicitBase.Dingbats = IsDingbatsFontName(CStandardType1Font::GetBaseFontName(*m_dictionary));
+    implicitBase.Type3 = m_dictionary->GetSubtype() == Quillon::FontDictSubtype_Type3;
     return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding, implicitBase);
 }
 

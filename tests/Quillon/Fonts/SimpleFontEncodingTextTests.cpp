@@ -89,8 +89,10 @@ class SimpleFontEncodingText : public PixelTest::CDrawingTest {
 protected:
     SimpleFontEncodingText() : CDrawingTest("quillon-encodings-") {}
 
+    // The library's text of the page is `expected` and one reader's (with `both`, each
+    // reader's).
     void Compare(const std::string& what, const std::string& bytes, const std::string& shown,
-                 const std::string& expected)
+                 const std::string& expected, bool both = false)
     {
         SCOPED_TRACE(what);
         const fs::path file = folder / "page.pdf";
@@ -103,8 +105,9 @@ protected:
         const RoundTrip::TToolRun mupdf =
             RoundTrip::RunTool({PixelTest::Mutool(), "draw", "-q", "-F", "txt", "-o", "-", file.string(), "1"}, 60.0);
         EXPECT_EQ(mupdf.exitCode, 0) << mupdf.err;
-        // The text of at least one reader.
-        EXPECT_TRUE(Squeezed(ours) == Squeezed(poppler.out) || Squeezed(ours) == Squeezed(mupdf.out))
+        const bool asPoppler = Squeezed(ours) == Squeezed(poppler.out);
+        const bool asMupdf = Squeezed(ours) == Squeezed(mupdf.out);
+        EXPECT_TRUE(both ? asPoppler && asMupdf : asPoppler || asMupdf)
             << "ours " << ours << ", pdftotext " << poppler.out << ", mutool " << mupdf.out;
     }
 };
@@ -202,6 +205,72 @@ TEST_F(SimpleFontEncodingText, GlyphNamesAsReadersTakeThem)
                  "/Encoding << /Differences [65 /a1 /a2] >> >>",
                  {}, "(AB)"),
             "(AB)", "\u2701\u2702");
+}
+
+// A Type 3 font whose /Differences name its codes from `first` on, each name drawn by the
+// glyph procedure of object 7 (a bar).
+std::string Type3Font(int first, const std::vector<std::string>& names)
+{
+    std::string widths, differences, procedures;
+    for (const std::string& name : names) {
+        widths += " 600";
+        differences += " /" + name;
+        procedures += " /" + name + " 7 0 R";
+    }
+    return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar " +
+           std::to_string(first) + " /LastChar " + std::to_string(first + static_cast<int>(names.size()) - 1) +
+           " /Widths [" + widths + " ] /Encoding << /Type /Encoding /Differences [" + std::to_string(first) +
+           differences + "] >> /CharProcs <<" + procedures + " >> /Resources << >> >>";
+}
+
+const std::string BarProcedure = StreamObject("", "600 0 0 0 500 700 d1 0 0 500 700 re f");
+
+// Glyph names that look like numbers: a Type 3 font's names are its producer's, and only
+// "65" and "a65" spell a character (as MuPDF reads them; pdftotext reads the code); the
+// others read as the code itself, as both readers read them. A font of another kind reads
+// letters before digits as pdftotext does for codes from 1 on (hex names in the case above).
+TEST_F(SimpleFontEncodingText, NamesThatLookLikeNumbersAsReadersTakeThem)
+{
+    struct TCase {
+        int first;
+        std::vector<std::string> names;
+        const char* shown;
+        const char* expected;
+        bool both;
+    } cases[] = {
+        {65, {"LW010000", "SP110000", "AB000065"}, "(ABC)", "ABC", true},
+        {97, {"B9", "BA", "D0", "D1"}, "(abcd)", "abcd", true},
+        {66, {"g65"}, "(B)", "B", true},
+        {66, {"c65"}, "(B)", "B", true},
+        {66, {"AB65"}, "(B)", "B", true},
+        {66, {"G41"}, "(B)", "B", true},
+        {66, {"x41"}, "(B)", "B", true},
+        {66, {"Cdd"}, "(B)", "B", true},
+        {66, {"G3A"}, "(B)", "B", true},
+        {66, {"LW10000"}, "(B)", "B", true},
+        {66, {"a7"}, "(B)", "B", true},
+        {66, {"uni0048"}, "(B)", "H", true},
+        // MuPDF's readings; pdftotext reads the code.
+        {66, {"a72"}, "(B)", "H", false},
+        {66, {"72"}, "(B)", "H", false},
+    };
+    for (const TCase& c : cases) {
+        std::string what = "Type 3:";
+        for (const std::string& name : c.names)
+            what += " /" + name;
+        Compare(what, Page(Type3Font(c.first, c.names), {BarProcedure}, c.shown), c.shown, c.expected, c.both);
+    }
+    // Names in a Type 1 font.
+    Compare("Type 1: /g72 /g105",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 1 /LastChar 2 /Widths [500 500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [1 /g72 /g105] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(\\001\\002)"),
+            "(\\001\\002)", "Hi");
+    Compare("Type 1: /a72",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 66 /LastChar 66 /Widths [500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [66 /a72] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(B)"),
+            "(B)", "H");
 }
 
 } // namespace
