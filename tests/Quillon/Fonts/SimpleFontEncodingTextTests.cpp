@@ -1,12 +1,13 @@
 // The text of simple fonts through their encodings, one crafted page per
 // construct, against what pdftotext and MuPDF read from the same page: the
 // base encoding a font implies where it names none (StandardEncoding, WinAnsi
-// for TrueType, the built-in encoding of an embedded Type 1 or CFF program),
-// glyph names of several characters, names that spell codes, and the names of
-// the dingbats font.
+// for an embedded or symbolic TrueType font, the built-in encoding of an
+// embedded Type 1 or CFF program), glyph names of several characters, names
+// that spell codes, and the names of the dingbats font.
+#include "FontTextSupport.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
-#include "FontTextSupport.h"
+#include "InstalledFontSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -15,9 +16,12 @@
 #include "Typified.FontDict.h"
 #include "TypifiedTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -131,11 +135,132 @@ TEST_F(SimpleFontEncodingText, AFontWithoutEncodingTakesTheBaseItsKindImplies)
                  "/FontDescriptor 7 0 R >>",
                  {DescriptorOf("SomeSerif")}, "(it's `x')"),
             "(it's `x')", "it\u2019s \u2018x\u2019");
+    // A TrueType font without its program, as MuPDF reads it (pdftotext takes WinAnsi for a
+    // name it does not know).
     Compare("a TrueType font",
             Page("<< /Type /Font /Subtype /TrueType /BaseFont /SomeSans /FirstChar 32 /LastChar 126 "
                  "/FontDescriptor 7 0 R >>",
                  {DescriptorOf("SomeSans")}, "(it's)"),
-            "(it's)", "it's");
+            "(it's)", "it\u2019s");
+}
+
+// A file of an installed font program, as a font file stream of a descriptor.
+std::string FontFile2(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(program.empty()) << path << " (fonts-liberation2)";
+    return StreamObject(" /Length1 " + std::to_string(program.size()), program);
+}
+
+const char* const LiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// A TrueType font whose program is not embedded reads StandardEncoding under what its
+// /Encoding leaves undefined, as both readers do for a name they know (ArialMT); its
+// program, where embedded, reads WinAnsi, as both readers do; a font its descriptor calls
+// symbolic keeps WinAnsi (pdftotext's reading).
+TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramReadsStandardEncoding)
+{
+    const std::string shown = "(A\\047x\\140 \\341\\361\\370)";
+    const std::string standard = "A\u2019x\u2018 \u00C6\u00E6\u0142";
+    const std::string winAnsi = "A'x` \u00E1\u00F1\u00F8";
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255%s >>";
+    const auto with = [&](const std::string& entries) {
+        std::string text = font;
+        text.replace(text.find("%s"), 2, entries);
+        return text;
+    };
+    const std::string differences = " /Encoding << /Differences [200 /A] >>";
+    struct TCase {
+        const char* what;
+        std::string fontEntries;
+        std::vector<std::string> extra;
+        std::string expected;
+        bool both;
+    } cases[] = {
+        {"no /Encoding", " /FontDescriptor 7 0 R", {DescriptorOf("ArialMT")}, standard, true},
+        {"/Differences without /BaseEncoding",
+         " /FontDescriptor 7 0 R" + differences,
+         {DescriptorOf("ArialMT")},
+         standard,
+         true},
+        {"no descriptor", "", {}, standard, true},
+        {"/BaseEncoding /WinAnsiEncoding",
+         " /FontDescriptor 7 0 R /Encoding << /BaseEncoding /WinAnsiEncoding >>",
+         {DescriptorOf("ArialMT")},
+         winAnsi,
+         true},
+        {"an embedded program",
+         " /FontDescriptor 7 0 R",
+         {DescriptorOf("ArialMT", " /FontFile2 8 0 R"), FontFile2(LiberationSans)},
+         winAnsi,
+         true},
+        {"an embedded program, /Differences without /BaseEncoding",
+         " /FontDescriptor 7 0 R" + differences,
+         {DescriptorOf("ArialMT", " /FontFile2 8 0 R"), FontFile2(LiberationSans)},
+         winAnsi,
+         true},
+    };
+    for (const TCase& c : cases)
+        Compare(c.what, Page(with(c.fontEntries), c.extra, shown), shown, c.expected, c.both);
+    std::string symbolic = DescriptorOf("SomeSymbols");
+    symbolic.replace(symbolic.find("/Flags 32"), 9, "/Flags 4");
+    Compare("a symbolic font",
+            Page("<< /Type /Font /Subtype /TrueType /BaseFont /SomeSymbols /FirstChar 32 /LastChar 255 "
+                 "/FontDescriptor 7 0 R >>",
+                 {symbolic}, shown),
+            shown, winAnsi);
+}
+
+// The codes of such a font are measured by the glyphs of the characters they read as: a font
+// without /Widths takes each code's width from the installed program's glyph of that
+// character (as fontTools reads the program), and a character maps back to its code, which
+// both readers read as that character.
+TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramMeasuresAndCodesTheCharactersItReads)
+{
+    const std::string python = FontTest::FontToolsPython();
+    ASSERT_FALSE(python.empty());
+    const RoundTrip::TToolRun read = RoundTrip::RunTool(
+        {python, "-c",
+         "import sys\nfrom fontTools.ttLib import TTFont\nfont = TTFont(sys.argv[1])\n"
+         "cmap = font.getBestCmap()\nem = font['head'].unitsPerEm\n"
+         "for c in (0x2019, 0x2018, 0xC6, 0xE6, 0x142, 0x27): print(font['hmtx'][cmap[c]][0] * 1000 // em)",
+         LiberationSans},
+        RoundTrip::ToolSeconds);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    std::istringstream advances(read.out);
+    const std::u16string characters = u"\u2019\u2018\u00C6\u00E6\u0142'";
+    const std::uint8_t codes[] = {0x27, 0x60, 0xE1, 0xF1, 0xF8, 0xA9};
+
+    // Widths of the installed program of the name.
+    const std::string measured = Page("<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans >>", {}, "(A)");
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(measured);
+    ASSERT_TRUE(opened.document);
+    const Tsl::CPtr<AT::IFontDict> dictionary =
+        TypifiedTest::ItemOf<AT::IFontDict>(*opened.document, u"Typified.FontDict", 6);
+    ASSERT_TRUE(dictionary);
+    PdfFonts::IPdfFont* font = opened.document->GetFontStorage()->GetFontForDictionary(dictionary.Get());
+    ASSERT_TRUE(font);
+    std::string shown = "(";
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        SCOPED_TRACE(i);
+        double advance = 0.0;
+        ASSERT_TRUE(advances >> advance) << read.out;
+        const PdfFonts::CFontCode code = font->UnicodeToCode(Tsl::CUnicodeString(characters.substr(i, 1)));
+        EXPECT_FALSE(code.TwoByte);
+        EXPECT_EQ(code.Value, codes[i]);
+        EXPECT_EQ(font->GetCodeWidth(code), advance);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\%03o", code.Value & 0xFF);
+        shown += escaped;
+    }
+    shown += ")";
+    // The codes chosen, shown in the font of a name both readers know.
+    Compare("the codes of the characters",
+            Page("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 "
+                 "/FontDescriptor 7 0 R >>",
+                 {DescriptorOf("ArialMT")}, shown),
+            shown, Tsl::CUnicodeString(characters).ToUtf8(), true);
 }
 
 TEST_F(SimpleFontEncodingText, AnEmbeddedCffProgramGivesItsOwnEncoding)
