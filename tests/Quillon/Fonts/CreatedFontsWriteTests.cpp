@@ -13,6 +13,7 @@
 #include "InstalledFontSupport.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "RoundTripSupport.h"
+#include "Type1ProgramSupport.h"
 #include "Typified.CIDFontDict.h"
 #include "Typified.CIDSystemInfoDict.h"
 #include "Typified.EmbeddedFontStreamDict.h"
@@ -668,7 +669,7 @@ TEST_F(CNewText, TheItalicAngleIsTheProgramsOwnSlant)
     for (const char* other :
          {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
           "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
-          "/usr/share/fonts/type1/urw-base35/NimbusSans-Italic.t1"})
+          "/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1"})
         paths.push_back(other);
     paths.push_back(bare);
 
@@ -718,6 +719,32 @@ TEST_F(CNewText, TheItalicAngleIsTheProgramsOwnSlant)
             ASSERT_EQ(angles.count(expected[i].first), 1u) << "no descriptor of " << expected[i].first;
             const std::string& written = angles.at(expected[i].first);
             EXPECT_NEAR(std::stod(written), expected[i].second, 0.0005) << written;
+        }
+    }
+}
+
+// A Type 1 program's slant is its clear text's /ItalicAngle with the fraction, in PFA and PFB
+// form; a value that is no number is no slant.
+TEST(Type1ProgramSlant, IsTheItalicAngleOfItsFontInfo)
+{
+    using namespace Type1Test;
+    const struct {
+        const char* written;
+        double slant;
+    } cases[] = {{"-7.25", -7.25}, {"-12", -12.0}, {"9.5", 9.5}, {"/Oblique", 0.0}, {"(x)", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        CProgram program = Openable(MakeProgram("SlantTest", "StandardEncoding", {{".notdef", SimpleGlyph()}}));
+        const std::string begin = "12 dict begin\n";
+        program.clear.insert(program.clear.find(begin) + begin.size(), "/FontInfo 2 dict dup begin\n/ItalicAngle " +
+                                                                           std::string(c.written) +
+                                                                           " def\nend readonly def\n");
+        for (const std::string& bytes : {FontFileData(program), Pfb(program)}) {
+            const Tsl::CPtr<Fonts::IFont> font = FontTest::LoadFontProgram(bytes);
+            ASSERT_TRUE(font);
+            Fonts::CFaceMetrics face;
+            font->GetFaceMetrics(face);
+            EXPECT_EQ(face.italicAngle, c.slant);
         }
     }
 }
