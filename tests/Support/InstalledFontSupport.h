@@ -1,6 +1,7 @@
 // An installed font program opened through the font services; null when the file is
 // missing, so that a test can skip with a message. And what outside programs say of an
-// installed font: its file (fontconfig) and HarfBuzz's glyphs of a text in it (hb-shape).
+// installed font: its file (fontconfig), HarfBuzz's glyphs of a text in it (hb-shape), and
+// the Python that reads font programs with fontTools, for what a test expects of them.
 #pragma once
 
 #include "Fonts/IFontServices.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -67,6 +69,18 @@ inline std::string InstalledFontFile(const std::string& postScriptName)
         {RoundTrip::RequiredProgram(fcList, "fc-list"), ":postscriptname=" + postScriptName, "file"}, 30.0);
     const std::size_t end = listed.out.find(':');
     return end == std::string::npos ? std::string() : listed.out.substr(0, end);
+}
+
+// The Python that has fontTools (python3-fonttools); empty, with a failure, when none has it.
+inline std::string FontToolsPython()
+{
+    for (const std::string& candidate : {RoundTrip::FindProgram("python3"), std::string("/usr/bin/python3")}) {
+        if (!candidate.empty() &&
+            RoundTrip::RunTool({candidate, "-c", "import fontTools.fontBuilder"}, 60.0).exitCode == 0)
+            return candidate;
+    }
+    ADD_FAILURE() << "no python3 has fontTools (python3-fonttools)";
+    return {};
 }
 
 } // namespace FontTest

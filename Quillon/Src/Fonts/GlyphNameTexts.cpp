@@ -48,9 +48,10 @@ bool LooksHex(std::string_view name)
 }
 
 // The value a name spells: in hex two digits after at most one letter, else
-// decimal digits after at most two letters; characters after the digits that
-// are neither letters nor digits are passed over.
-bool ReadNumericName(std::string_view name, bool hex, unsigned& value)
+// decimal digits after at most two letters; in a Type 3 font (`type3`) only
+// decimal digits alone or at least two after an "a". Characters after the
+// digits that are neither letters nor digits are passed over.
+bool ReadNumericName(std::string_view name, bool hex, bool type3, unsigned& value)
 {
     std::size_t at = 0;
     if (hex) {
@@ -61,6 +62,12 @@ bool ReadNumericName(std::string_view name, bool hex, unsigned& value)
             at = 1;
         else if (length != 2)
             return false;
+    } else if (type3) {
+        if (!name.empty() && IsLetter(name[0])) {
+            if (name[0] != 'a' || name.size() < 3 || !IsDigit(name[1]) || !IsDigit(name[2]))
+                return false;
+            at = 1;
+        }
     } else {
         while (at < 2 && at < name.size() && IsLetter(name[at]))
             ++at;
@@ -81,7 +88,7 @@ bool ReadNumericName(std::string_view name, bool hex, unsigned& value)
 
 } // namespace
 
-void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, CCodeTexts& texts)
+void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, bool type3, CCodeTexts& texts)
 {
     const Tsl::CPtr<Glyphmere::IPostscriptNames> service =
         Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
@@ -98,12 +105,12 @@ void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, CCodeTexts& texts
             texts[code] = service->GetUnicodeText(name);
         if (texts[code].IsEmpty()) {
             unknown[code] = true;
-            hex = hex || LooksHex(name.Std());
+            hex = hex || (!type3 && LooksHex(name.Std()));
         }
     }
     for (std::size_t code = 0; code < 256; ++code) {
         unsigned value = 0;
-        if (unknown[code] && ReadNumericName(names[code].Std(), hex, value) && value != 0 && value <= 0x10FFFF &&
+        if (unknown[code] && ReadNumericName(names[code].Std(), hex, type3, value) && value != 0 && value <= 0x10FFFF &&
             (value < 0xD800 || value > 0xDFFF))
             texts[code] = CodePointText(value);
     }

@@ -19,9 +19,11 @@ using CCodeTexts = std::array<Tsl::CUnicodeString, 256>;
 // a suffix after a period ignored. A name these leave unknown may spell its
 // character's value: as two hex digits after at most one letter ("G41", "g3A")
 // when some unknown name of the font has a hex letter in such a place, else as
-// decimal digits after at most two letters ("a65", "g3"). A code whose name
-// reads as none of these gets no text; ".notdef" is never read.
-void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, CCodeTexts& texts);
+// decimal digits after at most two letters ("a65", "g3"). The glyph names of a
+// Type 3 font (`type3`) are its producer's: there only decimal digits alone
+// ("65") or after an "a" ("a65") spell a value. A code whose name reads as none
+// of these gets no text; ".notdef" is never read.
+void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, bool type3, CCodeTexts& texts);
 
 // Whether a font of this /BaseFont (a subset tag before "+" aside) is the
 // dingbats font, whose glyph names mean dingbats.

@@ -45,10 +45,10 @@ CPdfEncodingWithDifferenceUnicodeTranslator::CPdfEncodingWithDifferenceUnicodeTr
             allNames[code] = (*programNames)[code];
     }
     CCodeTexts texts;
-    GlyphNamesToTexts(allNames, implicitBase.Dingbats, texts);
+    GlyphNamesToTexts(allNames, implicitBase.Dingbats, implicitBase.Type3, texts);
     CCodeTexts programTexts;
     if (programNames)
-        GlyphNamesToTexts(*programNames, implicitBase.Dingbats, programTexts);
+        GlyphNamesToTexts(*programNames, implicitBase.Dingbats, implicitBase.Type3, programTexts);
     // A program's encoding is the whole base: a code it leaves empty shows nothing.
     for (std::size_t code = 0; code < 256; ++code) {
         if (!differenceNames[code].Std().empty())

@@ -18,11 +18,13 @@ namespace PdfFonts {
 
 // The base a simple font takes where it names none: the glyph names of its
 // program's own encoding (null for none) over a code table (null for
-// WinAnsi), and whether the font is the dingbats font.
+// WinAnsi); and how the font's glyph names read: whether it is the dingbats
+// font, and whether it is a Type 3 font.
 struct CImplicitEncodingBase {
     const std::uint16_t* Table = nullptr;
     const CCodeNames* Names = nullptr;
     bool Dingbats = false;
+    bool Type3 = false;
 };
 
 class CPdfEncodingWithDifferenceUnicodeTranslator final : public IFontUnicodeTranslator {

@@ -271,7 +271,7 @@ void CPhysicalFontWriter::WriteMetrics()
     m_fontDescriptor->SetFlags(metrics->GetFlags());
     m_fontDescriptor->SetFontBBox(metrics->GetFontBBox());
     // The font's own slant: an upright font has 0.
-    m_fontDescriptor->SetItalicAngle(static_cast<double>(face.italicAngle));
+    m_fontDescriptor->SetItalicAngle(face.italicAngle);
     m_fontDescriptor->SetFontWeight(metrics->IsBold() ? 700.0 : 400.0);
     m_fontDescriptor->SetAscent(metrics->GetAscent());
     m_fontDescriptor->SetDescent(metrics->GetDescent());

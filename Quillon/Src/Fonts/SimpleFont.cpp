@@ -26,6 +26,13 @@ namespace PdfFonts {
 
 namespace AT = Quillon::AutoTypified;
 
+namespace {
+
+// The font descriptor's flag of a font whose characters are not the standard Latin set.
+constexpr std::int64_t SymbolicFlag = 4;
+
+} // namespace
+
 CSimpleFont::CSimpleFont(AT::ISimpleFontDict* dictionary) : CPdfFontImpl(dictionary), m_dictionary(dictionary)
 {
     m_widths.fill(-1.0);
@@ -97,15 +104,19 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool wit
         baseEncoding == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
         return nullptr;
     // Where the font names no base encoding: an embedded Type 1 or CFF
-    // program's own encoding; else StandardEncoding, and WinAnsi for a
-    // TrueType font, whose program holds no encoding readers take.
+    // program's own encoding; WinAnsi for a TrueType font whose program is
+    // embedded or whose descriptor calls it symbolic; else StandardEncoding.
+    const Quillon::TFontDictSubtype subtype = m_dictionary->GetSubtype();
+    const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
+    const bool symbolic = descriptor && (descriptor->GetFlags() & SymbolicFlag) != 0;
     CImplicitEncodingBase implicitBase;
-    implicitBase.Table =
-        m_dictionary->GetSubtype() == Quillon::FontDictSubtype_TrueType ? WinAnsiCodeTable : StandardCodeTable;
+    implicitBase.Table = subtype == Quillon::FontDictSubtype_TrueType && (IsEmbedded() || symbolic) ? WinAnsiCodeTable
+                                                                                                    : StandardCodeTable;
     const std::int32_t named = encodingDict ? encodingDict->GetBaseEncoding() : baseEncoding;
     if (named == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding && ReadProgramEncoding())
         implicitBase.Names = &m_programEncoding;
     implicitBase.Dingbats = IsDingbatsFontName(CStandardType1Font::GetBaseFontName(*m_dictionary));
+    implicitBase.Type3 = subtype == Quillon::FontDictSubtype_Type3;
     return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding, implicitBase);
 }
 

@@ -3,7 +3,10 @@
 #include "Glyphmere/IPostscriptNames.h"
 #include "PostscriptNames.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include FT_TRUETYPE_TABLES_H
 #include FT_TYPE1_TABLES_H
@@ -51,6 +54,34 @@ private:
 };
 
 [[noreturn]] void InvalidFont(const char16_t* what) { Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, what); }
+
+// The /ItalicAngle of a Type 1 program's clear-text part (before eexec; a PFB program's first
+// segment), with its fraction, which FreeType's font info drops.
+bool ReadClearTextItalicAngle(const Tsl::CArray<unsigned char>& data, double& angle)
+{
+    std::string_view text(reinterpret_cast<const char*>(data.GetData()), data.GetSize());
+    if (text.size() >= 6 && static_cast<unsigned char>(text[0]) == 0x80 && text[1] == 1) {
+        const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(text[2])) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(text[3])) << 8 |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(text[4])) << 16 |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(text[5])) << 24;
+        text = text.substr(6, length);
+    }
+    text = text.substr(0, text.find("eexec"));
+    const std::string_view key = "/ItalicAngle";
+    const std::size_t found = text.find(key);
+    if (found == std::string_view::npos)
+        return false;
+    std::size_t at = found + key.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        ++at;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + at || !std::isfinite(value) || std::abs(value) > 90.0)
+        return false;
+    angle = value;
+    return true;
+}
 
 } // namespace
 
@@ -162,11 +193,21 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
         }
         metrics.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10 ? 1 : 0;
     }
-    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST)))
-        metrics.italicAngle = static_cast<std::int32_t>(post->italicAngle >> 16);
+    // The slant in degrees with its fraction: the post table's 16.16 number where the
+    // program has one; else the font info, 16.16 as well in a CFF program and whole degrees
+    // in a Type 1 program, whose clear text gives the fraction.
     PS_FontInfoRec info;
-    if (FT_Get_PS_Font_Info(m_face, &info) == 0)
-        metrics.italicAngle = static_cast<std::int32_t>(info.italic_angle);
+    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST))) {
+        metrics.italicAngle = static_cast<double>(post->italicAngle) / 65536.0;
+    } else if (FT_Get_PS_Font_Info(m_face, &info) == 0) {
+        const char* format = FT_Get_Font_Format(m_face);
+        const bool fixed = format && std::strcmp(format, "CFF") == 0;
+        metrics.italicAngle = static_cast<double>(info.italic_angle) / (fixed ? 65536.0 : 1.0);
+        double clearText = 0.0;
+        if (format && std::strcmp(format, "Type 1") == 0 && ReadClearTextItalicAngle(m_data, clearText) &&
+            std::trunc(clearText) == metrics.italicAngle)
+            metrics.italicAngle = clearText;
+    }
     // A program without the OS/2 heights has them in its glyphs.
     if (metrics.capHeight <= 0)
         metrics.capHeight = GlyphTop(u'H');

@@ -13,6 +13,7 @@
 #include "InstalledFontSupport.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "RoundTripSupport.h"
+#include "Type1ProgramSupport.h"
 #include "Typified.CIDFontDict.h"
 #include "Typified.CIDSystemInfoDict.h"
 #include "Typified.EmbeddedFontStreamDict.h"
@@ -23,9 +24,11 @@
 #include "Typified.ResourceDict.h"
 #include "Typified.Type0FontDict.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -526,18 +529,6 @@ TEST_F(CNewText, ALigatureGoesOnlyToAnEmbeddedFont)
     }
 }
 
-// The Python that has fontTools, which makes the CID-keyed fixture.
-std::string FontToolsPython()
-{
-    for (const std::string& candidate : {RoundTrip::FindProgram("python3"), std::string("/usr/bin/python3")}) {
-        if (!candidate.empty() &&
-            RoundTrip::RunTool({candidate, "-c", "import fontTools.fontBuilder"}, 60.0).exitCode == 0)
-            return candidate;
-    }
-    ADD_FAILURE() << "no python3 has fontTools (python3-fonttools)";
-    return {};
-}
-
 // An embedded CFF program is shown by a CIDFontType0 without CIDToGIDMap: every code is the
 // CID that selects its glyph (the glyph index of a name-keyed program, the charset's CID of
 // a CID-keyed one), and the subset keeps the glyphs at their indexes. The CIDSystemInfo of a
@@ -548,7 +539,7 @@ TEST_F(CNewText, AnEmbeddedCffFontCodesEachGlyphByItsCid)
     RoundTrip::CTempDir dir{"cid-keyed-font"};
     ASSERT_TRUE(dir.IsValid());
     const std::filesystem::path cidKeyed = dir.Path() / "QuillonCidTest-Regular.otf";
-    const std::string python = FontToolsPython();
+    const std::string python = FontTest::FontToolsPython();
     ASSERT_FALSE(python.empty());
     const RoundTrip::TToolRun made =
         RoundTrip::RunTool({python, std::string(QUILLON_TESTS_DIR) + "/Support/make_cid_keyed_font.py",
@@ -669,6 +660,164 @@ TEST_F(CNewText, TheGlyphMapWritesZeroForAGlyphTheSubsetLacks)
         PdfFonts::CCompositeFontWriter::MakeCIDToGIDMap(*descriptor, remapping.Get(), unmapped);
     EXPECT_EQ(std::string(mapped.begin(), mapped.end()), std::string("\0\0\0\x01\0\0\0\x02", 8));
     EXPECT_EQ(unmapped, 1);
+}
+
+// The descriptors' /ItalicAngle of a file by their /FontName (subset tag left out), as
+// MuPDF lists the file's objects.
+std::map<std::string, std::string> ItalicAngles(const std::filesystem::path& file)
+{
+    std::map<std::string, std::string> angles;
+    const std::string mutool = RoundTrip::FindProgram("mutool");
+    if (mutool.empty()) {
+        ADD_FAILURE() << "mutool is not installed";
+        return angles;
+    }
+    const RoundTrip::TToolRun run =
+        RoundTrip::RunTool({mutool, "show", "-g", file.string(), "grep"}, RoundTrip::ToolSeconds);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    static const std::regex descriptor(R"(/Type\s*/FontDescriptor\b)");
+    static const std::regex name(R"(/FontName\s*/(?:[A-Z]{6}\+)?([^\s/\[\]<>()]+))");
+    static const std::regex angle(R"(/ItalicAngle\s*([-+.0-9]+))");
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch nameMatch, angleMatch;
+        if (std::regex_search(line, descriptor) && std::regex_search(line, nameMatch, name)) {
+            const std::string value = std::regex_search(line, angleMatch, angle) ? angleMatch[1].str() : "(none)";
+            angles[nameMatch[1].str()] = value;
+        }
+    }
+    return angles;
+}
+
+// The slant of a font program in degrees as fontTools reads it, and the program's PostScript
+// name: the post table of an OpenType or TrueType program, the top dictionary of a bare CFF
+// program, the font info of a Type 1 program.
+const char* const SlantScript = R"(
+import sys
+from fontTools import cffLib, t1Lib
+from fontTools.ttLib import TTFont
+for path in sys.argv[1:]:
+    if path.endswith('.t1'):
+        font = t1Lib.T1Font(path)
+        font.parse()
+        print(font.font['FontName'], float(font.font['FontInfo'].get('ItalicAngle', 0)))
+    elif path.endswith('.cff'):
+        cff = cffLib.CFFFontSet()
+        cff.decompile(open(path, 'rb'), None)
+        print(cff.fontNames[0], float(cff.topDictIndex[0].ItalicAngle))
+    else:
+        font = TTFont(path)
+        print(font['name'].getDebugName(6), float(font['post'].italicAngle))
+)";
+
+// A descriptor's /ItalicAngle is the program's own slant in degrees with its fraction (to the
+// three decimals a real is written with), for every italic of the installed base-35 families,
+// DejaVu Serif Italic, a bare CFF program and a Type 1 program, and 0 for upright ones:
+// embedded and not, in files that qpdf and pdffonts accept.
+TEST_F(CNewText, TheItalicAngleIsTheProgramsOwnSlant)
+{
+    const std::string python = FontTest::FontToolsPython();
+    ASSERT_FALSE(python.empty());
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/fonts/opentype/urw-base35")) {
+        const std::string file = entry.path().filename().string();
+        for (const char* slanted : {"Italic", "Oblique", "Ita."})
+            if (file.find(slanted) != std::string::npos && entry.path().extension() == ".otf")
+                paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths.size(), 17u) << "the italics of fonts-urw-base35";
+    // The bare CFF program of Times Italic, as fontTools reads it out of its OpenType program.
+    const std::string bare = (dir.Path() / "NimbusRoman-Italic.cff").string();
+    const RoundTrip::TToolRun extracted =
+        RoundTrip::RunTool({python, "-c",
+                            "import sys\nfrom fontTools.ttLib import TTFont\n"
+                            "open(sys.argv[2], 'wb').write(TTFont(sys.argv[1]).reader['CFF '])",
+                            "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", bare},
+                           RoundTrip::ToolSeconds);
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+    for (const char* other :
+         {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Italic.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+          "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
+          "/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1"})
+        paths.push_back(other);
+    paths.push_back(bare);
+
+    std::vector<std::string> arguments{python, "-c", SlantScript};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    const RoundTrip::TToolRun read = RoundTrip::RunTool(arguments, 120.0);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    std::istringstream slants(read.out);
+    std::vector<std::pair<std::string, double>> expected;
+    std::string name;
+    double slant = 0.0;
+    while (slants >> name >> slant)
+        expected.emplace_back(name, slant);
+    ASSERT_EQ(expected.size(), paths.size()) << read.out;
+
+    const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (const std::int32_t level : {0, 4}) {
+            SCOPED_TRACE(paths[i] + (level ? ", embedded" : ", not embedded"));
+            Tsl::CPtr<Fonts::IFont> font;
+            services->GetFontLoader()->LoadFontFile(font, Tsl::CString(paths[i]), 0);
+            ASSERT_TRUE(font);
+            Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+            auto& pdf = *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get());
+            Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter({u"Slant"}, &pdf, font, level));
+            Tsl::CArray<CCodeAndFont> runs;
+            for (const char16_t character : std::u16string(u"Slant")) {
+                CCodeAndFont answer;
+                cluster->FindCodeForText(answer, Tsl::CUnicodeString(std::u16string(1, character)), 0x409);
+                ASSERT_TRUE(answer.IsValid());
+                runs.Add(answer);
+            }
+            cluster->Write();
+            CPageWriter page(*document);
+            page.Line(runs);
+            page.Finish();
+            const std::filesystem::path file =
+                dir.Path() / ("slant-" + std::to_string(i) + "-" + std::to_string(level) + ".pdf");
+            Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+            ASSERT_EQ(RoundTrip::Save(*document, *params, file), "");
+            const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            const std::vector<TListedFont> fonts = ListedFonts(file);
+            ASSERT_EQ(fonts.size(), 1u);
+            EXPECT_EQ(fonts[0].embedded, level != 0);
+            const std::map<std::string, std::string> angles = ItalicAngles(file);
+            ASSERT_EQ(angles.count(expected[i].first), 1u) << "no descriptor of " << expected[i].first;
+            const std::string& written = angles.at(expected[i].first);
+            EXPECT_NEAR(std::stod(written), expected[i].second, 0.0005) << written;
+        }
+    }
+}
+
+// A Type 1 program's slant is its clear text's /ItalicAngle with the fraction, in PFA and PFB
+// form; a value that is no number is no slant.
+TEST(Type1ProgramSlant, IsTheItalicAngleOfItsFontInfo)
+{
+    using namespace Type1Test;
+    const struct {
+        const char* written;
+        double slant;
+    } cases[] = {{"-7.25", -7.25}, {"-12", -12.0}, {"9.5", 9.5}, {"/Oblique", 0.0}, {"(x)", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        CProgram program = Openable(MakeProgram("SlantTest", "StandardEncoding", {{".notdef", SimpleGlyph()}}));
+        const std::string begin = "12 dict begin\n";
+        program.clear.insert(program.clear.find(begin) + begin.size(), "/FontInfo 2 dict dup begin\n/ItalicAngle " +
+                                                                           std::string(c.written) +
+                                                                           " def\nend readonly def\n");
+        for (const std::string& bytes : {FontFileData(program), Pfb(program)}) {
+            const Tsl::CPtr<Fonts::IFont> font = FontTest::LoadFontProgram(bytes);
+            ASSERT_TRUE(font);
+            Fonts::CFaceMetrics face;
+            font->GetFaceMetrics(face);
+            EXPECT_EQ(face.italicAngle, c.slant);
+        }
+    }
 }
 
 } // namespace

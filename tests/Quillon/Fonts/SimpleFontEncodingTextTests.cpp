@@ -1,12 +1,13 @@
 // The text of simple fonts through their encodings, one crafted page per
 // construct, against what pdftotext and MuPDF read from the same page: the
 // base encoding a font implies where it names none (StandardEncoding, WinAnsi
-// for TrueType, the built-in encoding of an embedded Type 1 or CFF program),
-// glyph names of several characters, names that spell codes, and the names of
-// the dingbats font.
+// for an embedded or symbolic TrueType font, the built-in encoding of an
+// embedded Type 1 or CFF program), glyph names of several characters, names
+// that spell codes, and the names of the dingbats font.
+#include "FontTextSupport.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
-#include "FontTextSupport.h"
+#include "InstalledFontSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -15,9 +16,12 @@
 #include "Typified.FontDict.h"
 #include "TypifiedTestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -89,8 +93,10 @@ class SimpleFontEncodingText : public PixelTest::CDrawingTest {
 protected:
     SimpleFontEncodingText() : CDrawingTest("quillon-encodings-") {}
 
+    // The library's text of the page is `expected` and one reader's (with `both`, each
+    // reader's).
     void Compare(const std::string& what, const std::string& bytes, const std::string& shown,
-                 const std::string& expected)
+                 const std::string& expected, bool both = false)
     {
         SCOPED_TRACE(what);
         const fs::path file = folder / "page.pdf";
@@ -103,8 +109,9 @@ protected:
         const RoundTrip::TToolRun mupdf =
             RoundTrip::RunTool({PixelTest::Mutool(), "draw", "-q", "-F", "txt", "-o", "-", file.string(), "1"}, 60.0);
         EXPECT_EQ(mupdf.exitCode, 0) << mupdf.err;
-        // The text of at least one reader.
-        EXPECT_TRUE(Squeezed(ours) == Squeezed(poppler.out) || Squeezed(ours) == Squeezed(mupdf.out))
+        const bool asPoppler = Squeezed(ours) == Squeezed(poppler.out);
+        const bool asMupdf = Squeezed(ours) == Squeezed(mupdf.out);
+        EXPECT_TRUE(both ? asPoppler && asMupdf : asPoppler || asMupdf)
             << "ours " << ours << ", pdftotext " << poppler.out << ", mutool " << mupdf.out;
     }
 };
@@ -128,11 +135,132 @@ TEST_F(SimpleFontEncodingText, AFontWithoutEncodingTakesTheBaseItsKindImplies)
                  "/FontDescriptor 7 0 R >>",
                  {DescriptorOf("SomeSerif")}, "(it's `x')"),
             "(it's `x')", "it\u2019s \u2018x\u2019");
+    // A TrueType font without its program, as MuPDF reads it (pdftotext takes WinAnsi for a
+    // name it does not know).
     Compare("a TrueType font",
             Page("<< /Type /Font /Subtype /TrueType /BaseFont /SomeSans /FirstChar 32 /LastChar 126 "
                  "/FontDescriptor 7 0 R >>",
                  {DescriptorOf("SomeSans")}, "(it's)"),
-            "(it's)", "it's");
+            "(it's)", "it\u2019s");
+}
+
+// A file of an installed font program, as a font file stream of a descriptor.
+std::string FontFile2(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(program.empty()) << path << " (fonts-liberation2)";
+    return StreamObject(" /Length1 " + std::to_string(program.size()), program);
+}
+
+const char* const LiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+// A TrueType font whose program is not embedded reads StandardEncoding under what its
+// /Encoding leaves undefined, as both readers do for a name they know (ArialMT); its
+// program, where embedded, reads WinAnsi, as both readers do; a font its descriptor calls
+// symbolic keeps WinAnsi (pdftotext's reading).
+TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramReadsStandardEncoding)
+{
+    const std::string shown = "(A\\047x\\140 \\341\\361\\370)";
+    const std::string standard = "A\u2019x\u2018 \u00C6\u00E6\u0142";
+    const std::string winAnsi = "A'x` \u00E1\u00F1\u00F8";
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255%s >>";
+    const auto with = [&](const std::string& entries) {
+        std::string text = font;
+        text.replace(text.find("%s"), 2, entries);
+        return text;
+    };
+    const std::string differences = " /Encoding << /Differences [200 /A] >>";
+    struct TCase {
+        const char* what;
+        std::string fontEntries;
+        std::vector<std::string> extra;
+        std::string expected;
+        bool both;
+    } cases[] = {
+        {"no /Encoding", " /FontDescriptor 7 0 R", {DescriptorOf("ArialMT")}, standard, true},
+        {"/Differences without /BaseEncoding",
+         " /FontDescriptor 7 0 R" + differences,
+         {DescriptorOf("ArialMT")},
+         standard,
+         true},
+        {"no descriptor", "", {}, standard, true},
+        {"/BaseEncoding /WinAnsiEncoding",
+         " /FontDescriptor 7 0 R /Encoding << /BaseEncoding /WinAnsiEncoding >>",
+         {DescriptorOf("ArialMT")},
+         winAnsi,
+         true},
+        {"an embedded program",
+         " /FontDescriptor 7 0 R",
+         {DescriptorOf("ArialMT", " /FontFile2 8 0 R"), FontFile2(LiberationSans)},
+         winAnsi,
+         true},
+        {"an embedded program, /Differences without /BaseEncoding",
+         " /FontDescriptor 7 0 R" + differences,
+         {DescriptorOf("ArialMT", " /FontFile2 8 0 R"), FontFile2(LiberationSans)},
+         winAnsi,
+         true},
+    };
+    for (const TCase& c : cases)
+        Compare(c.what, Page(with(c.fontEntries), c.extra, shown), shown, c.expected, c.both);
+    std::string symbolic = DescriptorOf("SomeSymbols");
+    symbolic.replace(symbolic.find("/Flags 32"), 9, "/Flags 4");
+    Compare("a symbolic font",
+            Page("<< /Type /Font /Subtype /TrueType /BaseFont /SomeSymbols /FirstChar 32 /LastChar 255 "
+                 "/FontDescriptor 7 0 R >>",
+                 {symbolic}, shown),
+            shown, winAnsi);
+}
+
+// The codes of such a font are measured by the glyphs of the characters they read as: a font
+// without /Widths takes each code's width from the installed program's glyph of that
+// character (as fontTools reads the program), and a character maps back to its code, which
+// both readers read as that character.
+TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramMeasuresAndCodesTheCharactersItReads)
+{
+    const std::string python = FontTest::FontToolsPython();
+    ASSERT_FALSE(python.empty());
+    const RoundTrip::TToolRun read = RoundTrip::RunTool(
+        {python, "-c",
+         "import sys\nfrom fontTools.ttLib import TTFont\nfont = TTFont(sys.argv[1])\n"
+         "cmap = font.getBestCmap()\nem = font['head'].unitsPerEm\n"
+         "for c in (0x2019, 0x2018, 0xC6, 0xE6, 0x142, 0x27): print(font['hmtx'][cmap[c]][0] * 1000 // em)",
+         LiberationSans},
+        RoundTrip::ToolSeconds);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    std::istringstream advances(read.out);
+    const std::u16string characters = u"\u2019\u2018\u00C6\u00E6\u0142'";
+    const std::uint8_t codes[] = {0x27, 0x60, 0xE1, 0xF1, 0xF8, 0xA9};
+
+    // Widths of the installed program of the name.
+    const std::string measured = Page("<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans >>", {}, "(A)");
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(measured);
+    ASSERT_TRUE(opened.document);
+    const Tsl::CPtr<AT::IFontDict> dictionary =
+        TypifiedTest::ItemOf<AT::IFontDict>(*opened.document, u"Typified.FontDict", 6);
+    ASSERT_TRUE(dictionary);
+    PdfFonts::IPdfFont* font = opened.document->GetFontStorage()->GetFontForDictionary(dictionary.Get());
+    ASSERT_TRUE(font);
+    std::string shown = "(";
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        SCOPED_TRACE(i);
+        double advance = 0.0;
+        ASSERT_TRUE(advances >> advance) << read.out;
+        const PdfFonts::CFontCode code = font->UnicodeToCode(Tsl::CUnicodeString(characters.substr(i, 1)));
+        EXPECT_FALSE(code.TwoByte);
+        EXPECT_EQ(code.Value, codes[i]);
+        EXPECT_EQ(font->GetCodeWidth(code), advance);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\%03o", code.Value & 0xFF);
+        shown += escaped;
+    }
+    shown += ")";
+    // The codes chosen, shown in the font of a name both readers know.
+    Compare("the codes of the characters",
+            Page("<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /FirstChar 32 /LastChar 255 "
+                 "/FontDescriptor 7 0 R >>",
+                 {DescriptorOf("ArialMT")}, shown),
+            shown, Tsl::CUnicodeString(characters).ToUtf8(), true);
 }
 
 TEST_F(SimpleFontEncodingText, AnEmbeddedCffProgramGivesItsOwnEncoding)
@@ -202,6 +330,72 @@ TEST_F(SimpleFontEncodingText, GlyphNamesAsReadersTakeThem)
                  "/Encoding << /Differences [65 /a1 /a2] >> >>",
                  {}, "(AB)"),
             "(AB)", "\u2701\u2702");
+}
+
+// A Type 3 font whose /Differences name its codes from `first` on, each name drawn by the
+// glyph procedure of object 7 (a bar).
+std::string Type3Font(int first, const std::vector<std::string>& names)
+{
+    std::string widths, differences, procedures;
+    for (const std::string& name : names) {
+        widths += " 600";
+        differences += " /" + name;
+        procedures += " /" + name + " 7 0 R";
+    }
+    return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar " +
+           std::to_string(first) + " /LastChar " + std::to_string(first + static_cast<int>(names.size()) - 1) +
+           " /Widths [" + widths + " ] /Encoding << /Type /Encoding /Differences [" + std::to_string(first) +
+           differences + "] >> /CharProcs <<" + procedures + " >> /Resources << >> >>";
+}
+
+const std::string BarProcedure = StreamObject("", "600 0 0 0 500 700 d1 0 0 500 700 re f");
+
+// Glyph names that look like numbers: a Type 3 font's names are its producer's, and only
+// "65" and "a65" spell a character (as MuPDF reads them; pdftotext reads the code); the
+// others read as the code itself, as both readers read them. A font of another kind reads
+// letters before digits as pdftotext does for codes from 1 on (hex names in the case above).
+TEST_F(SimpleFontEncodingText, NamesThatLookLikeNumbersAsReadersTakeThem)
+{
+    struct TCase {
+        int first;
+        std::vector<std::string> names;
+        const char* shown;
+        const char* expected;
+        bool both;
+    } cases[] = {
+        {65, {"LW010000", "SP110000", "AB000065"}, "(ABC)", "ABC", true},
+        {97, {"B9", "BA", "D0", "D1"}, "(abcd)", "abcd", true},
+        {66, {"g65"}, "(B)", "B", true},
+        {66, {"c65"}, "(B)", "B", true},
+        {66, {"AB65"}, "(B)", "B", true},
+        {66, {"G41"}, "(B)", "B", true},
+        {66, {"x41"}, "(B)", "B", true},
+        {66, {"Cdd"}, "(B)", "B", true},
+        {66, {"G3A"}, "(B)", "B", true},
+        {66, {"LW10000"}, "(B)", "B", true},
+        {66, {"a7"}, "(B)", "B", true},
+        {66, {"uni0048"}, "(B)", "H", true},
+        // MuPDF's readings; pdftotext reads the code.
+        {66, {"a72"}, "(B)", "H", false},
+        {66, {"72"}, "(B)", "H", false},
+    };
+    for (const TCase& c : cases) {
+        std::string what = "Type 3:";
+        for (const std::string& name : c.names)
+            what += " /" + name;
+        Compare(what, Page(Type3Font(c.first, c.names), {BarProcedure}, c.shown), c.shown, c.expected, c.both);
+    }
+    // Names in a Type 1 font.
+    Compare("Type 1: /g72 /g105",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 1 /LastChar 2 /Widths [500 500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [1 /g72 /g105] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(\\001\\002)"),
+            "(\\001\\002)", "Hi");
+    Compare("Type 1: /a72",
+            Page("<< /Type /Font /Subtype /Type1 /BaseFont /SomeSerif /FirstChar 66 /LastChar 66 /Widths [500] "
+                 "/FontDescriptor 7 0 R /Encoding << /Differences [66 /a72] >> >>",
+                 {DescriptorOf("SomeSerif")}, "(B)"),
+            "(B)", "H");
 }
 
 } // namespace

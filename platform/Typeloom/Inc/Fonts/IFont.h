@@ -45,7 +45,7 @@ struct CGlyphMetrics {
 // Font-wide metrics, in font units.
 struct CFontMetrics {
     std::int32_t weight = 0;      // 100 to 900, 400 regular, 700 bold
-    std::int32_t italicAngle = 0; // degrees, counter-clockwise from the vertical
+    double italicAngle = 0.0;     // degrees, counter-clockwise from the vertical
     std::int32_t glyphCount = 0;
     std::int32_t unitsPerEm = 0;
     std::int32_t ascent = 0;
@@ -86,7 +86,7 @@ enum TFontDataKind : int {
 struct CFaceMetrics {
     std::int32_t faceFlags = 0; // FFF_... bits
     std::int32_t weight = 400;
-    std::int32_t italicAngle = 0; // degrees, counter-clockwise from the vertical
+    double italicAngle = 0.0; // degrees, counter-clockwise from the vertical
     std::int32_t unitsPerEm = 1000;
     std::int32_t capHeight = 0;
     std::int32_t xHeight = 0;
