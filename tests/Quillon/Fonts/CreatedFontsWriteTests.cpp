@@ -25,12 +25,13 @@
 #include "Typified.Type0FontDict.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -662,6 +663,24 @@ TEST_F(CNewText, TheGlyphMapWritesZeroForAGlyphTheSubsetLacks)
     EXPECT_EQ(unmapped, 1);
 }
 
+// The token after a key in a line of PDF text ("/Type /Font" gives "/Font"); empty where the
+// key is not there.
+std::string ValueAfterKey(const std::string& line, const std::string& key)
+{
+    for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+        std::size_t from = at + key.size();
+        if (from < line.size() && std::isalnum(static_cast<unsigned char>(line[from])))
+            continue; // a longer key
+        while (from < line.size() && (line[from] == ' ' || line[from] == '\n' || line[from] == '\r'))
+            ++from;
+        std::size_t to = from < line.size() && line[from] == '/' ? from + 1 : from;
+        while (to < line.size() && std::string_view(" \t\r\n/[]<>()").find(line[to]) == std::string_view::npos)
+            ++to;
+        return line.substr(from, to - from);
+    }
+    return {};
+}
+
 // The descriptors' /ItalicAngle of a file by their /FontName (subset tag left out), as
 // MuPDF lists the file's objects.
 std::map<std::string, std::string> ItalicAngles(const std::filesystem::path& file)
@@ -675,17 +694,19 @@ std::map<std::string, std::string> ItalicAngles(const std::filesystem::path& fil
     const RoundTrip::TToolRun run =
         RoundTrip::RunTool({mutool, "show", "-g", file.string(), "grep"}, RoundTrip::ToolSeconds);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    static const std::regex descriptor(R"(/Type\s*/FontDescriptor\b)");
-    static const std::regex name(R"(/FontName\s*/(?:[A-Z]{6}\+)?([^\s/\[\]<>()]+))");
-    static const std::regex angle(R"(/ItalicAngle\s*([-+.0-9]+))");
     std::istringstream lines(run.out);
     std::string line;
     while (std::getline(lines, line)) {
-        std::smatch nameMatch, angleMatch;
-        if (std::regex_search(line, descriptor) && std::regex_search(line, nameMatch, name)) {
-            const std::string value = std::regex_search(line, angleMatch, angle) ? angleMatch[1].str() : "(none)";
-            angles[nameMatch[1].str()] = value;
-        }
+        if (ValueAfterKey(line, "/Type") != "/FontDescriptor")
+            continue;
+        std::string name = ValueAfterKey(line, "/FontName");
+        if (name.size() < 2)
+            continue;
+        name.erase(0, 1);
+        if (name.size() > 7 && name[6] == '+')
+            name.erase(0, 7);
+        const std::string value = ValueAfterKey(line, "/ItalicAngle");
+        angles[name] = value.empty() ? "(none)" : value;
     }
     return angles;
 }
