@@ -131,7 +131,8 @@ void ColourSpacesAreNamedByIdentityAndEnteredOnce()
 }
 
 // Two pages on one Resources dictionary draw indexed inline images through
-// its spaces X (blue, yellow) and Y (red, green).
+// its spaces X (blue, yellow) and Y (red, green) over their upper halves, and
+// fill their lower halves in the space's second colour.
 std::string PagesSharingIndexedSpaces()
 {
     QuillonTest::CPdfTextBuilder pdf;
@@ -141,8 +142,10 @@ std::string PagesSharingIndexedSpaces()
     pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 5 0 R /Contents 7 0 R >>");
     pdf.Object(5, "<< /ColorSpace << /X [/Indexed /DeviceRGB 1 <0000FFFFFF00>] /Y [/Indexed /DeviceRGB 1 "
                   "<FF000000FF00>] >> >>");
-    pdf.Stream(6, "", "q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /X /BPC 8 /F /AHx ID 0001> EI Q\n");
-    pdf.Stream(7, "", "q 100 0 0 100 0 0 cm BI /W 2 /H 1 /CS /Y /BPC 8 /F /AHx ID 0001> EI Q\n");
+    for (const char* space : {"X", "Y"})
+        pdf.Stream(*space == 'X' ? 6 : 7, "",
+                   std::string("q 100 0 0 50 0 50 cm BI /W 2 /H 1 /CS /") + space +
+                       " /BPC 8 /F /AHx ID 0001> EI Q /" + space + " cs 1 sc 0 0 100 50 re f\n");
     pdf.Table("/Size 8 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
