@@ -1,5 +1,6 @@
 // Encoders of test data for the decode chain: Flate through the library's own
-// encoder, the PNG predictor Up, and Flate data damaged at a known place.
+// encoder, ASCII hexadecimal, the PNG predictor Up, and Flate data damaged at
+// a known place.
 #pragma once
 
 #include "Streams/ReadImageStreamCreator.h"
@@ -15,6 +16,18 @@ inline std::string Flate(const std::string& data)
     Tsl::CPtr<Quillon::CZipEncoderCreator> creator(new Quillon::CZipEncoderCreator());
     return StreamTest::ToText(
         StreamTest::ReadAll(*creator->CreateStream(StreamTest::MakeSource(StreamTest::ToBytes(data)).Get())));
+}
+
+// The bytes as ASCIIHexDecode reads them, without the end marker.
+inline std::string AsciiHex(const std::string& data)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char byte : data) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
 }
 
 // Rows of `columns` bytes, each written with the PNG predictor Up.

@@ -9,6 +9,7 @@
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
+#include "Tsl/String.h"
 
 #include <cstdint>
 
@@ -69,5 +70,11 @@ public:
 protected:
     ~IDocument() override = default;
 };
+
+// The names of the 42 standard structure types, a type's code its index:
+// 0 "Document", 19 "P", 20 "L", 31 "Span", 41 "Form". The names are those a
+// structure element's S key and a marked-content tag are written with. The
+// same list, made once, on every call.
+QUILLON_API const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes();
 
 } // namespace Quillon

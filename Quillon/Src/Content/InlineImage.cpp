@@ -265,8 +265,35 @@ Tsl::CPtr<IFilterParamDict> CInlineImage::AddFilter(TStreamFilter filter, bool w
             abbreviation = row.name;
     }
     TSL_CHECK_INTERNAL(abbreviation != nullptr);
+    // The chain held so far, under either spelling, goes on under the
+    // abbreviations: the filters in order, and one parameter entry per
+    // filter, at its filter's index (null where it has none).
+    const std::int32_t count = GetFilterCount();
+    Tsl::CPtr<CPdfValue> filters = GetObjectManager().CreateEmptyArray();
+    Tsl::CPtr<CPdfValue> parameters = GetObjectManager().CreateEmptyArray();
+    Tsl::CPtr<CPdfValue> heldFilters = GetEither("F", "Filter");
+    Tsl::CPtr<CPdfValue> heldParameters = GetEither("DP", "DecodeParms");
+    CPdfArray* heldFilterArray = count > 0 ? ContentValues::Array(heldFilters) : nullptr;
+    CPdfArray* heldParameterArray = heldParameters ? ContentValues::Array(heldParameters) : nullptr;
+    const auto addCopy = [&](CPdfValue* array, CPdfValue* value) {
+        Tsl::CPtr<CPdfValue> copy;
+        if (value)
+            value->Clone(copy, GetValueOwner());
+        ContentValues::Array(array)->Add(copy ? copy.Get() : CPdfNull::Create().Get());
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        addCopy(filters.Get(), heldFilterArray ? heldFilterArray->GetAt(i) : heldFilters.Get());
+        CPdfValue* entry = nullptr;
+        if (heldParameterArray)
+            entry = i < heldParameterArray->GetSize() ? heldParameterArray->GetAt(i) : nullptr;
+        else if (i == 0 && ContentValues::Dictionary(heldParameters))
+            entry = heldParameters.Get();
+        addCopy(parameters.Get(), entry);
+    }
     RemoveKey("Filter");
     RemoveKey("DecodeParms");
+    SetValue("F", filters.Get());
+    SetValue("DP", parameters.Get());
     AppendToArray("F", GetObjectManager().CreateName(abbreviation).Get());
     Tsl::CPtr<IFilterParamDict> result;
     if (withParameters && (filter == StreamFilter_LZWDecode || filter == StreamFilter_FlateDecode ||
@@ -611,7 +638,7 @@ Tsl::CString CInlineImage::IndexedBaseText() const
 
 Tsl::CUnicodeString CInlineImage::GetDescription()
 {
-    std::string text = "inline";
+    std::string text = "inline;";
     const auto field = [&](const std::string& value) {
         text += value;
         text += ";";

@@ -60,6 +60,9 @@ void CPdfResourceNameCreator::SetResources(AutoTypified::IResourceDict* resource
     for (std::int32_t& counter : m_counters)
         counter = -1;
     m_attached = true;
+    // Names hold in the dictionary they were given for: objects named before
+    // are looked up again in the new one.
+    m_colourSpaces.RemoveAll();
     m_imageColourSpaces.RemoveAll();
     m_patterns.RemoveAll();
     m_images.RemoveAll();
@@ -92,28 +95,12 @@ Tsl::CString CPdfResourceNameCreator::CreateName(std::int32_t kind)
     }
 }
 
-std::int32_t CPdfResourceNameCreator::NumberOf(Tsl::CArray<Tsl::CPtr<CPdfValue>>& seen, CPdfValue* value)
-{
-    const std::uint32_t hash = value->GetHashCode();
-    for (std::size_t i = 0; i < seen.GetSize(); ++i) {
-        if (seen[i]->GetHashCode() == hash && seen[i]->IsEqual(value))
-            return static_cast<std::int32_t>(i);
-    }
-    seen.Add(Tsl::CPtr<CPdfValue>(value));
-    return static_cast<std::int32_t>(seen.GetSize() - 1);
-}
-
 Tsl::CString CPdfResourceNameCreator::AddImageColorSpace(AutoTypified::IColourSpace* colorSpace)
 {
     TSL_CHECK_INTERNAL(colorSpace != nullptr && m_attached);
-    AutoTypified::CTypifiedItem& resources = Resources();
-    Tsl::CPtr<CPdfValue> value = resources.GetObjectManager().ColourSpaceToValue(colorSpace);
+    Tsl::CPtr<CPdfValue> value = Resources().GetObjectManager().ColourSpaceToValue(colorSpace);
     TSL_CHECK_INTERNAL(value != nullptr);
-    const Tsl::CString name("CsIm" + std::to_string(NumberOf(m_imageColourSpaces, value.Get())));
-    CPdfDictionary* map = resources.GetOrCreateDictionary("ColorSpace", false);
-    TSL_CHECK_INTERNAL(map != nullptr);
-    resources.SetMapEntry(*map, name, value.Get());
-    return name;
+    return AddValue(ResourceNameImageColorSpace, m_imageColourSpaces, value);
 }
 
 Tsl::CString CPdfResourceNameCreator::AddPattern(AutoTypified::IPatternDict* pattern)
@@ -126,8 +113,8 @@ Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpac
 {
     TSL_CHECK_INTERNAL(colorSpace != nullptr && m_attached);
     for (std::size_t i = 0; i < m_colourSpaces.GetSize(); ++i) {
-        if (m_colourSpaces[i].Get() == colorSpace)
-            return Tsl::CString("CS" + std::to_string(i));
+        if (m_colourSpaces[i].Space.Get() == colorSpace)
+            return m_colourSpaces[i].Name;
     }
     AutoTypified::CTypifiedItem& resources = Resources();
     // The PDF value the space was made from; the device spaces and the
@@ -138,11 +125,8 @@ Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpac
     else if (const char* family = FamilyName(colorSpace->GetFamily()))
         value = resources.GetObjectManager().CreateName(family);
     TSL_CHECK_INTERNAL(value != nullptr);
-    const Tsl::CString name("CS" + std::to_string(m_colourSpaces.GetSize()));
-    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[ResourceNameColorSpace].subdictionary, false);
-    TSL_CHECK_INTERNAL(map != nullptr);
-    resources.SetMapEntry(*map, name, value.Get());
-    m_colourSpaces.Add(Tsl::CPtr<HighlevelContent::IColorSpace>(colorSpace));
+    const Tsl::CString name = EnterValue(ResourceNameColorSpace, value.Get());
+    m_colourSpaces.Add(CNamedColourSpace{Tsl::CPtr<HighlevelContent::IColorSpace>(colorSpace), name});
     return name;
 }
 
@@ -150,19 +134,15 @@ Tsl::CString CPdfResourceNameCreator::AddFont(PdfFonts::IPdfFont* font)
 {
     TSL_CHECK_INTERNAL(font != nullptr && m_attached);
     for (std::size_t i = 0; i < m_fonts.GetSize(); ++i) {
-        if (m_fonts[i].Font == font)
+        if (m_fonts[i].Font.Get() == font)
             return m_fonts[i].Name;
     }
     AutoTypified::ITypifiedItem* dictionary = font->GetFontDictionary();
     TSL_CHECK_INTERNAL(dictionary != nullptr);
-    AutoTypified::CTypifiedItem& resources = Resources();
-    Tsl::CPtr<CPdfValue> value = resources.GetValueForItem(dictionary);
+    Tsl::CPtr<CPdfValue> value = Resources().GetValueForItem(dictionary);
     TSL_CHECK_INTERNAL(value != nullptr);
-    const Tsl::CString name = FreeNameFor(ResourceNameFont, value.Get());
-    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[ResourceNameFont].subdictionary, false);
-    TSL_CHECK_INTERNAL(map != nullptr);
-    resources.SetMapEntry(*map, name, value.Get());
-    m_fonts.Add(CNamedFont{font, name});
+    const Tsl::CString name = EnterValue(ResourceNameFont, value.Get());
+    m_fonts.Add(CNamedFont{Tsl::CPtr<PdfFonts::IPdfFont>(font), name});
     return name;
 }
 
@@ -201,26 +181,43 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
     }
 }
 
+void CPdfResourceNameCreator::StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value)
+{
+    AutoTypified::CTypifiedItem& resources = Resources();
+    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[kind].subdictionary, false);
+    TSL_CHECK_INTERNAL(map != nullptr);
+    resources.SetMapEntry(*map, name, value);
+}
+
+Tsl::CString CPdfResourceNameCreator::EnterValue(std::int32_t kind, CPdfValue* value)
+{
+    const Tsl::CString name = FreeNameFor(kind, value);
+    StoreEntry(kind, name, value);
+    return name;
+}
+
 Tsl::CString CPdfResourceNameCreator::AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named,
                                                 AutoTypified::ITypifiedItem* item)
 {
     TSL_CHECK_INTERNAL(m_attached);
-    AutoTypified::CTypifiedItem& resources = Resources();
-    Tsl::CPtr<CPdfValue> value = resources.GetValueForItem(item);
+    Tsl::CPtr<CPdfValue> value = Resources().GetValueForItem(item);
     TSL_CHECK_INTERNAL(value != nullptr);
-    Tsl::CString name;
+    return AddValue(kind, named, value);
+}
+
+Tsl::CString CPdfResourceNameCreator::AddValue(std::int32_t kind, Tsl::CArray<CNamedValue>& named,
+                                               const Tsl::CPtr<CPdfValue>& value)
+{
     const std::uint32_t hash = value->GetHashCode();
-    for (std::size_t i = 0; i < named.GetSize() && name.IsEmpty(); ++i) {
-        if (named[i].Value->GetHashCode() == hash && named[i].Value->IsEqual(value.Get()))
-            name = named[i].Name;
+    for (std::size_t i = 0; i < named.GetSize(); ++i) {
+        if (named[i].Value->GetHashCode() == hash && named[i].Value->IsEqual(value.Get())) {
+            // Stored again, as every call stores it.
+            StoreEntry(kind, named[i].Name, value.Get());
+            return named[i].Name;
+        }
     }
-    if (name.IsEmpty()) {
-        name = FreeNameFor(kind, value.Get());
-        named.Add(CNamedValue{value, name});
-    }
-    CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[kind].subdictionary, false);
-    TSL_CHECK_INTERNAL(map != nullptr);
-    resources.SetMapEntry(*map, name, value.Get());
+    const Tsl::CString name = EnterValue(kind, value.Get());
+    named.Add(CNamedValue{value, name});
     return name;
 }
 

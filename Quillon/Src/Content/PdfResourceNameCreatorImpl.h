@@ -37,8 +37,6 @@ public:
 private:
     ~CPdfResourceNameCreator() override;
     AutoTypified::CTypifiedItem& Resources() const;
-    // The number of a value among those named before: equal values share one.
-    std::int32_t NumberOf(Tsl::CArray<Tsl::CPtr<CPdfValue>>& seen, CPdfValue* value);
 
     // An object named before, with its name.
     struct CNamedValue {
@@ -46,24 +44,33 @@ private:
         Tsl::CString Name;
     };
     struct CNamedFont {
-        PdfFonts::IPdfFont* Font;
+        Tsl::CPtr<PdfFonts::IPdfFont> Font;
+        Tsl::CString Name;
+    };
+    struct CNamedColourSpace {
+        Tsl::CPtr<HighlevelContent::IColorSpace> Space;
         Tsl::CString Name;
     };
     // The name the resources already give to this very value; else the next
     // name of the kind that they do not hold.
     Tsl::CString FreeNameFor(std::int32_t kind, CPdfValue* value);
+    void StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value);
+    // The value stored under the name FreeNameFor gives it.
+    Tsl::CString EnterValue(std::int32_t kind, CPdfValue* value);
     // Equal objects share one name; the object is stored under it each time.
     Tsl::CString AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named, AutoTypified::ITypifiedItem* item);
+    Tsl::CString AddValue(std::int32_t kind, Tsl::CArray<CNamedValue>& named, const Tsl::CPtr<CPdfValue>& value);
 
     Tsl::CPtr<AutoTypified::IResourceDict> m_resources;
     std::int32_t m_counters[KindCount];
     bool m_attached = false;
-    Tsl::CArray<Tsl::CPtr<CPdfValue>> m_imageColourSpaces;
+    // The tables below hold for the attached dictionary only.
+    Tsl::CArray<CNamedValue> m_imageColourSpaces;
     Tsl::CArray<CNamedValue> m_patterns;
     Tsl::CArray<CNamedValue> m_images;
     Tsl::CArray<CNamedValue> m_shadings;
     // By identity; a space's value is stored when it is first named.
-    Tsl::CArray<Tsl::CPtr<HighlevelContent::IColorSpace>> m_colourSpaces;
+    Tsl::CArray<CNamedColourSpace> m_colourSpaces;
     // By identity; a font's dictionary is stored when it is first named.
     Tsl::CArray<CNamedFont> m_fonts;
 };

@@ -219,8 +219,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     if (!document)
         TSL_INTERNAL_ERROR();
     m_result->SetDocument(document);
-    const bool hasStructParents = page->HasStructParents();
-    if (hasStructParents)
+    if (page->HasStructParents())
         m_result->SetStructParents(static_cast<std::int32_t>(page->GetStructParents()));
     // The page changes only once its content has been interpreted: a render
     // that fails (a feature the library lacks) leaves it as it was.
@@ -230,8 +229,8 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
         m_resources.PushEmpty(*base);
         change.createResources = true;
     }
-    if (hasStructParents)
-        m_structParents.push_back(static_cast<std::int32_t>(page->GetStructParents()));
+    // The page's own items carry no form key: their key is the content's,
+    // wherever they are put later.
     m_stateStack.push_back(InitialRecord());
     ProcessContent(m_pageContent.Get());
     m_pageContent = nullptr;
@@ -262,9 +261,8 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
     const bool ownResources = m_resources.PushExisting(form);
     if (!ownResources)
         m_resources.PushEmpty(*base);
-    if (form->HasStructParents())
-        m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParents()));
-    else if (form->HasStructParent())
+    // As on a page, the form's own items take the content's key.
+    if (!form->HasStructParents() && form->HasStructParent())
         m_structParents.push_back(static_cast<std::int32_t>(form->GetStructParent()));
     m_stateStack.push_back(InitialRecord());
     data->ParseContent(m_pageContent);

@@ -6,8 +6,10 @@
 #include "Objects/PdfObjectsManager.h"
 #include "Quillon/Encryption.h"
 #include "Streams/TempFilePlaceController.h"
+#include "StringToEnumFastConverter.h"
 #include "Tsl/File.h"
 #include "Tsl/HandleTable.h"
+#include "Typified.Enumerations.h"
 #include "Varnet/Scan.h"
 
 #include <algorithm>
@@ -159,6 +161,25 @@ void CDocument::ScanForEndOfFile(Tsl::CArray<CRevisionSpan>& revisions)
         carried = std::min(EndOfFileOverlap, bufferLength - from);
         std::copy(buffer.begin() + (bufferLength - carried), buffer.begin() + bufferLength, buffer.begin());
     }
+}
+
+const Tsl::CArray<Tsl::CString>& GetStandardStructureTypes()
+{
+    // The names of the S key's enumeration, code by code: the enumeration's
+    // table is the one list of them.
+    static const Tsl::CArray<Tsl::CString> types = [] {
+        const auto& names =
+            CStringToEnumFastConverter<TStructureTreeElementDictS>::GetInstance(StructureTreeElementDictSTable);
+        Tsl::CArray<Tsl::CString> list;
+        for (std::int32_t code = 0;; ++code) {
+            Tsl::CString name = names.EnumToString(static_cast<TStructureTreeElementDictS>(code));
+            if (name.IsEmpty())
+                break;
+            list.Add(name);
+        }
+        return list;
+    }();
+    return types;
 }
 
 } // namespace Quillon

@@ -230,6 +230,12 @@ void CStructureHelper::SetItemMcidJournaled(IContentItem* item, int mcid)
     SetItemMcid(item, mcid);
 }
 
+void CStructureHelper::LinkItemJournaled(IContentItem* item, int mcid)
+{
+    SetItemMcidJournaled(item, mcid);
+    item->GetMarkedContentItems()->SetFormStructParents(-1);
+}
+
 void CStructureHelper::InsertMcidChild(IStructureElement* element, int index, int mcid)
 {
     element->InsertMarkedContentId(index, mcid);
@@ -524,12 +530,20 @@ int CStructureHelper::FindMarkedContentIdChild(IStructureElement* element, int m
 
 bool CStructureHelper::IsOnlyHolderOfMcid(int index)
 {
-    const int mcid = GetItemMcid(m_content->GetAt(index));
+    IContentItem* item = m_content->GetAt(index);
+    const int mcid = GetItemMcid(item);
     if (mcid == -1)
         return false;
-    if (index > 0 && GetItemMcid(m_content->GetAt(index - 1)) == mcid)
+    // A neighbour shares the link only under the same key: a form's MCIDs
+    // are numbered apart from the page's.
+    const int key = GetItemKey(item);
+    const auto holds = [&](int at) {
+        IContentItem* other = m_content->GetAt(at);
+        return GetItemMcid(other) == mcid && GetItemKey(other) == key;
+    };
+    if (index > 0 && holds(index - 1))
         return false;
-    if (index < m_content->GetSize() - 1 && GetItemMcid(m_content->GetAt(index + 1)) == mcid)
+    if (index < m_content->GetSize() - 1 && holds(index + 1))
         return false;
     return true;
 }
@@ -690,7 +704,7 @@ void CStructureHelper::InsertLinked(IContentItem* item, int index, Tsl::CPtr<ISt
         TSL_INTERNAL_ERROR();
     SetParentTreeEntry(key, mcid, element.Get());
     InsertMcidChild(element.Get(), element->GetChildCount(), mcid);
-    SetItemMcidJournaled(item, mcid);
+    LinkItemJournaled(item, mcid);
 }
 
 void CStructureHelper::UnlinkFrom(IContent* content, int mcid, IStructureElement* element)
@@ -1031,7 +1045,7 @@ void CStructureHelper::SetActualText(IContentItem* item, const Tsl::CUnicodeStri
         int mcid = GetItemMcid(item);
         Tsl::CPtr<IStructureElement> element;
         if (mcid != -1) {
-            if (Tsl::CPtr<IStructureTreeElementDict> entry = tree->GetEntry(key, mcid)) {
+            if (Tsl::CPtr<IStructureTreeElementDict> entry = tree->GetEntry(GetItemKey(item, m_content), mcid)) {
                 element = new CStructureElement(entry.Get());
                 if (!element->GetParent() || !IsAttached(element.Get()))
                     element = nullptr;
@@ -1047,7 +1061,7 @@ void CStructureHelper::SetActualText(IContentItem* item, const Tsl::CUnicodeStri
             element->InsertMarkedContentId(0, mcid);
             element->SetType(SpanType);
             SetParentTreeEntry(key, mcid, element.Get());
-            SetItemMcidJournaled(item, mcid);
+            LinkItemJournaled(item, mcid);
         }
         IStructureTreeElementDict* dictionary = DictionaryOf(element.Get());
         const bool had = dictionary->HasActualText();

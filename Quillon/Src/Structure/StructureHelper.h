@@ -146,6 +146,9 @@ private:
     static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
                                                           IContent* content = nullptr);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
+    // The item linked under this content's key: its MCID set, and no form's
+    // key carried any more.
+    void LinkItemJournaled(IContentItem* item, int mcid);
     void InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source);
     void UnlinkFrom(IContent* content, int mcid, IStructureElement* element);
 

@@ -1,18 +1,23 @@
-// The colour spaces the resource name creator names, and the masks of an
-// inline image: each reads and makes its entry as the typed classes do.
+// The colour spaces the resource name creator names, never under a name that
+// the resources give another value, pages on shared resources written back
+// one by one, and the masks of an inline image: each reads and makes its
+// entry as the typed classes do.
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/PdfDocument.h"
+#include "SaveTestSupport.h"
 #include "Typified.ImageDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
+#include "WriteBackSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,17 +27,22 @@ namespace {
 using namespace Quillon;
 
 // Page 1 draws an inline image with a Mask dictionary and an SMask that is
-// no dictionary; page 2's resources name a CalRGB space C0.
-std::string TwoPages()
+// no dictionary; page 2's resources name a CalRGB space C0; page 3's hold
+// CS0 and CsIm0, names the creator would form first; page 4's are empty.
+std::string SamplePages()
 {
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R 7 0 R] /Count 4 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << >> /Contents 5 0 R >>");
     pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /ColorSpace << /C0 [/CalRGB "
                   "<< /WhitePoint [0.9505 1 1.089] >>] >> >> >>");
     pdf.Stream(5, "", "BI /W 1 /H 1 /BPC 8 /CS /G /Mask << /Width 1 /Height 1 >> /SMask [0 1] ID \x80\nEI\n");
-    pdf.Table("/Size 6 /Root 1 0 R");
+    pdf.Object(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /ColorSpace << /CS0 [/CalRGB "
+                  "<< /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] >>] /CsIm0 [/CalGray << /WhitePoint [0.9505 1 "
+                  "1.089] >>] >> >> >>");
+    pdf.Object(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << >> >>");
+    pdf.Table("/Size 8 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
 }
@@ -55,6 +65,8 @@ Tsl::CString EntryText(AutoTypified::IResourceDict& resources, const char* name)
 
 void ColourSpacesAreNamedByIdentityAndEnteredOnce();
 
+// Spaces named by identity, each value entered once, in every dictionary
+// attached, never under a name the dictionary gives another value.
 TEST(PdfResourceNameCreator, ColourSpacesAreNamedByIdentityAndEnteredOnce)
 {
     try {
@@ -67,7 +79,7 @@ TEST(PdfResourceNameCreator, ColourSpacesAreNamedByIdentityAndEnteredOnce)
 
 void ColourSpacesAreNamedByIdentityAndEnteredOnce()
 {
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoPages());
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SamplePages());
     ASSERT_NE(opened.document, nullptr);
     HighlevelContent::IColorSpaceStorage* storage = opened.document->GetColorSpaceStorage();
     Tsl::CPtr<AutoTypified::IResourceDict> source = opened.document->GetPage(1)->GetResources();
@@ -84,11 +96,104 @@ void ColourSpacesAreNamedByIdentityAndEnteredOnce()
     EXPECT_EQ(EntryText(*target, "CS0"), "DeviceRGB");
     EXPECT_EQ(EntryText(*target, "CS1"), "[CalRGB]");
     EXPECT_EQ(EntryText(*target, "CS2"), "DeviceCMYK");
+
+    Tsl::CPtr<AutoTypified::IColourSpace> typedCal = source->GetColorSpaceEntry(Tsl::CString("C0"));
+    ASSERT_NE(typedCal, nullptr);
+
+    // A name held by another space is never taken over, by either kind.
+    Tsl::CPtr<AutoTypified::IResourceDict> used = opened.document->GetPage(2)->GetOrCreateResources(false);
+    creator = Tsl::CreateObject<IPdfResourceNameCreator>(ResourceNameCreatorClassName);
+    creator->SetResources(used.Get());
+    const Tsl::CString cmyk = creator->AddColorSpace(storage->GetDeviceCMYK());
+    EXPECT_NE(cmyk.Std(), "CS0");
+    EXPECT_EQ(EntryText(*used, cmyk.c_str()), "DeviceCMYK");
+    const Tsl::CString image = creator->AddImageColorSpace(typedCal.Get());
+    EXPECT_NE(image.Std(), "CsIm0");
+    EXPECT_EQ(EntryText(*used, image.c_str()), "[CalRGB]");
+    EXPECT_EQ(EntryText(*used, "CS0"), "[CalRGB]");
+    EXPECT_EQ(EntryText(*used, "CsIm0"), "[CalGray]");
+    // Asked again, the same names; nothing else is entered.
+    EXPECT_EQ(creator->AddColorSpace(storage->GetDeviceCMYK()), cmyk);
+    EXPECT_EQ(creator->AddImageColorSpace(typedCal.Get()), image);
+
+    // A space named for one dictionary is entered in the next one too.
+    Tsl::CPtr<AutoTypified::IResourceDict> second = opened.document->GetPage(3)->GetOrCreateResources(false);
+    creator->SetResources(target.Get());
+    const Tsl::CString inFirst = creator->AddColorSpace(cal);
+    const Tsl::CString imageInFirst = creator->AddImageColorSpace(typedCal.Get());
+    creator->SetResources(second.Get());
+    const Tsl::CString inSecond = creator->AddColorSpace(cal);
+    const Tsl::CString imageInSecond = creator->AddImageColorSpace(typedCal.Get());
+    EXPECT_EQ(EntryText(*target, inFirst.c_str()), "[CalRGB]");
+    EXPECT_EQ(EntryText(*second, inSecond.c_str()), "[CalRGB]");
+    EXPECT_EQ(EntryText(*target, imageInFirst.c_str()), "[CalRGB]");
+    EXPECT_EQ(EntryText(*second, imageInSecond.c_str()), "[CalRGB]");
+}
+
+// Two pages on one Resources dictionary draw indexed inline images through
+// its spaces X (blue, yellow) and Y (red, green) over their upper halves, and
+// fill their lower halves in the space's second colour.
+std::string PagesSharingIndexedSpaces()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 5 0 R /Contents 6 0 R >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 5 0 R /Contents 7 0 R >>");
+    pdf.Object(5, "<< /ColorSpace << /X [/Indexed /DeviceRGB 1 <0000FFFFFF00>] /Y [/Indexed /DeviceRGB 1 "
+                  "<FF000000FF00>] >> >>");
+    for (const char* space : {"X", "Y"})
+        pdf.Stream(*space == 'X' ? 6 : 7, "",
+                   std::string("q 100 0 0 50 0 50 cm BI /W 2 /H 1 /CS /") + space +
+                       " /BPC 8 /F /AHx ID 0001> EI Q /" + space + " cs 1 sc 0 0 100 50 re f\n");
+    pdf.Table("/Size 8 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+class SharedResourcesRewrite : public PixelTest::CDrawingTest {
+protected:
+    SharedResourcesRewrite() : CDrawingTest("shared-resources-") {}
+};
+
+TEST_F(SharedResourcesRewrite, WritingAPageBackLeavesTheOtherPagesDrawnAsBefore)
+{
+    const std::string original = PagesSharingIndexedSpaces();
+    const SaveTest::CTempPdf originalFile(original);
+    std::string before[2][2];
+    for (int page = 1; page <= 2; ++page) {
+        before[page - 1][0] = Draw(originalFile.Path(), "before", page);
+        before[page - 1][1] = DrawWithMutool(originalFile.Path(), "before", page);
+    }
+    // Each page alone, and one after the other, each pass over the file the
+    // pass before saved.
+    const std::vector<std::vector<int>> passes = {{1}, {2}, {1, 2}, {2, 1}};
+    for (const std::vector<int>& sequence : passes) {
+        std::string bytes = original;
+        std::string order;
+        for (int number : sequence) {
+            order += " " + std::to_string(number);
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+            ASSERT_NE(opened.document, nullptr);
+            ASSERT_TRUE(WriteBack::RewritePage(opened.document->GetPage(number - 1)));
+            bytes =
+                SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+        }
+        SCOPED_TRACE("pages written back:" + order);
+        SaveTest::ExpectQpdfClean(bytes);
+        const SaveTest::CTempPdf file(bytes);
+        for (int page = 1; page <= 2; ++page) {
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(file.Path(), "after", page), before[page - 1][0]), 0)
+                << "page " << page << ", pdftoppm";
+            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file.Path(), "after", page), before[page - 1][1]), 0)
+                << "page " << page << ", mutool";
+        }
+    }
 }
 
 TEST(InlineImage, MasksReadAndMakeImageDictionaries)
 {
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoPages());
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SamplePages());
     ASSERT_NE(opened.document, nullptr);
     CPageContent contents(*opened.document->GetPage(0));
     Tsl::CPtr<IContent> content = contents.Parse();

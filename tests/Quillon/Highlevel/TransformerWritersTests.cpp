@@ -536,10 +536,13 @@ TEST_F(TransformerWritersTest, AnInlineImageInAResourceSpaceNamesItAgain)
 {
     const std::string written = RoundTrip(PageFile("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /Ix ID \x01 EI Q",
                                                    "/ColorSpace << /Ix [/Indexed /DeviceRGB 1 <FF000000FF00>] >>"));
-    EXPECT_NE(written.find("/CS/CsIm0"), std::string::npos) << written;
-    Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("CsIm0");
+    // The resources already hold the space: its name serves, and no second
+    // entry is made.
+    EXPECT_NE(written.find("/CS/Ix"), std::string::npos) << written;
+    Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("Ix");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetFamily(), ColourSpaceFamily_Indexed);
+    EXPECT_EQ(Resources()->GetColorSpaceEntry("CsIm0"), nullptr);
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_InlinePicture}));
     // The interpreted item keeps its own image.
     EXPECT_EQ(

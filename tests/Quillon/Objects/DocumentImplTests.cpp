@@ -1,10 +1,13 @@
 // The document base: what it knows of its file, its access level, its
-// objects, and the revisions of its source file.
+// objects, the revisions of its source file, and the names of the standard
+// structure types.
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Quillon/Encryption.h"
 #include "Streams/TempFilePlaceController.h"
+#include "Structure/LogicalStructureWriter.h"
+#include "Typified.EnumerationConversions.h"
 #include "Typified.Enumerations.h"
 #include "Tsl/HandleTable.h"
 #include "Tsl/MemoryFile.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -159,6 +163,34 @@ TEST(Document, RevisionsEndAtEachEndOfFileMarker)
     // The spans are appended after the ones already in the array, and the
     // first new one starts after the last old one.
     EXPECT_EQ(Revisions("%%EOF", 1), (Spans{{0, 4}}));
+}
+
+TEST(Document, StandardStructureTypesAreTheStructureElementNamesInCodeOrder)
+{
+    // Asked from several threads at once, one list.
+    std::vector<const Tsl::CArray<Tsl::CString>*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = &GetStandardStructureTypes(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    const Tsl::CArray<Tsl::CString>& types = GetStandardStructureTypes();
+    for (const Tsl::CArray<Tsl::CString>* list : seen)
+        EXPECT_EQ(list, &types);
+    ASSERT_EQ(types.GetSize(), 42u);
+    const std::pair<std::size_t, const char*> known[] = {{0, "Document"}, {7, "TOC"},     {8, "TOCI"}, {12, "H"},
+                                                         {18, "H6"},      {19, "P"},      {20, "L"},   {24, "Table"},
+                                                         {31, "Span"},    {39, "Figure"}, {41, "Form"}};
+    for (const auto& [code, name] : known)
+        EXPECT_EQ(types[code], name) << code;
+    // Each name is the one elements and marked content are written with, and
+    // reads back as its code.
+    for (std::size_t code = 0; code < types.GetSize(); ++code) {
+        const auto type = static_cast<std::int32_t>(code);
+        EXPECT_EQ(HighlevelContent::StructureTypeName(type), types[code]) << code;
+        EXPECT_EQ(EnumFromName<TStructureTreeElementDictS>(StructureTreeElementDictSTable, types[code]), type)
+            << types[code].c_str();
+    }
 }
 
 } // namespace

@@ -162,6 +162,91 @@ TEST(StructureContent, FormItemsAreLookedUpUnderTheFormsKey)
     EXPECT_EQ(Children(doc.sect.Get()), "P");
 }
 
+// The page's MCIDs 0 and 1 are P1's under key 0; a form drawn on the page
+// has key 1, whose MCID 1 is P2's. The content holds the page's two items
+// and, last, the form's item of MCID 1.
+struct CPageBesideForm {
+    CTaggedDocument doc{true, {0, 1}, {}};
+    Tsl::CPtr<CContent> content = Tsl::MakeObject<CContent>();
+    Tsl::CPtr<CPictureItem> formItem;
+
+    CPageBesideForm()
+    {
+        Tsl::CPtr<CParentTree> tree = doc.Tree();
+        EXPECT_EQ(tree->AllocateKey(), 1);
+        doc.p2->InsertMarkedContentId(0, 1);
+        tree->SetEntry(1, 1, Tsl::CheckedCast<CStructureElement>(doc.p2.Get())->GetDictionary());
+        content->SetDocument(doc.Pdf());
+        content->SetStructParents(0);
+        content->InsertAt(Picture(doc, 0).Get(), 0, false);
+        content->InsertAt(Picture(doc, 1).Get(), 1, false);
+        formItem = Picture(doc, 1);
+        formItem->GetMarkedContentItems()->SetFormStructParents(1);
+        content->InsertAt(formItem.Get(), 2, false);
+    }
+};
+
+TEST(StructureContent, AnItemBesideOneOfTheSameMcidUnderAnotherKeyIsTheOnlyHolderOfItsLink)
+{
+    {
+        // The form's item goes: its element and entry go with it.
+        CPageBesideForm page;
+        page.content->DeleteAt(2);
+        EXPECT_TRUE(page.content->GetTrackStructure());
+        EXPECT_EQ(page.doc.Tree()->GetEntry(1, 1), nullptr);
+        EXPECT_EQ(Children(page.doc.sect.Get()), "P");
+        EXPECT_EQ(Children(page.doc.p1.Get()), "0 1");
+        EXPECT_NE(page.doc.Tree()->GetEntry(0, 1), nullptr);
+    }
+    {
+        // The page's item of MCID 1 goes: the form's link stays.
+        CPageBesideForm page;
+        page.content->DeleteAt(1);
+        EXPECT_TRUE(page.content->GetTrackStructure());
+        EXPECT_EQ(page.doc.Tree()->GetEntry(0, 1), nullptr);
+        EXPECT_EQ(Children(page.doc.p1.Get()), "0");
+        EXPECT_NE(page.doc.Tree()->GetEntry(1, 1), nullptr);
+        EXPECT_EQ(Children(page.doc.p2.Get()), "1");
+        Tsl::CPtr<IStructureElement> element = CStructureHelper::FindItemElement(page.formItem.Get());
+        ASSERT_NE(element, nullptr);
+        EXPECT_TRUE(element->IsEqual(page.doc.p2.Get()));
+    }
+    {
+        // Two items of one sequence of the page: the first to go leaves the
+        // link to the other.
+        CPageBesideForm page;
+        page.content->InsertAt(Picture(page.doc, 1).Get(), 2, false);
+        page.content->DeleteAt(1);
+        EXPECT_EQ(Children(page.doc.p1.Get()), "0 1");
+        EXPECT_NE(page.doc.Tree()->GetEntry(0, 1), nullptr);
+        EXPECT_EQ(Children(page.doc.p2.Get()), "1");
+    }
+}
+
+TEST(StructureContent, AnActualTextOfAFormItemGoesToTheFormsElement)
+{
+    CPageBesideForm page;
+    page.content->SetItemActualText(page.formItem.Get(), Tsl::CUnicodeString::FromAscii("fi"));
+    EXPECT_TRUE(page.content->GetTrackStructure());
+    auto text = [](IStructureElement* element) {
+        return Tsl::CheckedCast<CStructureElement>(element)->GetDictionary()->GetActualText().ToUtf8();
+    };
+    EXPECT_EQ(text(page.doc.p2.Get()), "fi");
+    EXPECT_EQ(text(page.doc.p1.Get()), "");
+    EXPECT_EQ(page.formItem->GetMarkedContentItems()->GetFormStructParents(), 1);
+    EXPECT_EQ(CStructureHelper::GetItemMcid(page.formItem.Get()), 1);
+    // A page item without a link gets a Span of the page's key.
+    Tsl::CPtr<CPictureItem> loose = Picture(page.doc, -1);
+    page.content->InsertAt(loose.Get(), 3, false);
+    page.content->SetItemActualText(loose.Get(), Tsl::CUnicodeString::FromAscii("fl"));
+    const int mcid = CStructureHelper::GetItemMcid(loose.Get());
+    ASSERT_GE(mcid, 2);
+    Tsl::CPtr<IStructureTreeElementDict> span = page.doc.Tree()->GetEntry(0, mcid);
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(span->GetActualText().ToUtf8(), "fl");
+    EXPECT_EQ(loose->GetMarkedContentItems()->GetFormStructParents(), -1);
+}
+
 TEST(StructureContent, UndoOfADeletionWhoseMcidWasTakenGivesTheItemANewOne)
 {
     CTaggedDocument doc(true, {0}, {1});

@@ -17,6 +17,7 @@
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Structure/ParentTree.h"
+#include "Structure/StructureHelper.h"
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -171,6 +172,190 @@ TEST(TaggedRoundTrip, ANewStructureTreeOverAPagesItemsIsWrittenBackAndSaved)
     EXPECT_EQ(McidRuns(*reread), expected);
     EXPECT_EQ(Misfits(*saved.document, savedPage, *reread), "");
     EXPECT_NE(bytes.find("/Marked true"), std::string::npos);
+}
+
+// Two tagged pages: page 1 draws MCIDs 0, 1 and 2 (key 0), page 2 MCIDs 0 and
+// 1 (key 1), each a square marked as a P element of its own whose Pg is its
+// page. With the form, page 1 then draws a form of key 2 whose MCID 0 is a
+// Figure's.
+std::string TwoTaggedPages(bool withForm)
+{
+    const auto square = [](int mcid, const char* colour, int x) {
+        return "/P <</MCID " + std::to_string(mcid) + ">> BDC " + colour + " rg " + std::to_string(x) +
+               " 10 20 20 re f EMC\n";
+    };
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Resources << /XObject << "
+                  "/Fm 20 0 R >> >> /Contents 5 0 R >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 /Contents 6 0 R >>");
+    pdf.Stream(5, "",
+               square(0, "1 0 0", 10) + square(1, "0 1 0", 40) + square(2, "0 0 1", 70) + (withForm ? "/Fm Do\n" : ""));
+    pdf.Stream(6, "", square(0, "1 1 0", 10) + square(1, "0 1 1", 40));
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 3 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R 14 0 R 15 0 R 16 0 R 17 0 R" +
+                       std::string(withForm ? " 18 0 R" : "") + "] >>");
+    pdf.Object(12, "<< /Nums [0 [13 0 R 14 0 R 15 0 R] 1 [16 0 R 17 0 R]" + std::string(withForm ? " 2 [18 0 R]" : "") +
+                       "] >>");
+    for (int i = 0; i < 5; ++i)
+        pdf.Object(13 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::string(i < 3 ? "3" : "4") + " 0 R /K " +
+                               std::to_string(i < 3 ? i : i - 3) + " >>");
+    pdf.Object(18, "<< /Type /StructElem /S /Figure /P 11 0 R /Pg 3 0 R /K 0 >>");
+    pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /StructParents 2",
+               "/Figure <</MCID 0>> BDC 0 0 0 rg 100 100 20 20 re f EMC\n");
+    pdf.Table("/Size 21 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The MCIDs of the page's content, those that elements list with the page as
+// their Pg, and those that the parent tree names an element for under the
+// page's key, each as "drawn [...] listed [...] entries [...]", followed by
+// what does not fit.
+std::string PageStructure(IPdfDocument& document, IPageObject* page)
+{
+    Tsl::CPtr<HC::IContent> content = Interpret(page);
+    const auto list = [](const std::set<std::int64_t>& mcids) {
+        std::string text;
+        for (std::int64_t mcid : mcids)
+            text += (text.empty() ? "" : " ") + std::to_string(mcid);
+        return "[" + text + "]";
+    };
+    std::set<std::int64_t> drawn, listed, entries;
+    for (const auto& [mcid, runs] : McidRuns(*content))
+        drawn.insert(mcid);
+    Tsl::CPtr<IStructureTreeRootDict> root = document.GetTrailer()->GetRoot()->GetStructTreeRoot();
+    HC::WalkStructureTree(root.Get(), [&](const HC::TStructureItem& item) {
+        if (item.kind == HC::TStructureItem::TKind::Mcid && item.page == ObjectNumber(page))
+            listed.insert(item.mcid);
+    });
+    Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+    const std::int32_t key = static_cast<std::int32_t>(page->GetStructParents());
+    for (std::int32_t mcid = 0; mcid < tree->GetEntryCount(key); ++mcid)
+        if (tree->GetEntry(key, mcid))
+            entries.insert(mcid);
+    return "drawn " + list(drawn) + " listed " + list(listed) + " entries " + list(entries) +
+           Misfits(document, page, *content);
+}
+
+// The index of the content's item whose innermost marked content carries the
+// MCID; -1 for none.
+std::int32_t ItemOf(HC::IContent& content, std::int32_t mcid)
+{
+    for (std::int32_t i = 0; i < content.GetSize(); ++i)
+        if (HC::CStructureHelper::GetItemMcid(content.GetAt(i)) == mcid)
+            return i;
+    return -1;
+}
+
+// Both pages written back and the document saved; the structure of each page
+// of the saved file.
+std::vector<std::string> SavedStructure(IPdfDocument& document, HC::IContent* first, HC::IContent* second)
+{
+    std::string failure;
+    EXPECT_TRUE(WriteBack(first, document.GetPage(0), failure)) << failure;
+    EXPECT_TRUE(WriteBack(second, document.GetPage(1), failure)) << failure;
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
+    if (!saved.document)
+        return {"the saved file does not open"};
+    return {PageStructure(*saved.document, saved.document->GetPage(0)),
+            PageStructure(*saved.document, saved.document->GetPage(1))};
+}
+
+TEST(TaggedRoundTrip, AMovedItemTakesItsLinkAlongAndLeavesTheOthers)
+{
+    struct TCase {
+        const char* what;
+        // The page the item of page 1's MCID 0 goes to the end of, and its
+        // MCID there.
+        std::int32_t target;
+        std::int32_t mcid;
+        // The structure of both pages after the move, and after the moved
+        // item is deleted.
+        std::vector<std::string> moved, deleted;
+    };
+    const TCase cases[] = {
+        {"to another page", 1, 2,
+         {"drawn [1 2] listed [1 2] entries [1 2]", "drawn [0 1 2] listed [0 1 2] entries [0 1 2]"},
+         {"drawn [1 2] listed [1 2] entries [1 2]", "drawn [0 1] listed [0 1] entries [0 1]"}},
+        {"within its page", 0, 0,
+         {"drawn [0 1 2] listed [0 1 2] entries [0 1 2]", "drawn [0 1] listed [0 1] entries [0 1]"},
+         {"drawn [1 2] listed [1 2] entries [1 2]", "drawn [0 1] listed [0 1] entries [0 1]"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(false));
+        ASSERT_TRUE(opened.document);
+        const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
+                                                    Interpret(opened.document->GetPage(1))};
+        HC::IContent& first = *contents[0];
+        HC::IContent& target = *contents[c.target];
+        const std::int32_t index = ItemOf(first, 0);
+        ASSERT_GE(index, 0);
+        Tsl::CPtr<HC::IContentItem> moved(first.GetAt(index));
+        first.DeleteAt(index);
+        target.InsertAt(moved.Get(), target.GetSize(), true);
+        EXPECT_TRUE(first.GetTrackStructure());
+        EXPECT_TRUE(target.GetTrackStructure());
+        EXPECT_EQ(HC::CStructureHelper::GetItemMcid(moved.Get()), c.mcid);
+        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.moved);
+
+        // Deleted, the moved item takes its link along; the other MCIDs of
+        // both pages stay.
+        target.DeleteAt(target.GetSize() - 1);
+        EXPECT_TRUE(target.GetTrackStructure());
+        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.deleted);
+    }
+}
+
+TEST(TaggedRoundTrip, AFormsItemOnAPageKeepsTheFormsKey)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(true));
+    ASSERT_TRUE(opened.document);
+    Tsl::CPtr<HC::IContent> first = Interpret(opened.document->GetPage(0));
+    // The page's own items carry no form key; the form's item carries its form's.
+    std::int32_t formItem = -1;
+    for (std::int32_t i = 0; i < first->GetSize(); ++i) {
+        HC::IMarkedContentItems* stack = first->GetAt(i)->GetMarkedContentItems();
+        const std::int32_t form = stack ? stack->GetFormStructParents() : -1;
+        EXPECT_TRUE(form == -1 || form == 2) << "item " << i << ": " << form;
+        if (form == 2)
+            formItem = i;
+    }
+    ASSERT_GE(formItem, 0);
+    Tsl::CPtr<HC::IContentItem> item(first->GetAt(formItem));
+    ASSERT_EQ(HC::CStructureHelper::GetItemMcid(item.Get()), 0);
+    Tsl::CPtr<HC::CParentTree> tree(
+        new HC::CParentTree(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    const auto figure = [&] {
+        Tsl::CPtr<HC::IStructureElement> element = HC::CStructureHelper::FindItemElement(item.Get());
+        return element ? element->GetType().ToUtf8() : std::string("none");
+    };
+    EXPECT_EQ(figure(), "Figure");
+
+    // Moved to the front of the page, the item is still the form's.
+    first->DeleteAt(formItem);
+    first->InsertAt(item.Get(), 0, true);
+    EXPECT_TRUE(first->GetTrackStructure());
+    EXPECT_EQ(item->GetMarkedContentItems()->GetFormStructParents(), 2);
+    EXPECT_EQ(figure(), "Figure");
+    ASSERT_NE(tree->GetEntry(2, 0), nullptr);
+    EXPECT_EQ(tree->GetEntry(2, 0)->GetS(), StructureTreeElementDictS_Figure);
+
+    // Next to the page's MCID 0 and deleted, it takes the form's link along
+    // and leaves the page's.
+    first->DeleteAt(0);
+    first->InsertAt(item.Get(), 1, true);
+    EXPECT_EQ(figure(), "Figure");
+    first->DeleteAt(1);
+    EXPECT_TRUE(first->GetTrackStructure());
+    EXPECT_EQ(tree->GetEntry(2, 0), nullptr);
+    ASSERT_NE(tree->GetEntry(0, 0), nullptr);
+    EXPECT_EQ(tree->GetEntry(0, 0)->GetS(), StructureTreeElementDictS_P);
 }
 
 bool FullCorpus()
