@@ -5,6 +5,7 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
@@ -17,6 +18,7 @@
 #include "Typified.Type1FormDict.h"
 #include "Typified.Type1PatternDict.h"
 #include "Typified.Type2PatternDict.h"
+#include "Typified/TypifiedItem.h"
 
 #include <cmath>
 
@@ -38,7 +40,8 @@ constexpr std::uint64_t GeneralStateBits = StateDiffStrokeColorSpace | StateDiff
 constexpr std::uint64_t ExtGStateBits = StateDiffTextKnockout | StateDiffStrokeAdjustment | StateDiffBlendMode |
                                         StateDiffSoftMask | StateDiffStrokeAlpha | StateDiffFillAlpha |
                                         StateDiffAlphaIsShape | StateDiffStrokeOverprint | StateDiffFillOverprint |
-                                        StateDiffOverprintMode | StateDiffSmoothness;
+                                        StateDiffOverprintMode | StateDiffSmoothness |
+                                        StateDiffOtherExtGStateEntries;
 
 constexpr std::uint64_t TextStateBits = StateDiffCharSpacing | StateDiffWordSpacing | StateDiffHorizontalScaling |
                                         StateDiffLeading | StateDiffFontName | StateDiffFontSize |
@@ -123,6 +126,50 @@ void SetSoftMask(Quillon::AutoTypified::IGraphicsStateParameterDict* gs, const C
     form->SetMatrix(M::Multiply(group->GetMatrix(), state.SoftMaskMatrix));
     mask->SetG(form.Get());
     gs->SetSMaskDict(mask.Get());
+}
+
+// Whether the set gives the key or the other key of its parameter.
+bool GivesParameter(const CExtGStateEntries* entries, const char* key, const char* otherKey)
+{
+    return entries && (entries->Find(Tsl::CString(key)) || (otherKey && entries->Find(Tsl::CString(otherKey))));
+}
+
+// The entries that no field holds: those the item wants that differ from
+// the ones in effect, and the device's defaults for the parameters in effect
+// that it wants no more. A key of no known meaning has no default and stays.
+void SetOtherEntries(Quillon::AutoTypified::IGraphicsStateParameterDict& gs, const CExtGStateEntries* inEffect,
+                     const CExtGStateEntries* wanted)
+{
+    auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&gs);
+    TSL_CHECK_INTERNAL(item != nullptr);
+    if (wanted) {
+        for (const CExtGStateEntries::CEntry& entry : wanted->GetEntries()) {
+            const Quillon::CPdfValue* before = inEffect ? inEffect->Find(entry.Key) : nullptr;
+            if (before && entry.Value->IsEqual(before))
+                continue;
+            // A direct array or dictionary belongs to the dictionary it came
+            // from: the new one gets a copy.
+            Tsl::CPtr<Quillon::CPdfValue> value = entry.Value;
+            if (value->GetType() == Quillon::PdfValueArray || value->GetType() == Quillon::PdfValueDictionary)
+                entry.Value->Clone(value, item->GetValueOwner());
+            item->SetValue(entry.Key, value.Get());
+        }
+    }
+    if (!inEffect)
+        return;
+    const auto dropped = [&](const char* key, const char* otherKey) {
+        return GivesParameter(inEffect, key, otherKey) && !GivesParameter(wanted, key, otherKey);
+    };
+    if (dropped("TR", "TR2")) {
+        gs.SetTRName(Quillon::GraphicsStateParameterDictTR_Identity);
+        gs.SetTR2Name(Quillon::GraphicsStateParameterDictTR2_Default);
+    }
+    if (dropped("BG", "BG2"))
+        gs.SetBG2Name(Quillon::GraphicsStateParameterDictBG2_Default);
+    if (dropped("UCR", "UCR2"))
+        gs.SetUCR2Name(Quillon::GraphicsStateParameterDictUCR2_Default);
+    if (dropped("HT", nullptr))
+        gs.SetHTName(Quillon::GraphicsStateParameterDictHT_Default);
 }
 
 } // namespace
@@ -484,6 +531,8 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
         gs->SetOPM(state.OverprintMode);
     if (mask & StateDiffSmoothness)
         gs->SetSM(state.Smoothness);
+    if (mask & StateDiffOtherExtGStateEntries)
+        SetOtherEntries(*gs, m_stateInEffect.OtherExtGStateEntries.Get(), state.OtherExtGStateEntries.Get());
 }
 
 void CContentTransformerImpl::EmitTextState(std::uint64_t mask)
