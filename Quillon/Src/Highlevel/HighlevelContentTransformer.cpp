@@ -466,7 +466,7 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
     const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
     const std::size_t n = std::min(m_clipLevels.size(), regionSize);
     std::size_t keep = 0;
-    while (keep < n && m_clipLevels[keep].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(keep)), ClipTolerance))
+    while (keep < n && KeepsLevel(m_clipLevels[keep], region->GetAt(static_cast<std::int32_t>(keep))))
         ++keep;
     CloseClipLevels(keep);
     if (keep < regionSize) {
@@ -477,6 +477,16 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
             ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
         OpenClipLevels(keep, region);
     }
+}
+
+bool CContentTransformerImpl::KeepsLevel(CClipLevel& level, IClipPath* path)
+{
+    if (path && path == level.sameAs.Get())
+        return true;
+    if (!level.clipPath->IsEqual(path, ClipTolerance))
+        return false;
+    level.sameAs = path;
+    return true;
 }
 
 void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
@@ -649,6 +659,7 @@ void CContentTransformerImpl::OpenClipLevels(std::size_t from, IClipRegion* regi
         Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
         CClipLevel level;
         level.clipPath = clip->Clone();
+        level.sameAs = clip;
         level.startIndex = m_targetContent->GetSize();
         level.savedState = m_stateInEffect;
         level.markedContent = open->Clone();

@@ -146,7 +146,12 @@ protected:
         // In effect before the first item, where the content is painted (a
         // form's BBox): never written, so never closed by a Q.
         bool given = false;
+        // The clip path of an item last found equal to the level's: items
+        // under one clip share its object, which then compares at once.
+        Tsl::CPtr<IClipPath> sameAs;
     };
+    // Whether the item's clip path is the level's own clip.
+    static bool KeepsLevel(CClipLevel& level, IClipPath* path);
     // A text run in a clipping mode written but not yet made a clip level.
     struct CTextClipRecord {
         Tsl::CPtr<ITextRun> run;
