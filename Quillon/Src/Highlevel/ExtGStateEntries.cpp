@@ -35,6 +35,15 @@ std::string_view OtherKeyOf(std::string_view key)
     return {};
 }
 
+// The keys whose parameter a gs can set back to the device's default.
+constexpr std::array<std::string_view, 7> KeysWithDefault = {"TR", "TR2", "BG", "BG2", "UCR", "UCR2", "HT"};
+
+bool HasDefault(const Tsl::CString& key)
+{
+    return std::find(KeysWithDefault.begin(), KeysWithDefault.end(), std::string_view(key.Std())) !=
+           KeysWithDefault.end();
+}
+
 } // namespace
 
 CExtGStateEntries::~CExtGStateEntries() = default;
@@ -77,6 +86,17 @@ Tsl::CPtr<CExtGStateEntries> CExtGStateEntries::Apply(CExtGStateEntries* earlier
     if (result && result->m_entries.empty())
         return nullptr;
     return result;
+}
+
+bool CExtGStateEntries::CanBecome(const CExtGStateEntries* inEffect, const CExtGStateEntries* wanted)
+{
+    if (!inEffect)
+        return true;
+    for (const CEntry& entry : inEffect->m_entries) {
+        if (!HasDefault(entry.Key) && !(wanted && wanted->Find(entry.Key)))
+            return false;
+    }
+    return true;
 }
 
 bool CExtGStateEntries::IsSame(const CExtGStateEntries* a, const CExtGStateEntries* b)

@@ -39,6 +39,11 @@ public:
     // Whether the graphic state has a field for the key (or it names the
     // dictionary's type): such keys are never in a set.
     static bool IsModelled(const Tsl::CString& key);
+    // Whether a gs can bring the entries in effect to the wanted ones: a
+    // transfer function, black generation, undercolour removal and halftone
+    // end with the device's default, but a key of no known meaning cannot
+    // be ended by a gs: every such key in effect must be wanted too.
+    static bool CanBecome(const CExtGStateEntries* inEffect, const CExtGStateEntries* wanted);
     // Equal sets: the same entries, values equal by content; null is the
     // set without entries.
     static bool IsSame(const CExtGStateEntries* a, const CExtGStateEntries* b);

@@ -4,6 +4,7 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/PdfResourcesStack.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
@@ -475,6 +476,8 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
         IClipPath* next = region->GetAt(static_cast<std::int32_t>(keep));
         if (wanted && next && next->GetType() == ClipPathGraphics)
             ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
+        // Nor may entries the item does not have stay in effect under it.
+        ReturnToSavedExtGStateEntries(wanted, itemState.OtherExtGStateEntries.Get());
         OpenClipLevels(keep, region);
     }
 }
@@ -555,8 +558,32 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
             break;
         }
     }
-    if (found == m_matrixLevels.size())
+    if (found != m_matrixLevels.size())
+        ReturnToMatrixLevel(found, wanted);
+}
+
+void CContentTransformerImpl::ReturnToSavedExtGStateEntries(IMarkedContentItems* wanted,
+                                                            const CExtGStateEntries* target)
+{
+    if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
+        CExtGStateEntries::CanBecome(m_stateInEffect.OtherExtGStateEntries.Get(), target))
         return;
+    // The innermost level outside no open clip level before whose gs the
+    // entries in effect were ones a gs can turn into the item's.
+    for (std::size_t i = m_matrixLevels.size(); i-- > 0;) {
+        const CMatrixLevel& level = m_matrixLevels[i];
+        if (level.clipDepth != m_clipLevels.size())
+            return;
+        if (CExtGStateEntries::CanBecome(level.savedState.OtherExtGStateEntries.Get(), target)) {
+            ReturnToMatrixLevel(i, wanted);
+            return;
+        }
+    }
+}
+
+void CContentTransformerImpl::ReturnToMatrixLevel(std::size_t found, IMarkedContentItems* wanted)
+{
+    TSL_CHECK_INTERNAL(found < m_matrixLevels.size());
     // The Q must not end a sequence the item is in that began after the q.
     IMarkedContentItems* snapshot = m_matrixLevels[found].markedContent.Get();
     const std::int32_t shared = wanted ? CommonMarkedContentPrefix(wanted) : 0;

@@ -350,8 +350,18 @@ void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedConten
         markedContent = none.Get();
     }
     ReturnToSavedMatrix(markedContent);
+    ReturnToSavedExtGStateEntries(markedContent, m_itemState.OtherExtGStateEntries.Get());
     SyncMarkedContent(markedContent);
     const std::uint64_t mask = m_stateInEffect.Compare(m_itemState, StateTolerance);
+    // Entries that no gs can end are put in effect inside a level of their
+    // own, opened before the item's state changes, which a Q closes where
+    // an item does not have them.
+    if ((mask & StateDiffOtherExtGStateEntries) && m_pendingTextClip.empty() && !m_writingTextClip &&
+        !(m_itemIsText && GetOpenTextObject()) &&
+        !CExtGStateEntries::CanBecome(m_itemState.OtherExtGStateEntries.Get(),
+                                      m_stateInEffect.OtherExtGStateEntries.Get())) {
+        OpenMatrixLevel();
+    }
     EmitConcatenateMatrix(mask);
     EmitGeneralState(mask);
     EmitExtGState(mask);
@@ -381,15 +391,19 @@ void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t mask)
     // the CTM before it, or moved from it, returns there with Q. Glyphs of a
     // text clip not yet closed must stay before any such Q.
     if (m_pendingTextClip.empty() && !m_writingTextClip &&
-        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance)) {
-        CMatrixLevel level;
-        level.startIndex = m_targetContent->GetSize();
-        level.savedState = m_stateInEffect;
-        level.markedContent = CaptureOpenMarkedContent();
-        level.clipDepth = m_clipLevels.size();
-        m_matrixLevels.push_back(std::move(level));
-    }
+        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance))
+        OpenMatrixLevel();
     m_targetContent->AddConcatenateMatrix(change);
+}
+
+void CContentTransformerImpl::OpenMatrixLevel()
+{
+    CMatrixLevel level;
+    level.startIndex = m_targetContent->GetSize();
+    level.savedState = m_stateInEffect;
+    level.markedContent = CaptureOpenMarkedContent();
+    level.clipDepth = m_clipLevels.size();
+    m_matrixLevels.push_back(std::move(level));
 }
 
 void CContentTransformerImpl::EmitGeneralState(std::uint64_t mask)
@@ -498,6 +512,7 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
     const CGraphicState& state = m_itemState;
     const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameExtGState);
     Quillon::ITextContent* open = m_itemIsText ? GetOpenTextObject() : nullptr;
+
     if (open)
         open->AddExtGState(name);
     else

@@ -7,7 +7,10 @@
 // page draws as it did only when the written gs carries them; MuPDF draws
 // both pages alike either way.
 #include "PdfTextBuilder.h"
+#include "Highlevel/ExtGStateEntries.h"
+#include "Highlevel/GraphicStateImpl.h"
 #include "PixelTestSupport.h"
+#include "Values/PdfEntities.h"
 #include "WriteBackSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,8 +30,8 @@ constexpr int Height = 100;
 // the red channel's function is 1 everywhere), B (to blue), I (TR /Identity),
 // D (TR2 /Default), O (black generation, undercolour removal, a halftone,
 // a key of no known meaning and a flatness, none of which changes a fill in
-// RGB); the forms F (a black square) and G (a transparency group of two black
-// squares).
+// RGB), K and L (that key alone, 12 and 13); the forms F (a black square) and
+// G (a transparency group of two black squares).
 std::string Page(const std::string& content)
 {
     QuillonTest::CPdfTextBuilder pdf;
@@ -36,7 +40,8 @@ std::string Page(const std::string& content)
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /ExtGState << "
                   "/R << /TR [6 0 R 7 0 R 7 0 R 7 0 R] >> /B << /TR [7 0 R 7 0 R 6 0 R 7 0 R] >> "
                   "/I << /Type /ExtGState /TR /Identity >> /D << /TR2 /Default >> "
-                  "/O << /BG 7 0 R /UCR2 7 0 R /HT /Default /QuillonTestKey 12 /FL 5 >> >> "
+                  "/O << /BG 7 0 R /UCR2 7 0 R /HT /Default /QuillonTestKey 12 /FL 5 >> "
+                  "/K << /QuillonTestKey 12 >> /L << /QuillonTestKey 13 >> >> "
                   "/XObject << /F 8 0 R /G 9 0 R >> >> /Contents 5 0 R >>");
     pdf.Stream(5, "", content);
     pdf.Object(6, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >>");
@@ -152,20 +157,76 @@ TEST_F(ExtGStateRoundTrip, FormsUnderTheGsAndEntriesOfNoFieldAreWritten)
         EXPECT_EQ(ColourAt(before, x, 70), 'r') << x;
         EXPECT_EQ(ColourAt(after, x, 70), 'r') << x;
     }
-    // Each entry stands in the page's O and in the written ExtGStates (the
+    // Each entry stands in the written ExtGStates beside the page's own (the
     // form's square is drawn under a clip, after which the gs is written
     // again for the group).
     const std::string text = AsText(output);
-    const auto count = [&text](const std::string& entry) {
+    const std::string original = AsText(folder / "input.pdf");
+    const auto count = [](const std::string& in, const std::string& entry) {
         std::size_t found = 0;
-        for (std::size_t at = text.find(entry); at != std::string::npos; at = text.find(entry, at + 1))
+        for (std::size_t at = in.find(entry); at != std::string::npos; at = in.find(entry, at + 1))
             ++found;
         return found;
     };
     for (const char* entry : {"/BG ", "/UCR2 ", "/HT /Default", "/QuillonTestKey 12"})
-        EXPECT_EQ(count(entry), 3u) << entry;
+        EXPECT_EQ(count(text, entry), count(original, entry) + 2) << entry;
     // The flatness is the content's own operator.
     EXPECT_NE(text.find("5 i"), std::string::npos);
+}
+
+// The value of the key of no known meaning under which each path of the
+// page is painted, as the renderer reads it: "-" for none.
+std::vector<std::string> KeyValues(const std::string& bytes)
+{
+    std::vector<std::string> values;
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    EXPECT_NE(opened.document, nullptr);
+    if (!opened.document)
+        return values;
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        HighlevelContent::IContentItem* item = content->GetAt(i);
+        if (item->GetType() != HighlevelContent::ContentItemKind_VectorGraphics)
+            continue;
+        auto* state = dynamic_cast<HighlevelContent::CGraphicStateImpl*>(item->GetGraphicState());
+        HighlevelContent::CExtGStateEntries* entries = state ? state->GetOtherExtGStateEntries() : nullptr;
+        Quillon::CPdfValue* value = entries ? entries->Find(Tsl::CString("QuillonTestKey")) : nullptr;
+        values.push_back(value && value->GetType() == Quillon::PdfValueInt
+                             ? std::to_string(value->AsInt()->GetValue())
+                             : std::string("-"));
+    }
+    return values;
+}
+
+// No gs can end a key of no known meaning: where an item is not under it,
+// the written content ends it with a Q, and where it is, the key stays.
+TEST_F(ExtGStateRoundTrip, AKeyOfNoKnownMeaningEndsWhereTheStateIsRestored)
+{
+    const auto square = [](int k) { return std::to_string(10 + 30 * k) + " 10 20 20 re f\n"; };
+    struct TRow {
+        const char* what;
+        std::string content;
+        std::vector<std::string> values;
+    };
+    const TRow rows[] = {
+        {"restored", "q /K gs " + square(0) + "Q " + square(1), {"12", "-"}},
+        {"replaced", "/K gs " + square(0) + "/L gs " + square(1), {"12", "13"}},
+        {"restored, then a clip opened", "q /K gs " + square(0) + "Q 40 0 200 100 re W n " + square(1), {"12", "-"}},
+        {"restored where a clip ends", "q 0 0 40 100 re W n /K gs " + square(0) + "Q " + square(1), {"12", "-"}},
+        {"two states, then none", "q /K gs " + square(0) + "Q q /L gs " + square(1) + "Q " + square(2),
+         {"12", "13", "-"}},
+        {"moved under it", "q /K gs 1 0 0 1 5 0 cm " + square(0) + "Q " + square(1) + "q /K gs " + square(2) + "Q",
+         {"12", "-", "12"}},
+        {"a group under it", "q /K gs /G Do Q 0 g " + square(0), {"12", "12", "-"}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string bytes = Page(row.content);
+        EXPECT_EQ(KeyValues(bytes), row.values) << "the original";
+        ASSERT_TRUE(WriteBack::RewriteFirstPage(bytes, output));
+        EXPECT_EQ(KeyValues(QuillonTest::ReadWholeFile(output)), row.values) << "written back";
+    }
 }
 
 } // namespace
