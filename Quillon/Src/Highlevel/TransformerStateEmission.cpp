@@ -136,7 +136,8 @@ bool GivesParameter(const CExtGStateEntries* entries, const char* key, const cha
 
 // The entries that no field holds: those the item wants that differ from
 // the ones in effect, and the device's defaults for the parameters in effect
-// that it wants no more. A key of no known meaning has no default and stays.
+// that it wants no more. A key of no known meaning has no default: the Q of
+// the level opened before the gs that set it ends it (EmitStateChanges).
 void SetOtherEntries(Quillon::AutoTypified::IGraphicsStateParameterDict& gs, const CExtGStateEntries* inEffect,
                      const CExtGStateEntries* wanted)
 {
