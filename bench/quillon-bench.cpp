@@ -15,6 +15,10 @@
 //             through the renderer "Quillon.IPdfRenderer" (forms drawn
 //             by the pages included); counts the items and the glyphs of
 //             their text runs
+//     render-write  open, then interpret every page into high-level items
+//             and write them back as the page's content through the
+//             transformer "Quillon.IContentTransformer"; prints the
+//             seconds each of the two took, in the process
 //     walk    open, then find the objects a save reaches from the trailer,
 //             letting go of what it reads as the save does (the walk
 //             alone: nothing is written)
@@ -52,6 +56,7 @@
 #include "Quillon/DocumentParams.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/PdfServices.h"
 #include "Tsl/Exception.h"
@@ -61,6 +66,7 @@
 #include "Tsl/String.h"
 #include "Typified.PageObject.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +81,7 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, Walk, Save, Linearize };
+enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, RenderWrite, Walk, Save, Linearize };
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -194,6 +200,28 @@ void RenderPages(Quillon::IPdfDocument& document, std::int64_t& items, std::int6
     }
 }
 
+// Interprets every page and writes its items back; the seconds of each.
+void RenderAndWritePages(Quillon::IPdfDocument& document, std::int64_t& items, double& renderSeconds,
+                         double& writeSeconds)
+{
+    using Clock = std::chrono::steady_clock;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Tsl::CPtr<Quillon::AutoTypified::IPageObject> page(document.GetPage(index));
+        const Clock::time_point start = Clock::now();
+        Tsl::CPtr<Quillon::IPdfRenderer> renderer =
+            Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+        Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page.Get());
+        const Clock::time_point rendered = Clock::now();
+        Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
+            Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
+        transformer->WriteToPage(content.Get(), page, false);
+        const Clock::time_point written = Clock::now();
+        items += content->GetSize();
+        renderSeconds += std::chrono::duration<double>(rendered - start).count();
+        writeSeconds += std::chrono::duration<double>(written - rendered).count();
+    }
+}
+
 int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
@@ -227,6 +255,12 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
         RenderPages(*document, items, glyphs, failed);
         std::printf(" items: %lld glyphs: %lld failed pages: %lld", static_cast<long long>(items),
                     static_cast<long long>(glyphs), static_cast<long long>(failed));
+    } else if (mode == TMode::RenderWrite) {
+        std::int64_t items = 0;
+        double renderSeconds = 0.0, writeSeconds = 0.0;
+        RenderAndWritePages(*document, items, renderSeconds, writeSeconds);
+        std::printf(" items: %lld render s: %.4f write s: %.4f", static_cast<long long>(items), renderSeconds,
+                    writeSeconds);
     }
     if (mode == TMode::Save || mode == TMode::Linearize || (mode == TMode::ContentWrite && output)) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
@@ -242,7 +276,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 
 int Usage()
 {
-    std::fputs("usage: quillon-bench open|pages|load|decode|content|render|walk FILE [--password PW]\n"
+    std::fputs("usage: quillon-bench open|pages|load|decode|content|render|render-write|walk FILE [--password PW]\n"
                "       quillon-bench content-write FILE [OUTPUT] [--password PW]\n"
                "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
@@ -270,6 +304,8 @@ int main(int argc, char** argv)
         mode = TMode::ContentWrite;
     else if (std::strcmp(argv[1], "render") == 0)
         mode = TMode::Render;
+    else if (std::strcmp(argv[1], "render-write") == 0)
+        mode = TMode::RenderWrite;
     else if (std::strcmp(argv[1], "walk") == 0)
         mode = TMode::Walk;
     else if (std::strcmp(argv[1], "save") == 0)

@@ -3,6 +3,7 @@
 // draw a page before and after its round trip.
 #pragma once
 
+#include "PageListTestSupport.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
@@ -43,6 +44,18 @@ inline bool SaveChecked(Quillon::IPdfDocument& document, const std::filesystem::
     const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     return true;
+}
+
+// The first page of the file's bytes written back, and the document saved to
+// the output and checked; false, and a failure of the running test, when a
+// step fails.
+inline bool RewriteFirstPage(const std::string& bytes, const std::filesystem::path& output)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    EXPECT_NE(opened.document, nullptr);
+    if (!opened.document || !RewritePage(opened.document->GetPage(0)))
+        return false;
+    return SaveChecked(*opened.document, output);
 }
 
 } // namespace WriteBack

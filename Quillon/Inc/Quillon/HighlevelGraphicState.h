@@ -52,6 +52,7 @@ inline void SerializeMatrix(CPdfMatrix& matrix, Tsl::CArchive& archive)
 
 namespace HighlevelContent {
 
+class CExtGStateEntries;
 class IClipPath;
 class IClipRegion;
 class IGraphicState;
@@ -120,6 +121,7 @@ enum TGraphicStateDifference : std::uint64_t {
     StateDiffOverprintMode = 0x80000000,
     StateDiffFlatness = 0x1000000000,
     StateDiffSmoothness = 0x2000000000,
+    StateDiffOtherExtGStateEntries = 0x4000000000,
 };
 
 // The value record of the graphics and text state at one point of content.
@@ -186,6 +188,9 @@ public:
     bool TextKnockout = true;
     Quillon::CPdfMatrix TextMatrix = IdentityMatrix;
     Quillon::CPdfMatrix TextLineMatrix = IdentityMatrix;
+    // The entries of the ExtGStates in effect that no field above holds
+    // (transfer functions, halftones, ...); null when there are none.
+    Tsl::CPtr<CExtGStateEntries> OtherExtGStateEntries;
 };
 
 // The graphic state that every high-level item carries, registered as

@@ -91,8 +91,8 @@ CCompositeFont::CCompositeFont(AT::IType0FontDict* dictionary)
     : CPdfFontImpl(dictionary), m_type0(dictionary)
 {
     TSL_CHECK_INTERNAL(dictionary != nullptr);
-    DetermineWritingMode();
     ReadEncodingCMap();
+    DetermineWritingMode();
 }
 
 CCompositeFont::~CCompositeFont() = default;
@@ -143,13 +143,18 @@ void CCompositeFont::ReadEncodingCMap()
 
 void CCompositeFont::DetermineWritingMode()
 {
-    // An embedded CMap's /WMode is read with its program.
-    m_vertical = false;
-    if (m_type0->GetEncodingKind() == Quillon::PdfValueName) {
-        const std::int32_t encoding = m_type0->GetEncodingAsName();
-        m_vertical = encoding >= Quillon::Type0FontDictEncoding_Identity_V &&
-                     encoding <= Quillon::Type0FontDictEncoding_UniKS_UCS2_V;
+    // An embedded CMap's /WMode is read with its program. A predefined CMap
+    // writes as its program says; without its program, the vertical names
+    // of the encoding's own enumeration are vertical.
+    if (m_type0->GetEncodingKind() != Quillon::PdfValueName)
+        return;
+    if (m_encodingCMap) {
+        m_vertical = m_encodingCMap->IsVertical();
+        return;
     }
+    const std::int32_t encoding = m_type0->GetEncodingAsName();
+    m_vertical = encoding >= Quillon::Type0FontDictEncoding_Identity_V &&
+                 encoding <= Quillon::Type0FontDictEncoding_UniKS_UCS2_V;
 }
 
 Tsl::CPtr<Quillon::IDescendantFontObject> CCompositeFont::GetDescendantFont()

@@ -48,7 +48,15 @@ void CPdfCMap::Clear()
     m_ranges.clear();
     m_highestLastCode.clear();
     m_codeSpace.clear();
-    m_vertical = false;
+    m_writingMode = -1;
+}
+
+bool CPdfCMap::IsVertical() const
+{
+    if (m_writingMode != -1)
+        return m_writingMode == 1;
+    const std::string& name = m_name.Std();
+    return name.size() >= 2 && name.compare(name.size() - 2, 2, "-V") == 0;
 }
 
 void CPdfCMap::AddSingleMapping(std::int32_t code, std::int32_t value)
@@ -266,6 +274,7 @@ void CPdfCMap::Serialize(Tsl::CArchive& archive)
         archive << static_cast<std::int32_t>(m_codeSpace.size());
         for (const CCodeSpaceRange& range : m_codeSpace)
             archive << range.byteCount << range.low << range.high;
+        archive << m_writingMode;
         return;
     }
 
@@ -307,6 +316,11 @@ void CPdfCMap::Serialize(Tsl::CArchive& archive)
             archive >> range.byteCount >> range.low >> range.high;
             m_codeSpace.push_back(range);
         }
+    }
+    if (version >= 3) {
+        archive >> m_writingMode;
+        if (m_writingMode < -1)
+            archive.GenerateArchiveError();
     }
     SortValueRanges();
     if (!parentName.IsEmpty()) {
@@ -390,6 +404,8 @@ public:
             } else if (m_tokens.size() == 3 && m_tokens[0] == "/CIDCount" && m_tokens[2] == "def") {
                 Check(m_cmap.GetCIDCount() == -1);
                 m_cmap.SetCIDCount(Decimal(m_tokens[1]));
+            } else if (m_tokens.size() == 3 && m_tokens[0] == "/WMode" && m_tokens[2] == "def") {
+                m_cmap.SetWritingMode(Decimal(m_tokens[1]));
             } else if (m_tokens.size() == 2 && m_tokens[1] == "usecmap") {
                 Check(m_cmap.GetParentName().IsEmpty());
                 Check(m_tokens[0].size() > 1 && m_tokens[0][0] == '/');
@@ -665,12 +681,10 @@ public:
     {
         m_cmap.SetSystemInfo(registry, ordering, supplement);
     }
-    void SetVertical(bool vertical) override { m_vertical = vertical; }
-    bool IsVertical() const noexcept { return m_vertical; }
+    void SetVertical(bool vertical) override { m_cmap.SetWritingMode(vertical ? 1 : 0); }
 
 private:
     CPdfCMap& m_cmap;
-    bool m_vertical = false;
 };
 
 } // namespace
@@ -680,7 +694,6 @@ bool CPdfCMap::ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t lengt
     CEmbeddedCMapTarget target(*this);
     const bool complete = CCMapParser::ParseProgram(bytes, length, target);
     SortValueRanges();
-    m_vertical = target.IsVertical();
     return complete;
 }
 

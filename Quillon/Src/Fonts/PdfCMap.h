@@ -70,6 +70,10 @@ public:
     virtual std::size_t ReadCID(const std::uint8_t* bytes, std::size_t length, std::int32_t& cid) const = 0;
     // The name the CMap was requested by.
     virtual Tsl::CString GetName() const = 0;
+    // Whether the CMap writes vertically: the /WMode its program gives, and
+    // for a program that gives none, a name that ends in "-V". The parent's
+    // mode is not consulted.
+    virtual bool IsVertical() const = 0;
 };
 
 class IPdfCMapCreator : public virtual Tsl::IObject {
@@ -83,7 +87,7 @@ public:
 class QUILLON_API CPdfCMap final : public IPdfCMap {
 public:
     // The version of the archive form written by Serialize.
-    static constexpr int ArchiveVersion = 2;
+    static constexpr int ArchiveVersion = 3;
     // Bounds of what a source text or an archive may hold: no predefined CMap
     // comes near them.
     static constexpr std::int64_t MaxEntries = 1 << 22;
@@ -116,6 +120,7 @@ public:
                          bool& inCodeSpace) const override;
     std::size_t ReadCID(const std::uint8_t* bytes, std::size_t length, std::int32_t& cid) const override;
     Tsl::CString GetName() const override { return m_name; }
+    bool IsVertical() const override;
 
     // Fills the CMap from the source text at the path. Malformed text raises
     // ERR_QUILLON_CMAP_CORRUPTED with the file's name; file errors pass on.
@@ -129,12 +134,14 @@ public:
     // reading where it stands, keeping what came before, and the answer is
     // false; a usecmap name of no predefined CMap is passed over.
     [[nodiscard]] bool ParseEmbeddedProgram(const std::uint8_t* bytes, std::size_t length);
-    // Whether the embedded program read said /WMode 1 (the last /WMode it
-    // says counts). Not kept in the archive form.
-    bool IsVertical() const noexcept { return m_vertical; }
+    // The /WMode the program gave (the last one it gives counts), -1 when it
+    // gives none.
+    std::int32_t GetWritingMode() const noexcept { return m_writingMode; }
+    void SetWritingMode(std::int32_t mode) noexcept { m_writingMode = mode; }
 
     // The archive form: version, parent name, reserved flag, CID count,
-    // single mappings, the three texts, value ranges, codespace ranges.
+    // single mappings, the three texts, value ranges, codespace ranges, the
+    // writing mode (from version 3; an older form gives none).
     // Loading empties the CMap first and resolves the parent through the
     // creator; damage is the archive error ERR_BAD_ARCHIVE.
     void Serialize(Tsl::CArchive& archive) override;
@@ -187,7 +194,7 @@ private:
     // For each range, the highest last code of it and the ranges before it.
     std::vector<std::int32_t> m_highestLastCode;
     std::vector<CCodeSpaceRange> m_codeSpace;
-    bool m_vertical = false;
+    std::int32_t m_writingMode = -1;
 };
 
 } // namespace Quillon

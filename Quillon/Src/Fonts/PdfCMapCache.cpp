@@ -34,7 +34,7 @@ constexpr mode_t PrivateFolderMode = 0700;
 // The cache file: the two magic numbers, the format of what follows, the size
 // and modification time of the source text, the body's length and MD5, then
 // the body (the archive form of the CMap).
-constexpr std::uint32_t CacheFormat = 1;
+constexpr std::uint32_t CacheFormat = 2;
 constexpr std::size_t HeaderSize = 56;
 
 struct CSettings {

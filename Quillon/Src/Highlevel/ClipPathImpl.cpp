@@ -97,6 +97,12 @@ bool CGraphicsClipPath::IsEqual(const IClipPath* other, double tolerance) const
             return false;
     }
     TSL_CHECK_INTERNAL(m_path);
+    if (g == this)
+        return true;
+    // A long path is walked only when the boxes allow the paths to be equal.
+    const auto* own = dynamic_cast<const CGraphicsClipPath*>(g);
+    if (own && own->m_path && !MayEqualByBox(*own, tolerance))
+        return false;
     if (!m_path->IsEqual(g->GetPath(), tolerance))
         return false;
     TSL_CHECK_INTERNAL(m_markedContent);
@@ -111,6 +117,7 @@ Tsl::CPtr<IClipPath> CGraphicsClipPath::Clone() const
     clone->m_matrix = m_matrix;
     clone->m_markedContent = m_markedContent->Clone();
     clone->m_rect = m_rect;
+    clone->m_extent = m_extent;
     clone->m_hash = m_hash;
     clone->m_key = m_key;
     return Tsl::CPtr<IClipPath>(clone.Get());
@@ -122,6 +129,35 @@ const Quillon::CPdfRect& CGraphicsClipPath::GetRect() const
     if (!m_rect)
         m_rect = CVectorObjectRectCalculator(m_path.Get(), m_matrix, 0.0).Calculate();
     return *m_rect;
+}
+
+double CGraphicsClipPath::GetExtent() const
+{
+    TSL_CHECK_INTERNAL(m_path);
+    if (!m_extent) {
+        const Quillon::CPdfRect own = CVectorObjectRectCalculator(m_path.Get(), IdentityMatrix, 0.0).Calculate();
+        m_extent = std::max({std::fabs(own.Left), std::fabs(own.Top), std::fabs(own.Right), std::fabs(own.Bottom)});
+    }
+    return *m_extent;
+}
+
+bool CGraphicsClipPath::MayEqualByBox(const CGraphicsClipPath& other, double tolerance) const
+{
+    // Paths equal within the tolerance have every coordinate (a rectangle's
+    // corners: twice) and every matrix number within it, so that a point of
+    // magnitude E on the page moves by less than 2t(2E + 1 + |a| + |b| + |c|
+    // + |d|) and a bit; the boxes, bounded by the control polygons, move no
+    // more than their points.
+    const double extent = std::max(GetExtent(), other.GetExtent());
+    double norm = 0.0;
+    for (int i = 0; i < 4; ++i)
+        norm += std::fabs(m_matrix.Elements[i]);
+    const double bound = 4.0 * tolerance * (2.0 * extent + 2.0 + norm) * (1.0 + tolerance);
+    const Quillon::CPdfRect& a = GetRect();
+    const Quillon::CPdfRect& b = other.GetRect();
+    // A difference that is not a number decides nothing.
+    const auto apart = [bound](double x, double y) { return std::fabs(x - y) > bound; };
+    return !(apart(a.Left, b.Left) || apart(a.Top, b.Top) || apart(a.Right, b.Right) || apart(a.Bottom, b.Bottom));
 }
 
 void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
@@ -217,6 +253,8 @@ bool CTextClipPath::IsEqual(const IClipPath* other, double /*tolerance*/) const
         return false;
     ITextClipPath* t = const_cast<IClipPath*>(other)->AsTextClipPath();
     TSL_CHECK_INTERNAL(t != nullptr);
+    if (t == this)
+        return true;
     ITextRunsContainer* otherRuns = t->GetTextRuns();
     TSL_CHECK_INTERNAL(otherRuns != nullptr);
     return GetRunsChecked().IsSameAs(otherRuns);

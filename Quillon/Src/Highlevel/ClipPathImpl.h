@@ -58,10 +58,18 @@ private:
     // the storage asks for it, the hash code and the interning key whenever
     // an item under the clip is added.
     const Quillon::CPdfRect& GetRect() const;
+    // The largest magnitude of a coordinate of the path in its own space
+    // (its points and control points), measured once.
+    double GetExtent() const;
+    // False when the boxes of the two paths lie farther apart than paths
+    // equal within the tolerance can have them: then they differ, and no
+    // segment needs to be compared.
+    bool MayEqualByBox(const CGraphicsClipPath& other, double tolerance) const;
     // Drops what was measured of the path and matrix.
     void Forget()
     {
         m_rect.reset();
+        m_extent.reset();
         m_hash.reset();
         m_key.reset();
     }
@@ -70,6 +78,7 @@ private:
     Quillon::CPdfMatrix m_matrix = IdentityMatrix;
     Tsl::CPtr<IMarkedContentItems> m_markedContent;
     mutable std::optional<Quillon::CPdfRect> m_rect;
+    mutable std::optional<double> m_extent;
     mutable std::optional<std::int32_t> m_hash;
     mutable std::optional<std::uint64_t> m_key;
 };

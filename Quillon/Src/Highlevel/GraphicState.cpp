@@ -3,6 +3,8 @@
 #include "Quillon/HighlevelGraphicState.h"
 
 #include "Content/ContentItemsImpl.h"
+#include "Highlevel/ExtGStateEntries.h"
+#include "Highlevel/GraphicStateImpl.h"
 
 #include "Typified.ResourceDict.h"
 #include "Typified.SoftMaskDict.h"
@@ -138,6 +140,8 @@ void CGraphicState::LoadFrom(IGraphicState* state)
     OverprintMode = state->GetOverprintMode();
     Flatness = state->GetFlatness();
     Smoothness = state->GetSmoothness();
+    auto* own = dynamic_cast<CGraphicStateImpl*>(state);
+    OtherExtGStateEntries = own ? own->GetOtherExtGStateEntries() : nullptr;
 }
 
 std::uint64_t CGraphicState::Compare(const CGraphicState& other, double tolerance) const
@@ -178,6 +182,8 @@ std::uint64_t CGraphicState::Compare(const CGraphicState& other, double toleranc
     set(OverprintMode != other.OverprintMode, StateDiffOverprintMode);
     set(Differs(Flatness, other.Flatness, tolerance), StateDiffFlatness);
     set(Differs(Smoothness, other.Smoothness, tolerance), StateDiffSmoothness);
+    set(!CExtGStateEntries::IsSame(OtherExtGStateEntries.Get(), other.OtherExtGStateEntries.Get()),
+        StateDiffOtherExtGStateEntries);
     return result;
 }
 

@@ -63,7 +63,9 @@ void CGraphicStateImpl::SetSoftMaskMatrix(const double* matrix)
 
 Tsl::CPtr<IGraphicState> CGraphicStateImpl::Clone() const
 {
-    Tsl::CPtr<IGraphicState> clone(new CGraphicStateImpl());
+    Tsl::CPtr<CGraphicStateImpl> made(new CGraphicStateImpl());
+    made->SetOtherExtGStateEntries(m_otherEntries.Get());
+    Tsl::CPtr<IGraphicState> clone(made);
     clone->SetCTM(m_matrix.Elements);
     clone->SetClipRegion(m_clipRegion.Get());
     clone->SetLineWidth(m_lineWidth);

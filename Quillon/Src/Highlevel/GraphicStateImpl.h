@@ -1,6 +1,7 @@
 // The graphic state object of high-level items.
 #pragma once
 
+#include "Highlevel/ExtGStateEntries.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Tsl/Registry.h"
 
@@ -58,6 +59,11 @@ public:
     void SetFillColor(const Tsl::CPtr<IColor>& color) override { m_fillColor = color; }
     Tsl::CPtr<IGraphicState> Clone() const override;
 
+    // The ExtGState entries in effect that no other value holds (shared);
+    // not part of the archive form.
+    CExtGStateEntries* GetOtherExtGStateEntries() const noexcept { return m_otherEntries.Get(); }
+    void SetOtherExtGStateEntries(CExtGStateEntries* entries) { m_otherEntries = entries; }
+
     void Serialize(Tsl::CArchive& archive) override;
 
 protected:
@@ -87,6 +93,7 @@ private:
     double m_smoothness = 0.0;
     Tsl::CPtr<IColor> m_strokeColor;
     Tsl::CPtr<IColor> m_fillColor;
+    Tsl::CPtr<CExtGStateEntries> m_otherEntries;
 };
 
 // Registers the graphic state, the clip region and the two clip paths by name.

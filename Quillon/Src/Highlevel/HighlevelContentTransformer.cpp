@@ -4,6 +4,7 @@
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/PdfResourcesStack.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
@@ -466,7 +467,7 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
     const std::size_t regionSize = region ? static_cast<std::size_t>(region->GetSize()) : 0;
     const std::size_t n = std::min(m_clipLevels.size(), regionSize);
     std::size_t keep = 0;
-    while (keep < n && m_clipLevels[keep].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(keep)), ClipTolerance))
+    while (keep < n && KeepsLevel(m_clipLevels[keep], region->GetAt(static_cast<std::int32_t>(keep))))
         ++keep;
     CloseClipLevels(keep);
     if (keep < regionSize) {
@@ -475,8 +476,20 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
         IClipPath* next = region->GetAt(static_cast<std::int32_t>(keep));
         if (wanted && next && next->GetType() == ClipPathGraphics)
             ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
+        // Nor may entries the item does not have stay in effect under it.
+        ReturnToSavedExtGStateEntries(wanted, itemState.OtherExtGStateEntries.Get());
         OpenClipLevels(keep, region);
     }
+}
+
+bool CContentTransformerImpl::KeepsLevel(CClipLevel& level, IClipPath* path)
+{
+    if (path && path == level.sameAs.Get())
+        return true;
+    if (!level.clipPath->IsEqual(path, ClipTolerance))
+        return false;
+    level.sameAs = path;
+    return true;
 }
 
 void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
@@ -545,8 +558,32 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
             break;
         }
     }
-    if (found == m_matrixLevels.size())
+    if (found != m_matrixLevels.size())
+        ReturnToMatrixLevel(found, wanted);
+}
+
+void CContentTransformerImpl::ReturnToSavedExtGStateEntries(IMarkedContentItems* wanted,
+                                                            const CExtGStateEntries* target)
+{
+    if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
+        CExtGStateEntries::CanBecome(m_stateInEffect.OtherExtGStateEntries.Get(), target))
         return;
+    // The innermost level outside no open clip level before whose gs the
+    // entries in effect were ones a gs can turn into the item's.
+    for (std::size_t i = m_matrixLevels.size(); i-- > 0;) {
+        const CMatrixLevel& level = m_matrixLevels[i];
+        if (level.clipDepth != m_clipLevels.size())
+            return;
+        if (CExtGStateEntries::CanBecome(level.savedState.OtherExtGStateEntries.Get(), target)) {
+            ReturnToMatrixLevel(i, wanted);
+            return;
+        }
+    }
+}
+
+void CContentTransformerImpl::ReturnToMatrixLevel(std::size_t found, IMarkedContentItems* wanted)
+{
+    TSL_CHECK_INTERNAL(found < m_matrixLevels.size());
     // The Q must not end a sequence the item is in that began after the q.
     IMarkedContentItems* snapshot = m_matrixLevels[found].markedContent.Get();
     const std::int32_t shared = wanted ? CommonMarkedContentPrefix(wanted) : 0;
@@ -649,6 +686,7 @@ void CContentTransformerImpl::OpenClipLevels(std::size_t from, IClipRegion* regi
         Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
         CClipLevel level;
         level.clipPath = clip->Clone();
+        level.sameAs = clip;
         level.startIndex = m_targetContent->GetSize();
         level.savedState = m_stateInEffect;
         level.markedContent = open->Clone();

@@ -31,6 +31,7 @@ class IResourceDict;
 
 namespace HighlevelContent {
 
+class CExtGStateEntries;
 class IColor;
 class IColorSpace;
 
@@ -146,7 +147,12 @@ protected:
         // In effect before the first item, where the content is painted (a
         // form's BBox): never written, so never closed by a Q.
         bool given = false;
+        // The clip path of an item last found equal to the level's: items
+        // under one clip share its object, which then compares at once.
+        Tsl::CPtr<IClipPath> sameAs;
     };
+    // Whether the item's clip path is the level's own clip.
+    static bool KeepsLevel(CClipLevel& level, IClipPath* path);
     // A text run in a clipping mode written but not yet made a clip level.
     struct CTextClipRecord {
         Tsl::CPtr<ITextRun> run;
@@ -172,7 +178,8 @@ protected:
     // Q returns exactly when a later item needs that CTM again (a cm back
     // would leave the rounding of both in the CTM, and a CTM meant to be
     // upright would be turned by a hair). Its q is inserted at the start
-    // index only when it closes, as for a clip level.
+    // index only when it closes, as for a clip level. A gs that puts in
+    // effect an entry without a field that no gs can end opens one too.
     struct CMatrixLevel {
         std::int32_t startIndex = 0;
         CGraphicState savedState;
@@ -204,6 +211,14 @@ protected:
     // item's own (see CMatrixLevel).
     void ReturnToSavedMatrix(IMarkedContentItems* wanted);
     void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target);
+    // Returns with Q to the state before a gs whose entries without a field
+    // the item does not have (it wants the target's) and no gs can end.
+    void ReturnToSavedExtGStateEntries(IMarkedContentItems* wanted, const CExtGStateEntries* target);
+    // A level that the state in effect now returns to when it closes.
+    void OpenMatrixLevel();
+    // Closes the matrix levels from the top down to the one at the index,
+    // when no sequence open since that level's q must stay open.
+    void ReturnToMatrixLevel(std::size_t found, IMarkedContentItems* wanted);
     // Matrix levels inside a clip level that closes end with its Q.
     void DropMatrixLevelsInside(std::size_t clipIndex);
     Quillon::CPdfDocument* GetDocument();

@@ -7,6 +7,8 @@
 #include "Content/PageContent.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Highlevel/ExtGStateEntries.h"
+#include "Highlevel/GraphicStateImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
@@ -632,6 +634,11 @@ void CPdfRendererImpl::ApplyExtGState(IExtGStateCommand* item)
         state.AlphaIsShape = gs->GetAIS();
     if (gs->HasTK())
         state.TextKnockout = gs->GetTK();
+    // The entries no field holds stay in effect as they stand, for the
+    // content written back.
+    auto* typified = dynamic_cast<AutoTypified::CTypifiedItem*>(gs.Get());
+    if (const CPdfDictionary* dictionary = typified ? typified->GetDictionary() : nullptr)
+        state.OtherExtGStateEntries = HighlevelContent::CExtGStateEntries::Apply(state.OtherExtGStateEntries.Get(), *dictionary);
 }
 
 // The Font entry [font size] sets the font as Tf does; the font is the
@@ -835,6 +842,8 @@ Tsl::CPtr<IGraphicState> CPdfRendererImpl::MakeGraphicState(const CGraphicState&
     state->SetStrokeAlpha(record.StrokeAlpha);
     state->SetStrokeOverprint(record.StrokeOverprint);
     state->SetFontSize(record.FontSize);
+    if (auto* own = dynamic_cast<HighlevelContent::CGraphicStateImpl*>(state.Get()))
+        own->SetOtherExtGStateEntries(record.OtherExtGStateEntries.Get());
     state->SetStrokeColor(MakeColor(record.StrokeColor));
     state->SetFillColor(MakeColor(record.FillColor));
     CPdfMatrix inverse;

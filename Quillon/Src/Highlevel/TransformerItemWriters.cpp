@@ -314,13 +314,13 @@ IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::
         if (!region || static_cast<std::size_t>(region->GetSize()) <= outer)
             return nullptr;
         for (std::size_t k = 0; k < outer; ++k)
-            if (!m_clipLevels[k].clipPath->IsEqual(region->GetAt(static_cast<std::int32_t>(k)), ClipTolerance))
+            if (!KeepsLevel(m_clipLevels[k], region->GetAt(static_cast<std::int32_t>(k))))
                 return nullptr;
         IClipPath* next = region->GetAt(static_cast<std::int32_t>(outer));
         if (!next || next->GetType() != ClipPathGraphics)
             return nullptr;
         if (found) {
-            if (!found->IsEqual(next, ClipTolerance))
+            if (next != found && !found->IsEqual(next, ClipTolerance))
                 return nullptr;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
@@ -17,6 +18,7 @@
 #include "Typified.Type1FormDict.h"
 #include "Typified.Type1PatternDict.h"
 #include "Typified.Type2PatternDict.h"
+#include "Typified/TypifiedItem.h"
 
 #include <cmath>
 
@@ -38,7 +40,8 @@ constexpr std::uint64_t GeneralStateBits = StateDiffStrokeColorSpace | StateDiff
 constexpr std::uint64_t ExtGStateBits = StateDiffTextKnockout | StateDiffStrokeAdjustment | StateDiffBlendMode |
                                         StateDiffSoftMask | StateDiffStrokeAlpha | StateDiffFillAlpha |
                                         StateDiffAlphaIsShape | StateDiffStrokeOverprint | StateDiffFillOverprint |
-                                        StateDiffOverprintMode | StateDiffSmoothness;
+                                        StateDiffOverprintMode | StateDiffSmoothness |
+                                        StateDiffOtherExtGStateEntries;
 
 constexpr std::uint64_t TextStateBits = StateDiffCharSpacing | StateDiffWordSpacing | StateDiffHorizontalScaling |
                                         StateDiffLeading | StateDiffFontName | StateDiffFontSize |
@@ -123,6 +126,51 @@ void SetSoftMask(Quillon::AutoTypified::IGraphicsStateParameterDict* gs, const C
     form->SetMatrix(M::Multiply(group->GetMatrix(), state.SoftMaskMatrix));
     mask->SetG(form.Get());
     gs->SetSMaskDict(mask.Get());
+}
+
+// Whether the set gives the key or the other key of its parameter.
+bool GivesParameter(const CExtGStateEntries* entries, const char* key, const char* otherKey)
+{
+    return entries && (entries->Find(Tsl::CString(key)) || (otherKey && entries->Find(Tsl::CString(otherKey))));
+}
+
+// The entries that no field holds: those the item wants that differ from
+// the ones in effect, and the device's defaults for the parameters in effect
+// that it wants no more. A key of no known meaning has no default: the Q of
+// the level opened before the gs that set it ends it (EmitStateChanges).
+void SetOtherEntries(Quillon::AutoTypified::IGraphicsStateParameterDict& gs, const CExtGStateEntries* inEffect,
+                     const CExtGStateEntries* wanted)
+{
+    auto* item = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(&gs);
+    TSL_CHECK_INTERNAL(item != nullptr);
+    if (wanted) {
+        for (const CExtGStateEntries::CEntry& entry : wanted->GetEntries()) {
+            const Quillon::CPdfValue* before = inEffect ? inEffect->Find(entry.Key) : nullptr;
+            if (before && entry.Value->IsEqual(before))
+                continue;
+            // A direct array or dictionary belongs to the dictionary it came
+            // from: the new one gets a copy.
+            Tsl::CPtr<Quillon::CPdfValue> value = entry.Value;
+            if (value->GetType() == Quillon::PdfValueArray || value->GetType() == Quillon::PdfValueDictionary)
+                entry.Value->Clone(value, item->GetValueOwner());
+            item->SetValue(entry.Key, value.Get());
+        }
+    }
+    if (!inEffect)
+        return;
+    const auto dropped = [&](const char* key, const char* otherKey) {
+        return GivesParameter(inEffect, key, otherKey) && !GivesParameter(wanted, key, otherKey);
+    };
+    if (dropped("TR", "TR2")) {
+        gs.SetTRName(Quillon::GraphicsStateParameterDictTR_Identity);
+        gs.SetTR2Name(Quillon::GraphicsStateParameterDictTR2_Default);
+    }
+    if (dropped("BG", "BG2"))
+        gs.SetBG2Name(Quillon::GraphicsStateParameterDictBG2_Default);
+    if (dropped("UCR", "UCR2"))
+        gs.SetUCR2Name(Quillon::GraphicsStateParameterDictUCR2_Default);
+    if (dropped("HT", nullptr))
+        gs.SetHTName(Quillon::GraphicsStateParameterDictHT_Default);
 }
 
 } // namespace
@@ -303,8 +351,18 @@ void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedConten
         markedContent = none.Get();
     }
     ReturnToSavedMatrix(markedContent);
+    ReturnToSavedExtGStateEntries(markedContent, m_itemState.OtherExtGStateEntries.Get());
     SyncMarkedContent(markedContent);
     const std::uint64_t mask = m_stateInEffect.Compare(m_itemState, StateTolerance);
+    // Entries that no gs can end are put in effect inside a level of their
+    // own, opened before the item's state changes, which a Q closes where
+    // an item does not have them.
+    if ((mask & StateDiffOtherExtGStateEntries) && m_pendingTextClip.empty() && !m_writingTextClip &&
+        !(m_itemIsText && GetOpenTextObject()) &&
+        !CExtGStateEntries::CanBecome(m_itemState.OtherExtGStateEntries.Get(),
+                                      m_stateInEffect.OtherExtGStateEntries.Get())) {
+        OpenMatrixLevel();
+    }
     EmitConcatenateMatrix(mask);
     EmitGeneralState(mask);
     EmitExtGState(mask);
@@ -334,15 +392,19 @@ void CContentTransformerImpl::EmitConcatenateMatrix(std::uint64_t mask)
     // the CTM before it, or moved from it, returns there with Q. Glyphs of a
     // text clip not yet closed must stay before any such Q.
     if (m_pendingTextClip.empty() && !m_writingTextClip &&
-        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance)) {
-        CMatrixLevel level;
-        level.startIndex = m_targetContent->GetSize();
-        level.savedState = m_stateInEffect;
-        level.markedContent = CaptureOpenMarkedContent();
-        level.clipDepth = m_clipLevels.size();
-        m_matrixLevels.push_back(std::move(level));
-    }
+        !M::NearlyEqual(change, M::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), StateTolerance))
+        OpenMatrixLevel();
     m_targetContent->AddConcatenateMatrix(change);
+}
+
+void CContentTransformerImpl::OpenMatrixLevel()
+{
+    CMatrixLevel level;
+    level.startIndex = m_targetContent->GetSize();
+    level.savedState = m_stateInEffect;
+    level.markedContent = CaptureOpenMarkedContent();
+    level.clipDepth = m_clipLevels.size();
+    m_matrixLevels.push_back(std::move(level));
 }
 
 void CContentTransformerImpl::EmitGeneralState(std::uint64_t mask)
@@ -451,6 +513,7 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
     const CGraphicState& state = m_itemState;
     const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameExtGState);
     Quillon::ITextContent* open = m_itemIsText ? GetOpenTextObject() : nullptr;
+
     if (open)
         open->AddExtGState(name);
     else
@@ -484,6 +547,8 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
         gs->SetOPM(state.OverprintMode);
     if (mask & StateDiffSmoothness)
         gs->SetSM(state.Smoothness);
+    if (mask & StateDiffOtherExtGStateEntries)
+        SetOtherEntries(*gs, m_stateInEffect.OtherExtGStateEntries.Get(), state.OtherExtGStateEntries.Get());
 }
 
 void CContentTransformerImpl::EmitTextState(std::uint64_t mask)

@@ -73,6 +73,7 @@ void ExpectEqualCMaps(const CPdfCMap& built, const CPdfCMap& loaded)
     EXPECT_EQ(loaded.GetSupplement(), built.GetSupplement());
     EXPECT_EQ(loaded.GetCIDCount(), built.GetCIDCount());
     EXPECT_EQ(loaded.GetParentName(), built.GetParentName());
+    EXPECT_EQ(loaded.IsVertical(), built.IsVertical());
     EXPECT_EQ(loaded.GetSingleMappingCount(), built.GetSingleMappingCount());
     ASSERT_EQ(loaded.GetValueRanges().size(), built.GetValueRanges().size());
     ASSERT_EQ(loaded.GetCodeSpaceRanges().size(), built.GetCodeSpaceRanges().size());
@@ -105,6 +106,12 @@ TEST_F(PredefinedCMaps, EachLoadsIsCachedAndLoadsAgainFromTheCache)
         try {
             auto* built = dynamic_cast<CPdfCMap*>(building->GetCMap(name.c_str()));
             ASSERT_NE(built, nullptr);
+            // The writing mode is the one the program states.
+            const std::string text =
+                QuillonTest::ReadWholeFile(CPdfCMapCache::FindSourceFile(name.c_str()).ToUtf8());
+            const bool statesVertical = text.find("/WMode 1 def") != std::string::npos;
+            EXPECT_NE(statesVertical, text.find("/WMode 0 def") != std::string::npos);
+            EXPECT_EQ(built->IsVertical(), statesVertical);
             EXPECT_TRUE(fs::exists(CPdfCMapCache::GetCacheFilePath(name.c_str()).ToUtf8()));
             const std::int32_t parsesBefore = loading->GetStatistics().sourceParses;
             auto* loaded = dynamic_cast<CPdfCMap*>(loading->GetCMap(name.c_str()));
@@ -143,6 +150,13 @@ TEST_F(PredefinedCMaps, KnownLookups)
     // A vertical CMap over its horizontal parent.
     IPdfCMap* vertical = cache->GetCMap("90ms-RKSJ-V");
     EXPECT_EQ(vertical->CodeToCID(0x82A0), 843);
+    // Vertical as its program says, whatever its parent says and its name.
+    EXPECT_TRUE(vertical->IsVertical());
+    EXPECT_FALSE(sjis->IsVertical());
+    EXPECT_TRUE(cache->GetCMap("UniJIS-UTF16-V")->IsVertical());
+    EXPECT_TRUE(cache->GetCMap("V")->IsVertical());
+    EXPECT_FALSE(cache->GetCMap("Adobe-Japan1-PS-V")->IsVertical());
+    EXPECT_TRUE(cache->GetCMap("Identity-V")->IsVertical());
 }
 
 // ---------------------------------------------------------------------------

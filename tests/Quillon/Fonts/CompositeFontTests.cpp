@@ -50,10 +50,13 @@ TEST(CompositeFont, WritingModeFromTheEncodingName)
         const char* encoding;
         bool vertical;
     };
+    // The mode of a predefined CMap is the one its program states.
     const CCase cases[] = {
-        {"/Identity-V", true}, {"/UniJIS-UCS2-V", true}, {"/Identity-H", false},
-        // Outside the names of vertical CMaps the font knows.
-        {"/UniJIS-UTF16-V", false},
+        {"/Identity-V", true},      {"/UniJIS-UCS2-V", true}, {"/Identity-H", false},
+        {"/UniJIS-UTF16-V", true},  {"/90ms-RKSJ-V", true},   {"/90ms-RKSJ-H", false},
+        {"/UniGB-UTF16-V", true},   {"/V", true},              {"/Adobe-Japan1-PS-V", false},
+        // No CMap of the name.
+        {"/NoSuchCMap-V", false},
     };
     for (const CCase& c : cases) {
         CFontFile file({Type0(c.encoding), CIDFont(""), Descriptor});
@@ -62,6 +65,22 @@ TEST(CompositeFont, WritingModeFromTheEncodingName)
         EXPECT_EQ(font->IsVertical(), c.vertical) << c.encoding;
         EXPECT_EQ(font->GetMetrics()->IsVertical() != 0, c.vertical) << c.encoding;
     }
+}
+
+// A font over a vertical predefined CMap takes its advances from /W2 and
+// /DW2; one over the horizontal CMap of the same codes from /W.
+TEST(CompositeFont, APredefinedVerticalCMapGivesVerticalWidths)
+{
+    const std::string widths = " /W [264 [600]] /W2 [265 [-700 300 880]]";
+    CFontFile vertical({Type0("/90ms-RKSJ-V"), CIDFont(widths, "Japan1"), Descriptor});
+    const auto font = vertical.Composite(4);
+    ASSERT_TRUE(font->IsVertical());
+    EXPECT_EQ(font->CodeToCID(CFontCode(0x41, false)), 264);
+    EXPECT_EQ(font->GetCodeWidth(CFontCode(0x41, false)), 1000.0);
+    EXPECT_EQ(font->GetCodeWidth(CFontCode(0x42, false)), 700.0);
+    CFontFile horizontal({Type0("/90ms-RKSJ-H"), CIDFont(widths, "Japan1"), Descriptor});
+    EXPECT_EQ(horizontal.Composite(4)->GetCodeWidth(CFontCode(0x41, false)), 600.0);
+    EXPECT_EQ(horizontal.Composite(4)->GetCodeWidth(CFontCode(0x42, false)), 1000.0);
 }
 
 TEST(CompositeFont, WidthsFromWAndDW)

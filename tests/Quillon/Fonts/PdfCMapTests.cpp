@@ -293,11 +293,11 @@ TEST(PdfCMap, TheArchiveFormGivesEqualLookups)
     EXPECT_TRUE(loaded->IsInCodeSpace(0x41, 1));
     EXPECT_EQ(loaded->GetParent(), source->GetParent());
 
-    // Version 1: no codespace ranges.
+    // Version 1: no codespace ranges (and no writing mode).
     std::vector<unsigned char> version1 = Store(*Parse("1 begincidchar\n<40> 7\nendcidchar\n"));
-    ASSERT_EQ(version1[0], 2);
+    ASSERT_EQ(version1[0], 3);
     version1[0] = 1;
-    version1.resize(version1.size() - 4);
+    version1.resize(version1.size() - 8);
     Tsl::CPtr<CPdfCMap> old(new CPdfCMap("Old", nullptr));
     LoadInto(*old, version1);
     EXPECT_EQ(old->CodeToCID(0x40), 7);
@@ -326,6 +326,53 @@ TEST(PdfCMap, TheArchiveFormGivesEqualLookups)
     std::vector<unsigned char> cut(plain.begin(), plain.begin() + 12);
     EXPECT_EQ(archiveError(cut, nullptr), std::string(Tsl::ERR_BAD_ARCHIVE.GetId()));
     EXPECT_EQ(archiveError(bytes, nullptr), std::string(Tsl::ERR_BAD_ARCHIVE.GetId()));
+}
+
+// The writing mode is the last /WMode of the program; a program without one
+// writes vertically when its name ends in -V. It survives the archive form;
+// an archive of version 2, which has no place for it, gives the name's.
+TEST(PdfCMap, TheWritingModeIsTheProgramsOrTheNames)
+{
+    struct TCase {
+        const char* name;
+        const char* text;
+        bool vertical;
+    };
+    const TCase cases[] = {
+        {"Some-H", "/WMode 1 def\n", true},     {"Some-V", "/WMode 0 def\n", false},
+        {"Some-V", "", true},                   {"Some-H", "", false},
+        {"V", "/WMode 1 def\n", true},          {"Some-V", "/WMode 1 def\n/WMode 0 def\n", false},
+        {"Some-HV", "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.text);
+        const std::string text = Header + c.text + "1 begincidchar\n<40> 7\nendcidchar\n";
+        Tsl::CPtr<CPdfCMap> cmap(new CPdfCMap(c.name, nullptr));
+        cmap->ParseSourceText(text.data(), text.size(), u"Test");
+        EXPECT_EQ(cmap->IsVertical(), c.vertical);
+        EXPECT_EQ(cmap->CodeToCID(0x40), 7);
+        const std::vector<unsigned char> bytes = Store(*cmap);
+        Tsl::CPtr<CPdfCMap> loaded(new CPdfCMap(c.name, nullptr));
+        LoadInto(*loaded, bytes);
+        EXPECT_EQ(loaded->IsVertical(), c.vertical);
+        // Version 2: the mode is the name's.
+        std::vector<unsigned char> version2 = bytes;
+        version2[0] = 2;
+        version2.resize(version2.size() - 4);
+        Tsl::CPtr<CPdfCMap> old(new CPdfCMap(c.name, nullptr));
+        LoadInto(*old, version2);
+        EXPECT_EQ(old->IsVertical(), std::string(c.name).ends_with("-V"));
+        EXPECT_EQ(old->CodeToCID(0x40), 7);
+    }
+    // A parent's mode is not the child's.
+    CTextCreator creator;
+    creator.texts["Parent-H"] = "/WMode 1 def\n1 begincidrange\n<20> <2f> 100\nendcidrange\n";
+    EXPECT_FALSE(Parse("/Parent-H usecmap\n", &creator)->IsVertical());
+    // An embedded program says it the same way.
+    const std::string program = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /WMode 1 def endcmap";
+    Tsl::CPtr<CPdfCMap> embedded(new CPdfCMap("embedded", nullptr));
+    EXPECT_TRUE(embedded->ParseEmbeddedProgram(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()));
+    EXPECT_TRUE(embedded->IsVertical());
 }
 
 // ---------------------------------------------------------------------------

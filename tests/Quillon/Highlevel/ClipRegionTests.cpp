@@ -71,6 +71,65 @@ TEST_F(Clips, GraphicsClipPathEquality)
         EXPECT_EQ(base->IsEqual(row.other.Get(), 1e-6), row.equal) << row.name;
 }
 
+// A ring of curves around (0, 0)..(scale, scale), its n-th curve's middle
+// control point moved by `nudge`; closed, with W or W* and n.
+Tsl::CPtr<Quillon::IPathConstruction> CurvePath(int curves, double scale, int nth = -1, double nudge = 0.0,
+                                                bool evenOdd = false)
+{
+    Tsl::CPtr<Quillon::IPathConstruction> path =
+        Tsl::CreateObject<Quillon::IPathConstruction>(Quillon::PathConstructionClassName);
+    path->MoveTo(0, scale / 2);
+    for (int i = 0; i < curves; ++i) {
+        const double x = scale * (i + 1) / curves;
+        const double lift = i == nth ? nudge : 0.0;
+        path->CurveToC({x - scale / curves / 2, scale + lift}, {x - scale / curves / 4, 0}, {x, scale / 2});
+    }
+    path->CloseSubpath();
+    if (evenOdd)
+        path->ClipEvenOdd();
+    else
+        path->ClipNonZero();
+    path->SetPaintingOperator(Quillon::PaintNone);
+    return path;
+}
+
+// The comparison takes the same object at once and tells apart by the boxes
+// before it walks the segments: clips alike in all but one part differ, and
+// clips within the tolerance are equal, also far from the origin and under
+// a large scale (where the boxes of equal clips lie farther apart).
+TEST_F(Clips, TheComparisonTellsApartClipsAlikeInAllButOnePart)
+{
+    const Tsl::CPtr<HC::IGraphicsClipPath> ring = GraphicsClip(CurvePath(2000, 100));
+    const Tsl::CPtr<HC::IGraphicsClipPath> far =
+        GraphicsClip(CurvePath(2000, 1e5), Matrix(1000, 0, 0, 1000, 3e5, 0));
+    const struct {
+        const char* name;
+        const Tsl::CPtr<HC::IGraphicsClipPath>& base;
+        Tsl::CPtr<HC::IClipPath> other;
+        bool equal;
+    } rows[] = {
+        {"the same object", ring, Tsl::CPtr<HC::IClipPath>(ring.Get()), true},
+        {"a clone", ring, ring->Clone(), true},
+        {"the same box, one control point inside moved", ring,
+         GraphicsClip(CurvePath(2000, 100, 1000, -30)), false},
+        {"the same paths, the other fill rule", ring, GraphicsClip(CurvePath(2000, 100, -1, 0.0, true)), false},
+        {"the same paths, another matrix", ring, GraphicsClip(CurvePath(2000, 100), Matrix(1, 0, 0, 1, 0, 1e-5)),
+         false},
+        {"the same paths, other marked content", ring, GraphicsClip(CurvePath(2000, 100), HC::IdentityMatrix, Tags({"P"})),
+         false},
+        {"the box moved", ring, GraphicsClip(CurvePath(2000, 100, 1000, 20)), false},
+        {"one point 5e-7 apart", ring, GraphicsClip(CurvePath(2000, 100, 1000, 5e-7)), true},
+        {"far and large, a point 5e-7 apart", far,
+         GraphicsClip(CurvePath(2000, 1e5, 1000, 5e-7), Matrix(1000, 0, 0, 1000, 3e5, 0)), true},
+        {"far and large, the matrix 5e-7 apart", far,
+         GraphicsClip(CurvePath(2000, 1e5), Matrix(1000 + 5e-7, 0, 0, 1000, 3e5 + 5e-7, 0)), true},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.base->IsEqual(row.other.Get(), 1e-6), row.equal) << row.name;
+        EXPECT_EQ(row.other->IsEqual(row.base.Get(), 1e-6), row.equal) << row.name << ", the other way";
+    }
+}
+
 TEST_F(Clips, TheHashMixesThePathAndTheMatrix)
 {
     Tsl::CPtr<Quillon::IPathConstruction> path = RectanglePath(1, 2, 3, 4);

@@ -7,6 +7,7 @@
 #include "PixelTestSupport.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Typified.PageObject.h"
 
@@ -156,15 +157,18 @@ TEST_F(CompositeFontRoundTrip, TextInAFontWithoutDescriptorIsKept)
 // embedded, F0 writing vertically (Identity-V) and F1 horizontally
 // (Identity-H); the CIDs are the program's glyphs, 36 to 38 given widths of
 // 600, 800 and 400, so that their position vectors lie 0.3, 0.4 and 0.2 em
-// left of the glyph origins. The page's X is a transparency group of the
-// given content (in F1).
+// left of the glyph origins. F2 and F3 write vertically through predefined
+// CMaps of the Japan1 collection over the same program: 90ms-RKSJ-V (the
+// codes <41> to <43> are CIDs 264 to 266) and UniJIS-UTF16-V (<0043> to
+// <0045> are CIDs 36 to 38), with the same widths. The page's X is a
+// transparency group of the given content (in F1).
 std::string PageWithEmbeddedFont(const std::string& program, const std::string& content, const std::string& group = "")
 {
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F0 4 0 R /F1 5 0 R "
-                  ">> /XObject << /X 10 0 R >> >> /Contents 6 0 R >>");
+                  "/F2 12 0 R /F3 13 0 R >> /XObject << /X 10 0 R >> >> /Contents 6 0 R >>");
     pdf.Object(4, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-V /DescendantFonts [7 0 R] "
                   ">>");
     pdf.Object(5, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -180,7 +184,14 @@ std::string PageWithEmbeddedFont(const std::string& program, const std::string& 
                " /Type /XObject /Subtype /Form /BBox [0 0 300 300] /Group << /S /Transparency >> /Resources << "
                "/Font << /F1 5 0 R >> >>",
                group);
-    pdf.Table("/Size 11 /Root 1 0 R");
+    pdf.Object(11, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Embedded /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 8 0 R /CIDToGIDMap /Identity "
+                   "/W [36 [600 800 400] 264 [600 800 400]] /DW2 [880 -1000] >>");
+    pdf.Object(12, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /90ms-RKSJ-V /DescendantFonts "
+                   "[11 0 R] >>");
+    pdf.Object(13, "<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /UniJIS-UTF16-V /DescendantFonts "
+                   "[11 0 R] >>");
+    pdf.Table("/Size 14 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
 }
@@ -229,6 +240,12 @@ TEST_F(CompositeFontRoundTrip, VerticalTextUnderHorizontalScalingStaysInPlace)
         {"vertical text at 50 Tz, then at 100 Tz in another text object",
          "BT /F0 40 Tf 50 Tz 1 0 0 1 60 280 Tm <00240025> Tj ET BT 100 Tz /F0 40 Tf 1 0 0 1 160 280 Tm <00240025> Tj "
          "ET"},
+        {"50 Tz, 90ms-RKSJ-V", "BT /F2 40 Tf 50 Tz 1 0 0 1 100 280 Tm <414243> Tj ET"},
+        {"150 Tz, UniJIS-UTF16-V", "BT /F3 40 Tf 150 Tz 1 0 0 1 100 280 Tm <004300440045> Tj ET"},
+        {"50 Tz, 90ms-RKSJ-V beside Identity-V and horizontal text in one text object",
+         "BT /F2 40 Tf 50 Tz 1 0 0 1 60 280 Tm <4142> Tj /F1 30 Tf 1 0 0 1 120 60 Tm <002400250026> Tj "
+         "/F0 30 Tf 1 0 0 1 220 280 Tm <0026> Tj ET",
+         "", 20},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -247,6 +264,48 @@ TEST_F(CompositeFontRoundTrip, VerticalTextUnderHorizontalScalingStaysInPlace)
             EXPECT_LE(differing, row.edgePixels);
         }
     }
+}
+
+// Text of a font over a vertical predefined CMap advances down the page: the
+// glyphs of a run stand one below the other, 40 apart at 40 points (the
+// default vertical advance), in the interpretation and on the page written
+// back, as in a font over Identity-V.
+TEST_F(CompositeFontRoundTrip, TextOfAVerticalPredefinedCMapAdvancesDown)
+{
+    const std::string program = InstalledTrueTypeProgram();
+    ASSERT_FALSE(program.empty()) << "no TrueType program";
+    const std::string bytes = PageWithEmbeddedFont(program, "BT /F2 40 Tf 1 0 0 1 100 280 Tm <414243> Tj ET "
+                                                            "BT /F3 40 Tf 1 0 0 1 160 280 Tm <004300440045> Tj ET "
+                                                            "BT /F0 40 Tf 1 0 0 1 220 280 Tm <002400250026> Tj ET");
+    const auto expectDown = [](const std::string& file, const char* which) {
+        SCOPED_TRACE(which);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(file);
+        ASSERT_NE(opened.document, nullptr);
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+        std::int32_t runs = 0;
+        for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+            if (content->GetAt(i)->GetType() != HC::ContentItemKind_TextRun)
+                continue;
+            HC::ITextRun* run = content->GetAt(i)->AsTextRun();
+            ++runs;
+            ASSERT_EQ(run->GetGlyphCount(), 3);
+            for (std::int32_t g = 1; g < 3; ++g) {
+                const CPdfPoint before = run->GetGlyph(g - 1)->GetOrigin();
+                const CPdfPoint origin = run->GetGlyph(g)->GetOrigin();
+                EXPECT_NEAR(origin.X, before.X, 1e-6) << runs << " " << g;
+                EXPECT_NEAR(origin.Y, before.Y - 40, 1e-6) << runs << " " << g;
+            }
+            const CPdfPoint advance = run->GetGlyph(0)->GetAdvance();
+            EXPECT_NEAR(advance.X, 0, 1e-6) << runs;
+            EXPECT_NEAR(advance.Y, -40, 1e-6) << runs;
+        }
+        EXPECT_EQ(runs, 3);
+    };
+    expectDown(bytes, "the original");
+    const fs::path output = folder / "written.pdf";
+    EXPECT_EQ(Rewrite(bytes, output), 3);
+    expectDown(QuillonTest::ReadWholeFile(output), "written back");
 }
 
 } // namespace
