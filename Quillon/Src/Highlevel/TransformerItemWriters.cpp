@@ -65,6 +65,16 @@ CGraphicState StateInheritedByGroup(const CGraphicState& inEffect)
     return state;
 }
 
+// The form a group item was read from, with its items; null when none.
+const CFormOrigin* GroupOrigin(IContentItem* item)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
+    while (origin && origin->carrier)
+        origin = origin->inner.get();
+    return origin;
+}
+
 // The number of items after the group at the index that are its members,
 // the members of nested groups included.
 std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
@@ -192,9 +202,7 @@ void CContentTransformerImpl::WriteWatermark(IWatermarkItem* watermark)
     TSL_CHECK_INTERNAL(watermark != nullptr);
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = watermark->GetForm();
     TSL_CHECK_INTERNAL(form != nullptr);
-    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
-    m_resources->SetXObjectEntry(name, form.Get());
-    m_targetContent->AddDrawExternalObject(name);
+    m_targetContent->AddDrawExternalObject(HeldFormName(*form));
 }
 
 std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
@@ -206,21 +214,32 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         onlyGroups = content->GetAt(i)->GetType() == ContentItemKind_Group;
     if (onlyGroups)
         return count;
-    IGroupItem* group = content->GetAt(index)->AsGroup();
+    IContentItem* groupItem = content->GetAt(index);
+    IGroupItem* group = groupItem->AsGroup();
     TSL_CHECK_INTERNAL(group != nullptr);
 
-    // A round trip paints the group under the name of the form it came from,
-    // so that writing a page again gives the same forms.
-    Tsl::CString name = FindGroupFormName(*group);
-    if (name.IsEmpty())
-        name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
-    m_groupFormNames.insert(name);
-    m_targetContent->AddDrawExternalObject(name);
-    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(name);
+    // Members as read are painted by the form they came from, which is never
+    // written over: other pages and other places may paint it.
+    if (const CFormOrigin* held = HeldGroupAt(index)) {
+        m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
+        return count;
+    }
+    const CFormOrigin* origin = GroupOrigin(groupItem);
+
+    // Otherwise a form of its own, under a new name; the resources may hold
+    // an equal one already (the same group written before).
+    const Tsl::CString fresh = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(fresh);
     TSL_CHECK_INTERNAL(xobject != nullptr);
     xobject->SetSubtype(Quillon::XObjectDictSubtype_Form);
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
     TSL_CHECK_INTERNAL(form != nullptr);
+    // Marked content of members that the logical structure knows by the
+    // form's key stays under that key.
+    if (origin && origin->form->HasStructParents())
+        form->SetStructParents(origin->form->GetStructParents());
+    else if (origin && origin->form->HasStructParent())
+        form->SetStructParent(origin->form->GetStructParent());
 
     // The members' extent on the page, in the form's space (the CTM in
     // effect, at which the form is painted).
@@ -276,29 +295,53 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         nested->m_clipLevels.push_back(std::move(level));
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
+    m_targetContent->AddDrawExternalObject(ShareEqualEntry("XObject", fresh));
     return count;
 }
 
-Tsl::CString CContentTransformerImpl::FindGroupFormName(IGroupItem& group)
+const CFormOrigin* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
 {
-    Quillon::AutoTypified::IGroupAttributesDict* attributes = group.GetGroupAttributes();
-    if (!attributes)
-        return Tsl::CString();
-    const std::int64_t id = attributes->GetUniqueId();
+    if (index == m_heldGroupIndex)
+        return m_heldGroup;
+    IContent* content = m_sourceContent.Get();
+    IContentItem* item = content->GetAt(index);
+    const CFormOrigin* origin = GroupOrigin(item);
+    const std::int32_t count = origin ? CountGroupMembers(content, index) : 0;
+    if (origin &&
+        (origin->count != count || FormItemsPrint(*content, index + 1, index + 1 + count, item) != origin->print))
+        origin = nullptr;
+    m_heldGroupIndex = index;
+    m_heldGroup = origin;
+    return origin;
+}
+
+const CFormOrigin* CContentTransformerImpl::HeldFormAt(std::int32_t index, std::int32_t end)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
+    // The outermost form first: it paints the forms inside it too.
+    for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
+        if (origin->carrier && origin->count > 0 && origin->count <= end - index &&
+            FormItemsPrint(*m_sourceContent, index, index + origin->count, nullptr) == origin->print)
+            return origin;
+    }
+    return nullptr;
+}
+
+Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1FormDict& form)
+{
+    Tsl::CPtr<Quillon::IPdfObject> object = form.GetObject();
+    TSL_CHECK_INTERNAL(object);
+    const std::int64_t id = object->GetUniqueId();
     const std::int32_t count = m_resources->GetXObjectEntryCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        const Tsl::CString name = m_resources->GetXObjectEntryName(i);
-        if (m_groupFormNames.count(name) != 0)
-            continue;
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->GetXObjectEntry(name);
-        if (!xobject || xobject->GetSubtype() != Quillon::XObjectDictSubtype_Form)
-            continue;
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
-        Tsl::CPtr<Quillon::AutoTypified::IGroupAttributesDict> own = form ? form->GetGroup() : nullptr;
-        if (own && own->GetUniqueId() == id)
-            return name;
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> held = m_resources->GetXObjectEntryAt(i);
+        Tsl::CPtr<Quillon::IPdfObject> heldObject = held ? held->GetObject() : nullptr;
+        if (heldObject && heldObject->GetUniqueId() == id)
+            return m_resources->GetXObjectEntryName(i);
     }
-    return Tsl::CString();
+    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    m_resources->SetXObjectEntry(name, &form);
+    return name;
 }
 
 IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)
