@@ -490,9 +490,14 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         // Items read from a form and unchanged since are painted by the form:
         // the item that stands for the place where it was painted is written.
         const CFormOrigin* held = HeldFormAt(i, end);
-        IContentItem* item = held ? held->carrier.Get() : read;
+        // Items of a form whose marked content the structure knows by the
+        // form's key, changed since: a new form under that key.
+        std::int32_t changedCount = 0;
+        const CFormOrigin* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
+        const CFormOrigin* painted = held ? held : changed;
+        IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
-        if (kind == ContentItemKind_Placeholder && !held)
+        if (kind == ContentItemKind_Placeholder && !painted)
             continue;
         if (kind == ContentItemKind_TextRun)
             item->AsTextRun()->NormalizeMatrix();
@@ -505,9 +510,9 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             // font, which a name of its own resources sets) from where it is
             // painted, as it did.
             KeepTextStateInEffect();
-            const CFormOrigin* painted = held ? held : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
-            if (painted) {
-                const CGraphicState& own = painted->paintedIn;
+            const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
+            if (form) {
+                const CGraphicState& own = form->paintedIn;
                 m_itemState.CharSpacing = own.CharSpacing;
                 m_itemState.WordSpacing = own.WordSpacing;
                 m_itemState.HorizontalScaling = own.HorizontalScaling;
@@ -550,8 +555,13 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             WriteWatermark(item->AsWatermark());
             break;
         case ContentItemKind_Placeholder:
-            m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
-            i += held->count - 1;
+            if (held) {
+                m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
+                i += held->count - 1;
+            } else {
+                m_targetContent->AddDrawExternalObject(WriteItemsAsForm(i, changedCount, nullptr, changed));
+                i += changedCount - 1;
+            }
             break;
         default:
             TSL_INTERNAL_ERROR();

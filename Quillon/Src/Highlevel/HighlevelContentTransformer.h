@@ -101,6 +101,17 @@ public:
     // a form that is no group, as read, and end before the end index; null
     // otherwise.
     const CFormOrigin* HeldFormAt(std::int32_t index, std::int32_t end);
+    // The origin of the items from the index on when they are the items of
+    // a form that is no group whose marked content the structure knows by
+    // the form's key, changed since they were read; count is the number of
+    // items from the index on that stand in that key's marked content.
+    const CFormOrigin* ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count);
+    // Writes the items [first, first + count) into a new form XObject (a
+    // transparency group's when the group is given; under the key of the
+    // origin's form), named in the resources: the name, or that of an equal
+    // form they hold already.
+    Tsl::CString WriteItemsAsForm(std::int32_t first, std::int32_t count,
+                                  Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOrigin* origin);
     // The origin of the group item at the index when its members follow it
     // as read: it is painted by the form it was read from. Null otherwise.
     const CFormOrigin* HeldGroupAt(std::int32_t index);
@@ -250,6 +261,9 @@ protected:
     Quillon::CPdfMatrix m_patternBase{{1, 0, 0, 1, 0, 0}};
     std::vector<COpenMarkedContent> m_openMarkedContent;
     std::vector<CMatrixLevel> m_matrixLevels;
+    // The form whose items a nested transformer writes anew: they are not
+    // painted by it, nor written anew again.
+    const CFormOrigin* m_rewrittenForm = nullptr;
     // The last group item asked for by HeldGroupAt, and the answer.
     std::int32_t m_heldGroupIndex = -1;
     const CFormOrigin* m_heldGroup = nullptr;

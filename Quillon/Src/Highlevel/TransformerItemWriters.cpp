@@ -43,19 +43,21 @@ void InheritColor(CStateColor& color)
     color.ColorSpaceName = Tsl::CString(" inherited");
 }
 
-// The state in which the content of a transparency group's form starts where
-// the form is painted: the state in effect, the blend mode, the soft mask and
-// the alpha constants at their defaults, no font (the page's font name names
-// nothing in the form) and no text object.
-CGraphicState StateInheritedByGroup(const CGraphicState& inEffect)
+// The state in which the content of a form starts where the form is
+// painted: the state in effect, no font (the page's font name names nothing
+// in the form) and no text object; for a transparency group's form the blend
+// mode, the soft mask and the alpha constants at their defaults too.
+CGraphicState StateInheritedByForm(const CGraphicState& inEffect, bool group)
 {
     const CGraphicState defaults;
     CGraphicState state = inEffect;
-    state.BlendMode = defaults.BlendMode;
-    state.SoftMask = defaults.SoftMask;
-    state.SoftMaskMatrix = defaults.SoftMaskMatrix;
-    state.StrokeAlpha = defaults.StrokeAlpha;
-    state.FillAlpha = defaults.FillAlpha;
+    if (group) {
+        state.BlendMode = defaults.BlendMode;
+        state.SoftMask = defaults.SoftMask;
+        state.SoftMaskMatrix = defaults.SoftMaskMatrix;
+        state.StrokeAlpha = defaults.StrokeAlpha;
+        state.FillAlpha = defaults.FillAlpha;
+    }
     state.FontName = defaults.FontName;
     state.FontSize = defaults.FontSize;
     state.TextMatrix = defaults.TextMatrix;
@@ -224,10 +226,19 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
         return count;
     }
-    const CFormOrigin* origin = GroupOrigin(groupItem);
+    m_targetContent->AddDrawExternalObject(
+        WriteItemsAsForm(index + 1, count, group->GetGroupAttributes(), GroupOrigin(groupItem)));
+    return count;
+}
 
-    // Otherwise a form of its own, under a new name; the resources may hold
-    // an equal one already (the same group written before).
+Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::int32_t count,
+                                                       Quillon::AutoTypified::IGroupAttributesDict* group,
+                                                       const CFormOrigin* origin)
+{
+    IContent* content = m_sourceContent.Get();
+    const std::int32_t index = first - 1;
+    // A form of its own, under a new name; the resources may hold an equal
+    // one already (the same items written before).
     const Tsl::CString fresh = m_nameCreator->CreateName(Quillon::ResourceNameForm);
     Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(fresh);
     TSL_CHECK_INTERNAL(xobject != nullptr);
@@ -268,14 +279,16 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         rect.Top = std::max(y, y + h);
     }
     form->SetBBox(rect);
-    form->SetGroup(group->GetGroupAttributes());
+    if (group)
+        form->SetGroup(group);
 
     // The members are written against the state the form inherits where it
     // is painted: what the page set before (a colour, a line width, a text
     // rendering mode or horizontal scaling) holds in the form unless a member
     // sets its own.
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
-    nested->m_stateInEffect = StateInheritedByGroup(m_stateInEffect);
+    nested->m_stateInEffect = StateInheritedByForm(m_stateInEffect, group != nullptr);
+    nested->m_rewrittenForm = origin;
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
@@ -295,8 +308,7 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         nested->m_clipLevels.push_back(std::move(level));
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
-    m_targetContent->AddDrawExternalObject(ShareEqualEntry("XObject", fresh));
-    return count;
+    return ShareEqualEntry("XObject", fresh);
 }
 
 const CFormOrigin* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
@@ -320,11 +332,34 @@ const CFormOrigin* CContentTransformerImpl::HeldFormAt(std::int32_t index, std::
     auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
     // The outermost form first: it paints the forms inside it too.
     for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
-        if (origin->carrier && origin->count > 0 && origin->count <= end - index &&
+        if (origin != m_rewrittenForm && origin->carrier && origin->count > 0 && origin->count <= end - index &&
             FormItemsPrint(*m_sourceContent, index, index + origin->count, nullptr) == origin->print)
             return origin;
     }
     return nullptr;
+}
+
+const CFormOrigin* CContentTransformerImpl::ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count)
+{
+    count = 0;
+    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
+    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
+    while (origin && (!origin->carrier || origin == m_rewrittenForm))
+        origin = origin->inner.get();
+    if (!origin)
+        return nullptr;
+    Quillon::AutoTypified::IType1FormDict& form = *origin->form;
+    const std::int64_t key = form.HasStructParents()  ? form.GetStructParents()
+                             : form.HasStructParent() ? form.GetStructParent()
+                                                      : -1;
+    // The items that stand in the form's marked content, from the first on.
+    while (key >= 0 && index + count < end) {
+        IMarkedContentItems* marked = m_sourceContent->GetAt(index + count)->GetMarkedContentItems();
+        if (!marked || marked->GetFormStructParents() != key)
+            break;
+        ++count;
+    }
+    return count > 0 ? origin : nullptr;
 }
 
 Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1FormDict& form)

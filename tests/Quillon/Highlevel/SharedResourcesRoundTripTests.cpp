@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -105,6 +106,20 @@ protected:
         EXPECT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
         EXPECT_EQ(check.exitCode, given.exitCode) << check.out << check.err;
+        return QuillonTest::ReadWholeFile(output);
+    }
+
+    // The first page interpreted, edited and written back, the document
+    // saved (checked by qpdf): the file's bytes.
+    std::string FirstPageEdited(const std::string& bytes, const std::function<void(HC::IContent&)>& edit)
+    {
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+        EXPECT_NE(opened.document, nullptr);
+        if (!opened.document)
+            return "";
+        EXPECT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0), edit));
+        const fs::path output = folder / "edited.pdf";
+        EXPECT_TRUE(WriteBack::SaveChecked(*opened.document, output));
         return QuillonTest::ReadWholeFile(output);
     }
 
@@ -210,20 +225,12 @@ TEST_F(SharedResourcesRoundTrip, AnEditedGroupIsWrittenAsAFormOfItsOwn)
         "/XObject << /G1 8 0 R >>",
         {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency, "1 0 0 rg 10 10 80 80 re f")}};
     const std::string original = pages.Bytes();
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(original);
-    ASSERT_NE(opened.document, nullptr);
-    AutoTypified::IPageObject* page = opened.document->GetPage(0);
-    Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
-    Tsl::CPtr<HC::IContent> content = renderer->RenderPage(page);
-    ASSERT_EQ(content->GetSize(), 2);
-    ASSERT_EQ(content->GetAt(0)->GetType(), HC::ContentItemKind_Group);
-    content->GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 100, 100}});
-    Tsl::CPtr<HC::IContentTransformer> transformer =
-        Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
-    transformer->WriteToPage(content.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
-    const fs::path output = folder / "edited.pdf";
-    ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
-    const std::vector<std::string> differing = DifferingPages(original, QuillonTest::ReadWholeFile(output));
+    const std::string written = FirstPageEdited(original, [](HC::IContent& content) {
+        ASSERT_EQ(content.GetSize(), 2);
+        ASSERT_EQ(content.GetAt(0)->GetType(), HC::ContentItemKind_Group);
+        content.GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 100, 100}});
+    });
+    const std::vector<std::string> differing = DifferingPages(original, written);
     ASSERT_EQ(differing.size(), 2u) << "the first page shows the move in both renderers";
     EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
     EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
@@ -304,10 +311,9 @@ std::map<std::pair<std::int32_t, std::int32_t>, int> MarkedItems(const std::stri
     return marked;
 }
 
-// A form whose marked content the structure knows under the form's own key,
-// drawn from two pages: written back, each page draws the form's marked
-// content under the form's key, and its own under the page's, as before.
-TEST_F(SharedResourcesRoundTrip, ATaggedFormKeepsItsMarkedContentUnderItsKey)
+// Two pages that draw a form whose marked content the structure knows under
+// the form's own key, each with marked content of its own.
+TTwoPages TaggedFormPages()
 {
     TTwoPages pages{"/P << /MCID 0 >> BDC 1 0 0 rg 10 150 40 40 re f EMC /Fx Do "
                     "/P << /MCID 1 >> BDC 0 1 0 rg 60 150 40 40 re f EMC",
@@ -329,6 +335,15 @@ TEST_F(SharedResourcesRoundTrip, ATaggedFormKeepsItsMarkedContentUnderItsKey)
     pages.firstPageEntries = "/StructParents 0";
     pages.secondPageEntries = "/StructParents 2";
     pages.catalogEntries = "/StructTreeRoot 9 0 R /MarkInfo << /Marked true >>";
+    return pages;
+}
+
+// A form whose marked content the structure knows under the form's own key,
+// drawn from two pages: written back, each page draws the form's marked
+// content under the form's key, and its own under the page's, as before.
+TEST_F(SharedResourcesRoundTrip, ATaggedFormKeepsItsMarkedContentUnderItsKey)
+{
+    const TTwoPages pages = TaggedFormPages();
     const std::string original = pages.Bytes();
     const std::map<std::pair<std::int32_t, std::int32_t>, int> first = MarkedItems(original, 0);
     const std::map<std::pair<std::int32_t, std::int32_t>, int> second = MarkedItems(original, 1);
@@ -340,6 +355,25 @@ TEST_F(SharedResourcesRoundTrip, ATaggedFormKeepsItsMarkedContentUnderItsKey)
         EXPECT_EQ(MarkedItems(written, 1), second);
         EXPECT_EQ(DifferingPages(original, written), std::vector<std::string>{});
     }
+}
+
+// An item of the tagged form moved on the first page: the form's items go
+// into a form of their own under the form's key, and the second page draws
+// the form as before.
+TEST_F(SharedResourcesRoundTrip, AChangedTaggedFormIsWrittenUnderItsKey)
+{
+    const std::string original = TaggedFormPages().Bytes();
+    const std::map<std::pair<std::int32_t, std::int32_t>, int> first = MarkedItems(original, 0);
+    const std::string written = FirstPageEdited(original, [](HC::IContent& content) {
+        ASSERT_EQ(content.GetSize(), 4);
+        ASSERT_EQ(content.GetAt(1)->GetMarkedContentItems()->GetFormStructParents(), 1);
+        content.GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 0, 60}});
+    });
+    EXPECT_EQ(MarkedItems(written, 0), first);
+    const std::vector<std::string> differing = DifferingPages(original, written);
+    ASSERT_EQ(differing.size(), 2u) << "the first page shows the move in both renderers";
+    EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
+    EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
 }
 
 } // namespace
