@@ -30,8 +30,9 @@ The output is then judged by outside tools against the input:
 - where the input has a structure tree, the output's is the same (each
   element's type and what it holds, the page of each marked-content item
   among them), every rewritten page marks each MCID under each parent-tree
-  key as many times as before (in its content and in the forms it draws,
-  those with StructParents under their own key), the parent tree gives each
+  key that it marked before, and no more times than before (in its content
+  and in the forms it draws, those with StructParents under their own key;
+  two sequences of one MCID in a row may become one), the parent tree gives each
   of them the element it gave in the input, and no more marked-content
   references name a form their page does not draw.
 
@@ -588,7 +589,12 @@ def structure_faults(reference, password, output, pages):
             before["elements"][at] if at < len(before["elements"]) else "none",
             after["elements"][at] if at < len(after["elements"]) else "none"))
     for page in pages:
-        if before["marked"].get(page) != after["marked"].get(page):
+        # Two sequences of one MCID in a row may be written as one: a mark
+        # drawn more often than before, one drawn no more and a new one are
+        # faults.
+        given = dict(before["marked"].get(page, []))
+        made = dict(after["marked"].get(page, []))
+        if set(given) != set(made) or any(made[mark] > given[mark] for mark in made):
             faults.append("page %d: marks MCIDs %s, %s after" % (page, before["marked"].get(page),
                                                                  after["marked"].get(page)))
     moved = [key for key in before["owners"] if before["owners"][key] != after["owners"].get(key)]
