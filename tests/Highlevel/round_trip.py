@@ -29,8 +29,12 @@ The output is then judged by outside tools against the input:
   where it stood in the input (the glyph origins quillon-rewrite lists);
 - where the input has a structure tree, the output's is the same (each
   element's type and what it holds, the page of each marked-content item
-  among them), every rewritten page marks the same MCIDs in its content, and
-  the parent tree gives each of them the element it gave in the input.
+  among them), every rewritten page marks each MCID under each parent-tree
+  key that it marked before, and no more times than before (in its content
+  and in the forms it draws, those with StructParents under their own key;
+  two sequences of one MCID in a row may become one), the parent tree gives each
+  of them the element it gave in the input, and no more marked-content
+  references name a form their page does not draw.
 
 Where the page count, the text or the pixels differ from the input, the input
 saved as read (quillon-rewrite --save-only) is the reference instead: a
@@ -406,6 +410,7 @@ def glyph_faults(before, after, pages):
 # Logical structure
 
 MARKED_CONTENT = re.compile(rb"/MCID\s+(\d+)[^>]*>>\s*BDC")
+DRAWN_FORM = re.compile(rb"/([^\s/\[\]()<>{}%]+)\s*Do\b")
 
 
 def is_reference(value):
@@ -417,9 +422,12 @@ def structure_of(path, password, pages):
     qpdf shows nothing, {} without structure tree; else "elements" (the type
     of each element in the tree's depth-first order and what it holds:
     marked content as MCID and page index, object references by page,
-    elements), "marked" (the MCIDs each of the pages, 1-based, marks in its
-    content, each once, in order) and "owners" (the element the parent tree
-    gives each of them, by its place in that order; None for none)."""
+    elements), "marked" (how many times each of the pages, 1-based, marks
+    each MCID under each parent-tree key, in its content and in the forms it
+    draws, under the form's StructParents where it has them), "owners" (the
+    element the parent tree gives each of them, by its place in that order;
+    None for none) and "undrawn" (the marked-content references of the pages
+    whose stream is a form their page does not draw)."""
     shown = qpdf_json.document("qpdf", path, password, keys=("qpdf", "pages"))
     if shown is None:
         return None
@@ -446,6 +454,7 @@ def structure_of(path, password, pages):
 
     places = {}
     elements = []
+    streamed = []
     pending = [(kid, -1) for kid in reversed(held(root))]
     while pending:
         value, inherited = pending.pop()
@@ -465,6 +474,8 @@ def structure_of(path, password, pages):
                 items.append("M%d@%d" % (found, page))
             elif isinstance(found, dict) and found.get("/Type") == "/MCR":
                 items.append("R%s@%d" % (resolve(found.get("/MCID")), page_of(found, page)))
+                if is_reference(found.get("/Stm")):
+                    streamed.append((page_of(found, page), found.get("/Stm")))
             elif isinstance(found, dict) and found.get("/Type") == "/OBJR":
                 items.append("O@%d" % page_of(found, page))
             elif isinstance(found, dict):
@@ -489,8 +500,49 @@ def structure_of(path, password, pages):
         if isinstance(kids, list):
             nodes.extend((kid, depth + 1) for kid in kids)
 
+    streams = {}
+
+    def stream_of(ref):
+        if ref not in streams:
+            status, out, _ = run(["qpdf", "--password=" + password, "--show-object=" + ref.split()[0],
+                                  "--filtered-stream-data", path], binary=True)
+            streams[ref] = out if status in (0, 3) else b""
+        return streams[ref]
+
+    def xobjects(resources):
+        found = resolve(resources)
+        found = resolve(found.get("/XObject")) if isinstance(found, dict) else None
+        return found if isinstance(found, dict) else {}
+
+    def inherited_resources(page):
+        seen = 0
+        while isinstance(page, dict) and seen < 32:
+            if "/Resources" in page:
+                return page["/Resources"]
+            page = resolve(page.get("/Parent"))
+            seen += 1
+        return None
+
+    def walk(data, resources, key, marks, forms, depth):
+        """The (key, MCID) of each marked-content sequence the content and
+        the forms it draws mark, each time it is drawn; the forms drawn."""
+        marks.extend((key, int(mcid)) for mcid in MARKED_CONTENT.findall(data))
+        if depth > 8 or len(marks) > 100000:
+            return
+        names = xobjects(resources)
+        for name in DRAWN_FORM.findall(data):
+            ref = names.get("/" + name.decode("latin-1"))
+            form = resolve(ref)
+            if not is_reference(ref) or not isinstance(form, dict) or form.get("/Subtype") != "/Form":
+                continue
+            forms.add(ref)
+            own = resolve(form.get("/StructParents"))
+            walk(stream_of(ref), form.get("/Resources", resources), own if qpdf_json.is_integer(own) else key,
+                 marks, forms, depth + 1)
+
     marked = {}
     owners = {}
+    drawn = {}
     for number in pages:
         page = resolve(page_refs[number - 1]) if number <= len(page_refs) else None
         if not isinstance(page, dict):
@@ -500,17 +552,23 @@ def structure_of(path, password, pages):
         data = b""
         for ref in found if isinstance(found, list) else [contents]:
             if is_reference(ref):
-                status, out, _ = run(["qpdf", "--password=" + password, "--show-object=" + ref.split()[0],
-                                      "--filtered-stream-data", path], binary=True)
-                data += out + b"\n"
-        mcids = list(dict.fromkeys(int(mcid) for mcid in MARKED_CONTENT.findall(data)))
-        marked[number] = mcids
+                data += stream_of(ref) + b"\n"
         key = resolve(page.get("/StructParents"))
-        entry = resolve(numbers.get(key)) if qpdf_json.is_integer(key) else None
-        for mcid in mcids:
+        marks = []
+        forms = set()
+        walk(data, inherited_resources(page), key if qpdf_json.is_integer(key) else None, marks, forms, 0)
+        counted = {}
+        for mark in marks:
+            counted[mark] = counted.get(mark, 0) + 1
+        marked[number] = sorted(counted.items(), key=lambda item: (str(item[0][0]), item[0][1]))
+        drawn[number] = forms
+        for (key, mcid) in counted:
+            entry = resolve(numbers.get(key)) if qpdf_json.is_integer(key) else None
             owner = entry[mcid] if isinstance(entry, list) and mcid < len(entry) else None
-            owners[(number, mcid)] = places.get(owner) if is_reference(owner) else None
-    return {"elements": elements, "marked": marked, "owners": owners}
+            owners[(number, key, mcid)] = places.get(owner) if is_reference(owner) else None
+    # Marked-content references into a form that their page does not draw.
+    undrawn = sum(1 for page, stream in streamed if page + 1 in drawn and stream not in drawn[page + 1])
+    return {"elements": elements, "marked": marked, "owners": owners, "undrawn": undrawn}
 
 
 def structure_faults(reference, password, output, pages):
@@ -531,13 +589,22 @@ def structure_faults(reference, password, output, pages):
             before["elements"][at] if at < len(before["elements"]) else "none",
             after["elements"][at] if at < len(after["elements"]) else "none"))
     for page in pages:
-        if before["marked"].get(page) != after["marked"].get(page):
+        # Two sequences of one MCID in a row may be written as one: a mark
+        # drawn more often than before, one drawn no more and a new one are
+        # faults.
+        given = dict(before["marked"].get(page, []))
+        made = dict(after["marked"].get(page, []))
+        if set(given) != set(made) or any(made[mark] > given[mark] for mark in made):
             faults.append("page %d: marks MCIDs %s, %s after" % (page, before["marked"].get(page),
                                                                  after["marked"].get(page)))
     moved = [key for key in before["owners"] if before["owners"][key] != after["owners"].get(key)]
     if moved:
-        faults.append("parent tree: page %d MCID %d belongs to element %s, %s after (%d such)" % (
-            moved[0][0], moved[0][1], before["owners"][moved[0]], after["owners"].get(moved[0]), len(moved)))
+        faults.append("parent tree: page %d key %s MCID %d belongs to element %s, %s after (%d such)" % (
+            moved[0][0], moved[0][1], moved[0][2], before["owners"][moved[0]], after["owners"].get(moved[0]),
+            len(moved)))
+    if after["undrawn"] > before["undrawn"]:
+        faults.append("%d marked-content references name a form their page does not draw, %d before" % (
+            after["undrawn"], before["undrawn"]))
     return faults
 
 

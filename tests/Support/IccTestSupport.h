@@ -31,4 +31,23 @@ inline TOpened Open(const std::string& bytes)
     return opened;
 }
 
+// A grey profile of gamma 2.2 that Little CMS makes, as file bytes.
+inline std::string GrayProfile()
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsUInt32Number size = 0;
+    std::string bytes;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    if (curve)
+        cmsFreeToneCurve(curve);
+    return bytes;
+}
+
 } // namespace IccTest

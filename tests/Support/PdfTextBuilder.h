@@ -24,6 +24,29 @@ struct TXrefRow {
     std::int32_t field2 = 0;
 };
 
+// An object of a file written in a test: a plain object's text, or a
+// stream's entries and data.
+struct TObject {
+    // A plain object.
+    TObject(std::int32_t n, std::string text) : number(n), entries(std::move(text)) {}
+    // A stream.
+    TObject(std::int32_t n, std::string streamEntries, std::string streamData, bool)
+        : number(n), entries(std::move(streamEntries)), data(std::move(streamData)), stream(true)
+    {
+    }
+
+    std::int32_t number;
+    std::string entries; // a dictionary's text, or a stream's entries
+    std::string data;    // a stream's data
+    bool stream = false;
+};
+
+// A form XObject stream of the entries and data.
+inline TObject FormObject(std::int32_t number, const std::string& entries, const std::string& data)
+{
+    return {number, "/Type /XObject /Subtype /Form " + entries, data, true};
+}
+
 class CPdfTextBuilder {
 public:
     // Bytes before the header move every offset.
@@ -52,6 +75,19 @@ public:
     {
         return Object(number, "<<" + entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
                                   "\nendstream");
+    }
+    // The objects in order; `size` becomes at least one above the highest
+    // number written.
+    CPdfTextBuilder& Objects(const std::vector<TObject>& objects, std::int32_t& size)
+    {
+        for (const TObject& object : objects) {
+            if (object.stream)
+                Stream(object.number, object.entries, object.data);
+            else
+                Object(object.number, object.entries);
+            size = std::max(size, object.number + 1);
+        }
+        return *this;
     }
     // An object stream holding the objects (number, value text) in order.
     CPdfTextBuilder& ObjectStream(std::int32_t number, const std::vector<std::pair<std::int32_t, std::string>>& objects)

@@ -11,14 +11,16 @@
 #include "Typified.PageObject.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace WriteBack {
 
-// The page interpreted by the renderer and the items written back as its
-// content; false, and a failure of the running test, when the renderer gives
-// no content.
-inline bool RewritePage(Quillon::AutoTypified::IPageObject* page)
+// The page interpreted by the renderer, the items edited (when an edit is
+// given) and written back as its content; false, and a failure of the
+// running test, when the renderer gives no content.
+inline bool RewritePage(Quillon::AutoTypified::IPageObject* page,
+                        const std::function<void(HighlevelContent::IContent&)>& edit = {})
 {
     Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
     Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page);
@@ -26,6 +28,8 @@ inline bool RewritePage(Quillon::AutoTypified::IPageObject* page)
         ADD_FAILURE() << "the renderer gave no content";
         return false;
     }
+    if (edit)
+        edit(*content);
     Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
         Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
     transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);

@@ -9,6 +9,7 @@
 #include "Structure/MarkedContentContainer.h"
 #include "Structure/StructureHelper.h"
 #include "Tsl/HandleTable.h"
+#include "Tsl/MemoryFile.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
 #include "Typified.ShadingDict.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace HighlevelContent {
 
@@ -91,6 +93,25 @@ Quillon::CPdfPoint TransformPoint(const Quillon::CPdfMatrix& m, double x, double
 {
     const double* e = m.Elements;
     return {e[0] * x + e[2] * y + e[4], e[1] * x + e[3] * y + e[5]};
+}
+
+std::uint64_t FormItemsPrint(IContent& content, std::int32_t first, std::int32_t end, IContentItem* extra)
+{
+    TSL_CHECK_INTERNAL(first >= 0 && first <= end && end <= content.GetSize());
+    Tsl::CMemoryFile stored(u"form items");
+    {
+        Tsl::CArchive archive(stored, Tsl::TArchiveMode::Store);
+        archive.WriteObject(extra);
+        for (std::int32_t i = first; i < end; ++i)
+            archive.WriteObject(content.GetAt(i));
+        archive.Close();
+    }
+    const std::vector<unsigned char> bytes = stored.DetachData();
+    // FNV-1a over the bytes and their count.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ULL;
+    return (hash ^ bytes.size()) * 1099511628211ULL;
 }
 
 // ---------------------------------------------------------------------------

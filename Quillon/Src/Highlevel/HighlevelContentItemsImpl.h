@@ -4,13 +4,44 @@
 #pragma once
 
 #include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
 #include "Structure/LogicalStructure.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Registry.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace Quillon::AutoTypified {
+class IType1FormDict;
+} // namespace Quillon::AutoTypified
 
 namespace HighlevelContent {
+
+// The items the renderer read out of one form XObject, kept so that the
+// writer can paint them by that very form while they are as read: the form,
+// the number of items it gave, a print of them as read (FormItemsPrint) and,
+// for a form that is no transparency group, an item that holds the state and
+// the marked content in which the form was painted (a group item holds them
+// itself).
+struct CFormOrigin {
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
+    std::int32_t count = 0;
+    std::uint64_t print = 0;
+    Tsl::CPtr<IContentItem> carrier;
+    // The state where the form was painted, whose text state the form
+    // inherits (an item's graphic state has none).
+    CGraphicState paintedIn;
+    // The origin of a form painted inside this one whose items start with
+    // the same item.
+    std::shared_ptr<const CFormOrigin> inner;
+};
+
+// A print of the items [first, end) of the content and of the extra item
+// (null: none), from their archived forms: items as read give the same print,
+// an item changed since (its state, geometry, marked content or place) or an
+// item added or taken away another one.
+std::uint64_t FormItemsPrint(IContent& content, std::int32_t first, std::int32_t end, IContentItem* extra);
 
 // The fields every item has and the work on them, outside the template so that
 // the template stays a thin forwarding layer. A public base, so that the
@@ -29,6 +60,11 @@ public:
     IContent* LiveParent() const noexcept;
     // The content the undo record was saved in, while it lives.
     IContent* LiveUndoParent() const noexcept;
+    // The form the item was read from with the items after it (see
+    // CFormOrigin), null when none; a copy of the item has none.
+    const CFormOrigin* GetFormOrigin() const noexcept { return m_formOrigin.get(); }
+    const std::shared_ptr<const CFormOrigin>& GetSharedFormOrigin() const noexcept { return m_formOrigin; }
+    void SetFormOrigin(std::shared_ptr<const CFormOrigin> origin) noexcept { m_formOrigin = std::move(origin); }
 
 protected:
     void CoreSetParent(IContent* parent) noexcept;
@@ -66,6 +102,8 @@ protected:
     CStructureUndoRecord* m_undoRecord = nullptr;
     // The node of a logical structure being built; never copied or archived.
     CLogicalStructureNodeLink m_structureNode;
+    // Never copied or archived either.
+    std::shared_ptr<const CFormOrigin> m_formOrigin;
 };
 
 template <class I>

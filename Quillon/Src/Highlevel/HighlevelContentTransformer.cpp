@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace HighlevelContent {
 
@@ -41,6 +42,118 @@ Quillon::CPdfDictionary* DictionaryOf(Quillon::AutoTypified::ITypifiedItem* item
     auto* typified = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(item);
     return typified ? typified->GetDictionary() : nullptr;
 }
+
+// Values that paint alike: equal values, the same object, or objects whose
+// values are alike and whose streams hold the same decoded data (a stream's
+// length and filters apart). Only so many levels are followed.
+bool SameValue(Quillon::CPdfValue* a, Quillon::CPdfValue* b, Quillon::CDocument& document, int depth);
+
+bool SameDictionary(Quillon::CPdfDictionary& a, Quillon::CPdfDictionary& b, Quillon::CDocument& document, int depth,
+                    bool stream)
+{
+    const auto counted = [stream](const Tsl::CString& key) {
+        return !stream || (key != "Length" && key != "Filter" && key != "DecodeParms");
+    };
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < a.GetCount(); ++i) {
+        Tsl::CString key;
+        a.GetKeyAt(key, i);
+        if (!counted(key))
+            continue;
+        ++count;
+        if (!SameValue(a.GetValueAt(i), b.Lookup(key), document, depth))
+            return false;
+    }
+    for (std::int32_t i = 0; i < b.GetCount(); ++i) {
+        Tsl::CString key;
+        b.GetKeyAt(key, i);
+        if (counted(key))
+            --count;
+    }
+    return count == 0;
+}
+
+Quillon::CByteArray DecodedData(Quillon::CPdfObject& object)
+{
+    // Data that cannot be read are like no other data.
+    Quillon::CByteArray data;
+    auto* stream = dynamic_cast<Quillon::CPdfObjectStream*>(object.GetStream());
+    if (stream)
+        stream->ReadDecodedData(data, std::numeric_limits<std::int32_t>::max());
+    return data;
+}
+
+bool SameObject(Quillon::CPdfObject& a, Quillon::CPdfObject& b, Quillon::CDocument& document, int depth)
+{
+    if (a.GetUniqueId() == b.GetUniqueId())
+        return true;
+    const bool streams = a.GetStream() != nullptr;
+    if (streams != (b.GetStream() != nullptr))
+        return false;
+    Tsl::CPtr<Quillon::CPdfValue> va = a.GetValue();
+    Tsl::CPtr<Quillon::CPdfValue> vb = b.GetValue();
+    if (!streams)
+        return SameValue(va.Get(), vb.Get(), document, depth);
+    Quillon::CPdfDictionary* da = va ? va->AsDictionary() : nullptr;
+    Quillon::CPdfDictionary* db = vb ? vb->AsDictionary() : nullptr;
+    if (!da || !db || !SameDictionary(*da, *db, document, depth, true))
+        return false;
+    try {
+        return DecodedData(a) == DecodedData(b);
+    } catch (const Tsl::CException&) {
+        return false;
+    }
+}
+
+bool SameValue(Quillon::CPdfValue* a, Quillon::CPdfValue* b, Quillon::CDocument& document, int depth)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->IsEqual(b))
+        return true;
+    if (depth <= 0)
+        return false;
+    if (a->GetType() != b->GetType()) {
+        // An object that is no stream is like a direct value equal to its own.
+        Quillon::CPdfValue* reference = a->GetType() == Quillon::PdfValueObjRef   ? a
+                                        : b->GetType() == Quillon::PdfValueObjRef ? b
+                                                                                  : nullptr;
+        Tsl::CPtr<Quillon::CPdfObject> object;
+        if (reference)
+            static_cast<Quillon::CPdfObjRef*>(reference)->GetObject(object, &document);
+        if (!object || object->GetStream())
+            return false;
+        Tsl::CPtr<Quillon::CPdfValue> held = object->GetValue();
+        return held && held->GetType() != Quillon::PdfValueObjRef &&
+               SameValue(held.Get(), reference == a ? b : a, document, depth - 1);
+    }
+    switch (a->GetType()) {
+    case Quillon::PdfValueObjRef: {
+        Tsl::CPtr<Quillon::CPdfObject> oa, ob;
+        static_cast<Quillon::CPdfObjRef*>(a)->GetObject(oa, &document);
+        static_cast<Quillon::CPdfObjRef*>(b)->GetObject(ob, &document);
+        return oa && ob && SameObject(*oa, *ob, document, depth - 1);
+    }
+    case Quillon::PdfValueDictionary:
+        return SameDictionary(*a->AsDictionary(), *b->AsDictionary(), document, depth - 1, false);
+    case Quillon::PdfValueArray: {
+        Quillon::CPdfArray* ea = a->AsArray();
+        Quillon::CPdfArray* eb = b->AsArray();
+        if (ea->GetSize() != eb->GetSize())
+            return false;
+        for (std::int32_t i = 0; i < ea->GetSize(); ++i)
+            if (!SameValue(ea->GetAt(i), eb->GetAt(i), document, depth - 1))
+                return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Levels of values followed in comparing resources: a form, its resources,
+// their kinds and the forms they name, and so on.
+constexpr int SameValueDepth = 12;
 
 } // namespace
 
@@ -170,6 +283,27 @@ private:
     Quillon::CDocument& m_document;
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_draft;
 };
+
+Tsl::CString CContentTransformerImpl::ShareEqualEntry(const char* category, const Tsl::CString& name)
+{
+    Quillon::CDocument* document = m_resources->GetDocument();
+    Quillon::CPdfDictionary* resources = DictionaryOf(m_resources.Get());
+    TSL_CHECK_INTERNAL(document != nullptr && resources != nullptr);
+    Quillon::CPdfValue* kind = resources->GetResolvedValue(category, document);
+    Quillon::CPdfDictionary* entries = kind ? kind->GetResolvedDictionary(document) : nullptr;
+    Quillon::CPdfValue* value = entries ? entries->Lookup(name) : nullptr;
+    if (!value)
+        return name;
+    for (std::int32_t i = 0; i < entries->GetCount(); ++i) {
+        Tsl::CString other;
+        entries->GetKeyAt(other, i);
+        if (other != name && SameValue(entries->GetValueAt(i), value, *document, SameValueDepth)) {
+            entries->RemoveKey(name);
+            return other;
+        }
+    }
+    return name;
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -352,10 +486,19 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
     // named.
     GetDocument()->GetFontStorage()->WriteCreatedFonts();
     for (std::int32_t i = first; i < end; ++i) {
-        IContentItem* item = m_sourceContent->GetAt(i);
-        TSL_CHECK_INTERNAL(item != nullptr);
+        IContentItem* read = m_sourceContent->GetAt(i);
+        TSL_CHECK_INTERNAL(read != nullptr);
+        // Items read from a form and unchanged since are painted by the form:
+        // the item that stands for the place where it was painted is written.
+        const CFormOrigin* held = HeldFormAt(i, end);
+        // Items of a form whose marked content the structure knows by the
+        // form's key, changed since: a new form under that key.
+        std::int32_t changedCount = 0;
+        const CFormOrigin* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
+        const CFormOrigin* painted = held ? held : changed;
+        IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
-        if (kind == ContentItemKind_Placeholder)
+        if (kind == ContentItemKind_Placeholder && !painted)
             continue;
         if (kind == ContentItemKind_TextRun)
             item->AsTextRun()->NormalizeMatrix();
@@ -363,8 +506,23 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         m_itemIsText = kind == ContentItemKind_TextRun;
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
-        if (!m_itemIsText)
+        if (!m_itemIsText) {
+            // A form painted as it was read takes the text state (but the
+            // font, which a name of its own resources sets) from where it is
+            // painted, as it did.
             KeepTextStateInEffect();
+            const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
+            if (form) {
+                const CGraphicState& own = form->paintedIn;
+                m_itemState.CharSpacing = own.CharSpacing;
+                m_itemState.WordSpacing = own.WordSpacing;
+                m_itemState.HorizontalScaling = own.HorizontalScaling;
+                m_itemState.Leading = own.Leading;
+                m_itemState.TextRenderingMode = own.TextRenderingMode;
+                m_itemState.TextRise = own.TextRise;
+                m_itemState.TextKnockout = own.TextKnockout;
+            }
+        }
         EmitStateChanges(item->GetMarkedContentItems());
         const bool compatibility = item->IsInCompatibilitySection();
         // BX and EX end the open text object.
@@ -396,6 +554,15 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             break;
         case ContentItemKind_Watermark:
             WriteWatermark(item->AsWatermark());
+            break;
+        case ContentItemKind_Placeholder:
+            if (held) {
+                m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
+                i += held->count - 1;
+            } else {
+                m_targetContent->AddDrawExternalObject(WriteItemsAsForm(i, changedCount, nullptr, changed));
+                i += changedCount - 1;
+            }
             break;
         default:
             TSL_INTERNAL_ERROR();

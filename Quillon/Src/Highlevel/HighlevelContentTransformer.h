@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Base/PdfTypes.h"
+#include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -97,9 +98,32 @@ public:
     // The group item at the index; gives the number of its members, which
     // follow it.
     std::int32_t WriteGroup(std::int32_t index);
-    // The name of the form in the resources whose group the item is, not yet
-    // written over in this transformation; empty when there is none.
-    Tsl::CString FindGroupFormName(IGroupItem& group);
+    // The origin of the items from the index on when they are the items of
+    // a form that is no group, as read, and end before the end index; null
+    // otherwise.
+    const CFormOrigin* HeldFormAt(std::int32_t index, std::int32_t end);
+    // The origin of the items from the index on when they are the items of
+    // a form that is no group whose marked content the structure knows by
+    // the form's key, changed since they were read; count is the number of
+    // items from the index on that stand in that key's marked content.
+    const CFormOrigin* ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count);
+    // Writes the items [first, first + count) into a new form XObject (a
+    // transparency group's when the group is given; under the key of the
+    // origin's form), named in the resources: the name, or that of an equal
+    // form they hold already.
+    Tsl::CString WriteItemsAsForm(std::int32_t first, std::int32_t count,
+                                  Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOrigin* origin);
+    // The origin of the group item at the index when its members follow it
+    // as read: it is painted by the form it was read from. Null otherwise.
+    const CFormOrigin* HeldGroupAt(std::int32_t index);
+    // A name under which the resources hold the form, given to it when they
+    // hold it under none.
+    Tsl::CString HeldFormName(Quillon::AutoTypified::IType1FormDict& form);
+    // When another entry of the resources' category holds a value equal to
+    // that of the entry of the name (the same object, an equal value, or a
+    // stream of equal dictionary and decoded data), the entry of the name is
+    // taken away and the other name given; otherwise the name.
+    Tsl::CString ShareEqualEntry(const char* category, const Tsl::CString& name);
     // The rectangle clip that every member has first beyond the clips in
     // effect, set at the CTM in effect: the BBox of the form the members
     // were painted by. Null when there is none.
@@ -250,10 +274,14 @@ protected:
     // The space, measured from the page, of the content written: that of the
     // form a group is written into; the identity for a page.
     Quillon::CPdfMatrix m_patternBase{{1, 0, 0, 1, 0, 0}};
-    // The form names written for groups in this transformation.
-    std::set<Tsl::CString> m_groupFormNames;
     std::vector<COpenMarkedContent> m_openMarkedContent;
     std::vector<CMatrixLevel> m_matrixLevels;
+    // The form whose items a nested transformer writes anew: they are not
+    // painted by it, nor written anew again.
+    const CFormOrigin* m_rewrittenForm = nullptr;
+    // The last group item asked for by HeldGroupAt, and the answer.
+    std::int32_t m_heldGroupIndex = -1;
+    const CFormOrigin* m_heldGroup = nullptr;
     // The glyphs of a text clip are being written: a Q inside the clip
     // level would take their clip away, so no matrix level opens.
     bool m_writingTextClip = false;

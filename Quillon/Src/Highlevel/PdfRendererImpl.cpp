@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace Quillon {
 
@@ -60,6 +61,10 @@ using HighlevelContent::CVectorGraphicsItem;
 using HighlevelContent::CPictureItem;
 using HighlevelContent::CGroupItem;
 using HighlevelContent::CWatermarkItem;
+using HighlevelContent::CContentItemCore;
+using HighlevelContent::CFormOrigin;
+using HighlevelContent::CPlaceholderItem;
+using HighlevelContent::FormItemsPrint;
 using HighlevelContent::CInlinePictureItem;
 using HighlevelContent::CShadingItem;
 using HighlevelContent::HighlevelContentClassName;
@@ -1327,20 +1332,33 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
     // The items of a form that belongs to optional content stay in it: they
     // are enclosed in an OC sequence naming the form's group or membership
     // dictionary.
+    Tsl::CPtr<AutoTypified::IGroupAttributesDict> group = form->GetGroup();
+    const CGraphicState paintedIn = GetCurrentState();
+    // The items of a form whose marked content the logical structure knows
+    // by the form's key are kept as the form's: they are painted by the form
+    // again while they are as read. An item stands for the place where the
+    // form is painted.
+    Tsl::CPtr<CPlaceholderItem> carrier;
+    if (!group && (form->HasStructParents() || form->HasStructParent())) {
+        carrier = Tsl::MakeObject<CPlaceholderItem>();
+        carrier->Initialize(m_result.Get(), MakeGraphicState(GetCurrentState()), m_markedContent->Clone(),
+                            m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
+    }
     Tsl::CPtr<IMarkedContentItem> optional = MakeOptionalContentEntry(form);
     if (optional)
         m_markedContent->Add(optional);
     bool groupPushed = false;
-    Tsl::CPtr<AutoTypified::IGroupAttributesDict> group = form->GetGroup();
+    Tsl::CPtr<CGroupItem> groupItem;
     if (group) {
-        Tsl::CPtr<CGroupItem> item(new CGroupItem(group.Get()));
-        if (!AddItem(item.Get())) {
+        groupItem = Tsl::MakeObject<CGroupItem>(group.Get());
+        if (!AddItem(groupItem.Get())) {
             RemoveOptionalContentEntry(optional.Get());
             return;
         }
-        m_groupIds.push_back(item->GetOwnGroupId());
+        m_groupIds.push_back(groupItem->GetOwnGroupId());
         groupPushed = true;
     }
+    const std::int32_t firstItem = m_result->GetSize();
     // A Resources value that is no dictionary counts as none.
     const bool resourcesPushed = m_resources.PushExisting(form);
     PushGraphicsState();
@@ -1400,6 +1418,22 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         m_groupIds.pop_back();
     }
     RemoveOptionalContentEntry(optional.Get());
+    const std::int32_t endItem = m_result->GetSize();
+    if (groupItem || (carrier && endItem > firstItem)) {
+        auto origin = std::make_shared<CFormOrigin>();
+        origin->form = Tsl::CPtr<AutoTypified::IType1FormDict>(form);
+        origin->count = endItem - firstItem;
+        origin->print = FormItemsPrint(*m_result, firstItem, endItem, groupItem.Get());
+        origin->carrier = Tsl::CPtr<HighlevelContent::IContentItem>(carrier.Get());
+        origin->paintedIn = paintedIn;
+        // A group item holds it itself; otherwise the form's first item.
+        auto* holder = groupItem ? static_cast<CContentItemCore*>(groupItem.Get())
+                                 : dynamic_cast<CContentItemCore*>(m_result->GetAt(firstItem));
+        if (holder) {
+            origin->inner = holder->GetSharedFormOrigin();
+            holder->SetFormOrigin(std::move(origin));
+        }
+    }
 }
 
 Tsl::CPtr<IMarkedContentItem> CPdfRendererImpl::MakeOptionalContentEntry(AutoTypified::IType1FormDict* form)

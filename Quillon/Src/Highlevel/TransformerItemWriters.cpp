@@ -43,19 +43,21 @@ void InheritColor(CStateColor& color)
     color.ColorSpaceName = Tsl::CString(" inherited");
 }
 
-// The state in which the content of a transparency group's form starts where
-// the form is painted: the state in effect, the blend mode, the soft mask and
-// the alpha constants at their defaults, no font (the page's font name names
-// nothing in the form) and no text object.
-CGraphicState StateInheritedByGroup(const CGraphicState& inEffect)
+// The state in which the content of a form starts where the form is
+// painted: the state in effect, no font (the page's font name names nothing
+// in the form) and no text object; for a transparency group's form the blend
+// mode, the soft mask and the alpha constants at their defaults too.
+CGraphicState StateInheritedByForm(const CGraphicState& inEffect, bool group)
 {
     const CGraphicState defaults;
     CGraphicState state = inEffect;
-    state.BlendMode = defaults.BlendMode;
-    state.SoftMask = defaults.SoftMask;
-    state.SoftMaskMatrix = defaults.SoftMaskMatrix;
-    state.StrokeAlpha = defaults.StrokeAlpha;
-    state.FillAlpha = defaults.FillAlpha;
+    if (group) {
+        state.BlendMode = defaults.BlendMode;
+        state.SoftMask = defaults.SoftMask;
+        state.SoftMaskMatrix = defaults.SoftMaskMatrix;
+        state.StrokeAlpha = defaults.StrokeAlpha;
+        state.FillAlpha = defaults.FillAlpha;
+    }
     state.FontName = defaults.FontName;
     state.FontSize = defaults.FontSize;
     state.TextMatrix = defaults.TextMatrix;
@@ -63,6 +65,16 @@ CGraphicState StateInheritedByGroup(const CGraphicState& inEffect)
     InheritColor(state.StrokeColor);
     InheritColor(state.FillColor);
     return state;
+}
+
+// The form a group item was read from, with its items; null when none.
+const CFormOrigin* GroupOrigin(IContentItem* item)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
+    while (origin && origin->carrier)
+        origin = origin->inner.get();
+    return origin;
 }
 
 // The number of items after the group at the index that are its members,
@@ -192,9 +204,7 @@ void CContentTransformerImpl::WriteWatermark(IWatermarkItem* watermark)
     TSL_CHECK_INTERNAL(watermark != nullptr);
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = watermark->GetForm();
     TSL_CHECK_INTERNAL(form != nullptr);
-    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
-    m_resources->SetXObjectEntry(name, form.Get());
-    m_targetContent->AddDrawExternalObject(name);
+    m_targetContent->AddDrawExternalObject(HeldFormName(*form));
 }
 
 std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
@@ -206,21 +216,41 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         onlyGroups = content->GetAt(i)->GetType() == ContentItemKind_Group;
     if (onlyGroups)
         return count;
-    IGroupItem* group = content->GetAt(index)->AsGroup();
+    IContentItem* groupItem = content->GetAt(index);
+    IGroupItem* group = groupItem->AsGroup();
     TSL_CHECK_INTERNAL(group != nullptr);
 
-    // A round trip paints the group under the name of the form it came from,
-    // so that writing a page again gives the same forms.
-    Tsl::CString name = FindGroupFormName(*group);
-    if (name.IsEmpty())
-        name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
-    m_groupFormNames.insert(name);
-    m_targetContent->AddDrawExternalObject(name);
-    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(name);
+    // Members as read are painted by the form they came from, which is never
+    // written over: other pages and other places may paint it.
+    if (const CFormOrigin* held = HeldGroupAt(index)) {
+        m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
+        return count;
+    }
+    m_targetContent->AddDrawExternalObject(
+        WriteItemsAsForm(index + 1, count, group->GetGroupAttributes(), GroupOrigin(groupItem)));
+    return count;
+}
+
+Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::int32_t count,
+                                                       Quillon::AutoTypified::IGroupAttributesDict* group,
+                                                       const CFormOrigin* origin)
+{
+    IContent* content = m_sourceContent.Get();
+    const std::int32_t index = first - 1;
+    // A form of its own, under a new name; the resources may hold an equal
+    // one already (the same items written before).
+    const Tsl::CString fresh = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->CreateXObjectEntry(fresh);
     TSL_CHECK_INTERNAL(xobject != nullptr);
     xobject->SetSubtype(Quillon::XObjectDictSubtype_Form);
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
     TSL_CHECK_INTERNAL(form != nullptr);
+    // Marked content of members that the logical structure knows by the
+    // form's key stays under that key.
+    if (origin && origin->form->HasStructParents())
+        form->SetStructParents(origin->form->GetStructParents());
+    else if (origin && origin->form->HasStructParent())
+        form->SetStructParent(origin->form->GetStructParent());
 
     // The members' extent on the page, in the form's space (the CTM in
     // effect, at which the form is painted).
@@ -249,14 +279,16 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         rect.Top = std::max(y, y + h);
     }
     form->SetBBox(rect);
-    form->SetGroup(group->GetGroupAttributes());
+    if (group)
+        form->SetGroup(group);
 
     // The members are written against the state the form inherits where it
     // is painted: what the page set before (a colour, a line width, a text
     // rendering mode or horizontal scaling) holds in the form unless a member
     // sets its own.
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
-    nested->m_stateInEffect = StateInheritedByGroup(m_stateInEffect);
+    nested->m_stateInEffect = StateInheritedByForm(m_stateInEffect, group != nullptr);
+    nested->m_rewrittenForm = origin;
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
@@ -276,29 +308,75 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
         nested->m_clipLevels.push_back(std::move(level));
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
-    return count;
+    return ShareEqualEntry("XObject", fresh);
 }
 
-Tsl::CString CContentTransformerImpl::FindGroupFormName(IGroupItem& group)
+const CFormOrigin* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
 {
-    Quillon::AutoTypified::IGroupAttributesDict* attributes = group.GetGroupAttributes();
-    if (!attributes)
-        return Tsl::CString();
-    const std::int64_t id = attributes->GetUniqueId();
+    if (index == m_heldGroupIndex)
+        return m_heldGroup;
+    IContent* content = m_sourceContent.Get();
+    IContentItem* item = content->GetAt(index);
+    const CFormOrigin* origin = GroupOrigin(item);
+    const std::int32_t count = origin ? CountGroupMembers(content, index) : 0;
+    if (origin &&
+        (origin->count != count || FormItemsPrint(*content, index + 1, index + 1 + count, item) != origin->print))
+        origin = nullptr;
+    m_heldGroupIndex = index;
+    m_heldGroup = origin;
+    return origin;
+}
+
+const CFormOrigin* CContentTransformerImpl::HeldFormAt(std::int32_t index, std::int32_t end)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
+    // The outermost form first: it paints the forms inside it too.
+    for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
+        if (origin != m_rewrittenForm && origin->carrier && origin->count > 0 && origin->count <= end - index &&
+            FormItemsPrint(*m_sourceContent, index, index + origin->count, nullptr) == origin->print)
+            return origin;
+    }
+    return nullptr;
+}
+
+const CFormOrigin* CContentTransformerImpl::ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count)
+{
+    count = 0;
+    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
+    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
+    while (origin && (!origin->carrier || origin == m_rewrittenForm))
+        origin = origin->inner.get();
+    if (!origin)
+        return nullptr;
+    Quillon::AutoTypified::IType1FormDict& form = *origin->form;
+    const std::int64_t key = form.HasStructParents()  ? form.GetStructParents()
+                             : form.HasStructParent() ? form.GetStructParent()
+                                                      : -1;
+    // The items that stand in the form's marked content, from the first on.
+    while (key >= 0 && index + count < end) {
+        IMarkedContentItems* marked = m_sourceContent->GetAt(index + count)->GetMarkedContentItems();
+        if (!marked || marked->GetFormStructParents() != key)
+            break;
+        ++count;
+    }
+    return count > 0 ? origin : nullptr;
+}
+
+Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1FormDict& form)
+{
+    Tsl::CPtr<Quillon::IPdfObject> object = form.GetObject();
+    TSL_CHECK_INTERNAL(object);
+    const std::int64_t id = object->GetUniqueId();
     const std::int32_t count = m_resources->GetXObjectEntryCount();
     for (std::int32_t i = 0; i < count; ++i) {
-        const Tsl::CString name = m_resources->GetXObjectEntryName(i);
-        if (m_groupFormNames.count(name) != 0)
-            continue;
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_resources->GetXObjectEntry(name);
-        if (!xobject || xobject->GetSubtype() != Quillon::XObjectDictSubtype_Form)
-            continue;
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
-        Tsl::CPtr<Quillon::AutoTypified::IGroupAttributesDict> own = form ? form->GetGroup() : nullptr;
-        if (own && own->GetUniqueId() == id)
-            return name;
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> held = m_resources->GetXObjectEntryAt(i);
+        Tsl::CPtr<Quillon::IPdfObject> heldObject = held ? held->GetObject() : nullptr;
+        if (heldObject && heldObject->GetUniqueId() == id)
+            return m_resources->GetXObjectEntryName(i);
     }
-    return Tsl::CString();
+    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
+    m_resources->SetXObjectEntry(name, &form);
+    return name;
 }
 
 IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)

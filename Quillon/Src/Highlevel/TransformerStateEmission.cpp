@@ -242,7 +242,7 @@ void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
         if (found == m_colorSpaceNames.end()) {
             const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameColorSpace);
             m_resources->SetColorSpaceEntry(name, value);
-            found = m_colorSpaceNames.emplace(space, name).first;
+            found = m_colorSpaceNames.emplace(space, ShareEqualEntry("ColorSpace", name)).first;
         }
         target.ColorSpaceName = found->second;
         return;
@@ -511,14 +511,8 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
     if (!(mask & ExtGStateBits))
         return;
     const CGraphicState& state = m_itemState;
-    const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameExtGState);
-    Quillon::ITextContent* open = m_itemIsText ? GetOpenTextObject() : nullptr;
-
-    if (open)
-        open->AddExtGState(name);
-    else
-        m_targetContent->AddExtGState(name);
-    Tsl::CPtr<Quillon::AutoTypified::IGraphicsStateParameterDict> gs = m_resources->CreateExtGStateEntry(name);
+    const Tsl::CString fresh = m_nameCreator->CreateName(Quillon::ResourceNameExtGState);
+    Tsl::CPtr<Quillon::AutoTypified::IGraphicsStateParameterDict> gs = m_resources->CreateExtGStateEntry(fresh);
     TSL_CHECK_INTERNAL(gs != nullptr);
     if (mask & StateDiffTextKnockout)
         gs->SetTK(state.TextKnockout);
@@ -549,6 +543,13 @@ void CContentTransformerImpl::EmitExtGState(std::uint64_t mask)
         gs->SetSM(state.Smoothness);
     if (mask & StateDiffOtherExtGStateEntries)
         SetOtherEntries(*gs, m_stateInEffect.OtherExtGStateEntries.Get(), state.OtherExtGStateEntries.Get());
+    // An equal dictionary the resources hold already serves.
+    const Tsl::CString name = ShareEqualEntry("ExtGState", fresh);
+    Quillon::ITextContent* open = m_itemIsText ? GetOpenTextObject() : nullptr;
+    if (open)
+        open->AddExtGState(name);
+    else
+        m_targetContent->AddExtGState(name);
 }
 
 void CContentTransformerImpl::EmitTextState(std::uint64_t mask)

@@ -37,20 +37,7 @@ namespace HC = HighlevelContent;
 // apart.
 constexpr std::int64_t EdgePixels = 40;
 
-struct TObject {
-    // A plain object.
-    TObject(std::int32_t n, std::string text) : number(n), entries(std::move(text)) {}
-    // A stream.
-    TObject(std::int32_t n, std::string streamEntries, std::string streamData, bool)
-        : number(n), entries(std::move(streamEntries)), data(std::move(streamData)), stream(true)
-    {
-    }
-
-    std::int32_t number;
-    std::string entries; // a dictionary's text, or a stream's entries
-    std::string data;    // a stream's data
-    bool stream = false;
-};
+using QuillonTest::TObject;
 
 // A 300 x 200 page whose resources hold the Helvetica font F1 (object 4) and
 // the given entries; its content is object 5, further objects from 6 on.
@@ -65,13 +52,7 @@ std::string PageFile(const std::string& content, const std::string& resources = 
     pdf.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.Stream(5, "", content);
     std::int32_t size = 6;
-    for (const TObject& object : objects) {
-        if (object.stream)
-            pdf.Stream(object.number, object.entries, object.data);
-        else
-            pdf.Object(object.number, object.entries);
-        size = std::max(size, object.number + 1);
-    }
+    pdf.Objects(objects, size);
     pdf.Table("/Size " + std::to_string(size) + " /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
@@ -79,7 +60,7 @@ std::string PageFile(const std::string& content, const std::string& resources = 
 
 TObject Form(std::int32_t number, const std::string& entries, const std::string& data)
 {
-    return {number, "/Type /XObject /Subtype /Form " + entries, data, true};
+    return QuillonTest::FormObject(number, entries, data);
 }
 
 // A red-to-blue axial shading along x from 50 to 250.

@@ -462,11 +462,13 @@ TEST_F(TransformerWritersTest, AColourInAResourceSpaceGetsItsNameOnce)
     const std::string resources = "/ColorSpace << /Cs1 [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>";
     const std::string written = RoundTrip(PageFile(
         "/Cs1 cs 0.2 0.3 0.4 sc 0 0 10 10 re f 0.5 0.5 0.5 sc 20 20 10 10 re f 1 0 0 rg 40 40 10 10 re f", resources));
-    EXPECT_EQ(Count(written, "/CS0 cs"), 1u) << written;
+    // The entry that holds the space already names it.
+    EXPECT_EQ(Count(written, "/Cs1 cs"), 1u) << written;
     EXPECT_NE(written.find("0.2 0.3 0.4 sc"), std::string::npos) << written;
     EXPECT_NE(written.find("0.5 0.5 0.5 sc"), std::string::npos) << written;
     EXPECT_NE(written.find("/DeviceRGB cs 1 0 0 rg"), std::string::npos) << written;
-    Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("CS0");
+    EXPECT_EQ(Resources()->GetColorSpaceEntryCount(), 1);
+    Tsl::CPtr<AutoTypified::IColourSpace> stored = Resources()->GetColorSpaceEntry("Cs1");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetFamily(), ColourSpaceFamily_CalRGB);
     ExpectSavedFileClean();
@@ -570,13 +572,34 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     ASSERT_EQ(kinds, Kinds(*m_before)) << written;
     EXPECT_EQ(kinds.front(), HC::ContentItemKind_Group);
     EXPECT_EQ(Count(written, " Do"), 1u) << written;
-    // The group is painted under the name of the form it came from, which
-    // now names the form of its members: written again, the page keeps its
-    // forms.
+    // Members as read are painted by the form they came from, left as it
+    // was: written again, the page keeps its forms.
     EXPECT_NE(written.find("/Fx Do"), std::string::npos) << written;
     Tsl::CPtr<AutoTypified::IXObjectDict> xobject = Resources()->GetXObjectEntry("Fx");
     ASSERT_NE(xobject, nullptr);
     EXPECT_EQ(Resources()->GetXObjectEntry("Fm0"), nullptr);
+    Tsl::CPtr<AutoTypified::IType1FormDict> kept = xobject->AsType1Form();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(kept->HasResources());
+    ExpectSavedFileClean();
+}
+
+// A member changed: the group is written as a form of its own, under a new
+// name, its box holding the members; the form it came from stays as it was.
+TEST_F(TransformerWritersTest, AChangedGroupBecomesAFormOfItsMembers)
+{
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
+    ASSERT_TRUE(Open(PageFile("2 0 0 2 10 10 cm /Fx Do", "/XObject << /Fx 10 0 R >>",
+                              {{10, form, "0 0 10 10 re f 20 20 10 10 re S 1 0 0 rg 40 40 5 5 re f"}})));
+    Tsl::CPtr<HC::IContent> content = Render();
+    ASSERT_EQ(content->GetSize(), 4);
+    content->GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 4, 0}});
+    Write(content.Get());
+    const std::string written = StreamText();
+    EXPECT_EQ(Count(written, " Do"), 1u) << written;
+    EXPECT_NE(written.find("/Fm0 Do"), std::string::npos) << written;
+    Tsl::CPtr<AutoTypified::IXObjectDict> xobject = Resources()->GetXObjectEntry("Fm0");
+    ASSERT_NE(xobject, nullptr);
     EXPECT_EQ(xobject->GetSubtype(), XObjectDictSubtype_Form);
     Tsl::CPtr<AutoTypified::IType1FormDict> made = xobject->AsType1Form();
     ASSERT_NE(made, nullptr);
@@ -586,6 +609,8 @@ TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
     const CPdfRect box = made->GetBBox();
     EXPECT_LE(box.Left, 0.0 + 1e-6);
     EXPECT_GE(box.Top, 45.0 - 1e-6);
+    Tsl::CPtr<AutoTypified::IType1FormDict> source = Resources()->GetXObjectEntry("Fx")->AsType1Form();
+    EXPECT_FALSE(source->HasResources()) << "the form of the file is not written over";
     ExpectSavedFileClean();
 }
 
@@ -599,12 +624,11 @@ TEST_F(TransformerWritersTest, AWatermarkIsPaintedByItsForm)
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_TextRun, HC::ContentItemKind_Watermark,
                                                           HC::ContentItemKind_VectorGraphics}))
         << written;
-    EXPECT_NE(written.find("/Fm0 Do"), std::string::npos) << written;
+    // The name that holds the form already serves.
+    EXPECT_NE(written.find("/W Do"), std::string::npos) << written;
     // No text state is written for the watermark: its Tf stays the run's.
     EXPECT_EQ(Count(written, "Tf"), 1u) << written;
-    Tsl::CPtr<AutoTypified::IXObjectDict> form = Resources()->GetXObjectEntry("Fm0");
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->GetUniqueId(), Resources()->GetXObjectEntry("W")->GetUniqueId());
+    EXPECT_EQ(Resources()->GetXObjectEntryCount(), 1);
     ExpectSavedFileClean();
 }
 
