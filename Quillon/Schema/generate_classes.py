@@ -293,8 +293,8 @@ class Emitter:
             # A down-cast tells kinds apart by the names they fix, except a
             # font's: a font dictionary is viewed as the kind asked, whatever
             # its Subtype (an MMType1 font read as Type 1, a TrueType one too).
-            # A down-cast of a dictionary the library made is made too, so the
-            # subclass writes its own names.
+            # A down-cast of a dictionary the library made (its own mark) is a
+            # made binding too, so the subclass writes its own names.
             tryget = "TryGetTypified" if self.schema.family_root(self.name) == "FontDict" else "TryGetTypifiedOfKind"
             return "%s%s result;\n    GetObjectManager().%s<%s>(GetPdfValue().Get(), result, IsMade());\n    return result;" % (check, ptr(target), tryget, impl(target))
         if answer == "not_implemented":

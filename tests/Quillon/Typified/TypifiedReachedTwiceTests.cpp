@@ -1,0 +1,134 @@
+// One piece of data reached in two ways: a dictionary the library made,
+// handed out again by its parent's getter and cast there; a key changed
+// through the item's own array accessors and through a whole-array wrapper;
+// an object that holds no value read and then edited; a destination created
+// where one stands already.
+#include "Typified.ActionsDict.h"
+#include "Typified.CatalogDictImpl.h"
+#include "Typified.FileSpecificationDict.h"
+#include "Typified.GoToActionDictImpl.h"
+#include "Typified.LZWFlateDecodeParamDict.h"
+#include "Typified.LinkAnnotationDictImpl.h"
+#include "Typified.NetworkAnnotationVersion.h"
+#include "Typified.OPIVersionDict.h"
+#include "Typified.OutlineItemDictImpl.h"
+#include "Typified.PageObjectImpl.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.PageTreeNodeDictImpl.h"
+#include "Typified.ResourceDict.h"
+#include "Typified.StreamDictImpl.h"
+#include "Typified.FilterParameterDictArray.h"
+#include "Typified.TrapNetworkAnnotationDictImpl.h"
+#include "Typified.URIActionDict.h"
+#include "Typified.WidgetAnnotationDict.h"
+#include "Typified.XObjectDictImpl.h"
+#include "Typified.ImageDict.h"
+#include "TypifiedTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace TypifiedTest;
+
+namespace {
+
+class ReachedTwice : public ::testing::Test, public CTypifiedDocument {
+protected:
+    static Tsl::CPtr<CPdfValue> Int(std::int64_t value)
+    {
+        return Tsl::CPtr<CPdfValue>(ValueTest::CValues::Int(value).Get());
+    }
+    static Tsl::CPtr<CPdfValue> Of(const Tsl::CPtr<CPdfDictionary>& dictionary)
+    {
+        return Tsl::CPtr<CPdfValue>(dictionary.Get());
+    }
+    static CPdfDictionary* DictionaryOf(ITypifiedItem* item)
+    {
+        return Tsl::CheckedCast<CTypifiedItem>(item)->GetDictionary();
+    }
+    std::string TextOf(ITypifiedItem* item) { return Text(DictionaryOf(item)); }
+    // A page of object 3, for destinations to name.
+    Tsl::CPtr<CPdfValue> PageRef()
+    {
+        if (!m_page)
+            m_page = Ref(3, Of(Dict({{"Type", Name("Page")}})));
+        return m_page;
+    }
+    Tsl::CPtr<CPdfValue> FitDestination() { return Array({PageRef(), Name("Fit")}); }
+
+private:
+    Tsl::CPtr<CPdfValue> m_page;
+};
+
+// The mark of a dictionary the library made -----------------------------------------------------------
+
+TEST_F(ReachedTwice, ADictionaryTheLibraryMadeTakesItsSubclassNamesThroughAnyWrapperOfIt)
+{
+    for (const bool indirect : {false, true}) {
+        SCOPED_TRACE(indirect ? "indirect annotation and action" : "direct annotation and action");
+        Tsl::CPtr<CPdfDictionary> pageDictionary = Dict({{"Type", Name("Page")}});
+        Tsl::CPtr<CPageObjectImpl> page = Wrap<CPageObjectImpl>(pageDictionary.Get());
+        Tsl::CPtr<IAnnotationDict> made = page->AppendNewAnnots(indirect);
+        ASSERT_TRUE(made);
+        made->SetRect(CPdfRect{10, 40, 60, 10});
+        // Every later step goes through a wrapper handed out again.
+        Tsl::CPtr<ILinkAnnotationDict> link = page->GetAnnotsAt(0)->AsLinkAnnotationDict();
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(link->CreateA(indirect));
+        Tsl::CPtr<IURIActionDict> uri = page->GetAnnotsAt(0)->AsLinkAnnotationDict()->GetA()->AsURIActionDict();
+        ASSERT_TRUE(uri);
+        uri->SetURI(Tsl::CUnicodeString(u"https://example.org/"));
+        // (The text shows an object a reference names in its place.)
+        EXPECT_EQ(TextOf(page->GetAnnotsAt(0).Get()), std::string("<</Type/Annot/Rect[10 10 60 40]/Subtype/Link/A") +
+                                                          (indirect ? " " : "") +
+                                                          "<</Type/Action/S/URI/URI(https://example.org/)>>>>");
+        // A getter's wrap of it writes nothing more: a removed name stays
+        // removed until a cast asks for the subclass again.
+        DictionaryOf(page->GetAnnotsAt(0).Get())->RemoveKey(Tsl::CString("Subtype"));
+        ASSERT_TRUE(page->GetAnnotsAt(0));
+        EXPECT_FALSE(DictionaryOf(page->GetAnnotsAt(0).Get())->HasKey(Tsl::CString("Subtype")));
+        ASSERT_TRUE(page->GetAnnotsAt(0)->AsLinkAnnotationDict());
+        EXPECT_TRUE(DictionaryOf(page->GetAnnotsAt(0).Get())->HasKey(Tsl::CString("Subtype")));
+    }
+}
+
+TEST_F(ReachedTwice, ADictionaryOfAFileTakesNoNamesThroughAnyWrapperOfIt)
+{
+    // The same steps over dictionaries the file holds: reads, casts and all.
+    Tsl::CPtr<CPdfDictionary> action = Dict({{"URI", Name("x")}});
+    Tsl::CPtr<CPdfDictionary> annotation = Dict({{"Rect", Array({Int(0), Int(0), Int(1), Int(1)})}, {"A", Of(action)}});
+    Tsl::CPtr<CPdfDictionary> pageDictionary =
+        Dict({{"Type", Name("Page")}, {"Annots", Array({Ref(20, Of(annotation))})}});
+    const std::string before = Text(pageDictionary.Get());
+    Tsl::CPtr<CPageObjectImpl> page = Wrap<CPageObjectImpl>(pageDictionary.Get());
+    Tsl::CPtr<ILinkAnnotationDict> link = page->GetAnnotsAt(0)->AsLinkAnnotationDict();
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(link->GetA());
+    EXPECT_TRUE(link->GetA()->AsURIActionDict());
+    EXPECT_TRUE(page->GetAnnotsAt(0)->AsWidgetAnnotationDict());
+    EXPECT_EQ(Text(pageDictionary.Get()), before);
+}
+
+TEST_F(ReachedTwice, ACopyOfADictionaryIsMadeAsItsSourceIs)
+{
+    Tsl::CPtr<IAnnotationDict> made = Wrap<CPageObjectImpl>(Dict().Get())->AppendNewAnnots(false);
+    ASSERT_TRUE(made);
+    Tsl::CPtr<IAnnotationDict> copy;
+    made->Clone(copy);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->AsLinkAnnotationDict());
+    EXPECT_EQ(TextOf(copy.Get()), "<</Type/Annot/Subtype/Link>>");
+    EXPECT_EQ(TextOf(made.Get()), "<</Type/Annot>>");
+    // The copy of a file's dictionary is read as the file's.
+    Tsl::CPtr<CPdfDictionary> read = Dict({{"Type", Name("Annot")}});
+    Tsl::CPtr<IAnnotationDict> readCopy;
+    Wrap<CAnnotationDictImpl>(read.Get())->Clone(readCopy);
+    ASSERT_TRUE(readCopy);
+    ASSERT_TRUE(readCopy->AsLinkAnnotationDict());
+    EXPECT_EQ(TextOf(readCopy.Get()), "<</Type/Annot>>");
+}
+
+} // namespace
