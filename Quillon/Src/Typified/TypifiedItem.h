@@ -278,7 +278,9 @@ public:
     bool GetTypifiedDestination(const Tsl::CString& key, Tsl::CPtr<ITypifiedDestination>& value) const;
     // A null destination removes the key.
     void SetDestination(const Tsl::CString& key, ITypifiedDestination* value);
-    // A new empty array stored under the key at once.
+    // The destination under the key when it holds one, nothing changed;
+    // otherwise a new empty array stored under the key at once, replacing
+    // what it held.
     Tsl::CPtr<ITypifiedDestination> CreateDestination(const Tsl::CString& key);
 
     // Sub-dictionaries and objects.

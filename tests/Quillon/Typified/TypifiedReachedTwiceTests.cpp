@@ -63,6 +63,98 @@ private:
     Tsl::CPtr<CPdfValue> m_page;
 };
 
+// Create<Key> of a destination key ------------------------------------------------------------------
+
+TEST_F(ReachedTwice, ACreateOfADestinationWhereOneStandsReturnsItAndChangesNothing)
+{
+    struct TCase {
+        const char* what;
+        bool catalog; // else an outline item's Dest
+        Tsl::CPtr<CPdfValue> value;
+    };
+    const TCase cases[] = {
+        {"an outline item's array", false, FitDestination()},
+        {"an outline item's reference to an array", false, Ref(10, FitDestination())},
+        {"an outline item's GoTo action", false, Of(Dict({{"S", Name("GoTo")}, {"D", FitDestination()}}))},
+        {"the open action as a GoTo action", true, Of(Dict({{"S", Name("GoTo")}, {"D", FitDestination()}}))},
+        {"the open action as a reference to an array", true, Ref(11, FitDestination())},
+        {"the open action as an array", true, FitDestination()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tsl::CPtr<CPdfDictionary> dictionary =
+            c.catalog ? Dict({{"Type", Name("Catalog")}, {"OpenAction", c.value}})
+                      : Dict({{"Title", Name("x")}, {"Dest", c.value}});
+        const std::string before = Text(dictionary.Get());
+        const std::int32_t kind = c.catalog ? Wrap<CCatalogDictImpl>(dictionary.Get())->GetOpenActionKind() : 0;
+        Tsl::CPtr<ITypifiedDestination> destination =
+            c.catalog ? Wrap<CCatalogDictImpl>(dictionary.Get())->CreateOpenActionAsDestination()
+                      : Wrap<COutlineItemDictImpl>(dictionary.Get())->CreateDest();
+        ASSERT_TRUE(destination);
+        EXPECT_EQ(Text(dictionary.Get()), before);
+        EXPECT_EQ(destination->GetKind(), DestinationKindPageReference);
+        ASSERT_TRUE(destination->GetPage());
+        // The destination handed out is the one that stands there: an edit
+        // through it is seen through a getter of the key, whatever holds it.
+        CDestinationView view;
+        view.Type = 2; // FitH
+        view.Top = 700;
+        view.IsUnspecified = false;
+        destination->SetView(view);
+        Tsl::CPtr<ITypifiedDestination> again = c.catalog
+                                                     ? Wrap<CCatalogDictImpl>(dictionary.Get())->GetOpenActionAsDestination()
+                                                     : Wrap<COutlineItemDictImpl>(dictionary.Get())->GetDest();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetView().Type, 2);
+        EXPECT_EQ(again->GetView().Top, 700);
+        if (c.catalog) {
+            EXPECT_EQ(Wrap<CCatalogDictImpl>(dictionary.Get())->GetOpenActionKind(), kind);
+        }
+    }
+}
+
+TEST_F(ReachedTwice, ACreateOfADestinationWhereNoneStandsStoresAnEmptyArray)
+{
+    struct TCase {
+        const char* what;
+        Tsl::CPtr<CPdfValue> value; // null: the key is absent
+    };
+    const TCase cases[] = {
+        {"an absent key", nullptr},
+        {"an action without D", Of(Dict({{"S", Name("URI")}}))},
+        {"an integer", Int(5)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tsl::CPtr<CPdfDictionary> catalog = Dict({{"Type", Name("Catalog")}});
+        Tsl::CPtr<CPdfDictionary> item = Dict({{"Title", Name("x")}});
+        if (c.value) {
+            catalog->SetAt(Tsl::CString("OpenAction"), c.value.Get());
+            item->SetAt(Tsl::CString("Dest"), c.value.Get());
+        }
+        EXPECT_TRUE(Wrap<CCatalogDictImpl>(catalog.Get())->CreateOpenActionAsDestination());
+        EXPECT_EQ(Text(catalog.Get()), "<</Type/Catalog/OpenAction[]>>");
+        EXPECT_TRUE(Wrap<COutlineItemDictImpl>(item.Get())->CreateDest());
+        EXPECT_EQ(Text(item.Get()), "<</Title/x/Dest[]>>");
+    }
+}
+
+TEST_F(ReachedTwice, TheOtherDestinationKeysKeepTheirDestinationToo)
+{
+    // A link's Dest and a GoTo action's D, made through their get-or-create.
+    Tsl::CPtr<CPdfDictionary> link = Dict({{"Subtype", Name("Link")}, {"Dest", FitDestination()}});
+    const std::string linkBefore = Text(link.Get());
+    ASSERT_TRUE(Wrap<CLinkAnnotationDictImpl>(link.Get())->GetOrCreateDest());
+    EXPECT_EQ(Text(link.Get()), linkBefore);
+    Tsl::CPtr<CPdfDictionary> goTo = Dict({{"S", Name("GoTo")}, {"D", Ref(12, FitDestination())}});
+    const std::string goToBefore = Text(goTo.Get());
+    Tsl::CPtr<ITypifiedDestination> destination = Wrap<CGoToActionDictImpl>(goTo.Get())->CreateD();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->GetKind(), DestinationKindPageReference);
+    EXPECT_EQ(Text(goTo.Get()), goToBefore);
+    EXPECT_EQ(ValueAt(*goTo, "D")->GetType(), PdfValueObjRef);
+}
+
 // The mark of a dictionary the library made -----------------------------------------------------------
 
 TEST_F(ReachedTwice, ADictionaryTheLibraryMadeTakesItsSubclassNamesThroughAnyWrapperOfIt)
