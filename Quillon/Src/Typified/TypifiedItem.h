@@ -405,15 +405,21 @@ protected:
     ~CTypifiedItem() override;
 
 private:
+    // A whole-array wrapper of a key changes the array under the key as the
+    // item's own array accessors do (GetArrayToChange, PrepareElement).
+    friend class CTypifiedArray;
+
     // The dictionary to change; the file error when the item stands for an
     // object that is gone or holds no dictionary. The document learns of the
     // edit (NoteEdit).
     CPdfDictionary& GetDictionaryForUpdate() const;
     void NoteEdit(const CPdfDictionary& dictionary) const;
     // The array under the key, made there (a single value its one element)
-    // when there is none.
+    // when there is none; an object that holds nothing is given its
+    // dictionary first, with the item's fixed names (GetDictionaryForUpdate).
     CPdfArray* GetArrayToChange(const Tsl::CString& key);
-    // A value to store into the array under the key (see SetValue).
+    // A value to store into the array under the key (see SetValue and
+    // CTypifiedObjectManager::PrepareElement).
     Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value) const;
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);

@@ -223,4 +223,122 @@ TEST_F(ReachedTwice, ACopyOfADictionaryIsMadeAsItsSourceIs)
     EXPECT_EQ(TextOf(readCopy.Get()), "<</Type/Annot>>");
 }
 
+// Whole-array wrappers and the item's own arrays ------------------------------------------------------
+
+TEST_F(ReachedTwice, TheFirstEditOfAnObjectThatHoldsNothingWritesItsClassNamesWhicheverWayItGoes)
+{
+    struct TCase {
+        const char* what;
+        bool page; // else a page-tree node
+        void (*edit)(ITypifiedItem& item);
+        const char* type;
+    };
+    const TCase cases[] = {
+        {"a node's new kid through the wrapper of Kids", false,
+         [](ITypifiedItem& item) { dynamic_cast<IPageTreeNodeDict&>(item).GetKids()->InsertNewPageObjectAt(0); },
+         "Pages"},
+        {"a node's count through the item", false,
+         [](ITypifiedItem& item) { dynamic_cast<IPageTreeNodeDict&>(item).SetCount(1); }, "Pages"},
+        {"a page's new annotation through the item's array accessors", true,
+         [](ITypifiedItem& item) { dynamic_cast<IPageObject&>(item).AppendNewAnnots(false); }, "Page"},
+    };
+    // The objects come first: the edits make new objects after them.
+    CPdfObject* objects[] = {AddObject(40, nullptr), AddObject(41, nullptr), AddObject(42, nullptr),
+                             AddObject(43, nullptr)};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        CPdfObject* object = objects[i];
+        Tsl::CPtr<ITypifiedItem> item;
+        if (c.page) {
+            item = WrapObject<CPageObjectImpl>(object).Get();
+        } else {
+            Tsl::CPtr<CPageTreeNodeDictImpl> node = WrapObject<CPageTreeNodeDictImpl>(object);
+            // A read leaves the object as it is, the wrapper of Kids too.
+            Tsl::CPtr<IPageTreeItemArray> kids = node->GetKids();
+            ASSERT_TRUE(kids);
+            EXPECT_EQ(kids->GetCount(), 0);
+            item = node.Get();
+        }
+        EXPECT_FALSE(object->GetValue());
+        c.edit(*item);
+        ASSERT_TRUE(object->GetValue());
+        EXPECT_EQ(NameAt(*object->GetValue()->AsDictionary(), "Type"), c.type);
+    }
+    // A second wrapper of Kids, got again, works on the array the first made.
+    CPdfObject* object = objects[3];
+    Tsl::CPtr<CPageTreeNodeDictImpl> node = WrapObject<CPageTreeNodeDictImpl>(object);
+    Tsl::CPtr<IPageTreeItemArray> first = node->GetKids();
+    Tsl::CPtr<IPageTreeItemArray> second = WrapObject<CPageTreeNodeDictImpl>(object)->GetKids();
+    ASSERT_TRUE(first->InsertNewPageObjectAt(0));
+    ASSERT_TRUE(second->InsertNewPageTreeNodeDictAt(1));
+    EXPECT_EQ(first->GetCount(), 2);
+    EXPECT_EQ(node->GetKidsCount(), 2);
+    EXPECT_EQ(second->GetElementKind(0), 1);
+    EXPECT_EQ(second->GetElementKind(1), 0);
+    EXPECT_EQ(NameAt(*object->GetValue()->AsDictionary(), "Type"), "Pages");
+}
+
+TEST_F(ReachedTwice, AWholeArrayWrapperStoresADictionaryTheArrayHoldsAsACopy)
+{
+    struct TCase {
+        const char* what;
+        Tsl::CPtr<CPdfValue> parameters; // under DecodeParms
+    };
+    const TCase cases[] = {
+        {"an array", Array({Of(Dict({{"Predictor", Int(12)}}))})},
+        {"a single dictionary", Of(Dict({{"Predictor", Int(12)}}))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tsl::CPtr<CPdfDictionary> stream = Dict({{"Filter", Name("FlateDecode")}, {"DecodeParms", c.parameters}});
+        Tsl::CPtr<CStreamDictImpl> typed = Wrap<CStreamDictImpl>(stream.Get());
+        Tsl::CPtr<IFilterParameterDictArray> parameters = typed->GetDecodeParms();
+        Tsl::CPtr<ILZWFlateDecodeParamDict> held = parameters->GetLZWFlateDecodeParamAt(0);
+        ASSERT_TRUE(held);
+        parameters->AppendLZWFlateDecodeParam(held.Get());
+        CPdfValue* stored = stream->Lookup(Tsl::CString("DecodeParms"));
+        ASSERT_EQ(stored->GetType(), PdfValueArray);
+        ASSERT_EQ(stored->AsArray()->GetSize(), 2);
+        EXPECT_NE(stored->AsArray()->GetAt(0), stored->AsArray()->GetAt(1));
+        // An edit of one place leaves the other as it was.
+        parameters->GetLZWFlateDecodeParamAt(1)->SetColors(3);
+        EXPECT_EQ(Text(stored->AsArray()->GetAt(0)), "<</Predictor 12>>");
+        EXPECT_EQ(Text(stored->AsArray()->GetAt(1)), "<</Predictor 12/Colors 3>>");
+        // The replace of an element by itself is no second place either.
+        parameters->SetLZWFlateDecodeParamAt(0, parameters->GetLZWFlateDecodeParamAt(1).Get());
+        EXPECT_NE(stored->AsArray()->GetAt(0), stored->AsArray()->GetAt(1));
+    }
+    // The item's own array accessors store such a value as a copy too.
+    Tsl::CPtr<CPdfDictionary> filespec = Dict({{"Type", Name("Filespec")}});
+    Tsl::CPtr<CPdfDictionary> annotation = Dict({{"AF", Array({Of(filespec)})}});
+    Tsl::CPtr<CAnnotationDictImpl> typed = Wrap<CAnnotationDictImpl>(annotation.Get());
+    typed->AppendAF(typed->GetAFAt(0).Get());
+    const CPdfArray* files = ValueAt(*annotation, "AF")->AsArray();
+    ASSERT_EQ(files->GetSize(), 2);
+    EXPECT_NE(files->GetAt(0), files->GetAt(1));
+}
+
+TEST_F(ReachedTwice, TheDecodeParametersOfAnObjectThatHoldsNothingAreAnEmptyView)
+{
+    CPdfObject* object = AddObject(50, nullptr);
+    Tsl::CPtr<CXObjectDictImpl> xobject = WrapObject<CXObjectDictImpl>(object);
+    Tsl::CPtr<IFilterParameterDictArray> parameters = xobject->GetDecodeParms();
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(parameters->GetCount(), 0);
+    Tsl::CPtr<IImageDict> image = xobject->AsImage();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->GetDecodeParms());
+    EXPECT_EQ(image->GetDecodeParms()->GetCount(), 0);
+    EXPECT_FALSE(object->GetValue());
+    // Once the object holds its dictionary, the same wrapper tells the
+    // parameters' kinds by the filters beside them.
+    object->SetValue(Dict({{"Filter", Array({Name("CCITTFaxDecode"), Name("FlateDecode")})},
+                           {"DecodeParms", Array({Of(Dict()), Of(Dict())})}})
+                         .Get());
+    EXPECT_EQ(parameters->GetCount(), 2);
+    EXPECT_EQ(parameters->GetElementKindAt(0), 1);
+    EXPECT_EQ(parameters->GetElementKindAt(1), 0);
+}
+
 } // namespace
