@@ -341,4 +341,38 @@ TEST_F(ReachedTwice, TheDecodeParametersOfAnObjectThatHoldsNothingAreAnEmptyView
     EXPECT_EQ(parameters->GetElementKindAt(1), 0);
 }
 
+// The trap network's version array ------------------------------------------------------------------
+
+TEST_F(ReachedTwice, TheVersionArrayOfATrapNetworkTellsTheKindOfEachElement)
+{
+    Tsl::CPtr<CPdfDictionary> trap = Dict({{"Subtype", Name("TrapNet")}});
+    Tsl::CPtr<INetworkAnnotationVersion> version = Wrap<CTrapNetworkAnnotationDictImpl>(trap.Get())->GetVersion();
+    ASSERT_TRUE(version);
+    // The objects come first: the inserts make new objects after them.
+    CPdfObject* untyped = AddObject(60, Dict());
+    CPdfObject* xobject = AddObject(61, Dict({{"Type", Name("XObject")}}));
+    CPdfObject* object = AddObject(62, Dict({{"Type", Name("Object")}}));
+    CPdfObject* stream = AddObject(63, Dict({{"Type", Name("Stream")}}));
+    ASSERT_TRUE(version->InsertNewResourceDictAt(0));
+    version->AddObject(untyped);
+    version->AddObject(xobject);
+    ASSERT_TRUE(version->InsertNewStreamAt(3));
+    ASSERT_TRUE(version->InsertNewOPIVersionDictAt(4));
+    version->AddObject(object);
+    version->AddObject(stream);
+    ASSERT_TRUE(version->InsertNewObjectAt(7));
+    // An element of no kind the array offers, and one naming no object.
+    CPdfArray* elements = trap->Lookup(Tsl::CString("Version"))->AsArray();
+    elements->Add(ValueTest::CValues::Int(5).Get());
+    elements->Add(Dangling(99).Get());
+    // A dictionary without a Type name is either dictionary alternative:
+    // the last of them is answered.
+    const std::int32_t expected[] = {3, 3, -1, 3, 3, 1, 2, 3, -1, -1};
+    ASSERT_EQ(version->GetCount(), 10);
+    for (std::int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(version->GetElementKindAt(i), expected[i]) << "element " << i;
+    // A second wrapper of the key answers alike.
+    EXPECT_EQ(Wrap<CTrapNetworkAnnotationDictImpl>(trap.Get())->GetVersion()->GetElementKindAt(0), 3);
+}
+
 } // namespace
