@@ -120,8 +120,8 @@ class Emitter:
         if tgt:
             self.need(tgt)
             f.update(T=iface(tgt), TImpl=impl(tgt), P=ptr(tgt), CP=ptr(tgt, True))
-        # An array whose kinds follow a partner key (DecodeParms beside Filter) is told its dictionary.
-        f["partner"] = ("    if (result)\n        static_cast<%s*>(result.Get())->SetKindsFrom(GetDictionary(), %s);\n"
+        # An array whose kinds follow a partner key (DecodeParms beside Filter) is told that key.
+        f["partner"] = ("    if (result)\n        static_cast<%s*>(result.Get())->SetKindsFrom(%s);\n"
                         % (impl(tgt), g.key_global(k["kinds_from"])) if k.get("kinds_from") else "")
         # A key whose single value is another alternative of its union (a lone
         # XFA stream): the array view answers null for it and wraps nothing.
@@ -293,8 +293,8 @@ class Emitter:
             # A down-cast tells kinds apart by the names they fix, except a
             # font's: a font dictionary is viewed as the kind asked, whatever
             # its Subtype (an MMType1 font read as Type 1, a TrueType one too).
-            # A down-cast of a dictionary the library made is made too, so the
-            # subclass writes its own names.
+            # A down-cast of a dictionary the library made (its own mark) is a
+            # made binding too, so the subclass writes its own names.
             tryget = "TryGetTypified" if self.schema.family_root(self.name) == "FontDict" else "TryGetTypifiedOfKind"
             return "%s%s result;\n    GetObjectManager().%s<%s>(GetPdfValue().Get(), result, IsMade());\n    return result;" % (check, ptr(target), tryget, impl(target))
         if answer == "not_implemented":
@@ -598,8 +598,8 @@ def emit_array(schema, arr):
               % (impl(name), iface(name), impl(name)))
     partner = arr.get("kinds_by_partner")
     if partner:
-        hi.append("    // The dictionary whose names under the key give the kinds of the dictionary elements.\n"
-                  "    void SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key);\n\n")
+        hi.append("    // The key of the owner's dictionary whose names give the kinds of the dictionary elements.\n"
+                  "    void SetKindsFrom(const Tsl::CString& key);\n\n")
     for op in ops:
         hi.append(array_declaration(op, arr, pure=False))
     hi.append("};\n\n" + NS_CLOSE)
@@ -615,7 +615,7 @@ def emit_array(schema, arr):
     if partner:
         rows = "".join("    {%s, %d},\n" % (g.cpp_string(n), v) for n, v in partner)
         c.append("namespace {\nconst TStringToEnumTableEntry %sKindsByPartner[] = {\n%s    {nullptr, 0},\n};\n} // namespace\n\n" % (name, rows))
-        c.append("void %s::SetKindsFrom(CPdfDictionary* dictionary, const Tsl::CString& key)\n{\n    SetKindSource(dictionary, key, %sKindsByPartner);\n}\n\n" % (impl(name), name))
+        c.append("void %s::SetKindsFrom(const Tsl::CString& key)\n{\n    SetKindSource(key, %sKindsByPartner);\n}\n\n" % (impl(name), name))
     for op in ops:
         decl = array_declaration(op, arr, pure=False).strip()
         decl = decl[len("virtual "):-len(" override;")]

@@ -357,12 +357,12 @@ class SchemaTests(unittest.TestCase):
         with self.assertRaisesRegex(generate.SchemaError, "NowhereDict"):
             generate.outputs(schema, with_classes=True)
 
-    def test_decode_parameters_are_told_the_dictionary_of_their_filters(self):
+    def test_decode_parameters_are_told_the_key_of_their_filters(self):
         files = generate.outputs(self.schema, with_classes=True)
         body = files["Typified.StreamDictImpl.cpp"]
-        self.assertIn("->SetKindsFrom(GetDictionary(), Key_Filter);", body)
-        self.assertIn("->SetKindsFrom(GetDictionary(), Key_FFilter);", body)
-        self.assertIn("SetKindSource(dictionary, key, FilterParameterDictArrayKindsByPartner);",
+        self.assertIn("->SetKindsFrom(Key_Filter);", body)
+        self.assertIn("->SetKindsFrom(Key_FFilter);", body)
+        self.assertIn("SetKindSource(key, FilterParameterDictArrayKindsByPartner);",
                       files["Typified.FilterParameterDictArrayImpl.cpp"])
 
 

@@ -18,40 +18,13 @@ CTypifiedArray::CTypifiedArray(CPdfArray* array, CTypifiedObjectsFactory* factor
 
 void CTypifiedArray::StandFor(const CTypifiedItem& owner, const Tsl::CString& key, CPdfArray* view)
 {
-    m_owner = owner.GetPdfValue();
-    if (!m_owner)
+    if (!owner.IsBound())
         TSL_INTERNAL_ERROR();
+    m_owner = const_cast<CTypifiedItem*>(&owner);
     m_key = key;
     m_isView = view != nullptr;
     if (view)
         m_array = view;
-}
-
-CPdfDictionary* CTypifiedArray::OwnerDictionary(bool forUpdate) const
-{
-    if (m_owner->GetType() == PdfValueDictionary)
-        return m_owner->AsDictionary();
-    if (m_owner->GetType() != PdfValueObjRef)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<CPdfObject> object;
-    m_owner->AsObjRef()->GetObject(object, m_manager.GetDocument());
-    if (!object) {
-        if (forUpdate)
-            GenerateInvalidFileError();
-        return nullptr;
-    }
-    Tsl::CPtr<CPdfValue> content = object->GetValue();
-    if (forUpdate && (!content || content->GetType() == PdfValueNull)) {
-        content = m_manager.CreateEmptyDictionary();
-        CTypifiedObjectsFactory::SetObjectValue(*object, content.Get());
-    }
-    if (!CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary)) {
-        if (forUpdate)
-            GenerateInvalidFileError();
-        return nullptr;
-    }
-    // The object keeps its value alive.
-    return content->AsDictionary();
 }
 
 CPdfArray* CTypifiedArray::GetArray() const
@@ -60,26 +33,20 @@ CPdfArray* CTypifiedArray::GetArray() const
         return m_array.Get();
     // The key is looked up again: the array that stands there now is the
     // one to work on, whichever wrapper stored it.
-    const CPdfDictionary* dictionary = OwnerDictionary(false);
-    CPdfValue* stored = dictionary ? dictionary->Lookup(m_key) : nullptr;
-    Tsl::CPtr<CPdfValue> resolved(stored);
-    if (stored && stored->GetType() == PdfValueObjRef)
-        stored->Resolve(resolved, m_manager.GetDocument());
-    if (CTypifiedObjectManager::IsValueOfKind(resolved.Get(), PdfValueArray)) {
-        m_array = resolved->AsArray();
+    if (CPdfArray* array = m_owner->GetArray(m_key)) {
+        m_array = array;
         m_isView = false;
         return m_array.Get();
     }
     // No array stands there: the view of the single value (a reference
     // stays a reference), kept while it still shows what the key holds.
-    CPdfValue* single = resolved ? stored : nullptr;
+    const CPdfDictionary* dictionary = m_owner->GetDictionary();
+    CPdfValue* stored = dictionary ? dictionary->Lookup(m_key) : nullptr;
+    CPdfValue* single = stored && m_owner->GetResolvedValueRaw(m_key) ? stored : nullptr;
     const bool current =
         m_isView && (single ? m_array->GetSize() == 1 && m_array->GetAt(0) == single : m_array->GetSize() == 0);
     if (!current) {
-        Tsl::CPtr<CPdfValue> view = m_manager.CreateEmptyArray();
-        if (single)
-            view->AsArray()->Add(single);
-        m_array = view->AsArray();
+        m_array = m_owner->GetSingleValueView(m_key);
         m_isView = true;
     }
     return m_array.Get();
@@ -116,7 +83,7 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     const Tsl::CString name = m_manager.GetValueTypeName(ElementAt(index), typeKey);
     if (name.IsEmpty())
         return -1;
-    const Tsl::CPtr<CPdfValue> resolved = m_kindSource ? ResolvedAt(index) : nullptr;
+    const Tsl::CPtr<CPdfValue> resolved = m_sourceKinds ? ResolvedAt(index) : nullptr;
     if (resolved && resolved->GetType() == PdfValueDictionary) {
         if (const std::int32_t kind = KindFromSource(index); kind >= 0)
             return kind;
@@ -134,12 +101,10 @@ std::int32_t CTypifiedArray::KindAt(std::int32_t index, const Tsl::CString& type
     return found;
 }
 
-void CTypifiedArray::SetKindSource(CPdfDictionary* dictionary, const Tsl::CString& key,
-                                   const TStringToEnumTableEntry* kinds)
+void CTypifiedArray::SetKindSource(const Tsl::CString& key, const TStringToEnumTableEntry* kinds)
 {
-    if (!dictionary || !kinds)
+    if (!m_owner || !kinds)
         TSL_INTERNAL_ERROR();
-    m_kindSource = dictionary;
     m_kindSourceKey = key;
     m_sourceKinds = kinds;
 }
@@ -147,7 +112,8 @@ void CTypifiedArray::SetKindSource(CPdfDictionary* dictionary, const Tsl::CStrin
 std::int32_t CTypifiedArray::KindFromSource(std::int32_t index) const
 {
     CDocument* document = m_manager.GetDocument();
-    CPdfValue* partner = m_kindSource->Lookup(m_kindSourceKey);
+    const CPdfDictionary* source = m_owner->GetDictionary();
+    CPdfValue* partner = source ? source->Lookup(m_kindSourceKey) : nullptr;
     if (!partner)
         return -1;
     Tsl::CPtr<CPdfValue> resolved;
@@ -182,7 +148,7 @@ void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
         CheckInsertIndex(index);
     else if (place == TPlace::Replace)
         CheckIndex(index);
-    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, GetArray());
+    Tsl::CPtr<CPdfValue> stored = PrepareElement(value);
     NoteEdit();
     switch (place) {
     case TPlace::Append:
@@ -371,19 +337,24 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::StreamValue(ITypifiedStream* stream) const
     return m_manager.CreateStreamReference(stream);
 }
 
+Tsl::CPtr<CPdfValue> CTypifiedArray::PrepareElement(CPdfValue* value) const
+{
+    if (m_owner)
+        return m_owner->PrepareElement(m_key, value);
+    return m_manager.PrepareElement(value, m_array.Get(), nullptr);
+}
+
 void CTypifiedArray::NoteEdit() const
 {
-    CDocument* document = m_manager.GetDocument();
-    if (m_owner && GetArray() && m_isView) {
-        // The first change through a wrapper of a key where no array
-        // stands: its view, holding the single value, goes under the key.
-        CPdfDictionary* dictionary = OwnerDictionary(true);
-        if (document)
-            document->NoteDictionaryEdit(dictionary->CObjectUniqueId::Get());
-        dictionary->SetAt(m_key, m_array.Get());
+    // A wrapper of a key changes the array the owner's own accessors would:
+    // the one under the key, or one made there, which holds the key's single
+    // value first, in a dictionary the owner makes for an object that holds
+    // none (with the owner's fixed names).
+    if (m_owner) {
+        m_array = m_owner->GetArrayToChange(m_key);
         m_isView = false;
     }
-    if (document)
+    if (CDocument* document = m_manager.GetDocument())
         document->NoteArrayEdit(m_array.Get());
 }
 
@@ -434,7 +405,7 @@ void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue
     CheckPair(pair, true);
     if (!value)
         TSL_INTERNAL_ERROR();
-    Tsl::CPtr<CPdfValue> stored = m_manager.PrepareForStore(value, m_array.Get());
+    Tsl::CPtr<CPdfValue> stored = PrepareElement(value);
     NoteEdit();
     m_array->InsertAt(2 * pair, m_manager.CreateInteger(key).Get());
     m_array->InsertAt(2 * pair + 1, stored.Get());

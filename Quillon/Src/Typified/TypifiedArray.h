@@ -6,13 +6,15 @@
 //
 // A wrapper holds its array with a counted reference and names its
 // document's factory without one. A wrapper handed out for a key of a
-// dictionary (StandFor) holds the dictionary's item value and the key, and
+// dictionary (StandFor) holds the item of that dictionary and the key, and
 // looks the key up again at every operation: it works on the array that
 // stands under the key, whoever stored it there, so two wrappers of one key
 // never part. Where no array stands there (the key is absent or holds a
 // single value), its reads show that single value or nothing and write
 // nothing, and its first change stores an array under the key, the single
-// value as its first element. Positions are raw positions in the array.
+// value as its first element. A change goes through the item's own array
+// path, so the wrapper and the item's accessors of the key make and change
+// the array alike. Positions are raw positions in the array.
 // A position that the operation does not accept is an internal error: the
 // caller asked for it.
 #pragma once
@@ -43,8 +45,8 @@ public:
     CPdfArray* GetArray() const;
     const CTypifiedObjectManager& GetObjectManager() const noexcept { return m_manager; }
     // Makes the wrapper stand for the array under the key of the item's
-    // dictionary; `view` is the array it was made over when none stands
-    // there (null when one does).
+    // dictionary (the wrapper keeps the item); `view` is the array it was
+    // made over when none stands there (null when one does).
     void StandFor(const CTypifiedItem& owner, const Tsl::CString& key, CPdfArray* view);
 
     std::int32_t Count() const { return GetArray()->GetSize(); }
@@ -60,11 +62,14 @@ public:
                         std::int32_t untypedKind = -1) const;
     // Arrays that run beside another (the decode parameters beside their
     // filters): a dictionary element whose partner under `key` of the
-    // dictionary (a name, or an array of names at the same positions) is in
-    // `kinds` (ended by {nullptr, 0}) is of that kind; the others keep the
-    // kind of their type name. Only the partner of a dictionary element
-    // counts: a null element stands for no parameters.
-    void SetKindSource(CPdfDictionary* dictionary, const Tsl::CString& key, const TStringToEnumTableEntry* kinds);
+    // owner's dictionary (a name, or an array of names at the same
+    // positions) is in `kinds` (ended by {nullptr, 0}) is of that kind; the
+    // others keep the kind of their type name. Only the partner of a
+    // dictionary element counts: a null element stands for no parameters.
+    // The owner's dictionary is looked up at each read: an owner without
+    // one has no partners. A wrapper that stands for no key is an internal
+    // error.
+    void SetKindSource(const Tsl::CString& key, const TStringToEnumTableEntry* kinds);
 
     // Storing: a null value is an internal error; a value of another
     // document is imported, a value that would hold the array is copied.
@@ -160,13 +165,12 @@ private:
     // The element with a reference followed; null for a dangling one.
     Tsl::CPtr<CPdfValue> ResolvedAt(std::int32_t index) const;
     // Before a change: the array to change becomes the wrapper's (for a
-    // wrapper of a key where none stands, its view is stored under the key
-    // first), and the document learns of the edit.
+    // wrapper of a key, the owner's array of the key, made there as the
+    // owner makes it), and the document learns of the edit.
     void NoteEdit() const;
-    // The dictionary that holds the key: the owner's, or its object's value
-    // (made a dictionary for a change when the object holds nothing); null
-    // for a read when there is none, the file error for a change.
-    CPdfDictionary* OwnerDictionary(bool forUpdate) const;
+    // The value to store (CTypifiedObjectManager::PrepareElement): against
+    // the owner's array of the key and its dictionary, or the array alone.
+    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value) const;
 
     std::int32_t KindFromSource(std::int32_t index) const;
 
@@ -174,13 +178,11 @@ private:
     // last lookup (or the view when no array stood there).
     mutable Tsl::CPtr<CPdfArray> m_array;
     CTypifiedObjectManager m_manager;
-    // A wrapper of a key: the bound value of the item that holds the key
-    // (its dictionary, or the reference to its object) and the key.
-    Tsl::CPtr<CPdfValue> m_owner;
+    // A wrapper of a key: the item that holds the key, and the key.
+    Tsl::CPtr<CTypifiedItem> m_owner;
     Tsl::CString m_key;
     // Whether m_array is the view of a key where no array stands.
     mutable bool m_isView = false;
-    Tsl::CPtr<CPdfDictionary> m_kindSource;
     Tsl::CString m_kindSourceKey;
     const TStringToEnumTableEntry* m_sourceKinds = nullptr;
 };

@@ -415,9 +415,14 @@ void CTypifiedItem::SetDestination(const Tsl::CString& key, ITypifiedDestination
 
 Tsl::CPtr<ITypifiedDestination> CTypifiedItem::CreateDestination(const Tsl::CString& key)
 {
+    // A destination already there is the answer, and stays as it is (an
+    // array, a reference to one, an action's D); anything else gives way to
+    // a new empty array.
+    Tsl::CPtr<ITypifiedDestination> destination;
+    if (GetTypifiedDestination(key, destination))
+        return destination;
     const Tsl::CPtr<CPdfValue> array = m_cell->CreateEmptyArray();
     StoreNewValue(key, array.Get());
-    Tsl::CPtr<ITypifiedDestination> destination;
     if (!m_cell->ReadDestination(array.Get(), destination))
         TSL_INTERNAL_ERROR();
     return destination;

@@ -59,23 +59,6 @@ void RefuseKidAboveHolder(const CTypifiedItem& holder, const Tsl::CString& key, 
         TSL_INTERNAL_ERROR();
 }
 
-// Whether the direct container is an element of the array or a value of the
-// dictionary already.
-bool AlreadyHeld(const CPdfValue* value, const CPdfArray* array, const CPdfDictionary* dictionary)
-{
-    if (value->GetType() != PdfValueDictionary && value->GetType() != PdfValueArray)
-        return false;
-    for (std::int32_t i = 0; array && i < array->GetSize(); ++i) {
-        if (array->GetAt(i) == value)
-            return true;
-    }
-    for (std::int32_t i = 0; dictionary && i < dictionary->GetCount(); ++i) {
-        if (dictionary->GetValueAt(i) == value)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::int32_t CTypifiedItem::GetArraySize(const Tsl::CString& key) const
@@ -178,21 +161,7 @@ Tsl::CPtr<CPdfArray> CTypifiedItem::GetSingleValueView(const Tsl::CString& key) 
 
 Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdfValue* value) const
 {
-    // Checked before anything changes: the value may hold neither the array
-    // nor the dictionary the array stands in.
-    Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, GetDictionary());
-    const CPdfArray* array = GetArray(key);
-    if (array)
-        stored = m_cell->PrepareForStore(stored.Get(), array);
-    // A direct dictionary or array held here already goes in as a copy: one
-    // value in two places is written as two and read back as two, so an
-    // edit made through one place would reach the other only until a save.
-    if (AlreadyHeld(stored.Get(), array, GetDictionary())) {
-        Tsl::CPtr<CPdfValue> copy;
-        m_cell->GetValueOwner()->CloneValue(copy, stored.Get());
-        stored = copy;
-    }
-    return stored;
+    return m_cell->PrepareElement(value, GetArray(key), GetDictionary());
 }
 
 CPdfArray* CTypifiedItem::GetArrayToChange(const Tsl::CString& key)

@@ -88,17 +88,24 @@ void CTypifiedItem::WriteFixedNames(const TFixedName* names)
 {
     if (!names)
         TSL_INTERNAL_ERROR();
-    // Only a dictionary the library made for this item takes them: wrapping
-    // one that a file or a host made is a read, and a read never writes.
-    if (!m_made)
+    // Only a dictionary the library made for a typed class takes them, and
+    // only when it is made or cast: any other wrap is a read, and a read
+    // never writes.
+    if (!m_madeBinding)
         return;
     CPdfDictionary* dictionary = GetDictionary();
-    if (!dictionary)
+    if (!dictionary || !dictionary->IsMadeForKind())
         return;
     for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
         if (!dictionary->HasKey(*fixed->key))
             dictionary->SetAt(*fixed->key, m_cell->CreateName(Tsl::CString(fixed->name)).Get());
     }
+}
+
+bool CTypifiedItem::IsMade() const
+{
+    const CPdfDictionary* dictionary = GetDictionary();
+    return dictionary && dictionary->IsMadeForKind();
 }
 
 bool CTypifiedItem::AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names)
@@ -199,7 +206,9 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
         if (Tsl::CPtr<CPdfObject> object = GetBoundObject()) {
             Tsl::CPtr<CPdfValue> content = object->GetValue();
             if (!content || content->GetType() == PdfValueNull) {
-                CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
+                const Tsl::CPtr<CPdfValue> made = m_cell->CreateEmptyDictionary();
+                made->AsDictionary()->SetMadeForKind(true);
+                CTypifiedObjectsFactory::SetObjectValue(*object, made.Get());
                 // The dictionary is made here for the item, so it is one of
                 // the item's class: the class's own binding writes its fixed
                 // names into it, as into a new object's. The item keeps its
@@ -207,8 +216,9 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
                 auto* self = const_cast<CTypifiedItem*>(this);
                 const Tsl::CPtr<CPdfValue> bound = self->m_value;
                 self->m_value = nullptr;
-                self->MarkMade(true);
+                self->m_madeBinding = true;
                 self->Attach(object.Get());
+                self->m_madeBinding = false;
                 self->m_value = bound;
             }
         }

@@ -88,16 +88,22 @@ public:
     // The names this class fixes, in the order they are written; a class
     // with fixed names hides this table with its own.
     static constexpr TFixedName FixedNames[] = {{nullptr, nullptr}};
-    // Whether the library made this item's dictionary for it: a create, a
-    // get-or-create of a key that held nothing, a new object of the factory,
-    // a new element or entry, the first edit of an object that held nothing.
-    // A down-cast of a made item is made too. Only a made item writes its
-    // fixed names: a wrap of a dictionary that a file or a host made is a read.
-    bool IsMade() const noexcept { return m_made; }
-    void MarkMade(bool made) noexcept { m_made = made; }
+    // Whether the library made this item's dictionary for a typed class: a
+    // create, a get-or-create of a key that held nothing, a new object of the
+    // factory, a new element or entry, the first edit of an object that held
+    // nothing. The mark is the dictionary's own (CPdfDictionary::IsMadeForKind),
+    // so every wrapper of the dictionary sees it, one handed out again by a
+    // getter as well as the one that made it.
+    bool IsMade() const;
+    // A binding for a made dictionary: the wrap of what the library has just
+    // made, and a down-cast of a made dictionary (of any wrapper of it). Only
+    // such a binding writes fixed names: any other wrap is a read, of a file's
+    // dictionary or a host's or the library's own. The factory sets it for
+    // the binding alone; the item keeps nothing of it afterwards.
+    void SetMadeBinding(bool made) noexcept { m_madeBinding = made; }
     // Writes the names into the item's dictionary where their keys are
-    // absent, when the item is made; a value already there is never
-    // replaced.
+    // absent, in a made binding of a made dictionary; a value already there
+    // is never replaced.
     void WriteFixedNames(const TFixedName* names);
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
@@ -272,7 +278,9 @@ public:
     bool GetTypifiedDestination(const Tsl::CString& key, Tsl::CPtr<ITypifiedDestination>& value) const;
     // A null destination removes the key.
     void SetDestination(const Tsl::CString& key, ITypifiedDestination* value);
-    // A new empty array stored under the key at once.
+    // The destination under the key when it holds one, nothing changed;
+    // otherwise a new empty array stored under the key at once, replacing
+    // what it held.
     Tsl::CPtr<ITypifiedDestination> CreateDestination(const Tsl::CString& key);
 
     // Sub-dictionaries and objects.
@@ -397,15 +405,21 @@ protected:
     ~CTypifiedItem() override;
 
 private:
+    // A whole-array wrapper of a key changes the array under the key as the
+    // item's own array accessors do (GetArrayToChange, PrepareElement).
+    friend class CTypifiedArray;
+
     // The dictionary to change; the file error when the item stands for an
     // object that is gone or holds no dictionary. The document learns of the
     // edit (NoteEdit).
     CPdfDictionary& GetDictionaryForUpdate() const;
     void NoteEdit(const CPdfDictionary& dictionary) const;
     // The array under the key, made there (a single value its one element)
-    // when there is none.
+    // when there is none; an object that holds nothing is given its
+    // dictionary first, with the item's fixed names (GetDictionaryForUpdate).
     CPdfArray* GetArrayToChange(const Tsl::CString& key);
-    // A value to store into the array under the key (see SetValue).
+    // A value to store into the array under the key (see SetValue and
+    // CTypifiedObjectManager::PrepareElement).
     Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value) const;
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
@@ -418,7 +432,8 @@ private:
 
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
-    bool m_made = false;
+    // While the factory binds the item (SetMadeBinding).
+    bool m_madeBinding = false;
 };
 
 // The forwarding of ITypifiedItem's operations to the base, shared by every

@@ -702,6 +702,43 @@ bool CTypifiedObjectManager::HoldsValue(const CPdfValue* value, const CPdfValue*
     return value && container && IsContainer(value) && HoldsContainer(value, container);
 }
 
+namespace {
+
+// Whether the direct container is an element of the array or a value of the
+// dictionary already.
+bool AlreadyHeld(const CPdfValue* value, const CPdfArray* array, const CPdfDictionary* dictionary)
+{
+    if (value->GetType() != PdfValueDictionary && value->GetType() != PdfValueArray)
+        return false;
+    for (std::int32_t i = 0; array && i < array->GetSize(); ++i) {
+        if (array->GetAt(i) == value)
+            return true;
+    }
+    for (std::int32_t i = 0; dictionary && i < dictionary->GetCount(); ++i) {
+        if (dictionary->GetValueAt(i) == value)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareElement(CPdfValue* value, const CPdfArray* array,
+                                                            const CPdfDictionary* holder) const
+{
+    // Checked before anything changes: the value may hold neither the array
+    // nor the dictionary the array stands in.
+    Tsl::CPtr<CPdfValue> stored = PrepareForStore(value, holder);
+    if (array)
+        stored = PrepareForStore(stored.Get(), array);
+    if (stored && AlreadyHeld(stored.Get(), array, holder)) {
+        Tsl::CPtr<CPdfValue> copy;
+        GetValueOwner()->CloneValue(copy, stored.Get());
+        stored = copy;
+    }
+    return stored;
+}
+
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::GetValueOfItem(const CTypifiedItem* item) const
 {
     if (!item || !item->IsBound())

@@ -166,6 +166,14 @@ public:
                                          THeldValue held = THeldValue::Refuse) const;
     // Whether the value is the container or holds it in its direct subtree.
     static bool HoldsValue(const CPdfValue* value, const CPdfValue* container);
+    // A value to store as an element of the array (null where the key of the
+    // holder holds none yet) under a key of the holder dictionary (null for
+    // an array that stands alone): prepared against both (PrepareForStore),
+    // and a direct dictionary or array that either holds already goes in as
+    // a copy, since one value in two places is written as two and read back
+    // as two, so that an edit made through one place would reach the other
+    // only until a save.
+    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value, const CPdfArray* array, const CPdfDictionary* holder) const;
     // The creator of a value and the document it belongs to; null for the
     // kinds that keep no creator.
     static CPdfValueCreator* GetValueCreator(const CPdfValue* value) noexcept;

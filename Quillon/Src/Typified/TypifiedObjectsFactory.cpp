@@ -74,16 +74,19 @@ void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item, bool
     // (the file announces it but does not hold it, its content does not
     // parse, or it is being read) is left as it is, and its first edit
     // gives it a dictionary.
-    if (!own->GetValue()) {
-        if (made || !own->HasFilePlace()) {
-            Tsl::CPtr<CPdfDictionary> dictionary;
-            m_document->GetValueCreator().CreateDictionary(dictionary);
-            SetObjectValue(*own, dictionary.Get());
-            made = true;
-        }
+    Tsl::CPtr<CPdfValue> content = own->GetValue();
+    if (!content && (made || !own->HasFilePlace())) {
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        m_document->GetValueCreator().CreateDictionary(dictionary);
+        SetObjectValue(*own, dictionary.Get());
+        content = dictionary.Get();
+        made = true;
     }
-    item->MarkMade(made);
+    if (made && CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
+        content->AsDictionary()->SetMadeForKind(true);
+    item->SetMadeBinding(made);
     item->Attach(own.Get());
+    item->SetMadeBinding(false);
 }
 
 bool CTypifiedObjectsFactory::IsForeignValue(const CPdfValue* value) const noexcept

@@ -47,9 +47,10 @@ public:
 
     // Binds a new item to an object of this document (an object of another
     // document is imported first); an object without value (a new object) is
-    // given an empty dictionary. The item is made (see CTypifiedItem::IsMade)
-    // when it is asked so or when its dictionary is made here: its class
-    // then writes its fixed names.
+    // given an empty dictionary. The object's dictionary is marked made (see
+    // CTypifiedItem::IsMade) when it is asked so or when it is made here,
+    // and the binding is then a made one: the item's class writes its fixed
+    // names.
     void Bind(CPdfObject* object, CTypifiedItem* item, bool made = false);
 
     // Whether the value's creator is not this document's (values without a
@@ -83,7 +84,8 @@ public:
 
     // A new typed dictionary of class T over a dictionary (a dictionary of
     // another document is replaced by its copy here), or over an object;
-    // made when the library made the dictionary for it.
+    // with `made` the library has just made the dictionary (or casts one it
+    // made), which is marked so, and the class writes its fixed names.
     template <class T>
     Tsl::CPtr<T> CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary, bool made = false);
     template <class T> Tsl::CPtr<T> CreateTypifiedFromObject(CPdfObject* object, bool made = false);
@@ -127,8 +129,11 @@ Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPd
         ImportDictionary(copy, dictionary.Get());
         dictionary = std::move(copy);
     }
-    item->MarkMade(made);
+    if (made)
+        dictionary->SetMadeForKind(true);
+    item->SetMadeBinding(made);
     item->Initialize(this, dictionary.Get());
+    item->SetMadeBinding(false);
     return item;
 }
 

@@ -732,6 +732,7 @@ void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator
     creator->CreateDictionary(dictionary);
     dictionary->m_keepUncompressed = m_keepUncompressed;
     dictionary->m_writeAsSignature = m_writeAsSignature;
+    dictionary->m_madeForKind = m_madeForKind;
     const std::int32_t count = GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {

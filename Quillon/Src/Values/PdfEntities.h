@@ -416,6 +416,15 @@ public:
     // of object streams. Copied by Clone; not part of equality or the hash.
     bool GetWriteAsSignature() const noexcept { return m_writeAsSignature; }
     void SetWriteAsSignature(bool write) noexcept { m_writeAsSignature = write; }
+    // A dictionary the typed layer made for a typed class (a create, a new
+    // element or entry, a new object, the first edit of an object that held
+    // nothing): a down-cast of any typed wrapper of it writes the subclass's
+    // fixed names into it where they are absent, while a dictionary a file
+    // or a host made is only read. Never written to a file; copied by Clone
+    // (a copy is what its source is) and kept by the archive form; not part
+    // of equality or the hash.
+    bool IsMadeForKind() const noexcept { return m_madeForKind; }
+    void SetMadeForKind(bool made) noexcept { m_madeForKind = made; }
     bool IsHashTable() const;
     CPdfValueCreator* GetCreator() const noexcept { return m_creator; }
 
@@ -435,6 +444,7 @@ private:
     CHashTableDictImpl* m_hash = nullptr;
     bool m_keepUncompressed = false;
     bool m_writeAsSignature = false;
+    bool m_madeForKind = false;
 };
 
 class QUILLON_API CPdfObjRef final : public CPdfValue {

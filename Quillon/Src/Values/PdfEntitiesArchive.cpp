@@ -20,6 +20,7 @@ constexpr int MaxArchivedNesting = Tsl::CArchive::MAX_OBJECT_DEPTH;
 // same byte as a false boolean, with only the first the same as a true one.
 constexpr std::uint8_t KeepUncompressedFlag = 0x01;
 constexpr std::uint8_t WriteAsSignatureFlag = 0x02;
+constexpr std::uint8_t MadeForKindFlag = 0x04;
 
 void SerializeVersion(Tsl::CArchive& archive)
 {
@@ -179,7 +180,8 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
         else
             m_entries.Serialize(archive);
         archive << static_cast<std::uint8_t>((m_keepUncompressed ? KeepUncompressedFlag : 0) |
-                                             (m_writeAsSignature ? WriteAsSignatureFlag : 0));
+                                             (m_writeAsSignature ? WriteAsSignatureFlag : 0) |
+                                             (m_madeForKind ? MadeForKindFlag : 0));
         return;
     }
     std::uint64_t creatorId = 0;
@@ -199,10 +201,11 @@ void CPdfDictionary::Serialize(Tsl::CArchive& archive)
     }
     std::uint8_t flags = 0;
     archive >> flags;
-    if (flags & ~(KeepUncompressedFlag | WriteAsSignatureFlag))
+    if (flags & ~(KeepUncompressedFlag | WriteAsSignatureFlag | MadeForKindFlag))
         archive.GenerateArchiveError();
     m_keepUncompressed = (flags & KeepUncompressedFlag) != 0;
     m_writeAsSignature = (flags & WriteAsSignatureFlag) != 0;
+    m_madeForKind = (flags & MadeForKindFlag) != 0;
 }
 
 } // namespace Quillon

@@ -9,6 +9,7 @@
 #include "PixelTestSupport.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
+#include "Typified.ActionsDict.h"
 #include "Typified.AnnotationDictImpl.h"
 #include "Typified.AppearanceStreamDict.h"
 #include "Typified.EnumerationConversions.h"
@@ -22,6 +23,7 @@
 #include "Typified.InkAnnotationDict.h"
 #include "Typified.SquareOrCircleAnnotationDict.h"
 #include "Typified.TextMarkupAnnotationDict.h"
+#include "Typified.URIActionDict.h"
 #include "Typified.UnorderedDoubleArray.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
@@ -434,6 +436,52 @@ TEST(TypifiedAnnotationsMade, MarkupAnnotationsPassQpdfAreListedAndDrawn)
     EXPECT_GT(inside.b, 200);
     const PixelTest::TPixel outside = PixelTest::PixelAt(pixels, 195, 100);
     EXPECT_GT(outside.g, 200);
+}
+
+// The links MuPDF finds on the first page of a saved file (links.js).
+std::string MupdfLinks(const std::string& bytes)
+{
+    const SaveTest::CTempPdf saved(bytes);
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {Mutool(), "run", std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/links.js", saved.Path().string()}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+}
+
+TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeThroughWrappersHandedOutAgainAreALinkToMupdf)
+{
+    for (const bool indirect : {true, false}) {
+        SCOPED_TRACE(indirect ? "the annotation and its action in objects of their own" : "both direct");
+        Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+        IPageObject* page = document->CreatePage();
+        ASSERT_TRUE(page);
+        page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+        // Made as an annotation of no subtype; every later step goes through
+        // a wrapper the page hands out again, cast to the kind it is to be.
+        ASSERT_TRUE(page->AppendNewAnnots(indirect));
+        page->GetAnnotsAt(0)->SetRect(CPdfRect{10, 40, 60, 10});
+        ASSERT_TRUE(page->GetAnnotsAt(0)->AsLinkAnnotationDict()->CreateA(indirect));
+        Tsl::CPtr<IURIActionDict> uri = page->GetAnnotsAt(0)->AsLinkAnnotationDict()->GetA()->AsURIActionDict();
+        ASSERT_TRUE(uri);
+        uri->SetURI(Tsl::CUnicodeString(u"https://example.org/made"));
+
+        const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+        SaveTest::ExpectQpdfClean(bytes);
+        // MuPDF takes a link only with its Subtype, and its URI only with the action's S.
+        EXPECT_EQ(MupdfLinks(bytes), "10 160 60 190 https://example.org/made\n");
+
+        // Read back through fresh wrappers: the kinds are the file's now.
+        SaveTest::TReadBack back = SaveTest::ReadBack(bytes);
+        ASSERT_TRUE(back.document);
+        Tsl::CPtr<IAnnotationDict> read = back.document->GetPage(0)->GetAnnotsAt(0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetSubtype(), AnnotationDictSubtype_Link);
+        Tsl::CPtr<IActionsDict> action = read->AsLinkAnnotationDict()->GetA();
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->GetS(), ActionsDictS_URI);
+        EXPECT_EQ(action->AsURIActionDict()->GetURI().ToUtf8(), "https://example.org/made");
+    }
 }
 
 } // namespace

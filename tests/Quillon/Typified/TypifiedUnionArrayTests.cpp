@@ -11,6 +11,7 @@
 #include "Typified.NumberTreeNodeImpl.h"
 #include "Typified.OptionalContentGroupDictImpl.h"
 #include "Typified.RequirementDictImpl.h"
+#include "Typified.StreamDictImpl.h"
 #include "Typified.StructureElementCollectionImpl.h"
 #include "Typified.StructureTreeElementDictImpl.h"
 #include "Typified.Type1FontDictImpl.h"
@@ -453,9 +454,9 @@ TEST_F(UnionArrays, DecodeParameterKindsLetTheLastKindOfASharedNameWin)
         EXPECT_EQ(parameters->GetElementKindAt(i), expected[i]) << i;
 }
 
-// Told its stream dictionary, the array takes a dictionary's kind from the
-// filter at the same position; a filter without parameters of its own, or
-// none there, leaves the kind of the type name.
+// Got from its stream dictionary, the array takes a dictionary's kind from
+// the filter at the same position; a filter without parameters of its own,
+// or none there, leaves the kind of the type name.
 TEST_F(UnionArrays, DecodeParameterKindsFollowTheFilterAtTheSamePosition)
 {
     Tsl::CPtr<CPdfArray> array = values.Array({Dict(), Dict(), Dict({{"Type", values.Name("CryptFilterDecodeParms")}}),
@@ -464,8 +465,7 @@ TEST_F(UnionArrays, DecodeParameterKindsFollowTheFilterAtTheSamePosition)
         {{"Filter", values.Array({values.Name("CCITTFaxDecode"), Ref(61, values.Name("FlateDecode")), values.Name("Crypt"),
                                   values.Name("DCTDecode"), values.Name("JBIG2Decode"), values.Name("ASCIIHexDecode")})},
          {"DecodeParms", array}});
-    auto parameters = Over<CFilterParameterDictArrayImpl>(array);
-    parameters->SetKindsFrom(stream.Get(), Tsl::CString("Filter"));
+    Tsl::CPtr<IFilterParameterDictArray> parameters = Wrap<CStreamDictImpl>(stream.Get())->GetDecodeParms();
     const int expected[] = {1, 0, 4, -1, 2, 3, 3};
     for (std::int32_t i = 0; i < array->GetSize(); ++i)
         EXPECT_EQ(parameters->GetElementKindAt(i), expected[i]) << i;

@@ -98,18 +98,22 @@ TEST_F(ValueArchives, DictionaryKeepsItsIdFlagBodyAndOrder)
 
 TEST_F(ValueArchives, DictionaryFlagsRoundTripApart)
 {
-    for (const auto& [keep, signature] :
-         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    for (int flags = 0; flags < 8; ++flags) {
+        const bool keep = (flags & 1) != 0;
+        const bool signature = (flags & 2) != 0;
+        const bool made = (flags & 4) != 0;
         Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary({{"A", V::Int(1)}});
         dictionary->SetKeepUncompressed(keep);
         dictionary->SetWriteAsSignature(signature);
+        dictionary->SetMadeForKind(made);
         Tsl::CPtr<CPdfValue> back = RoundTrip(dictionary.Get());
         EXPECT_EQ(back->AsDictionary()->GetKeepUncompressed(), keep);
         EXPECT_EQ(back->AsDictionary()->GetWriteAsSignature(), signature);
+        EXPECT_EQ(back->AsDictionary()->IsMadeForKind(), made);
     }
     // The flag byte is the last byte of the form; other bits are damage.
     std::vector<unsigned char> bytes = Store(v.Dictionary().Get());
-    bytes.back() = 0x04;
+    bytes.back() = 0x08;
     ExpectCheckError([&] { Load(bytes); }, Tsl::ERR_BAD_ARCHIVE);
 }
 

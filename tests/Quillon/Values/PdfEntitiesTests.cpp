@@ -91,6 +91,22 @@ TEST_F(PdfValues, TheSignatureMarkIsCopiedButNotCompared)
     EXPECT_FALSE(copy->AsDictionary()->GetKeepUncompressed());
 }
 
+TEST_F(PdfValues, TheMadeMarkIsCopiedButNotCompared)
+{
+    Tsl::CPtr<CPdfDictionary> a = v.Dictionary({{"A", V::Int(1)}});
+    Tsl::CPtr<CPdfDictionary> b = v.Dictionary({{"A", V::Int(1)}, {"B", v.Dictionary()}});
+    b->SetMadeForKind(true);
+    EXPECT_FALSE(a->IsMadeForKind());
+    a->SetAt("B", v.Dictionary().Get());
+    EXPECT_TRUE(a->IsEqual(b.Get()));
+    EXPECT_EQ(a->GetHashCode(), b->GetHashCode());
+    // A copy is made as its source is; what it holds, as what it copies.
+    Tsl::CPtr<CPdfValue> copy = v.Clone(b.Get());
+    EXPECT_TRUE(copy->AsDictionary()->IsMadeForKind());
+    EXPECT_FALSE(copy->AsDictionary()->Lookup("B")->AsDictionary()->IsMadeForKind());
+    EXPECT_FALSE(v.Clone(a.Get())->AsDictionary()->IsMadeForKind());
+}
+
 TEST_F(PdfValues, HashCodes)
 {
     const std::pair<Tsl::CPtr<CPdfValue>, std::uint32_t> cases[] = {
