@@ -171,8 +171,9 @@ TEST_F(InlineImageFilters, AFilterAddedToAChainUnderEitherSpellingKeepsTheChainA
         ASSERT_NE(image, nullptr);
         // The filter is added, the data encoded for the whole chain.
         Tsl::CPtr<AutoTypified::IFilterParamDict> parameters = image->AddFilter(c.added, c.withParameters);
-        if (c.withParameters)
+        if (c.withParameters) {
             ASSERT_NO_FATAL_FAILURE(SetPredictorParameters(parameters.Get()));
+        }
         EXPECT_EQ(image->GetFilterCount(), static_cast<std::int32_t>(c.chain.size()));
         for (std::size_t i = 0; i < c.chain.size() && i < static_cast<std::size_t>(image->GetFilterCount()); ++i) {
             const auto index = static_cast<std::int32_t>(i);
