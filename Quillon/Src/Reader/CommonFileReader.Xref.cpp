@@ -163,12 +163,28 @@ void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference&
     }
     // The offset is off: a classic table near it, or the last one of the file.
     position = LocateTableNear(position);
+    NoteRelocatedSection(order, position);
     if (m_positionsRead.Contains(position)) {
         offset = -1;
         return;
     }
     m_positionsRead.Add(position);
     ReadXrefTable(position, offset, reference);
+}
+
+void CCommonFileReader::NoteRelocatedSection(std::int32_t order, std::int64_t position)
+{
+    Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+    if (order == 0) {
+        // An update chains to the newest section where it really stands.
+        m_xrefOffset = position - m_headerOffset;
+        m_document->SetLastXrefOffset(m_xrefOffset);
+    } else {
+        // The newest section leads to a place with no section: an update
+        // chained to it would lead there too, so it lists every object.
+        m_document->SetLastXrefOffset(-1);
+        m_document->SetRepaired(true);
+    }
 }
 
 std::int64_t CCommonFileReader::LocateTableNear(std::int64_t position)
