@@ -442,6 +442,10 @@ void CPdfLinearizer::FindUsage()
     m_catalog = FindRecord(m_trailer.Lookup(KeyRoot));
     if (m_catalog < 0)
         GenerateInvalidFileError();
+    // The catalog opens the file, a page follows the first page's part: one
+    // object cannot stand in both places.
+    if (m_records[static_cast<std::size_t>(m_catalog)].pageOf >= 0)
+        CannotLinearize("a catalog that is one of the pages");
     const Tsl::CPtr<CPdfValue> catalogValue = m_records[static_cast<std::size_t>(m_catalog)].object->GetValue();
     CPdfDictionary* catalog = ResolvedDictionary(catalogValue.Get(), document);
     if (!catalog)

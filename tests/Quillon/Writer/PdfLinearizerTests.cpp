@@ -154,6 +154,32 @@ TEST(CPdfLinearizer, APageTreeThatIsThePageItselfIsRefusedBeforeAnyByteIsWritten
     }
 }
 
+// A catalog that is also a page of its tree cannot open the file and follow
+// the first page's part at once: the linearised save is refused before any
+// byte is written (it used to place the object twice, an internal error),
+// and the full save writes the file.
+TEST(CPdfLinearizer, ACatalogThatIsOneOfThePagesIsRefusedBeforeAnyByteIsWritten)
+{
+    for (const char* kids : {"[3 0 R 1 0 R]", "[1 0 R 3 0 R]"}) {
+        SCOPED_TRACE(kids);
+        const auto document = [&] {
+            return CPageTreeDocument({
+                {1, "<< /Type /Page /Pages 2 0 R /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                {2, std::string("<< /Type /Pages /Kids ") + kids + " /Count 2 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+            });
+        };
+        CPageTreeDocument linearized = document();
+        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+        const Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+        CPdfFileWriterAuto writer(linearized.Get(), params.Get(), file.Get());
+        ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+        EXPECT_EQ(file->GetLength(), 0);
+        CPageTreeDocument full = document();
+        EXPECT_FALSE(SaveTest::Save(full.Get(), SaveTest::ReadableParams().Get()).empty());
+    }
+}
+
 TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
 {
     TThreePages three;
