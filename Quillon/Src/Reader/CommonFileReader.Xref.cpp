@@ -301,6 +301,12 @@ Tsl::CPtr<CPdfXrefTable> CCommonFileReader::ReadXrefTableRows(std::int64_t posit
         }
         if (c->Is(LK_IntegerNumber)) {
             // A subsection header; the count is not compared with the rows.
+            // A first number outside the object numbers would wrap onto
+            // others: it is damage.
+            if (first < 0 || first > std::numeric_limits<std::int32_t>::max()) {
+                Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+                break;
+            }
             sections->AddSection(static_cast<std::int32_t>(first), static_cast<std::int32_t>(second));
             hasSubsection = true;
             a = c;
@@ -408,7 +414,9 @@ bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSectio
         }
         std::int64_t first = 0;
         std::int64_t count = 0;
-        if (!readNumber(first))
+        // A first number outside the object numbers is damage the rows
+        // read by their words report.
+        if (!readNumber(first) || first > std::numeric_limits<std::int32_t>::max())
             return false;
         // One space or more, then the count and a line end.
         c = bytes.At(at, 1);

@@ -334,6 +334,16 @@ TEST(CCommonFileReader, RowsOfAClassicTable)
         {"another keyword where the trailer belongs", "1 1\n0000000009 00000 n \nstartxref", "1.0@9",
          "MSG_QUILLON_CORRUPTED_XREF_TRAILER"},
         {"a row with offset 0 gives nothing", "1 1\n0000000000 00000 n \n", "", ""},
+        // A first number outside the object numbers is damage, not a number
+        // that wraps onto low ones: 2^32 would number the rows from 0.
+        {"a first number of 2^32", "4294967296 2\n0000000000 65535 f \n0000000009 00000 n \n", "",
+         "MSG_QUILLON_CORRUPTED_XREF"},
+        {"a first number of 2^32 written with leading zeros", "00000004294967296 2\n0000000000 65535 f \n0000000009 00000 n \n",
+         "", "MSG_QUILLON_CORRUPTED_XREF"},
+        {"a first number of 2^31", "2147483648 1\n0000000009 00000 n \n", "", "MSG_QUILLON_CORRUPTED_XREF"},
+        {"the highest first number", "2147483647 1\n0000000009 00000 n \n", "2147483647.0@9", ""},
+        {"a second subsection of 2^32", "1 1\n0000000009 00000 n \n4294967298 1\n0000000009 00000 n \n", "1.0@9",
+         "MSG_QUILLON_CORRUPTED_XREF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
