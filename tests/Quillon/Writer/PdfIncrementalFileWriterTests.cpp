@@ -7,6 +7,7 @@
 #include "SaveTestSupport.h"
 #include "Writer/PdfIncrementalFileWriter.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -245,8 +246,8 @@ TEST(PdfIncrementalFileWriter, ARepairedFileGetsASectionOfEveryObjectWithoutPrev
 // A startxref that misses its table: the read finds the table nearby or
 // from the end of the file, and the update chains to where it stands. A Prev
 // that misses its table: the update cannot chain to the newest table, which
-// leads there, so it lists every object and names no Prev. qpdf reads each
-// update without reconstructing it.
+// leads there, so it lists every object and names no Prev; so does a row
+// that misses its object. qpdf reads each update without reconstructing it.
 TEST(PdfIncrementalFileWriter, AnUpdateChainsToWhereTheTableStandsNotWhereTheFileSaidItStood)
 {
     const std::string sound = OnePageFile("");
@@ -272,8 +273,22 @@ TEST(PdfIncrementalFileWriter, AnUpdateChainsToWhereTheTableStandsNotWhereTheFil
                 std::to_string(table + 4) + " >>\nstartxref\n" + std::to_string(second) + "\n%%EOF\n";
         return text;
     }();
+    // The sound file with the row of object 2 a byte past its header, and
+    // with the row pointing at the line end before the header.
+    const auto withRowOf2At = [&](std::int64_t shift) {
+        const std::size_t object = sound.find("2 0 obj");
+        char row[24];
+        std::snprintf(row, sizeof row, "%010zu 00000 n", object);
+        char shifted[24];
+        std::snprintf(shifted, sizeof shifted, "%010lld 00000 n", static_cast<long long>(object + shift));
+        std::string text = sound;
+        text.replace(text.find(row, static_cast<std::size_t>(table)), std::strlen(row), shifted);
+        return text;
+    };
     const TCase cases[] = {
         {"a sound startxref", sound, table},
+        {"a row a byte past its object", withRowOf2At(1), -1},
+        {"a row at the line end before its object", withRowOf2At(-1), -1},
         {"a startxref a few bytes early", withStartXref(table - 9), table},
         {"a startxref a few bytes late", withStartXref(table + 3), table},
         {"a startxref past the end", withStartXref(99999999), table},
