@@ -27,6 +27,21 @@ Image::CReadImageStreamPtr MakeZipDecoder(const Image::CReadImageStreamPtr& sour
     return stage;
 }
 
+// Counts what a Flate stage tells of data that ends early.
+class CEndCounter final : public Image::IZipEndListener {
+public:
+    void DataEndedEarly() override { ++ends; }
+    int ends = 0;
+};
+
+Image::CReadImageStreamPtr MakeZipDecoder(const Image::CReadImageStreamPtr& source, Image::IZipEndListener* listener)
+{
+    auto toolkit = Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName);
+    Image::CReadImageStreamPtr stage;
+    toolkit->CreateZipDecoder(stage, source.Get(), listener);
+    return stage;
+}
+
 Bytes Fixture(const std::string& name)
 {
     return ReadFile(TestData("Imaging/" + name));
@@ -113,6 +128,56 @@ TEST(ZipDecoder, TruncatedDataEndsTheOutputQuietly)
         EXPECT_TRUE(std::equal(outcome.bytes.begin(), outcome.bytes.end(), plain.begin())) << keep;
         if (keep >= data.size() / 2) {
             EXPECT_GT(outcome.bytes.size(), plain.size() / 3) << keep;
+        }
+    }
+}
+
+// Data cut anywhere before the end of its checksum ends early, as qpdf and
+// MuPDF find too; data of no bytes at all, sound data with a wrong checksum
+// or bytes after it, and bare deflate data that ends its last block, do not.
+TEST(ZipDecoder, TheListenerHearsOfDataThatEndsEarlyOnceEachTime)
+{
+    const Bytes data = Fixture("flate-level9.zlib");
+    const auto cut = [&](std::size_t keep) { return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(keep)); };
+    Bytes wrongChecksum = data;
+    wrongChecksum.back() ^= 0x55;
+    Bytes trailing = data;
+    const Bytes tail = ToBytes("\r\nendstream garbage");
+    trailing.insert(trailing.end(), tail.begin(), tail.end());
+    struct TCase {
+        const char* name;
+        Bytes bytes;
+        int ends;
+    };
+    const TCase cases[] = {
+        {"sound", data, 0},
+        {"no bytes", Bytes(), 0},
+        {"line ends alone", ToBytes("\r\n"), 0},
+        {"the header alone", cut(2), 1},
+        {"one byte", cut(1), 1},
+        {"half", cut(data.size() / 2), 1},
+        {"without the checksum", cut(data.size() - 4), 1},
+        {"half the checksum", cut(data.size() - 2), 1},
+        {"a wrong checksum", wrongChecksum, 0},
+        {"bytes after the checksum", trailing, 0},
+        {"bare deflate data", Fixture("flate-bare-deflate.bin"), 0},
+        {"nothing compressed", Fixture("flate-empty.zlib"), 0},
+    };
+    for (const TCase& c : cases) {
+        for (int chunk : {1, 131072}) {
+            Tsl::CPtr<CEndCounter> listener = Tsl::MakeObject<CEndCounter>();
+            auto stage = MakeZipDecoder(MakeSource(c.bytes, 7), listener.Get());
+            const CReadOutcome outcome = ReadUntilError(*stage, chunk);
+            EXPECT_EQ(outcome.error, "") << c.name;
+            EXPECT_EQ(listener->ends, c.ends) << c.name << " " << chunk;
+            // Reading on after the end tells nothing more; a read again from
+            // the start tells again.
+            unsigned char byte = 0;
+            EXPECT_EQ(stage->Read(&byte, 1), 0);
+            EXPECT_EQ(listener->ends, c.ends) << c.name;
+            stage->Reset();
+            EXPECT_EQ(ReadAll(*stage, chunk), outcome.bytes) << c.name;
+            EXPECT_EQ(listener->ends, 2 * c.ends) << c.name;
         }
     }
 }

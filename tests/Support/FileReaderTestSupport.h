@@ -3,6 +3,7 @@
 // location records a reader made.
 #pragma once
 
+#include "CountingFile.h"
 #include "Reader/CommonFileReader.h"
 #include "Objects/DocumentImpl.h"
 #include "Streams/CommonStreams.h"
@@ -134,7 +135,7 @@ struct CReading {
     }
 
     std::string bytes;
-    Tsl::CMemoryFile file;
+    CCountingFile file;
     Tsl::CPtr<CReaderTestDocument> document;
     Tsl::CPtr<Quillon::IPdfParsingParams> params;
     Tsl::CPtr<CRecordingCallback> callback;

@@ -5,6 +5,7 @@
 
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
+#include "CountingFile.h"
 #include "PdfTextBuilder.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/MemoryFile.h"
@@ -50,7 +51,7 @@ public:
 
     ValueTest::CTestDocument& Document() { return *m_document; }
     Quillon::CPdfObjectsManager& Manager() { return m_document->GetObjectsManager(); }
-    Tsl::CMemoryFile& File() { return m_file; }
+    QuillonTest::CCountingFile& File() { return m_file; }
     Tsl::CPtr<Quillon::CPdfObject> Object(std::int32_t number, std::int32_t generation = 0)
     {
         return Manager().GetObject(number, generation);
@@ -58,7 +59,7 @@ public:
 
 private:
     std::string m_text;
-    Tsl::CMemoryFile m_file;
+    QuillonTest::CCountingFile m_file;
     Tsl::CPtr<ValueTest::CTestDocument> m_document = ValueTest::MakeDocument();
 };
 

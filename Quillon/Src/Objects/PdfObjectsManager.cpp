@@ -545,6 +545,13 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
     if (!exact) {
         number = objectNumber;
         generation = 0;
+        // No header stands where the document's own table says: an update
+        // chained to that table would send readers there, so the file is
+        // updated as a repaired one.
+        if (file == m_document->GetSourceFile()) {
+            m_document->SetRepaired(true);
+            m_document->SetLastXrefOffset(-1);
+        }
     }
     if (IsRegistered(number, generation))
         return nullptr;

@@ -163,12 +163,28 @@ void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference&
     }
     // The offset is off: a classic table near it, or the last one of the file.
     position = LocateTableNear(position);
+    NoteRelocatedSection(order, position);
     if (m_positionsRead.Contains(position)) {
         offset = -1;
         return;
     }
     m_positionsRead.Add(position);
     ReadXrefTable(position, offset, reference);
+}
+
+void CCommonFileReader::NoteRelocatedSection(std::int32_t order, std::int64_t position)
+{
+    Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+    if (order == 0) {
+        // An update chains to the newest section where it really stands.
+        m_xrefOffset = position - m_headerOffset;
+        m_document->SetLastXrefOffset(m_xrefOffset);
+    } else {
+        // The newest section leads to a place with no section: an update
+        // chained to it would lead there too, so it lists every object.
+        m_document->SetLastXrefOffset(-1);
+        m_document->SetRepaired(true);
+    }
 }
 
 std::int64_t CCommonFileReader::LocateTableNear(std::int64_t position)
@@ -285,6 +301,12 @@ Tsl::CPtr<CPdfXrefTable> CCommonFileReader::ReadXrefTableRows(std::int64_t posit
         }
         if (c->Is(LK_IntegerNumber)) {
             // A subsection header; the count is not compared with the rows.
+            // A first number outside the object numbers would wrap onto
+            // others: it is damage.
+            if (first < 0 || first > std::numeric_limits<std::int32_t>::max()) {
+                Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+                break;
+            }
             sections->AddSection(static_cast<std::int32_t>(first), static_cast<std::int32_t>(second));
             hasSubsection = true;
             a = c;
@@ -392,7 +414,9 @@ bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSectio
         }
         std::int64_t first = 0;
         std::int64_t count = 0;
-        if (!readNumber(first))
+        // A first number outside the object numbers is damage the rows
+        // read by their words report.
+        if (!readNumber(first) || first > std::numeric_limits<std::int32_t>::max())
             return false;
         // One space or more, then the count and a line end.
         c = bytes.At(at, 1);

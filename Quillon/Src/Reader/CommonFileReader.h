@@ -324,6 +324,9 @@ private:
     // Reads ahead the section starting at the position after a failed look
     // there; gives the position of the table to read, or raises.
     std::int64_t LocateTableNear(std::int64_t position);
+    // A section found elsewhere than its offset says: the damage is
+    // reported, and what an update chains to follows where it stands.
+    void NoteRelocatedSection(std::int32_t order, std::int64_t position);
     // The revision a section belongs to: its own order, or for the stream
     // of a hybrid file the order of the table that named it.
     std::int32_t RevisionOf(std::int32_t order) const;

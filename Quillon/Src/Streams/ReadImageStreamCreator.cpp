@@ -19,6 +19,24 @@ template <class TStage> Image::CReadImageStream* MakeStage(Image::CReadImageStre
     return new TStage(source);
 }
 
+// Flate data cut short is damage the host hears of, once per stage; what
+// decoded is kept.
+class CZipEndWarning final : public Image::IZipEndListener {
+public:
+    explicit CZipEndWarning(IPdfWarningCallback* callback) : m_callback(callback) {}
+    void DataEndedEarly() override
+    {
+        if (m_reported)
+            return;
+        m_reported = true;
+        ReportWarning(m_callback.Get(), MSG_QUILLON_DAMAGED_STREAM, ERR_QUILLON_BAD_STREAM);
+    }
+
+private:
+    Tsl::CPtr<IPdfWarningCallback> m_callback;
+    bool m_reported = false;
+};
+
 } // namespace
 
 Image::CReadImageStreamPtr CStageCreator::CreateStream(Image::CReadImageStream* source)
@@ -92,7 +110,10 @@ Image::CReadImageStreamPtr CZipDecoderCreator::CreateCodec(Image::IStreamsToolki
                                                            Image::CReadImageStream* source, const TCodecDecodeParams&)
 {
     Image::CReadImageStreamPtr stage;
-    toolkit.CreateZipDecoder(stage, source);
+    Tsl::CPtr<CZipEndWarning> listener;
+    if (IPdfWarningCallback* callback = GetWarningCallback())
+        listener = Tsl::MakeObject<CZipEndWarning>(callback);
+    toolkit.CreateZipDecoder(stage, source, listener.Get());
     return stage;
 }
 

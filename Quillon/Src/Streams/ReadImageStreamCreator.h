@@ -111,8 +111,8 @@ public:
     TCodecDecodeParams GetDecodeValues() const;
     // The values of typed parameters, with the defaults of absent keys.
     static TCodecDecodeParams ReadDecodeValues(AutoTypified::ILZWFlateDecodeParamDict& params);
-    // Where the predictor stage reports data that is only short (null for
-    // nowhere).
+    // Where the predictor stage reports data that is only short, and the
+    // Flate stage data that ends early (null for nowhere).
     void SetWarningCallback(IPdfWarningCallback* callback) { m_callback = callback; }
 
 protected:
@@ -121,6 +121,7 @@ protected:
     // The codec stage over the source, with the values of the parameters.
     virtual Image::CReadImageStreamPtr CreateCodec(Image::IStreamsToolkit& toolkit, Image::CReadImageStream* source,
                                                    const TCodecDecodeParams& values) = 0;
+    IPdfWarningCallback* GetWarningCallback() const noexcept { return m_callback.Get(); }
 
 private:
     Image::CReadImageStreamPtr m_source;

@@ -271,6 +271,25 @@ void CPdfFileWriterAuto::CollectAllObjects()
     stored.AddXrefSection(section.Get());
 }
 
+void CPdfFileWriterAuto::KeepOwnNumbersAboveTheDocuments()
+{
+    // The walk may have met objects that the file's table leaves out or
+    // places wrongly, which a scan of the file found, above the highest
+    // number the writer knew when it started: its own objects made from now
+    // on take numbers above them, and one made before that a found object's
+    // number would shadow (the encryption dictionary) takes a new one.
+    CPdfObjectsManager& own = GetStoredDocument().GetScratchDocument().GetObjectsManager();
+    const std::int32_t highest = GetDocument()->GetObjectsManager().GetMaxObjectNumber();
+    if (highest <= own.GetMaxObjectNumber())
+        return;
+    own.SetFirstFreeNumber(highest);
+    if (m_encryptionDictionaryObject) {
+        CPdfStoredObjectImpl& body = *m_encryptionDictionaryObject->GetImpl();
+        if (body.GetNewNumber() <= highest)
+            body.SetNewNumber(own.NextObjectNumber());
+    }
+}
+
 void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, bool renumbered,
                                                const std::function<void(CPdfObject&, CPdfStoredObject&)>& take)
 {
@@ -284,6 +303,7 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
     const bool release = m_writeWhileCollecting;
     Tsl::CArray<std::int64_t> emptyList;
     FindUsedObjects(document, &trailer, m_writtenIds, release ? &emptyList : nullptr);
+    KeepOwnNumbersAboveTheDocuments();
     Tsl::CHashTable<std::int64_t> empty;
     for (const std::int64_t id : emptyList)
         empty.Add(id);

@@ -110,6 +110,9 @@ protected:
     // numbers later.
     void CollectWrittenObjects(CPdfStoredXrefSection* section, bool renumbered,
                                const std::function<void(CPdfObject&, CPdfStoredObject&)>& take);
+    // After the walk: the writer's own objects take numbers above every
+    // number the document now holds.
+    void KeepOwnNumbersAboveTheDocuments();
     // A linearised file (PdfFileWriterAuto.Linearized.cpp).
     void SaveLinearized();
     // Writes a written object again at its offset; the text must not grow.

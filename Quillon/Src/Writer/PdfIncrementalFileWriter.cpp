@@ -317,6 +317,11 @@ void CPdfIncrementalFileWriter::CollectObjects()
     finder.Walk(fieldDictionary);
     for (const std::int64_t id : reached)
         Add(manager.GetObjectByUniqueId(id).Get());
+    // Every object the file's table lists is looked up, so that a row that
+    // misses its object is found before the update chains to the table.
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> listed;
+    if (!m_document.IsRepaired())
+        manager.GetAllObjects(listed);
     if (m_document.IsRepaired()) {
         // Every object of the file, as the document holds it: the section
         // lists them all.

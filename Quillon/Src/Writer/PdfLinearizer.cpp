@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace Quillon {
 
@@ -90,7 +91,7 @@ public:
 
     bool VisitReference(CPdfObjRef* reference) override
     {
-        const bool entry = m_entries.Remove(reinterpret_cast<std::intptr_t>(reference));
+        const bool entry = TakeEntry(reference);
         const std::int32_t index = m_owner.FindRecord(reference);
         if (index < 0)
             return false;
@@ -115,16 +116,27 @@ private:
     // The references that are values of dictionary entries, from when their
     // dictionary is walked until they are visited; the walk holds them
     // meanwhile.
+    // One reference can be the value of several entries (the reader hands
+    // out one value for a reference met again), so each is counted.
     void NoteEntry(CPdfValue* value)
     {
         if (value && value->GetType() == PdfValueObjRef)
-            m_entries.Add(reinterpret_cast<std::intptr_t>(value));
+            ++m_entries[reinterpret_cast<std::intptr_t>(value)];
+    }
+    bool TakeEntry(CPdfObjRef* reference)
+    {
+        const auto found = m_entries.find(reinterpret_cast<std::intptr_t>(reference));
+        if (found == m_entries.end())
+            return false;
+        if (--found->second == 0)
+            m_entries.erase(found);
+        return true;
     }
 
     CPdfLinearizer& m_owner;
     std::int32_t m_stamp;
     std::function<void(std::int32_t)> m_mark;
-    Tsl::CHashTable<std::intptr_t> m_entries;
+    std::unordered_map<std::intptr_t, std::int32_t> m_entries;
 };
 
 CPdfLinearizer::CPdfLinearizer(CPdfDocument& document, CPdfDictionary& trailer, CPdfStoredDocument& stored,
@@ -430,6 +442,10 @@ void CPdfLinearizer::FindUsage()
     m_catalog = FindRecord(m_trailer.Lookup(KeyRoot));
     if (m_catalog < 0)
         GenerateInvalidFileError();
+    // The catalog opens the file, a page follows the first page's part: one
+    // object cannot stand in both places.
+    if (m_records[static_cast<std::size_t>(m_catalog)].pageOf >= 0)
+        CannotLinearize("a catalog that is one of the pages");
     const Tsl::CPtr<CPdfValue> catalogValue = m_records[static_cast<std::size_t>(m_catalog)].object->GetValue();
     CPdfDictionary* catalog = ResolvedDictionary(catalogValue.Get(), document);
     if (!catalog)

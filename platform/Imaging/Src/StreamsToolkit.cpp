@@ -7,6 +7,7 @@
 namespace Image {
 
 IStreamsToolkit::~IStreamsToolkit() = default;
+IZipEndListener::~IZipEndListener() = default;
 
 void CStreamsToolkit::CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageStream* source)
 {
@@ -15,7 +16,13 @@ void CStreamsToolkit::CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageSt
 
 void CStreamsToolkit::CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source)
 {
-    stream = new CZipDecoder(source);
+    stream = new CZipDecoder(source, nullptr);
+}
+
+void CStreamsToolkit::CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source,
+                                       IZipEndListener* listener)
+{
+    stream = new CZipDecoder(source, listener);
 }
 
 void CStreamsToolkit::CreateLzwDecoder(CReadImageStreamPtr& stream, CReadImageStream* source, ILzwParams* params)

@@ -9,6 +9,7 @@ class CStreamsToolkit final : public IStreamsToolkit {
 public:
     void CreateZipEncoder(CReadImageStreamPtr& stream, CReadImageStream* source) override;
     void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source) override;
+    void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source, IZipEndListener* listener) override;
     void CreateLzwDecoder(CReadImageStreamPtr& stream, CReadImageStream* source, ILzwParams* params) override;
 };
 

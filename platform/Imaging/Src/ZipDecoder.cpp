@@ -18,10 +18,21 @@ bool IsZlibHeader(const unsigned char* head)
     return (head[0] & 0x0F) == DeflateMethod && (head[0] << 8 | head[1]) % HeaderCheckDivisor == 0;
 }
 
+// Whether the bytes hold more than line ends: a stream of no data read up to
+// its "endstream" keyword leaves the line end before it, which is no data.
+bool HoldsData(const unsigned char* bytes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-CZipDecoder::CZipDecoder(CReadImageStream* source)
-    : CCodecStage(source), m_input(new unsigned char[CodecInputBlockSize])
+CZipDecoder::CZipDecoder(CReadImageStream* source, IZipEndListener* listener)
+    : CCodecStage(source), m_listener(listener), m_input(new unsigned char[CodecInputBlockSize])
 {
     if (inflateInit(&m_zip) != Z_OK)
         Tsl::ThrowMemoryException();
@@ -48,6 +59,7 @@ void CZipDecoder::Start()
         }
         count += got;
     }
+    m_anyInput = HoldsData(m_head, count);
     // Some writers store bare deflate data without the zlib header.
     if (count == ZlibHeaderSize && !IsZlibHeader(m_head))
         StartFormat(-MAX_WBITS);
@@ -68,6 +80,7 @@ void CZipDecoder::Reset()
     m_zip.next_in = nullptr;
     m_zip.avail_in = 0;
     m_sourceEnded = false;
+    m_anyInput = false;
     m_finished = false;
     m_damaged = false;
     m_damage.Empty();
@@ -97,12 +110,17 @@ int CZipDecoder::Read(void* buffer, int count)
                 int got = m_source->Read(m_input.get(), CodecInputBlockSize);
                 if (got <= 0)
                     m_sourceEnded = true;
+                else if (!m_anyInput)
+                    m_anyInput = HoldsData(m_input.get(), got);
                 m_zip.next_in = m_input.get();
                 m_zip.avail_in = static_cast<uInt>(std::max(got, 0));
             }
             if (m_zip.avail_in == 0) {
-                // The data ends before its end marker: what was decoded is all.
+                // The data ends before its end marker: what was decoded is
+                // all, and the listener hears of it.
                 m_finished = true;
+                if (m_anyInput && m_listener)
+                    m_listener->DataEndedEarly();
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include "EncodeTestSupport.h"
 #include "FileReaderTestSupport.h"
 #include "ObjectFileTestSupport.h"
+#include "SaveTestSupport.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
 #include "Tsl/Exception.h"
@@ -85,9 +86,31 @@ std::string ObjectInStream(CFileDocument& file)
     return error;
 }
 
+// Flate data of the sample cut to half its bytes.
+const std::string CutFlate = EncodeTest::Flate(Sample).substr(0, EncodeTest::Flate(Sample).size() / 2);
+
+// What a read gives, with a start of the sample said as such.
+std::string Shortened(const std::string& text)
+{
+    return !text.empty() && text.size() < Sample.size() && Sample.compare(0, text.size(), text) == 0 ? "a start"
+                                                                                                    : text;
+}
+
 const TCase Cases[] = {
     {"Flate data damaged part of the way", "/Filter /FlateDecode", EncodeTest::StoredThenDamaged(Sample), ReadDecoded,
      Sample, "MSG_QUILLON_DAMAGED_STREAM"},
+    {"Flate data cut short", "/Filter /FlateDecode", CutFlate, [](CFileDocument& f) { return Shortened(ReadDecoded(f)); },
+     "a start", "MSG_QUILLON_DAMAGED_STREAM"},
+    {"Flate data cut short inside another filter", "/Filter [/AHx /Fl]",
+     [] {
+         std::string hex;
+         for (const unsigned char byte : CutFlate) {
+             hex += "0123456789ABCDEF"[byte >> 4];
+             hex += "0123456789ABCDEF"[byte & 15];
+         }
+         return hex + ">";
+     }(),
+     [](CFileDocument& f) { return Shortened(ReadDecoded(f)); }, "a start", "MSG_QUILLON_DAMAGED_STREAM"},
     {"a level change of data that does not decode", "/Filter /NoSuchFilter", "abc", ChangeToDecoded, "not converted",
      "MSG_QUILLON_UNREADABLE_STREAM"},
     {"a typed read of data that does not decode", "/Filter /NoSuchFilter", "abc", TypedRead, "not read",
@@ -124,6 +147,58 @@ TEST(DocumentDataWarnings, ReachTheDocumentsCallbackAndThenMayBeErrors)
             // A host that takes the warning for an error gets the error.
             EXPECT_EQ(got, answer ? "error" : c.expected);
         }
+    }
+}
+
+// Flate data that ends early is reported where qpdf reports it, and sound
+// data is not: a page's content stream of each kind, read by the library and
+// checked by qpdf.
+TEST(DocumentDataWarnings, FlateDataThatEndsEarlyIsReportedWhereQpdfReportsIt)
+{
+    std::string content;
+    for (int i = 0; i < 300; ++i)
+        content += "1 0 0 rg " + std::to_string(i % 90) + " " + std::to_string(i / 90 * 6) + " 5 5 re f\n";
+    const std::string flate = EncodeTest::Flate(content);
+    struct TFlateCase {
+        const char* what;
+        std::string data;
+        bool damaged;
+    };
+    const TFlateCase cases[] = {
+        {"sound", flate, false},
+        {"no data", "", false},
+        {"bytes after the data", flate + "\r\ngarbage ", false},
+        {"a wrong checksum", flate.substr(0, flate.size() - 4) + std::string(4, '\0'), false},
+        {"cut to half", flate.substr(0, flate.size() / 2), true},
+        {"without its checksum", flate.substr(0, flate.size() - 4), true},
+        {"the zlib header alone", flate.substr(0, 2), true},
+    };
+    for (const TFlateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPdfTextBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>");
+        pdf.Stream(4, "/Filter /FlateDecode", c.data);
+        pdf.Table("/Size 5 /Root 1 0 R").StartXref();
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(pdf.Text());
+        ASSERT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_EQ(check.exitCode == 3, c.damaged) << check.out << check.err;
+
+        CFileDocument file(pdf, {AtOffset(1, pdf.OffsetOf(1)), AtOffset(2, pdf.OffsetOf(2)),
+                                 AtOffset(3, pdf.OffsetOf(3)), AtOffset(4, pdf.OffsetOf(4))});
+        const Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        file.Document().SetWarningCallback(callback.Get());
+        CByteArray bytes;
+        StreamOf(*file.Object(4)).ReadDecodedData(bytes, 1 << 20);
+        const std::string decoded = Text(bytes);
+        EXPECT_EQ(callback->warnings,
+                  c.damaged ? std::vector<std::string>{"MSG_QUILLON_DAMAGED_STREAM"} : std::vector<std::string>{});
+        // What decoded is kept.
+        if (c.damaged)
+            EXPECT_EQ(decoded, content.substr(0, decoded.size()));
+        else
+            EXPECT_EQ(decoded, c.data.empty() ? "" : content);
     }
 }
 

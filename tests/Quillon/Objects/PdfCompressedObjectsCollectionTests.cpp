@@ -3,7 +3,6 @@
 #include "Objects/PdfCompressedObjectsCollection.h"
 #include "StreamTestSupport.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -146,10 +145,13 @@ TEST(PdfCompressedObjectMoniker, AStreamThatCannotBeDecodedHoldsNoObjects)
 }
 
 // The data of an object stream is decoded once while its objects load, so
-// that loading every object takes time in proportion to their number.
-TEST(PdfCompressedObjectMoniker, LoadingEveryObjectTakesTimeInProportionToTheirNumber)
+// that loading every object reads each stream's bytes from the file about
+// once, however many objects it holds.
+TEST(PdfCompressedObjectMoniker, LoadingEveryObjectReadsEachStreamAboutOnce)
 {
-    auto loadAll = [](std::int32_t streams, std::int32_t perStream) {
+    for (const std::int32_t perStream : {1000, 10000}) {
+        SCOPED_TRACE(perStream);
+        constexpr std::int32_t streams = 10;
         CPdfTextBuilder pdf;
         std::vector<CXrefItem> items;
         std::vector<std::string> values(static_cast<std::size_t>(perStream));
@@ -162,7 +164,7 @@ TEST(PdfCompressedObjectMoniker, LoadingEveryObjectTakesTimeInProportionToTheirN
             items.push_back(AtOffset(1 + s, pdf.OffsetOf(1 + s)));
         }
         CFileDocument file(pdf, Sorted(items));
-        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t before = file.File().BytesRead();
         Tsl::CArray<Tsl::CPtr<IPdfObject>> objects;
         file.Manager().GetAllObjects(objects);
         std::int64_t sum = 0;
@@ -171,20 +173,17 @@ TEST(PdfCompressedObjectMoniker, LoadingEveryObjectTakesTimeInProportionToTheirN
             if (value->GetType() == PdfValueDictionary && value->AsDictionary()->LookupInteger("Index"))
                 sum += value->AsDictionary()->LookupInteger("Index")->GetValue();
         }
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         const std::int64_t last = streams + static_cast<std::int64_t>(streams) * perStream;
         EXPECT_EQ(sum, (last * (last + 1) - streams * (streams + 1LL)) / 2);
         EXPECT_EQ(objects.GetSize(), static_cast<std::size_t>(streams + streams * perStream));
-        return seconds.count();
-    };
-    const double small = loadAll(10, 1000);
-    const double large = loadAll(10, 10000);
-    RecordProperty("SecondsFor10000Objects", std::to_string(small));
-    RecordProperty("SecondsFor100000Objects", std::to_string(large));
-    std::printf("loading every object: 10010 in %.3f s, 100010 in %.3f s\n", small, large);
-    // Ten times the objects, in streams ten times as long: a decode per
-    // object would take a hundred times as long.
-    EXPECT_LT(large, small * 25);
+        // A decode per object would read a stream's bytes once per object it
+        // holds: a thousand times the text and more.
+        const std::int64_t read = file.File().BytesRead() - before;
+        const auto text = static_cast<std::int64_t>(pdf.Text().size());
+        RecordProperty("BytesReadPerTextByte", std::to_string(static_cast<double>(read) / text));
+        EXPECT_GE(read, text / 2);
+        EXPECT_LE(read, 3 * text);
+    }
 }
 
 } // namespace

@@ -72,16 +72,19 @@ TRead Read(const std::string& text)
 
 const char PageContent[] = "BT /F1 24 Tf 72 720 Td (Potato) Tj ET";
 
-// The file is read by the repair's scan, finding the count of objects, in
-// seconds where a scan that looks at bytes again for each object would take
-// hours.
+// The file is read by the repair's scan, finding the count of objects, and
+// its bytes are read a few times over (the scan, the end of the file, the
+// objects the read loads), where a scan that looks at bytes again for each
+// object would read them once per object: tens of thousands of times.
 void ExpectRepairedInTime(const std::string& text, std::int64_t objects)
 {
     const auto start = std::chrono::steady_clock::now();
     QuillonTest::CReading reading(text);
     ASSERT_TRUE(reading.reader.Read());
     EXPECT_EQ(reading.reader.GetItems().GetSize(), static_cast<std::size_t>(objects));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_LE(reading.file.BytesRead(), 40 * static_cast<std::int64_t>(text.size()));
+    // Only a guard against a hang.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 120.0);
 }
 
 // ---- The repair's scan

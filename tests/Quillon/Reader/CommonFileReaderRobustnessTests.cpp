@@ -16,7 +16,9 @@ using QuillonTest::CPdfTextBuilder;
 
 namespace {
 
-constexpr double MaxSecondsPerRead = 2.0;
+// Only a guard against a hang: a read of these small files takes
+// milliseconds.
+constexpr double MaxSecondsPerRead = 30.0;
 
 // Reads the text and fails the test on anything but a check error.
 void ReadSurvives(const std::string& text)

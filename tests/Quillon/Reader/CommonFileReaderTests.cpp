@@ -186,10 +186,15 @@ TEST(CCommonFileReader, TheNewestSectionIsFoundFromTheEndOfTheFile)
         {"startref", "startref\n" + offset + "\n%%EOF\n", true, ""},
         {"no %%EOF", "startxref\n" + offset + "\n", true, "MSG_QUILLON_EOF_NOT_FOUND"},
         {"no startxref: the table is found backwards", "%%EOF\n", true, ""},
-        {"offset a few bytes early", "startxref\n" + std::to_string(b.XrefOffset(0) - 7) + "\n%%EOF\n", true, ""},
-        {"offset a few bytes late", "startxref\n" + std::to_string(b.XrefOffset(0) + 2) + "\n%%EOF\n", true, ""},
-        {"offset past the end", "startxref\n99999999\n%%EOF\n", true, ""},
-        {"offset of no section", "startxref\n" + std::to_string(b.OffsetOf(2)) + "\n%%EOF\n", true, ""},
+        // A table found elsewhere than the offset says is damage the host
+        // hears of.
+        {"offset a few bytes early", "startxref\n" + std::to_string(b.XrefOffset(0) - 7) + "\n%%EOF\n", true,
+         "MSG_QUILLON_CORRUPTED_XREF"},
+        {"offset a few bytes late", "startxref\n" + std::to_string(b.XrefOffset(0) + 2) + "\n%%EOF\n", true,
+         "MSG_QUILLON_CORRUPTED_XREF"},
+        {"offset past the end", "startxref\n99999999\n%%EOF\n", true, "MSG_QUILLON_CORRUPTED_XREF"},
+        {"offset of no section", "startxref\n" + std::to_string(b.OffsetOf(2)) + "\n%%EOF\n", true,
+         "MSG_QUILLON_CORRUPTED_XREF"},
         {"startxref without a number", "startxref\nxyz\n%%EOF\n", false, ""},
     };
     for (const TEndCase& c : cases) {
@@ -203,6 +208,11 @@ TEST(CCommonFileReader, TheNewestSectionIsFoundFromTheEndOfTheFile)
         for (const std::string& warning : reading.callback->warnings)
             warnings += (warnings.empty() ? "" : " ") + warning;
         EXPECT_EQ(warnings, c.warnings);
+        // An update chains to where the table stands, not to where the file
+        // said it stood.
+        if (c.found)
+            EXPECT_EQ(reading.document->GetLastXrefOffset(), b.XrefOffset(0));
+        EXPECT_EQ(reading.document->IsRepaired(), !c.found);
     }
 }
 
@@ -275,6 +285,34 @@ TEST(CCommonFileReader, APrevLoopEndsTheChain)
     EXPECT_EQ(reading.reader.GetTablesRead().GetSize(), 2u);
 }
 
+// An older section found elsewhere than the Prev before it says: the newest
+// table leads to a place with no section, so an update cannot chain to it
+// and lists every object instead.
+TEST(CCommonFileReader, APrevThatMissesItsSectionIsDamageAnUpdateDoesNotChainTo)
+{
+    CPdfTextBuilder b = ThreeObjects();
+    b.Table("/Size 4 /Root 1 0 R");
+    const std::int64_t first = b.XrefOffset(0);
+    b.StartXref();
+    b.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    for (const std::int64_t prev : {first, first + 3, first - 5}) {
+        SCOPED_TRACE(prev);
+        CPdfTextBuilder update = b;
+        update.Table("/Size 4 /Root 1 0 R /Prev " + std::to_string(prev), {{0, 'f', 0, 65535}, {2}});
+        update.StartXref();
+        CReading reading(update.Text());
+        ASSERT_TRUE(reading.reader.Read());
+        EXPECT_EQ(DescribeItems(reading.reader.GetItems()),
+                  At(1, b.OffsetOf(1)) + " " + At(2, update.OffsetOf(2)) + " " + At(3, b.OffsetOf(3)));
+        EXPECT_EQ(reading.reader.GetTablesRead().GetSize(), 2u);
+        const bool off = prev != first;
+        EXPECT_EQ(reading.callback->warnings,
+                  off ? std::vector<std::string>{"MSG_QUILLON_CORRUPTED_XREF"} : std::vector<std::string>{});
+        EXPECT_EQ(reading.document->IsRepaired(), off);
+        EXPECT_EQ(reading.document->GetLastXrefOffset(), off ? -1 : update.XrefOffset(1));
+    }
+}
+
 TEST(CCommonFileReader, RowsOfAClassicTable)
 {
     const std::string head = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n";
@@ -296,6 +334,16 @@ TEST(CCommonFileReader, RowsOfAClassicTable)
         {"another keyword where the trailer belongs", "1 1\n0000000009 00000 n \nstartxref", "1.0@9",
          "MSG_QUILLON_CORRUPTED_XREF_TRAILER"},
         {"a row with offset 0 gives nothing", "1 1\n0000000000 00000 n \n", "", ""},
+        // A first number outside the object numbers is damage, not a number
+        // that wraps onto low ones: 2^32 would number the rows from 0.
+        {"a first number of 2^32", "4294967296 2\n0000000000 65535 f \n0000000009 00000 n \n", "",
+         "MSG_QUILLON_CORRUPTED_XREF"},
+        {"a first number of 2^32 written with leading zeros", "00000004294967296 2\n0000000000 65535 f \n0000000009 00000 n \n",
+         "", "MSG_QUILLON_CORRUPTED_XREF"},
+        {"a first number of 2^31", "2147483648 1\n0000000009 00000 n \n", "", "MSG_QUILLON_CORRUPTED_XREF"},
+        {"the highest first number", "2147483647 1\n0000000009 00000 n \n", "2147483647.0@9", ""},
+        {"a second subsection of 2^32", "1 1\n0000000009 00000 n \n4294967298 1\n0000000009 00000 n \n", "1.0@9",
+         "MSG_QUILLON_CORRUPTED_XREF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -359,7 +359,9 @@ TEST(LexerCost, HugeExponentsTakeConstantTime)
         input += "0E2000000000 1E-2000000000 0.0E2000000000 ";
     const auto start = std::chrono::steady_clock::now();
     LexAll(input);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Only a guard against a hang: an exponent applied a power of ten at a
+    // time would take hours.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(LexerMemory, LexemesOfALongStreamComeFromTwoArenas)

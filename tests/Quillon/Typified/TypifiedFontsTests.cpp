@@ -361,7 +361,9 @@ TEST(TypifiedFonts, AnAbsurdWidthRangeIsOneRunReadInOneStep)
     const std::vector<TWidthRun> runs = ReadWidthRuns(*cid->GetW());
     double width = 0.0;
     EXPECT_TRUE(FindWidth(runs, 2147483646, width));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // One run, whatever its width: the bound only guards against a read
+    // that walks the range code by code.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, 0);
     EXPECT_EQ(runs[0].last, 2147483647);

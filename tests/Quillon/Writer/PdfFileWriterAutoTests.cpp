@@ -495,3 +495,71 @@ TEST(PdfFileWriterAuto, ASecondMemoryFailureOfOneEntityEndsTheSave)
 }
 
 } // namespace
+
+namespace {
+
+// A file whose table lists objects 1 to 12, its row for object 2 giving the
+// place of "13 0 obj": the walk of the save meets the row, and a scan of the
+// file finds objects 13 and 14, which the table left out, above the numbers
+// the writer knew when it started. The checks of the read look at the last
+// objects only, which are sound, so the scan comes during the save.
+std::string TableMissingItsLastObjects()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 3 0 R >>");
+    pdf.Object(3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    pdf.Object(4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 100 100] /Resources << /X 5 0 R >> >>");
+    // Read first by the save's walk: the references to the found objects
+    // are met there, not by the read.
+    pdf.Object(5, "<< /B [14 0 R 13 0 R] /A 2 0 R >>");
+    for (std::int32_t number = 6; number <= 12; ++number)
+        pdf.Object(number, "<< /N " + std::to_string(number) + " >>");
+    pdf.Object(13, "<< /N (thirteen) >>");
+    pdf.Object(14, "<< /N (fourteen) >>");
+    std::vector<QuillonTest::TXrefRow> rows{{0, 'f', 0, 65535}, {1}, {2, 'n', pdf.OffsetOf(13)}};
+    for (std::int32_t number = 3; number <= 12; ++number)
+        rows.push_back({number});
+    pdf.Table("/Size 13 /Root 1 0 R", rows).StartXref();
+    return pdf.Text();
+}
+
+} // namespace
+
+// The writer's own objects (object streams, the cross-reference stream, the
+// encryption dictionary) never take the number of an object a scan found
+// during the save: each save of every form writes both found objects once,
+// and qpdf checks the copy.
+TEST(PdfFileWriterAuto, ObjectsAScanFindsDuringTheSaveKeepNumbersOfTheirOwn)
+{
+    const std::string input = TableMissingItsLastObjects();
+    struct TForm {
+        const char* what;
+        bool objectStreams;
+        bool xrefStream;
+        bool encrypt;
+    };
+    for (const TForm& form : {TForm{"object streams", true, true, false}, TForm{"a classic table", false, false, false},
+                              TForm{"a stream table", false, true, false}, TForm{"encrypted", true, true, true}}) {
+        SCOPED_TRACE(form.what);
+        const SaveTest::TReadBack opened = SaveTest::ReadBack(input);
+        ASSERT_TRUE(opened.document);
+        const Tsl::CPtr<IPdfSavingParams> params =
+            form.encrypt ? EncryptingParams(PdfEncryptionAes128) : ReadableParams(form.objectStreams, form.xrefStream);
+        const std::string password = form.encrypt ? "user" : "";
+        const std::string output = SaveTest::Save(&opened.Pdf(), params.Get());
+        ASSERT_FALSE(output.empty());
+        SaveTest::ExpectQpdfClean(output, password);
+        // Both found objects are in the copy, once each.
+        const SaveTest::TReadBack copy = SaveTest::ReadBack(output, password);
+        ASSERT_TRUE(copy.document);
+        std::int32_t found = 0;
+        for (std::int32_t number = 1; number <= copy.Pdf().GetObjectsManager().GetMaxObjectNumber(); ++number) {
+            const Tsl::CPtr<CPdfObject> object = copy.Pdf().GetObjectsManager().GetObject(number, 0);
+            const Tsl::CPtr<CPdfValue> value = object ? object->GetValue() : nullptr;
+            CPdfValue* n = value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup("N") : nullptr;
+            if (n && n->GetType() == PdfValueString)
+                ++found;
+        }
+        EXPECT_EQ(found, 2);
+    }
+}

@@ -7,6 +7,7 @@
 #include "SaveTestSupport.h"
 #include "Writer/PdfIncrementalFileWriter.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -240,6 +241,77 @@ TEST(PdfIncrementalFileWriter, ARepairedFileGetsASectionOfEveryObjectWithoutPrev
     const std::string sound = OnePageFile("", {{5, "<< /Length 21 >>\nstream\nBT (xref) Tj ET xref\nendstream"}});
     const TUpdate chained = SaveWithField(sound, field);
     EXPECT_EQ(SaveTest::NumberAfter(chained.Appended(), "/Prev"), static_cast<std::int64_t>(sound.rfind("\nxref\n") + 1));
+}
+
+// A startxref that misses its table: the read finds the table nearby or
+// from the end of the file, and the update chains to where it stands. A Prev
+// that misses its table: the update cannot chain to the newest table, which
+// leads there, so it lists every object and names no Prev; so does a row
+// that misses its object. qpdf reads each update without reconstructing it.
+TEST(PdfIncrementalFileWriter, AnUpdateChainsToWhereTheTableStandsNotWhereTheFileSaidItStood)
+{
+    const std::string sound = OnePageFile("");
+    const std::size_t startxref = sound.rfind("startxref\n");
+    const std::int64_t table = static_cast<std::int64_t>(sound.rfind("\nxref\n") + 1);
+    const auto withStartXref = [&](std::int64_t offset) {
+        return sound.substr(0, startxref) + "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    };
+    struct TCase {
+        const char* what;
+        std::string input;
+        std::int64_t prev; // -1: none, the update lists every object
+    };
+    // An update of the sound file whose Prev names the table a few bytes
+    // off.
+    const std::string updated = [&] {
+        std::string text = sound + "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n";
+        const std::size_t second = text.size();
+        const std::size_t object = text.rfind("2 0 obj");
+        char row[32];
+        std::snprintf(row, sizeof row, "%010zu 00000 n \n", object);
+        text += "xref\n0 1\n0000000000 65535 f \n2 1\n" + std::string(row) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " +
+                std::to_string(table + 4) + " >>\nstartxref\n" + std::to_string(second) + "\n%%EOF\n";
+        return text;
+    }();
+    // The sound file with the row of object 2 a byte past its header, and
+    // with the row pointing at the line end before the header.
+    const auto withRowOf2At = [&](std::int64_t shift) {
+        const std::size_t object = sound.find("2 0 obj");
+        char row[24];
+        std::snprintf(row, sizeof row, "%010zu 00000 n", object);
+        char shifted[24];
+        std::snprintf(shifted, sizeof shifted, "%010lld 00000 n", static_cast<long long>(object + shift));
+        std::string text = sound;
+        text.replace(text.find(row, static_cast<std::size_t>(table)), std::strlen(row), shifted);
+        return text;
+    };
+    const TCase cases[] = {
+        {"a sound startxref", sound, table},
+        {"a row a byte past its object", withRowOf2At(1), -1},
+        {"a row at the line end before its object", withRowOf2At(-1), -1},
+        {"a startxref a few bytes early", withStartXref(table - 9), table},
+        {"a startxref a few bytes late", withStartXref(table + 3), table},
+        {"a startxref past the end", withStartXref(99999999), table},
+        {"a startxref at the header", withStartXref(1), table},
+        {"a Prev that misses its table", updated, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int32_t field = 0;
+        const TUpdate update = SaveWithField(c.input, field);
+        const std::string appended = update.Appended();
+        if (c.prev < 0) {
+            EXPECT_EQ(appended.find("/Prev"), std::string::npos) << appended;
+            // The file's objects first, the newest of object 2 among them.
+            const std::vector<std::int32_t> numbers = ObjectNumbers(appended);
+            ASSERT_GE(numbers.size(), 3u);
+            EXPECT_EQ(std::vector<std::int32_t>(numbers.begin(), numbers.begin() + 3),
+                      (std::vector<std::int32_t>{1, 2, 3}));
+        } else {
+            EXPECT_EQ(SaveTest::NumberAfter(appended, "/Prev"), c.prev);
+        }
+        EXPECT_TRUE(FindField(update.output, field).inFields);
+    }
 }
 
 // A page walk that regroups a tree of many kids makes nodes in memory; the

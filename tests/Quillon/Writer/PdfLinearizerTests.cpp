@@ -2,6 +2,7 @@
 // linearisation and by what the first bytes of the file hold.
 #include "Base/QuillonMessages.h"
 #include "LinearizedTestSupport.h"
+#include "PdfTextBuilder.h"
 #include "Quillon/Encryption.h"
 #include "ValueTestSupport.h"
 
@@ -153,6 +154,32 @@ TEST(CPdfLinearizer, APageTreeThatIsThePageItselfIsRefusedBeforeAnyByteIsWritten
     }
 }
 
+// A catalog that is also a page of its tree cannot open the file and follow
+// the first page's part at once: the linearised save is refused before any
+// byte is written (it used to place the object twice, an internal error),
+// and the full save writes the file.
+TEST(CPdfLinearizer, ACatalogThatIsOneOfThePagesIsRefusedBeforeAnyByteIsWritten)
+{
+    for (const char* kids : {"[3 0 R 1 0 R]", "[1 0 R 3 0 R]"}) {
+        SCOPED_TRACE(kids);
+        const auto document = [&] {
+            return CPageTreeDocument({
+                {1, "<< /Type /Page /Pages 2 0 R /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+                {2, std::string("<< /Type /Pages /Kids ") + kids + " /Count 2 >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+            });
+        };
+        CPageTreeDocument linearized = document();
+        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile());
+        const Tsl::CPtr<IPdfSavingParams> params = LinearizedParams();
+        CPdfFileWriterAuto writer(linearized.Get(), params.Get(), file.Get());
+        ValueTest::ExpectCheckError([&] { writer.Save(); }, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+        EXPECT_EQ(file->GetLength(), 0);
+        CPageTreeDocument full = document();
+        EXPECT_FALSE(SaveTest::Save(full.Get(), SaveTest::ReadableParams().Get()).empty());
+    }
+}
+
 TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
 {
     TThreePages three;
@@ -240,6 +267,57 @@ TEST(CPdfLinearizer, AnObjectHoldingNullCountsWhereAnArrayNamesItAndNotWhereADic
             SaveTest::ExpectQpdfClean(file);
             EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "") << test.name;
         }
+    }
+}
+
+// The same, read from a file: the reader hands out one value for a
+// reference met again, so several entries name an object holding null
+// through one value (the items of direct-outlines.pdf, whose Parent names an
+// object the file lacks). Outlines at the end and with the first page;
+// entries of outline items, of pages and of their font, and array elements.
+TEST(CPdfLinearizer, EntriesOfAFileThatNameAnObjectHoldingNullThroughOneValueAreNoEntries)
+{
+    struct TCase {
+        const char* name;
+        const char* item;  // what each outline item adds
+        const char* page;  // what each page adds
+        const char* mode;
+    };
+    const TCase cases[] = {
+        {"items whose Parent names no object", "/Parent 30 0 R", "", ""},
+        {"the same, the outlines shown first", "/Parent 30 0 R", "", "/PageMode /UseOutlines"},
+        {"items whose Parent holds null", "/Parent 20 0 R", "", "/PageMode /UseOutlines"},
+        {"pages with an entry naming null", "", "/X 20 0 R", ""},
+        {"items naming null in arrays", "/X [20 0 R]", "", "/PageMode /UseOutlines"},
+        {"pages naming null in arrays", "", "/X [20 0 R]", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R /Outlines << /Type /Outlines /First 10 0 R /Last 12 0 "
+                                  "R /Count 3 >> ") +
+                          c.mode + " >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+        // The additions come first, so that the walk meets an entry of one
+        // dictionary, then the next dictionary's, before it follows either.
+        for (const std::int32_t page : {3, 4, 5})
+            pdf.Object(page, std::string("<< ") + c.page +
+                                 " /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 7 0 R >> "
+                                 ">> >>");
+        pdf.Object(7, std::string("<< ") + c.page + " /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        pdf.Object(10, std::string("<< ") + c.item + " /Title (One) /Next 11 0 R /Dest [3 0 R /Fit] >>");
+        pdf.Object(11, std::string("<< ") + c.item + " /Title (Two) /Prev 10 0 R /Next 12 0 R /Dest [4 0 R /Fit] >>");
+        pdf.Object(12, std::string("<< ") + c.item + " /Title (Three) /Prev 11 0 R /Dest [5 0 R /Fit] >>");
+        pdf.Object(20, "null");
+        pdf.Table("/Size 31 /Root 1 0 R").StartXref();
+        const SaveTest::TReadBack opened = SaveTest::ReadBack(pdf.Text());
+        ASSERT_TRUE(opened.document);
+        const std::string file = SaveTest::Save(&opened.Pdf(), LinearizedParams().Get());
+        const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+        EXPECT_TRUE(check.Clean()) << check.out;
+        SaveTest::ExpectQpdfClean(file);
+        EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+        EXPECT_EQ(SaveTest::CountOf(file, "(Three)"), 1u);
     }
 }
 

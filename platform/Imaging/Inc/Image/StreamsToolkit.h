@@ -6,8 +6,8 @@
 // Damaged Flate data raises ERR_IMAGE_ZIP_CODEC_ERROR, damaged LZW data
 // ERR_IMAGE_LZW_CODEC_ERROR, once every byte decoded before the damage has been
 // delivered. Data that ends before its end marker ends the stage's output
-// without an error. Reset restarts the stage, and the source, from the first
-// byte.
+// without an error; a Flate stage tells its listener, if it has one. Reset
+// restarts the stage, and the source, from the first byte.
 #pragma once
 
 #include "Image/Export.h"
@@ -19,6 +19,17 @@ namespace Image {
 
 inline constexpr const char16_t* StreamsToolkitClassName = u"Image.StreamsToolkit";
 
+// Hears of Flate data that ends before its end marker and the checksum after
+// it: what decoded is delivered all the same. Data of no bytes, or of line
+// ends alone, is no such end.
+class IMAGE_API IZipEndListener : public virtual Tsl::IObject {
+public:
+    virtual void DataEndedEarly() = 0;
+
+protected:
+    ~IZipEndListener() override;
+};
+
 class IMAGE_API IStreamsToolkit : public virtual Tsl::IObject {
 public:
     // Compresses the source (zlib format).
@@ -26,6 +37,10 @@ public:
     // Decompresses zlib-format data; bare deflate data without the zlib
     // header is read too, and the checksum after the data is not checked.
     virtual void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source) = 0;
+    // The same, telling the listener (which the stage holds) of data that
+    // ends early; a null listener hears nothing.
+    virtual void CreateZipDecoder(CReadImageStreamPtr& stream, CReadImageStream* source,
+                                  IZipEndListener* listener) = 0;
     // Decodes LZW data (codes of 9 to 12 bits, most significant bit first,
     // clear code 256, end code 257) with the settings given; null settings
     // are an internal error.
