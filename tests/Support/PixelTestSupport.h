@@ -129,21 +129,25 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    // The file's first page drawn at 72 dpi, as a binary PPM.
-    std::string Draw(const std::filesystem::path& file, const std::string& stem)
+    // The file's page (the first by default, counting from 1) drawn at 72
+    // dpi, as a binary PPM.
+    std::string Draw(const std::filesystem::path& file, const std::string& stem, int page = 1)
     {
-        const RoundTrip::TToolRun run = RoundTrip::RunTool(
-            {PdfToPpm(), "-q", "-r", "72", "-singlefile", file.string(), (folder / stem).string()}, 60.0);
+        const std::string number = std::to_string(page);
+        const RoundTrip::TToolRun run = RoundTrip::RunTool({PdfToPpm(), "-q", "-r", "72", "-f", number, "-l", number,
+                                                            "-singlefile", file.string(), (folder / stem).string()},
+                                                           60.0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
     }
 
-    // The file's first page drawn by mutool at 72 dpi, as a binary PPM.
-    std::string DrawWithMutool(const std::filesystem::path& file, const std::string& stem)
+    // The file's page (the first by default) drawn by mutool at 72 dpi, as a
+    // binary PPM.
+    std::string DrawWithMutool(const std::filesystem::path& file, const std::string& stem, int page = 1)
     {
         const std::filesystem::path out = folder / (stem + "-mutool.ppm");
-        const RoundTrip::TToolRun run =
-            RoundTrip::RunTool({Mutool(), "draw", "-q", "-r", "72", "-o", out.string(), file.string(), "1"}, 60.0);
+        const RoundTrip::TToolRun run = RoundTrip::RunTool(
+            {Mutool(), "draw", "-q", "-r", "72", "-o", out.string(), file.string(), std::to_string(page)}, 60.0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return QuillonTest::ReadWholeFile(out);
     }

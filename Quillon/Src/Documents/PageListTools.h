@@ -47,4 +47,14 @@ void KeepUpright(AutoTypified::IPageObject& page);
 // something else under the key).
 Tsl::CPtr<AutoTypified::IPageTreeItemArray> GetOrCreateKids(AutoTypified::IPageTreeNodeDict& node);
 
+class CPdfDocument;
+
+// Another page of the document with the entries of one it holds, in an object
+// of its own outside the tree: the two share what they draw (contents and
+// resources); each annotation the page names by reference is copied, the
+// copy naming the new page as its page, the copies of a popup and its parent
+// naming each other, and a widget's copy joining its field (or the form).
+// (PageTransfer.cpp)
+Tsl::CPtr<AutoTypified::IPageObject> DuplicatePage(CPdfDocument& document, AutoTypified::IPageObject& page);
+
 } // namespace Quillon

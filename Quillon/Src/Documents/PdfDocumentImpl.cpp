@@ -117,6 +117,7 @@ void CPdfDocument::ResetObjects()
     ReleasePageCache();
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
+    m_repeatsSeparated = false;
     m_countBeforeRepair = 0;
     // The profile streams the store made go with the objects.
     m_iccProfiles = nullptr;
