@@ -32,7 +32,7 @@ inline constexpr std::uint32_t IdSetSize = 31;
 std::int32_t IndexInParentKids(AutoTypified::IPageObject& page);
 
 // Adds the delta to the Count of the node and of every node up its Parent
-// chain; a node met again ends the walk.
+// chain; a node met again, or a page, ends the walk.
 void AddToCountsUpward(AutoTypified::IPageTreeNodeDict* node, std::int64_t delta);
 
 } // namespace Quillon

@@ -151,6 +151,9 @@ private:
     // Type Catalog. A trailer without Root is an internal error.
     Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();
     AutoTypified::IPageTreeNodeDict* FindPagesRoot();
+    // A new root whose one kid is the page the catalog names as its root,
+    // with MSG_QUILLON_PAGE_AS_PAGES_ROOT to the callback.
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> MakeRootOverPage(AutoTypified::IPageTreeNodeDict& page);
     // The topmost Pages node above a Pages object of the document, for a
     // catalog that names none (a Pages object without Parent when no other
     // is found); null when there is none.

@@ -1,6 +1,7 @@
 // Page trees that do not say what their pages are: a page object that the
-// tree lists twice. Every file the library writes of them is judged by
-// qpdf's check, pdftotext, and the pages pdftoppm and mutool draw.
+// tree lists twice, and a catalog whose Pages names a page. Every file the
+// library writes of them is judged by qpdf's check, pdftotext, and the pages
+// pdftoppm and mutool draw.
 #include "Documents/PageListTools.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "FileReaderTestSupport.h"
@@ -326,6 +327,159 @@ TEST_F(PageListedTwice, APageInsertedThenItsDocumentAppendedAreTwoPages)
     PageListTest::ExpectPages(judged, {"A", "Y", "B", "X", "Y"});
     EXPECT_EQ(judged.check.out.find("more than once"), std::string::npos) << judged.check.out;
     ExpectDrawn(judged.path, {"A", "Y", "B", "X", "Y"});
+}
+
+// A file of one page whose catalog names the page as its page tree: the
+// page as an object of its own or written into the catalog, with its Type
+// or without one. `sound` puts the same page under a root of its own, and
+// `root under its page` under a root whose Parent names the page.
+std::string PageAsTree(const std::string& shape)
+{
+    const std::string type = shape == "untyped" ? "" : " /Type /Page";
+    const std::string page = "<<" + type + " /MediaBox [0 0 200 100] /Contents 3 0 R"
+                             " /Resources << /Font << /F1 4 0 R >> >> >>";
+    QuillonTest::CPdfTextBuilder pdf("1.4");
+    if (shape == "sound" || shape == "root under its page") {
+        pdf.Object(1, "<< /Type /Catalog /Pages 5 0 R >>");
+        pdf.Object(5, std::string("<< /Type /Pages /Kids [2 0 R] /Count 1") +
+                          (shape == "sound" ? "" : " /Parent 2 0 R") + " >>");
+        pdf.Object(2, "<< /Type /Page /Parent 5 0 R" + page.substr(2));
+    } else if (shape == "direct") {
+        pdf.Object(1, "<< /Type /Catalog /Pages " + page + " >>");
+    } else {
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, page);
+    }
+    pdf.Stream(3, "", "0 0 1 rg 10 10 80 40 re f BT /F1 12 Tf 20 70 Td (One page) Tj ET");
+    pdf.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Table("/Size 6 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+const char PageAsRoot[] = "MSG_QUILLON_PAGE_AS_PAGES_ROOT";
+
+class PageAsPageTree : public PixelTest::CDrawingTest {
+protected:
+    PageAsPageTree() : CDrawingTest("page-as-tree") {}
+
+    void SetUp() override
+    {
+        CDrawingTest::SetUp();
+        const std::filesystem::path sound = folder / "sound.pdf";
+        std::ofstream(sound, std::ios::binary) << PageAsTree("sound");
+        poppler = Draw(sound, "sound");
+        mupdf = DrawWithMutool(sound, "sound");
+    }
+
+    // The file has one page, clean for qpdf, drawn as the sound file's.
+    void ExpectOnePage(const std::filesystem::path& file)
+    {
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.pages, 1);
+        EXPECT_EQ(PixelTest::DifferingPixels(Draw(file, "out"), poppler), 0);
+        EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file, "out"), mupdf), 0);
+    }
+
+    std::string poppler;
+    std::string mupdf;
+};
+
+TEST_F(PageAsPageTree, ThePageBecomesTheOneKidOfARootAndIsWrittenSo)
+{
+    RoundTrip::CTempDir dir("page-as-tree");
+    for (const std::string shape : {"typed", "direct", "untyped"}) {
+        SCOPED_TRACE(shape);
+        if (shape == "typed") {
+            // pdftoppm draws the page of the file as it stands.
+            const std::filesystem::path input = folder / (shape + ".pdf");
+            std::ofstream(input, std::ios::binary) << PageAsTree(shape);
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(input, "input"), poppler), 0);
+        }
+
+        Tsl::CPtr<QuillonTest::CRecordingCallback> heard = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageAsTree(shape), "", heard.Get());
+        ASSERT_TRUE(opened.document);
+        ASSERT_EQ(opened.document->GetPageCount(), 1);
+        auto* page = Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetPage(0));
+        ASSERT_TRUE(page);
+        // Nothing of a node went into the page.
+        EXPECT_FALSE(page->HasKey("Kids"));
+        EXPECT_FALSE(page->HasKey("Count"));
+        EXPECT_EQ(std::count(heard->warnings.begin(), heard->warnings.end(), PageAsRoot), 1);
+        const std::filesystem::path counted = dir.Path() / (shape + "-counted.pdf");
+        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, counted), "");
+        ExpectOnePage(counted);
+
+        // A page added after it goes under the same root.
+        EXPECT_TRUE(opened.document->CreatePage());
+        EXPECT_EQ(opened.document->GetPageCount(), 2);
+        EXPECT_FALSE(Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetPage(0))
+                         ->HasKey("Count"));
+        const std::filesystem::path grown = dir.Path() / (shape + "-grown.pdf");
+        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, grown), "");
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(grown, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.pages, 2);
+        EXPECT_EQ(PixelTest::DifferingPixels(Draw(grown, "grown"), poppler), 0);
+        EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(grown, "grown"), mupdf), 0);
+    }
+}
+
+// A save that never asked for the pages writes the catalog as the file has
+// it: pdftoppm draws the page of the copy as it draws the file's.
+TEST_F(PageAsPageTree, ASaveWithoutACountDrawsThePageAsTheFileDoes)
+{
+    RoundTrip::CTempDir dir("page-as-tree-saved");
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageAsTree("typed"));
+    ASSERT_TRUE(opened.document);
+    const std::filesystem::path saved = dir.Path() / "saved.pdf";
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*opened.document, *params, saved), "");
+    EXPECT_EQ(PixelTest::DifferingPixels(Draw(saved, "saved"), poppler), 0);
+}
+
+// The Counts on the way up from a node that grows end where a Parent names
+// a page: the page is given no Count.
+TEST_F(PageAsPageTree, TheCountsUpTheTreeStopAtAPage)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageAsTree("root under its page"));
+    ASSERT_TRUE(opened.document);
+    ASSERT_EQ(opened.document->GetPageCount(), 1);
+    EXPECT_TRUE(opened.document->CreatePage());
+    EXPECT_EQ(opened.document->GetPageCount(), 2);
+    EXPECT_FALSE(
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetPage(0))->HasKey("Count"));
+    RoundTrip::CTempDir dir("page-as-parent");
+    const std::filesystem::path saved = dir.Path() / "grown.pdf";
+    Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+    ASSERT_EQ(RoundTrip::Save(*opened.document, *params, saved), "");
+    // mutool refuses the root's Parent, in the file as in the copy.
+    EXPECT_EQ(PixelTest::DifferingPixels(Draw(saved, "grown"), poppler), 0);
+}
+
+// The file of one page on either side of an operation between documents.
+TEST_F(PageAsPageTree, APageTreeOfOnePageJoinsAnotherDocument)
+{
+    RoundTrip::CTempDir dir("page-as-tree-joined");
+    for (const bool asTarget : {true, false}) {
+        SCOPED_TRACE(asTarget ? "target" : "source");
+        PageListTest::TOpenedBytes one = PageListTest::OpenBytes(PageAsTree("typed"));
+        PageListTest::TOpenedBytes other = PageListTest::OpenBytes(Source().Text());
+        ASSERT_TRUE(one.document && other.document);
+        Quillon::IPdfDocument& target = asTarget ? *one.document : *other.document;
+        EXPECT_TRUE(Services().AppendDocument(&target, asTarget ? other.document.Get() : one.document.Get(), nullptr));
+        EXPECT_EQ(target.GetPageCount(), 3);
+        const PageListTest::TJudged judged = PageListTest::SaveAndJudge(target, dir, "joined");
+        EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
+        EXPECT_EQ(judged.check.pages, 3);
+        EXPECT_EQ(judged.treeProblems, "");
+        const int page = asTarget ? 1 : 3;
+        EXPECT_EQ(PixelTest::DifferingPixels(Draw(judged.path, "joined", page), poppler), 0);
+        EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(judged.path, "joined", page), mupdf), 0);
+    }
 }
 
 } // namespace
