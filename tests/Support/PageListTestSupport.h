@@ -101,7 +101,10 @@ struct TOpenedBytes {
     Tsl::CPtr<Quillon::IPdfDocument> document;
 };
 
-inline TOpenedBytes OpenBytes(const std::string& bytes, const std::string& password = "")
+// The callback, when given, hears what the document reports in place of one
+// that gives the password.
+inline TOpenedBytes OpenBytes(const std::string& bytes, const std::string& password = "",
+                              Quillon::IPdfWarningCallback* heard = nullptr)
 {
     TOpenedBytes opened;
     // The file keeps a copy of its own: the document reads from it as long
@@ -109,7 +112,9 @@ inline TOpenedBytes OpenBytes(const std::string& bytes, const std::string& passw
     opened.file = new Tsl::CMemoryFile(std::vector<unsigned char>(bytes.begin(), bytes.end()));
     Tsl::CPtr<Quillon::IPdfParsingParams> parsing =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    Tsl::CPtr<RoundTrip::CPasswordCallback> callback(new RoundTrip::CPasswordCallback(password));
+    Tsl::CPtr<Quillon::IPdfWarningCallback> callback(heard);
+    if (!callback)
+        callback = new RoundTrip::CPasswordCallback(password);
     opened.document = RoundTrip::Services().OpenDocument(opened.file.Get(), parsing.Get(), callback.Get(), nullptr,
                                                          nullptr, nullptr, nullptr);
     return opened;

@@ -51,6 +51,11 @@ extern const Tsl::CMessage MSG_QUILLON_MISPLACED_OBJECT;
 // A kid of the page tree that is neither a page nor a node (a reference to
 // an object the file does not hold, say): a blank page takes its place.
 extern const Tsl::CMessage MSG_QUILLON_BLANK_PAGE_FOR_KID;
+// A page object that the page tree lists more than once: each listing after
+// the first is given a page object of its own, drawing what the first draws.
+extern const Tsl::CMessage MSG_QUILLON_PAGE_LISTED_AGAIN;
+// A catalog whose Pages names a page: a page-tree root is made over it.
+extern const Tsl::CMessage MSG_QUILLON_PAGE_AS_PAGES_ROOT;
 // Text shown with a font name the resources do not give a usable font for:
 // the interpreted content holds nothing for the text.
 extern const Tsl::CMessage MSG_QUILLON_TEXT_WITHOUT_FONT;

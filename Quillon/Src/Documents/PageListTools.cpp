@@ -39,7 +39,11 @@ void AddToCountsUpward(IPageTreeNodeDict* node, std::int64_t delta)
     Tsl::CHashTable<std::int64_t> seen;
     seen.InitHashTable(IdSetSize);
     for (Tsl::CPtr<IPageTreeNodeDict> step(node); step; step = step->GetParent()) {
-        if (!seen.Add(step->GetUniqueId()))
+        // A Parent that names a page ends the chain: a page holds no Count.
+        Tsl::CString type;
+        if (!seen.Add(step->GetUniqueId()) ||
+            (Tsl::CheckedCast<AutoTypified::CTypifiedItem>(step.Get())->GetName(AutoTypified::Key_Type, type) &&
+             type == "Page"))
             break;
         step->SetCount(step->GetCount() + delta);
     }

@@ -32,7 +32,7 @@ inline constexpr std::uint32_t IdSetSize = 31;
 std::int32_t IndexInParentKids(AutoTypified::IPageObject& page);
 
 // Adds the delta to the Count of the node and of every node up its Parent
-// chain; a node met again ends the walk.
+// chain; a node met again, or a page, ends the walk.
 void AddToCountsUpward(AutoTypified::IPageTreeNodeDict* node, std::int64_t delta);
 
 } // namespace Quillon
@@ -46,5 +46,15 @@ void KeepUpright(AutoTypified::IPageObject& page);
 // The node's Kids, made an empty array when the node has none (or holds
 // something else under the key).
 Tsl::CPtr<AutoTypified::IPageTreeItemArray> GetOrCreateKids(AutoTypified::IPageTreeNodeDict& node);
+
+class CPdfDocument;
+
+// Another page of the document with the entries of one it holds, in an object
+// of its own outside the tree: the two share what they draw (contents and
+// resources); each annotation the page names by reference is copied, the
+// copy naming the new page as its page, the copies of a popup and its parent
+// naming each other, and a widget's copy joining its field (or the form).
+// (PageTransfer.cpp)
+Tsl::CPtr<AutoTypified::IPageObject> DuplicatePage(CPdfDocument& document, AutoTypified::IPageObject& page);
 
 } // namespace Quillon

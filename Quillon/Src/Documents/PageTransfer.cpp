@@ -73,6 +73,13 @@ CPdfArray* ArrayAt(CPdfDictionary& dictionary, const Tsl::CString& key, CDocumen
     return value && value->GetType() == PdfValueArray ? value->AsArray() : nullptr;
 }
 
+// The document's catalog dictionary; null when the trailer names none.
+CPdfDictionary* CatalogOf(CPdfDocument& document)
+{
+    Tsl::CPtr<AutoTypified::ICatalogDict> catalog = document.GetTrailer()->GetRoot();
+    return catalog ? Tsl::CheckedCast<CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+}
+
 } // namespace
 
 Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
@@ -112,22 +119,22 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
     return imported;
 }
 
-Tsl::CPtr<IPageObject> CPdfDocumentsOperations::DuplicatePage(IPageObject* page)
+Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
 {
-    CPdfDictionary* dictionary = page ? Tsl::CheckedCast<CTypifiedItem>(page)->GetDictionary() : nullptr;
+    CPdfDictionary* dictionary = Tsl::CheckedCast<CTypifiedItem>(&page)->GetDictionary();
     if (!dictionary)
         TSL_INTERNAL_ERROR();
-    CPdfObjectsManager& objects = m_target->GetObjectsManager();
-    CPdfValueCreator& creator = GetTargetValueCreator();
+    CPdfObjectsManager& objects = document.GetObjectsManager();
+    CPdfValueCreator& creator = document.GetValueCreator();
     Tsl::CPtr<CPdfValue> entries;
     creator.CloneValue(entries, dictionary);
     CPdfObject* object = NewObjectWith(objects, entries.Get());
     Tsl::CPtr<IPageObject> duplicate =
-        m_target->GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
+        document.GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
     if (!duplicate)
         TSL_INTERNAL_ERROR();
     CPdfDictionary* copy = entries->AsDictionary();
-    CPdfArray* annots = ArrayAt(*copy, AnnotsKey, m_target);
+    CPdfArray* annots = ArrayAt(*copy, AnnotsKey, &document);
     if (!annots)
         return duplicate;
 
@@ -139,10 +146,21 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::DuplicatePage(IPageObject* page)
     std::map<std::int64_t, Tsl::CPtr<CPdfObject>> copied;
     std::vector<std::pair<CPdfDictionary*, Tsl::CPtr<CPdfObject>>> made;
     for (std::int32_t index = 0; index < copies->GetSize(); ++index) {
-        Tsl::CPtr<CPdfObject> annotation = ObjectNamedBy(copies->GetAt(index), m_target);
-        CPdfDictionary* annotationDictionary = DictionaryOf(annotation.Get());
-        if (!annotationDictionary || copied.count(annotation->GetUniqueId()))
+        CPdfValue* element = copies->GetAt(index);
+        if (element && element->GetType() == PdfValueDictionary) {
+            // An annotation written into the array was copied with it.
+            if (element->AsDictionary()->HasKey(PageKey))
+                element->AsDictionary()->SetAt(PageKey, ReferenceTo(object).Get());
             continue;
+        }
+        Tsl::CPtr<CPdfObject> annotation = ObjectNamedBy(element, &document);
+        CPdfDictionary* annotationDictionary = DictionaryOf(annotation.Get());
+        if (!annotationDictionary)
+            continue;
+        if (const auto found = copied.find(annotation->GetUniqueId()); found != copied.end()) {
+            copies->SetAt(index, ReferenceTo(found->second.Get()).Get());
+            continue;
+        }
         Tsl::CPtr<CPdfValue> annotationCopy;
         creator.CloneValue(annotationCopy, annotationDictionary);
         Tsl::CPtr<CPdfObject> annotationObject(NewObjectWith(objects, annotationCopy.Get()));
@@ -151,13 +169,13 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::DuplicatePage(IPageObject* page)
         copies->SetAt(index, ReferenceTo(annotationObject.Get()).Get());
     }
     copy->SetAt(AnnotsKey, annotsCopy.Get());
-    CPdfDictionary* catalog = GetCatalogDictionary(m_target);
-    CPdfDictionary* form = catalog ? DictionaryAt(*catalog, AcroFormKey, m_target) : nullptr;
+    CPdfDictionary* catalog = CatalogOf(document);
+    CPdfDictionary* form = catalog ? DictionaryAt(*catalog, AcroFormKey, &document) : nullptr;
     for (auto& [annotation, annotationObject] : made) {
         // References between the page's annotations (a popup and its
         // parent, a reply) name the copies.
         for (std::int32_t position = 0; position < annotation->GetCount(); ++position) {
-            Tsl::CPtr<CPdfObject> named = ObjectNamedBy(annotation->GetValueAt(position), m_target);
+            Tsl::CPtr<CPdfObject> named = ObjectNamedBy(annotation->GetValueAt(position), &document);
             const auto found = named ? copied.find(named->GetUniqueId()) : copied.end();
             if (found == copied.end())
                 continue;
@@ -172,9 +190,9 @@ Tsl::CPtr<IPageObject> CPdfDocumentsOperations::DuplicatePage(IPageObject* page)
             continue;
         // A widget is one more widget of its field, or, standing for a field
         // itself, one more field of the form.
-        CPdfDictionary* field = DictionaryAt(*annotation, ParentKey, m_target);
+        CPdfDictionary* field = DictionaryAt(*annotation, ParentKey, &document);
         CPdfDictionary* holder = field ? field : form;
-        CPdfArray* list = holder ? ArrayAt(*holder, field ? KidsKey : FieldsKey, m_target) : nullptr;
+        CPdfArray* list = holder ? ArrayAt(*holder, field ? KidsKey : FieldsKey, &document) : nullptr;
         if (list)
             list->Add(ReferenceTo(annotationObject.Get()).Get());
     }

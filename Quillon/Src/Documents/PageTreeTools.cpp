@@ -723,6 +723,61 @@ private:
 
 } // namespace
 
+std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
+                                 const std::function<Tsl::CPtr<IPageObject>(IPageObject& listed)>& replacement)
+{
+    struct TFrame {
+        Tsl::CPtr<IPageTreeNodeDict> node;
+        Tsl::CPtr<IPageTreeItemArray> kids;
+        std::int32_t next = 0;
+    };
+    Tsl::CHashTable<std::int64_t> entered;
+    entered.InitHashTable(InitialSetSize);
+    Tsl::CArray<TFrame> stack;
+    const auto enter = [&](Tsl::CPtr<IPageTreeNodeDict> node) {
+        if (!node || !entered.Add(node->GetUniqueId()))
+            return;
+        TFrame frame;
+        frame.kids = node->GetKids();
+        frame.node = std::move(node);
+        if (frame.kids)
+            stack.Add(std::move(frame));
+    };
+    enter(Tsl::CPtr<IPageTreeNodeDict>(&root));
+    std::int32_t replaced = 0;
+    while (!stack.IsEmpty()) {
+        TFrame& frame = stack[stack.GetSize() - 1];
+        if (frame.next >= frame.kids->GetCount()) {
+            stack.RemoveLast();
+            continue;
+        }
+        const std::int32_t index = frame.next++;
+        const std::int32_t kind = KindOfKid(*frame.kids, index);
+        if (kind == KidIsNode) {
+            enter(frame.kids->GetPageTreeNodeDictAt(index));
+            continue;
+        }
+        Tsl::CPtr<IPageObject> page = kind == KidIsPage ? frame.kids->GetPageObjectAt(index) : nullptr;
+        if (!page)
+            continue;
+        Tsl::CPtr<IPageObject> other = replacement(*page);
+        if (other) {
+            frame.kids->SetPageObjectAt(index, other.Get());
+            ++replaced;
+        } else {
+            other = page;
+        }
+        // A page listed by two nodes may name either as its Parent: the one
+        // that lists it now is its node.
+        if (!CanBeNamed(*frame.node))
+            continue;
+        Tsl::CPtr<IPageTreeNodeDict> parent = other->GetParent();
+        if (!parent || parent->GetUniqueId() != frame.node->GetUniqueId())
+            other->SetParent(frame.node.Get());
+    }
+    return replaced;
+}
+
 std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
 {
     if (!root)

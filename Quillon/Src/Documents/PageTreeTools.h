@@ -14,6 +14,7 @@
 #include "Objects/DocumentImpl.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Quillon {
 
@@ -155,5 +156,16 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 //   neither a page nor a node counts as one (it becomes a blank page when
 //   fetched).
 std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
+
+// Gives listings of pages under the root pages of their own: walks the tree
+// depth first, in page order, and asks `replacement` of every page a Kids
+// entry lists (a kid of no Type classified as the walk classifies it); a
+// page it answers is put in that entry. Every page listed, new or kept, gets
+// the node that lists it as its Parent. A node met a second time is not
+// entered again (RepairPageTree takes it out). Answers the number of entries
+// given a new page.
+std::int32_t ReplacePageListings(
+    AutoTypified::IPageTreeNodeDict& root,
+    const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement);
 
 } // namespace Quillon

@@ -9,6 +9,7 @@
 // does that).
 #include "Documents/PdfDocumentImpl.h"
 
+#include "Base/QuillonMessages.h"
 #include "Documents/PageListTools.h"
 #include "Documents/ParentClimb.h"
 #include "Objects/PdfObject.h"
@@ -81,8 +82,41 @@ void PinInheritedRotation(IPageObject& page)
 
 } // namespace
 
+void CPdfDocument::SeparateRepeatedPages()
+{
+    if (m_repeatsSeparated)
+        return;
+    Tsl::CHashTable<std::int64_t> none;
+    none.InitHashTable(IdSetSize);
+    SeparatePagesListedAgain(none);
+    m_repeatsSeparated = true;
+}
+
+void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held)
+{
+    Tsl::CHashTable<std::int64_t> listed;
+    listed.InitHashTable(IdSetSize);
+    Tsl::CHashTable<std::int64_t> brought;
+    brought.InitHashTable(IdSetSize);
+    bool damaged = false;
+    const std::int32_t separated =
+        ReplacePageListings(*GetPagesRoot(), [&](IPageObject& page) -> Tsl::CPtr<IPageObject> {
+            const std::int64_t id = page.GetUniqueId();
+            if (listed.Add(id))
+                return nullptr;
+            if (!held.Contains(id) || !brought.Add(id))
+                damaged = true;
+            return DuplicatePage(*this, page);
+        });
+    if (separated > 0)
+        ResetPageCache();
+    if (damaged)
+        Warning(MSG_QUILLON_PAGE_LISTED_AGAIN, ERR_QUILLON_INVALID_FILE);
+}
+
 IPageObject* CPdfDocument::CreatePage()
 {
+    SeparateRepeatedPages();
     IPageTreeNodeDict* root = GetPagesRoot();
     const std::int32_t index = GetPageCount();
     Tsl::CPtr<IPageTreeItemArray> kids = GetOrCreateKids(*root);
@@ -113,6 +147,7 @@ void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage)
         if (sorted[index] != index)
             TSL_INTERNAL_ERROR();
     }
+    SeparateRepeatedPages();
 
     // Every page and every place first: a page the tree cannot give stops
     // the reordering before anything moved.
@@ -150,6 +185,7 @@ void CPdfDocument::RemovePage(std::int32_t index)
 {
     if (index < 0 || index >= GetPageCount())
         TSL_INTERNAL_ERROR();
+    SeparateRepeatedPages();
     Tsl::CPtr<IPageObject> page(GetPage(index));
     if (!page)
         TSL_INTERNAL_ERROR();
@@ -212,6 +248,7 @@ void CPdfDocument::InsertPage(Tsl::CPtr<IPageObject> page, std::int32_t index, c
     }
     if (before != index)
         TSL_INTERNAL_ERROR();
+    SeparateRepeatedPages();
 
     Tsl::CPtr<IPageTreeItemArray> kids = GetOrCreateKids(*node);
     InsertIntoPageCache(TPageCacheEntry{page, page->GetUniqueId()}, index);

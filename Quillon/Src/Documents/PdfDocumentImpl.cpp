@@ -42,6 +42,7 @@ const Tsl::CString FieldsKey("Fields");
 const Tsl::CString FieldTypeKey("FT");
 const Tsl::CString SignatureFieldType("Sig");
 const Tsl::CString PagesTypeName("Pages");
+const Tsl::CString PageTypeName("Page");
 const Tsl::CString CatalogTypeName("Catalog");
 
 // The object a Parent entry of the object's dictionary names; null when the
@@ -117,6 +118,7 @@ void CPdfDocument::ResetObjects()
     ReleasePageCache();
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
+    m_repeatsSeparated = false;
     m_countBeforeRepair = 0;
     // The profile streams the store made go with the objects.
     m_iccProfiles = nullptr;
@@ -182,14 +184,72 @@ void RepairRootType(IPageTreeNodeDict& root)
         item.SetName(AutoTypified::Key_Type, Tsl::CString("Pages"));
 }
 
+// Whether what the catalog names as the root of the page tree is a page: its
+// Type says so, or, without a Type, it has Contents and no Kids.
+bool IsPageAsRoot(IPageTreeNodeDict& root)
+{
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&root);
+    CPdfDictionary* dictionary = item.GetDictionary();
+    if (!dictionary)
+        return false;
+    CPdfValue* type = dictionary->GetResolvedValue(AutoTypified::Key_Type, item.GetDocument());
+    if (type && type->GetType() == PdfValueName)
+        return type->AsName()->GetName() == PageTypeName;
+    return !dictionary->HasKey(AutoTypified::Key_Kids) && dictionary->HasKey(AutoTypified::Key_Contents);
+}
+
 } // namespace
+
+Tsl::CPtr<IPageTreeNodeDict> CPdfDocument::MakeRootOverPage(IPageTreeNodeDict& page)
+{
+    auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&page);
+    CPdfDictionary* pageDictionary = item.GetDictionary();
+    CPdfValueCreator& creator = GetValueCreator();
+    CPdfObject* object = GetObjectsManager().CreateNewObject();
+    Tsl::CPtr<CPdfDictionary> root;
+    creator.CreateDictionary(root);
+    object->SetValue(root.Get());
+    Tsl::CPtr<CPdfArray> kids;
+    creator.CreateArray(kids);
+    // A page written into the catalog itself is given an object of its own,
+    // as readers want of a page.
+    Tsl::CPtr<CPdfObject> pageObject = item.GetBoundObject();
+    if (!pageObject) {
+        Tsl::CPtr<CPdfValue> copy;
+        creator.CloneValue(copy, pageDictionary);
+        pageObject = GetObjectsManager().CreateNewObject();
+        pageObject->SetValue(copy.Get());
+        pageDictionary = copy->AsDictionary();
+    }
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, pageObject.Get());
+    kids->Add(reference.Get());
+    Tsl::CPtr<CPdfName> type;
+    creator.CreateNameFromString(type, PagesTypeName);
+    root->SetAt(AutoTypified::Key_Type, type.Get());
+    root->SetAt(AutoTypified::Key_Kids, kids.Get());
+    root->SetAt(AutoTypified::Key_Count, CPdfInt::Create(1).Get());
+    Tsl::CPtr<CPdfObjRef> parent;
+    CPdfObjRef::CreateForObject(parent, object);
+    pageDictionary->SetAt(AutoTypified::Key_Parent, parent.Get());
+    Warning(MSG_QUILLON_PAGE_AS_PAGES_ROOT, ERR_QUILLON_INVALID_FILE);
+    return GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageTreeNodeDictImpl>(object);
+}
 
 IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
 {
     if (m_pagesRoot)
         return m_pagesRoot.Get();
     Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
-    m_pagesRoot = catalog->GetPages();
+    Tsl::CPtr<IPageTreeNodeDict> named = catalog->GetPages();
+    if (named && IsPageAsRoot(*named)) {
+        // A file of one page may name it as the tree: it becomes the one
+        // kid of a root of its own, and no node's entries go into the page.
+        m_pagesRoot = MakeRootOverPage(*named);
+        catalog->SetPages(m_pagesRoot.Get());
+        return m_pagesRoot.Get();
+    }
+    m_pagesRoot = named;
     if (m_pagesRoot) {
         RepairRootType(*m_pagesRoot);
         return m_pagesRoot.Get();

@@ -24,6 +24,7 @@
 #include "Quillon/ICCProfileStorage.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FieldDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -119,6 +120,18 @@ public:
         m_pageCount = UncountedPages;
         m_pageWalk.Reset();
     }
+    // Gives each Kids entry that lists a page object listed before it in the
+    // tree a page of its own (DuplicatePage), so that every listing is one
+    // page to edit, with MSG_QUILLON_PAGE_LISTED_AGAIN to the callback. Done
+    // once, by the first edit of the page list or operation between
+    // documents; reading and saving leave the tree as the file has it.
+    void SeparateRepeatedPages();
+    // The same after an operation that brought pages into the tree: a page
+    // the tree held before it (its ids in `held`, each listed once) listed
+    // once more is what the operation brought (a page inserted from a
+    // document comes again with the whole document), a page brought twice
+    // is damage of the file it came from, which the callback hears of.
+    void SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held);
     // The work of the walks that filled the cache (CPageTreeWalk::GetSteps).
     std::int64_t GetPageWalkSteps() const noexcept { return m_pageWalk.GetSteps(); }
     // The number of entries of the cache, filled or not.
@@ -138,6 +151,9 @@ private:
     // Type Catalog. A trailer without Root is an internal error.
     Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();
     AutoTypified::IPageTreeNodeDict* FindPagesRoot();
+    // A new root whose one kid is the page the catalog names as its root,
+    // with MSG_QUILLON_PAGE_AS_PAGES_ROOT to the callback.
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> MakeRootOverPage(AutoTypified::IPageTreeNodeDict& page);
     // The topmost Pages node above a Pages object of the document, for a
     // catalog that names none (a Pages object without Parent when no other
     // is found); null when there is none.
@@ -177,6 +193,8 @@ private:
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;
+    // Whether SeparateRepeatedPages ran since the objects were last reset.
+    bool m_repeatsSeparated = false;
     // The page count given out before the repair found the tree holds fewer.
     std::int32_t m_countBeforeRepair = 0;
 };

@@ -1,10 +1,12 @@
 #include "Documents/PdfDocumentsOperations.h"
 
+#include "Documents/PageListTools.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/PdfServices.h"
+#include "Tsl/HashTable.h"
 #include "Tsl/Registry.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"
@@ -151,7 +153,12 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     const std::int32_t pages = m_source->GetPageCount();
     for (std::int32_t index = 0; index < pages; ++index)
         m_sourcePageIds.Add(PageObjectOf(PageWithObject(*m_source, index))->GetUniqueId());
+    m_target->SeparateRepeatedPages();
     GiveEveryPageAnObject(*m_target);
+    Tsl::CHashTable<std::int64_t> held;
+    held.InitHashTable(IdSetSize);
+    for (std::int32_t index = 0; index < m_target->GetPageCount(); ++index)
+        held.Add(m_target->GetPage(index)->GetUniqueId());
 
     AppendPageTree();
     RaiseTargetVersion();
@@ -160,6 +167,9 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     m_target->GetObjectsManager().ImportAllObjects(m_source);
     MergeCatalogs();
     RewriteRenamedDestinations();
+    // Last, so that the pages made for repeated listings copy annotations
+    // that name the merged fields and the renamed destinations.
+    m_target->SeparatePagesListedAgain(held);
     return true;
 }
 
@@ -228,6 +238,7 @@ bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t posi
     CheckPageIndex(*m_source, pageIndex);
     // Through the source's cache: the page carries what it inherits.
     IPageObject* sourcePage = PageWithObject(*m_source, pageIndex);
+    m_target->SeparateRepeatedPages();
     GiveEveryPageAnObject(*m_target);
     const bool again = HoldsPage(*m_target, PageObjectOf(sourcePage)->GetUniqueId());
 
@@ -235,7 +246,7 @@ bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t posi
     // A page inserted before stands in the target's tree already: this
     // insertion is a page of its own, not the same page listed twice.
     if (again)
-        copy = DuplicatePage(copy.Get());
+        copy = DuplicatePage(*m_target, *copy);
     InsertPageAt(position, copy.Get());
     RaiseTargetVersion();
     m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);

@@ -86,10 +86,6 @@ public:
     void AppendPageTree();
     void AppendExtractedPage(std::int32_t pageIndex);
     void InsertPageAt(std::int32_t position, AutoTypified::IPageObject* page);
-    // Another page of the target with the entries of one it holds: the two
-    // share what they draw (contents and resources), each has annotations
-    // of its own.
-    Tsl::CPtr<AutoTypified::IPageObject> DuplicatePage(AutoTypified::IPageObject* page);
     // The form fields of the source that the page's widgets belong to come
     // over with the page and join the target's form (PageFields.cpp).
     void ImportPageFields(AutoTypified::IPageObject* sourcePage);

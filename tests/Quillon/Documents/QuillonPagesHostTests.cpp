@@ -1,6 +1,7 @@
 // quillon-pages as a user runs it: reorder, remove and insert on small files
 // whose pages say which they are.
 #include "PageListTestSupport.h"
+#include "PixelTestSupport.h"
 #include "ProcessTestSupport.h"
 
 #include <fstream>
@@ -124,6 +125,77 @@ TEST(QuillonPagesHost, CopiesPagesThatStandDirectlyInKids)
         const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         ExpectWritten(outPath, test.pages);
+    }
+}
+
+// Files whose tree lists one page object twice: the host makes of each
+// listing a page of its own, as qpdf does, so that every file it writes
+// holds the pages qpdf's own page selection writes, drawn alike by pdftoppm
+// and mutool, page for page.
+class QuillonPagesRepeatedListing : public PixelTest::CDrawingTest {
+protected:
+    QuillonPagesRepeatedListing() : CDrawingTest("quillon-pages-repeated") {}
+};
+
+TEST_F(QuillonPagesRepeatedListing, WritesThePagesQpdfSelects)
+{
+    const std::filesystem::path corpus = std::filesystem::path(QUILLON_TESTS_DIR) / "corpus/qpdf/qpdf/qtest/qpdf";
+    const std::string inherited = (corpus / "duplicate-page-inherited.pdf").string();
+    const std::string api = (corpus / "page_api_2.pdf").string();
+    ASSERT_TRUE(std::filesystem::exists(inherited) && std::filesystem::exists(api));
+    PageListTest::TPagesFile source;
+    source.labels = {"X", "Y"};
+    const std::string sourcePath = (folder / "source.pdf").string();
+    std::ofstream(sourcePath, std::ios::binary) << source.Text();
+    const std::string outPath = (folder / "out.pdf").string();
+    const std::string referencePath = (folder / "reference.pdf").string();
+    const std::map<std::string, std::string> files{
+        {"INHERITED", inherited}, {"API", api}, {"SOURCE", sourcePath}, {"OUT", outPath}, {"REF", referencePath}};
+
+    struct TCase {
+        std::vector<std::string> host; // the files by their placeholders
+        std::vector<std::string> qpdf; // qpdf's arguments after the program
+    };
+    const std::vector<TCase> cases{
+        {{"remove", "INHERITED", "OUT", "1"}, {"INHERITED", "--pages", "INHERITED", "2", "--", "REF"}},
+        {{"remove", "INHERITED", "OUT", "2"}, {"INHERITED", "--pages", "INHERITED", "1", "--", "REF"}},
+        {{"remove", "API", "OUT", "1"}, {"API", "--pages", "API", "2-3", "--", "REF"}},
+        {{"remove", "API", "OUT", "2"}, {"API", "--pages", "API", "1,3", "--", "REF"}},
+        {{"insert", "API", "SOURCE", "2", "OUT"}, {"API", "--pages", "API", "1", "SOURCE", "API", "2-z", "--", "REF"}},
+        {{"insert", "SOURCE", "API", "2", "OUT"}, {"SOURCE", "--pages", "SOURCE", "1", "API", "SOURCE", "2", "--", "REF"}},
+        {{"reorder", "API", "OUT", "3,2,1"}, {"API", "--pages", "API", "3,2,1", "--", "REF"}},
+        {{"reorder", "INHERITED", "OUT", "2,1"}, {"INHERITED", "--pages", "INHERITED", "2,1", "--", "REF"}},
+        {{"extract", "API", "OUT", "1-2"}, {"--empty", "--pages", "API", "1-2", "--", "REF"}},
+        {{"merge", "OUT", "API", "INHERITED"}, {"--empty", "--pages", "API", "INHERITED", "--", "REF"}},
+        {{"merge", "OUT", "SOURCE", "API"}, {"--empty", "--pages", "SOURCE", "API", "--", "REF"}},
+    };
+    for (const TCase& test : cases) {
+        std::string shown;
+        const std::vector<std::string> arguments = HostArguments(test.host, files, shown);
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(outPath);
+        std::filesystem::remove(referencePath);
+        const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> qpdf{RoundTrip::Qpdf()};
+        for (const std::string& argument : test.qpdf)
+            qpdf.push_back(files.count(argument) ? files.at(argument) : argument);
+        // qpdf warns of the page it copies.
+        const RoundTrip::TToolRun made = RoundTrip::RunTool(qpdf, RoundTrip::ToolSeconds);
+        ASSERT_TRUE(made.exitCode == 0 || made.exitCode == 3) << made.err;
+
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(outPath, "");
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        const RoundTrip::TQpdfCheck reference = RoundTrip::QpdfCheck(referencePath, "");
+        ASSERT_GT(reference.pages, 0);
+        ASSERT_EQ(check.pages, reference.pages);
+        for (int page = 1; page <= static_cast<int>(reference.pages); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(outPath, "out", page), Draw(referencePath, "ref", page)), 0);
+            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(outPath, "out", page),
+                                                 DrawWithMutool(referencePath, "ref", page)),
+                      0);
+        }
     }
 }
 
