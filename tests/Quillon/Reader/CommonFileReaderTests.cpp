@@ -210,8 +210,9 @@ TEST(CCommonFileReader, TheNewestSectionIsFoundFromTheEndOfTheFile)
         EXPECT_EQ(warnings, c.warnings);
         // An update chains to where the table stands, not to where the file
         // said it stood.
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(reading.document->GetLastXrefOffset(), b.XrefOffset(0));
+        }
         EXPECT_EQ(reading.document->IsRepaired(), !c.found);
     }
 }
