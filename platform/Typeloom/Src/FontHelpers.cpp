@@ -2,6 +2,7 @@
 
 #include "FontServices.h"
 #include "FreeTypeFont.h"
+#include "Utf16.h"
 
 #include <string>
 
@@ -83,12 +84,8 @@ std::string SplitName(const std::string& pdfName, int& style)
 // The first character of a text, a surrogate pair as one; 0 for an empty text.
 char32_t FirstCharacter(const std::u16string& text)
 {
-    if (text.empty())
-        return 0;
-    const char32_t first = text[0];
-    if (first >= 0xD800 && first <= 0xDBFF && text.size() > 1 && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-        return 0x10000 + ((first - 0xD800) << 10) + (text[1] - 0xDC00);
-    return first;
+    std::size_t at = 0;
+    return text.empty() ? 0 : ReadCharacter(text, at);
 }
 
 Tsl::CUnicodeString Widen(const std::string& text)

@@ -1,4 +1,5 @@
 #include "FontServices.h"
+#include "Utf16.h"
 
 #include "FreeTypeFont.h"
 
@@ -15,9 +16,7 @@ std::string Utf8(const std::u16string& text)
 {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        const char32_t c = ReadCharacter(text, i);
         if (c < 0x80) {
             result.push_back(static_cast<char>(c));
         } else if (c < 0x800) {

@@ -2,6 +2,7 @@
 // their positions along a line. A font whose program HarfBuzz cannot read (a Type 1
 // program, a font without one) is shaped one character to one glyph.
 #include "GlyphsCreator.h"
+#include "Utf16.h"
 
 #include <algorithm>
 #include <hb.h>
@@ -82,10 +83,8 @@ void CGlyphsCreator::CreateGlyphs(const Tsl::CUnicodeString& text, Fonts::IFont&
     if (!shaping.font) {
         // One glyph per character (a surrogate pair is one character).
         for (std::size_t i = 0; i < units.size(); ++i) {
-            char32_t c = units[i];
             const std::size_t first = i;
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+            const char32_t c = ReadCharacter(units, i);
             const int glyph = font.GetGlyphIndexForCodePoint(c);
             Fonts::CGlyphItem item;
             item.glyph = static_cast<std::uint16_t>(glyph > 0 && glyph <= 0xFFFF ? glyph : 0);
