@@ -29,6 +29,7 @@
 #include "Fonts/IFont.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Fonts/Utf16.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelFactories.h"
@@ -132,9 +133,7 @@ std::string CodePoints(const Tsl::CUnicodeString& text)
     std::string points;
     char point[16];
     for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        const char32_t c = Fonts::ReadCharacter(units, i);
         std::snprintf(point, sizeof point, "%s%x", points.empty() ? "" : ",", static_cast<unsigned>(c));
         points += point;
     }

@@ -1,8 +1,8 @@
 #include "FontHelpers.h"
 
 #include "FontServices.h"
+#include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
-#include "Utf16.h"
 
 #include <string>
 
@@ -79,13 +79,6 @@ std::string SplitName(const std::string& pdfName, int& style)
             base = text;
     }
     return base;
-}
-
-// The first character of a text, a surrogate pair as one; 0 for an empty text.
-char32_t FirstCharacter(const std::u16string& text)
-{
-    std::size_t at = 0;
-    return text.empty() ? 0 : ReadCharacter(text, at);
 }
 
 Tsl::CUnicodeString Widen(const std::string& text)
@@ -182,7 +175,7 @@ void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CS
     }
     // A font without the text's first character gives way to the installed font nearest to
     // it that has one.
-    const char32_t first = FirstCharacter(text.Std());
+    const char32_t first = Fonts::FirstCharacter(text.Std());
     if (first != 0 && (!answer.font || answer.font->GetGlyphIndexForCodePoint(first) <= 0)) {
         Tsl::CPtr<Fonts::IFont> showing = installed ? installed->FindInstalledFor(answer.name, style, first)
                                                     : FindInstalledFontFor(answer.name, style, first);

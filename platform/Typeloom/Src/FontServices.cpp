@@ -1,6 +1,6 @@
 #include "FontServices.h"
-#include "Utf16.h"
 
+#include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ std::string Utf8(const std::u16string& text)
 {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = ReadCharacter(text, i);
+        const char32_t c = Fonts::ReadCharacter(text, i);
         if (c < 0x80) {
             result.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
