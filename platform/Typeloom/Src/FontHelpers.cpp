@@ -3,6 +3,7 @@
 #include "FontServices.h"
 #include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
+#include "OpenTypeRepair.h"
 
 #include <string>
 
@@ -89,12 +90,20 @@ Tsl::CUnicodeString Widen(const std::string& text)
     return Tsl::CUnicodeString(std::move(result));
 }
 
-void CopyAll(Fonts::IBinaryDataReader& reader, Fonts::IBinaryDataWriter& writer)
+// An OpenType program with its table directory rebuilt where it is damaged; any other
+// program FreeType reads (a bare CFF or Type 1 program) has no directory to repair and is
+// passed on. A check error when the program cannot be repaired, or is no font at all.
+void RepairAll(Fonts::IBinaryDataReader& reader, const Tsl::CArray<std::pair<int, int>>* glyphMap,
+               Fonts::IBinaryDataWriter& writer)
 {
     Tsl::CArray<unsigned char> data;
-    data.SetSize(reader.GetSize());
-    std::copy(reader.GetBytes(), reader.GetBytes() + reader.GetSize(), data.GetData());
-    CFreeTypeFont::Open(data, {}, true); // a check error when it is no font at all
+    if (IsOpenTypeProgram(reader.GetBytes(), reader.GetSize())) {
+        data = RepairOpenType(reader.GetBytes(), reader.GetSize(), glyphMap);
+    } else {
+        data.SetSize(reader.GetSize());
+        std::copy(reader.GetBytes(), reader.GetBytes() + reader.GetSize(), data.GetData());
+    }
+    CFreeTypeFont::Open(data, {}, true);
     writer.Write(data.GetData(), data.GetSize());
 }
 
@@ -199,14 +208,15 @@ void CStreamsFactory::CreateWriter(Tsl::CPtr<Fonts::IBinaryDataWriter>& writer, 
 }
 
 void COpenTypeRecoverer::RecoverWithGlyphMap(Fonts::IBinaryDataReader& reader, int,
-                                             const Tsl::CArray<std::pair<int, int>>&, Fonts::IBinaryDataWriter& writer)
+                                             const Tsl::CArray<std::pair<int, int>>& glyphMap,
+                                             Fonts::IBinaryDataWriter& writer)
 {
-    CopyAll(reader, writer);
+    RepairAll(reader, &glyphMap, writer);
 }
 
 void COpenTypeRecoverer::Recover(Fonts::IBinaryDataReader& reader, int, Fonts::IBinaryDataWriter& writer)
 {
-    CopyAll(reader, writer);
+    RepairAll(reader, nullptr, writer);
 }
 
 } // namespace Typeloom
