@@ -2,6 +2,7 @@
 
 #include "Fonts/CodeTables.h"
 #include "Fonts/IFont.h"
+#include "Fonts/Utf16.h"
 #include "Glyphmere/IPostscriptNames.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
@@ -40,16 +41,6 @@ TFontDictSubtype ChooseSubtype(CPhysicalFont& physicalFont)
     default:
         TSL_INTERNAL_ERROR();
     }
-}
-
-// The first character of the text, a surrogate pair taken whole; 0 for an empty text.
-char32_t FirstCodePoint(const std::u16string& text)
-{
-    if (text.empty())
-        return 0;
-    if (text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
-    return text[0];
 }
 
 } // namespace
@@ -101,7 +92,7 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
         widths[code] = record.Width;
         firstCode = std::min<std::int32_t>(firstCode, code);
         lastCode = std::max<std::int32_t>(lastCode, code);
-        characters[code] = record.Character != 0 ? record.Character : FirstCodePoint(record.Text.Std());
+        characters[code] = record.Character != 0 ? record.Character : Fonts::FirstCharacter(record.Text.Std());
     }
     m_simpleFont->ClearWidths();
     m_simpleFont->SetFirstChar(firstCode);

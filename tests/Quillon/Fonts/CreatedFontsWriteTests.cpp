@@ -66,12 +66,12 @@ public:
     std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return Quillon::PdfPasswordGiveUp; }
 };
 
-struct CNewText : ::testing::Test {
+// A new document whose warnings are heard, with its font storage.
+struct CNewDocumentFonts {
     Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
     Tsl::CPtr<CWarnings> warnings{new CWarnings()};
-    RoundTrip::CTempDir dir{"created-fonts"};
 
-    CNewText() { Pdf().SetWarningCallback(warnings.Get()); }
+    CNewDocumentFonts() { Pdf().SetWarningCallback(warnings.Get()); }
 
     Quillon::CPdfDocument& Pdf() { return *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get()); }
     PdfFonts::CPdfFontStorage& Storage()
@@ -79,6 +79,10 @@ struct CNewText : ::testing::Test {
         return *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(Pdf().GetFontStorage());
     }
     PdfFonts::CPdfCreatableFontSet& Created() { return Storage().GetCreatableFontSet(); }
+};
+
+struct CNewText : ::testing::Test, CNewDocumentFonts {
+    RoundTrip::CTempDir dir{"created-fonts"};
 
     static CFontRequest Request(const char16_t* family, std::int32_t level, std::uint16_t language = 0x409)
     {
@@ -811,6 +815,80 @@ TEST_F(CNewText, TheItalicAngleIsTheProgramsOwnSlant)
             ASSERT_EQ(angles.count(expected[i].first), 1u) << "no descriptor of " << expected[i].first;
             const std::string& written = angles.at(expected[i].first);
             EXPECT_NEAR(std::stod(written), expected[i].second, 0.0005) << written;
+        }
+    }
+}
+
+// New text outside the BMP ---------------------------------------------------------------------------
+
+bool HasLoneSurrogate(const std::u16string& text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF)
+            ++at;
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
+// Whether a CMap program maps a code to one unit that is a surrogate, "<D800>" to "<DFFF>"
+// (a pair is written with eight digits).
+bool HasLoneSurrogateDestination(const std::string& program)
+{
+    for (std::size_t at = program.find("<D"); at != std::string::npos; at = program.find("<D", at + 1)) {
+        const std::string unit = program.substr(at + 1, 5);
+        if (unit.size() == 5 && unit[4] == '>' && std::string("89ABCDEF").find(unit[1]) != std::string::npos &&
+            std::isxdigit(static_cast<unsigned char>(unit[2])) && std::isxdigit(static_cast<unsigned char>(unit[3])))
+            return true;
+    }
+    return false;
+}
+
+// A character outside the BMP that no installed font has is one character: the fallback
+// space stands in for the pair whole, first, in the middle or last of the text, once for
+// each, and no code's text holds half a pair. One the family has is one run of its own.
+TEST_F(CNewText, ACharacterOutsideTheBmpThatNoFontHasIsOneFallbackSpace)
+{
+    const std::u16string clef = u"\U0001D11E";
+    const struct {
+        std::u16string text;
+        std::u16string shown; // the text of each run, one character a run
+        std::u16string unshown;
+    } cases[] = {
+        {u"x" + clef + u"y", u"x y", clef},
+        {clef + u"y", u" y", clef},
+        {u"x" + clef, u"x ", clef},
+        {clef + clef, u"  ", clef + clef},
+        // Old Italic, which DejaVu Sans has: its own glyph, the pair whole.
+        {u"x\U00010300y", u"x\U00010300y", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tsl::CUnicodeString(c.text).ToUtf8());
+        CNewDocumentFonts fresh;
+        Tsl::CArray<CCodeAndFont> runs;
+        fresh.Storage().FindFonts(Tsl::CUnicodeString(c.text), Request(u"DejaVu Sans", 0), runs);
+        std::u16string shown;
+        for (const CCodeAndFont& run : runs) {
+            const std::u16string text = run.Font->CodeToUnicode(run.Code).Std();
+            EXPECT_FALSE(HasLoneSurrogate(text));
+            shown += text;
+        }
+        EXPECT_EQ(Tsl::CUnicodeString(shown).ToUtf8(), Tsl::CUnicodeString(c.shown).ToUtf8());
+        EXPECT_EQ(fresh.Created().GetUnshownCharacters().Std(), c.unshown);
+        EXPECT_EQ(fresh.warnings->messages.size(), c.unshown.size() / 2);
+        // What the fonts write: no glyph name or ToUnicode of half a pair.
+        fresh.Created().WriteCreatedFonts();
+        for (std::int32_t index = 0; index < fresh.Created().GetFontCount(); ++index) {
+            PdfFonts::IPdfFont* font = fresh.Created().GetFont(index);
+            for (std::int32_t record = 0; record < font->GetGlyphRecordCount(); ++record)
+                EXPECT_FALSE(HasLoneSurrogate(font->GetGlyphRecord(record).Text.Std()));
+            const Tsl::CPtr<AT::ITypifiedStream> cmap = font->GetFontDictionary()->GetToUnicode();
+            ASSERT_TRUE(cmap);
+            const std::string program = StreamBytes(*cmap);
+            EXPECT_FALSE(HasLoneSurrogateDestination(program)) << program;
         }
     }
 }
