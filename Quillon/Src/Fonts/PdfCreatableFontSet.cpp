@@ -158,6 +158,7 @@ void CPdfCreatableFontSet::ClusterForRequest(CCodeAndFont& result, const Tsl::CU
         font = NewPhysicalFontFor(second, level, text);
         TSL_CHECK_INTERNAL(font != nullptr);
     }
+    font = ForWritingMode(key, font);
     Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, level));
     cluster->FindCodeForText(result, text, request.Language);
     if (result.IsValid())
@@ -232,6 +233,20 @@ Tsl::CPtr<Fonts::IFont> CPdfCreatableFontSet::NewPhysicalFontFor(const CFontKey&
     return font;
 }
 
+Tsl::CPtr<Fonts::IFont> CPdfCreatableFontSet::ForWritingMode(const CFontKey& key, Tsl::CPtr<Fonts::IFont> font) const
+{
+    if (!font || !key.Vertical || font->GetFontType() != Fonts::FT_TYPE1)
+        return font;
+    // A vertical font codes glyphs by their index, which a Type 1 program has no use for.
+    Tsl::CPtr<Fonts::IFont> outline;
+    if (Fonts::IFontCollection* collection = FontCollection())
+        collection->FindFont(outline, font->GetFamilyName(), FamilyLookupRegular + DefaultFontStyle(key),
+                             FamilyLookupFlags | Fonts::FLF_OUTLINE_PROGRAM);
+    if (!outline || outline->GetFontType() == Fonts::FT_TYPE1)
+        Tsl::GenerateCheck(ERR_QUILLON_FONT_NOT_VERTICAL, font->GetFamilyName());
+    return outline;
+}
+
 void CPdfCreatableFontSet::DefaultAnswer(CCodeAndFont& result, std::int32_t pdfaLevel, bool vertical)
 {
     const std::pair<std::int32_t, std::int32_t> pair{pdfaLevel, vertical ? 1 : 0};
@@ -285,6 +300,7 @@ IPdfFontCluster* CPdfCreatableFontSet::FindOrCreateCluster(const CFontKey& key, 
     if (!font)
         font = NewPhysicalFontFor(key, pdfaLevel, Tsl::CUnicodeString());
     TSL_CHECK_INTERNAL(font != nullptr);
+    font = ForWritingMode(key, font);
     Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, pdfaLevel));
     m_clusters.Add(cluster);
     return cluster.Get();

@@ -9,6 +9,9 @@
 #include "Lexistra/Lexistra.h"
 
 namespace PdfFonts {
+
+const Tsl::CError ERR_QUILLON_FONT_NOT_VERTICAL("ERR_QUILLON_FONT_NOT_VERTICAL");
+
 namespace {
 
 constexpr std::uint16_t EnglishLanguage = 0x0409;
@@ -40,6 +43,8 @@ CPdfFontCluster::CPdfFontCluster(const CFontKey& key, const Tsl::CPtr<Fonts::IFo
     TSL_CHECK_INTERNAL(font != nullptr);
     m_key.Reserved = 0;
     m_singleByteOnly = font->GetFontType() == Fonts::FT_TYPE1;
+    if (m_singleByteOnly && key.Vertical)
+        Tsl::GenerateCheck(ERR_QUILLON_FONT_NOT_VERTICAL, key.Name);
     m_physicalFont = Tsl::CPtr<CPhysicalFont>(new CPhysicalFont(font.Get(), key.Vertical));
     // A vertical font is embedded as well: outside a character collection its glyphs have
     // no codes a reader could draw without the program (a simple font is never vertical).

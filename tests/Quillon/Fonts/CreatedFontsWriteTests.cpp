@@ -893,6 +893,67 @@ TEST_F(CNewText, ACharacterOutsideTheBmpThatNoFontHasIsOneFallbackSpace)
     }
 }
 
+// Vertical text in a Type 1 family -------------------------------------------------------------------
+
+const char* const NimbusSansNarrowType1 = "/usr/share/fonts/type1/urw-base35/NimbusSansNarrow-Regular.t1";
+
+// A Type 1 program is written only as a single-byte font, which is never vertical: vertical
+// text in its family is written through the family's program with outlines, in a vertical
+// composite font, whether embedding was asked for or not.
+TEST_F(CNewText, VerticalTextInAType1FamilyTakesTheFamilysOutlineProgram)
+{
+    ASSERT_TRUE(std::filesystem::exists(NimbusSansNarrowType1)) << "fonts-urw-base35 is missing";
+    for (const std::int32_t level : {0, 4}) {
+        SCOPED_TRACE(level);
+        CNewDocumentFonts fresh;
+        CFontRequest request = Request(u"Nimbus Sans Narrow", level);
+        request.Vertical = true;
+        Tsl::CArray<CCodeAndFont> runs;
+        fresh.Storage().FindFonts(u"Ab\u0416", request, runs);
+        ASSERT_EQ(runs.GetSize(), 3u);
+        for (const CCodeAndFont& run : runs) {
+            ASSERT_TRUE(run.IsValid());
+            const Tsl::CPtr<Fonts::IFont> program = run.Font->GetPhysicalFont();
+            ASSERT_TRUE(program);
+            EXPECT_EQ(program->GetFamilyName().ToUtf8(), "Nimbus Sans Narrow");
+            EXPECT_NE(program->GetFontType(), Fonts::FT_TYPE1);
+            EXPECT_TRUE(run.Font->GetMetrics()->IsVertical());
+            EXPECT_TRUE(run.Code.TwoByte);
+        }
+        // The host's cluster of the family, made first, is one with outlines as well.
+        PdfFonts::CFontDescription description;
+        description.FamilyName = u"Nimbus Sans Narrow";
+        description.Vertical = true;
+        PdfFonts::IPdfFontCluster* cluster = fresh.Storage().FindOrCreateFontCluster(description, 4);
+        ASSERT_TRUE(cluster);
+        fresh.Created().WriteCreatedFonts();
+        EXPECT_TRUE(fresh.warnings->messages.empty());
+    }
+    // Horizontal text in the same family may keep the Type 1 program.
+    CCodeAndFont horizontal;
+    Created().FindFont(horizontal, u"A", Request(u"Nimbus Sans Narrow", 0));
+    EXPECT_TRUE(horizontal.IsValid());
+}
+
+// A cluster of a Type 1 program under a vertical key is refused with a clear error when it
+// is made, before any font of it exists.
+TEST_F(CNewText, AVerticalClusterOfAType1ProgramIsRefused)
+{
+    const Tsl::CPtr<Fonts::IFont> type1 = FontTest::OpenInstalledFont(NimbusSansNarrowType1);
+    ASSERT_TRUE(type1) << NimbusSansNarrowType1 << " is missing";
+    PdfFonts::CFontKey key{u"Nimbus Sans Narrow"};
+    key.Vertical = true;
+    for (const std::int32_t level : {0, 4})
+        ErrorTest::ExpectCheckError("ERR_QUILLON_FONT_NOT_VERTICAL", [&] {
+            Tsl::CPtr<CPdfFontClusterWriter>(new CPdfFontClusterWriter(key, &Pdf(), type1, level));
+        });
+    key.Vertical = false;
+    Tsl::CPtr<CPdfFontClusterWriter> horizontal(new CPdfFontClusterWriter(key, &Pdf(), type1, 0));
+    CCodeAndFont answer;
+    horizontal->FindCodeForText(answer, u"A", 0x409);
+    EXPECT_TRUE(answer.IsValid());
+}
+
 // A Type 1 program's slant is its clear text's /ItalicAngle with the fraction, in PFA and PFB
 // form; a value that is no number is no slant.
 TEST(Type1ProgramSlant, IsTheItalicAngleOfItsFontInfo)
