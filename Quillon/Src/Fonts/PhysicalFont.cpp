@@ -139,7 +139,9 @@ CGlyphInfo CPhysicalFont::GetFirstGlyph(const Tsl::CUnicodeString& text)
 {
     Tsl::CPtr<Fonts::IGlyphsCreator> creator = Tsl::CreateObject<Fonts::IGlyphsCreator>(Fonts::GlyphsCreatorClassName);
     Tsl::CArray<Fonts::CGlyphItem> items;
-    creator->CreateGlyphs(text, *m_font, false, items, false);
+    // Vertical text takes the font's vertical forms (a vertical comma, a rotated bracket, a
+    // vertical long-vowel bar), as a top-to-bottom shaping gives them.
+    creator->CreateGlyphs(text, *m_font, m_vertical, items, false);
     std::stable_sort(items.begin(), items.end(), [](const Fonts::CGlyphItem& a, const Fonts::CGlyphItem& b) {
         return a.firstCharacter < b.firstCharacter;
     });

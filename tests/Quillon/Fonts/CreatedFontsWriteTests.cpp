@@ -954,6 +954,41 @@ TEST_F(CNewText, AVerticalClusterOfAType1ProgramIsRefused)
     EXPECT_TRUE(answer.IsValid());
 }
 
+// Vertical CJK text -------------------------------------------------------------------------------
+
+// Vertical text takes the vertical forms of the font, as HarfBuzz shapes it from the top
+// down: the ideographic comma, a bracket, the long-vowel mark; a character with no vertical
+// form keeps its glyph. Horizontal text keeps the horizontal forms.
+TEST_F(CNewText, VerticalCjkTextTakesTheVerticalForms)
+{
+    const std::string file = FontTest::InstalledFontFile("IPAGothic");
+    ASSERT_FALSE(file.empty()) << "IPAGothic is missing (fonts-ipafont-gothic)";
+    const std::u16string text = u"\u3001\uFF08\u30FC\u65E5";
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        PdfFonts::CFontKey key{u"IPAGothic"};
+        key.Vertical = vertical;
+        Tsl::CPtr<CPdfFontClusterWriter> cluster(
+            new CPdfFontClusterWriter(key, &Pdf(), InstalledFont(u"IPAGothic"), 4));
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::u16string character = text.substr(at, 1);
+            CCodeAndFont answer;
+            cluster->FindCodeForText(answer, Tsl::CUnicodeString(character), 0x411);
+            ASSERT_TRUE(answer.IsValid());
+            std::int32_t glyph = -1;
+            for (std::int32_t index = 0; index < answer.Font->GetGlyphRecordCount(); ++index)
+                if (answer.Font->GetGlyphRecord(index).Code == answer.Code)
+                    glyph = static_cast<std::int32_t>(answer.Font->GetGlyphRecord(index).Glyph);
+            const std::map<int, std::set<int>> shaped = FontTest::HarfBuzzClusters(file, character, vertical);
+            ASSERT_EQ(shaped.size(), 1u);
+            EXPECT_EQ(shaped.begin()->second, std::set<int>{glyph}) << at;
+            EXPECT_EQ(answer.Font->CodeToUnicode(answer.Code).Std(), character);
+        }
+    }
+    // The forms differ where the font has vertical ones.
+    EXPECT_NE(FontTest::HarfBuzzClusters(file, u"\u30FC", true), FontTest::HarfBuzzClusters(file, u"\u30FC", false));
+}
+
 // A Type 1 program's slant is its clear text's /ItalicAngle with the fraction, in PFA and PFB
 // form; a value that is no number is no slant.
 TEST(Type1ProgramSlant, IsTheItalicAngleOfItsFontInfo)
