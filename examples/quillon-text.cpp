@@ -15,10 +15,12 @@
 // intent.
 //
 // With --glyphs LISTING the glyphs drawn are written to LISTING, one line
-// "X Y SIZE GLYPH FONT TEXT" each: the origin on the page in points (y
+// "X Y SIZE GLYPH FONT TEXT FORMAT" each: the origin on the page in points (y
 // upwards; the top centre of a vertical glyph), the font size, the glyph's
-// index in the font program, the program's PostScript name and the
-// characters the glyph shows, as hexadecimal code points joined by ",".
+// index in the font program, the program's PostScript name, the characters
+// the glyph shows, as hexadecimal code points joined by ",", and the
+// program's format without blanks ("TrueType", "CFF", "Type1"; "-" for a
+// font without a program), which tells apart programs of one name.
 //
 // Every warning the document reports is written to standard error as
 // "warning: " and the message identifier.
@@ -29,6 +31,7 @@
 #include "Fonts/IFont.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontStorage.h"
+#include "Fonts/Utf16.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelFactories.h"
@@ -132,9 +135,7 @@ std::string CodePoints(const Tsl::CUnicodeString& text)
     std::string points;
     char point[16];
     for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        const char32_t c = Fonts::ReadCharacter(units, i);
         std::snprintf(point, sizeof point, "%s%x", points.empty() ? "" : ",", static_cast<unsigned>(c));
         points += point;
     }
@@ -149,13 +150,16 @@ std::string GlyphLines(const std::vector<HighlevelContent::ITextRun*>& runs)
         PdfFonts::IPdfFont* font = run->GetFont();
         const Tsl::CPtr<Fonts::IFont> program = font->GetPhysicalFont();
         const std::string name = program ? program->GetPostScriptName().ToUtf8() : std::string("-");
+        const Tsl::CPtr<Fonts::IFontData> data = program ? program->GetFontData() : nullptr;
+        std::string format = data ? data->GetFormat().Std() : std::string("-");
+        format.erase(std::remove(format.begin(), format.end(), ' '), format.end());
         for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
             HighlevelContent::IRenderedGlyph* glyph = run->GetGlyph(g);
             const Quillon::CPdfPoint origin = glyph->GetOrigin();
             std::snprintf(line, sizeof line, "%.3f %.3f %.3f %d %s ", origin.X, origin.Y, run->GetVisibleFontSize(),
                           GlyphOf(*font, glyph->GetCode()), name.c_str());
             lines += line;
-            lines += CodePoints(glyph->GetText()) + "\n";
+            lines += CodePoints(glyph->GetText()) + " " + (format.empty() ? std::string("-") : format) + "\n";
         }
     }
     return lines;

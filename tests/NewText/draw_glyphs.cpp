@@ -1,13 +1,15 @@
 // Draws the glyphs of a listing with FreeType straight from a font program:
 // what a page of new text shows, without a PDF reader in between.
 //
-//     draw_glyphs FONT LISTING WIDTH HEIGHT PAGE_HEIGHT DPI OUT.pgm
+//     draw_glyphs FONT LISTING WIDTH HEIGHT PAGE_HEIGHT DPI OUT.pgm [vertical]
 //
 // LISTING has one glyph a line, "X Y SIZE GLYPH NAME" (quillon-text's
 // --glyphs): the origin on the page in points with y upwards, the font size
-// in points and the glyph index in FONT. The image is WIDTH x HEIGHT pixels
-// of a page PAGE_HEIGHT points high drawn at DPI, black glyphs on white,
-// written as a binary PGM. Exit status 0, or 1 with a message.
+// in points and the glyph index in FONT. With "vertical" the origin is the
+// glyph's vertical origin, which FreeType's vertical metrics place from its
+// horizontal one. The image is WIDTH x HEIGHT pixels of a page PAGE_HEIGHT
+// points high drawn at DPI, black glyphs on white, written as a binary PGM.
+// Exit status 0, or 1 with a message.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -32,8 +34,9 @@ int Fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (argc != 8)
-        return Fail("usage: draw_glyphs FONT LISTING WIDTH HEIGHT PAGE_HEIGHT DPI OUT.pgm");
+    if (argc != 8 && !(argc == 9 && std::string(argv[8]) == "vertical"))
+        return Fail("usage: draw_glyphs FONT LISTING WIDTH HEIGHT PAGE_HEIGHT DPI OUT.pgm [vertical]");
+    const bool vertical = argc == 9;
     const int width = std::atoi(argv[3]);
     const int height = std::atoi(argv[4]);
     const double pageHeight = std::atof(argv[5]);
@@ -55,6 +58,16 @@ int main(int argc, char** argv)
         long glyph = -1;
         if (!(fields >> x >> y >> size >> glyph) || glyph < 0)
             continue;
+        if (vertical) {
+            // The horizontal origin lies below and left of the vertical one by the
+            // bearings' difference, in font units.
+            if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE) != 0)
+                return Fail("glyph " + std::to_string(glyph) + " does not load");
+            const FT_Glyph_Metrics& m = face->glyph->metrics;
+            const double unit = size / face->units_per_EM;
+            x -= static_cast<double>(m.horiBearingX - m.vertBearingX) * unit;
+            y -= static_cast<double>(m.horiBearingY + m.vertBearingY) * unit;
+        }
         const double px = x * scale;
         const double py = (pageHeight - y) * scale;
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), static_cast<FT_UInt>(dpi),

@@ -3,7 +3,7 @@ by what a reader sees.
 
 For each case of the table the host writes a one-page document (and the list of
 the glyphs it placed, with the characters each shows), then:
-- qpdf --check finds nothing, and the host reports no warning;
+- qpdf --check finds nothing, and the host reports no warning (where none is due);
 - pdffonts lists every font embedded where the case embeds, in the style asked for;
 - pdftotext gives the lines back, in order;
 - mutool's structured text stands the characters of a line one after the other
@@ -13,11 +13,17 @@ the glyphs it placed, with the characters each shows), then:
   for another character;
 - pdftoppm and mutool draw the page without a word about a font on their error
   output, and what they draw is what FreeType draws from the same programs at the
-  same places (a vertical page: what the one draws, the other draws);
+  same places (a vertical glyph from its vertical origin, where the program has
+  vertical metrics; else what the one reader draws, the other draws);
 - where the program names its glyphs, mutool's trace draws each letter with the
-  glyph of its own name (<g unicode="H" glyph="H").
+  glyph of its own name (<g unicode="H" glyph="H"), and every name the file's
+  /Differences write is one of the programs' (fontTools);
+- no ToUnicode maps a code to half a surrogate pair.
+A character outside the BMP that no font has is drawn as the fallback space and
+reported once; a page in the Symbol font outside the file, without /Encoding,
+reads (quillon-content --text, pdftotext, mutool) as the Symbol font's characters.
 
-    new_text_fonts.py --host quillon-text --draw draw_glyphs --fixture make_cid_keyed_font.py
+    new_text_fonts.py --host quillon-text --content quillon-content --draw draw_glyphs --fixture make_cid_keyed_font.py
 
 Exit status 0 when every case passes, 1 otherwise (a missing oracle fails too).
 """
@@ -37,6 +43,13 @@ DPI = 72
 # name, family, options, lines, whether mutool's drawing is compared (it stands its own
 # fonts in for a family it does not have).
 JAPANESE = "\u65e5\u672c\u8a9e\u306e\u6587\u5b57"
+CYRILLIC = "\u041f\u0420\u0418\u0412\u0415\u0422 \u043c\u0438\u0440"
+GREEK = "\u03a9 \u0394 \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"
+LATIN_EXTENDED = "\u0122 \u0136 \u013b \u0145 \u0156 \u0162 \u0101\u010d\u0113"
+COLUMNS = ["\u041f\u0420\u0418\u0412\u0415\u0422\u043c\u0438\u0440", "\u03a9\u0394\u0395\u03bb\u03bb\u03b7",
+           "\u0122\u0136\u013b\u0145\u0101\u010d"]
+VERTICAL_FORMS = "\u65e5\u672c\u3001\uff08\u30c6\u30ad\u30b9\u30c8\uff09\u30fc\u3002"
+OUTSIDE_BMP = "\U0001d11e"
 CASES = [
     ("helvetica-italic", "Helvetica", ["--style", "italic", "--pdfa", "2b"], ["Oblique Helvetica"], True),
     ("helvetica-bold-italic", "Helvetica", ["--style", "bold-italic", "--embed"], ["Bold Oblique"], True),
@@ -67,6 +80,16 @@ CASES = [
     ("ipagothic", "IPAGothic", ["--embed"], ["\u65e5\u672c\u8a9e\u306e\u6587\u5b57"], True),
     ("devanagari", "Lohit Devanagari", ["--embed"], ["\u0928\u092e\u0938\u094d\u0924\u0947 \u0926\u0941\u0928\u093f\u092f\u093e"], True),
     ("cid-keyed", "Quillon CID Test", ["--embed"], ["Hello, World", "CID keyed"], True),
+    # A Type 1 family: each glyph by the program's own name (afii10033, Gcommaaccent, uni03A9),
+    # embedded or not (MuPDF stands its own font in for one outside the file); vertical text
+    # through the family's program with outlines.
+    ("type1-family", "Nimbus Sans Narrow", ["--embed"], [CYRILLIC, GREEK, LATIN_EXTENDED], True),
+    ("type1-family-none", "Nimbus Sans Narrow", [], [CYRILLIC, GREEK, LATIN_EXTENDED], False),
+    # Columns without blanks: pdftotext cuts a column at a blank into blocks of its own.
+    ("type1-family-vertical", "Nimbus Sans Narrow", ["--vertical"], COLUMNS, True),
+    ("type1-family-vertical-embed", "Nimbus Sans Narrow", ["--embed", "--vertical"], COLUMNS, True),
+    # The vertical forms: the ideographic comma and full stop, brackets, the long-vowel mark.
+    ("ipagothic-vertical-forms", "IPAGothic", ["--embed", "--vertical"], [VERTICAL_FORMS], True),
 ]
 
 LIGATURES = {"ff", "fi", "fl", "ffi", "ffl"}
@@ -122,13 +145,13 @@ def covered(a, b, reach=1):
 
 
 def font_files():
-    """Installed programs by PostScript name."""
-    out = run([tool("fc-list"), "--format", "%{postscriptname}\t%{file}\n"]).stdout.decode()
+    """Installed programs by PostScript name and format (as the listing writes it, without
+    blanks): a Type 1 program and an OpenType one may share a name."""
+    out = run([tool("fc-list"), "--format", "%{postscriptname}\t%{fontformat}\t%{file}\n"]).stdout.decode()
     files = {}
-    # The font services take an OpenType program before a Type 1 one of the same name.
-    for line in sorted(out.splitlines(), key=lambda line: not line.lower().endswith((".otf", ".ttf", ".ttc"))):
-        name, _, path = line.partition("\t")
-        files.setdefault(name, path)
+    for line in sorted(out.splitlines()):
+        name, font_format, path = line.split("\t", 2)
+        files.setdefault((name, font_format.replace(" ", "")), path)
     return files
 
 
@@ -144,14 +167,16 @@ def font_complaints(stderr):
 
 
 def read_listing(listing):
-    """(x, y, size, glyph, program, characters) of each glyph the host placed."""
+    """(x, y, size, glyph, program, characters) of each glyph the host placed; the program is
+    its PostScript name and format."""
     entries = []
     for line in open(listing, encoding="utf-8").read().splitlines():
         fields = line.split()
-        if len(fields) < 6:
+        if len(fields) < 7:
             continue
         characters = "" if fields[5] == "-" else "".join(chr(int(point, 16)) for point in fields[5].split(","))
-        entries.append((float(fields[0]), float(fields[1]), float(fields[2]), int(fields[3]), fields[4], characters))
+        entries.append((float(fields[0]), float(fields[1]), float(fields[2]), int(fields[3]), (fields[4], fields[6]),
+                        characters))
     return entries
 
 
@@ -169,13 +194,14 @@ def entries_by_line(entries, lines):
 
 
 @functools.lru_cache(maxsize=None)
-def harfbuzz_glyphs(program, line):
-    """HarfBuzz's glyphs of the line in the program, by cluster: (cluster starts, glyphs of each),
-    clusters counted in characters; None when HarfBuzz does not read the program."""
+def harfbuzz_glyphs(program, line, vertical=False):
+    """HarfBuzz's glyphs of the line in the program (from the top down when vertical), by
+    cluster: (cluster starts, glyphs of each), clusters counted in characters; None when
+    HarfBuzz does not read the program."""
     if not program.lower().endswith((".otf", ".ttf", ".ttc")):
         return None
     shaped = run([tool("hb-shape"), "--output-format=json", "--no-glyph-names", "--no-positions", "--cluster-level=1",
-                  program, "--text=" + line])
+                  "--direction=ttb" if vertical else "--direction=auto", program, "--text=" + line])
     if shaped.returncode != 0:
         raise SystemExit("hb-shape fails on " + program + ": " + shaped.stderr.decode(errors="replace"))
     glyphs = {}
@@ -206,6 +232,64 @@ def dotted_circle(program):
     return font.getGlyphID(name) if name else None
 
 
+@functools.lru_cache(maxsize=None)
+def program_glyph_names(program):
+    """The glyph names of a program, read by fontTools: a Type 1 program's charstrings, an
+    OpenType or TrueType program's glyph order."""
+    if program.lower().endswith((".otf", ".ttf", ".ttc")):
+        from fontTools.ttLib import TTFont
+        return frozenset(TTFont(program, fontNumber=0, lazy=True).getGlyphOrder())
+    from fontTools.t1Lib import T1Font
+    font = T1Font(program)
+    font.parse()
+    return frozenset(font.font["CharStrings"].keys())
+
+
+def differences_names(pdf):
+    """The glyph names of every /Differences array of the file."""
+    expanded = run([tool("qpdf"), "--qdf", "--object-streams=disable", pdf, "-"]).stdout.decode("latin-1")
+    names = set()
+    for array in re.findall(r"/Differences\s*\[(.*?)\]", expanded, re.DOTALL):
+        names |= set(re.findall(r"/([^\s/\[\]<>()]+)", array))
+    return names
+
+
+@functools.lru_cache(maxsize=None)
+def program_characters(program):
+    """The characters an OpenType or TrueType program's cmap maps, read by fontTools; none for
+    another program."""
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return frozenset()
+    from fontTools.ttLib import TTFont
+    return frozenset(TTFont(program, fontNumber=0, lazy=True).getBestCmap() or {})
+
+
+def check_glyph_names(pdf, programs, fail):
+    """Each glyph name the file's /Differences write is one of a program the page uses: a
+    name of its own, or for an OpenType or TrueType program a name that spells a character
+    its cmap maps (a reader finds the glyph by that character)."""
+    from fontTools.agl import toUnicode
+    known = set()
+    characters = set()
+    for program in programs:
+        known |= program_glyph_names(program)
+        characters |= program_characters(program)
+    for name in sorted(differences_names(pdf) - known):
+        spelled = toUnicode(name)
+        if len(spelled) == 1 and ord(spelled) in characters:
+            continue
+        fail(f"/{name} is written, a glyph name no program of the page has")
+
+
+@functools.lru_cache(maxsize=None)
+def has_vertical_metrics(program):
+    """Whether an OpenType or TrueType program has vertical metrics of its own (vmtx)."""
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return False
+    from fontTools.ttLib import TTFont
+    return "vmtx" in TTFont(program, fontNumber=0, lazy=True)
+
+
 def stext_characters(pdf):
     """mutool's characters of the page: (character, centre x, centre y), y running down."""
     out = run([tool("mutool"), "draw", "-q", "-F", "stext", "-o", "-", pdf, "1"]).stdout.decode(errors="replace")
@@ -234,19 +318,24 @@ def check_order(lines, vertical, characters, fail):
         for before, after in zip(places, places[1:]):
             along = after[2] - before[2] if vertical else after[1] - before[1]
             across = after[1] - before[1] if vertical else after[2] - before[2]
-            if along < -0.5 or abs(across) > 2:
+            # mutool centres a vertical glyph's box on its width: in a column of proportional
+            # glyphs the centres stand up to half an em apart across it.
+            if along < -0.5 or abs(across) > (12 if vertical else 2):
                 fail(f"{after[0]!r} does not follow {before[0]!r} along the line ({before[1:]} then {after[1:]})")
         if len(places) > 1 and (places[-1][2] - places[0][2] if vertical else places[-1][1] - places[0][1]) <= 0:
             fail(f"the characters of {line!r} stand in one place")
 
 
-def check_case(case, args, env, work, files, failures):
-    name, family, options, lines, compare_mutool = case
+def check_case(case, args, env, work, files, failures, shown=None, warnings=()):
+    """One case of the table. With `shown`, the lines as the page shows them (a space where a
+    character no font has stood), and `warnings`, the host's warnings, one each."""
+    name, family, options, written, compare_mutool = case
+    lines = shown or written
     vertical = "--vertical" in options
     embeds = "--embed" in options or "--pdfa" in options
     pdf = os.path.join(work, name + ".pdf")
     listing = os.path.join(work, name + ".glyphs")
-    made = run([args.host, pdf, "--font", family, *options, "--glyphs", listing, *lines], env=env)
+    made = run([args.host, pdf, "--font", family, *options, "--glyphs", listing, *written], env=env)
 
     def fail(what):
         failures.append(f"{name}: {what}")
@@ -254,8 +343,14 @@ def check_case(case, args, env, work, files, failures):
     if made.returncode != 0:
         fail("quillon-text failed: " + made.stderr.decode(errors="replace"))
         return
-    if made.stderr:
+    reported = made.stderr.decode(errors="replace").splitlines()
+    if reported != ["warning: " + warning for warning in warnings]:
         fail("quillon-text reports: " + made.stderr.decode(errors="replace"))
+    # No ToUnicode gives a code half a surrogate pair.
+    expanded = run([tool("qpdf"), "--qdf", "--object-streams=disable", pdf, "-"]).stdout.decode("latin-1")
+    lone = re.findall(r"<(D[89A-F][0-9A-F]{2})>", expanded)
+    if lone:
+        fail(f"a ToUnicode maps a code to half a surrogate pair: {lone}")
     check = run([tool("qpdf"), "--check", pdf])
     if check.returncode != 0:
         fail("qpdf --check: " + check.stdout.decode() + check.stderr.decode())
@@ -284,6 +379,7 @@ def check_case(case, args, env, work, files, failures):
     placed = read_listing(listing)
     programs = {entry[4] for entry in placed}
     missing = [program for program in programs if program not in files]
+    check_glyph_names(pdf, [files[program] for program in programs if program in files], fail)
     if missing:
         fail(f"the listing names {missing}, no installed program")
         return
@@ -297,10 +393,10 @@ def check_case(case, args, env, work, files, failures):
             characters = entry[5]
             # HarfBuzz's glyphs for the characters in the line, or for them alone where the
             # library draws them so (a ligature's letters in a font that is not embedded).
-            shaped = harfbuzz_glyphs(program, line)
+            shaped = harfbuzz_glyphs(program, line, vertical)
             if shaped is not None:
                 allowed = allowed_glyphs(shaped, at, len(characters))
-                allowed |= allowed_glyphs(harfbuzz_glyphs(program, characters), 0, len(characters))
+                allowed |= allowed_glyphs(harfbuzz_glyphs(program, characters, vertical), 0, len(characters))
                 if entry[3] not in allowed:
                     fail(f"{characters!r} is drawn with glyph {entry[3]} of {entry[4]}, where HarfBuzz gives "
                          f"{sorted(allowed)}")
@@ -318,34 +414,37 @@ def check_case(case, args, env, work, files, failures):
         fail("mutool draw: " + mupdf.stderr.decode(errors="replace"))
     width, height, poppler_samples = read_pnm(os.path.join(work, name + "-poppler.pgm"))
     poppler_ink = ink(width, height, poppler_samples)
-    if vertical:
-        # FreeType draws no vertical text from a listing: the two readers are held to each
-        # other, and the order above to the text.
+    # What FreeType draws from each program the listing names (a vertical glyph placed from
+    # its vertical origin by the program's vertical metrics). A vertical page of a program
+    # without such metrics is held to the other reader: FreeType's made-up bearings are
+    # not those a reader takes.
+    expected = set()
+    if vertical and not all(has_vertical_metrics(files[program]) for program in programs):
+        programs = set()
         expected = ink(*read_pnm(mupdf_out))
-        renders = [("pdftoppm", poppler_ink)]
-    else:
-        # What FreeType draws from each program the listing names.
-        expected = set()
-        for program in sorted(programs):
-            own = os.path.join(work, f"{name}-{program}.glyphs")
-            with open(own, "w", encoding="utf-8") as f:
-                f.writelines(" ".join(str(v) for v in entry[:5]) + "\n" for entry in placed if entry[4] == program)
-            expected_path = os.path.join(work, f"{name}-{program}-freetype.pgm")
-            drawing = run([args.draw, files[program], own, str(width), str(height),
-                           str(page_height(tool("pdfinfo"), pdf)), str(DPI), expected_path])
-            if drawing.returncode != 0:
-                fail("draw_glyphs: " + drawing.stderr.decode(errors="replace"))
-                return
-            expected |= ink(*read_pnm(expected_path))
-        renders = [("pdftoppm", poppler_ink)]
-        if compare_mutool:
-            renders.append(("mutool", ink(*read_pnm(mupdf_out))))
+    for program in sorted(programs):
+        label = "-".join(program)
+        own = os.path.join(work, f"{name}-{label}.glyphs")
+        with open(own, "w", encoding="utf-8") as f:
+            f.writelines(" ".join(str(v) for v in entry[:4]) + f" {program[0]}\n"
+                         for entry in placed if entry[4] == program)
+        expected_path = os.path.join(work, f"{name}-{label}-freetype.pgm")
+        drawing = run([args.draw, files[program], own, str(width), str(height),
+                       str(page_height(tool("pdfinfo"), pdf)), str(DPI), expected_path] +
+                      (["vertical"] if vertical else []))
+        if drawing.returncode != 0:
+            fail("draw_glyphs: " + drawing.stderr.decode(errors="replace"))
+            return
+        expected |= ink(*read_pnm(expected_path))
+    renders = [("pdftoppm", poppler_ink)]
+    if compare_mutool and programs:
+        renders.append(("mutool", ink(*read_pnm(mupdf_out))))
     if not expected:
         fail("nothing is drawn")
     for reader, got in renders:
         score = min(covered(expected, got), covered(got, expected))
         if score < args.threshold:
-            fail(f"{reader} draws other glyphs than {'mutool' if vertical else 'FreeType'} "
+            fail(f"{reader} draws other glyphs than {'FreeType' if programs else 'mutool'} "
                  f"({score:.3f} of the ink agrees)")
 
     # Each letter with the glyph of its own name, where the program names its glyphs.
@@ -370,9 +469,59 @@ def check_unshown(args, env, work, failures):
         failures.append(f"unshown: pdftotext gives {text!r}")
 
 
+def symbol_page(font):
+    """A page that shows (abgDW\\245) in the font dictionary given, no program embedded."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 60] /Resources << /Font << /F0 5 0 R >> >> "
+               "/Contents 4 0 R >>"]
+    content = b"BT /F0 24 Tf 20 20 Td (abgDW\\245) Tj ET\n"
+    objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream")
+    objects.append(font)
+    objects.append("<< /Type /FontDescriptor /FontName /SymbolMT /Flags 4 /FontBBox [0 -220 1113 1005] "
+                   "/ItalicAngle 0 /Ascent 1005 /Descent -220 /CapHeight 700 /StemV 80 >>")
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + (body if isinstance(body, bytes) else body.encode()) + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def check_symbol_fonts(args, work, failures):
+    """The Symbol font outside the file, TrueType without /Encoding, with a symbolic descriptor
+    or none, reads as the Symbol font's own encoding, as pdftotext and mutool read it."""
+    expected = "\u03b1\u03b2\u03b3\u2206\u2126\u221e"
+    cases = [
+        ("symbolmt-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /FontDescriptor 6 0 R >>"),
+        ("symbolmt-no-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT >>"),
+        ("symbol-truetype", "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol /FontDescriptor 6 0 R >>"),
+    ]
+    for name, font in cases:
+        pdf = os.path.join(work, name + ".pdf")
+        with open(pdf, "wb") as f:
+            f.write(symbol_page(font))
+        check = run([tool("qpdf"), "--check", pdf])
+        if check.returncode != 0:
+            failures.append(f"{name}: qpdf --check: " + check.stdout.decode() + check.stderr.decode())
+        ours = run([args.content, pdf, "1", "--text"]).stdout.decode(errors="replace")
+        poppler = run([tool("pdftotext"), pdf, "-"]).stdout.decode(errors="replace")
+        mupdf = run([tool("mutool"), "draw", "-q", "-F", "txt", "-o", "-", pdf, "1"]).stdout.decode(errors="replace")
+        for reader, text in (("quillon-content", ours), ("pdftotext", poppler), ("mutool", mupdf)):
+            # Ohm and Omega, increment and Delta look alike: readers differ in which they take.
+            same = re.sub(r"\s", "", text).replace("\u03a9", "\u2126").replace("\u0394", "\u2206")
+            if same != expected:
+                failures.append(f"{name}: {reader} reads {text!r}, not {expected!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
+    parser.add_argument("--content", required=True, help="quillon-content, which reads a page's text back")
     parser.add_argument("--draw", required=True)
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--threshold", type=float, default=0.97)
@@ -400,7 +549,13 @@ def main():
         files = font_files()
         for case in CASES:
             check_case(case, args, env, work, files, failures)
+        # A character outside the BMP that no installed font has: the fallback space stands in
+        # for it whole, reported once, the characters around it in the family.
+        for options in ([], ["--embed"]):
+            check_case(("outside-bmp" + "".join(options), "DejaVu Sans", options, ["x" + OUTSIDE_BMP + "y"], True),
+                       args, env, work, files, failures, shown=["x y"], warnings=["MSG_QUILLON_CHARACTER_NOT_SHOWN"])
         check_unshown(args, env, work, failures)
+        check_symbol_fonts(args, work, failures)
     finally:
         if args.keep:
             print("kept", work)

@@ -40,13 +40,16 @@ inline Tsl::CPtr<Fonts::IFont> LoadFontProgram(const std::string& program)
 }
 
 // HarfBuzz's glyphs of a text in a program by cluster, from hb-shape: each cluster's first
-// character (counted in characters) and the glyphs shaped for it in the text's context.
-inline std::map<int, std::set<int>> HarfBuzzClusters(const std::string& program, const std::u16string& text)
+// character (counted in characters) and the glyphs shaped for it in the text's context;
+// shaped from the top down when vertical.
+inline std::map<int, std::set<int>> HarfBuzzClusters(const std::string& program, const std::u16string& text,
+                                                     bool vertical = false)
 {
     static const std::string hbShape = RoundTrip::FindProgram("hb-shape");
     const RoundTrip::TToolRun shaped = RoundTrip::RunTool(
         {RoundTrip::RequiredProgram(hbShape, "hb-shape"), "--output-format=json", "--no-glyph-names", "--no-positions",
-         "--cluster-level=1", program, "--text=" + Tsl::CUnicodeString(text).ToUtf8()},
+         "--cluster-level=1", vertical ? "--direction=ttb" : "--direction=auto", program,
+         "--text=" + Tsl::CUnicodeString(text).ToUtf8()},
         30.0);
     // Items {"g":GLYPH,"cl":CLUSTER} of its JSON output.
     std::map<int, std::set<int>> clusters;

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +240,204 @@ TEST(FontServices, TheRecovererPassesOnAReadableProgramAndRefusesOthers)
     factory->CreateWriter(writer, none);
     ErrorTest::ExpectCheckError("ERR_TYPELOOM_INVALID_FONT", [&] { recoverer->RecoverWithGlyphMap(*reader, 0, {}, *writer); });
     EXPECT_EQ(none.GetSize(), 0u);
+}
+
+// What the recoverer writes for a program, or the check error it raises ("" when none).
+struct CRecovered {
+    std::string error;
+    std::vector<unsigned char> program;
+};
+
+CRecovered Recover(const std::vector<unsigned char>& program, const Tsl::CArray<std::pair<int, int>>* glyphMap)
+{
+    const auto factory = Tsl::CreateObject<Fonts::IStreamsFactory>(Fonts::BinaryDataReaderFactoryClassName);
+    const auto recoverer = Tsl::CreateObject<Fonts::IOpenTypeRecoverer>(Fonts::OpenTypeRecovererClassName);
+    Tsl::CArray<unsigned char> bytes;
+    bytes.Append(program.data(), program.size());
+    Tsl::CPtr<Fonts::IBinaryDataReader> reader;
+    factory->CreateReader(reader, bytes);
+    Tsl::CArray<unsigned char> out;
+    Tsl::CPtr<Fonts::IBinaryDataWriter> writer;
+    factory->CreateWriter(writer, out);
+    CRecovered recovered;
+    try {
+        if (glyphMap)
+            recoverer->RecoverWithGlyphMap(*reader, 0, *glyphMap, *writer);
+        else
+            recoverer->Recover(*reader, 0, *writer);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        recovered.error = e->GetError().GetId();
+    }
+    writer = nullptr;
+    recovered.program.assign(out.GetData(), out.GetData() + out.GetSize());
+    return recovered;
+}
+
+std::uint32_t Big32(const std::vector<unsigned char>& data, std::size_t at)
+{
+    return (std::uint32_t(data[at]) << 24) | (std::uint32_t(data[at + 1]) << 16) | (std::uint32_t(data[at + 2]) << 8) |
+           data[at + 3];
+}
+
+void PutBig32(std::vector<unsigned char>& data, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+std::uint32_t TagOf(const char* tag)
+{
+    return (std::uint32_t(static_cast<unsigned char>(tag[0])) << 24) |
+           (std::uint32_t(static_cast<unsigned char>(tag[1])) << 16) |
+           (std::uint32_t(static_cast<unsigned char>(tag[2])) << 8) | static_cast<unsigned char>(tag[3]);
+}
+
+// The table directory of a program: tag to {offset, length}.
+std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> Directory(const std::vector<unsigned char>& data)
+{
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> tables;
+    const std::size_t count = (std::size_t(data[4]) << 8) | data[5];
+    for (std::size_t i = 0; i < count && 12 + 16 * i + 16 <= data.size(); ++i)
+        tables[Big32(data, 12 + 16 * i)] = {Big32(data, 12 + 16 * i + 8), Big32(data, 12 + 16 * i + 12)};
+    return tables;
+}
+
+// The record index of a table in the directory.
+std::size_t RecordOf(const std::vector<unsigned char>& data, const char* tag)
+{
+    const std::size_t count = (std::size_t(data[4]) << 8) | data[5];
+    for (std::size_t i = 0; i < count; ++i)
+        if (Big32(data, 12 + 16 * i) == TagOf(tag))
+            return 12 + 16 * i;
+    ADD_FAILURE() << "no table " << tag;
+    return 12;
+}
+
+// A sound directory: as many records as it counts, each table inside the data, tags in
+// order, each checksum the sum of its table's words, and the whole program summing to the
+// magic number with the head table's adjustment.
+void ExpectSoundDirectory(const std::vector<unsigned char>& data)
+{
+    ASSERT_GE(data.size(), 12u);
+    const std::size_t count = (std::size_t(data[4]) << 8) | data[5];
+    ASSERT_LE(12 + 16 * count, data.size());
+    std::uint32_t previous = 0, whole = 0;
+    for (std::size_t at = 0; at < data.size(); at += 4) {
+        std::vector<unsigned char> word(4, 0);
+        std::copy(data.begin() + static_cast<std::ptrdiff_t>(at),
+                  data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + 4)), word.begin());
+        whole += Big32(word, 0);
+    }
+    EXPECT_EQ(whole, 0xB1B0AFBAu);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::uint32_t tag = Big32(data, record);
+        const std::uint32_t offset = Big32(data, record + 8);
+        const std::uint32_t length = Big32(data, record + 12);
+        EXPECT_GT(tag, previous);
+        previous = tag;
+        ASSERT_LE(std::uint64_t{offset} + length, data.size());
+        std::uint32_t sum = 0;
+        for (std::uint32_t at = 0; at < length; at += 4) {
+            std::vector<unsigned char> word(4, 0);
+            for (std::uint32_t k = 0; k < 4 && at + k < length; ++k)
+                word[k] = data[offset + at + k];
+            if (tag == TagOf("head") && at == 8)
+                continue; // the adjustment counts as 0
+            sum += Big32(word, 0);
+        }
+        EXPECT_EQ(Big32(data, record + 4), sum) << std::hex << tag;
+    }
+}
+
+// A damaged OpenType program gets a sound table directory of the tables that are there: a
+// table outside the data dropped, a table cut short by the end of the data kept as far as
+// it goes, a second record of a tag dropped; a glyph count below the glyph map's glyphs is
+// raised to what the location table holds. A program without the tables of its glyphs
+// cannot be repaired, and nothing is written.
+TEST(FontServices, TheRecovererRebuildsADamagedTableDirectory)
+{
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    const std::vector<unsigned char> sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(sound.size(), 1000u) << "fonts-dejavu-core is missing";
+    const auto soundTables = Directory(sound);
+    const std::uint32_t glyphCount = (std::uint32_t(sound[soundTables.at(TagOf("maxp")).first + 4]) << 8) |
+                                     sound[soundTables.at(TagOf("maxp")).first + 5];
+    const Tsl::CArray<std::pair<int, int>> map{{1, 1}, {2, static_cast<int>(glyphCount) - 1}};
+
+    struct TCase {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const Tsl::CArray<std::pair<int, int>>* glyphMap;
+        std::string error;
+        std::vector<const char*> dropped;
+    };
+    const TCase cases[] = {
+        {"a table outside the data",
+         [](std::vector<unsigned char>& p) { PutBig32(p, RecordOf(p, "FFTM") + 8, 0x7FFFFF00); },
+         nullptr, "", {"FFTM"}},
+        {"a table running past the end",
+         [](std::vector<unsigned char>& p) { PutBig32(p, RecordOf(p, "name") + 12, 0x7FFFFF00); },
+         nullptr, "", {}},
+        {"a second record of a tag",
+         [](std::vector<unsigned char>& p) { PutBig32(p, RecordOf(p, "prep"), TagOf("cmap")); },
+         nullptr, "", {"prep"}},
+        {"a glyph count below the map's glyphs",
+         [](std::vector<unsigned char>& p) {
+             const std::size_t maxp = Big32(p, RecordOf(p, "maxp") + 8);
+             p[maxp + 4] = 0;
+             p[maxp + 5] = 3;
+         },
+         &map, "", {}},
+        {"no head table", [](std::vector<unsigned char>& p) { PutBig32(p, RecordOf(p, "head"), TagOf("hexd")); },
+         nullptr, "ERR_TYPELOOM_INVALID_FONT", {}},
+        {"no glyph table", [](std::vector<unsigned char>& p) { PutBig32(p, RecordOf(p, "glyf") + 8, 0x7FFFFF00); },
+         &map, "ERR_TYPELOOM_INVALID_FONT", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> damaged = sound;
+        c.damage(damaged);
+        const CRecovered recovered = Recover(damaged, c.glyphMap);
+        EXPECT_EQ(recovered.error, c.error);
+        if (!c.error.empty()) {
+            EXPECT_TRUE(recovered.program.empty());
+            continue;
+        }
+        ExpectSoundDirectory(recovered.program);
+        const auto tables = Directory(recovered.program);
+        for (const auto& [tag, place] : soundTables) {
+            const bool dropped = std::any_of(c.dropped.begin(), c.dropped.end(),
+                                             [tag = tag](const char* name) { return TagOf(name) == tag; });
+            EXPECT_EQ(tables.count(tag), dropped ? 0u : 1u) << std::hex << tag;
+            // The tables kept hold the bytes they held.
+            if (!dropped && tables.count(tag) && tag != TagOf("head") && tag != TagOf("maxp")) {
+                const auto [offset, length] = tables.at(tag);
+                ASSERT_LE(std::uint64_t{place.first} + length, sound.size());
+                EXPECT_TRUE(std::equal(recovered.program.begin() + offset, recovered.program.begin() + offset + length,
+                                       sound.begin() + place.first))
+                    << std::hex << tag;
+            }
+        }
+        const std::size_t maxp = tables.at(TagOf("maxp")).first;
+        EXPECT_EQ((std::uint32_t(recovered.program[maxp + 4]) << 8) | recovered.program[maxp + 5], glyphCount);
+        // The font services open it, strictly, with its glyphs.
+        Tsl::CArray<unsigned char> bytes;
+        bytes.Append(recovered.program.data(), recovered.program.size());
+        Tsl::CPtr<Fonts::IFont> font;
+        Services()->GetFontLoader()->LoadFont(font, bytes, Tsl::CUnicodeString(u"repaired"), 0);
+        ASSERT_TRUE(font);
+        EXPECT_GT(font->GetGlyphIndex(u'A', 0), 0);
+        EXPECT_EQ(font->GetGlyphCount(), static_cast<int>(glyphCount));
+    }
+    // A sound program is passed on as it is, with a map or without; so is a program that has
+    // no table directory but that the services read (a Type 1 program).
+    EXPECT_EQ(Recover(sound, &map).program, sound);
+    std::ifstream type1In(std::string(StandardFolder) + "NimbusSans-Regular.t1", std::ios::binary);
+    const std::vector<unsigned char> type1((std::istreambuf_iterator<char>(type1In)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(type1.empty());
+    EXPECT_EQ(Recover(type1, nullptr).program, type1);
 }
 
 struct CHelperCase {

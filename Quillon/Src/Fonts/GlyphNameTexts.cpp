@@ -4,6 +4,7 @@
 #include "Glyphmere/IPostscriptNames.h"
 #include "Tsl/Registry.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -116,12 +117,30 @@ void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, bool type3, CCode
     }
 }
 
-bool IsDingbatsFontName(const Tsl::CString& baseFont)
+namespace {
+
+// The name of a /BaseFont without its subset tag.
+std::string_view WithoutSubsetTag(const Tsl::CString& baseFont)
 {
     std::string_view name(baseFont.Std());
     const std::size_t plus = name.find('+');
     if (plus != std::string_view::npos)
         name.remove_prefix(plus + 1);
+    return name;
+}
+
+} // namespace
+
+bool IsSymbolFontName(const Tsl::CString& baseFont)
+{
+    std::string_view name = WithoutSubsetTag(baseFont);
+    name = name.substr(0, std::min(name.find(','), name.size()));
+    return name == "Symbol" || name == "SymbolMT";
+}
+
+bool IsDingbatsFontName(const Tsl::CString& baseFont)
+{
+    const std::string_view name = WithoutSubsetTag(baseFont);
     return name == "ZapfDingbats" || name == "Dingbats" ||
            (name.size() > 12 && name.substr(name.size() - 12) == "ZapfDingbats");
 }

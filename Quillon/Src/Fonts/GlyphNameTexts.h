@@ -29,4 +29,8 @@ void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, bool type3, CCode
 // dingbats font, whose glyph names mean dingbats.
 bool IsDingbatsFontName(const Tsl::CString& baseFont);
 
+// Whether a font of this /BaseFont (a subset tag before "+" and a style after "," aside)
+// is the Symbol font: "Symbol", or the TrueType program's "SymbolMT".
+bool IsSymbolFontName(const Tsl::CString& baseFont);
+
 } // namespace PdfFonts

@@ -8,6 +8,7 @@
 #include "Fonts/PhysicalFont.h"
 
 #include "Fonts/IFontServices.h"
+#include "Fonts/Utf16.h"
 #include "Tsl/Registry.h"
 #include "Varnet/IPdfFontNameHelper.h"
 
@@ -39,7 +40,8 @@ Tsl::CPtr<Fonts::IFont> DefaultFont(int flags, int style)
 
 bool ShowsFirstCharacter(Fonts::IFont& font, const Tsl::CUnicodeString& text)
 {
-    return text.IsEmpty() || font.GetGlyphIndex(text[0], 0) != -1;
+    // A character outside the BMP whole: its first surrogate alone is no character.
+    return text.IsEmpty() || font.GetGlyphIndexForCodePoint(Fonts::FirstCharacter(text.Std())) != -1;
 }
 
 } // namespace
@@ -99,12 +101,17 @@ void CPdfCreatableFontSet::FindFont(CCodeAndFont& result, const Tsl::CUnicodeStr
     if (result.IsValid())
         return;
     // No font shows the character: the host hears of it, and a space stands in for it.
-    m_unshown += text[0];
+    // The character whole: a surrogate pair is one character, and the space stands for both
+    // its units.
+    const Tsl::CUnicodeString character(text.Std().substr(0, Fonts::CharacterLength(text.Std())));
+    m_unshown += character;
     Quillon::ReportWarning(m_document->GetWarningCallback(), MSG_QUILLON_CHARACTER_NOT_SHOWN,
                            ERR_QUILLON_CHARACTER_NOT_SHOWN);
-    DefaultAnswer(result, request.PdfALevel, request.Vertical);
+    // The stand-in of a character a family made embedded lacks is embedded as well.
+    const CFontKey key{request.FamilyName, request.Italic, request.Bold, request.Vertical};
+    DefaultAnswer(result, LevelForKey(key, request.PdfALevel), request.Vertical);
     if (!result.IsValid())
-        Tsl::GenerateCheck(ERR_QUILLON_CHARACTER_NOT_SHOWN, Tsl::CUnicodeString(text.Std().substr(0, 1)));
+        Tsl::GenerateCheck(ERR_QUILLON_CHARACTER_NOT_SHOWN, character);
 }
 
 void CPdfCreatableFontSet::SearchClusters(CCodeAndFont& result, const CFontKey& key, const Tsl::CUnicodeString& text,
@@ -151,6 +158,7 @@ void CPdfCreatableFontSet::ClusterForRequest(CCodeAndFont& result, const Tsl::CU
         font = NewPhysicalFontFor(second, level, text);
         TSL_CHECK_INTERNAL(font != nullptr);
     }
+    font = ForWritingMode(key, font);
     Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, level));
     cluster->FindCodeForText(result, text, request.Language);
     if (result.IsValid())
@@ -225,6 +233,20 @@ Tsl::CPtr<Fonts::IFont> CPdfCreatableFontSet::NewPhysicalFontFor(const CFontKey&
     return font;
 }
 
+Tsl::CPtr<Fonts::IFont> CPdfCreatableFontSet::ForWritingMode(const CFontKey& key, Tsl::CPtr<Fonts::IFont> font) const
+{
+    if (!font || !key.Vertical || font->GetFontType() != Fonts::FT_TYPE1)
+        return font;
+    // A vertical font codes glyphs by their index, which a Type 1 program has no use for.
+    Tsl::CPtr<Fonts::IFont> outline;
+    if (Fonts::IFontCollection* collection = FontCollection())
+        collection->FindFont(outline, font->GetFamilyName(), FamilyLookupRegular + DefaultFontStyle(key),
+                             FamilyLookupFlags | Fonts::FLF_OUTLINE_PROGRAM);
+    if (!outline || outline->GetFontType() == Fonts::FT_TYPE1)
+        Tsl::GenerateCheck(ERR_QUILLON_FONT_NOT_VERTICAL, font->GetFamilyName());
+    return outline;
+}
+
 void CPdfCreatableFontSet::DefaultAnswer(CCodeAndFont& result, std::int32_t pdfaLevel, bool vertical)
 {
     const std::pair<std::int32_t, std::int32_t> pair{pdfaLevel, vertical ? 1 : 0};
@@ -278,6 +300,7 @@ IPdfFontCluster* CPdfCreatableFontSet::FindOrCreateCluster(const CFontKey& key, 
     if (!font)
         font = NewPhysicalFontFor(key, pdfaLevel, Tsl::CUnicodeString());
     TSL_CHECK_INTERNAL(font != nullptr);
+    font = ForWritingMode(key, font);
     Tsl::CPtr<CPdfFontClusterWriter> cluster(new CPdfFontClusterWriter(key, m_document, font, pdfaLevel));
     m_clusters.Add(cluster);
     return cluster.Get();

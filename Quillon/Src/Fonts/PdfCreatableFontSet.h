@@ -78,6 +78,9 @@ private:
     // The font the font-name service finds for the key, else the default font; never null.
     Tsl::CPtr<Fonts::IFont> NewPhysicalFontFor(const CFontKey& key, std::int32_t pdfaLevel,
                                                const Tsl::CUnicodeString& text);
+    // The font itself, or for a vertical key and a Type 1 program the program of its family
+    // with outlines; ERR_QUILLON_FONT_NOT_VERTICAL when the family has none.
+    Tsl::CPtr<Fonts::IFont> ForWritingMode(const CFontKey& key, Tsl::CPtr<Fonts::IFont> font) const;
     void DefaultAnswer(CCodeAndFont& result, std::int32_t pdfaLevel, bool vertical);
     Fonts::IFontCollection* FontCollection() const;
 

@@ -5,9 +5,13 @@
 #include "Fonts/PhysicalFont.h"
 
 #include "Fonts/IFont.h"
+#include "Fonts/Utf16.h"
 #include "Lexistra/Lexistra.h"
 
 namespace PdfFonts {
+
+const Tsl::CError ERR_QUILLON_FONT_NOT_VERTICAL("ERR_QUILLON_FONT_NOT_VERTICAL");
+
 namespace {
 
 constexpr std::uint16_t EnglishLanguage = 0x0409;
@@ -26,17 +30,9 @@ bool IsAlwaysEmbeddedName(const Tsl::CUnicodeString& name)
     return narrow.CompareNoCase("PMingLiU") == 0 || narrow.CompareNoCase("MingLiU") == 0;
 }
 
-// The UTF-16 units of the text's first character: two for a surrogate pair.
-std::size_t FirstCharacterLength(const std::u16string& text)
-{
-    if (text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-        return 2;
-    return text.empty() ? 0 : 1;
-}
-
 bool IsOneCharacter(const Tsl::CUnicodeString& text)
 {
-    return !text.IsEmpty() && FirstCharacterLength(text.Std()) == text.Std().size();
+    return !text.IsEmpty() && Fonts::CharacterLength(text.Std()) == text.Std().size();
 }
 
 } // namespace
@@ -47,6 +43,8 @@ CPdfFontCluster::CPdfFontCluster(const CFontKey& key, const Tsl::CPtr<Fonts::IFo
     TSL_CHECK_INTERNAL(font != nullptr);
     m_key.Reserved = 0;
     m_singleByteOnly = font->GetFontType() == Fonts::FT_TYPE1;
+    if (m_singleByteOnly && key.Vertical)
+        Tsl::GenerateCheck(ERR_QUILLON_FONT_NOT_VERTICAL, key.Name);
     m_physicalFont = Tsl::CPtr<CPhysicalFont>(new CPhysicalFont(font.Get(), key.Vertical));
     // A vertical font is embedded as well: outside a character collection its glyphs have
     // no codes a reader could draw without the program (a simple font is never vertical).
@@ -102,8 +100,8 @@ CPdfFontDescriptor* CPdfFontCluster::FindRecordForText(const Tsl::CUnicodeString
     // A glyph of several characters (a ligature) is drawn only from the program: a font
     // that is not embedded shows the characters one by one.
     if (!IsEmbedded() && !first.Text.IsEmpty() && !IsOneCharacter(first.Text))
-        first =
-            m_physicalFont->GetFirstGlyph(Tsl::CUnicodeString(text.Std().substr(0, FirstCharacterLength(text.Std()))));
+        first = m_physicalFont->GetFirstGlyph(
+            Tsl::CUnicodeString(text.Std().substr(0, Fonts::CharacterLength(text.Std()))));
     return FindRecord({first.Text, first.Glyph, first.Width, 0}, language, record);
 }
 

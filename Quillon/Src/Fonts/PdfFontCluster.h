@@ -7,6 +7,7 @@
 #include "Fonts/PdfFontDescriptor.h"
 
 #include "Tsl/Array.h"
+#include "Tsl/Exception.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
@@ -49,6 +50,10 @@ struct CFontKey {
                a.Reserved == b.Reserved;
     }
 };
+
+// Vertical new text in a family whose programs can only be written as single-byte fonts
+// (Type 1 programs): a single-byte font is never vertical.
+extern const Tsl::CError ERR_QUILLON_FONT_NOT_VERTICAL;
 
 class CPdfFontCluster : public virtual Tsl::IObject {
 public:

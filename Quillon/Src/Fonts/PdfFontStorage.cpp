@@ -5,6 +5,7 @@
 #include "Fonts/PdfCreatableFontSet.h"
 #include "Fonts/PdfDocumentFontSet.h"
 #include "Fonts/PdfFont.h"
+#include "Fonts/Utf16.h"
 
 #include "Tsl/Registry.h"
 
@@ -13,12 +14,19 @@
 namespace PdfFonts {
 namespace {
 
-// Removes from the front of the text the characters the run's code stands for.
+// Removes from the front of the text the characters the run's code stands for, counted
+// in characters: the space that stands in for a character no font has takes the whole
+// character, a surrogate pair as one, and no cut leaves half a pair behind.
 void RemoveShown(Tsl::CUnicodeString& text, const CFontCodeRun& run)
 {
     const Tsl::CUnicodeString shown = run.Font->CodeToUnicode(run.Code);
     TSL_CHECK_INTERNAL(!shown.IsEmpty());
-    text.Std().erase(0, std::min(shown.GetLength(), text.GetLength()));
+    std::u16string& units = text.Std();
+    const std::u16string& shownUnits = shown.Std();
+    std::size_t cut = 0;
+    for (std::size_t at = 0; at < shownUnits.size() && cut < units.size(); at += Fonts::CharacterLength(shownUnits, at))
+        cut += Fonts::CharacterLength(units, cut);
+    units.erase(0, cut);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Fonts/IFont.h"
 #include "Fonts/IGlyphsCreator.h"
+#include "Fonts/Utf16.h"
 #include "Tsl/Registry.h"
 
 #include <algorithm>
@@ -138,7 +139,9 @@ CGlyphInfo CPhysicalFont::GetFirstGlyph(const Tsl::CUnicodeString& text)
 {
     Tsl::CPtr<Fonts::IGlyphsCreator> creator = Tsl::CreateObject<Fonts::IGlyphsCreator>(Fonts::GlyphsCreatorClassName);
     Tsl::CArray<Fonts::CGlyphItem> items;
-    creator->CreateGlyphs(text, *m_font, false, items, false);
+    // Vertical text takes the font's vertical forms (a vertical comma, a rotated bracket, a
+    // vertical long-vowel bar), as a top-to-bottom shaping gives them.
+    creator->CreateGlyphs(text, *m_font, m_vertical, items, false);
     std::stable_sort(items.begin(), items.end(), [](const Fonts::CGlyphItem& a, const Fonts::CGlyphItem& b) {
         return a.firstCharacter < b.firstCharacter;
     });
@@ -149,7 +152,7 @@ CGlyphInfo CPhysicalFont::GetFirstGlyph(const Tsl::CUnicodeString& text)
     // Several glyphs for one cluster (a vowel sign drawn before its consonant, a conjunct
     // with a mark): the text is laid out one glyph a code, so the first character alone is
     // taken, with its own glyph.
-    const std::size_t first = units.size() >= 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF ? 2 : 1;
+    const std::size_t first = Fonts::CharacterLength(units);
     if (items.GetSize() > 1 && items[1].firstCharacter == items[0].firstCharacter && units.size() > first)
         return GetFirstGlyph(Tsl::CUnicodeString(units.substr(0, first)));
     if (items.GetSize() == 1) {

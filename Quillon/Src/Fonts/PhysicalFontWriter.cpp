@@ -2,6 +2,7 @@
 
 #include "Fonts/IFontServices.h"
 #include "Fonts/PFBFileParser.h"
+#include "Fonts/Utf16.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
 #include "Typified.EmbeddedFontStreamDict.h"
@@ -21,10 +22,8 @@ Tsl::CArray<char32_t> UsedCharacters(const Tsl::CArray<CGlyphInfo>& glyphs)
         const std::u16string& text = glyph.Text.Std();
         if (glyph.Character != 0)
             characters.Add(glyph.Character);
-        if (text.size() == 1)
-            characters.Add(text[0]);
-        else if (text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-            characters.Add(0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00));
+        if (!text.empty() && Fonts::CharacterLength(text) == text.size())
+            characters.Add(Fonts::FirstCharacter(text));
     }
     return characters;
 }

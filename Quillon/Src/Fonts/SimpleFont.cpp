@@ -104,18 +104,25 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool wit
         baseEncoding == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
         return nullptr;
     // Where the font names no base encoding: an embedded Type 1 or CFF
-    // program's own encoding; WinAnsi for a TrueType font whose program is
-    // embedded or whose descriptor calls it symbolic; else StandardEncoding.
+    // program's own encoding; the Symbol font's own for the Symbol font (Type 1
+    // or TrueType) that is not embedded; WinAnsi for a TrueType font whose
+    // program is embedded or whose descriptor calls it symbolic; else
+    // StandardEncoding.
     const Quillon::TFontDictSubtype subtype = m_dictionary->GetSubtype();
     const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
     const bool symbolic = descriptor && (descriptor->GetFlags() & SymbolicFlag) != 0;
+    const Tsl::CString baseFont = CStandardType1Font::GetBaseFontName(*m_dictionary);
     CImplicitEncodingBase implicitBase;
-    implicitBase.Table = subtype == Quillon::FontDictSubtype_TrueType && (IsEmbedded() || symbolic) ? WinAnsiCodeTable
-                                                                                                    : StandardCodeTable;
+    if (!IsEmbedded() && IsSymbolFontName(baseFont))
+        implicitBase.Table = SymbolCodeTable;
+    else if (subtype == Quillon::FontDictSubtype_TrueType && (IsEmbedded() || symbolic))
+        implicitBase.Table = WinAnsiCodeTable;
+    else
+        implicitBase.Table = StandardCodeTable;
     const std::int32_t named = encodingDict ? encodingDict->GetBaseEncoding() : baseEncoding;
     if (named == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding && ReadProgramEncoding())
         implicitBase.Names = &m_programEncoding;
-    implicitBase.Dingbats = IsDingbatsFontName(CStandardType1Font::GetBaseFontName(*m_dictionary));
+    implicitBase.Dingbats = IsDingbatsFontName(baseFont);
     implicitBase.Type3 = subtype == Quillon::FontDictSubtype_Type3;
     return Tsl::MakeObject<CPdfEncodingWithDifferenceUnicodeTranslator>(encodingDict.Get(), baseEncoding, implicitBase);
 }

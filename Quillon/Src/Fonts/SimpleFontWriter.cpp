@@ -2,6 +2,7 @@
 
 #include "Fonts/CodeTables.h"
 #include "Fonts/IFont.h"
+#include "Fonts/Utf16.h"
 #include "Glyphmere/IPostscriptNames.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
@@ -42,14 +43,32 @@ TFontDictSubtype ChooseSubtype(CPhysicalFont& physicalFont)
     }
 }
 
-// The first character of the text, a surrogate pair taken whole; 0 for an empty text.
-char32_t FirstCodePoint(const std::u16string& text)
+// A Type 1 program, a standard font's among them, finds a code's glyph by the name the
+// encoding gives it and by nothing else.
+bool FindsGlyphsByName(Fonts::IFont& font)
 {
-    if (text.empty())
-        return 0;
-    if (text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
-    return text[0];
+    const int kind = font.GetFontKind();
+    return kind == Fonts::FK_TYPE1 || kind == Fonts::FK_STANDARD;
+}
+
+// The name the /Differences give a code's glyph. A program that finds glyphs by name gets
+// the name it has for the glyph; another program's name serves where it reads as the same
+// character, so that a reader that goes from the name to the character finds the glyph
+// too; else the glyph list's name of the character.
+Tsl::CString GlyphNameOf(Fonts::IFont& font, bool byName, std::int32_t glyph, char32_t character,
+                         Glyphmere::IPostscriptNames& glyphNames)
+{
+    const Tsl::CString listed = glyphNames.GetGlyphName(static_cast<int>(character));
+    if (glyph <= 0)
+        return listed;
+    const Tsl::CString own = font.GetGlyphName(glyph);
+    if (own.Std().empty() || own.Std() == ".notdef" || own.Std() == listed.Std())
+        return listed;
+    if (byName)
+        return own;
+    std::size_t at = 0;
+    const std::u16string read = glyphNames.GetUnicodeText(own).Std();
+    return !read.empty() && Fonts::ReadCharacter(read, at) == character && at + 1 == read.size() ? own : listed;
 }
 
 } // namespace
@@ -94,6 +113,7 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
     // The character of each code: the record's, else the first of its text (a character
     // outside the BMP whole, not its first surrogate, so that its glyph name is "uXXXXX").
     std::array<char32_t, 256> characters{};
+    std::array<std::int32_t, 256> glyphs{};
     std::int32_t firstCode = 255, lastCode = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const CDescriptorGlyphRecord record = descriptor.GetRecordAt(i);
@@ -101,7 +121,8 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
         widths[code] = record.Width;
         firstCode = std::min<std::int32_t>(firstCode, code);
         lastCode = std::max<std::int32_t>(lastCode, code);
-        characters[code] = record.Character != 0 ? record.Character : FirstCodePoint(record.Text.Std());
+        characters[code] = record.Character != 0 ? record.Character : Fonts::FirstCharacter(record.Text.Std());
+        glyphs[code] = record.Glyph;
     }
     m_simpleFont->ClearWidths();
     m_simpleFont->SetFirstChar(firstCode);
@@ -121,14 +142,23 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
     encoding->SetBaseEncoding(BaseEncoding_WinAnsiEncoding);
     Tsl::CPtr<IEncodingArray> differences = encoding->GetDifferences();
     TSL_CHECK_INTERNAL(differences != nullptr);
+    // A program that finds glyphs by name has a difference also where its name for the
+    // glyph is not the one WinAnsiEncoding gives the code.
+    Fonts::IFont& font = GetPhysicalFontObject().GetFont();
+    const bool byName = FindsGlyphsByName(font);
     std::int32_t last = -2;
     for (std::int32_t c = 0; c < 256; ++c) {
-        const char32_t character = characters[static_cast<std::size_t>(c)];
-        if (character == 0 || character == WinAnsiCodeTable[c])
+        const std::size_t at = static_cast<std::size_t>(c);
+        const char32_t character = characters[at];
+        if (character == 0)
+            continue;
+        const Tsl::CString name = GlyphNameOf(font, byName, glyphs[at], character, *glyphNames);
+        if (character == WinAnsiCodeTable[c] &&
+            (!byName || name.Std() == glyphNames->GetGlyphName(static_cast<int>(character)).Std()))
             continue;
         if (c != last + 1)
             differences->AppendInt(c);
-        differences->AppendName(glyphNames->GetGlyphName(static_cast<int>(character)));
+        differences->AppendName(name);
         last = c;
     }
     if (!encoding->HasDifferences())

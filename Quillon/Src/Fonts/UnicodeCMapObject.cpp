@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace Quillon {
 
@@ -286,11 +287,14 @@ bool Continues(const CUnicodeCMapEntry& entry, std::uint32_t firstCode, char16_t
            std::int64_t{entry.code} - firstCode == std::int64_t{entry.character} - firstCharacter;
 }
 
-void BuildRanges(const std::vector<CUnicodeCMapEntry>& entries, CUnicodeCMapRange& interval,
+// The code interval of the entries, none for an empty list (a list whose only code is 0
+// still has one, so that every code written lies in a code space).
+void BuildRanges(const std::vector<CUnicodeCMapEntry>& entries, std::optional<CUnicodeCMapRange>& interval,
                  std::vector<CUnicodeCMapRange>& ranges, std::vector<CUnicodeCMapEntry>& singles)
 {
-    interval = entries.empty() ? CUnicodeCMapRange{0, 0, 0}
-                               : CUnicodeCMapRange{entries.front().code, entries.back().code, 0};
+    interval.reset();
+    if (!entries.empty())
+        interval = CUnicodeCMapRange{entries.front().code, entries.back().code, 0};
     enum { None, OpenRange, Pending } state = None;
     for (const CUnicodeCMapEntry& entry : entries) {
         if (entry.character == 0) {
@@ -311,10 +315,11 @@ void BuildRanges(const std::vector<CUnicodeCMapEntry>& entries, CUnicodeCMapRang
     }
 }
 
-void AppendCodeSpace(Tsl::CString& out, const CUnicodeCMapRange& interval, bool twoByte)
+void AppendCodeSpace(Tsl::CString& out, const std::optional<CUnicodeCMapRange>& codes, bool twoByte)
 {
-    if (interval.firstCode == 0 && interval.lastCode == 0)
+    if (!codes)
         return;
+    const CUnicodeCMapRange& interval = *codes;
     char line[64];
     if (!twoByte) {
         TSL_CHECK_INTERNAL(interval.lastCode <= 0xFF);
@@ -362,7 +367,7 @@ Tsl::CString CUnicodeCMapObject::BuildProgram() const
     out += "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << /Registry(Adobe) "
            "/Ordering(UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS def /CMapType 2 def\r";
 
-    CUnicodeCMapRange intervals[2];
+    std::optional<CUnicodeCMapRange> intervals[2];
     std::vector<CUnicodeCMapRange> ranges[2];
     std::vector<CUnicodeCMapEntry> singles[2];
     for (int width = 1; width >= 0; --width) {

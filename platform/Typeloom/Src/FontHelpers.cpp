@@ -1,8 +1,9 @@
 #include "FontHelpers.h"
 
 #include "FontServices.h"
+#include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
-#include "Utf16.h"
+#include "OpenTypeRepair.h"
 
 #include <string>
 
@@ -81,13 +82,6 @@ std::string SplitName(const std::string& pdfName, int& style)
     return base;
 }
 
-// The first character of a text, a surrogate pair as one; 0 for an empty text.
-char32_t FirstCharacter(const std::u16string& text)
-{
-    std::size_t at = 0;
-    return text.empty() ? 0 : ReadCharacter(text, at);
-}
-
 Tsl::CUnicodeString Widen(const std::string& text)
 {
     std::u16string result;
@@ -96,12 +90,20 @@ Tsl::CUnicodeString Widen(const std::string& text)
     return Tsl::CUnicodeString(std::move(result));
 }
 
-void CopyAll(Fonts::IBinaryDataReader& reader, Fonts::IBinaryDataWriter& writer)
+// An OpenType program with its table directory rebuilt where it is damaged; any other
+// program FreeType reads (a bare CFF or Type 1 program) has no directory to repair and is
+// passed on. A check error when the program cannot be repaired, or is no font at all.
+void RepairAll(Fonts::IBinaryDataReader& reader, const Tsl::CArray<std::pair<int, int>>* glyphMap,
+               Fonts::IBinaryDataWriter& writer)
 {
     Tsl::CArray<unsigned char> data;
-    data.SetSize(reader.GetSize());
-    std::copy(reader.GetBytes(), reader.GetBytes() + reader.GetSize(), data.GetData());
-    CFreeTypeFont::Open(data, {}, true); // a check error when it is no font at all
+    if (IsOpenTypeProgram(reader.GetBytes(), reader.GetSize())) {
+        data = RepairOpenType(reader.GetBytes(), reader.GetSize(), glyphMap);
+    } else {
+        data.SetSize(reader.GetSize());
+        std::copy(reader.GetBytes(), reader.GetBytes() + reader.GetSize(), data.GetData());
+    }
+    CFreeTypeFont::Open(data, {}, true);
     writer.Write(data.GetData(), data.GetSize());
 }
 
@@ -182,7 +184,7 @@ void CPdfFontNameHelper::FindFont(Varnet::CFontNameRecord& answer, const Tsl::CS
     }
     // A font without the text's first character gives way to the installed font nearest to
     // it that has one.
-    const char32_t first = FirstCharacter(text.Std());
+    const char32_t first = Fonts::FirstCharacter(text.Std());
     if (first != 0 && (!answer.font || answer.font->GetGlyphIndexForCodePoint(first) <= 0)) {
         Tsl::CPtr<Fonts::IFont> showing = installed ? installed->FindInstalledFor(answer.name, style, first)
                                                     : FindInstalledFontFor(answer.name, style, first);
@@ -206,14 +208,15 @@ void CStreamsFactory::CreateWriter(Tsl::CPtr<Fonts::IBinaryDataWriter>& writer, 
 }
 
 void COpenTypeRecoverer::RecoverWithGlyphMap(Fonts::IBinaryDataReader& reader, int,
-                                             const Tsl::CArray<std::pair<int, int>>&, Fonts::IBinaryDataWriter& writer)
+                                             const Tsl::CArray<std::pair<int, int>>& glyphMap,
+                                             Fonts::IBinaryDataWriter& writer)
 {
-    CopyAll(reader, writer);
+    RepairAll(reader, &glyphMap, writer);
 }
 
 void COpenTypeRecoverer::Recover(Fonts::IBinaryDataReader& reader, int, Fonts::IBinaryDataWriter& writer)
 {
-    CopyAll(reader, writer);
+    RepairAll(reader, nullptr, writer);
 }
 
 } // namespace Typeloom

@@ -30,7 +30,8 @@ protected:
     ~CStreamsFactory() override = default;
 };
 
-// Passes on a program that FreeType reads; there is no table rebuilding.
+// Rebuilds the table directory of a damaged OpenType program (OpenTypeRepair.h) and passes
+// on any other program FreeType reads; a check error for a program it cannot repair.
 class COpenTypeRecoverer : public Fonts::IOpenTypeRecoverer {
 public:
     void RecoverWithGlyphMap(Fonts::IBinaryDataReader& reader, int flags,

@@ -1,6 +1,6 @@
 #include "FontServices.h"
-#include "Utf16.h"
 
+#include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
 
 #include <cstdio>
@@ -16,7 +16,7 @@ std::string Utf8(const std::u16string& text)
 {
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char32_t c = ReadCharacter(text, i);
+        const char32_t c = Fonts::ReadCharacter(text, i);
         if (c < 0x80) {
             result.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
@@ -170,11 +170,17 @@ constexpr int MostFilesTriedForACharacter = 4;
 
 } // namespace
 
-Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+namespace {
+
+// The installed program fontconfig matches to the family in the style, of the format when
+// one is given (a format outweighs the family in fontconfig's match, so the family is
+// checked afterwards unless any family serves).
+Tsl::CPtr<Fonts::IFont> MatchInstalled(const std::string& name, int style, bool anyFamily, const char* format)
 {
     InitFontconfig();
-    const std::string name = Utf8(family.Std());
     const CPattern pattern = FamilyPattern(name, style, 0);
+    if (format)
+        FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>(format));
     FcResult result = FcResultNoMatch;
     const CPattern match(FcFontMatch(nullptr, pattern.get(), &result), &FcPatternDestroy);
     if (!match || result != FcResultMatch)
@@ -190,7 +196,31 @@ Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int
         if (!same)
             return nullptr;
     }
+    if (format) {
+        FcChar8* got = nullptr;
+        if (FcPatternGetString(match.get(), FC_FONTFORMAT, 0, &got) != FcResultMatch || !got ||
+            std::string(reinterpret_cast<const char*>(got)) != format)
+            return nullptr;
+    }
     return OpenInstalled(reinterpret_cast<const char*>(file));
+}
+
+} // namespace
+
+Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily)
+{
+    return MatchInstalled(Utf8(family.Std()), style, anyFamily, nullptr);
+}
+
+Tsl::CPtr<Fonts::IFont> FindInstalledOutlineFont(const Tsl::CUnicodeString& family, int style)
+{
+    const std::string name = Utf8(family.Std());
+    for (const char* format : {"CFF", "TrueType"}) {
+        Tsl::CPtr<Fonts::IFont> font = MatchInstalled(name, style, false, format);
+        if (font && font->GetFontType() != Fonts::FT_TYPE1)
+            return font;
+    }
+    return nullptr;
 }
 
 Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, int style, char32_t character)
@@ -251,16 +281,18 @@ void CFontLoader::LoadFontTolerant(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CAr
     font = Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(data, {}, true).Get());
 }
 
-void CFontCollection::FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int)
+void CFontCollection::FindFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CUnicodeString& family, int style, int flags)
 {
     font = nullptr;
+    const bool outline = (flags & Fonts::FLF_OUTLINE_PROGRAM) != 0;
     if (!StandardFontPath(family, style).Std().empty()) {
-        font = Remember(family, style & 3, 2);
+        if (!outline) // a standard program is a Type 1 program
+            font = Remember(family, style & 3, 2);
         return;
     }
     if (family.Std().compare(0, std::u16string(Fonts::StandardFamilyPrefix).size(), Fonts::StandardFamilyPrefix) == 0)
         return; // no other standard family
-    font = Remember(family, style, 0);
+    font = Remember(family, style, outline ? 4 : 0);
 }
 
 Tsl::CPtr<Fonts::IFont> CFontCollection::FindInstalled(const Tsl::CUnicodeString& family, int style, bool anyFamily)
@@ -291,6 +323,8 @@ Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& fam
         font = OpenFile(path + ".t1", path + ".afm");
     } else if (kind == 3) {
         font = FindInstalledFontFor(family, style, character);
+    } else if (kind == 4) {
+        font = FindInstalledOutlineFont(family, style);
     } else {
         font = FindInstalledFont(family, style, kind == 1);
     }

@@ -21,6 +21,9 @@ Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style);
 // An installed font of the family, by fontconfig; null when fontconfig has no font of that
 // family (a substitute of another family does not count unless `anyFamily`).
 Tsl::CPtr<Fonts::IFont> FindInstalledFont(const Tsl::CUnicodeString& family, int style, bool anyFamily);
+// The installed program of the family in the style that has TrueType or CFF outlines; null
+// when the family has only Type 1 programs, or is not installed.
+Tsl::CPtr<Fonts::IFont> FindInstalledOutlineFont(const Tsl::CUnicodeString& family, int style);
 
 // The installed font nearest to the family and style, in fontconfig's order, that has a
 // glyph for the character, of whatever family; null when no installed font has one.
@@ -61,7 +64,8 @@ protected:
 
 private:
     using TKey = std::tuple<std::u16string, int, int, char32_t>;
-    // kind: 0 a family, 1 any family, 2 a standard font, 3 a font that has the character.
+    // kind: 0 a family, 1 any family, 2 a standard font, 3 a font that has the character,
+    // 4 a program of the family with outlines.
     Tsl::CPtr<Fonts::IFont> Remember(const Tsl::CUnicodeString& family, int style, int kind, char32_t character = 0);
 
     std::mutex m_lock;

@@ -2,7 +2,7 @@
 // their positions along a line. A font whose program HarfBuzz cannot read (a Type 1
 // program, a font without one) is shaped one character to one glyph.
 #include "GlyphsCreator.h"
-#include "Utf16.h"
+#include "Fonts/Utf16.h"
 
 #include <algorithm>
 #include <hb.h>
@@ -84,7 +84,7 @@ void CGlyphsCreator::CreateGlyphs(const Tsl::CUnicodeString& text, Fonts::IFont&
         // One glyph per character (a surrogate pair is one character).
         for (std::size_t i = 0; i < units.size(); ++i) {
             const std::size_t first = i;
-            const char32_t c = ReadCharacter(units, i);
+            const char32_t c = Fonts::ReadCharacter(units, i);
             const int glyph = font.GetGlyphIndexForCodePoint(c);
             Fonts::CGlyphItem item;
             item.glyph = static_cast<std::uint16_t>(glyph > 0 && glyph <= 0xFFFF ? glyph : 0);

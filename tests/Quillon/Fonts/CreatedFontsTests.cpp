@@ -6,6 +6,7 @@
 #include "ErrorTestSupport.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PhysicalFont.h"
 #include "Fonts/PhysicalFontWriter.h"
@@ -449,6 +450,74 @@ TEST(SimpleFontWriter, ACharacterOutsideTheBmpIsNamedByItsCodePoint)
     const std::vector<std::string> expected = {"0", "/u1F600", "/u1D400"};
     EXPECT_EQ(DifferencesOf(*simple), expected);
     EXPECT_EQ(writer->CodeToUnicode(CFontCode(0, false)), Tsl::CUnicodeString(u"\U0001F600"));
+}
+
+// The name /Differences give each code, read back: code to name.
+std::map<int, std::string> NamesByCode(ISimpleFontDict& font)
+{
+    std::map<int, std::string> names;
+    int code = 0;
+    for (const std::string& item : DifferencesOf(font)) {
+        if (!item.empty() && item[0] == '/')
+            names[code++] = item.substr(1);
+        else
+            code = std::stoi(item);
+    }
+    return names;
+}
+
+const char* const NimbusSansNarrowType1 = "/usr/share/fonts/type1/urw-base35/NimbusSansNarrow-Regular.t1";
+
+// A Type 1 program finds a code's glyph by its name only: each code is named by the name the
+// program has for the code's glyph (afii10033, not the glyph list's Pecyrillic; Gcommaaccent,
+// uni03A9, Delta), embedded or not, a standard font by its standard program's names. Another
+// program's names read as the code's character, so that readers that go by the character
+// find the glyph too.
+TEST(SimpleFontWriter, EachGlyphIsNamedSoThatItsProgramOrAReaderFindsIt)
+{
+    const std::u16string text = u"\u041F\u0420\u0418\u0412\u0415\u0422 \u0122\u0136\u013B\u0145\u0156\u0162 "
+                                u"\u03A9\u0394\u03B1 Ab\u0416";
+    OPEN_OR_FAIL(narrow, NimbusSansNarrowType1);
+    OPEN_OR_FAIL(liberation, LiberationSans);
+    Tsl::CPtr<Fonts::IFont> helvetica;
+    Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName)
+        ->GetFontCollection(1)
+        ->FindFont(helvetica, Tsl::CUnicodeString(u"AdobeStd#Helvetica"), 0, 2);
+    ASSERT_TRUE(helvetica);
+    const struct {
+        const char* what;
+        Fonts::IFont* font;
+        bool embed;
+        bool byName;
+    } cases[] = {
+        {"Type 1, not embedded", narrow.Get(), false, true},
+        {"Type 1, embedded", narrow.Get(), true, true},
+        {"a standard font", helvetica.Get(), false, true},
+        {"TrueType, not embedded", liberation.Get(), false, false},
+    };
+    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames =
+        Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCreated t(c.font, c.embed);
+        t.descriptor->AddText(text);
+        Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+        writer->Initialize();
+        writer->WriteIfChanged(nullptr, false);
+        const std::map<int, std::string> names = NamesByCode(*t.dict->AsSimpleFontDict());
+        EXPECT_GT(names.size(), 15u);
+        for (std::int32_t i = 0; i < t.descriptor->GetRecordCount(); ++i) {
+            const CDescriptorGlyphRecord record = t.descriptor->GetRecordAt(i);
+            const auto found = names.find(record.Code.Value);
+            if (found == names.end())
+                continue; // a code WinAnsiEncoding names
+            SCOPED_TRACE(found->second);
+            if (c.byName)
+                EXPECT_EQ(c.font->GetGlyphIndexByName(Tsl::CString(found->second.c_str())), record.Glyph);
+            else
+                EXPECT_EQ(glyphNames->GetUnicodeText(Tsl::CString(found->second.c_str())), record.Text);
+        }
+    }
 }
 
 TEST(SimpleFontWriter, WritesOnlyWhenRecordsWereAddedOrForcedAndRetriesAFailedWrite)

@@ -66,12 +66,12 @@ public:
     std::int32_t RequestPassword(Tsl::CUnicodeString&) override { return Quillon::PdfPasswordGiveUp; }
 };
 
-struct CNewText : ::testing::Test {
+// A new document whose warnings are heard, with its font storage.
+struct CNewDocumentFonts {
     Tsl::CPtr<Quillon::IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
     Tsl::CPtr<CWarnings> warnings{new CWarnings()};
-    RoundTrip::CTempDir dir{"created-fonts"};
 
-    CNewText() { Pdf().SetWarningCallback(warnings.Get()); }
+    CNewDocumentFonts() { Pdf().SetWarningCallback(warnings.Get()); }
 
     Quillon::CPdfDocument& Pdf() { return *Tsl::CheckedCast<Quillon::CPdfDocument>(document.Get()); }
     PdfFonts::CPdfFontStorage& Storage()
@@ -79,6 +79,10 @@ struct CNewText : ::testing::Test {
         return *Tsl::CheckedCast<PdfFonts::CPdfFontStorage>(Pdf().GetFontStorage());
     }
     PdfFonts::CPdfCreatableFontSet& Created() { return Storage().GetCreatableFontSet(); }
+};
+
+struct CNewText : ::testing::Test, CNewDocumentFonts {
+    RoundTrip::CTempDir dir{"created-fonts"};
 
     static CFontRequest Request(const char16_t* family, std::int32_t level, std::uint16_t language = 0x409)
     {
@@ -813,6 +817,176 @@ TEST_F(CNewText, TheItalicAngleIsTheProgramsOwnSlant)
             EXPECT_NEAR(std::stod(written), expected[i].second, 0.0005) << written;
         }
     }
+}
+
+// New text outside the BMP ---------------------------------------------------------------------------
+
+bool HasLoneSurrogate(const std::u16string& text)
+{
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char16_t unit = text[at];
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF)
+            ++at;
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
+// Whether a CMap program maps a code to one unit that is a surrogate, "<D800>" to "<DFFF>"
+// (a pair is written with eight digits).
+bool HasLoneSurrogateDestination(const std::string& program)
+{
+    for (std::size_t at = program.find("<D"); at != std::string::npos; at = program.find("<D", at + 1)) {
+        const std::string unit = program.substr(at + 1, 5);
+        if (unit.size() == 5 && unit[4] == '>' && std::string("89ABCDEF").find(unit[1]) != std::string::npos &&
+            std::isxdigit(static_cast<unsigned char>(unit[2])) && std::isxdigit(static_cast<unsigned char>(unit[3])))
+            return true;
+    }
+    return false;
+}
+
+// A character outside the BMP that no installed font has is one character: the fallback
+// space stands in for the pair whole, first, in the middle or last of the text, once for
+// each, and no code's text holds half a pair. One the family has is one run of its own.
+TEST_F(CNewText, ACharacterOutsideTheBmpThatNoFontHasIsOneFallbackSpace)
+{
+    const std::u16string clef = u"\U0001D11E";
+    const struct {
+        std::u16string text;
+        std::u16string shown; // the text of each run, one character a run
+        std::u16string unshown;
+    } cases[] = {
+        {u"x" + clef + u"y", u"x y", clef},
+        {clef + u"y", u" y", clef},
+        {u"x" + clef, u"x ", clef},
+        {clef + clef, u"  ", clef + clef},
+        // Old Italic, which DejaVu Sans has: its own glyph, the pair whole.
+        {u"x\U00010300y", u"x\U00010300y", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Tsl::CUnicodeString(c.text).ToUtf8());
+        CNewDocumentFonts fresh;
+        Tsl::CArray<CCodeAndFont> runs;
+        fresh.Storage().FindFonts(Tsl::CUnicodeString(c.text), Request(u"DejaVu Sans", 0), runs);
+        std::u16string shown;
+        for (const CCodeAndFont& run : runs) {
+            const std::u16string text = run.Font->CodeToUnicode(run.Code).Std();
+            EXPECT_FALSE(HasLoneSurrogate(text));
+            shown += text;
+        }
+        EXPECT_EQ(Tsl::CUnicodeString(shown).ToUtf8(), Tsl::CUnicodeString(c.shown).ToUtf8());
+        EXPECT_EQ(fresh.Created().GetUnshownCharacters().Std(), c.unshown);
+        EXPECT_EQ(fresh.warnings->messages.size(), c.unshown.size() / 2);
+        // What the fonts write: no glyph name or ToUnicode of half a pair.
+        fresh.Created().WriteCreatedFonts();
+        for (std::int32_t index = 0; index < fresh.Created().GetFontCount(); ++index) {
+            PdfFonts::IPdfFont* font = fresh.Created().GetFont(index);
+            for (std::int32_t record = 0; record < font->GetGlyphRecordCount(); ++record)
+                EXPECT_FALSE(HasLoneSurrogate(font->GetGlyphRecord(record).Text.Std()));
+            const Tsl::CPtr<AT::ITypifiedStream> cmap = font->GetFontDictionary()->GetToUnicode();
+            ASSERT_TRUE(cmap);
+            const std::string program = StreamBytes(*cmap);
+            EXPECT_FALSE(HasLoneSurrogateDestination(program)) << program;
+        }
+    }
+}
+
+// Vertical text in a Type 1 family -------------------------------------------------------------------
+
+const char* const NimbusSansNarrowType1 = "/usr/share/fonts/type1/urw-base35/NimbusSansNarrow-Regular.t1";
+
+// A Type 1 program is written only as a single-byte font, which is never vertical: vertical
+// text in its family is written through the family's program with outlines, in a vertical
+// composite font, whether embedding was asked for or not.
+TEST_F(CNewText, VerticalTextInAType1FamilyTakesTheFamilysOutlineProgram)
+{
+    ASSERT_TRUE(std::filesystem::exists(NimbusSansNarrowType1)) << "fonts-urw-base35 is missing";
+    for (const std::int32_t level : {0, 4}) {
+        SCOPED_TRACE(level);
+        CNewDocumentFonts fresh;
+        CFontRequest request = Request(u"Nimbus Sans Narrow", level);
+        request.Vertical = true;
+        Tsl::CArray<CCodeAndFont> runs;
+        fresh.Storage().FindFonts(u"Ab\u0416", request, runs);
+        ASSERT_EQ(runs.GetSize(), 3u);
+        for (const CCodeAndFont& run : runs) {
+            ASSERT_TRUE(run.IsValid());
+            const Tsl::CPtr<Fonts::IFont> program = run.Font->GetPhysicalFont();
+            ASSERT_TRUE(program);
+            EXPECT_EQ(program->GetFamilyName().ToUtf8(), "Nimbus Sans Narrow");
+            EXPECT_NE(program->GetFontType(), Fonts::FT_TYPE1);
+            EXPECT_TRUE(run.Font->GetMetrics()->IsVertical());
+            EXPECT_TRUE(run.Code.TwoByte);
+        }
+        // The host's cluster of the family, made first, is one with outlines as well.
+        PdfFonts::CFontDescription description;
+        description.FamilyName = u"Nimbus Sans Narrow";
+        description.Vertical = true;
+        PdfFonts::IPdfFontCluster* cluster = fresh.Storage().FindOrCreateFontCluster(description, 4);
+        ASSERT_TRUE(cluster);
+        fresh.Created().WriteCreatedFonts();
+        EXPECT_TRUE(fresh.warnings->messages.empty());
+    }
+    // Horizontal text in the same family may keep the Type 1 program.
+    CCodeAndFont horizontal;
+    Created().FindFont(horizontal, u"A", Request(u"Nimbus Sans Narrow", 0));
+    EXPECT_TRUE(horizontal.IsValid());
+}
+
+// A cluster of a Type 1 program under a vertical key is refused with a clear error when it
+// is made, before any font of it exists.
+TEST_F(CNewText, AVerticalClusterOfAType1ProgramIsRefused)
+{
+    const Tsl::CPtr<Fonts::IFont> type1 = FontTest::OpenInstalledFont(NimbusSansNarrowType1);
+    ASSERT_TRUE(type1) << NimbusSansNarrowType1 << " is missing";
+    PdfFonts::CFontKey key{u"Nimbus Sans Narrow"};
+    key.Vertical = true;
+    for (const std::int32_t level : {0, 4})
+        ErrorTest::ExpectCheckError("ERR_QUILLON_FONT_NOT_VERTICAL", [&] {
+            Tsl::CPtr<CPdfFontClusterWriter>(new CPdfFontClusterWriter(key, &Pdf(), type1, level));
+        });
+    key.Vertical = false;
+    Tsl::CPtr<CPdfFontClusterWriter> horizontal(new CPdfFontClusterWriter(key, &Pdf(), type1, 0));
+    CCodeAndFont answer;
+    horizontal->FindCodeForText(answer, u"A", 0x409);
+    EXPECT_TRUE(answer.IsValid());
+}
+
+// Vertical CJK text -------------------------------------------------------------------------------
+
+// Vertical text takes the vertical forms of the font, as HarfBuzz shapes it from the top
+// down: the ideographic comma, a bracket, the long-vowel mark; a character with no vertical
+// form keeps its glyph. Horizontal text keeps the horizontal forms.
+TEST_F(CNewText, VerticalCjkTextTakesTheVerticalForms)
+{
+    const std::string file = FontTest::InstalledFontFile("IPAGothic");
+    ASSERT_FALSE(file.empty()) << "IPAGothic is missing (fonts-ipafont-gothic)";
+    const std::u16string text = u"\u3001\uFF08\u30FC\u65E5";
+    for (const bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical);
+        PdfFonts::CFontKey key{u"IPAGothic"};
+        key.Vertical = vertical;
+        Tsl::CPtr<CPdfFontClusterWriter> cluster(
+            new CPdfFontClusterWriter(key, &Pdf(), InstalledFont(u"IPAGothic"), 4));
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::u16string character = text.substr(at, 1);
+            CCodeAndFont answer;
+            cluster->FindCodeForText(answer, Tsl::CUnicodeString(character), 0x411);
+            ASSERT_TRUE(answer.IsValid());
+            std::int32_t glyph = -1;
+            for (std::int32_t index = 0; index < answer.Font->GetGlyphRecordCount(); ++index)
+                if (answer.Font->GetGlyphRecord(index).Code == answer.Code)
+                    glyph = static_cast<std::int32_t>(answer.Font->GetGlyphRecord(index).Glyph);
+            const std::map<int, std::set<int>> shaped = FontTest::HarfBuzzClusters(file, character, vertical);
+            ASSERT_EQ(shaped.size(), 1u);
+            EXPECT_EQ(shaped.begin()->second, std::set<int>{glyph}) << at;
+            EXPECT_EQ(answer.Font->CodeToUnicode(answer.Code).Std(), character);
+        }
+    }
+    // The forms differ where the font has vertical ones.
+    EXPECT_NE(FontTest::HarfBuzzClusters(file, u"\u30FC", true), FontTest::HarfBuzzClusters(file, u"\u30FC", false));
 }
 
 // A Type 1 program's slant is its clear text's /ItalicAngle with the fraction, in PFA and PFB

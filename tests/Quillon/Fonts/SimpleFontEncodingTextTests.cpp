@@ -212,6 +212,43 @@ TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramReadsStandardEncodi
             shown, winAnsi);
 }
 
+// The Symbol font outside the file reads its own encoding where /Encoding names no base,
+// TrueType (SymbolMT, with a symbolic descriptor or none) as Type 1 (Symbol, with a
+// descriptor): Greek letters and symbols, as both readers read them. A base encoding the
+// font names still serves.
+TEST_F(SimpleFontEncodingText, TheSymbolFontOutsideTheFileReadsItsOwnEncoding)
+{
+    const std::string shown = "(abgDW\\245)";
+    const std::string symbols = "\u03B1\u03B2\u03B3\u2206\u2126\u221E";
+    std::string symbolic = DescriptorOf("SymbolMT");
+    symbolic.replace(symbolic.find("/Flags 32"), 9, "/Flags 4");
+    std::string type1 = DescriptorOf("Symbol");
+    type1.replace(type1.find("/Flags 32"), 9, "/Flags 4");
+    struct TCase {
+        const char* what;
+        std::string font;
+        std::vector<std::string> extra;
+        std::string expected;
+    } cases[] = {
+        {"SymbolMT, a symbolic descriptor",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R >>",
+         {symbolic},
+         symbols},
+        {"SymbolMT, no descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT >>", {}, symbols},
+        {"Symbol as TrueType, no descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol >>", {}, symbols},
+        {"Symbol as Type 1, a descriptor",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R >>",
+         {type1},
+         symbols},
+        {"SymbolMT with /Differences and no base",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /Encoding << /Differences [97 /omega] >> >>",
+         {},
+         "\u03C9" + symbols.substr(2)},
+    };
+    for (const TCase& c : cases)
+        Compare(c.what, Page(c.font, c.extra, shown), shown, c.expected, true);
+}
+
 // The codes of such a font are measured by the glyphs of the characters they read as: a font
 // without /Widths takes each code's width from the installed program's glyph of that
 // character (as fontTools reads the program), and a character maps back to its code, which

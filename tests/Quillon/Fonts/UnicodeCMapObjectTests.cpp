@@ -176,9 +176,39 @@ TEST(UnicodeCMapObject, TheWrittenProgram)
                                  "4 beginbfchar\r<20> <00660066>\r<30> <0078>\r<41> <0041>\r<43> <0043>\rendbfchar\r" +
                                  Epilogue);
 
-    Tsl::CPtr<CUnicodeCMapObject> zero(new CUnicodeCMapObject());
-    zero->AddCharMapping(0, u'A', false);
-    EXPECT_EQ(Program(*zero), Prologue + "1 beginbfchar\r<00> <0041>\rendbfchar\r" + Epilogue);
+    // A map whose only code is 0 still has a code space that holds it, in either width and
+    // for a character or a text.
+    const struct {
+        std::uint32_t code;
+        const char16_t* text;
+        bool twoByte;
+        std::string expected;
+    } onlyCodes[] = {
+        {0, u"A", false, "1 begincodespacerange\r<00><00>\rendcodespacerange\r1 beginbfchar\r<00> <0041>\rendbfchar\r"},
+        {0, u"A", true,
+         "1 begincodespacerange\r<0000><0000>\rendcodespacerange\r1 beginbfchar\r<0000> <0041>\rendbfchar\r"},
+        {0, u"fi", false,
+         "1 begincodespacerange\r<00><00>\rendcodespacerange\r1 beginbfchar\r<00> <00660069>\rendbfchar\r"},
+        {5, u"A", false, "1 begincodespacerange\r<05><05>\rendcodespacerange\r1 beginbfchar\r<05> <0041>\rendbfchar\r"},
+    };
+    for (const auto& only : onlyCodes) {
+        Tsl::CPtr<CUnicodeCMapObject> single(new CUnicodeCMapObject());
+        const std::u16string text(only.text);
+        if (text.size() == 1)
+            single->AddCharMapping(only.code, text[0], only.twoByte);
+        else
+            single->AddTextMapping(only.code, Tsl::CUnicodeString(text), only.twoByte);
+        EXPECT_EQ(Program(*single), Prologue + only.expected + Epilogue) << only.code << " " << only.twoByte;
+    }
+    // Codes 0 of both widths: each width has its own code space.
+    Tsl::CPtr<CUnicodeCMapObject> zeros(new CUnicodeCMapObject());
+    zeros->AddCharMapping(0, u'A', false);
+    zeros->AddCharMapping(0, u'B', true);
+    EXPECT_EQ(Program(*zeros), Prologue +
+                                   "1 begincodespacerange\r<0000><0000>\rendcodespacerange\r"
+                                   "1 begincodespacerange\r<00><00>\rendcodespacerange\r"
+                                   "1 beginbfchar\r<0000> <0042>\rendbfchar\r1 beginbfchar\r<00> <0041>\rendbfchar\r" +
+                                   Epilogue);
 
     // Blocks of at most 100 lines.
     const auto countBlocks = [](const std::string& text, const std::string& begin) {

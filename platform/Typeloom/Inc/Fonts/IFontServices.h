@@ -20,11 +20,19 @@ enum TFontStyle : int {
     FS_ITALIC = 2,
 };
 
+// Flags of IFontCollection::FindFont (further bits are ignored).
+enum TFontLookupFlags : int {
+    // A program whose glyphs can be coded by glyph index, so written vertically: TrueType
+    // or CFF outlines, never a Type 1 program of the family.
+    FLF_OUTLINE_PROGRAM = 0x100,
+};
+
 class IFontCollection : public virtual Tsl::IObject {
 public:
     // The font of a family in a style, null when the collection has none. The families
     // "AdobeStd#Courier", "AdobeStd#Helvetica", "AdobeStd#Times", "AdobeStd#Symbol" and
     // "AdobeStd#ZapfDingbats" are the standard fonts, with advances in units of 1/1000 em.
+    // With FLF_OUTLINE_PROGRAM in the flags, only a program of the family with outlines.
     virtual void FindFont(Tsl::CPtr<IFont>& font, const Tsl::CUnicodeString& family, int style, int flags) = 0;
 
 protected:
