@@ -119,10 +119,11 @@ public:
     // A name under which the resources hold the form, given to it when they
     // hold it under none.
     Tsl::CString HeldFormName(Quillon::AutoTypified::IType1FormDict& form);
-    // When another entry of the resources' category holds a value equal to
-    // that of the entry of the name (the same object, an equal value, or a
-    // stream of equal dictionary and decoded data), the entry of the name is
-    // taken away and the other name given; otherwise the name.
+    // When another entry of the resources' category holds a value that
+    // paints like that of the entry of the name (ResourceValueSharing), the
+    // entry of the name is taken away and the other name given; otherwise
+    // the name. Every resource the writer names goes through here or through
+    // the name creator, which shares entries by the same test.
     Tsl::CString ShareEqualEntry(const char* category, const Tsl::CString& name);
     // The rectangle clip that every member has first beyond the clips in
     // effect, set at the CTM in effect: the BBox of the form the members
@@ -279,6 +280,9 @@ protected:
     // The form whose items a nested transformer writes anew: they are not
     // painted by it, nor written anew again.
     const CFormOrigin* m_rewrittenForm = nullptr;
+    // For a form written anew: the resources its items were read under, from
+    // which a form among them painted as read takes what it inherits.
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_readResources;
     // The last group item asked for by HeldGroupAt, and the answer.
     std::int32_t m_heldGroupIndex = -1;
     const CFormOrigin* m_heldGroup = nullptr;

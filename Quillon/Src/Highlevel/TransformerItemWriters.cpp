@@ -289,6 +289,9 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
     nested->m_stateInEffect = StateInheritedByForm(m_stateInEffect, group != nullptr);
     nested->m_rewrittenForm = origin;
+    nested->m_readResources = origin && origin->form && origin->form->GetResources() ? origin->form->GetResources()
+                              : m_readResources                                       ? m_readResources
+                                                                                       : m_resources;
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
@@ -376,7 +379,7 @@ Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1
     }
     const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
     m_resources->SetXObjectEntry(name, &form);
-    return name;
+    return ShareEqualEntry("XObject", name);
 }
 
 IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)

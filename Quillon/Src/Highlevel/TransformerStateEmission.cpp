@@ -287,7 +287,7 @@ void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
             if (found == m_colorSpaceNames.end()) {
                 const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameColorSpace);
                 m_resources->SetColorSpaceEntry(name, entry);
-                found = m_colorSpaceNames.emplace(space, name).first;
+                found = m_colorSpaceNames.emplace(space, ShareEqualEntry("ColorSpace", name)).first;
             }
             target.ColorSpaceName = found->second;
             target.ColorValue.Components = components.Components;
