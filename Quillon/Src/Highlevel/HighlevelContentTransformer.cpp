@@ -405,6 +405,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             item->AsTextRun()->NormalizeMatrix();
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
+        m_itemIsImage = kind == ContentItemKind_Picture || kind == ContentItemKind_InlinePicture;
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
         if (!m_itemIsText) {
@@ -600,10 +601,11 @@ void CContentTransformerImpl::DropMatrixLevelsInside(std::size_t clipIndex)
 
 void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
 {
-    ReturnToSavedMatrix(wanted, m_itemState.Matrix);
+    ReturnToSavedMatrix(wanted, m_itemState.Matrix, m_itemIsImage);
 }
 
-void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target)
+void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target,
+                                                  bool anyChange)
 {
     constexpr double tolerance = 1e-6;
     if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
@@ -620,7 +622,8 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
         if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
             continue;
         const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
-        if (TextRunMath::NearlyEqual(
+        if (anyChange ||
+            TextRunMath::NearlyEqual(
                 change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
             found = i;
             break;

@@ -233,9 +233,13 @@ protected:
     // same items (one marked-content id in two sequences).
     void LiftMarkedContent(std::size_t keep);
     // Returns with Q to the state before a cm whose CTM, moved only, is the
-    // item's own (see CMatrixLevel).
+    // item's own (see CMatrixLevel). An image returns to the innermost such
+    // state whatever its CTM: its cm is written from there, not as a product
+    // with the CTM of the image before it, whose rounding would move its
+    // edges by a pixel.
     void ReturnToSavedMatrix(IMarkedContentItems* wanted);
-    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target);
+    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target,
+                             bool anyChange = false);
     // Returns with Q to the state before a gs whose entries without a field
     // the item does not have (it wants the target's) and no gs can end.
     void ReturnToSavedExtGStateEntries(IMarkedContentItems* wanted, const CExtGStateEntries* target);
@@ -266,6 +270,8 @@ protected:
     CGraphicState m_itemState;
     Tsl::CPtr<Quillon::IPdfResourceNameCreator> m_nameCreator;
     bool m_itemIsText = false;
+    // The item being written is a picture or an inline picture.
+    bool m_itemIsImage = false;
     bool m_textRunWritten = false;
     std::int32_t m_targetSizeAfterLastItem = 0;
     std::int32_t m_textObjectSizeAfterLastRun = 0;
