@@ -409,9 +409,9 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
         if (!m_itemIsText) {
-            // A form painted as it was read takes the text state (but the
-            // font, which a name of its own resources sets) from where it is
-            // painted, as it did.
+            // A form painted as it was read takes the text state from where
+            // it is painted, as it did; the font too when the form is painted
+            // by its own Do again.
             KeepTextStateInEffect();
             const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
             if (form) {
@@ -424,6 +424,8 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
                 m_itemState.TextRise = own.TextRise;
                 m_itemState.TextKnockout = own.TextKnockout;
             }
+            if (const CFormOrigin* asRead = held ? held : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr)
+                TakeFontPaintedIn(asRead->paintedIn);
         }
         EmitStateChanges(item->GetMarkedContentItems());
         const bool compatibility = item->IsInCompatibilitySection();
@@ -508,6 +510,13 @@ Quillon::ITextContent* CContentTransformerImpl::GetOpenTextObject()
     if (text == m_sealedTextObject)
         return nullptr;
     return text;
+}
+
+void CContentTransformerImpl::EndOpenTextObject(IMarkedContentItems* wanted)
+{
+    LiftMarkedContent(wanted ? static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)) : 0);
+    if (Quillon::ITextContent* earlier = GetOpenTextObject())
+        m_sealedTextObject = earlier;
 }
 
 Quillon::ITextContent* CContentTransformerImpl::GetOrOpenTextObject()
@@ -687,12 +696,8 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     // The first clipping run starts a text object of its own: the level's q
     // goes before it, and what an earlier text object painted stays outside.
     // The sequences open in the earlier one that the run shares leave it.
-    if (m_pendingTextClip.empty() && GetOpenTextObject()) {
-        IMarkedContentItems* wanted = item->GetMarkedContentItems();
-        LiftMarkedContent(wanted ? static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)) : 0);
-        if (Quillon::ITextContent* earlier = GetOpenTextObject())
-            m_sealedTextObject = earlier;
-    }
+    if (m_pendingTextClip.empty() && GetOpenTextObject())
+        EndOpenTextObject(item->GetMarkedContentItems());
     Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
     Quillon::ITextContent* text = GetOrOpenTextObject();
     CTextClipRecord record;

@@ -87,6 +87,10 @@ public:
     // The open text object, a new one (BT .. ET) when none is open; the state
     // in effect then has the identity as text and text line matrix.
     Quillon::ITextContent* GetOrOpenTextObject();
+    // The open text object ends: the sequences opened in it that the wanted
+    // stack shares leave it (LiftMarkedContent), and the next text opens a
+    // new one.
+    void EndOpenTextObject(IMarkedContentItems* wanted);
 
     // --- Item writers ---
     void WritePicture(IPictureItem* picture);
@@ -255,6 +259,10 @@ protected:
     // text fields in effect (after a clip level closed, the previous item's
     // would differ from them and open a text object for nothing).
     void KeepTextStateInEffect();
+    // A form painted as read whose text sets no font of its own shows it in
+    // the font in effect where it was painted: the item state takes that
+    // font, so that it is in effect at the Do.
+    void TakeFontPaintedIn(const CGraphicState& paintedIn);
     // The content-stream text of the built content, in this transformer's
     // number precision.
     Quillon::CByteArray WriteContentText(Quillon::IContent* built, Quillon::CPdfDocument* document);

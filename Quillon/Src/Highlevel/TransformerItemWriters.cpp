@@ -444,8 +444,15 @@ void CContentTransformerImpl::WriteVectorGraphics(IGraphicsClipPath* clipPath)
     Quillon::IPathConstruction* path = m_targetContent->AddPathConstruction();
     TSL_CHECK_INTERNAL(path != nullptr);
     path->CopyFrom(source);
-    if (moved)
-        m_targetContent->AddConcatenateMatrix(M::Multiply(ctm, inverseMatrix));
+    if (!moved)
+        return;
+    // The item the clip is set for stands at the clip's CTM: the CTM stays
+    // there instead of a cm back and the item's own cm forth again.
+    if (M::NearlyEqual(matrix, m_itemState.Matrix, MatrixTolerance)) {
+        m_stateInEffect.Matrix = matrix;
+        return;
+    }
+    m_targetContent->AddConcatenateMatrix(M::Multiply(ctm, inverseMatrix));
 }
 
 } // namespace HighlevelContent

@@ -217,6 +217,20 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
          PageFile("BT /F1 24 Tf 2 Tr 20 150 Td (Wide) Tj ET /X Do", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F1 4 0 R >> >>",
                         "BT /F1 24 Tf 0 Tr 20 50 Td (Plain) Tj ET")})},
+        // A form painted again as read shows text that sets no font in the
+        // font in effect where it is painted; text after it is in the font
+        // in effect before it.
+        {"a transparency group's text in the font in effect where it is painted",
+         PageFile("BT /F1 24 Tf ET /X Do 0 0 1 rg BT 20 20 Td (After) Tj ET", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>", "BT 20 100 Td (Inherited) Tj ET")})},
+        {"a tagged form's text in the font in effect where it is painted",
+         PageFile("BT /F1 24 Tf ET /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /StructParents 1", "BT 20 100 Td (Inherited) Tj ET")})},
+        {"text after a transparency group with a font of its own",
+         PageFile("BT /F1 24 Tf 20 150 Td (Before) Tj ET /X Do BT 20 20 Td (After) Tj ET", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F2 7 0 R >> >>",
+                        "BT /F2 40 Tf 20 80 Td (Own) Tj ET"),
+                   {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}})},
         {"a shading pattern in a transparency group under a scaled CTM",
          PageFile("q 0.5 0 0 0.5 40 20 cm /X Do Q", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 400 300] /Group << /S /Transparency >> /Resources << /Pattern << /P 7 0 R >> >>",

@@ -31,7 +31,7 @@ constexpr int Height = 100;
 // D (TR2 /Default), O (black generation, undercolour removal, a halftone,
 // a key of no known meaning and a flatness, none of which changes a fill in
 // RGB), K and L (that key alone, 12 and 13); the forms F (a black square) and
-// G (a transparency group of two black squares).
+// G (a transparency group of two black squares); the font F1 (Helvetica).
 std::string Page(const std::string& content)
 {
     QuillonTest::CPdfTextBuilder pdf;
@@ -42,14 +42,15 @@ std::string Page(const std::string& content)
                   "/I << /Type /ExtGState /TR /Identity >> /D << /TR2 /Default >> "
                   "/O << /BG 7 0 R /UCR2 7 0 R /HT /Default /QuillonTestKey 12 /FL 5 >> "
                   "/K << /QuillonTestKey 12 >> /L << /QuillonTestKey 13 >> >> "
-                  "/XObject << /F 8 0 R /G 9 0 R >> >> /Contents 5 0 R >>");
+                  "/XObject << /F 8 0 R /G 9 0 R >> /Font << /F1 10 0 R >> >> /Contents 5 0 R >>");
     pdf.Stream(5, "", content);
     pdf.Object(6, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >>");
     pdf.Object(7, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
     pdf.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 300 100]", "0 g 10 60 20 20 re f\n");
     pdf.Stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 300 100] /Group << /S /Transparency >>",
                "0 g 40 60 20 20 re f 70 60 20 20 re f\n");
-    pdf.Table("/Size 10 /Root 1 0 R");
+    pdf.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Table("/Size 11 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
 }
@@ -174,8 +175,8 @@ TEST_F(ExtGStateRoundTrip, FormsUnderTheGsAndEntriesOfNoFieldAreWritten)
     EXPECT_NE(text.find("5 i"), std::string::npos);
 }
 
-// The value of the key of no known meaning under which each path of the
-// page is painted, as the renderer reads it: "-" for none.
+// The value of the key of no known meaning under which each path and each
+// text run of the page is painted, as the renderer reads it: "-" for none.
 std::vector<std::string> KeyValues(const std::string& bytes)
 {
     std::vector<std::string> values;
@@ -187,7 +188,8 @@ std::vector<std::string> KeyValues(const std::string& bytes)
     Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
     for (std::int32_t i = 0; i < content->GetSize(); ++i) {
         HighlevelContent::IContentItem* item = content->GetAt(i);
-        if (item->GetType() != HighlevelContent::ContentItemKind_VectorGraphics)
+        if (item->GetType() != HighlevelContent::ContentItemKind_VectorGraphics &&
+            item->GetType() != HighlevelContent::ContentItemKind_TextRun)
             continue;
         auto* state = dynamic_cast<HighlevelContent::CGraphicStateImpl*>(item->GetGraphicState());
         HighlevelContent::CExtGStateEntries* entries = state ? state->GetOtherExtGStateEntries() : nullptr;
@@ -219,6 +221,14 @@ TEST_F(ExtGStateRoundTrip, AKeyOfNoKnownMeaningEndsWhereTheStateIsRestored)
         {"moved under it", "q /K gs 1 0 0 1 5 0 cm " + square(0) + "Q " + square(1) + "q /K gs " + square(2) + "Q",
          {"12", "-", "12"}},
         {"a group under it", "q /K gs /G Do Q 0 g " + square(0), {"12", "12", "-"}},
+        // The text object that the second run would join ends before the q
+        // of the level that the key needs.
+        {"a text run under it after one that is not",
+         "BT /F1 20 Tf 10 50 Td (a) Tj ET q BT /F1 20 Tf /K gs 60 50 Td (b) Tj ET Q " + square(0),
+         {"-", "12", "-"}},
+        {"a text run under it, then one that is not",
+         "q BT /F1 20 Tf /K gs 10 50 Td (a) Tj ET Q BT /F1 20 Tf 60 50 Td (b) Tj ET " + square(0),
+         {"12", "-", "-"}},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.what);

@@ -166,8 +166,8 @@ TEST_F(ResourceRoundTrip, EveryPassNamesTheResourcesTheFirstNamed)
 // Written with its resources replaced, as WriteToPage(..., true) does (no
 // host asks for it), a form painted as read, which has no resources of its
 // own, keeps everything it names from those it inherits: its states, spaces,
-// patterns and the forms it paints (and what they name in turn). A form with
-// resources of its own takes none.
+// patterns, the forms it paints (and what they name in turn) and the font in
+// effect where it is painted. A form with resources of its own takes none.
 TEST_F(ResourceRoundTrip, AFormPaintedAsReadKeepsWhatItInheritsWhenTheResourcesAreReplaced)
 {
     const std::string group = "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>";
@@ -186,6 +186,9 @@ TEST_F(ResourceRoundTrip, AFormPaintedAsReadKeepsWhatItInheritsWhenTheResourcesA
                   {{7, group, "/P0 cs 0 0 1 /H scn 20 20 60 60 re f /N Do", true},
                    {8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "/GM gs 0 1 0 rg 100 100 80 80 re f",
                     true}})},
+        {"a group whose text uses the font in effect where it is painted",
+         PageFile(inherited + " /XObject << /G 7 0 R >>", "BT /F1 30 Tf ET /G Do\n",
+                  {{7, group, "BT 20 100 Td (Inherited) Tj ET", true}})},
         {"a group with resources of its own",
          PageFile(inherited + " /XObject << /G 7 0 R >>", "/G Do\n",
                   {{7, group + " /Resources << /ExtGState << /GM << /ca 0.25 >> >> >>", "/GM gs 1 0 0 rg 20 20 120 120 re f",
