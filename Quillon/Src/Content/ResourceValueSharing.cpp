@@ -2,8 +2,8 @@
 
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
-#include "Values/PdfEntities.h"
 #include "Tsl/Exception.h"
+#include "Values/PdfEntities.h"
 
 #include <cmath>
 #include <cstdint>
@@ -120,9 +120,7 @@ bool Alike(CPdfValue* a, CPdfValue* b, CDocument& document, int depth)
         return false;
     if (a->GetType() != b->GetType()) {
         // An object that is no stream is like a direct value alike its own.
-        CPdfValue* reference = a->GetType() == PdfValueObjRef   ? a
-                               : b->GetType() == PdfValueObjRef ? b
-                                                                : nullptr;
+        CPdfValue* reference = a->GetType() == PdfValueObjRef ? a : b->GetType() == PdfValueObjRef ? b : nullptr;
         Tsl::CPtr<CPdfObject> object;
         if (reference)
             static_cast<CPdfObjRef*>(reference)->GetObject(object, &document);

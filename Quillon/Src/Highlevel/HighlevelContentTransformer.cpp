@@ -250,18 +250,22 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
 {
     if (!old)
         return;
-    std::set<const CFormOrigin*> forms;
+    // Each form once, however often it was painted; each font in effect
+    // where one was painted.
+    std::set<std::int64_t> forms;
     for (std::int32_t i = first; i < end; ++i) {
         IContentItem* item = content.GetAt(i);
         if (!item)
             continue;
         auto* core = dynamic_cast<CContentItemCore*>(item);
         for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
-            if (!origin->form || !forms.insert(origin).second)
+            if (!origin->form)
                 continue;
-            InheritedResourceNames::ForEach(*origin->form, old, [&](const char* category, const Tsl::CString& name) {
-                draft.CarryOver(old, category, name);
-            });
+            if (forms.insert(origin->form->GetUniqueId()).second) {
+                InheritedResourceNames::ForEach(*origin->form, old, [&](const char* category, const Tsl::CString& name) {
+                    draft.CarryOver(old, category, name);
+                });
+            }
             if (!origin->form->GetResources() && !origin->paintedIn.FontName.IsEmpty())
                 draft.CarryOver(old, "Font", origin->paintedIn.FontName);
         }

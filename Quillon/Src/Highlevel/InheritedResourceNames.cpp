@@ -3,10 +3,10 @@
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/Types.h"
+#include "Tsl/Exception.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
-#include "Tsl/Exception.h"
 
 #include <cstdint>
 #include <set>
@@ -79,8 +79,7 @@ private:
             Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
                 m_inherited && !name.IsEmpty() ? m_inherited->GetXObjectEntry(name) : nullptr;
             Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form =
-                xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form()
-                                                                                     : nullptr;
+                xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form() : nullptr;
             if (form)
                 m_pending.push_back(form);
         } else if (auto* marked = dynamic_cast<Quillon::IMarkedContentElement*>(item)) {

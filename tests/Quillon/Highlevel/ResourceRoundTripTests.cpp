@@ -38,8 +38,7 @@ using QuillonTest::TObject;
 // One 200 x 200 page with the resources and the content (object 5): object
 // 4 is Helvetica, object 6 an uncoloured tiling pattern, further objects
 // from 7 on.
-std::string PageFile(const std::string& resources, const std::string& content,
-                     const std::vector<TObject>& objects = {})
+std::string PageFile(const std::string& resources, const std::string& content, const std::vector<TObject>& objects = {})
 {
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -182,17 +181,17 @@ TEST_F(ResourceRoundTrip, AFormPaintedAsReadKeepsWhatItInheritsWhenTheResourcesA
          PageFile(inherited + " /XObject << /G 7 0 R >>", "/G Do\n",
                   {{7, group, "/GM gs /CSA cs 1 0 0 sc 20 20 120 120 re f", true}})},
         {"a group painting an uncoloured pattern and a nested form, neither with resources",
-         PageFile(inherited + " /XObject << /G 7 0 R /N 8 0 R >>", "/G Do\n",
-                  {{7, group, "/P0 cs 0 0 1 /H scn 20 20 60 60 re f /N Do", true},
-                   {8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "/GM gs 0 1 0 rg 100 100 80 80 re f",
-                    true}})},
+         PageFile(
+             inherited + " /XObject << /G 7 0 R /N 8 0 R >>", "/G Do\n",
+             {{7, group, "/P0 cs 0 0 1 /H scn 20 20 60 60 re f /N Do", true},
+              {8, "/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "/GM gs 0 1 0 rg 100 100 80 80 re f", true}})},
         {"a group whose text uses the font in effect where it is painted",
          PageFile(inherited + " /XObject << /G 7 0 R >>", "BT /F1 30 Tf ET /G Do\n",
                   {{7, group, "BT 20 100 Td (Inherited) Tj ET", true}})},
         {"a group with resources of its own",
          PageFile(inherited + " /XObject << /G 7 0 R >>", "/G Do\n",
-                  {{7, group + " /Resources << /ExtGState << /GM << /ca 0.25 >> >> >>", "/GM gs 1 0 0 rg 20 20 120 120 re f",
-                    true}})},
+                  {{7, group + " /Resources << /ExtGState << /GM << /ca 0.25 >> >> >>",
+                    "/GM gs 1 0 0 rg 20 20 120 120 re f", true}})},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
