@@ -257,8 +257,8 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
     }
 }
 
-// The exact pixels of the two files' pages as one renderer draws them that
-// differ.
+// How many bytes of two drawings of one renderer differ (0: every pixel is
+// the same; -1: drawings of other sizes or none).
 std::int64_t ExactlyDiffering(const std::string& first, const std::string& second)
 {
     if (first.size() != second.size() || first.empty())
