@@ -10,6 +10,7 @@
 #include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "PixelTestSupport.h"
+#include "ValueTestSupport.h"
 #include "Values/PdfEntities.h"
 #include "WriteBackSupport.h"
 
@@ -237,6 +238,43 @@ TEST_F(ExtGStateRoundTrip, AKeyOfNoKnownMeaningEndsWhereTheStateIsRestored)
         ASSERT_TRUE(WriteBack::RewriteFirstPage(bytes, output));
         EXPECT_EQ(KeyValues(QuillonTest::ReadWholeFile(output)), row.values) << "written back";
     }
+}
+
+// An item copied through its archive form keeps the entries of no field
+// of its state: written back in place of the item it was copied from, it is
+// drawn as that one was (in red, under the transfer function).
+TEST_F(ExtGStateRoundTrip, AnItemCopiedThroughTheArchiveKeepsTheEntries)
+{
+    const std::string bytes = Page("0 g /O gs /R gs 10 10 20 20 re f 0 g 40 10 20 20 re f");
+    const fs::path input = folder / "input.pdf";
+    std::ofstream(input, std::ios::binary) << bytes;
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    ASSERT_NE(opened.document, nullptr);
+    Quillon::AutoTypified::IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page);
+    ASSERT_EQ(content->GetSize(), 2);
+    // Each item is replaced by its copy, the first (under the entries) and
+    // the last.
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        Tsl::CPtr<HighlevelContent::IContentItem> copy =
+            ValueTest::LoadObject<HighlevelContent::IContentItem>(ValueTest::StoreObject(content->GetAt(i)));
+        ASSERT_NE(copy, nullptr);
+        content->DeleteAt(i);
+        content->InsertAt(copy.Get(), i, false);
+    }
+    Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
+        Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);
+    ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
+    const std::string before = Draw(input, "before");
+    const std::string after = Draw(output, "after");
+    EXPECT_EQ(ColourAt(before, 20, 20), 'r');
+    EXPECT_EQ(ColourAt(after, 20, 20), 'r');
+    EXPECT_EQ(ColourAt(after, 50, 20), 'r') << "the gs stays in effect for the last square too";
+    EXPECT_EQ(PixelTest::DifferingPixels(before, after), 0) << "pdftoppm";
+    EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(input, "before"), DrawWithMutool(output, "after")), 0)
+        << "mutool draw";
 }
 
 } // namespace
