@@ -9,10 +9,14 @@
 #include "Quillon/HighlevelTransformer.h"
 #include "RoundTripSupport.h"
 #include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace WriteBack {
 
@@ -60,6 +64,30 @@ inline bool RewriteFirstPage(const std::string& bytes, const std::filesystem::pa
     if (!opened.document || !RewritePage(opened.document->GetPage(0)))
         return false;
     return SaveChecked(*opened.document, output);
+}
+
+// The names of each kind of resource of the first page of the file's bytes,
+// "Kind/Name", sorted.
+inline std::vector<std::string> ResourceNames(const std::string& bytes)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    EXPECT_NE(opened.document, nullptr);
+    std::vector<std::string> names;
+    if (!opened.document)
+        return names;
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = opened.document->GetPage(0)->GetResources();
+    if (!resources)
+        return names;
+    for (std::int32_t i = 0; i < resources->GetExtGStateEntryCount(); ++i)
+        names.push_back("ExtGState/" + std::string(resources->GetExtGStateEntryName(i).c_str()));
+    for (std::int32_t i = 0; i < resources->GetColorSpaceEntryCount(); ++i)
+        names.push_back("ColorSpace/" + std::string(resources->GetColorSpaceEntryName(i).c_str()));
+    for (std::int32_t i = 0; i < resources->GetPatternEntryCount(); ++i)
+        names.push_back("Pattern/" + std::string(resources->GetPatternEntryName(i).c_str()));
+    for (std::int32_t i = 0; i < resources->GetXObjectEntryCount(); ++i)
+        names.push_back("XObject/" + std::string(resources->GetXObjectEntryName(i).c_str()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace WriteBack

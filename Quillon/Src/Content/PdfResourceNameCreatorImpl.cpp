@@ -2,6 +2,7 @@
 
 #include "Base/QuillonMessages.h"
 #include "Content/ContentValues.h"
+#include "Content/ResourceValueSharing.h"
 #include "Fonts/PdfFont.h"
 #include "Quillon/HighlevelColors.h"
 #include "Typified.FontDict.h"
@@ -163,14 +164,13 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
     AutoTypified::CTypifiedItem& resources = Resources();
     Tsl::CPtr<CPdfValue> mapValue = resources.ResolveKey(Kinds[kind].subdictionary);
     const CPdfDictionary* entries = ContentValues::Dictionary(mapValue);
-    // An object the resources already hold keeps the name they give it.
-    for (std::int32_t i = 0; entries && i < entries->GetCount(); ++i) {
-        const CPdfValue* held = entries->GetValueAt(i);
-        if (held && held->IsEqual(value)) {
-            Tsl::CString name;
-            entries->GetKeyAt(name, i);
-            return name;
-        }
+    // An object the resources already hold, or one that paints alike, keeps
+    // the name they give it.
+    CDocument* document = resources.GetDocument();
+    if (entries && document) {
+        const Tsl::CString held = ResourceValueSharing::FindEntryLike(*entries, value, *document);
+        if (!held.IsEmpty())
+            return held;
     }
     for (;;) {
         const Tsl::CString name(std::string(Kinds[kind].prefix) + std::to_string(++m_counters[kind]));

@@ -51,8 +51,9 @@ private:
         Tsl::CPtr<HighlevelContent::IColorSpace> Space;
         Tsl::CString Name;
     };
-    // The name the resources already give to this very value; else the next
-    // name of the kind that they do not hold.
+    // The name the resources already give to this value or to one that
+    // paints alike (ResourceValueSharing); else the next name of the kind
+    // that they do not hold.
     Tsl::CString FreeNameFor(std::int32_t kind, CPdfValue* value);
     void StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value);
     // The value stored under the name FreeNameFor gives it.

@@ -88,6 +88,25 @@ Tsl::CPtr<CExtGStateEntries> CExtGStateEntries::Apply(CExtGStateEntries* earlier
     return result;
 }
 
+Tsl::CPtr<CExtGStateEntries> CExtGStateEntries::FromEntries(const std::vector<CEntry>& entries)
+{
+    Tsl::CPtr<CExtGStateEntries> made(new CExtGStateEntries());
+    for (const CEntry& entry : entries) {
+        if (!entry.Value || entry.Value->GetType() == Quillon::PdfValueNull || IsModelled(entry.Key))
+            continue;
+        std::vector<CEntry>& kept = made->m_entries;
+        const auto found = std::find_if(kept.begin(), kept.end(),
+                                        [&entry](const CEntry& other) { return other.Key == entry.Key; });
+        if (found != kept.end())
+            found->Value = entry.Value;
+        else
+            kept.push_back(entry);
+    }
+    if (made->m_entries.empty())
+        return nullptr;
+    return made;
+}
+
 bool CExtGStateEntries::CanBecome(const CExtGStateEntries* inEffect, const CExtGStateEntries* wanted)
 {
     if (!inEffect)

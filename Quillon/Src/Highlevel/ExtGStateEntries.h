@@ -36,6 +36,10 @@ public:
     // answer is `earlier` itself when the dictionary gives no such entry,
     // and null for a set without entries.
     static Tsl::CPtr<CExtGStateEntries> Apply(CExtGStateEntries* earlier, const Quillon::CPdfDictionary& gs);
+    // The set of the entries (as a graphic state's saved form holds them):
+    // null entries and keys the graphic state has a field for are left out,
+    // a later entry of a key replaces an earlier one; null for no entry.
+    static Tsl::CPtr<CExtGStateEntries> FromEntries(const std::vector<CEntry>& entries);
     // Whether the graphic state has a field for the key (or it names the
     // dictionary's type): such keys are never in a set.
     static bool IsModelled(const Tsl::CString& key);

@@ -3,8 +3,10 @@
 
 #include "Content/ContentItemsImpl.h"
 #include "Highlevel/ClipPathImpl.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Typified.SoftMaskDict.h"
 #include "Tsl/Archive.h"
+#include "Values/PdfEntities.h"
 
 #include <algorithm>
 
@@ -21,7 +23,9 @@ void CopyMatrix(Quillon::CPdfMatrix& target, const double* matrix)
 // Version 1 adds the fill overprint flag and the overprint mode after the
 // fields of version 0, which an object read from a version-0 archive keeps at
 // false and 0.
-constexpr int GraphicStateArchiveVersion = 1;
+// 1: the fill overprint and the overprint mode; 2: the ExtGState entries
+// that no field holds.
+constexpr int GraphicStateArchiveVersion = 2;
 
 // Version 0, a 4-byte count, the elements, the phase.
 void SerializeDash(Tsl::CArchive& archive, CDashValue& dash)
@@ -128,6 +132,13 @@ void CGraphicStateImpl::Serialize(Tsl::CArchive& archive)
         archive.WriteObject(m_fillColor.Get());
         archive << m_fillOverprint;
         archive.WriteSmallValue(m_overprintMode);
+        const std::vector<CExtGStateEntries::CEntry> none;
+        const std::vector<CExtGStateEntries::CEntry>& entries = m_otherEntries ? m_otherEntries->GetEntries() : none;
+        archive << static_cast<std::int32_t>(entries.size());
+        for (const CExtGStateEntries::CEntry& entry : entries) {
+            archive << entry.Key;
+            archive.WriteObject(entry.Value.Get());
+        }
     } else {
         archive >> m_strokeAlpha >> m_fillAlpha >> m_alphaIsShape >> m_strokeOverprint >> m_flatness >>
             m_smoothness;
@@ -138,6 +149,25 @@ void CGraphicStateImpl::Serialize(Tsl::CArchive& archive)
         if (version >= 1) {
             archive >> m_fillOverprint;
             m_overprintMode = static_cast<std::int32_t>(archive.ReadSmallValue());
+        }
+        m_otherEntries = nullptr;
+        if (version >= 2) {
+            std::int32_t count = 0;
+            archive >> count;
+            if (count < 0)
+                archive.GenerateArchiveError();
+            std::vector<CExtGStateEntries::CEntry> entries;
+            for (std::int32_t i = 0; i < count; ++i) {
+                archive.CheckRemaining(1);
+                CExtGStateEntries::CEntry entry;
+                archive >> entry.Key;
+                archive >> entry.Value;
+                // Every entry holds a value.
+                if (!entry.Value)
+                    archive.GenerateArchiveError();
+                entries.push_back(std::move(entry));
+            }
+            m_otherEntries = CExtGStateEntries::FromEntries(entries);
         }
     }
 }

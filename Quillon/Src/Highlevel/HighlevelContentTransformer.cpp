@@ -1,10 +1,12 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 
+#include "Content/ResourceValueSharing.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Highlevel/ExtGStateEntries.h"
+#include "Highlevel/InheritedResourceNames.h"
 #include "Highlevel/PdfResourcesStack.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Objects/DocumentImpl.h"
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace HighlevelContent {
 
@@ -42,118 +43,6 @@ Quillon::CPdfDictionary* DictionaryOf(Quillon::AutoTypified::ITypifiedItem* item
     auto* typified = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(item);
     return typified ? typified->GetDictionary() : nullptr;
 }
-
-// Values that paint alike: equal values, the same object, or objects whose
-// values are alike and whose streams hold the same decoded data (a stream's
-// length and filters apart). Only so many levels are followed.
-bool SameValue(Quillon::CPdfValue* a, Quillon::CPdfValue* b, Quillon::CDocument& document, int depth);
-
-bool SameDictionary(Quillon::CPdfDictionary& a, Quillon::CPdfDictionary& b, Quillon::CDocument& document, int depth,
-                    bool stream)
-{
-    const auto counted = [stream](const Tsl::CString& key) {
-        return !stream || (key != "Length" && key != "Filter" && key != "DecodeParms");
-    };
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < a.GetCount(); ++i) {
-        Tsl::CString key;
-        a.GetKeyAt(key, i);
-        if (!counted(key))
-            continue;
-        ++count;
-        if (!SameValue(a.GetValueAt(i), b.Lookup(key), document, depth))
-            return false;
-    }
-    for (std::int32_t i = 0; i < b.GetCount(); ++i) {
-        Tsl::CString key;
-        b.GetKeyAt(key, i);
-        if (counted(key))
-            --count;
-    }
-    return count == 0;
-}
-
-Quillon::CByteArray DecodedData(Quillon::CPdfObject& object)
-{
-    // Data that cannot be read are like no other data.
-    Quillon::CByteArray data;
-    auto* stream = dynamic_cast<Quillon::CPdfObjectStream*>(object.GetStream());
-    if (stream)
-        stream->ReadDecodedData(data, std::numeric_limits<std::int32_t>::max());
-    return data;
-}
-
-bool SameObject(Quillon::CPdfObject& a, Quillon::CPdfObject& b, Quillon::CDocument& document, int depth)
-{
-    if (a.GetUniqueId() == b.GetUniqueId())
-        return true;
-    const bool streams = a.GetStream() != nullptr;
-    if (streams != (b.GetStream() != nullptr))
-        return false;
-    Tsl::CPtr<Quillon::CPdfValue> va = a.GetValue();
-    Tsl::CPtr<Quillon::CPdfValue> vb = b.GetValue();
-    if (!streams)
-        return SameValue(va.Get(), vb.Get(), document, depth);
-    Quillon::CPdfDictionary* da = va ? va->AsDictionary() : nullptr;
-    Quillon::CPdfDictionary* db = vb ? vb->AsDictionary() : nullptr;
-    if (!da || !db || !SameDictionary(*da, *db, document, depth, true))
-        return false;
-    try {
-        return DecodedData(a) == DecodedData(b);
-    } catch (const Tsl::CException&) {
-        return false;
-    }
-}
-
-bool SameValue(Quillon::CPdfValue* a, Quillon::CPdfValue* b, Quillon::CDocument& document, int depth)
-{
-    if (!a || !b)
-        return a == b;
-    if (a->IsEqual(b))
-        return true;
-    if (depth <= 0)
-        return false;
-    if (a->GetType() != b->GetType()) {
-        // An object that is no stream is like a direct value equal to its own.
-        Quillon::CPdfValue* reference = a->GetType() == Quillon::PdfValueObjRef   ? a
-                                        : b->GetType() == Quillon::PdfValueObjRef ? b
-                                                                                  : nullptr;
-        Tsl::CPtr<Quillon::CPdfObject> object;
-        if (reference)
-            static_cast<Quillon::CPdfObjRef*>(reference)->GetObject(object, &document);
-        if (!object || object->GetStream())
-            return false;
-        Tsl::CPtr<Quillon::CPdfValue> held = object->GetValue();
-        return held && held->GetType() != Quillon::PdfValueObjRef &&
-               SameValue(held.Get(), reference == a ? b : a, document, depth - 1);
-    }
-    switch (a->GetType()) {
-    case Quillon::PdfValueObjRef: {
-        Tsl::CPtr<Quillon::CPdfObject> oa, ob;
-        static_cast<Quillon::CPdfObjRef*>(a)->GetObject(oa, &document);
-        static_cast<Quillon::CPdfObjRef*>(b)->GetObject(ob, &document);
-        return oa && ob && SameObject(*oa, *ob, document, depth - 1);
-    }
-    case Quillon::PdfValueDictionary:
-        return SameDictionary(*a->AsDictionary(), *b->AsDictionary(), document, depth - 1, false);
-    case Quillon::PdfValueArray: {
-        Quillon::CPdfArray* ea = a->AsArray();
-        Quillon::CPdfArray* eb = b->AsArray();
-        if (ea->GetSize() != eb->GetSize())
-            return false;
-        for (std::int32_t i = 0; i < ea->GetSize(); ++i)
-            if (!SameValue(ea->GetAt(i), eb->GetAt(i), document, depth - 1))
-                return false;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// Levels of values followed in comparing resources: a form, its resources,
-// their kinds and the forms they name, and so on.
-constexpr int SameValueDepth = 12;
 
 } // namespace
 
@@ -294,15 +183,11 @@ Tsl::CString CContentTransformerImpl::ShareEqualEntry(const char* category, cons
     Quillon::CPdfValue* value = entries ? entries->Lookup(name) : nullptr;
     if (!value)
         return name;
-    for (std::int32_t i = 0; i < entries->GetCount(); ++i) {
-        Tsl::CString other;
-        entries->GetKeyAt(other, i);
-        if (other != name && SameValue(entries->GetValueAt(i), value, *document, SameValueDepth)) {
-            entries->RemoveKey(name);
-            return other;
-        }
-    }
-    return name;
+    const Tsl::CString other = Quillon::ResourceValueSharing::FindEntryLike(*entries, value, *document, name);
+    if (other.IsEmpty())
+        return name;
+    entries->RemoveKey(name);
+    return other;
 }
 
 // ---------------------------------------------------------------------------
@@ -357,15 +242,33 @@ Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformRange(IContent* c
 namespace {
 
 // What the new content needs from the resources it replaces: the forms
-// that form items name and the property lists that marked content names.
-void CarryOverNamedResources(IContent& content, Quillon::AutoTypified::IResourceDict* old, CResourcesDraft& draft)
+// that form items name, the property lists that marked content names, and
+// what a form the items were read from, painted again as read, takes from
+// the resources it inherits (and the font in effect where it was painted).
+void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t end,
+                             Quillon::AutoTypified::IResourceDict* old, CResourcesDraft& draft)
 {
     if (!old)
         return;
-    for (std::int32_t i = 0; i < content.GetSize(); ++i) {
+    // Each form once, however often it was painted; each font in effect
+    // where one was painted.
+    std::set<std::int64_t> forms;
+    for (std::int32_t i = first; i < end; ++i) {
         IContentItem* item = content.GetAt(i);
         if (!item)
             continue;
+        auto* core = dynamic_cast<CContentItemCore*>(item);
+        for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
+            if (!origin->form)
+                continue;
+            if (forms.insert(origin->form->GetUniqueId()).second) {
+                InheritedResourceNames::ForEach(*origin->form, old, [&](const char* category, const Tsl::CString& name) {
+                    draft.CarryOver(old, category, name);
+                });
+            }
+            if (!origin->form->GetResources() && !origin->paintedIn.FontName.IsEmpty())
+                draft.CarryOver(old, "Font", origin->paintedIn.FontName);
+        }
         if (item->GetType() == ContentItemKind_Form)
             draft.CarryOver(old, "XObject", item->AsForm()->GetFormName());
         if (IMarkedContentItems* marked = item->GetMarkedContentItems()) {
@@ -409,7 +312,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = Quillon::CPdfResourcesStack::FindPageResources(*page);
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
     if (replaceResources)
-        CarryOverNamedResources(*content, existing.Get(), draft);
+        CarryOverNamedResources(*content, 0, content->GetSize(), existing.Get(), draft);
     Tsl::CPtr<Quillon::IContent> built = TransformContent(content, draft.Get());
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
@@ -453,8 +356,10 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
 
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = form->GetResources();
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
+    // A form written anew from items read elsewhere takes what they need from
+    // the resources they were read under.
     if (replaceResources)
-        CarryOverNamedResources(*content, existing.Get(), draft);
+        CarryOverNamedResources(*content, first, end, existing ? existing.Get() : m_readResources.Get(), draft);
     Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get());
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
@@ -504,12 +409,13 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             item->AsTextRun()->NormalizeMatrix();
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
+        m_itemIsImage = kind == ContentItemKind_Picture || kind == ContentItemKind_InlinePicture;
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
         RecordTextClip(item);
         if (!m_itemIsText) {
-            // A form painted as it was read takes the text state (but the
-            // font, which a name of its own resources sets) from where it is
-            // painted, as it did.
+            // A form painted as it was read takes the text state from where
+            // it is painted, as it did; the font too when the form is painted
+            // by its own Do again.
             KeepTextStateInEffect();
             const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
             if (form) {
@@ -522,6 +428,8 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
                 m_itemState.TextRise = own.TextRise;
                 m_itemState.TextKnockout = own.TextKnockout;
             }
+            if (const CFormOrigin* asRead = held ? held : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr)
+                TakeFontPaintedIn(asRead->paintedIn);
         }
         EmitStateChanges(item->GetMarkedContentItems());
         const bool compatibility = item->IsInCompatibilitySection();
@@ -606,6 +514,13 @@ Quillon::ITextContent* CContentTransformerImpl::GetOpenTextObject()
     if (text == m_sealedTextObject)
         return nullptr;
     return text;
+}
+
+void CContentTransformerImpl::EndOpenTextObject(IMarkedContentItems* wanted)
+{
+    LiftMarkedContent(wanted ? static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)) : 0);
+    if (Quillon::ITextContent* earlier = GetOpenTextObject())
+        m_sealedTextObject = earlier;
 }
 
 Quillon::ITextContent* CContentTransformerImpl::GetOrOpenTextObject()
@@ -699,10 +614,11 @@ void CContentTransformerImpl::DropMatrixLevelsInside(std::size_t clipIndex)
 
 void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted)
 {
-    ReturnToSavedMatrix(wanted, m_itemState.Matrix);
+    ReturnToSavedMatrix(wanted, m_itemState.Matrix, m_itemIsImage);
 }
 
-void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target)
+void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target,
+                                                  bool anyChange)
 {
     constexpr double tolerance = 1e-6;
     if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
@@ -719,7 +635,8 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
         if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
             continue;
         const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
-        if (TextRunMath::NearlyEqual(
+        if (anyChange ||
+            TextRunMath::NearlyEqual(
                 change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
             found = i;
             break;
@@ -783,12 +700,8 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     // The first clipping run starts a text object of its own: the level's q
     // goes before it, and what an earlier text object painted stays outside.
     // The sequences open in the earlier one that the run shares leave it.
-    if (m_pendingTextClip.empty() && GetOpenTextObject()) {
-        IMarkedContentItems* wanted = item->GetMarkedContentItems();
-        LiftMarkedContent(wanted ? static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)) : 0);
-        if (Quillon::ITextContent* earlier = GetOpenTextObject())
-            m_sealedTextObject = earlier;
-    }
+    if (m_pendingTextClip.empty() && GetOpenTextObject())
+        EndOpenTextObject(item->GetMarkedContentItems());
     Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
     Quillon::ITextContent* text = GetOrOpenTextObject();
     CTextClipRecord record;

@@ -87,6 +87,10 @@ public:
     // The open text object, a new one (BT .. ET) when none is open; the state
     // in effect then has the identity as text and text line matrix.
     Quillon::ITextContent* GetOrOpenTextObject();
+    // The open text object ends: the sequences opened in it that the wanted
+    // stack shares leave it (LiftMarkedContent), and the next text opens a
+    // new one.
+    void EndOpenTextObject(IMarkedContentItems* wanted);
 
     // --- Item writers ---
     void WritePicture(IPictureItem* picture);
@@ -119,10 +123,11 @@ public:
     // A name under which the resources hold the form, given to it when they
     // hold it under none.
     Tsl::CString HeldFormName(Quillon::AutoTypified::IType1FormDict& form);
-    // When another entry of the resources' category holds a value equal to
-    // that of the entry of the name (the same object, an equal value, or a
-    // stream of equal dictionary and decoded data), the entry of the name is
-    // taken away and the other name given; otherwise the name.
+    // When another entry of the resources' category holds a value that
+    // paints like that of the entry of the name (ResourceValueSharing), the
+    // entry of the name is taken away and the other name given; otherwise
+    // the name. Every resource the writer names goes through here or through
+    // the name creator, which shares entries by the same test.
     Tsl::CString ShareEqualEntry(const char* category, const Tsl::CString& name);
     // The rectangle clip that every member has first beyond the clips in
     // effect, set at the CTM in effect: the BBox of the form the members
@@ -232,9 +237,13 @@ protected:
     // same items (one marked-content id in two sequences).
     void LiftMarkedContent(std::size_t keep);
     // Returns with Q to the state before a cm whose CTM, moved only, is the
-    // item's own (see CMatrixLevel).
+    // item's own (see CMatrixLevel). An image returns to the innermost such
+    // state whatever its CTM: its cm is written from there, not as a product
+    // with the CTM of the image before it, whose rounding would move its
+    // edges by a pixel.
     void ReturnToSavedMatrix(IMarkedContentItems* wanted);
-    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target);
+    void ReturnToSavedMatrix(IMarkedContentItems* wanted, const Quillon::CPdfMatrix& target,
+                             bool anyChange = false);
     // Returns with Q to the state before a gs whose entries without a field
     // the item does not have (it wants the target's) and no gs can end.
     void ReturnToSavedExtGStateEntries(IMarkedContentItems* wanted, const CExtGStateEntries* target);
@@ -250,6 +259,10 @@ protected:
     // text fields in effect (after a clip level closed, the previous item's
     // would differ from them and open a text object for nothing).
     void KeepTextStateInEffect();
+    // A form painted as read whose text sets no font of its own shows it in
+    // the font in effect where it was painted: the item state takes that
+    // font, so that it is in effect at the Do.
+    void TakeFontPaintedIn(const CGraphicState& paintedIn);
     // The content-stream text of the built content, in this transformer's
     // number precision.
     Quillon::CByteArray WriteContentText(Quillon::IContent* built, Quillon::CPdfDocument* document);
@@ -265,6 +278,8 @@ protected:
     CGraphicState m_itemState;
     Tsl::CPtr<Quillon::IPdfResourceNameCreator> m_nameCreator;
     bool m_itemIsText = false;
+    // The item being written is a picture or an inline picture.
+    bool m_itemIsImage = false;
     bool m_textRunWritten = false;
     std::int32_t m_targetSizeAfterLastItem = 0;
     std::int32_t m_textObjectSizeAfterLastRun = 0;
@@ -279,6 +294,9 @@ protected:
     // The form whose items a nested transformer writes anew: they are not
     // painted by it, nor written anew again.
     const CFormOrigin* m_rewrittenForm = nullptr;
+    // For a form written anew: the resources its items were read under, from
+    // which a form among them painted as read takes what it inherits.
+    Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_readResources;
     // The last group item asked for by HeldGroupAt, and the answer.
     std::int32_t m_heldGroupIndex = -1;
     const CFormOrigin* m_heldGroup = nullptr;

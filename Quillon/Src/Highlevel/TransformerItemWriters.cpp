@@ -289,6 +289,9 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
     nested->m_stateInEffect = StateInheritedByForm(m_stateInEffect, group != nullptr);
     nested->m_rewrittenForm = origin;
+    nested->m_readResources = origin && origin->form && origin->form->GetResources() ? origin->form->GetResources()
+                              : m_readResources                                       ? m_readResources
+                                                                                       : m_resources;
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
@@ -376,7 +379,7 @@ Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1
     }
     const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameForm);
     m_resources->SetXObjectEntry(name, &form);
-    return name;
+    return ShareEqualEntry("XObject", name);
 }
 
 IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)
@@ -441,8 +444,15 @@ void CContentTransformerImpl::WriteVectorGraphics(IGraphicsClipPath* clipPath)
     Quillon::IPathConstruction* path = m_targetContent->AddPathConstruction();
     TSL_CHECK_INTERNAL(path != nullptr);
     path->CopyFrom(source);
-    if (moved)
-        m_targetContent->AddConcatenateMatrix(M::Multiply(ctm, inverseMatrix));
+    if (!moved)
+        return;
+    // The item the clip is set for stands at the clip's CTM: the CTM stays
+    // there instead of a cm back and the item's own cm forth again.
+    if (M::NearlyEqual(matrix, m_itemState.Matrix, MatrixTolerance)) {
+        m_stateInEffect.Matrix = matrix;
+        return;
+    }
+    m_targetContent->AddConcatenateMatrix(M::Multiply(ctm, inverseMatrix));
 }
 
 } // namespace HighlevelContent

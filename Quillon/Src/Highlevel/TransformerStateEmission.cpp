@@ -11,6 +11,7 @@
 #include "Highlevel/TextRun.h"
 #include "Highlevel/TextRunMatrix.h"
 #include "Quillon/HighlevelColors.h"
+#include "Typified.FontDict.h"
 #include "Typified.GraphicsStateParameterDict.h"
 #include "Typified.PatternDict.h"
 #include "Typified.ResourceDict.h"
@@ -45,7 +46,7 @@ constexpr std::uint64_t ExtGStateBits = StateDiffTextKnockout | StateDiffStrokeA
 
 constexpr std::uint64_t TextStateBits = StateDiffCharSpacing | StateDiffWordSpacing | StateDiffHorizontalScaling |
                                         StateDiffLeading | StateDiffFontName | StateDiffFontSize |
-                                        StateDiffTextRenderingMode | StateDiffTextRise | 0x200000;
+                                        StateDiffTextRenderingMode | StateDiffTextRise;
 
 constexpr char DeviceGrayName[] = "DeviceGray";
 constexpr char DeviceRGBName[] = "DeviceRGB";
@@ -229,6 +230,24 @@ void CContentTransformerImpl::KeepTextStateInEffect()
     CopyTextFields(m_stateInEffect, m_itemState);
 }
 
+void CContentTransformerImpl::TakeFontPaintedIn(const CGraphicState& paintedIn)
+{
+    if (paintedIn.FontName.IsEmpty() || paintedIn.FontSize < 0.0)
+        return;
+    // A name the resources do not hold as a font (one an ExtGState's Font
+    // entry set) cannot be written.
+    Tsl::CPtr<Quillon::AutoTypified::IFontDict> font = m_resources->GetFontEntry(paintedIn.FontName);
+    if (!font)
+        return;
+    // The font in effect may be the same one under the name the writer gave
+    // it: only its size is set then.
+    Tsl::CPtr<Quillon::AutoTypified::IFontDict> inEffect =
+        m_stateInEffect.FontName.IsEmpty() ? nullptr : m_resources->GetFontEntry(m_stateInEffect.FontName);
+    const bool same = inEffect && inEffect->GetUniqueId() == font->GetUniqueId();
+    m_itemState.FontName = same ? m_stateInEffect.FontName : paintedIn.FontName;
+    m_itemState.FontSize = paintedIn.FontSize;
+}
+
 void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
 {
     TSL_CHECK_INTERNAL(color != nullptr);
@@ -287,7 +306,7 @@ void CContentTransformerImpl::LoadColor(IColor* color, CStateColor& target)
             if (found == m_colorSpaceNames.end()) {
                 const Tsl::CString name = m_nameCreator->CreateName(Quillon::ResourceNameColorSpace);
                 m_resources->SetColorSpaceEntry(name, entry);
-                found = m_colorSpaceNames.emplace(space, name).first;
+                found = m_colorSpaceNames.emplace(space, ShareEqualEntry("ColorSpace", name)).first;
             }
             target.ColorSpaceName = found->second;
             target.ColorValue.Components = components.Components;
@@ -356,11 +375,15 @@ void CContentTransformerImpl::EmitStateChanges(IMarkedContentItems* markedConten
     const std::uint64_t mask = m_stateInEffect.Compare(m_itemState, StateTolerance);
     // Entries that no gs can end are put in effect inside a level of their
     // own, opened before the item's state changes, which a Q closes where
-    // an item does not have them.
+    // an item does not have them. A text run that would go into the open
+    // text object ends it first: no q may stand inside one.
     if ((mask & StateDiffOtherExtGStateEntries) && m_pendingTextClip.empty() && !m_writingTextClip &&
-        !(m_itemIsText && GetOpenTextObject()) &&
         !CExtGStateEntries::CanBecome(m_itemState.OtherExtGStateEntries.Get(),
                                       m_stateInEffect.OtherExtGStateEntries.Get())) {
+        if (m_itemIsText && GetOpenTextObject()) {
+            EndOpenTextObject(markedContent);
+            SyncMarkedContent(markedContent);
+        }
         OpenMatrixLevel();
     }
     EmitConcatenateMatrix(mask);

@@ -217,6 +217,20 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
          PageFile("BT /F1 24 Tf 2 Tr 20 150 Td (Wide) Tj ET /X Do", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F1 4 0 R >> >>",
                         "BT /F1 24 Tf 0 Tr 20 50 Td (Plain) Tj ET")})},
+        // A form painted again as read shows text that sets no font in the
+        // font in effect where it is painted; text after it is in the font
+        // in effect before it.
+        {"a transparency group's text in the font in effect where it is painted",
+         PageFile("BT /F1 24 Tf ET /X Do 0 0 1 rg BT 20 20 Td (After) Tj ET", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >>", "BT 20 100 Td (Inherited) Tj ET")})},
+        {"a tagged form's text in the font in effect where it is painted",
+         PageFile("BT /F1 24 Tf ET /X Do", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /StructParents 1", "BT 20 100 Td (Inherited) Tj ET")})},
+        {"text after a transparency group with a font of its own",
+         PageFile("BT /F1 24 Tf 20 150 Td (Before) Tj ET /X Do BT 20 20 Td (After) Tj ET", "/XObject << /X 6 0 R >>",
+                  {Form(6, "/BBox [0 0 300 200] /Group << /S /Transparency >> /Resources << /Font << /F2 7 0 R >> >>",
+                        "BT /F2 40 Tf 20 80 Td (Own) Tj ET"),
+                   {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}})},
         {"a shading pattern in a transparency group under a scaled CTM",
          PageFile("q 0.5 0 0 0.5 40 20 cm /X Do Q", "/XObject << /X 6 0 R >>",
                   {Form(6, "/BBox [0 0 400 300] /Group << /S /Transparency >> /Resources << /Pattern << /P 7 0 R >> >>",
@@ -240,6 +254,59 @@ TEST_F(ConstructRoundTrip, PagesDrawAsTheyDidBefore)
             EXPECT_GE(difference.mupdf, 0);
             EXPECT_LE(difference.mupdf, EdgePixels);
         }
+    }
+}
+
+// How many bytes of two drawings of one renderer differ (0: every pixel is
+// the same; -1: drawings of other sizes or none).
+std::int64_t ExactlyDiffering(const std::string& first, const std::string& second)
+{
+    if (first.size() != second.size() || first.empty())
+        return -1;
+    std::int64_t differing = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differing += first[i] != second[i] ? 1 : 0;
+    return differing;
+}
+
+// Each image's cm is written from the state it was read in, not as a product
+// with the CTM of the image before it: written to nine digits, such a
+// product draws the image a row and a column larger in pdftoppm. Both
+// renderers draw every pixel as before.
+TEST_F(ConstructRoundTrip, ImagesAreWrittenAtTheMatrixTheyWereReadAt)
+{
+    const auto image = [](std::int32_t number, const char* samples) {
+        return TObject(number,
+                       "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                       "/Filter /ASCIIHexDecode",
+                       samples, true);
+    };
+    const std::vector<TObject> images = {image(6, "FF0000 00FF00 0000FF FFFF00>"),
+                                         image(7, "00FFFF FF00FF 000000 808080>")};
+    const std::string names = "/XObject << /Im1 6 0 R /Im2 7 0 R >>";
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"an image after a scaled image", "q 30 0 0 60 10 10 cm /Im2 Do Q q 40 0 0 40 150 10 cm /Im1 Do Q"},
+        {"three images of three scales",
+         "q 30 0 0 60 10 10 cm /Im2 Do Q q 40 0 0 40 60 10 cm /Im1 Do Q q 70 0 0 30 110 110 cm /Im2 Do Q"},
+        {"an image moved from the one before",
+         "q 30 0 0 60 10 10 cm /Im2 Do Q q 30 0 0 60 73.3333 10 cm /Im1 Do Q"},
+        {"images under a scaled CTM of the page",
+         "0.75 0 0 0.75 0 0 cm q 30 0 0 60 10 10 cm /Im2 Do Q q 40 0 0 40 150 10 cm /Im1 Do Q"},
+        {"an image after a path", "0 0 1 rg 5 5 20 20 re f q 40 0 0 40 150 10 cm /Im1 Do Q"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string original = PageFile(each.content, names, images);
+        const std::string written = RoundTripped(original);
+        const fs::path a = folder / "original.pdf";
+        const fs::path b = folder / "compared.pdf";
+        std::ofstream(a, std::ios::binary) << original;
+        std::ofstream(b, std::ios::binary) << written;
+        EXPECT_EQ(ExactlyDiffering(Draw(a, "original"), Draw(b, "compared")), 0) << "pdftoppm";
+        EXPECT_EQ(ExactlyDiffering(DrawWithMutool(a, "original"), DrawWithMutool(b, "compared")), 0) << "mutool";
     }
 }
 

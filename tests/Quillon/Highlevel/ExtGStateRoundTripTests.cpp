@@ -10,6 +10,7 @@
 #include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "PixelTestSupport.h"
+#include "ValueTestSupport.h"
 #include "Values/PdfEntities.h"
 #include "WriteBackSupport.h"
 
@@ -31,7 +32,7 @@ constexpr int Height = 100;
 // D (TR2 /Default), O (black generation, undercolour removal, a halftone,
 // a key of no known meaning and a flatness, none of which changes a fill in
 // RGB), K and L (that key alone, 12 and 13); the forms F (a black square) and
-// G (a transparency group of two black squares).
+// G (a transparency group of two black squares); the font F1 (Helvetica).
 std::string Page(const std::string& content)
 {
     QuillonTest::CPdfTextBuilder pdf;
@@ -42,14 +43,15 @@ std::string Page(const std::string& content)
                   "/I << /Type /ExtGState /TR /Identity >> /D << /TR2 /Default >> "
                   "/O << /BG 7 0 R /UCR2 7 0 R /HT /Default /QuillonTestKey 12 /FL 5 >> "
                   "/K << /QuillonTestKey 12 >> /L << /QuillonTestKey 13 >> >> "
-                  "/XObject << /F 8 0 R /G 9 0 R >> >> /Contents 5 0 R >>");
+                  "/XObject << /F 8 0 R /G 9 0 R >> /Font << /F1 10 0 R >> >> /Contents 5 0 R >>");
     pdf.Stream(5, "", content);
     pdf.Object(6, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >>");
     pdf.Object(7, "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
     pdf.Stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 300 100]", "0 g 10 60 20 20 re f\n");
     pdf.Stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 300 100] /Group << /S /Transparency >>",
                "0 g 40 60 20 20 re f 70 60 20 20 re f\n");
-    pdf.Table("/Size 10 /Root 1 0 R");
+    pdf.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Table("/Size 11 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
 }
@@ -174,8 +176,8 @@ TEST_F(ExtGStateRoundTrip, FormsUnderTheGsAndEntriesOfNoFieldAreWritten)
     EXPECT_NE(text.find("5 i"), std::string::npos);
 }
 
-// The value of the key of no known meaning under which each path of the
-// page is painted, as the renderer reads it: "-" for none.
+// The value of the key of no known meaning under which each path and each
+// text run of the page is painted, as the renderer reads it: "-" for none.
 std::vector<std::string> KeyValues(const std::string& bytes)
 {
     std::vector<std::string> values;
@@ -187,7 +189,8 @@ std::vector<std::string> KeyValues(const std::string& bytes)
     Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
     for (std::int32_t i = 0; i < content->GetSize(); ++i) {
         HighlevelContent::IContentItem* item = content->GetAt(i);
-        if (item->GetType() != HighlevelContent::ContentItemKind_VectorGraphics)
+        if (item->GetType() != HighlevelContent::ContentItemKind_VectorGraphics &&
+            item->GetType() != HighlevelContent::ContentItemKind_TextRun)
             continue;
         auto* state = dynamic_cast<HighlevelContent::CGraphicStateImpl*>(item->GetGraphicState());
         HighlevelContent::CExtGStateEntries* entries = state ? state->GetOtherExtGStateEntries() : nullptr;
@@ -219,6 +222,14 @@ TEST_F(ExtGStateRoundTrip, AKeyOfNoKnownMeaningEndsWhereTheStateIsRestored)
         {"moved under it", "q /K gs 1 0 0 1 5 0 cm " + square(0) + "Q " + square(1) + "q /K gs " + square(2) + "Q",
          {"12", "-", "12"}},
         {"a group under it", "q /K gs /G Do Q 0 g " + square(0), {"12", "12", "-"}},
+        // The text object that the second run would join ends before the q
+        // of the level that the key needs.
+        {"a text run under it after one that is not",
+         "BT /F1 20 Tf 10 50 Td (a) Tj ET q BT /F1 20 Tf /K gs 60 50 Td (b) Tj ET Q " + square(0),
+         {"-", "12", "-"}},
+        {"a text run under it, then one that is not",
+         "q BT /F1 20 Tf /K gs 10 50 Td (a) Tj ET Q BT /F1 20 Tf 60 50 Td (b) Tj ET " + square(0),
+         {"12", "-", "-"}},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -227,6 +238,43 @@ TEST_F(ExtGStateRoundTrip, AKeyOfNoKnownMeaningEndsWhereTheStateIsRestored)
         ASSERT_TRUE(WriteBack::RewriteFirstPage(bytes, output));
         EXPECT_EQ(KeyValues(QuillonTest::ReadWholeFile(output)), row.values) << "written back";
     }
+}
+
+// An item copied through its archive form keeps the entries of no field
+// of its state: written back in place of the item it was copied from, it is
+// drawn as that one was (in red, under the transfer function).
+TEST_F(ExtGStateRoundTrip, AnItemCopiedThroughTheArchiveKeepsTheEntries)
+{
+    const std::string bytes = Page("0 g /O gs /R gs 10 10 20 20 re f 0 g 40 10 20 20 re f");
+    const fs::path input = folder / "input.pdf";
+    std::ofstream(input, std::ios::binary) << bytes;
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    ASSERT_NE(opened.document, nullptr);
+    Quillon::AutoTypified::IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page);
+    ASSERT_EQ(content->GetSize(), 2);
+    // Each item is replaced by its copy, the first (under the entries) and
+    // the last.
+    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+        Tsl::CPtr<HighlevelContent::IContentItem> copy =
+            ValueTest::LoadObject<HighlevelContent::IContentItem>(ValueTest::StoreObject(content->GetAt(i)));
+        ASSERT_NE(copy, nullptr);
+        content->DeleteAt(i);
+        content->InsertAt(copy.Get(), i, false);
+    }
+    Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
+        Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);
+    ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
+    const std::string before = Draw(input, "before");
+    const std::string after = Draw(output, "after");
+    EXPECT_EQ(ColourAt(before, 20, 20), 'r');
+    EXPECT_EQ(ColourAt(after, 20, 20), 'r');
+    EXPECT_EQ(ColourAt(after, 50, 20), 'r') << "the gs stays in effect for the last square too";
+    EXPECT_EQ(PixelTest::DifferingPixels(before, after), 0) << "pdftoppm";
+    EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(input, "before"), DrawWithMutool(output, "after")), 0)
+        << "mutool draw";
 }
 
 } // namespace

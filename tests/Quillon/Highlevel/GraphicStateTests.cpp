@@ -3,6 +3,7 @@
 #include "Colour/ColorSpaceDeviceRGB.h"
 #include "ErrorTestSupport.h"
 #include "GraphicStateTestSupport.h"
+#include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/GraphicStateImpl.h"
 #include "Typified.ResourceDictImpl.h"
 #include "Typified.SoftMaskDictImpl.h"
@@ -370,13 +371,68 @@ TEST_F(GraphicStateObject, AnArchiveWithoutTheOverprintFieldsReads)
     state->SetOverprintMode(1);
     state->SetLineWidth(6);
     std::vector<unsigned char> bytes = StoreFields(*state);
-    ASSERT_EQ(bytes.front(), 1); // the version
+    ASSERT_EQ(bytes.front(), 2); // the version
     bytes.front() = 0;
-    bytes.resize(bytes.size() - 2); // the flag's byte and the mode's small value
+    // The count of the entries of no field (none here), the flag's byte and
+    // the mode's small value.
+    bytes.resize(bytes.size() - 6);
     Tsl::CPtr<HC::IGraphicState> loaded = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, bytes);
     EXPECT_EQ(loaded->GetLineWidth(), 6);
     EXPECT_FALSE(loaded->GetFillOverprint());
     EXPECT_EQ(loaded->GetOverprintMode(), 0);
+}
+
+// The ExtGState entries that no field holds are in the archive: a state
+// read back has the same set (a reference stays a reference), and a state
+// read from an archive of the form before them, or stored without them,
+// has none.
+TEST_F(GraphicStateObject, EntriesOfNoFieldSurviveTheArchive)
+{
+    const auto Int = [](std::int64_t value) {
+        return Tsl::CPtr<Quillon::CPdfValue>(ValueTest::CValues::Int(value).Get());
+    };
+    Tsl::CPtr<Quillon::CPdfValue> function =
+        Ref(7, Tsl::CPtr<Quillon::CPdfValue>(Dict({{"FunctionType", Int(2)}}).Get()));
+    Tsl::CPtr<Quillon::CPdfDictionary> gs =
+        Dict({{"TR", function}, {"HT", Name("Default")}, {"QuillonTestKey", Int(12)}, {"CA", Int(1)}});
+    Tsl::CPtr<HC::CExtGStateEntries> entries = HC::CExtGStateEntries::Apply(nullptr, *gs);
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->GetEntries().size(), 3u) << "CA has a field";
+    Tsl::CPtr<HC::IGraphicState> state = New();
+    Tsl::CheckedCast<HC::CGraphicStateImpl>(state.Get())->SetOtherExtGStateEntries(entries.Get());
+
+    Tsl::CPtr<HC::IGraphicState> loaded = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, StoreFields(*state));
+    HC::CExtGStateEntries* back = Tsl::CheckedCast<HC::CGraphicStateImpl>(loaded.Get())->GetOtherExtGStateEntries();
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(HC::CExtGStateEntries::IsSame(back, entries.Get()));
+    ASSERT_NE(back->Find(Tsl::CString("TR")), nullptr);
+    EXPECT_EQ(back->Find(Tsl::CString("TR"))->GetType(), Quillon::PdfValueObjRef);
+    // The records compare equal: an item copied through the archive is
+    // written under the same entries.
+    CGraphicState a;
+    CGraphicState b;
+    a.LoadFrom(state.Get());
+    b.LoadFrom(loaded.Get());
+    EXPECT_EQ(a.Compare(b, 1e-9), 0u);
+
+    // Without entries, and from the form before them.
+    Tsl::CPtr<HC::IGraphicState> plain = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, StoreFields(*New()));
+    EXPECT_EQ(Tsl::CheckedCast<HC::CGraphicStateImpl>(plain.Get())->GetOtherExtGStateEntries(), nullptr);
+    std::vector<unsigned char> older = StoreFields(*New());
+    older.front() = 1;
+    older.resize(older.size() - 4);
+    Tsl::CPtr<HC::IGraphicState> first = LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, older);
+    EXPECT_EQ(Tsl::CheckedCast<HC::CGraphicStateImpl>(first.Get())->GetOtherExtGStateEntries(), nullptr);
+}
+
+// A negative count of entries of no field is the archive error.
+TEST_F(GraphicStateObject, ANegativeCountOfEntriesOfNoFieldIsAnArchiveError)
+{
+    std::vector<unsigned char> bytes = StoreFields(*New());
+    for (std::size_t i = bytes.size() - 4; i < bytes.size(); ++i)
+        bytes[i] = 0xFF;
+    ValueTest::ExpectCheckError([&] { LoadObject<HC::IGraphicState>(HC::GraphicStateClassName, bytes); },
+                                Tsl::ERR_BAD_ARCHIVE);
 }
 
 // The archive names a colour's space by a handle, never by pointer: once the

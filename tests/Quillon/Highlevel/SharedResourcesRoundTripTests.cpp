@@ -236,27 +236,6 @@ TEST_F(SharedResourcesRoundTrip, AnEditedGroupIsWrittenAsAFormOfItsOwn)
     EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
 }
 
-// The names of each kind of resource of the first page, "Kind/Name".
-std::vector<std::string> ResourceNames(const std::string& bytes)
-{
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
-    EXPECT_NE(opened.document, nullptr);
-    std::vector<std::string> names;
-    if (!opened.document)
-        return names;
-    Tsl::CPtr<AutoTypified::IResourceDict> resources = opened.document->GetPage(0)->GetResources();
-    if (!resources)
-        return names;
-    for (std::int32_t i = 0; i < resources->GetExtGStateEntryCount(); ++i)
-        names.push_back("ExtGState/" + std::string(resources->GetExtGStateEntryName(i).c_str()));
-    for (std::int32_t i = 0; i < resources->GetColorSpaceEntryCount(); ++i)
-        names.push_back("ColorSpace/" + std::string(resources->GetColorSpaceEntryName(i).c_str()));
-    for (std::int32_t i = 0; i < resources->GetXObjectEntryCount(); ++i)
-        names.push_back("XObject/" + std::string(resources->GetXObjectEntryName(i).c_str()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Written back again and again with the resources kept, a page names the
 // resources the first writing gave it: an entry holding the value needed
 // serves instead of a new name.
@@ -281,9 +260,9 @@ TEST_F(SharedResourcesRoundTrip, SixRoundTripsLeaveTheResourcesOneLeaves)
         SCOPED_TRACE("round trip " + std::to_string(pass));
         current = Rewritten(current, TRewritten::First);
         if (pass == 1)
-            once = ResourceNames(current);
+            once = WriteBack::ResourceNames(current);
         else
-            EXPECT_EQ(ResourceNames(current), once);
+            EXPECT_EQ(WriteBack::ResourceNames(current), once);
     }
     EXPECT_EQ(DifferingPages(original, current), std::vector<std::string>{});
 }

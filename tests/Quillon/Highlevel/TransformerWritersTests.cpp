@@ -562,7 +562,8 @@ TEST_F(TransformerWritersTest, AShadingIsPaintedBySh)
     EXPECT_EQ(Kinds(*m_after), (std::vector<std::int32_t>{HC::ContentItemKind_Shading}));
 }
 
-TEST_F(TransformerWritersTest, AGroupBecomesAFormOfItsMembers)
+// A group as read is painted again by the form it came from.
+TEST_F(TransformerWritersTest, AGroupAsReadIsPaintedByItsOwnForm)
 {
     const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>";
     const std::string written =
@@ -705,6 +706,35 @@ TEST_F(TransformerWritersTest, AClipPathIsWrittenAtTheMatrixItWasSetAt)
     const std::string plain = RoundTrip(PageFile("0 0 50 50 re W n 0 0 100 100 re f"));
     EXPECT_EQ(Count(plain, "cm"), 0u) << plain;
     EXPECT_NE(plain.find("0 0 50 50 re W n"), std::string::npos) << plain;
+}
+
+// A clip set at the CTM of the item it is for leaves the CTM there: no cm
+// back and the item's own cm forth again; a second clip at that CTM needs
+// none; an item after them at another CTM gets its own.
+TEST_F(TransformerWritersTest, AClipSetAtTheItemsCtmLeavesTheCtmThere)
+{
+    const std::string written = RoundTrip(PageFile("q 1 0 0 1 60 0 cm 0 0 50 50 re W n 10 10 20 20 re W n "
+                                                   "12 12 30 30 re f Q q 2 0 0 2 0 0 cm 0 0 40 40 re W n "
+                                                   "1 0 0 1 -5 0 cm 5 5 10 10 re f Q 100 100 20 20 re f"));
+    EXPECT_EQ(written.find("1 0 0 1 -60 0 cm 1 0 0 1 60 0 cm"), std::string::npos) << written;
+    EXPECT_EQ(written.find("1 0 0 1 60 0 cm 1 0 0 1 -60 0 cm"), std::string::npos) << written;
+    EXPECT_EQ(Count(written, "1 0 0 1 60 0 cm"), 1u) << written;
+    EXPECT_EQ(Kinds(*m_after), Kinds(*m_before)) << written;
+    ASSERT_EQ(m_after->GetSize(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const double* before = m_before->GetAt(i)->GetGraphicState()->GetCTM();
+        const double* after = m_after->GetAt(i)->GetGraphicState()->GetCTM();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(after[k], before[k], 1e-6) << "item " << i << ", element " << k;
+        CPdfRect a, b;
+        m_before->GetAt(i)->GetGraphicState()->GetClipRegion()->GetBoundingRect(a);
+        m_after->GetAt(i)->GetGraphicState()->GetClipRegion()->GetBoundingRect(b);
+        EXPECT_NEAR(b.Left, a.Left, 1e-6) << "item " << i;
+        EXPECT_NEAR(b.Right, a.Right, 1e-6) << "item " << i;
+        EXPECT_NEAR(b.Top, a.Top, 1e-6) << "item " << i;
+        EXPECT_NEAR(b.Bottom, a.Bottom, 1e-6) << "item " << i;
+    }
+    ExpectSavedFileClean();
 }
 
 // Matrices of huge numbers come back without an internal error and without
