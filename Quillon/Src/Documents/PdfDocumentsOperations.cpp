@@ -186,8 +186,8 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     for (std::int32_t index = 0; index < m_target->GetPageCount(); ++index) {
         IPageObject* page = m_target->GetPage(index);
         held.Add(page->GetUniqueId());
-        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent();
-             node && held.Add(node->GetUniqueId()); node = node->GetParent()) {
+        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node && held.Add(node->GetUniqueId());
+             node = node->GetParent()) {
         }
     }
     // The catalog merge copies the source's structure tree only into a

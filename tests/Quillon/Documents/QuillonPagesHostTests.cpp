@@ -92,25 +92,12 @@ TEST(QuillonPagesHost, EditsATreeListingANodeTwiceUnderAWrongCount)
 {
     RoundTrip::CTempDir dir("quillon-pages-node");
     ASSERT_TRUE(dir.IsValid());
-    QuillonTest::CPdfTextBuilder pdf("1.4");
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count 6 /MediaBox [0 0 300 200] "
-                  "/Resources << /Font << /F1 9 0 R >> >> >>");
-    pdf.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>");
-    pdf.Object(4, "<< /Type /Page /Parent 3 0 R /Contents 10 0 R >>");
-    pdf.Object(5, "<< /Type /Page /Parent 3 0 R /Contents 11 0 R >>");
-    pdf.Object(7, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R >>");
-    pdf.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.Stream(10, "", "BT /F1 12 Tf 20 100 Td (Page A) Tj ET");
-    pdf.Stream(11, "", "BT /F1 12 Tf 20 100 Td (Page B) Tj ET");
-    pdf.Stream(12, "", "BT /F1 12 Tf 20 100 Td (Page C) Tj ET");
-    pdf.Table("/Size 13 /Root 1 0 R").StartXref();
     PageListTest::TPagesFile source;
     source.labels = {"X", "Y"};
     const std::string inPath = (dir.Path() / "in.pdf").string();
     const std::string sourcePath = (dir.Path() / "source.pdf").string();
     const std::string outPath = (dir.Path() / "out.pdf").string();
-    std::ofstream(inPath, std::ios::binary) << pdf.Text();
+    std::ofstream(inPath, std::ios::binary) << PageListTest::NodeListedTwice("6");
     std::ofstream(sourcePath, std::ios::binary) << source.Text();
     const std::vector<THostCase> cases{
         {{"reorder", "IN", "OUT", "5,4,3,2,1"}, {"C", "B", "A", "B", "A"}},

@@ -132,8 +132,8 @@ std::string Tagged(const std::vector<std::string>& labels, const std::vector<std
                                     std::to_string(element - text) + " >>");
             elements += " " + std::to_string(element) + " 0 R";
         }
-        nums += " " + std::to_string(index) + " [" + std::to_string(text) + " 0 R " + std::to_string(text + 1) +
-                " 0 R]";
+        nums +=
+            " " + std::to_string(index) + " [" + std::to_string(text) + " 0 R " + std::to_string(text + 1) + " 0 R]";
     }
     pdf.Object(3, "<< /Type /StructTreeRoot /K [4 0 R] /ParentTree 6 0 R /ParentTreeNextKey " +
                       std::to_string(labels.size()) + " >>");

@@ -32,28 +32,6 @@ Quillon::IPdfServices& Services()
 
 const char ListedAgain[] = "MSG_QUILLON_PAGE_LISTED_AGAIN";
 
-// The root lists node 3 twice and then page C; node 3 holds pages A and B,
-// which take their font and MediaBox from the root: A B A B C, as pdftoppm
-// and mutool draw it.
-std::string NodeListedTwice(const std::string& rootCount)
-{
-    QuillonTest::CPdfTextBuilder pdf("1.4");
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count " + rootCount +
-                      " /MediaBox [0 0 300 200] /Resources << /Font << /F1 9 0 R >> >> >>");
-    pdf.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>");
-    pdf.Object(4, "<< /Type /Page /Parent 3 0 R /Contents 10 0 R >>");
-    pdf.Object(5, "<< /Type /Page /Parent 3 0 R /Contents 11 0 R >>");
-    pdf.Object(7, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R >>");
-    pdf.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.Stream(10, "", "BT /F1 12 Tf 20 100 Td (Page A) Tj ET");
-    pdf.Stream(11, "", "BT /F1 12 Tf 20 100 Td (Page B) Tj ET");
-    pdf.Stream(12, "", "BT /F1 12 Tf 20 100 Td (Page C) Tj ET");
-    pdf.Table("/Size 13 /Root 1 0 R");
-    pdf.StartXref();
-    return pdf.Text();
-}
-
 TPagesFile Source()
 {
     TPagesFile file;
@@ -104,7 +82,7 @@ protected:
         CLabelledDrawingTest::SetUp();
         const std::filesystem::path input = folder / "input.pdf";
         const std::filesystem::path source = folder / "source.pdf";
-        std::ofstream(input, std::ios::binary) << NodeListedTwice("5");
+        std::ofstream(input, std::ios::binary) << PageListTest::NodeListedTwice("5");
         std::ofstream(source, std::ios::binary) << Source().Text();
         DrawLabel("A", input, 1);
         DrawLabel("B", input, 2);
@@ -143,7 +121,8 @@ TEST_F(RepeatedListings, ANodeListedTwiceIsANodeOfItsOwnOnceThePagesAreEdited)
         for (const TEditCase& test : cases) {
             SCOPED_TRACE(std::string(test.name) + ", root Count " + count);
             Tsl::CPtr<QuillonTest::CRecordingCallback> heard = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
-            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(NodeListedTwice(count), "", heard.Get());
+            PageListTest::TOpenedBytes opened =
+                PageListTest::OpenBytes(PageListTest::NodeListedTwice(count), "", heard.Get());
             PageListTest::TOpenedBytes source = PageListTest::OpenBytes(Source().Text(), "", heard.Get());
             ASSERT_TRUE(opened.document && source.document);
             EXPECT_EQ(ReadPages(*opened.document).size(), 5u);
@@ -167,7 +146,8 @@ TEST_F(RepeatedListings, TheRepairCountsANodeListedAgainAtEachListing)
     for (const char* count : {"5", "6", "7"}) {
         SCOPED_TRACE(std::string("root Count ") + count);
         Tsl::CPtr<QuillonTest::CRecordingCallback> heard = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
-        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(NodeListedTwice(count), "", heard.Get());
+        PageListTest::TOpenedBytes opened =
+            PageListTest::OpenBytes(PageListTest::NodeListedTwice(count), "", heard.Get());
         ASSERT_TRUE(opened.document);
         const std::vector<std::int64_t> ids = ReadPages(*opened.document);
         ASSERT_EQ(ids.size(), 5u);
@@ -177,7 +157,7 @@ TEST_F(RepeatedListings, TheRepairCountsANodeListedAgainAtEachListing)
         EXPECT_NE(ids[0], ids[4]);
         EXPECT_EQ(std::count(heard->warnings.begin(), heard->warnings.end(), ListedAgain), 0);
 
-        PageListTest::TOpenedBytes edited = PageListTest::OpenBytes(NodeListedTwice(count));
+        PageListTest::TOpenedBytes edited = PageListTest::OpenBytes(PageListTest::NodeListedTwice(count));
         ASSERT_TRUE(edited.document);
         edited.document->RemovePage(0);
         RoundTrip::CTempDir dir("repaired");
