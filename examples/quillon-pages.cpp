@@ -147,6 +147,24 @@ int Insert(const std::vector<std::string>& arguments, const std::optional<std::s
     return Save(services, *target.document, arguments[4].c_str(), {arguments[1].c_str(), arguments[2].c_str()});
 }
 
+// The number of pages the file's tree holds: its Counts, which the library
+// trusts until a walk finds them claiming pages the tree does not hold (that
+// page is a file error, and the tree is repaired); every page is read, the
+// count asked again after each.
+std::int32_t CountPagesRead(Quillon::IPdfDocument& document)
+{
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        try {
+            document.GetPage(index);
+        } catch (Tsl::CCheckException* error) {
+            if (std::string(error->GetError().GetId()) != "ERR_QUILLON_INVALID_FILE")
+                throw;
+            Tsl::CExceptionHolder holder(error);
+        }
+    }
+    return document.GetPageCount();
+}
+
 int Reorder(const std::vector<std::string>& arguments, const std::optional<std::string>& password)
 {
     if (arguments.size() != 4)
@@ -154,7 +172,8 @@ int Reorder(const std::vector<std::string>& arguments, const std::optional<std::
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(arguments[1].c_str(), password);
     if (!opened.document)
         return opened.exitCode;
-    const std::int32_t count = opened.document->GetPageCount();
+    // The order names every page the tree holds.
+    const std::int32_t count = CountPagesRead(*opened.document);
     // Element k of the order is the page that becomes page k + 1; the library
     // takes, for every page, the index it moves to.
     Tsl::CArray<std::int32_t> newIndexOfPage;

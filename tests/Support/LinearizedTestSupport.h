@@ -103,7 +103,8 @@ private:
 
 // What keeps the first page from being read from the first E bytes: the
 // first page's objects and what they reach (what it inherits from the page
-// tree included), and the catalog, must be listed by the first-page table
+// tree included; what the outlines reach too only where the document opens
+// showing them), and the catalog, must be listed by the first-page table
 // and lie whole before E, and E must end an object. Empty when nothing.
 inline std::string FirstPageProblems(const std::string& file, const std::string& password = "")
 {
@@ -149,6 +150,21 @@ inline std::string FirstPageProblems(const std::string& file, const std::string&
     Quillon::CPdfValue* root =
         Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document.GetTrailer())->GetDictionary()->Lookup(
             Tsl::CString("Root"));
+    // What the outlines reach, a page's objects among them, is written with
+    // the outlines (qpdf's check counts it there): after the first page's
+    // part unless the document opens showing its outlines.
+    Quillon::CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document.GetDocument()) : nullptr;
+    Quillon::CPdfValue* outlines = catalog ? catalog->Lookup(Tsl::CString("Outlines")) : nullptr;
+    const Quillon::CPdfName* mode = catalog ? catalog->LookupName(Tsl::CString("PageMode")) : nullptr;
+    if (outlines && !(mode && mode->IsName("UseOutlines"))) {
+        std::set<std::int32_t> outlined;
+        CPageNeeds outlineWalk(document.GetDocument(), outlined);
+        outlineWalk.Walk(outlines);
+        for (const std::int32_t number : outlined) {
+            if (!pageObject || number != pageObject->GetObjectNumber())
+                needed.erase(number);
+        }
+    }
     if (root && root->GetType() == Quillon::PdfValueObjRef)
         needed.insert(root->AsObjRef()->GetObjectNumber(document.GetDocument()));
     for (const std::int32_t number : needed) {

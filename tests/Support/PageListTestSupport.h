@@ -86,6 +86,28 @@ struct TPagesFile {
     }
 };
 
+// The root lists node 3 twice and then page C, with the Count given; node 3
+// holds pages A and B, which take their font and MediaBox from the root:
+// A B A B C, as pdftoppm and mutool draw it where the Count is 5 (or more).
+inline std::string NodeListedTwice(const std::string& rootCount)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.4");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count " + rootCount +
+                      " /MediaBox [0 0 300 200] /Resources << /Font << /F1 9 0 R >> >> >>");
+    pdf.Object(3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>");
+    pdf.Object(4, "<< /Type /Page /Parent 3 0 R /Contents 10 0 R >>");
+    pdf.Object(5, "<< /Type /Page /Parent 3 0 R /Contents 11 0 R >>");
+    pdf.Object(7, "<< /Type /Page /Parent 2 0 R /Contents 12 0 R >>");
+    pdf.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Stream(10, "", "BT /F1 12 Tf 20 100 Td (Page A) Tj ET");
+    pdf.Stream(11, "", "BT /F1 12 Tf 20 100 Td (Page B) Tj ET");
+    pdf.Stream(12, "", "BT /F1 12 Tf 20 100 Td (Page C) Tj ET");
+    pdf.Table("/Size 13 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
 // What pdftotext should give for pages with these labels.
 inline std::vector<std::string> ExpectedTexts(const std::vector<std::string>& labels)
 {

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace PixelTest {
 
@@ -153,6 +155,34 @@ protected:
     }
 
     const std::filesystem::path folder;
+};
+
+// A drawing test of files whose pages each stand for a label: how each
+// label's page draws in both renderers, and the check that every page of a
+// file draws as its label's page.
+class CLabelledDrawingTest : public CDrawingTest {
+protected:
+    using CDrawingTest::CDrawingTest;
+
+    // The label's page is the page of the file.
+    void DrawLabel(const std::string& label, const std::filesystem::path& file, int page)
+    {
+        poppler[label] = Draw(file, "expected", page);
+        mupdf[label] = DrawWithMutool(file, "expected", page);
+    }
+
+    void ExpectDrawn(const std::filesystem::path& file, const std::vector<std::string>& labels)
+    {
+        for (std::size_t index = 0; index < labels.size(); ++index) {
+            SCOPED_TRACE("page " + std::to_string(index + 1));
+            const int page = static_cast<int>(index) + 1;
+            EXPECT_EQ(DifferingPixels(Draw(file, "out", page), poppler[labels[index]]), 0);
+            EXPECT_EQ(DifferingPixels(DrawWithMutool(file, "out", page), mupdf[labels[index]]), 0);
+        }
+    }
+
+    std::map<std::string, std::string> poppler;
+    std::map<std::string, std::string> mupdf;
 };
 
 } // namespace PixelTest

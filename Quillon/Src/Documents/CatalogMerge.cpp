@@ -329,20 +329,25 @@ void CPdfDocumentsOperations::MergeOutlines(CPdfDictionary* target, CPdfDictiona
     if (!TargetDictionary(sourceFirst))
         return;
 
-    // The target's last top-level item: its Last, or the end of its list.
+    // The target's top-level items, and its last: its Last, or the end of
+    // its list. The source's items stand among them already when the source
+    // was appended before (its objects come again as the same copies): its
+    // list is not linked in a second time, which would make it a ring.
     Tsl::CPtr<CPdfValue> last(targetOutlines->Lookup(LastKey));
-    if (!TargetDictionary(last.Get())) {
-        last = nullptr;
-        Tsl::CHashTable<std::int64_t> seen;
-        seen.InitHashTable(IdSetSize);
-        for (Tsl::CPtr<CPdfValue> item(targetOutlines->Lookup(FirstKey)); TargetDictionary(item.Get());) {
-            CPdfDictionary* dictionary = TargetDictionary(item.Get());
-            if (!seen.Add(dictionary->CObjectUniqueId::Get()))
-                break;
-            last = item;
-            item = dictionary->Lookup(NextKey);
-        }
+    Tsl::CPtr<CPdfValue> end;
+    Tsl::CHashTable<std::int64_t> listed;
+    listed.InitHashTable(IdSetSize);
+    for (Tsl::CPtr<CPdfValue> item(targetOutlines->Lookup(FirstKey)); TargetDictionary(item.Get());) {
+        CPdfDictionary* dictionary = TargetDictionary(item.Get());
+        if (!listed.Add(dictionary->CObjectUniqueId::Get()))
+            break;
+        end = item;
+        item = dictionary->Lookup(NextKey);
     }
+    if (listed.Contains(TargetDictionary(sourceFirst)->CObjectUniqueId::Get()))
+        return;
+    if (!TargetDictionary(last.Get()))
+        last = end;
 
     // The source's top-level items, now under the target's outline
     // dictionary; the last of them ends the merged list.
@@ -615,9 +620,15 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
     // source that the target uses already is renamed in the copy.
     std::set<std::string> taken;
     std::set<std::string> sourceTaken;
+    // A field the form holds already (the source's, appended before) stays
+    // as it is: its widgets on the pages appended again join it.
+    Tsl::CHashTable<std::int64_t> held;
+    held.InitHashTable(IdSetSize);
     for (std::int32_t index = 0; index < targetFields->GetSize(); ++index) {
-        if (CPdfDictionary* field = AsDictionary(Resolved(targetFields->GetAt(index), m_target)))
+        if (CPdfDictionary* field = AsDictionary(Resolved(targetFields->GetAt(index), m_target))) {
             taken.insert(FieldNameOf(*field, m_target));
+            held.Add(field->CObjectUniqueId::Get());
+        }
     }
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         if (CPdfDictionary* field = AsDictionary(Resolved(sourceFields->GetAt(index), m_source)))
@@ -630,6 +641,8 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         Tsl::CPtr<CPdfValue> element = Clone(sourceFields->GetAt(index));
         if (CPdfDictionary* field = AsDictionary(Resolved(element.Get(), m_target))) {
+            if (held.Contains(field->CObjectUniqueId::Get()))
+                continue;
             const std::string name = FieldNameOf(*field, m_target);
             if (!name.empty() && taken.count(name)) {
                 const std::string renamed = UniqueName(name, taken, sourceTaken);

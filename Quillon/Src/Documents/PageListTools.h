@@ -51,10 +51,26 @@ class CPdfDocument;
 
 // Another page of the document with the entries of one it holds, in an object
 // of its own outside the tree: the two share what they draw (contents and
-// resources); each annotation the page names by reference is copied, the
+// resources); the copy carries no StructParents (the structure tree names
+// the page it was made from), and each annotation the page names by reference is copied, the
 // copy naming the new page as its page, the copies of a popup and its parent
-// naming each other, and a widget's copy joining its field (or the form).
+// naming each other, and a widget's copy joining its field (or the form);
+// the copies carry no StructParent.
 // (PageTransfer.cpp)
 Tsl::CPtr<AutoTypified::IPageObject> DuplicatePage(CPdfDocument& document, AutoTypified::IPageObject& page);
+
+// Takes a page out of the logical structure, for a page that came without
+// the structure tree its keys index: the page's StructParents, the
+// StructParent of each of its annotations, and the StructParents of the forms
+// it draws (through its own Resources, and theirs) go. (PageTransfer.cpp)
+void ForgetStructure(CDocument& document, CPdfDictionary& page);
+
+// ERR_QUILLON_INVALID_FILE when giving every repeated listing of the
+// document's tree a page or node of its own, and `more` copies besides,
+// would make more objects than a bound in proportion to the objects the
+// document holds (a few nodes listing each other twice over can list a
+// page millions of times). Changes nothing. Answers false where the tree
+// lists something again and its Counts misdescribe it. (PdfDocumentEdits.cpp)
+bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more);
 
 } // namespace Quillon

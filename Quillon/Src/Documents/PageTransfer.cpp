@@ -30,6 +30,12 @@ const Tsl::CString KidsKey("Kids");
 const Tsl::CString PageKey("P");
 const Tsl::CString ParentKey("Parent");
 const Tsl::CString SubtypeKey("Subtype");
+const Tsl::CString StructParentsKey("StructParents");
+const Tsl::CString StructParentKey("StructParent");
+const Tsl::CString ResourcesKey("Resources");
+const Tsl::CString XObjectKey("XObject");
+// Forms drawn by forms deeper than this are not looked into.
+constexpr int MaxFormDepth = 32;
 
 CPdfObject* NewObjectWith(CPdfObjectsManager& objects, CPdfValue* value)
 {
@@ -134,6 +140,9 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
     if (!duplicate)
         TSL_INTERNAL_ERROR();
     CPdfDictionary* copy = entries->AsDictionary();
+    // The structure tree names the page as the page its marked content and
+    // annotations stand on: the copy is outside it.
+    copy->RemoveKey(StructParentsKey);
     CPdfArray* annots = ArrayAt(*copy, AnnotsKey, &document);
     if (!annots)
         return duplicate;
@@ -151,6 +160,7 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
             // An annotation written into the array was copied with it.
             if (element->AsDictionary()->HasKey(PageKey))
                 element->AsDictionary()->SetAt(PageKey, ReferenceTo(object).Get());
+            element->AsDictionary()->RemoveKey(StructParentKey);
             continue;
         }
         Tsl::CPtr<CPdfObject> annotation = ObjectNamedBy(element, &document);
@@ -185,6 +195,7 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
         }
         if (annotation->HasKey(PageKey))
             annotation->SetAt(PageKey, ReferenceTo(object).Get());
+        annotation->RemoveKey(StructParentKey);
         CPdfName* subtype = annotation->LookupName(SubtypeKey);
         if (!subtype || !subtype->IsName("Widget"))
             continue;
@@ -197,6 +208,36 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
             list->Add(ReferenceTo(annotationObject.Get()).Get());
     }
     return duplicate;
+}
+
+void ForgetStructure(CDocument& document, CPdfDictionary& page)
+{
+    page.RemoveKey(StructParentsKey);
+    if (CPdfArray* annots = ArrayAt(page, AnnotsKey, &document)) {
+        for (std::int32_t index = 0; index < annots->GetSize(); ++index) {
+            if (CPdfDictionary* annotation = annots->GetAt(index)->GetResolvedDictionary(&document))
+                annotation->RemoveKey(StructParentKey);
+        }
+    }
+    // The forms the page draws, and those they draw.
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    std::vector<std::pair<CPdfDictionary*, int>> pending{{DictionaryAt(page, ResourcesKey, &document), 0}};
+    while (!pending.empty()) {
+        const auto [resources, depth] = pending.back();
+        pending.pop_back();
+        CPdfDictionary* xobjects = resources ? DictionaryAt(*resources, XObjectKey, &document) : nullptr;
+        if (!xobjects || depth > MaxFormDepth)
+            continue;
+        for (std::int32_t position = 0; position < xobjects->GetCount(); ++position) {
+            CPdfDictionary* form = xobjects->GetValueAt(position)->GetResolvedDictionary(&document);
+            CPdfName* subtype = form ? form->LookupName(SubtypeKey) : nullptr;
+            if (!subtype || !subtype->IsName("Form") || !seen.Add(form->CObjectUniqueId::Get()))
+                continue;
+            form->RemoveKey(StructParentsKey);
+            pending.emplace_back(DictionaryAt(*form, ResourcesKey, &document), depth + 1);
+        }
+    }
 }
 
 void CPdfDocumentsOperations::AppendPageTree()

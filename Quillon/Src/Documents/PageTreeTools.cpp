@@ -272,6 +272,88 @@ private:
     const Tsl::CHashTable<std::int64_t>* m_keep;
 };
 
+// How a walk over the whole tree meets a node, the one rule of the repair and
+// of the separation of listings: a node met for the first time is entered; a
+// node that another Kids entry listed before (and that is not above this
+// entry) is met again, and stands for its pages at this listing too; a node
+// that is on the way down to the entry that lists it is met inside itself, a
+// loop, which stands for nothing.
+enum class TNodeMet { First, Again, InItself };
+
+class CNodeMeetings {
+public:
+    CNodeMeetings()
+    {
+        m_entered.InitHashTable(InitialSetSize);
+        m_onWay.InitHashTable(InitialSetSize);
+    }
+
+    // A node met as First is on the way until Leave.
+    TNodeMet Meet(std::int64_t id)
+    {
+        if (m_onWay.Contains(id))
+            return TNodeMet::InItself;
+        if (!m_entered.Add(id))
+            return TNodeMet::Again;
+        m_onWay.Add(id);
+        return TNodeMet::First;
+    }
+    void Leave(std::int64_t id) { m_onWay.Remove(id); }
+
+private:
+    Tsl::CHashTable<std::int64_t> m_entered;
+    Tsl::CHashTable<std::int64_t> m_onWay;
+};
+
+// A sum of page or listing counts that a tree listing nodes again can make
+// larger than any 64-bit number: it stops at the largest.
+std::int64_t SaturatedSum(std::int64_t a, std::int64_t b)
+{
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
+
+// A node of its own in the place of the entry at the index, which lists the
+// node again: a new object holding the node's entries but Parent, its Kids a
+// new array naming the same kids, each of which is then met again in turn.
+Tsl::CPtr<IPageTreeNodeDict> CopyNodeIntoEntry(IPageTreeItemArray& kids, std::int32_t index, IPageTreeNodeDict& node)
+{
+    auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);
+    const AutoTypified::CTypifiedObjectManager& manager = array.GetObjectManager();
+    CDocument* document = manager.GetDocument();
+    CPdfDictionary* dictionary = DictionaryOf(&node);
+    if (!document || !dictionary)
+        return nullptr;
+    const Tsl::CPtr<CPdfDictionary> held(dictionary);
+    Tsl::CPtr<CPdfValue> reference = manager.CreateIndirectDictionary();
+    Tsl::CPtr<IPageTreeNodeDict> copy;
+    if (!manager.TryGetTypifiedNew<AutoTypified::CPageTreeNodeDictImpl>(reference.Get(), copy) || !copy)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* entries = DictionaryOf(copy.Get());
+    if (!entries)
+        TSL_INTERNAL_ERROR();
+    CPdfValueCreator& creator = document->GetValueCreator();
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+        dictionary->GetKeyAt(key, position);
+        if (key == AutoTypified::Key_Parent)
+            continue;
+        CPdfValue* value = dictionary->GetValueAt(position);
+        Tsl::CPtr<CPdfValue> resolved;
+        if (key == AutoTypified::Key_Kids) {
+            // Kids held in an object of their own would be shared by both.
+            value->Resolve(resolved, document);
+            if (!resolved || resolved->GetType() != PdfValueArray)
+                continue;
+            value = resolved.Get();
+        }
+        Tsl::CPtr<CPdfValue> clone;
+        creator.CloneValue(clone, value);
+        entries->SetAt(key, clone.Get());
+    }
+    array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, index, reference);
+    return copy;
+}
+
 } // namespace
 
 Tsl::CPtr<IPageObject> GetOrCreatePageInTree(IPageTreeNodeDict* node, std::int32_t position)
@@ -611,56 +693,95 @@ void SplitPageTreeNode(IPageTreeNodeDict* node)
 
 namespace {
 
-// One node of the repair walk, with what was counted below it so far.
+// One node of the walks over the raw tree, with what was counted below it so
+// far: its pages and its listings (itself, its kids, and theirs).
 struct TRepairFrame {
     Tsl::CPtr<CPdfDictionary> node;
     Tsl::CPtr<CPdfArray> kids;
+    std::int64_t id = 0;
     std::int32_t next = 0;
     std::int64_t pages = 0;
+    std::int64_t listings = 1;
 };
 
+// A walk over every node of the raw tree, meeting nodes as CNodeMeetings
+// does: the repair (which makes each Count true, takes out a node met inside
+// itself and gives missing Kids an empty array), or, without writing, the
+// count of the listings the tree holds beyond its first listing of each
+// node and page: the places a separation of listings gives a copy.
 class CPageTreeRepair {
 public:
-    explicit CPageTreeRepair(CDocument& document) : m_document(document) { m_nodes.InitHashTable(InitialSetSize); }
+    enum class TMode { Repair, CountOnly };
+
+    CPageTreeRepair(CDocument& document, TMode mode) : m_document(document), m_repair(mode == TMode::Repair)
+    {
+        m_distinct.InitHashTable(InitialSetSize);
+    }
 
     std::int64_t Run(CPdfDictionary* root)
     {
-        m_nodes.Add(root->CObjectUniqueId::Get());
+        m_meetings.Meet(root->CObjectUniqueId::Get());
+        m_distinct.Add(root->CObjectUniqueId::Get());
         Enter(root);
         std::int64_t pages = 0;
         while (!m_stack.IsEmpty()) {
             TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
-            if (frame.next < frame.kids->GetSize()) {
+            if (frame.kids && frame.next < frame.kids->GetSize()) {
                 VisitKid(frame);
                 continue;
             }
             pages = frame.pages;
-            SetCount(*frame.node, pages);
+            m_listings = frame.listings;
+            if (m_repair)
+                SetCount(*frame.node, pages);
+            else if (!HasCount(*frame.node, pages))
+                m_countsTrue = false;
+            m_meetings.Leave(frame.id);
+            m_met.SetAt(frame.id, TMet{frame.pages, frame.listings});
             m_stack.RemoveAt(m_stack.GetSize() - 1);
-            if (!m_stack.IsEmpty())
-                m_stack[m_stack.GetSize() - 1].pages += pages;
+            if (!m_stack.IsEmpty()) {
+                TRepairFrame& parent = m_stack[m_stack.GetSize() - 1];
+                parent.pages = SaturatedSum(parent.pages, pages);
+                parent.listings = SaturatedSum(parent.listings, m_listings);
+            }
         }
         return pages;
     }
 
+    // After Run: the listings beyond the first of each node and page.
+    std::int64_t GetRepeatedListings() const
+    {
+        return m_listings - static_cast<std::int64_t>(m_distinct.GetCount()) - m_unlisted;
+    }
+    // After a count: whether every node's Count is the number of its pages.
+    bool AreCountsTrue() const { return m_countsTrue; }
+
 private:
     enum class TKid { Page, Node, Neither };
+    struct TMet {
+        std::int64_t pages = 0;
+        std::int64_t listings = 0;
+    };
 
     void Enter(CPdfDictionary* node)
     {
         TRepairFrame frame;
         frame.node = node;
+        frame.id = node->CObjectUniqueId::Get();
         frame.kids = KidsOf(*node);
         m_stack.Add(std::move(frame));
     }
 
-    // The node's Kids array, made empty when it is missing or no array.
+    // The node's Kids array; missing or no array, an empty one made in the
+    // repair, none in the count.
     Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
     {
         if (CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document)) {
             if (kids->GetType() == PdfValueArray)
                 return Tsl::CPtr<CPdfArray>(kids->AsArray());
         }
+        if (!m_repair)
+            return nullptr;
         Tsl::CPtr<CPdfArray> empty;
         m_document.GetValueCreator().CreateArray(empty);
         node.SetAt(AutoTypified::Key_Kids, empty.Get());
@@ -674,30 +795,63 @@ private:
         frame.kids->GetAt(index)->Resolve(kid, &m_document);
         if (!kid || kid->GetType() != PdfValueDictionary) {
             // It becomes a blank page when the page at its place is fetched.
-            ++frame.pages;
+            CountPage(frame, nullptr);
             return;
         }
         CPdfDictionary* dictionary = kid->AsDictionary();
         switch (Classify(*dictionary)) {
         case TKid::Page:
         case TKid::Neither:
-            ++frame.pages;
+            CountPage(frame, dictionary);
             return;
         case TKid::Node:
             break;
         }
-        if (!m_nodes.Add(dictionary->CObjectUniqueId::Get())) {
-            // A node met again: drop it here, so that every node has one
-            // place in the tree and no walk goes round a loop.
-            frame.kids->RemoveAt(index);
-            --frame.next;
+        const std::int64_t id = dictionary->CObjectUniqueId::Get();
+        switch (m_meetings.Meet(id)) {
+        case TNodeMet::InItself:
+            // Every node is then below no node of its own: no walk goes
+            // round a loop.
+            if (m_repair) {
+                frame.kids->RemoveAt(index);
+                --frame.next;
+            }
             return;
+        case TNodeMet::Again:
+            // It stands for its pages here too, counted when it was left.
+            if (const TMet* met = m_met.Lookup(id)) {
+                frame.pages = SaturatedSum(frame.pages, met->pages);
+                frame.listings = SaturatedSum(frame.listings, met->listings);
+            }
+            return;
+        case TNodeMet::First:
+            break;
         }
+        m_distinct.Add(id);
         Enter(dictionary);
+    }
+
+    void CountPage(TRepairFrame& frame, CPdfDictionary* page)
+    {
+        frame.pages = SaturatedSum(frame.pages, 1);
+        frame.listings = SaturatedSum(frame.listings, 1);
+        if (page)
+            m_distinct.Add(page->CObjectUniqueId::Get());
+        else
+            ++m_unlisted;
     }
 
     TKid Classify(CPdfDictionary& kid)
     {
+        if (!m_repair) {
+            // Read as ClassifyKid reads it, writing no Type.
+            CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
+            if (type && type->GetType() == PdfValueName) {
+                const Tsl::CString& name = type->AsName()->GetName();
+                return name == PagesTypeName ? TKid::Node : name == PageTypeName ? TKid::Page : TKid::Neither;
+            }
+            return kid.HasKey(AutoTypified::Key_Kids) ? TKid::Node : TKid::Page;
+        }
         switch (ClassifyKid(m_document, kid)) {
         case KidIsNode:
             return TKid::Node;
@@ -708,53 +862,98 @@ private:
         }
     }
 
-    void SetCount(CPdfDictionary& node, std::int64_t pages)
+    static bool HasCount(CPdfDictionary& node, std::int64_t pages)
     {
         const CPdfInt* count = node.LookupInteger(AutoTypified::Key_Count);
-        if (count && count->GetValue() == pages)
-            return;
-        node.SetAt(AutoTypified::Key_Count, CPdfInt::Create(pages).Get());
+        return count && count->GetValue() == pages;
+    }
+
+    void SetCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        if (!HasCount(node, pages))
+            node.SetAt(AutoTypified::Key_Count, CPdfInt::Create(pages).Get());
     }
 
     CDocument& m_document;
+    const bool m_repair;
     Tsl::CArray<TRepairFrame> m_stack;
-    Tsl::CHashTable<std::int64_t> m_nodes;
+    CNodeMeetings m_meetings;
+    // What each node left stands for, for its listings met again.
+    Tsl::CMap<std::int64_t, TMet> m_met;
+    // The nodes and pages listed, each once; kids that are no dictionary
+    // are listings of nothing listed before.
+    Tsl::CHashTable<std::int64_t> m_distinct;
+    std::int64_t m_unlisted = 0;
+    std::int64_t m_listings = 0;
+    bool m_countsTrue = true;
 };
 
 } // namespace
 
 std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
-                                 const std::function<Tsl::CPtr<IPageObject>(IPageObject& listed)>& replacement)
+                                 const std::function<Tsl::CPtr<IPageObject>(IPageObject& listed)>& replacement,
+                                 const std::function<void(std::int64_t id)>& nodeListedAgain)
 {
     struct TFrame {
         Tsl::CPtr<IPageTreeNodeDict> node;
         Tsl::CPtr<IPageTreeItemArray> kids;
+        std::int64_t id = 0;
         std::int32_t next = 0;
     };
-    Tsl::CHashTable<std::int64_t> entered;
-    entered.InitHashTable(InitialSetSize);
+    CNodeMeetings meetings;
     Tsl::CArray<TFrame> stack;
     const auto enter = [&](Tsl::CPtr<IPageTreeNodeDict> node) {
-        if (!node || !entered.Add(node->GetUniqueId()))
-            return;
         TFrame frame;
+        frame.id = node->GetUniqueId();
         frame.kids = node->GetKids();
         frame.node = std::move(node);
         if (frame.kids)
             stack.Add(std::move(frame));
+        else
+            meetings.Leave(frame.id);
     };
+    meetings.Meet(root.GetUniqueId());
     enter(Tsl::CPtr<IPageTreeNodeDict>(&root));
     std::int32_t replaced = 0;
+    // A kid listed by two nodes may name either as its Parent: the one that
+    // lists it now is its node.
+    const auto claim = [](auto& kid, const TFrame& frame) {
+        if (!CanBeNamed(*frame.node))
+            return;
+        Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
+        if (!parent || parent->GetUniqueId() != frame.id)
+            kid.SetParent(frame.node.Get());
+    };
     while (!stack.IsEmpty()) {
         TFrame& frame = stack[stack.GetSize() - 1];
         if (frame.next >= frame.kids->GetCount()) {
+            meetings.Leave(frame.id);
             stack.RemoveLast();
             continue;
         }
         const std::int32_t index = frame.next++;
         const std::int32_t kind = KindOfKid(*frame.kids, index);
         if (kind == KidIsNode) {
-            enter(frame.kids->GetPageTreeNodeDictAt(index));
+            Tsl::CPtr<IPageTreeNodeDict> node = frame.kids->GetPageTreeNodeDictAt(index);
+            if (!node)
+                continue;
+            switch (meetings.Meet(node->GetUniqueId())) {
+            case TNodeMet::InItself:
+                // A loop: RepairPageTree takes it out when a walk meets it.
+                continue;
+            case TNodeMet::Again:
+                nodeListedAgain(node->GetUniqueId());
+                node = CopyNodeIntoEntry(*frame.kids, index, *node);
+                if (!node)
+                    continue;
+                ++replaced;
+                meetings.Meet(node->GetUniqueId());
+                break;
+            case TNodeMet::First:
+                break;
+            }
+            claim(*node, frame);
+            enter(std::move(node));
             continue;
         }
         Tsl::CPtr<IPageObject> page = kind == KidIsPage ? frame.kids->GetPageObjectAt(index) : nullptr;
@@ -767,15 +966,25 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
         } else {
             other = page;
         }
-        // A page listed by two nodes may name either as its Parent: the one
-        // that lists it now is its node.
-        if (!CanBeNamed(*frame.node))
-            continue;
-        Tsl::CPtr<IPageTreeNodeDict> parent = other->GetParent();
-        if (!parent || parent->GetUniqueId() != frame.node->GetUniqueId())
-            other->SetParent(frame.node.Get());
+        claim(*other, frame);
     }
     return replaced;
+}
+
+TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    TTreeListings listings;
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return listings;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    CPageTreeRepair count(document, CPageTreeRepair::TMode::CountOnly);
+    count.Run(dictionary);
+    listings.repeated = count.GetRepeatedListings();
+    listings.countsTrue = count.AreCountsTrue();
+    return listings;
 }
 
 std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
@@ -786,7 +995,7 @@ std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
     if (!dictionary)
         return 0;
     Tsl::CPtr<CPdfDictionary> held(dictionary);
-    const std::int64_t pages = CPageTreeRepair(document).Run(dictionary);
+    const std::int64_t pages = CPageTreeRepair(document, CPageTreeRepair::TMode::Repair).Run(dictionary);
     return static_cast<std::int32_t>(std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
 }
 

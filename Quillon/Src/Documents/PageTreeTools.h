@@ -149,23 +149,43 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 // One pass over every node, whatever the file holds:
 // - a kid dictionary without a Type is a node when it has Kids, else a page,
 //   and is given that Type;
-// - a node met a second time (a loop, or a node shared by two parents) is
-//   taken out of the Kids that name it again;
+// - a node that Kids list again (a node shared by two parents, or listed
+//   twice by one) stands for its pages at each listing, as a page listed
+//   again does; a node listed inside itself (a loop: it lies on the way down
+//   to the Kids that list it) is taken out of those Kids;
 // - Kids that are no array count as none and become an empty array;
 // - every node's Count becomes the number of pages below it; a kid that is
 //   neither a page nor a node counts as one (it becomes a blank page when
 //   fetched).
 std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 
+// What a read of the tree under the root finds of its listings, as
+// RepairPageTree reads it and writing nothing: `repeated`, the number of
+// copies that giving every listing a page, or a node, of its own would make
+// (ReplacePageListings with a copy for every page listed again), the
+// listings of pages and nodes beyond the first of each, a node listed again
+// counting with all it lists (a sum too large for 64 bits is the largest);
+// `countsTrue`, whether every node's Count is the number of pages below it.
+struct TTreeListings {
+    std::int64_t repeated = 0;
+    bool countsTrue = true;
+};
+TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
+
 // Gives listings of pages under the root pages of their own: walks the tree
 // depth first, in page order, and asks `replacement` of every page a Kids
 // entry lists (a kid of no Type classified as the walk classifies it); a
-// page it answers is put in that entry. Every page listed, new or kept, gets
-// the node that lists it as its Parent. A node met a second time is not
-// entered again (RepairPageTree takes it out). Answers the number of entries
-// given a new page.
+// page it answers is put in that entry. A node met again (as RepairPageTree
+// meets it: listed before, and not above the entry) is told to
+// `nodeListedAgain` and given a node of its own in that entry, a copy of its
+// entries whose Kids name the same kids, each of which is then met again:
+// the pages under it are asked of `replacement` once more. Every node and
+// page listed, new or kept, gets the node that lists it as its Parent. A node
+// listed inside itself is not entered (RepairPageTree takes it out). Answers
+// the number of entries given a new page or node.
 std::int32_t ReplacePageListings(
     AutoTypified::IPageTreeNodeDict& root,
-    const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement);
+    const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement,
+    const std::function<void(std::int64_t id)>& nodeListedAgain);
 
 } // namespace Quillon

@@ -94,24 +94,70 @@ void CPdfDocument::SeparateRepeatedPages()
 
 void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held)
 {
+    // The copies keep the Counts of what they copy: a tree whose Counts
+    // misdescribe it is brought into shape first, so that the listings
+    // parted are the pages the tree holds.
+    if (!CheckRepeatedListings(*this, 0) && !m_pageTreeRepaired)
+        RepairPageTree();
     Tsl::CHashTable<std::int64_t> listed;
     listed.InitHashTable(IdSetSize);
     Tsl::CHashTable<std::int64_t> brought;
     brought.InitHashTable(IdSetSize);
     bool damaged = false;
-    const std::int32_t separated =
-        ReplacePageListings(*GetPagesRoot(), [&](IPageObject& page) -> Tsl::CPtr<IPageObject> {
+    // What the tree held before lists once more what the operation brought;
+    // anything else listed again is the file's.
+    const auto again = [&](std::int64_t id) {
+        if (!held.Contains(id) || !brought.Add(id))
+            damaged = true;
+    };
+    const std::int32_t separated = ReplacePageListings(
+        *GetPagesRoot(),
+        [&](IPageObject& page) -> Tsl::CPtr<IPageObject> {
             const std::int64_t id = page.GetUniqueId();
             if (listed.Add(id))
                 return nullptr;
-            if (!held.Contains(id) || !brought.Add(id))
-                damaged = true;
+            again(id);
             return DuplicatePage(*this, page);
-        });
+        },
+        again);
     if (separated > 0)
         ResetPageCache();
     if (damaged)
         Warning(MSG_QUILLON_PAGE_LISTED_AGAIN, ERR_QUILLON_INVALID_FILE);
+}
+
+bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more)
+{
+    // A node listed twice under a node listed twice, and so on, lists its
+    // pages many times over in a few objects: the copies that would give each
+    // listing its own are bounded by the objects the file holds.
+    const std::int64_t budget =
+        (std::int64_t{1} << 16) + 2 * static_cast<std::int64_t>(document.GetObjectsManager().GetMaxObjectNumber());
+    const TTreeListings listings = ReadTreeListings(document, document.GetPagesRoot());
+    if (listings.repeated > budget || more > budget - listings.repeated)
+        GenerateInvalidFileError(MSG_QUILLON_PAGE_LISTED_AGAIN);
+    return listings.repeated == 0 || listings.countsTrue;
+}
+
+Tsl::CPtr<IPageObject> CPdfDocument::GetPageForWriting(IPageObject& page)
+{
+    // Once parted, every listing is a page of its own: the edits and the
+    // operations between documents keep it so.
+    if (m_repeatsSeparated)
+        return Tsl::CPtr<IPageObject>(&page);
+    // The listing the page was handed out for, before the listings part.
+    std::int32_t listing = -1;
+    for (std::size_t index = 0; index < m_pageCache.GetSize() && listing < 0; ++index) {
+        if (m_pageCache[index].page.Get() == &page)
+            listing = static_cast<std::int32_t>(index);
+    }
+    SeparateRepeatedPages();
+    if (listing < 0 || listing >= GetPageCount())
+        return Tsl::CPtr<IPageObject>(&page);
+    IPageObject* listed = GetPage(listing);
+    if (!listed || listed->GetUniqueId() == page.GetUniqueId())
+        return Tsl::CPtr<IPageObject>(&page);
+    return Tsl::CPtr<IPageObject>(listed);
 }
 
 IPageObject* CPdfDocument::CreatePage()

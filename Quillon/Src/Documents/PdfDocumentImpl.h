@@ -132,6 +132,13 @@ public:
     // document comes again with the whole document), a page brought twice
     // is damage of the file it came from, which the callback hears of.
     void SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held);
+    // The page a write-back of the content of `page` (a page this document
+    // handed out) writes into: the page itself, or, where the tree lists its
+    // object more than once, the page of its own that the listing it was
+    // handed out for becomes (SeparateRepeatedPages; the first listing keeps
+    // the object, the others take copies, which the structure tree does not
+    // name). A page the cache does not hold is written as it is.
+    Tsl::CPtr<AutoTypified::IPageObject> GetPageForWriting(AutoTypified::IPageObject& page);
     // The work of the walks that filled the cache (CPageTreeWalk::GetSteps).
     std::int64_t GetPageWalkSteps() const noexcept { return m_pageWalk.GetSteps(); }
     // The number of entries of the cache, filled or not.

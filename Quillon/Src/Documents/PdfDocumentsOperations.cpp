@@ -8,6 +8,7 @@
 #include "Quillon/PdfServices.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/Registry.h"
+#include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
@@ -23,6 +24,7 @@ using AutoTypified::IPageObject;
 namespace {
 
 const Tsl::CString IdKey("ID");
+const Tsl::CString StructTreeRootKey("StructTreeRoot");
 
 // Every saving option of the source but its encryption: the request holds the
 // passwords a host gave for the source, and the file's encryption parameters
@@ -98,6 +100,24 @@ bool HoldsPage(CPdfDocument& document, std::int64_t uniqueId)
     return false;
 }
 
+// Takes the page of the unique id out of the document's logical structure.
+void ForgetStructureOf(CPdfDocument& document, std::int64_t id)
+{
+    Tsl::CPtr<CPdfObject> page = document.GetObjectsManager().GetObjectByUniqueId(id);
+    Tsl::CPtr<CPdfValue> value = page ? page->GetValue() : nullptr;
+    if (value && value->GetType() == PdfValueDictionary)
+        ForgetStructure(document, *value->AsDictionary());
+}
+
+// Whether the document's catalog names a structure tree.
+bool HasStructureTree(CPdfDocument& document)
+{
+    Tsl::CPtr<AutoTypified::ICatalogDict> catalog = document.GetTrailer()->GetRoot();
+    CPdfDictionary* dictionary =
+        catalog ? Tsl::CheckedCast<AutoTypified::CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
+    return dictionary && dictionary->HasKey(StructTreeRootKey);
+}
+
 void CheckPageIndex(CPdfDocument& document, std::int32_t index)
 {
     if (index < 0 || index >= document.GetPageCount())
@@ -138,13 +158,12 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
 {
     if (!SetDocuments(AsPdfDocument(target), source))
         return false;
-    // Appending a document to itself, or the same document twice, would
-    // hang one tree under the root twice.
+    // Appending a document to itself would hang its tree under its root.
     if (m_target == m_source)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfObject> sourceRoot =
         Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_source->GetPagesRoot())->GetBoundObject();
-    if (!sourceRoot || m_target->GetObjectsManager().GetObjectByUniqueId(sourceRoot->GetUniqueId()))
+    if (!sourceRoot)
         TSL_INTERNAL_ERROR();
     // Every page of the source through its cache: a tree that its Counts
     // misdescribe is repaired before anything of it moves, and each page
@@ -153,12 +172,27 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     const std::int32_t pages = m_source->GetPageCount();
     for (std::int32_t index = 0; index < pages; ++index)
         m_sourcePageIds.Add(PageObjectOf(PageWithObject(*m_source, index))->GetUniqueId());
+    // The listings the source repeats, and its pages the target may hold
+    // already (appended or inserted before), are given objects of their own
+    // at the end: refused before anything changes where that is too many.
+    CheckRepeatedListings(*m_target, ReadTreeListings(*m_source, m_source->GetPagesRoot()).repeated + pages);
     m_target->SeparateRepeatedPages();
     GiveEveryPageAnObject(*m_target);
+    // The pages of the target's tree and the nodes above them: a source
+    // appended before comes again as the same objects, which the tree
+    // lists once more.
     Tsl::CHashTable<std::int64_t> held;
     held.InitHashTable(IdSetSize);
-    for (std::int32_t index = 0; index < m_target->GetPageCount(); ++index)
-        held.Add(m_target->GetPage(index)->GetUniqueId());
+    for (std::int32_t index = 0; index < m_target->GetPageCount(); ++index) {
+        IPageObject* page = m_target->GetPage(index);
+        held.Add(page->GetUniqueId());
+        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node && held.Add(node->GetUniqueId());
+             node = node->GetParent()) {
+        }
+    }
+    // The catalog merge copies the source's structure tree only into a
+    // target without one.
+    const bool structureComes = !HasStructureTree(*m_target) && HasStructureTree(*m_source);
 
     AppendPageTree();
     RaiseTargetVersion();
@@ -167,6 +201,15 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     m_target->GetObjectsManager().ImportAllObjects(m_source);
     MergeCatalogs();
     RewriteRenamedDestinations();
+    // A target that keeps its own structure tree keeps the keys its pages
+    // index it by: the pages brought (those it did not hold) carry keys into
+    // the source's tree, which stays behind, and lose them.
+    if (!structureComes) {
+        for (const std::int64_t id : m_sourcePageIds) {
+            if (!held.Contains(id))
+                ForgetStructureOf(*m_target, id);
+        }
+    }
     // Last, so that the pages made for repeated listings copy annotations
     // that name the merged fields and the renamed destinations.
     m_target->SeparatePagesListedAgain(held);
@@ -224,6 +267,8 @@ Tsl::CPtr<IPdfDocument> CPdfDocumentsOperations::ExtractPage(IPdfDocument* sourc
     CopyCatalogEntries();
     ImportPageFields(m_source->GetPage(pageIndex));
     RemoveDanglingCatalogEntries();
+    // The source's structure tree stays behind.
+    ForgetStructureOf(*m_target, PageObjectOf(m_source->GetPage(pageIndex))->GetUniqueId());
     return m_created;
 }
 
@@ -253,8 +298,11 @@ bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t posi
     CopyCatalogEntries();
     ImportPageFields(sourcePage);
     // Entries naming what did not come over (the structure tree, above all)
-    // would be dangling references in the target.
+    // would be dangling references in the target; the page's keys index
+    // that tree.
     RemoveDanglingCatalogEntries();
+    if (!again)
+        ForgetStructureOf(*m_target, PageObjectOf(copy.Get())->GetUniqueId());
     return true;
 }
 

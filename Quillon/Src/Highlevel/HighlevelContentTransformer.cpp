@@ -307,6 +307,14 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     Quillon::CDocument* base = page->GetDocument();
     TSL_CHECK_INTERNAL(base != nullptr);
     Quillon::CPdfDocument* document = PdfDocumentOf(base);
+    // A page the tree lists more than once is written for the one listing
+    // it was handed out for: that listing is given a page of its own, which
+    // the structure tree (naming the page the content was read from) leaves
+    // out.
+    const std::int64_t readFrom = page->GetUniqueId();
+    if (document)
+        page = document->GetPageForWriting(*page);
+    const bool structured = page->GetUniqueId() == readFrom;
 
     // Everything is built first; the page changes only at the end.
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = Quillon::CPdfResourcesStack::FindPageResources(*page);
@@ -321,12 +329,13 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page->GetOrCreateResources(true);
     TSL_CHECK_INTERNAL(resources);
     draft.CommitInto(resources.Get());
-    const std::int32_t structParents = content->GetStructParents();
+    const std::int32_t structParents = structured ? content->GetStructParents() : -1;
     if (structParents == -1)
         page->RemoveStructParents();
     else
         page->SetStructParents(structParents);
-    content->SetStructurePage(page);
+    if (structured)
+        content->SetStructurePage(page);
     page->RemoveContents();
     Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream =
         page->InsertNewContentsAt(page->GetContentsCount());

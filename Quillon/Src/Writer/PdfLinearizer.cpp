@@ -547,8 +547,25 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
 
 void CPdfLinearizer::Classify()
 {
+    // Where an object that several users need is placed, the first that
+    // applies: the catalog and what a viewer reads before it shows a page
+    // open the file; then the outlines, with every object an outline item
+    // reaches, also one a page needs (a font of every page, a GoTo action
+    // that a link of the first page shares): readers of the hint tables
+    // (qpdf's check among them) count such an object with the outlines,
+    // and the pages that use it find it there by its offset, not through
+    // their shared object references; then the first page, with every
+    // object it needs, also one later pages need; then a later page with
+    // what it alone needs; what several later pages need is shared, after
+    // the last page; the rest follows.
     for (TPage& page : m_pages)
         page.own.Add(page.record);
+    // Outlines without a root of their own are no group: their objects are
+    // placed by their other users.
+    const bool outlineGroup = m_outlineRoot >= 0 && m_outlineRoot != m_catalog &&
+                              m_records[static_cast<std::size_t>(m_outlineRoot)].pageOf < 0 &&
+                              !m_records[static_cast<std::size_t>(m_outlineRoot)].openDocument &&
+                              m_records[static_cast<std::size_t>(m_outlineRoot)].outlines;
     for (std::size_t i = 0; i < m_records.GetSize(); ++i) {
         TRecord& record = m_records[i];
         const auto index = static_cast<std::int32_t>(i);
@@ -559,18 +576,18 @@ void CPdfLinearizer::Classify()
         } else if (record.openDocument) {
             record.part = PartOpenDocument;
             m_openDocument.Add(index);
+        } else if (record.outlines && outlineGroup) {
+            record.part = PartOutlines;
+            m_outlineGroup.Add(index);
         } else if (record.firstPage) {
             record.part = PartFirstPage;
             m_firstPart.Add(index);
-        } else if (record.page > 0 && !record.manyPages && !record.outlines && !record.other) {
+        } else if (record.page > 0 && !record.manyPages && !record.other) {
             record.part = PartPage;
             m_pages[static_cast<std::size_t>(record.page)].own.Add(index);
         } else if (record.manyPages) {
             record.part = PartShared;
             m_shared.Add(index);
-        } else if (record.outlines) {
-            record.part = PartOutlines;
-            m_outlineGroup.Add(index);
         } else {
             record.part = PartOther;
             m_otherObjects.Add(index);
@@ -579,8 +596,6 @@ void CPdfLinearizer::Classify()
     // The first page's part starts with its page object.
     m_firstPart.InsertAt(0, m_pages[0].record);
     // The outlines start with their root, when they are a group of their own.
-    const bool outlineGroup =
-        m_outlineRoot >= 0 && m_records[static_cast<std::size_t>(m_outlineRoot)].part == PartOutlines;
     if (outlineGroup) {
         const auto root = std::find(m_outlineGroup.begin(), m_outlineGroup.end(), m_outlineRoot);
         if (root == m_outlineGroup.end())

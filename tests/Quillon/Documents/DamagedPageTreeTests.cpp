@@ -124,13 +124,13 @@ TEdit Removing(std::int32_t index)
     };
 }
 
-class PageListedTwice : public PixelTest::CDrawingTest {
+class PageListedTwice : public PixelTest::CLabelledDrawingTest {
 protected:
-    PageListedTwice() : CDrawingTest("page-listed-twice") {}
+    PageListedTwice() : CLabelledDrawingTest("page-listed-twice") {}
 
     void SetUp() override
     {
-        CDrawingTest::SetUp();
+        CLabelledDrawingTest::SetUp();
         input = folder / "input.pdf";
         sourcePath = folder / "source.pdf";
         std::ofstream(input, std::ios::binary) << ListedTwice();
@@ -138,29 +138,14 @@ protected:
         // Each label as the input draws it.
         const std::map<std::string, std::pair<std::filesystem::path, int>> drawn{
             {"A", {input, 1}}, {"B", {input, 3}}, {"X", {sourcePath, 1}}, {"Y", {sourcePath, 2}}};
-        for (const auto& [label, where] : drawn) {
-            poppler[label] = Draw(where.first, "expected", where.second);
-            mupdf[label] = DrawWithMutool(where.first, "expected", where.second);
-        }
+        for (const auto& [label, where] : drawn)
+            DrawLabel(label, where.first, where.second);
         // The input's two listings draw alike.
         ASSERT_EQ(PixelTest::DifferingPixels(Draw(input, "second", 2), poppler["A"]), 0);
     }
 
-    // Every page of the file drawn as its label's page is in the inputs.
-    void ExpectDrawn(const std::filesystem::path& file, const std::vector<std::string>& labels)
-    {
-        for (std::size_t index = 0; index < labels.size(); ++index) {
-            SCOPED_TRACE("page " + std::to_string(index + 1));
-            const int page = static_cast<int>(index) + 1;
-            EXPECT_EQ(PixelTest::DifferingPixels(Draw(file, "out", page), poppler[labels[index]]), 0);
-            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file, "out", page), mupdf[labels[index]]), 0);
-        }
-    }
-
     std::filesystem::path input;
     std::filesystem::path sourcePath;
-    std::map<std::string, std::string> poppler;
-    std::map<std::string, std::string> mupdf;
 };
 
 TEST_F(PageListedTwice, EachListingIsAPageOfItsOwnOnceThePagesAreEdited)

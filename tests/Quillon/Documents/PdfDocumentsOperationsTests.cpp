@@ -179,9 +179,11 @@ TEST(CPdfDocumentsOperations, AppendRefusesBeforeItChangesAnything)
     ErrorTest::ExpectInternalError([&] { Services().AppendDocument(target.document.Get(), target.document.Get(), nullptr); });
     EXPECT_EQ(target.document->GetPageCount(), 3);
     EXPECT_TRUE(Services().AppendDocument(target.document.Get(), source.document.Get(), nullptr));
-    // The same document a second time would stand in the tree twice.
-    ErrorTest::ExpectInternalError([&] { Services().AppendDocument(target.document.Get(), source.document.Get(), nullptr); });
     EXPECT_EQ(target.document->GetPageCount(), 5);
+    // The same document a second time appends its pages again, as pages of
+    // their own.
+    EXPECT_TRUE(Services().AppendDocument(target.document.Get(), source.document.Get(), nullptr));
+    EXPECT_EQ(target.document->GetPageCount(), 7);
 }
 
 TEST(CPdfDocumentsOperations, ExtractedPageCarriesWhatItInheritsAndNoDanglingEntries)

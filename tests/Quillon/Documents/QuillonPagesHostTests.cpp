@@ -85,6 +85,37 @@ TEST(QuillonPagesHost, ReordersRemovesAndInsertsPages)
     }
 }
 
+// A root listing one node twice, with a Count that claims a page more than
+// the tree holds (A B A B C, as pdftoppm and mutool draw it): every edit
+// keeps every listing, each a page of its own.
+TEST(QuillonPagesHost, EditsATreeListingANodeTwiceUnderAWrongCount)
+{
+    RoundTrip::CTempDir dir("quillon-pages-node");
+    ASSERT_TRUE(dir.IsValid());
+    PageListTest::TPagesFile source;
+    source.labels = {"X", "Y"};
+    const std::string inPath = (dir.Path() / "in.pdf").string();
+    const std::string sourcePath = (dir.Path() / "source.pdf").string();
+    const std::string outPath = (dir.Path() / "out.pdf").string();
+    std::ofstream(inPath, std::ios::binary) << PageListTest::NodeListedTwice("6");
+    std::ofstream(sourcePath, std::ios::binary) << source.Text();
+    const std::vector<THostCase> cases{
+        {{"reorder", "IN", "OUT", "5,4,3,2,1"}, {"C", "B", "A", "B", "A"}},
+        {{"remove", "IN", "OUT", "1"}, {"B", "A", "B", "C"}},
+        {{"insert", "IN", "SOURCE", "2", "OUT"}, {"A", "X", "Y", "B", "A", "B", "C"}},
+    };
+    for (const THostCase& test : cases) {
+        std::string shown;
+        const std::vector<std::string> arguments =
+            HostArguments(test.arguments, {{"IN", inPath}, {"SOURCE", sourcePath}, {"OUT", outPath}}, shown);
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(outPath);
+        const ProcessTest::TRun run = ProcessTest::Run(arguments, 60.0);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ExpectWritten(outPath, PageListTest::ExpectedTexts(test.labels));
+    }
+}
+
 // Page dictionaries written straight into Kids: each is copied as a page of
 // its own, and every file written passes qpdf's check with the pages' text.
 TEST(QuillonPagesHost, CopiesPagesThatStandDirectlyInKids)

@@ -86,7 +86,7 @@ protected:
     SharedResourcesRoundTrip() : CDrawingTest("quillon-shared-") {}
 
     // The input with the pages written back, saved; qpdf finds it as clean
-    // as the input (a page listed twice is warned of).
+    // as the input, or clean where the input lists a page twice.
     std::string Rewritten(const std::string& bytes, TRewritten which)
     {
         const fs::path input = folder / "input.pdf";
@@ -105,6 +105,10 @@ protected:
         Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
         EXPECT_EQ(RoundTrip::Save(*opened.document, *params, output), "");
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(output, "");
+        // A page listed twice (qpdf's warning) is two pages of their own once
+        // one of them is written back.
+        if (given.exitCode == 3 && check.exitCode == 0)
+            return QuillonTest::ReadWholeFile(output);
         EXPECT_EQ(check.exitCode, given.exitCode) << check.out << check.err;
         return QuillonTest::ReadWholeFile(output);
     }

@@ -195,6 +195,56 @@ TEST(CPdfLinearizer, TheFirstPartEndsWhereEsaysAndHoldsAllTheFirstPageNeeds)
     EXPECT_FALSE(LinearizedTest::CheckLinearization(wrong).Clean());
 }
 
+// An outline item that shares an object with the pages: a GoTo action that
+// a link of the first page uses too, or the font of every page. qpdf's check
+// counts such an object with the outlines (where qpdf --linearize writes
+// it), whether they come after the pages or with the first page; the pages
+// find it there, and it is written once.
+TEST(CPdfLinearizer, AnObjectAnOutlineItemSharesWithThePagesIsCountedWithTheOutlines)
+{
+    struct TCase {
+        const char* name;
+        const char* firstPage; // what the first page adds
+        const char* item;      // what the outline item adds
+        const char* shared;    // the text of the shared object
+    };
+    const TCase cases[] = {
+        {"a GoTo action of a link and an item", " /Annots [20 0 R]", " /A 21 0 R", "/GoTo"},
+        {"the font of every page and an item", "", " /X 7 0 R", "/Helvetica"},
+        {"the font of the later pages and an item", "", " /X 8 0 R", "/Courier"},
+    };
+    for (const TCase& test : cases) {
+        for (const std::string mode : {"", " /PageMode /UseOutlines"}) {
+            SCOPED_TRACE(test.name + mode);
+            const std::string resources = " /Resources << /Font << /F1 7 0 R /F2 8 0 R >> >>";
+            CPageTreeDocument document({
+                {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 10 0 R" + mode + " >>"},
+                {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << /Font << /F1 7 0 R >> >>" +
+                        std::string(test.firstPage) + " >>"},
+                {4, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R" + resources + " >>"},
+                {5, "<< /Type /Page /Parent 2 0 R /Contents 9 0 R" + resources + " >>"},
+                {6, "<< >>"},
+                {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                {8, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"},
+                {9, "<< >>"},
+                {10, "<< /Type /Outlines /First 11 0 R /Last 11 0 R /Count 1 >>"},
+                {11, "<< /Title (One) /Parent 10 0 R /Dest [4 0 R /Fit]" + std::string(test.item) + " >>"},
+                {20, "<< /Type /Annot /Subtype /Link /Rect [0 0 100 100] /A 21 0 R >>"},
+                {21, "<< /S /GoTo /D [4 0 R /Fit] >>"},
+            });
+            SaveTest::GiveStream(document.Object(6), Content("one"));
+            SaveTest::GiveStream(document.Object(9), "BT /F2 24 Tf 72 700 Td (later) Tj ET");
+            const std::string file = SaveTest::Save(document.Get(), LinearizedParams().Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+            EXPECT_TRUE(check.Clean()) << check.out;
+            SaveTest::ExpectQpdfClean(file);
+            EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+            EXPECT_EQ(SaveTest::CountOf(file, test.shared), 1u);
+        }
+    }
+}
+
 TEST(CPdfLinearizer, AnOutlineRootInsideTheCatalogIsGivenAnObjectOfItsOwn)
 {
     // qpdf's check found no outline hint table fits a root with no object
