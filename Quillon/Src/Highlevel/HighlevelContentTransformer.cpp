@@ -490,12 +490,12 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         TSL_CHECK_INTERNAL(read != nullptr);
         // Items read from a form and unchanged since are painted by the form:
         // the item that stands for the place where it was painted is written.
-        const CFormOrigin* held = HeldFormAt(i, end);
+        const CFormOccurrence* held = HeldFormAt(i, end);
         // Items of a form whose marked content the structure knows by the
         // form's key, changed since: a new form under that key.
         std::int32_t changedCount = 0;
-        const CFormOrigin* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
-        const CFormOrigin* painted = held ? held : changed;
+        const CFormOccurrence* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
+        const CFormOccurrence* painted = held ? held : changed;
         IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
         if (kind == ContentItemKind_Placeholder && !painted)
@@ -511,7 +511,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             // font, which a name of its own resources sets) from where it is
             // painted, as it did.
             KeepTextStateInEffect();
-            const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
+            const CFormOccurrence* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
             if (form) {
                 const CGraphicState& own = form->paintedIn;
                 m_itemState.CharSpacing = own.CharSpacing;
