@@ -6,6 +6,12 @@
 // among its children. The content calls one bookkeeping operation before it
 // changes its item array; a check error raised here reaches the content,
 // which switches its structure tracking off.
+//
+// The class is defined in several files: the object, the shared lookups and
+// the whole-content operations in StructureHelper.cpp, the journal in
+// StructureHelperJournal.cpp, the edit bookkeeping in
+// StructureHelperBookkeeping.cpp, the undo records in StructureHelperUndo.cpp
+// and the text dump in StructureHelperDump.cpp.
 #pragma once
 
 #include "Structure/IStructureElement.h"
@@ -20,6 +26,7 @@
 namespace Quillon {
 class IPdfDocument;
 namespace AutoTypified {
+class ICatalogDict;
 class IPageObject;
 class IStructureTreeRootDict;
 } // namespace AutoTypified
@@ -125,14 +132,21 @@ public:
     static Tsl::CUnicodeString DescribeItem(IContentItem* item);
 
 private:
+    // The journal (StructureHelperJournal.cpp).
     // Runs an operation so that a check error it raises first undoes the
     // changes it made, then reaches the caller.
-    template <class F> void Guarded(F&& operation);
+    void Guarded(const std::function<void()>& operation);
     // Notes how to undo a change of the running operation.
     void Journal(std::function<void()> undo);
-    // Removes the child at the index of the parent, journalled so that a
+    // Notes how to put the item's marked-content stack back as it is now.
+    void JournalItemStack(IContentItem* item);
+    // The catalog's structure tree root, created when it has none; a check
+    // error removes a root created here.
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict>
+    GetOrCreateRootJournaled(const Tsl::CPtr<Quillon::AutoTypified::ICatalogDict>& catalog);
+    // Removes the child at the index of the parent, journaled so that a
     // check error puts it back.
-    void RemoveChildJournalled(const Tsl::CPtr<IStructureElement>& parent, int index, IStructureElement* child);
+    void RemoveChildJournaled(const Tsl::CPtr<IStructureElement>& parent, int index, IStructureElement* child);
     void SetContentKey(int key);
     void SetItemStack(IContentItem* item, IMarkedContentItems* stack);
     void InsertMcidChild(IStructureElement* element, int index, int mcid);

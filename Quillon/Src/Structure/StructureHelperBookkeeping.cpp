@@ -1,0 +1,244 @@
+// The structure helper's bookkeeping of content edits: what an insertion,
+// replacement or deletion of items changes in the structure tree and the
+// parent tree.
+#include "Structure/StructureHelper.h"
+
+#include "Base/CheckFile.h"
+#include "Base/QuillonMessages.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Structure/ParentTree.h"
+#include "Structure/StructureElement.h"
+#include "Structure/StructureHelperSupport.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.Enumerations.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.MarkInformationDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeRootDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <set>
+
+namespace HighlevelContent {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace StructureHelperSupport;
+
+Tsl::CPtr<IStructureElement> CStructureHelper::OwnElementFor(IStructureElement* element, int key)
+{
+    // An element whose MCIDs belong to another content stream keeps them:
+    // plain MCIDs of one element name marked content of one stream. The
+    // item gets a sibling of the same type and ActualText instead.
+    Tsl::CPtr<CParentTree> tree = CreateParentTree();
+    const std::int64_t self = IdentityOf(DictionaryOf(element));
+    bool foreign = false;
+    for (int i = 0, count = element->GetChildCount(); i < count && !foreign; ++i) {
+        if (element->GetChildKind(i) != SCK_MarkedContentId)
+            continue;
+        const int mcid = element->GetMarkedContentId(i);
+        Tsl::CPtr<IStructureTreeElementDict> owner = mcid >= 0 ? tree->GetEntry(key, mcid) : nullptr;
+        foreign = !owner || IdentityOf(owner.Get()) != self;
+    }
+    if (!foreign)
+        return Tsl::CPtr<IStructureElement>(element);
+    Tsl::CPtr<IStructureElement> parent = element->GetParent();
+    const int index = element->GetIndexInParent();
+    CheckFileIsValid(parent && index != -1);
+    Tsl::CPtr<IStructureElement> sibling = parent->InsertNewChild(index + 1);
+    Journal([parent, index] { parent->RemoveChild(index + 1); });
+    IStructureTreeElementDict* original = DictionaryOf(element);
+    IStructureTreeElementDict* copy = DictionaryOf(sibling.Get());
+    if (const TStructureTreeElementDictS type = original->GetS(); type >= 0)
+        copy->SetS(type);
+    if (original->HasActualText())
+        copy->SetActualText(original->GetActualText());
+    // The page of the other stream is not this one's; the content sets it.
+    copy->RemovePg();
+    sibling->SetHasId(true);
+    return sibling;
+}
+
+void CStructureHelper::InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source)
+{
+    // The source's chain is checked for loops before anything changes.
+    TPath sourcePath;
+    source->GetPathFromRoot(sourcePath);
+    source->UpdateChildrenParents();
+    const int key = GetOrAssignStructParents();
+    auto [anchor, before] = FindInsertionParent(index);
+    const int mcid = NextMcid(key);
+    Tsl::CPtr<IStructureElement> element = GraftElement(source.Get(), anchor.Get(), before);
+    element = OwnElementFor(element.Get(), key);
+    if (element->GetDocument() != m_document)
+        TSL_INTERNAL_ERROR();
+    SetParentTreeEntry(key, mcid, element.Get());
+    InsertMcidChild(element.Get(), element->GetChildCount(), mcid);
+    LinkItemJournaled(item, mcid);
+}
+
+void CStructureHelper::UnlinkFrom(IContent* content, int mcid, IStructureElement* element)
+{
+    // Removes a link of another content (a record restored against it).
+    const int key = content->GetStructParents();
+    if (!element || key < 0 || mcid < 0)
+        return;
+    CStructureHelper other(content);
+    other.m_journal = m_journal;
+    const int k = FindMarkedContentIdChild(element, mcid);
+    if (k == -1)
+        return;
+    if (element->GetChildCount() == 1) {
+        other.ClearParentTreeEntry(key, mcid);
+        other.Detach(element);
+    } else {
+        other.RemoveChildAt(element, k);
+    }
+    other.m_journal = nullptr;
+}
+
+void CStructureHelper::OnInsert(IContentItem* item, int index)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    if (index < 0)
+        TSL_INTERNAL_ERROR();
+    if (index > m_content->GetSize())
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        IContentItemUndoSupport* undo = UndoSupportOf(item);
+        IContent* from = item->GetParent();
+        // A deleted item has let go of its content; its record names it.
+        if (!from && undo->HasUndoState())
+            from = undo->GetUndoContent();
+        if (undo->HasUndoState()) {
+            if (from == m_content) {
+                undo->RestoreUndoState();
+                return;
+            }
+            // A deleted item going into another content: the record brings
+            // back the link it had, which then moves here under a new MCID
+            // of this content, and the old content keeps no link to it.
+            const int oldMcid = GetItemMcid(item);
+            undo->RestoreUndoState();
+            // The item is in no content yet: its link is looked up in the
+            // content it came from.
+            Tsl::CPtr<IStructureElement> source = LookupItemElement(item, true, from);
+            if (!source)
+                return;
+            if (from && AsPdfDocument(from->GetDocument()) == m_document) {
+                InsertLinked(item, index, source);
+                UnlinkFrom(from, oldMcid, source.Get());
+                return;
+            }
+            InsertLinked(item, index, source);
+            return;
+        }
+        Tsl::CPtr<IStructureElement> source = FindItemElement(item);
+        if (!source)
+            return;
+        InsertLinked(item, index, source);
+    });
+}
+
+void CStructureHelper::OnReplace(IContentItem* item, int index)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    if (index < 0 || index >= m_content->GetSize())
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        OnInsert(item, index + 1);
+        OnDelete(index);
+    });
+}
+
+void CStructureHelper::OnInsertArray(const Tsl::CArray<Tsl::CPtr<IContentItem>>& items, int index)
+{
+    if (items.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    if (index < 0 || index >= m_content->GetSize())
+        TSL_INTERNAL_ERROR();
+    IContentItem* old = m_content->GetAt(index);
+    if (!old)
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        IMarkedContentItems* stack = old->GetMarkedContentItems();
+        if (!stack)
+            return;
+        for (std::size_t i = 0; i < items.GetSize(); ++i) {
+            if (!items[i])
+                TSL_INTERNAL_ERROR();
+            SetItemStack(items[i].Get(), stack->Clone().Get());
+        }
+    });
+}
+
+void CStructureHelper::OnReplaceRange(int index, int count, const Tsl::CPtr<IContentItem>& item)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    if (index < 0)
+        TSL_INTERNAL_ERROR();
+    if (count < 0 || index + count > m_content->GetSize())
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        int rangeMcid = -1;
+        for (int i = index; i < index + count; ++i) {
+            const int mcid = GetItemMcid(m_content->GetAt(i));
+            if (mcid == -1)
+                continue;
+            if (rangeMcid == -1)
+                rangeMcid = mcid;
+            // One item cannot carry two links: the edit goes on untracked.
+            CheckFileIsValid(mcid == rangeMcid);
+        }
+        if (count == 0)
+            return;
+        if (IMarkedContentItems* stack = m_content->GetAt(index)->GetMarkedContentItems())
+            SetItemStack(item.Get(), stack->Clone().Get());
+    });
+}
+
+void CStructureHelper::OnDelete(int index)
+{
+    if (index < 0 || index >= m_content->GetSize())
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        IContentItem* item = m_content->GetAt(index);
+        Tsl::CPtr<IStructureElement> element = FindItemElement(item);
+        if (!element)
+            return;
+        const int mcid = GetItemMcid(item);
+        if (mcid == -1)
+            TSL_INTERNAL_ERROR();
+        const int k = FindMarkedContentIdChild(element.Get(), mcid);
+        if (k == -1) {
+            SetItemStack(item, NewStack().Get());
+            return;
+        }
+        UndoSupportOf(item)->SaveUndoState();
+        if (!IsOnlyHolderOfMcid(index))
+            return;
+        const int key = GetItemKey(item);
+        if (key == -1)
+            TSL_INTERNAL_ERROR();
+        if (element->GetChildCount() == 1) {
+            ClearParentTreeEntry(key, mcid);
+            Detach(element.Get());
+        } else {
+            // The entry goes too: the parent tree never names an element for
+            // an MCID that element no longer lists (an undo sets it again).
+            RemoveChildAt(element.Get(), k);
+            ClearParentTreeEntry(key, mcid);
+        }
+    });
+}
+
+} // namespace HighlevelContent

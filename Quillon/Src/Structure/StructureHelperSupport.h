@@ -1,0 +1,56 @@
+// Small steps the files of the structure helper share: the catalog and its
+// structure tree root, the dictionary and identity of an element, and the
+// marked-content entries the helper makes and recognises.
+#pragma once
+
+#include "Quillon/HighlevelContent.h"
+#include "Structure/IStructureElement.h"
+#include "Tsl/Array.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+
+namespace Quillon {
+namespace AutoTypified {
+class ICatalogDict;
+class ITypifiedItem;
+class IStructureTreeElementDict;
+class IStructureTreeRootDict;
+} // namespace AutoTypified
+} // namespace Quillon
+
+namespace HighlevelContent {
+
+namespace StructureHelperSupport {
+
+using TPath = Tsl::CArray<Tsl::CPtr<IStructureElement>>;
+
+// The structure type of a Span.
+constexpr int SpanType = 31;
+
+const Tsl::CString& ActualTextKey();
+const Tsl::CString& SpanTag();
+Quillon::IPdfDocument* AsPdfDocument(Quillon::CPdfDocument* document);
+Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> CatalogOf(Quillon::IPdfDocument* document);
+// The catalog's structure tree root, never created here.
+Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> ExistingRoot(Quillon::IPdfDocument* document);
+std::int64_t IdentityOf(Quillon::AutoTypified::ITypifiedItem* item);
+// The dictionary of a view, null for the root.
+Quillon::AutoTypified::IStructureTreeElementDict* DictionaryOf(IStructureElement* element);
+// An entry that SetActualText added: a Span whose properties carry
+// ActualText and no MCID.
+bool IsActualTextEntry(IMarkedContentItem* entry);
+// The index of the entry that carries the item's link: the innermost one,
+// or the one below an ActualText entry of the helper; -1 for none.
+int LinkEntryIndex(IMarkedContentItems* stack);
+Tsl::CPtr<IMarkedContentItem> NewEntry();
+Tsl::CPtr<IMarkedContentItems> NewStack();
+IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
+// Whether the element hangs in the tree: each element up to the root is
+// listed by its parent. A loop of P entries is not.
+bool IsAttached(IStructureElement* element);
+
+} // namespace StructureHelperSupport
+
+} // namespace HighlevelContent

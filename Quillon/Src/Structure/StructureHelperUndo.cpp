@@ -1,0 +1,158 @@
+// The structure helper's undo records: how a deleted item was linked into
+// the structure, and the links put back when it is inserted again.
+#include "Structure/StructureHelper.h"
+
+#include "Base/CheckFile.h"
+#include "Base/QuillonMessages.h"
+#include "Documents/PdfDocumentImpl.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelTextRuns.h"
+#include "Structure/ParentTree.h"
+#include "Structure/StructureElement.h"
+#include "Structure/StructureHelperSupport.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.Enumerations.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.MarkInformationDict.h"
+#include "Typified.PageObject.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeRootDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Tsl/Exception.h"
+#include "Tsl/Registry.h"
+
+#include <algorithm>
+#include <set>
+
+namespace HighlevelContent {
+
+using namespace Quillon;
+using namespace Quillon::AutoTypified;
+using namespace StructureHelperSupport;
+
+bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& record)
+{
+    if (!item)
+        TSL_INTERNAL_ERROR();
+    bool saved = false;
+    Guarded([&] {
+        record.item = item;
+        record.element = FindItemElement(item);
+        if (!record.element)
+            return;
+        record.key = item->GetParent() ? GetItemKey(item) : -1;
+        record.mcid = GetItemMcid(item);
+        record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.mcid);
+        if (record.childIndex == -1 || record.key == -1) {
+            ResetItemMarkedContent(item);
+            return;
+        }
+        std::set<std::int64_t> visited;
+        Tsl::CPtr<IStructureElement> at = record.element;
+        while (at && !at->IsRoot()) {
+            if (!visited.insert(IdentityOf(DictionaryOf(at.Get()))).second) {
+                ResetItemMarkedContent(item);
+                return;
+            }
+            at->SetHasId(true);
+            const int i = at->GetIndexInParent();
+            if (i == -1) {
+                ResetItemMarkedContent(item);
+                return;
+            }
+            record.branch.Add(at);
+            record.branchIndexes.Add(i);
+            at = at->GetParent();
+        }
+        if (record.branch.GetSize() != record.branchIndexes.GetSize())
+            TSL_INTERNAL_ERROR();
+        saved = !record.branch.IsEmpty();
+    });
+    if (!saved) {
+        record.element = nullptr;
+        record.branch.RemoveAll();
+        record.branchIndexes.RemoveAll();
+    }
+    return saved;
+}
+
+void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)
+{
+    if (!record.element)
+        return;
+    if (record.key == -1)
+        TSL_INTERNAL_ERROR();
+    if (record.mcid == -1)
+        TSL_INTERNAL_ERROR();
+    if (record.branchIndexes.IsEmpty())
+        TSL_INTERNAL_ERROR();
+    if (record.branch.GetSize() != record.branchIndexes.GetSize())
+        TSL_INTERNAL_ERROR();
+    Guarded([&] {
+        TPath path;
+        record.element->GetPathFromRoot(path);
+        IStructureElement* root = GetRootElement();
+        auto [found, reached] = FollowPath(root, path);
+        Tsl::CPtr<CParentTree> tree = CreateParentTree();
+        Tsl::CPtr<IStructureTreeElementDict> holder =
+            record.mcid < tree->GetEntryCount(record.key) ? tree->GetEntry(record.key, record.mcid) : nullptr;
+        if (found && !reached->IsEqual(record.element.Get()))
+            TSL_INTERNAL_ERROR();
+        // An entry for the MCID names another element than the one still in
+        // the tree; a branch that comes back is a copy, which no entry names.
+        int mcid = record.mcid;
+        const bool taken = holder && (!found || IdentityOf(holder.Get()) != IdentityOf(DictionaryOf(reached.Get())));
+        if (taken) {
+            // Another element took the MCID meanwhile: the item gets a new
+            // one, so that no two sequences of the stream share it, before
+            // anything is rebuilt. An item that went into another content
+            // is that content's.
+            if (!record.item || (record.item->GetParent() && record.item->GetParent() != m_content))
+                return;
+            mcid = NextMcid(record.key);
+            SetItemMcidJournaled(record.item, mcid);
+            holder = nullptr;
+        }
+        Tsl::CPtr<IStructureElement> restored;
+        if (found) {
+            restored = reached;
+        } else {
+            // The branch is rebuilt from the top, each missing ancestor a
+            // copy of the saved one at its old place (or last, when its
+            // siblings have changed since).
+            Tsl::CPtr<IStructureElement> current(root);
+            for (std::size_t i = record.branch.GetSize(); i-- > 0;) {
+                const int count = current->GetChildCount();
+                const int at = std::min(record.branchIndexes[i], count);
+                Tsl::CPtr<IStructureElement> child;
+                if (at < count && current->GetChildKind(at) == SCK_StructureElement)
+                    child = current->GetChild(at);
+                if (!child || !child->IsEqual(record.branch[i].Get())) {
+                    current->InsertChild(at, record.branch[i].Get());
+                    Tsl::CPtr<IStructureElement> parent = current;
+                    Journal([parent, at] { parent->RemoveChild(at); });
+                    child = current->GetChild(at);
+                    CheckFileIsValid(!!child);
+                    // A copied ancestor lists only what is restored below
+                    // it, never the detached originals.
+                    if (i > 0)
+                        child->RemoveAllChildren();
+                }
+                current = child;
+            }
+            restored = current;
+        }
+        // The MCID the other element took is its alone.
+        if (taken) {
+            const int old = FindMarkedContentIdChild(restored.Get(), record.mcid);
+            if (old != -1)
+                RemoveChildAt(restored.Get(), old);
+        }
+        if (FindMarkedContentIdChild(restored.Get(), mcid) == -1)
+            InsertMcidChild(restored.Get(), std::min(record.childIndex, restored->GetChildCount()), mcid);
+        if (!holder)
+            SetParentTreeEntry(record.key, mcid, restored.Get());
+    });
+}
+
+} // namespace HighlevelContent
