@@ -10,10 +10,19 @@
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "Structure/ParentTree.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeRootDict.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
 #include "WriteBackSupport.h"
 
 #include <algorithm>
@@ -378,6 +387,57 @@ TEST_F(SharedResourcesRoundTrip, AChangedTaggedFormIsWrittenUnderItsKey)
     EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
 }
 
+// The XObject names of the first page's resources whose object a
+// marked-content reference of the elements of key 1, MCIDs 0 and 1, names
+// ("none" for a reference to an object the page's resources do not hold),
+// and the StructParents of each of those forms.
+std::vector<std::string> ReferencedForms(const std::string& bytes)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    std::vector<std::string> named;
+    if (!opened.document)
+        return named;
+    Tsl::CPtr<HC::CParentTree> tree(
+        new HC::CParentTree(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = opened.document->GetPage(0)->GetResources();
+    for (std::int32_t mcid = 0; mcid < 2; ++mcid) {
+        Tsl::CPtr<AutoTypified::IStructureTreeElementDict> element = tree->GetEntry(1, mcid);
+        Tsl::CPtr<AutoTypified::IStructureTreeElementChildrenArray> kids = element ? element->GetK() : nullptr;
+        Tsl::CPtr<AutoTypified::IMarkedContentReferenceDict> mcr =
+            kids && kids->GetCount() == 1 && kids->GetElementKind(0) == 2 ? kids->GetMCRAt(0) : nullptr;
+        Tsl::CPtr<AutoTypified::ITypifiedStream> stream = mcr ? mcr->GetStm() : nullptr;
+        Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
+        std::string name = "none";
+        for (std::int32_t i = 0; object && resources && i < resources->GetXObjectEntryCount(); ++i) {
+            Tsl::CPtr<AutoTypified::IXObjectDict> form = resources->GetXObjectEntryAt(i);
+            Tsl::CPtr<IPdfObject> held = form ? form->GetObject() : nullptr;
+            if (held && held->GetUniqueId() == object->GetUniqueId())
+                name = std::string(resources->GetXObjectEntryName(i).c_str()) + " key " +
+                       std::to_string(form->AsType1Form()->GetStructParents());
+        }
+        named.push_back(name);
+    }
+    return named;
+}
+
+// The tagged form changed on the first page: the references of its
+// elements name the form the first page now draws, under the form's key.
+TEST_F(SharedResourcesRoundTrip, TheReferencesOfAChangedTaggedFormNameTheFormWritten)
+{
+    const std::string original = TaggedFormPages().Bytes();
+    ASSERT_EQ(ReferencedForms(original), (std::vector<std::string>{"Fx key 1", "Fx key 1"}));
+    const std::string written = FirstPageEdited(original, [](HC::IContent& content) {
+        ASSERT_EQ(content.GetSize(), 4);
+        content.GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 0, 60}});
+    });
+    const std::vector<std::string> named = ReferencedForms(written);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_NE(named[0], "Fx key 1") << "the references name the form written, not the original";
+    EXPECT_NE(named[0], "none");
+    EXPECT_NE(named[0].find(" key 1"), std::string::npos) << named[0];
+}
+
 // Two pages that draw a form of three Span sequences known under the form's
 // key 1; span k of the form is drawn in the colour given, or not at all.
 TTwoPages ThreeSpanPages(const std::vector<std::string>& spans)
@@ -457,7 +517,49 @@ TEST_F(SharedResourcesRoundTrip, AnyItemOfATaggedFormCanBeEditedTheOthersStayUnd
             wanted.resources = "/XObject << /Fx 8 0 R /Fy 18 0 R >>";
             wanted.objects.push_back(FormObject(18, "/BBox [0 0 200 200]", ThreeSpanPages(drawn).objects[0].data));
             EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
+            // The output written back again draws as it did.
+            EXPECT_EQ(DifferingPages(wanted.Bytes(), Rewritten(written, TRewritten::Both)),
+                      std::vector<std::string>{});
         }
+    }
+}
+
+// A group drawn from both pages, one of its members changed on the first
+// page through an object the item hands out: the first page shows the
+// change in both renderers, the second draws the group as before.
+TEST_F(SharedResourcesRoundTrip, AChangeThroughWhatAnItemHandsOutIsAnEditOfItsForm)
+{
+    const TTwoPages pages{
+        "/G1 Do",
+        "/G1 Do",
+        "/XObject << /G1 8 0 R >>",
+        {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency,
+                    "1 0 0 rg 10 10 80 80 re f 0 0 1 rg 100 100 80 80 re f")}};
+    const std::string original = pages.Bytes();
+    const std::pair<const char*, std::function<void(HC::IContentItem&)>> edits[] = {
+        {"the path's rectangle moved",
+         [](HC::IContentItem& item) {
+             item.AsVectorGraphics()->GetPath()->GetAt(0)->AsRectangle()->SetRectangle(10, 100, 80, 80);
+         }},
+        {"the path painted by no operator",
+         [](HC::IContentItem& item) { item.AsVectorGraphics()->GetPath()->SetPaintingOperator(PaintNone); }},
+        {"the graphic state's matrix",
+         [](HC::IContentItem& item) {
+             const double moved[6] = {1, 0, 0, 1, 0, 90};
+             item.GetGraphicState()->SetCTM(moved);
+         }},
+        {"the state's fill alpha", [](HC::IContentItem& item) { item.GetGraphicState()->SetFillAlpha(0.2); }},
+    };
+    for (const auto& [label, edit] : edits) {
+        SCOPED_TRACE(label);
+        const std::string written = FirstPageEdited(original, [&edit = edit](HC::IContent& content) {
+            ASSERT_EQ(content.GetSize(), 3);
+            edit(*content.GetAt(1));
+        });
+        const std::vector<std::string> differing = DifferingPages(original, written);
+        ASSERT_EQ(differing.size(), 2u) << "the first page shows the change in both renderers";
+        EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
+        EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
     }
 }
 
