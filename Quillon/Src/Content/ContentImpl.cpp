@@ -3,6 +3,8 @@
 #include "Content/ContentItemsImpl.h"
 #include "Tsl/Archive.h"
 
+#include <algorithm>
+
 namespace Quillon {
 
 template <class T>
@@ -64,47 +66,47 @@ void CNesting::Serialize(Tsl::CArchive& archive)
 
 void CPathConstructionImpl::AddRectangle(double x, double y, double width, double height)
 {
-    m_items.Add(new CRectanglePathImpl(x, y, width, height));
+    Add(new CRectanglePathImpl(x, y, width, height));
 }
 
 void CPathConstructionImpl::MoveTo(double x, double y)
 {
-    m_items.Add(new CPathCurrentPointImpl(x, y));
+    Add(new CPathCurrentPointImpl(x, y));
 }
 
 void CPathConstructionImpl::LineTo(double x, double y)
 {
-    m_items.Add(new CPathLineToImpl(x, y));
+    Add(new CPathLineToImpl(x, y));
 }
 
 void CPathConstructionImpl::CurveToC(const CPdfPoint& control1, const CPdfPoint& control2, const CPdfPoint& end)
 {
-    m_items.Add(new CPathCubicBezierC(control1, control2, end));
+    Add(new CPathCubicBezierC(control1, control2, end));
 }
 
 void CPathConstructionImpl::CurveToV(const CPdfPoint& control2, const CPdfPoint& end)
 {
-    m_items.Add(new CPathCubicBezierV(control2, end));
+    Add(new CPathCubicBezierV(control2, end));
 }
 
 void CPathConstructionImpl::CurveToY(const CPdfPoint& control1, const CPdfPoint& end)
 {
-    m_items.Add(new CPathCubicBezierY(control1, end));
+    Add(new CPathCubicBezierY(control1, end));
 }
 
 void CPathConstructionImpl::ClipNonZero()
 {
-    m_items.Add(new CPathClipNonZeroWindingRule());
+    Add(new CPathClipNonZeroWindingRule());
 }
 
 void CPathConstructionImpl::ClipEvenOdd()
 {
-    m_items.Add(new CPathClipEvenOddRule());
+    Add(new CPathClipEvenOddRule());
 }
 
 void CPathConstructionImpl::CloseSubpath()
 {
-    m_items.Add(new CPathCloseSubpath());
+    Add(new CPathCloseSubpath());
 }
 
 void CPathConstructionImpl::CopyFrom(IPathConstruction* other)
@@ -116,6 +118,15 @@ void CPathConstructionImpl::CopyFrom(IPathConstruction* other)
     m_items.DeleteAll();
     m_items.InsertAll(0, source->m_items);
     m_painting = source->m_painting;
+    m_edits.Touch();
+}
+
+std::int64_t CPathConstructionImpl::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (std::int32_t i = 0, size = GetSize(); i < size; ++i)
+        stamp = std::max(stamp, Quillon::EditStampOf(m_items.GetAt(i)));
+    return stamp;
 }
 
 bool CPathConstructionImpl::IsEqual(const IPathConstruction* other, double tolerance) const

@@ -177,12 +177,16 @@ private:
     Container& Self() { return static_cast<Container&>(*this); }
 };
 
-class CPathConstructionImpl final : public IPathConstruction {
+class CPathConstructionImpl final : public IPathConstruction, public Quillon::IEditStamped {
 public:
     CPathConstructionImpl() = default;
 
     std::int32_t GetPaintingOperator() const override { return m_painting; }
-    void SetPaintingOperator(std::int32_t painting) override { m_painting = painting; }
+    void SetPaintingOperator(std::int32_t painting) override
+    {
+        m_painting = painting;
+        m_edits.Touch();
+    }
     void AddRectangle(double x, double y, double width, double height) override;
     void MoveTo(double x, double y) override;
     void LineTo(double x, double y) override;
@@ -203,11 +207,21 @@ public:
     // Appends an item made elsewhere (the archive reader).
     void AddItem(IPathConstructionItem* item) { m_items.Add(item); }
 
+    // The latest change of the path or of one of its items (which paths
+    // copied from one another share).
+    std::int64_t GetEditStamp() const noexcept override;
+
 private:
     ~CPathConstructionImpl() override = default;
+    void Add(IPathConstructionItem* item)
+    {
+        m_items.Add(item);
+        m_edits.Touch();
+    }
 
     CItemList<IPathConstructionItem> m_items;
     std::int32_t m_painting = PaintFill;
+    Quillon::CEditStamp m_edits;
 };
 
 class CTextContentImpl final : public CTypedAdds<ITextContent, CTextContentImpl> {

@@ -386,6 +386,7 @@ void CRectanglePathImpl::SetRectangle(double x, double y, double width, double h
     m_y = y;
     m_width = width;
     m_height = height;
+    m_edits.Touch();
 }
 
 void CRectanglePathImpl::Serialize(Tsl::CArchive& archive)

@@ -2,6 +2,7 @@
 // operator, holding its operands unchanged (no range check, no normalising).
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Quillon/ContentItems.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Array.h"
@@ -526,15 +527,21 @@ private:
 };
 
 // Path items.
-class CPathItemBase {
+// Every setter of a path item takes a new stamp.
+class CPathItemBase : public Quillon::IEditStamped {
+public:
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
+
 protected:
+    Quillon::CEditStamp m_edits;
+
     // The per-number hash: 0 for (negative) zero, else the two halves of
     // the bit pattern folded.
     static std::uint32_t HashOf(double value) noexcept;
     static bool Near(double a, double b, double tolerance) noexcept;
 };
 
-class CRectanglePathImpl final : public IRectanglePath, private CPathItemBase {
+class CRectanglePathImpl final : public IRectanglePath, public CPathItemBase {
 public:
     CRectanglePathImpl() = default;
     CRectanglePathImpl(double x, double y, double width, double height) : m_x(x), m_y(y), m_width(width), m_height(height) {}
@@ -553,7 +560,7 @@ private:
 };
 
 template <class I>
-class CPointPathItem : public I, protected CPathItemBase {
+class CPointPathItem : public I, public CPathItemBase {
 public:
     CPointPathItem() = default;
     CPointPathItem(double x, double y) : m_point{x, y} {}
@@ -574,7 +581,11 @@ public:
         x = m_point.X;
         y = m_point.Y;
     }
-    void SetCoordinates(double x, double y) override { m_point = {x, y}; }
+    void SetCoordinates(double x, double y) override
+    {
+        m_point = {x, y};
+        this->m_edits.Touch();
+    }
     void Serialize(Tsl::CArchive& archive) override
     {
         int version = 0;
@@ -606,7 +617,7 @@ public:
 
 // Curves: N points in operand order.
 template <class I, int N>
-class CCurvePathItem : public I, protected CPathItemBase {
+class CCurvePathItem : public I, public CPathItemBase {
 public:
     CCurvePathItem() = default;
     bool IsEqual(const IPathConstructionItem* other, double tolerance) const override
@@ -625,8 +636,16 @@ public:
     }
     CPdfPoint GetPoint1() const override { return m_points[0]; }
     CPdfPoint GetPoint2() const override { return m_points[1]; }
-    void SetPoint1(const CPdfPoint& point) override { m_points[0] = point; }
-    void SetPoint2(const CPdfPoint& point) override { m_points[1] = point; }
+    void SetPoint1(const CPdfPoint& point) override
+    {
+        m_points[0] = point;
+        this->m_edits.Touch();
+    }
+    void SetPoint2(const CPdfPoint& point) override
+    {
+        m_points[1] = point;
+        this->m_edits.Touch();
+    }
     void Serialize(Tsl::CArchive& archive) override
     {
         int version = 0;
@@ -645,7 +664,11 @@ public:
     CPathCubicBezierC() = default;
     CPathCubicBezierC(const CPdfPoint& p1, const CPdfPoint& p2, const CPdfPoint& p3);
     CPdfPoint GetPoint3() const override { return m_points[2]; }
-    void SetPoint3(const CPdfPoint& point) override { m_points[2] = point; }
+    void SetPoint3(const CPdfPoint& point) override
+    {
+        m_points[2] = point;
+        m_edits.Touch();
+    }
     void Clone(Tsl::CPtr<IPathConstructionItem>& clone) const override;
     IPathCubicBezierC* AsCubicBezierC() override { return this; }
 };

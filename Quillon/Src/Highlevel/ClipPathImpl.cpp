@@ -213,6 +213,7 @@ void CGraphicsClipPath::SetMarkedContentItems(const Tsl::CPtr<IMarkedContentItem
 {
     m_markedContent = items ? items->Clone() : Tsl::CPtr<IMarkedContentItems>();
     m_key.reset();
+    m_edits.Touch();
 }
 
 void CGraphicsClipPath::Serialize(Tsl::CArchive& archive)
@@ -245,6 +246,25 @@ ITextRunsContainer& CTextClipPath::GetRunsChecked() const
 void CTextClipPath::SetTextRuns(ITextRunsContainer* runs)
 {
     m_runs = runs;
+    m_edits.Touch();
+}
+
+std::int64_t CTextClipPath::GetEditStamp() const noexcept
+{
+    return std::max(m_edits.Get(), Quillon::EditStampOf(m_runs.Get()));
+}
+
+std::int64_t CGraphicsClipPath::GetEditStamp() const noexcept
+{
+    return std::max({m_edits.Get(), Quillon::EditStampOf(m_path.Get()), Quillon::EditStampOf(m_markedContent.Get())});
+}
+
+std::int64_t CClipRegionImpl::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (std::size_t i = 0; i < m_paths.GetSize(); ++i)
+        stamp = std::max(stamp, Quillon::EditStampOf(m_paths[i].Get()));
+    return stamp;
 }
 
 bool CTextClipPath::IsEqual(const IClipPath* other, double /*tolerance*/) const
@@ -283,6 +303,7 @@ void CTextClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 void CTextClipPath::Transform(const double* matrix)
 {
     ITextRunsContainer& runs = GetRunsChecked();
+    m_edits.Touch();
     const Quillon::CPdfMatrix m = ClipMath::FromElements(matrix);
     const std::int32_t count = runs.GetSize();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -372,6 +393,7 @@ void CClipRegionImpl::RemoveLast()
 {
     TSL_CHECK_INTERNAL(m_paths.GetSize() != 0);
     m_paths.RemoveLast();
+    m_edits.Touch();
 }
 
 // A null path equals only a null path.
@@ -437,6 +459,7 @@ void CClipRegionImpl::Transform(const double* matrix)
 {
     for (std::size_t i = 0; i < m_paths.GetSize(); ++i)
         GetPathChecked(i).Transform(matrix);
+    m_edits.Touch();
 }
 
 std::int32_t CClipRegionImpl::GetHashCode() const

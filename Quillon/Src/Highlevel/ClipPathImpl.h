@@ -1,6 +1,7 @@
 // Clip paths (graphics and text) and the clip region that lists them.
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelTextRuns.h"
@@ -22,7 +23,7 @@ std::uint64_t QuantiseForKey(double value);
 std::uint64_t MixKey(std::uint64_t key, std::uint64_t value);
 } // namespace ClipMath
 
-class CGraphicsClipPath : public IGraphicsClipPath {
+class CGraphicsClipPath : public IGraphicsClipPath, public Quillon::IEditStamped {
 public:
     CGraphicsClipPath() = default;
 
@@ -50,6 +51,9 @@ public:
 
     void Serialize(Tsl::CArchive& archive) override;
 
+    // The latest change of the clip path or of its path construction.
+    std::int64_t GetEditStamp() const noexcept override;
+
 protected:
     ~CGraphicsClipPath() override;
 
@@ -68,6 +72,7 @@ private:
     // Drops what was measured of the path and matrix.
     void Forget()
     {
+        m_edits.Touch();
         m_rect.reset();
         m_extent.reset();
         m_hash.reset();
@@ -81,9 +86,10 @@ private:
     mutable std::optional<double> m_extent;
     mutable std::optional<std::int32_t> m_hash;
     mutable std::optional<std::uint64_t> m_key;
+    Quillon::CEditStamp m_edits;
 };
 
-class CTextClipPath : public ITextClipPath {
+class CTextClipPath : public ITextClipPath, public Quillon::IEditStamped {
 public:
     CTextClipPath() = default;
 
@@ -99,6 +105,9 @@ public:
 
     void Serialize(Tsl::CArchive& archive) override;
 
+    // The latest change of the clip path or of its runs container.
+    std::int64_t GetEditStamp() const noexcept override;
+
 protected:
     ~CTextClipPath() override;
 
@@ -106,15 +115,20 @@ private:
     ITextRunsContainer& GetRunsChecked() const;
 
     Tsl::CPtr<ITextRunsContainer> m_runs;
+    Quillon::CEditStamp m_edits;
 };
 
-class CClipRegionImpl : public IClipRegion {
+class CClipRegionImpl : public IClipRegion, public Quillon::IEditStamped {
 public:
     CClipRegionImpl() = default;
 
     std::int32_t GetSize() const override { return static_cast<std::int32_t>(m_paths.GetSize()); }
     IClipPath* GetAt(std::int32_t index) const override;
-    void Add(const Tsl::CPtr<IClipPath>& path) override { m_paths.Add(path); }
+    void Add(const Tsl::CPtr<IClipPath>& path) override
+    {
+        m_paths.Add(path);
+        m_edits.Touch();
+    }
     void RemoveLast() override;
     bool IsEqual(const IClipRegion* other, double tolerance) const override;
     Tsl::CPtr<IClipRegion> Clone() const override;
@@ -125,6 +139,9 @@ public:
 
     void Serialize(Tsl::CArchive& archive) override;
 
+    // The latest change of the region or of one of its clip paths.
+    std::int64_t GetEditStamp() const noexcept override;
+
 protected:
     ~CClipRegionImpl() override;
 
@@ -132,6 +149,7 @@ private:
     IClipPath& GetPathChecked(std::size_t index) const;
 
     Tsl::CArray<Tsl::CPtr<IClipPath>> m_paths;
+    Quillon::CEditStamp m_edits;
 };
 
 // A copy of the region that owns everything a transformation changes: the

@@ -21,7 +21,11 @@ public:
     IFormItem* AsForm() override { return this; }
 
     Tsl::CString GetFormName() override { return m_formName; }
-    void SetFormName(const Tsl::CString& name) override { m_formName = name; }
+    void SetFormName(const Tsl::CString& name) override
+    {
+        m_formName = name;
+        MarkEdited();
+    }
 
     void Serialize(Tsl::CArchive& archive) override;
 

@@ -48,6 +48,7 @@ CGraphicStateImpl::~CGraphicStateImpl() = default;
 void CGraphicStateImpl::SetCTM(const double* matrix)
 {
     CopyMatrix(m_matrix, matrix);
+    m_edits.Touch();
 }
 
 Tsl::CPtr<Quillon::AutoTypified::ISoftMaskDict> CGraphicStateImpl::GetSoftMask() const
@@ -58,11 +59,13 @@ Tsl::CPtr<Quillon::AutoTypified::ISoftMaskDict> CGraphicStateImpl::GetSoftMask()
 void CGraphicStateImpl::SetSoftMask(Quillon::AutoTypified::ISoftMaskDict* mask)
 {
     m_softMask = mask;
+    m_edits.Touch();
 }
 
 void CGraphicStateImpl::SetSoftMaskMatrix(const double* matrix)
 {
     CopyMatrix(m_softMaskMatrix, matrix);
+    m_edits.Touch();
 }
 
 Tsl::CPtr<IGraphicState> CGraphicStateImpl::Clone() const

@@ -102,6 +102,9 @@ void CContent::AttachItem(IContentItem* item)
 {
     TSL_CHECK_INTERNAL(item);
     item->SetParent(this);
+    // An item put into a content is no longer where it was read.
+    if (auto* core = dynamic_cast<CContentItemCore*>(item))
+        core->MarkEdited();
     if (item->GetType() == ContentItemKind_Placeholder)
         return;
     IGraphicState* state = item->GetGraphicState();

@@ -6,10 +6,10 @@
 #include "Highlevel/TextRunMatrix.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Structure/StructureHelper.h"
 #include "Tsl/HandleTable.h"
-#include "Tsl/MemoryFile.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
 #include "Typified.ShadingDict.h"
@@ -95,23 +95,36 @@ Quillon::CPdfPoint TransformPoint(const Quillon::CPdfMatrix& m, double x, double
     return {e[0] * x + e[2] * y + e[4], e[1] * x + e[3] * y + e[5]};
 }
 
-std::uint64_t FormItemsPrint(IContent& content, std::int32_t first, std::int32_t end, IContentItem* extra)
+std::int32_t CFormOccurrence::GetKey() const
 {
-    TSL_CHECK_INTERNAL(first >= 0 && first <= end && end <= content.GetSize());
-    Tsl::CMemoryFile stored(u"form items");
-    {
-        Tsl::CArchive archive(stored, Tsl::TArchiveMode::Store);
-        archive.WriteObject(extra);
-        for (std::int32_t i = first; i < end; ++i)
-            archive.WriteObject(content.GetAt(i));
-        archive.Close();
+    if (!form)
+        return -1;
+    if (form->HasStructParents())
+        return static_cast<std::int32_t>(form->GetStructParents());
+    if (form->HasStructParent())
+        return static_cast<std::int32_t>(form->GetStructParent());
+    return -1;
+}
+
+bool CFormOccurrence::IsWithin(const CFormOccurrence* other) const noexcept
+{
+    for (const CFormOccurrence* at = this; at; at = at->outer.get())
+        if (at == other)
+            return true;
+    return false;
+}
+
+std::int64_t ItemEditStamp(IContentItem& item)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(&item);
+    std::int64_t stamp = core ? core->GetOwnEditStamp() : std::numeric_limits<std::int64_t>::max();
+    if (core) {
+        stamp = std::max(stamp, Quillon::EditStampOf(core->PeekGraphicState()));
+        stamp = std::max(stamp, Quillon::EditStampOf(item.GetMarkedContentItems()));
     }
-    const std::vector<unsigned char> bytes = stored.DetachData();
-    // FNV-1a over the bytes and their count.
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char byte : bytes)
-        hash = (hash ^ byte) * 1099511628211ULL;
-    return (hash ^ bytes.size()) * 1099511628211ULL;
+    if (item.GetType() == ContentItemKind_VectorGraphics)
+        stamp = std::max(stamp, Quillon::EditStampOf(item.AsVectorGraphics()->GetPath()));
+    return stamp;
 }
 
 // ---------------------------------------------------------------------------
@@ -212,11 +225,13 @@ void CContentItemCore::CoreSetGraphicState(IGraphicState* state)
 {
     TSL_CHECK_INTERNAL(state);
     m_graphicState = state;
+    m_edits.Touch();
 }
 
 void CContentItemCore::CoreSetMarkedContentItems(IMarkedContentItems* items)
 {
     m_markedContent = items;
+    m_edits.Touch();
 }
 
 void CContentItemCore::CoreInitialize(IContent* parent, Tsl::CPtr<IGraphicState> state,
@@ -234,6 +249,7 @@ void CContentItemCore::CoreInitialize(IContent* parent, Tsl::CPtr<IGraphicState>
     m_tag = 0;
     m_structureNode.Clear();
     DropUndoRecord();
+    m_edits.Touch();
 }
 
 void CContentItemCore::CoreCopyBaseFrom(const CContentItemCore& source)
@@ -257,6 +273,7 @@ void CContentItemCore::CoreCopyBaseFrom(const CContentItemCore& source)
     // A copy belongs to no node until its caller links it.
     m_structureNode.Clear();
     DropUndoRecord();
+    m_edits.Touch();
 }
 
 void CContentItemCore::CoreSerializeBase(Tsl::CArchive& archive)
@@ -453,6 +470,7 @@ Tsl::CPtr<IContentItem> CInlinePictureItem::Clone()
 void CInlinePictureItem::SetColourSpace(Quillon::AutoTypified::IColourSpace* colourSpace)
 {
     m_colourSpace = colourSpace;
+    MarkEdited();
 }
 
 Quillon::AutoTypified::IColourSpace* CInlinePictureItem::GetColourSpace()
@@ -468,6 +486,7 @@ Quillon::IInlineImage* CInlinePictureItem::GetInlineImage()
 void CInlinePictureItem::SetInlineImage(Quillon::IInlineImage* image)
 {
     m_image = image;
+    MarkEdited();
 }
 
 void CInlinePictureItem::Serialize(Tsl::CArchive& archive)

@@ -3,6 +3,7 @@
 // document: group, picture, inline picture, shading, watermark, placeholder.
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Structure/LogicalStructure.h"
@@ -18,30 +19,44 @@ class IType1FormDict;
 
 namespace HighlevelContent {
 
-// The items the renderer read out of one form XObject, kept so that the
-// writer can paint them by that very form while they are as read: the form,
-// the number of items it gave, a print of them as read (FormItemsPrint) and,
-// for a form that is no transparency group, an item that holds the state and
-// the marked content in which the form was painted (a group item holds them
-// itself).
-struct CFormOrigin {
+// One place where the renderer interpreted a form XObject whose items stay
+// the form's: a transparency group, or a form whose marked content the
+// logical structure knows by the form's key. Every item the form gave refers
+// to it (an item of a form painted inside it refers to that form's record,
+// whose outer record is this one; a group item refers to the record it
+// stands in and opens the record of its own group), so that any of the
+// items, the first included, can be deleted, moved or changed and the
+// others stay the form's. Whether the items are as read is told by the
+// edits: every change of an item, of what it hands out, or of its place in
+// the content takes a stamp later than the record's read stamp.
+struct CFormOccurrence {
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form;
+    // The number of items the form gave, those of the forms inside it
+    // included (for a group, the members that follow the group item).
     std::int32_t count = 0;
-    std::uint64_t print = 0;
+    // For a form that is no transparency group, an item that holds the state
+    // and the marked content in which the form was painted (a group item
+    // holds them itself); null for a group.
     Tsl::CPtr<IContentItem> carrier;
     // The state where the form was painted, whose text state the form
     // inherits (an item's graphic state has none).
     CGraphicState paintedIn;
-    // The origin of a form painted inside this one whose items start with
-    // the same item.
-    std::shared_ptr<const CFormOrigin> inner;
+    // The record of the form this one was painted in, null at the top.
+    std::shared_ptr<const CFormOccurrence> outer;
+    // A stamp taken when the interpretation ended: an item or object of the
+    // form with a later stamp was changed since.
+    std::int64_t readStamp = 0;
+
+    // The StructParents (or StructParent) key of the form, -1 when none.
+    std::int32_t GetKey() const;
+    // Whether this record is the given one or lies inside it.
+    bool IsWithin(const CFormOccurrence* other) const noexcept;
 };
 
-// A print of the items [first, end) of the content and of the extra item
-// (null: none), from their archived forms: items as read give the same print,
-// an item changed since (its state, geometry, marked content or place) or an
-// item added or taken away another one.
-std::uint64_t FormItemsPrint(IContent& content, std::int32_t first, std::int32_t end, IContentItem* extra);
+// The latest stamp of the item and of the objects it holds (its graphic
+// state, marked content and path), its clip region aside: items share
+// regions, whose stamps the caller asks once per region.
+std::int64_t ItemEditStamp(IContentItem& item);
 
 // The fields every item has and the work on them, outside the template so that
 // the template stays a thin forwarding layer. A public base, so that the
@@ -60,11 +75,31 @@ public:
     IContent* LiveParent() const noexcept;
     // The content the undo record was saved in, while it lives.
     IContent* LiveUndoParent() const noexcept;
-    // The form the item was read from with the items after it (see
-    // CFormOrigin), null when none; a copy of the item has none.
-    const CFormOrigin* GetFormOrigin() const noexcept { return m_formOrigin.get(); }
-    const std::shared_ptr<const CFormOrigin>& GetSharedFormOrigin() const noexcept { return m_formOrigin; }
-    void SetFormOrigin(std::shared_ptr<const CFormOrigin> origin) noexcept { m_formOrigin = std::move(origin); }
+    // The record of the innermost kept form the item was read from (see
+    // CFormOccurrence), null when none. A copy of the item has none: it is
+    // the new content's own. An item moved keeps it.
+    const CFormOccurrence* GetOccurrence() const noexcept { return m_occurrence.get(); }
+    void SetOccurrence(std::shared_ptr<const CFormOccurrence> occurrence) noexcept
+    {
+        m_occurrence = std::move(occurrence);
+    }
+    // For a group item read from a form, the record of its own group, whose
+    // members follow it; null otherwise.
+    const CFormOccurrence* GetOpenedOccurrence() const noexcept { return m_opened.get(); }
+    void SetOpenedOccurrence(std::shared_ptr<const CFormOccurrence> occurrence) noexcept
+    {
+        m_opened = std::move(occurrence);
+    }
+    // Whether the item belongs to the record or to one inside it.
+    bool IsWithin(const CFormOccurrence* occurrence) const noexcept
+    {
+        return m_occurrence && m_occurrence->IsWithin(occurrence);
+    }
+    // A change of the item itself (its own fields, its kind's object, its
+    // place in a content) takes a new stamp.
+    void MarkEdited() noexcept { m_edits.Touch(); }
+    // The latest stamp of the item itself, without the objects it holds.
+    std::int64_t GetOwnEditStamp() const noexcept { return m_edits.Get(); }
 
 protected:
     void CoreSetParent(IContent* parent) noexcept;
@@ -103,7 +138,9 @@ protected:
     // The node of a logical structure being built; never copied or archived.
     CLogicalStructureNodeLink m_structureNode;
     // Never copied or archived either.
-    std::shared_ptr<const CFormOrigin> m_formOrigin;
+    std::shared_ptr<const CFormOccurrence> m_occurrence;
+    std::shared_ptr<const CFormOccurrence> m_opened;
+    Quillon::CEditStamp m_edits;
 };
 
 template <class I>

@@ -258,7 +258,7 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         if (!item)
             continue;
         auto* core = dynamic_cast<CContentItemCore*>(item);
-        for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
+        for (const CFormOccurrence* origin = core ? core->GetOccurrence() : nullptr; origin; origin = origin->outer.get()) {
             if (!origin->form)
                 continue;
             if (forms.insert(origin->form->GetUniqueId()).second) {
@@ -404,12 +404,12 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         TSL_CHECK_INTERNAL(read != nullptr);
         // Items read from a form and unchanged since are painted by the form:
         // the item that stands for the place where it was painted is written.
-        const CFormOrigin* held = HeldFormAt(i, end);
+        const CFormOccurrence* held = HeldFormAt(i, end);
         // Items of a form whose marked content the structure knows by the
         // form's key, changed since: a new form under that key.
         std::int32_t changedCount = 0;
-        const CFormOrigin* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
-        const CFormOrigin* painted = held ? held : changed;
+        const CFormOccurrence* changed = held ? nullptr : ChangedFormAt(i, end, changedCount);
+        const CFormOccurrence* painted = held ? held : changed;
         IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
         if (kind == ContentItemKind_Placeholder && !painted)
@@ -426,7 +426,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             // it is painted, as it did; the font too when the form is painted
             // by its own Do again.
             KeepTextStateInEffect();
-            const CFormOrigin* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
+            const CFormOccurrence* form = painted ? painted : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr;
             if (form) {
                 const CGraphicState& own = form->paintedIn;
                 m_itemState.CharSpacing = own.CharSpacing;
@@ -437,7 +437,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
                 m_itemState.TextRise = own.TextRise;
                 m_itemState.TextKnockout = own.TextKnockout;
             }
-            if (const CFormOrigin* asRead = held ? held : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr)
+            if (const CFormOccurrence* asRead = held ? held : kind == ContentItemKind_Group ? HeldGroupAt(i) : nullptr)
                 TakeFontPaintedIn(asRead->paintedIn);
         }
         EmitStateChanges(item->GetMarkedContentItems());

@@ -22,6 +22,7 @@
 #include "Typified.PatternDict.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -102,24 +103,31 @@ public:
     // The group item at the index; gives the number of its members, which
     // follow it.
     std::int32_t WriteGroup(std::int32_t index);
-    // The origin of the items from the index on when they are the items of
+    // The record of the items from the index on when they are the items of
     // a form that is no group, as read, and end before the end index; null
     // otherwise.
-    const CFormOrigin* HeldFormAt(std::int32_t index, std::int32_t end);
-    // The origin of the items from the index on when they are the items of
-    // a form that is no group whose marked content the structure knows by
-    // the form's key, changed since they were read; count is the number of
-    // items from the index on that stand in that key's marked content.
-    const CFormOrigin* ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count);
+    const CFormOccurrence* HeldFormAt(std::int32_t index, std::int32_t end);
+    // The record of the form the item at the index belongs to when it is a
+    // form that is no group whose marked content the structure knows by the
+    // form's key, changed since it was read; count is the number of items
+    // from the index on that are that form's and still stand in marked
+    // content of a form's key.
+    const CFormOccurrence* ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count);
     // Writes the items [first, first + count) into a new form XObject (a
     // transparency group's when the group is given; under the key of the
-    // origin's form), named in the resources: the name, or that of an equal
+    // record's form), named in the resources: the name, or that of an equal
     // form they hold already.
     Tsl::CString WriteItemsAsForm(std::int32_t first, std::int32_t count,
-                                  Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOrigin* origin);
-    // The origin of the group item at the index when its members follow it
-    // as read: it is painted by the form it was read from. Null otherwise.
-    const CFormOrigin* HeldGroupAt(std::int32_t index);
+                                  Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOccurrence* origin);
+    // The references of the structure to the marked content of the record's
+    // form that the items [first, first + count) carry under its key name
+    // the form written for them, under the name in the resources.
+    void RetargetReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
+                            const Tsl::CString& name);
+    // The record of the group item at the index when it and its members
+    // are as read: it is painted by the form it was read from. Null
+    // otherwise.
+    const CFormOccurrence* HeldGroupAt(std::int32_t index);
     // A name under which the resources hold the form, given to it when they
     // hold it under none.
     Tsl::CString HeldFormName(Quillon::AutoTypified::IType1FormDict& form);
@@ -293,13 +301,29 @@ protected:
     std::vector<CMatrixLevel> m_matrixLevels;
     // The form whose items a nested transformer writes anew: they are not
     // painted by it, nor written anew again.
-    const CFormOrigin* m_rewrittenForm = nullptr;
+    const CFormOccurrence* m_rewrittenForm = nullptr;
     // For a form written anew: the resources its items were read under, from
     // which a form among them painted as read takes what it inherits.
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_readResources;
     // The last group item asked for by HeldGroupAt, and the answer.
     std::int32_t m_heldGroupIndex = -1;
-    const CFormOrigin* m_heldGroup = nullptr;
+    const CFormOccurrence* m_heldGroup = nullptr;
+    // What is known of the source content's kept forms (whether a form's
+    // items stand as read from an index on) and the latest stamps of its
+    // clip regions; a nested transformer of the same source shares it.
+    struct CAsReadMemo {
+        std::unordered_map<const CFormOccurrence*, std::pair<std::int32_t, bool>> forms;
+        std::unordered_map<const IClipRegion*, std::int64_t> regions;
+    };
+    std::shared_ptr<CAsReadMemo> m_asRead = std::make_shared<CAsReadMemo>();
+    // Whether the items of the record stand from the index on as they were
+    // read: all of them, in their order, none changed (a walk over them).
+    bool IsAsRead(const CFormOccurrence& occurrence, std::int32_t start);
+    // Whether the item and what it holds are unchanged since the stamp.
+    bool ItemAsRead(IContentItem& item, std::int64_t readStamp);
+    // The outermost record of a kept form that is no group, inside the form
+    // being written anew, that the item belongs to; null when none.
+    const CFormOccurrence* OutermostFormOf(IContentItem& item) const;
     // The glyphs of a text clip are being written: a Q inside the clip
     // level would take their clip away, so no matrix level opens.
     bool m_writingTextClip = false;

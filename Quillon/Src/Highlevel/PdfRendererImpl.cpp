@@ -62,9 +62,8 @@ using HighlevelContent::CPictureItem;
 using HighlevelContent::CGroupItem;
 using HighlevelContent::CWatermarkItem;
 using HighlevelContent::CContentItemCore;
-using HighlevelContent::CFormOrigin;
+using HighlevelContent::CFormOccurrence;
 using HighlevelContent::CPlaceholderItem;
-using HighlevelContent::FormItemsPrint;
 using HighlevelContent::CInlinePictureItem;
 using HighlevelContent::CShadingItem;
 using HighlevelContent::HighlevelContentClassName;
@@ -242,6 +241,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     ProcessContent(m_pageContent.Get());
     m_pageContent = nullptr;
     ApplyPageChange(page, change);
+    StampOccurrences();
     m_used = true;
     return m_result;
 }
@@ -281,6 +281,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
         CPdfResourcesStack resources;
         resources.Push(form);
     }
+    StampOccurrences();
     m_used = true;
     return m_result;
 }
@@ -922,6 +923,8 @@ template <class T> bool CPdfRendererImpl::AddItem(T* item, const HighlevelConten
         return false;
     Tsl::CPtr<IGraphicState> state = MakeGraphicState(record ? *record : GetCurrentState());
     item->Initialize(m_result.Get(), state, marked, m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
+    if (!m_openOccurrences.empty())
+        item->SetOccurrence(m_openOccurrences.back());
     m_result->InsertAt(item, m_result->GetSize(), false);
     return true;
 }
@@ -1358,6 +1361,21 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         m_groupIds.push_back(groupItem->GetOwnGroupId());
         groupPushed = true;
     }
+    // The record of this occurrence of the form, which every item it gives
+    // refers to: the group item opens it and stands in the outer one.
+    std::shared_ptr<CFormOccurrence> occurrence;
+    if (groupItem || carrier) {
+        occurrence = std::make_shared<CFormOccurrence>();
+        occurrence->form = Tsl::CPtr<AutoTypified::IType1FormDict>(form);
+        occurrence->carrier = Tsl::CPtr<HighlevelContent::IContentItem>(carrier.Get());
+        occurrence->paintedIn = paintedIn;
+        if (!m_openOccurrences.empty())
+            occurrence->outer = m_openOccurrences.back();
+        if (groupItem)
+            groupItem->SetOpenedOccurrence(occurrence);
+        m_openOccurrences.push_back(occurrence);
+        m_occurrences.push_back(occurrence);
+    }
     const std::int32_t firstItem = m_result->GetSize();
     // A Resources value that is no dictionary counts as none.
     const bool resourcesPushed = m_resources.PushExisting(form);
@@ -1418,22 +1436,21 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         m_groupIds.pop_back();
     }
     RemoveOptionalContentEntry(optional.Get());
-    const std::int32_t endItem = m_result->GetSize();
-    if (groupItem || (carrier && endItem > firstItem)) {
-        auto origin = std::make_shared<CFormOrigin>();
-        origin->form = Tsl::CPtr<AutoTypified::IType1FormDict>(form);
-        origin->count = endItem - firstItem;
-        origin->print = FormItemsPrint(*m_result, firstItem, endItem, groupItem.Get());
-        origin->carrier = Tsl::CPtr<HighlevelContent::IContentItem>(carrier.Get());
-        origin->paintedIn = paintedIn;
-        // A group item holds it itself; otherwise the form's first item.
-        auto* holder = groupItem ? static_cast<CContentItemCore*>(groupItem.Get())
-                                 : dynamic_cast<CContentItemCore*>(m_result->GetAt(firstItem));
-        if (holder) {
-            origin->inner = holder->GetSharedFormOrigin();
-            holder->SetFormOrigin(std::move(origin));
-        }
+    if (occurrence) {
+        if (m_openOccurrences.empty() || m_openOccurrences.back() != occurrence)
+            TSL_INTERNAL_ERROR();
+        m_openOccurrences.pop_back();
+        occurrence->count = m_result->GetSize() - firstItem;
     }
+}
+
+void CPdfRendererImpl::StampOccurrences()
+{
+    // Whatever changes after this moment is an edit.
+    const std::int64_t stamp = AllocateNewSessionUniqueId();
+    for (const std::shared_ptr<CFormOccurrence>& occurrence : m_occurrences)
+        occurrence->readStamp = stamp;
+    m_occurrences.clear();
 }
 
 Tsl::CPtr<IMarkedContentItem> CPdfRendererImpl::MakeOptionalContentEntry(AutoTypified::IType1FormDict* form)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@ class IFontDict;
 class IGraphicsStateParameterDict;
 class ITypifiedStream;
 } // namespace Quillon::AutoTypified
+
+namespace HighlevelContent {
+struct CFormOccurrence;
+} // namespace HighlevelContent
 
 namespace Quillon {
 
@@ -185,6 +190,12 @@ private:
     std::map<Tsl::CString, Tsl::CPtr<AutoTypified::IFontDict>> m_extGStateFonts;
     // The construction of a path that goes on in the next path object.
     Tsl::CPtr<IPathConstruction> m_continuedPath;
+    // The records of the kept forms being interpreted, innermost last, and
+    // of every one made, which take their read stamp when the
+    // interpretation ends.
+    std::vector<std::shared_ptr<HighlevelContent::CFormOccurrence>> m_openOccurrences;
+    std::vector<std::shared_ptr<HighlevelContent::CFormOccurrence>> m_occurrences;
+    void StampOccurrences();
 };
 
 void RegisterRendererClasses(Tsl::CRegistrationType type);

@@ -156,8 +156,16 @@ void CRenderedGlyph::MoveByVector(double dx, double dy)
     const double x = (e[3] * dx - e[2] * dy) / det;
     const double y = (-e[1] * dx + e[0] * dy) / det;
     const double along = frame.Vertical ? y : x;
-    if (std::isfinite(along))
+    if (std::isfinite(along)) {
         m_offset += along;
+        MarkRunEdited();
+    }
+}
+
+void CRenderedGlyph::MarkRunEdited() noexcept
+{
+    if (auto* run = dynamic_cast<CContentItemCore*>(m_run))
+        run->MarkEdited();
 }
 
 void CRenderedGlyph::MoveByDistance(double distance)

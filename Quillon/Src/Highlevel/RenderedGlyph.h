@@ -15,7 +15,11 @@ public:
     CRenderedGlyph(PdfFonts::CFontCode code, double offset);
     ~CRenderedGlyph() override;
 
-    void SetCode(PdfFonts::CFontCode code) override { m_code = code; }
+    void SetCode(PdfFonts::CFontCode code) override
+    {
+        m_code = code;
+        MarkRunEdited();
+    }
     PdfFonts::CFontCode GetCode() override { return m_code; }
     Tsl::CUnicodeString GetText() override;
     Quillon::CPdfQuadrilateral GetBoundingQuad() override;
@@ -25,7 +29,11 @@ public:
     Quillon::CPdfPoint GetOrigin() override;
     Quillon::CPdfMatrix GetMatrix() override;
     double GetOffset() override { return m_offset; }
-    void SetOffset(double offset) override { m_offset = offset; }
+    void SetOffset(double offset) override
+    {
+        m_offset = offset;
+        MarkRunEdited();
+    }
     void MoveByVector(double dx, double dy) override;
     void MoveByDistance(double distance) override;
     ITextRun* GetTextRun() override { return m_run; }
@@ -41,6 +49,9 @@ public:
     static constexpr double Tolerance = 1e-6;
 
 private:
+    // A change of a glyph is a change of the run that holds it.
+    void MarkRunEdited() noexcept;
+
     PdfFonts::CFontCode m_code;
     double m_offset = 0.0;
     ITextRun* m_run = nullptr;

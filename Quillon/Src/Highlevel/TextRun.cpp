@@ -76,6 +76,7 @@ CTextRun::~CTextRun() { DetachGlyphs(); }
 void CTextRun::SetHorizontalScaling(double scaling)
 {
     m_horizontalScaling = std::isfinite(scaling) && std::abs(scaling) >= SmallestHorizontalScaling ? scaling : 100.0;
+    MarkEdited();
 }
 
 void CTextRun::DetachGlyphs() noexcept
@@ -92,6 +93,7 @@ void CTextRun::TakeGlyph(Tsl::CPtr<IRenderedGlyph> glyph)
 {
     AsOwnGlyph(glyph.Get())->SetTextRun(this);
     m_glyphs.push_back(std::move(glyph));
+    MarkEdited();
 }
 
 IRenderedGlyph* CTextRun::GetGlyph(std::int32_t index)
@@ -203,6 +205,7 @@ void CTextRun::SetItalic(bool on)
         }
     }
     m_matrix = M::Multiply(shear, m_matrix);
+    MarkEdited();
 }
 
 bool CTextRun::IsBold()
@@ -221,6 +224,7 @@ void CTextRun::SetBold(bool on)
     }
     state->SetLineWidth(GetVisibleFontSize() * BoldWidthFactor);
     m_renderingMode = 2;
+    MarkEdited();
     IColor* fill = state->GetFillColor();
     IColor* stroke = state->GetStrokeColor();
     if (fill && (!stroke || !stroke->IsEqual(fill)))

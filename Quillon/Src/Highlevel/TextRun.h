@@ -43,17 +43,33 @@ public:
     Quillon::CPdfPoint GetDirection() override;
     double GetAngle() override;
     PdfFonts::IPdfFont* GetFont() override { return m_font; }
-    void SetFont(PdfFonts::IPdfFont* font) override { m_font = font; }
+    void SetFont(PdfFonts::IPdfFont* font) override
+    {
+        m_font = font;
+        MarkEdited();
+    }
     std::int32_t GetRenderingMode() override { return m_renderingMode; }
-    void SetRenderingMode(std::int32_t mode) override { m_renderingMode = mode; }
+    void SetRenderingMode(std::int32_t mode) override
+    {
+        m_renderingMode = mode;
+        MarkEdited();
+    }
     bool GetKnockout() override { return m_knockout; }
-    void SetKnockout(bool knockout) override { m_knockout = knockout; }
+    void SetKnockout(bool knockout) override
+    {
+        m_knockout = knockout;
+        MarkEdited();
+    }
     void NormalizeMatrix() override;
 
     void Serialize(Tsl::CArchive& archive) override;
 
     // Sets the run matrix (the makers of runs).
-    void SetMatrix(const Quillon::CPdfMatrix& matrix) { m_matrix = matrix; }
+    void SetMatrix(const Quillon::CPdfMatrix& matrix)
+    {
+        m_matrix = matrix;
+        MarkEdited();
+    }
     // The horizontal scaling (percent) under which the glyphs of a vertical
     // font were shown; 100 for every other run. The matrix holds it as well,
     // but a reader shifts a vertical glyph by its position vector in the

@@ -1,6 +1,9 @@
 #include "Highlevel/TextRunsContainerImpl.h"
 
+#include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Tsl/Archive.h"
+
+#include <algorithm>
 
 namespace HighlevelContent {
 
@@ -21,6 +24,7 @@ void CTextRunsContainer::DeleteAll()
 {
     m_runs.clear();
     m_markedContent.Clear();
+    m_edits.Touch();
 }
 
 void CTextRunsContainer::InsertAt(ITextRun* run, IMarkedContentItems* stack, std::int32_t index)
@@ -32,6 +36,7 @@ void CTextRunsContainer::InsertAt(ITextRun* run, IMarkedContentItems* stack, std
         copy = stack->Clone();
     m_runs.insert(m_runs.begin() + index, Tsl::CPtr<ITextRun>(run));
     m_markedContent.Insert(index, 1, copy.Get());
+    m_edits.Touch();
 }
 
 void CTextRunsContainer::DeleteAt(std::int32_t index)
@@ -39,6 +44,15 @@ void CTextRunsContainer::DeleteAt(std::int32_t index)
     TSL_CHECK_INTERNAL(index >= 0 && index < GetSize());
     m_runs.erase(m_runs.begin() + index);
     m_markedContent.Delete(index, 1);
+    m_edits.Touch();
+}
+
+std::int64_t CTextRunsContainer::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (const Tsl::CPtr<ITextRun>& run : m_runs)
+        stamp = std::max(stamp, ItemEditStamp(*run));
+    return stamp;
 }
 
 void CTextRunsContainer::Add(ITextRun* run, IMarkedContentItems* stack) { InsertAt(run, stack, GetSize()); }

@@ -2,6 +2,7 @@
 // it; the stacks live in a run-length array.
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Highlevel/RleArrayExt.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
@@ -10,7 +11,7 @@
 
 namespace HighlevelContent {
 
-class CTextRunsContainer final : public ITextRunsContainer {
+class CTextRunsContainer final : public ITextRunsContainer, public Quillon::IEditStamped {
 public:
     CTextRunsContainer() = default;
     ~CTextRunsContainer() override;
@@ -30,9 +31,13 @@ public:
     // The run-length array, for tests and the clip code.
     const CRleArrayExt<IMarkedContentItems>& GetMarkedContentArray() const noexcept { return m_markedContent; }
 
+    // The latest change of the list or of one of its runs.
+    std::int64_t GetEditStamp() const noexcept override;
+
 private:
     std::vector<Tsl::CPtr<ITextRun>> m_runs;
     CRleArrayExt<IMarkedContentItems> m_markedContent;
+    Quillon::CEditStamp m_edits;
 };
 
 } // namespace HighlevelContent

@@ -2,14 +2,20 @@
 // brought clipping, marked content and the graphics state to an item's needs,
 // the writer of the item's kind appends the operators that paint it.
 #include "Base/QuillonMessages.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/ContentBox.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRunMatrix.h"
+#include "Structure/ParentTree.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ShadingDict.h"
 #include "Typified.SoftMaskDict.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
@@ -67,14 +73,24 @@ CGraphicState StateInheritedByForm(const CGraphicState& inEffect, bool group)
     return state;
 }
 
-// The form a group item was read from, with its items; null when none.
-const CFormOrigin* GroupOrigin(IContentItem* item)
+// The record of the group a group item opens; null when none (a group item
+// made otherwise than by reading a form).
+const CFormOccurrence* GroupOccurrence(IContentItem* item)
 {
     auto* core = dynamic_cast<CContentItemCore*>(item);
-    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
-    while (origin && origin->carrier)
-        origin = origin->inner.get();
-    return origin;
+    return core ? core->GetOpenedOccurrence() : nullptr;
+}
+
+// Whether the item belongs to the group the record stands for: a group is
+// the place where its form was read, not its /Group dictionary, which two
+// groups may share. An item of no kept form (a copy, an item made anew)
+// joins a group by its group id alone.
+bool InGroup(IContentItem* item, const CFormOccurrence* group)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    if (!group || !core || !core->GetOccurrence())
+        return true;
+    return core->IsWithin(group);
 }
 
 // The number of items after the group at the index that are its members,
@@ -87,10 +103,11 @@ std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
     IContentItem* item = content->GetAt(index);
     TSL_CHECK_INTERNAL(item != nullptr && item->GetType() == ContentItemKind_Group);
     const std::int64_t own = item->AsGroup()->GetOwnGroupId();
+    const CFormOccurrence* group = GroupOccurrence(item);
     std::int32_t next = index + 1;
     while (next < size) {
         IContentItem* member = content->GetAt(next);
-        if (!member || member->GetGroupId() != own)
+        if (!member || member->GetGroupId() != own || !InGroup(member, group))
             break;
         if (member->GetType() == ContentItemKind_Group)
             next += CountGroupMembers(content, next);
@@ -222,18 +239,18 @@ std::int32_t CContentTransformerImpl::WriteGroup(std::int32_t index)
 
     // Members as read are painted by the form they came from, which is never
     // written over: other pages and other places may paint it.
-    if (const CFormOrigin* held = HeldGroupAt(index)) {
+    if (const CFormOccurrence* held = HeldGroupAt(index)) {
         m_targetContent->AddDrawExternalObject(HeldFormName(*held->form));
         return count;
     }
     m_targetContent->AddDrawExternalObject(
-        WriteItemsAsForm(index + 1, count, group->GetGroupAttributes(), GroupOrigin(groupItem)));
+        WriteItemsAsForm(index + 1, count, group->GetGroupAttributes(), GroupOccurrence(groupItem)));
     return count;
 }
 
 Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::int32_t count,
                                                        Quillon::AutoTypified::IGroupAttributesDict* group,
-                                                       const CFormOrigin* origin)
+                                                       const CFormOccurrence* origin)
 {
     IContent* content = m_sourceContent.Get();
     const std::int32_t index = first - 1;
@@ -292,6 +309,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     nested->m_readResources = origin && origin->form && origin->form->GetResources() ? origin->form->GetResources()
                               : m_readResources                                       ? m_readResources
                                                                                        : m_resources;
+    nested->m_asRead = m_asRead;
     nested->m_patternBase = m_stateInEffect.Matrix;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
@@ -311,58 +329,168 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
         nested->m_clipLevels.push_back(std::move(level));
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
-    return ShareEqualEntry("XObject", fresh);
+    const Tsl::CString name = ShareEqualEntry("XObject", fresh);
+    if (origin && origin->carrier)
+        RetargetReferences(*origin, index + 1, count, name);
+    return name;
 }
 
-const CFormOrigin* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
+void CContentTransformerImpl::RetargetReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
+                                                 const Tsl::CString& name)
+{
+    const std::int32_t key = origin.GetKey();
+    Quillon::CPdfDocument* document = m_sourceContent->GetDocument();
+    Quillon::AutoTypified::IFileTrailerDict* trailer = document ? document->GetTrailer() : nullptr;
+    Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root = catalog ? catalog->GetStructTreeRoot() : nullptr;
+    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
+    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = entry ? entry->AsType1Form() : nullptr;
+    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = written ? written->GetStream() : nullptr;
+    Tsl::CPtr<Quillon::IPdfObject> from = origin.form->GetObject();
+    if (key < 0 || !root || !stream || !from)
+        return;
+    const std::int64_t fromId = from->GetUniqueId();
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    for (std::int32_t i = first; i < first + count; ++i) {
+        IMarkedContentItems* marked = m_sourceContent->GetAt(i)->GetMarkedContentItems();
+        if (!marked || marked->GetFormStructParents() != key)
+            continue;
+        for (std::int32_t j = 0; j < marked->GetSize(); ++j) {
+            const std::int32_t mcid = marked->GetAt(j)->GetMCID();
+            if (mcid < 0 || mcid >= tree->GetEntryCount(key))
+                continue;
+            Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
+            Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementChildrenArray> kids =
+                element ? element->GetK() : nullptr;
+            for (std::int32_t k = 0, size = kids ? kids->GetCount() : 0; k < size; ++k) {
+                if (kids->GetElementKind(k) != 2)
+                    continue;
+                Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr = kids->GetMCRAt(k);
+                Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
+                Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
+                if (object && object->GetUniqueId() == fromId && mcr->GetMCID() == mcid)
+                    mcr->SetStm(stream.Get());
+            }
+        }
+    }
+}
+
+bool CContentTransformerImpl::ItemAsRead(IContentItem& item, std::int64_t readStamp)
+{
+    if (readStamp == 0 || ItemEditStamp(item) > readStamp)
+        return false;
+    IGraphicState* state = item.GetType() == ContentItemKind_Placeholder ? nullptr : item.GetGraphicState();
+    const IClipRegion* region = state ? state->GetClipRegion() : nullptr;
+    if (!region)
+        return true;
+    // Items share their regions: each is asked once.
+    auto found = m_asRead->regions.find(region);
+    if (found == m_asRead->regions.end())
+        found = m_asRead->regions.emplace(region, Quillon::EditStampOf(region)).first;
+    return found->second <= readStamp;
+}
+
+bool CContentTransformerImpl::IsAsRead(const CFormOccurrence& occurrence, std::int32_t start)
+{
+    auto known = m_asRead->forms.find(&occurrence);
+    if (known != m_asRead->forms.end() && known->second.first == start)
+        return known->second.second;
+    IContent& content = *m_sourceContent;
+    const std::int32_t size = content.GetSize();
+    const std::int32_t end = start + occurrence.count;
+    auto within = [&occurrence](IContentItem* item) {
+        auto* core = dynamic_cast<CContentItemCore*>(item);
+        return core && core->IsWithin(&occurrence);
+    };
+    // The items stand together, the first at the start, none before or
+    // after them.
+    bool asRead = occurrence.count > 0 && start >= 0 && occurrence.count <= size - start &&
+                  !(start > 0 && within(content.GetAt(start - 1))) && !(end < size && within(content.GetAt(end)));
+    std::int32_t j = start;
+    while (asRead && j < end) {
+        IContentItem* item = content.GetAt(j);
+        auto* core = dynamic_cast<CContentItemCore*>(item);
+        const CFormOccurrence* at = core ? core->GetOccurrence() : nullptr;
+        if (!at || !at->IsWithin(&occurrence)) {
+            asRead = false;
+        } else if (at != &occurrence) {
+            // The first item of a form painted inside this one, which is no
+            // group (a group's members follow their group item): its items
+            // as one block.
+            const CFormOccurrence* inner = at;
+            while (inner->outer.get() != &occurrence)
+                inner = inner->outer.get();
+            asRead = inner->carrier && IsAsRead(*inner, j);
+            j += inner->count;
+        } else {
+            asRead = ItemAsRead(*item, occurrence.readStamp);
+            ++j;
+            const CFormOccurrence* opened = core->GetOpenedOccurrence();
+            if (asRead && opened && opened->count > 0) {
+                asRead = opened->outer.get() == &occurrence && IsAsRead(*opened, j);
+                j += opened->count;
+            }
+        }
+    }
+    asRead = asRead && j == end;
+    m_asRead->forms[&occurrence] = {start, asRead};
+    return asRead;
+}
+
+const CFormOccurrence* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
 {
     if (index == m_heldGroupIndex)
         return m_heldGroup;
     IContent* content = m_sourceContent.Get();
     IContentItem* item = content->GetAt(index);
-    const CFormOrigin* origin = GroupOrigin(item);
-    const std::int32_t count = origin ? CountGroupMembers(content, index) : 0;
-    if (origin &&
-        (origin->count != count || FormItemsPrint(*content, index + 1, index + 1 + count, item) != origin->print))
-        origin = nullptr;
+    const CFormOccurrence* group = GroupOccurrence(item);
+    if (group && (!ItemAsRead(*item, group->readStamp) || group->count != CountGroupMembers(content, index) ||
+                  !IsAsRead(*group, index + 1)))
+        group = nullptr;
     m_heldGroupIndex = index;
-    m_heldGroup = origin;
-    return origin;
+    m_heldGroup = group;
+    return group;
 }
 
-const CFormOrigin* CContentTransformerImpl::HeldFormAt(std::int32_t index, std::int32_t end)
+const CFormOccurrence* CContentTransformerImpl::OutermostFormOf(IContentItem& item) const
 {
-    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
-    // The outermost form first: it paints the forms inside it too.
-    for (const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr; origin; origin = origin->inner.get()) {
-        if (origin != m_rewrittenForm && origin->carrier && origin->count > 0 && origin->count <= end - index &&
-            FormItemsPrint(*m_sourceContent, index, index + origin->count, nullptr) == origin->print)
-            return origin;
+    auto* core = dynamic_cast<CContentItemCore*>(&item);
+    const CFormOccurrence* found = nullptr;
+    for (const CFormOccurrence* at = core ? core->GetOccurrence() : nullptr; at && at != m_rewrittenForm;
+         at = at->outer.get()) {
+        if (at->carrier)
+            found = at;
     }
+    return found;
+}
+
+const CFormOccurrence* CContentTransformerImpl::HeldFormAt(std::int32_t index, std::int32_t end)
+{
+    // The outermost form first: it paints the forms inside it too.
+    const CFormOccurrence* form = OutermostFormOf(*m_sourceContent->GetAt(index));
+    if (form && form->count <= end - index && IsAsRead(*form, index))
+        return form;
     return nullptr;
 }
 
-const CFormOrigin* CContentTransformerImpl::ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count)
+const CFormOccurrence* CContentTransformerImpl::ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count)
 {
     count = 0;
-    auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(index));
-    const CFormOrigin* origin = core ? core->GetFormOrigin() : nullptr;
-    while (origin && (!origin->carrier || origin == m_rewrittenForm))
-        origin = origin->inner.get();
-    if (!origin)
+    const CFormOccurrence* form = OutermostFormOf(*m_sourceContent->GetAt(index));
+    if (!form || form->GetKey() < 0)
         return nullptr;
-    Quillon::AutoTypified::IType1FormDict& form = *origin->form;
-    const std::int64_t key = form.HasStructParents()  ? form.GetStructParents()
-                             : form.HasStructParent() ? form.GetStructParent()
-                                                      : -1;
-    // The items that stand in the form's marked content, from the first on.
-    while (key >= 0 && index + count < end) {
-        IMarkedContentItems* marked = m_sourceContent->GetAt(index + count)->GetMarkedContentItems();
-        if (!marked || marked->GetFormStructParents() != key)
+    // The form's items from this one on, while they stand in marked content
+    // of a form's key: one the structure gave the key of the content it
+    // stands in is that content's.
+    while (index + count < end) {
+        IContentItem* item = m_sourceContent->GetAt(index + count);
+        auto* core = dynamic_cast<CContentItemCore*>(item);
+        IMarkedContentItems* marked = item->GetMarkedContentItems();
+        if (!core || !core->IsWithin(form) || !marked || marked->GetFormStructParents() < 0)
             break;
         ++count;
     }
-    return count > 0 ? origin : nullptr;
+    return count > 0 ? form : nullptr;
 }
 
 Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1FormDict& form)

@@ -2,6 +2,7 @@
 
 #include "Tsl/Archive.h"
 
+#include <algorithm>
 
 namespace HighlevelContent {
 
@@ -40,6 +41,9 @@ CMarkedContentItem::CMarkedContentItem(const Tsl::CString& tag, const Quillon::I
 
 void CMarkedContentItem::SetMCID(std::int32_t mcid)
 {
+    if (mcid >= 0 && GetMCID() == mcid)
+        return;
+    m_edits.Touch();
     Quillon::IPdfDict* dictionary = AsDictionary(m_properties.Get());
     if (!dictionary) {
         Tsl::CPtr<Quillon::IPdfDict> created = Tsl::CreateObject<Quillon::IPdfDict>(u"Quillon.CPdfDictImpl");
@@ -137,6 +141,7 @@ void CMarkedContentItems::InsertArrayAt(IMarkedContentItems* other, std::int32_t
         entries.Add(Tsl::CPtr<IMarkedContentItem>(other->GetAt(i)));
     for (std::size_t i = 0; i < entries.GetSize(); ++i)
         m_entries.InsertAt(static_cast<std::size_t>(index) + i, entries[i]);
+    m_edits.Touch();
 }
 
 void CMarkedContentItems::InsertAt(Tsl::CPtr<IMarkedContentItem> entry, std::int32_t index)
@@ -146,6 +151,7 @@ void CMarkedContentItems::InsertAt(Tsl::CPtr<IMarkedContentItem> entry, std::int
     if (index < 0 || index > GetSize())
         TSL_INTERNAL_ERROR();
     m_entries.InsertAt(static_cast<std::size_t>(index), std::move(entry));
+    m_edits.Touch();
 }
 
 void CMarkedContentItems::DeleteAt(std::int32_t index)
@@ -153,12 +159,22 @@ void CMarkedContentItems::DeleteAt(std::int32_t index)
     if (index < 0 || index >= GetSize())
         TSL_INTERNAL_ERROR();
     m_entries.RemoveAt(static_cast<std::size_t>(index));
+    m_edits.Touch();
 }
 
 void CMarkedContentItems::DeleteAll()
 {
     while (!m_entries.IsEmpty())
         m_entries.RemoveLast();
+    m_edits.Touch();
+}
+
+std::int64_t CMarkedContentItems::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (std::size_t i = 0; i < m_entries.GetSize(); ++i)
+        stamp = std::max(stamp, Quillon::EditStampOf(m_entries[i].Get()));
+    return stamp;
 }
 
 bool CMarkedContentItems::IsEqual(IMarkedContentItems* other)

@@ -164,7 +164,10 @@ private:
     // key carried any more.
     void LinkItemJournaled(IContentItem* item, int mcid);
     void InsertLinked(IContentItem* item, int index, Tsl::CPtr<IStructureElement> source);
-    void UnlinkFrom(IContent* content, int mcid, IStructureElement* element);
+    // Removes the link (key, MCID) of an item that was in the other content:
+    // the key is the item's own there (GetItemKey), its form's for an item
+    // a form gave.
+    void UnlinkFrom(IContent* content, int key, int mcid, IStructureElement* element);
 
     Quillon::IPdfDocument* m_document;
     IContent* m_content;

@@ -83,11 +83,10 @@ void CStructureHelper::InsertLinked(IContentItem* item, int index, Tsl::CPtr<ISt
     LinkItemJournaled(item, mcid);
 }
 
-void CStructureHelper::UnlinkFrom(IContent* content, int mcid, IStructureElement* element)
+void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructureElement* element)
 {
     // Removes a link of another content (a record restored against it).
-    const int key = content->GetStructParents();
-    if (!element || key < 0 || mcid < 0)
+    if (!content || !element || key < 0 || mcid < 0)
         return;
     CStructureHelper other(content);
     other.m_journal = m_journal;
@@ -127,6 +126,9 @@ void CStructureHelper::OnInsert(IContentItem* item, int index)
             // of this content, and the old content keeps no link to it.
             const int oldMcid = GetItemMcid(item);
             undo->RestoreUndoState();
+            // Its own key there: the form's for an item a form gave, which
+            // the link here no longer carries.
+            const int oldKey = from ? GetItemKey(item, from) : -1;
             // The item is in no content yet: its link is looked up in the
             // content it came from.
             Tsl::CPtr<IStructureElement> source = LookupItemElement(item, true, from);
@@ -134,7 +136,7 @@ void CStructureHelper::OnInsert(IContentItem* item, int index)
                 return;
             if (from && AsPdfDocument(from->GetDocument()) == m_document) {
                 InsertLinked(item, index, source);
-                UnlinkFrom(from, oldMcid, source.Get());
+                UnlinkFrom(from, oldKey, oldMcid, source.Get());
                 return;
             }
             InsertLinked(item, index, source);

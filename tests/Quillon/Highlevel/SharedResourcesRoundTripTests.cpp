@@ -7,11 +7,22 @@
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
+#include "Quillon/HighlevelColors.h"
 #include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "Structure/ParentTree.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeRootDict.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
 #include "WriteBackSupport.h"
 
 #include <algorithm>
@@ -357,6 +368,209 @@ TEST_F(SharedResourcesRoundTrip, AChangedTaggedFormIsWrittenUnderItsKey)
     ASSERT_EQ(differing.size(), 2u) << "the first page shows the move in both renderers";
     EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
     EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
+}
+
+// The XObject names of the first page's resources whose object a
+// marked-content reference of the elements of key 1, MCIDs 0 and 1, names
+// ("none" for a reference to an object the page's resources do not hold),
+// and the StructParents of each of those forms.
+std::vector<std::string> ReferencedForms(const std::string& bytes)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    std::vector<std::string> named;
+    if (!opened.document)
+        return named;
+    Tsl::CPtr<HC::CParentTree> tree(
+        new HC::CParentTree(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = opened.document->GetPage(0)->GetResources();
+    for (std::int32_t mcid = 0; mcid < 2; ++mcid) {
+        Tsl::CPtr<AutoTypified::IStructureTreeElementDict> element = tree->GetEntry(1, mcid);
+        Tsl::CPtr<AutoTypified::IStructureTreeElementChildrenArray> kids = element ? element->GetK() : nullptr;
+        Tsl::CPtr<AutoTypified::IMarkedContentReferenceDict> mcr =
+            kids && kids->GetCount() == 1 && kids->GetElementKind(0) == 2 ? kids->GetMCRAt(0) : nullptr;
+        Tsl::CPtr<AutoTypified::ITypifiedStream> stream = mcr ? mcr->GetStm() : nullptr;
+        Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
+        std::string name = "none";
+        for (std::int32_t i = 0; object && resources && i < resources->GetXObjectEntryCount(); ++i) {
+            Tsl::CPtr<AutoTypified::IXObjectDict> form = resources->GetXObjectEntryAt(i);
+            Tsl::CPtr<IPdfObject> held = form ? form->GetObject() : nullptr;
+            if (held && held->GetUniqueId() == object->GetUniqueId())
+                name = std::string(resources->GetXObjectEntryName(i).c_str()) + " key " +
+                       std::to_string(form->AsType1Form()->GetStructParents());
+        }
+        named.push_back(name);
+    }
+    return named;
+}
+
+// The tagged form changed on the first page: the references of its
+// elements name the form the first page now draws, under the form's key.
+TEST_F(SharedResourcesRoundTrip, TheReferencesOfAChangedTaggedFormNameTheFormWritten)
+{
+    const std::string original = TaggedFormPages().Bytes();
+    ASSERT_EQ(ReferencedForms(original), (std::vector<std::string>{"Fx key 1", "Fx key 1"}));
+    const std::string written = FirstPageEdited(original, [](HC::IContent& content) {
+        ASSERT_EQ(content.GetSize(), 4);
+        content.GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 0, 60}});
+    });
+    const std::vector<std::string> named = ReferencedForms(written);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_NE(named[0], "Fx key 1") << "the references name the form written, not the original";
+    EXPECT_NE(named[0], "none");
+    EXPECT_NE(named[0].find(" key 1"), std::string::npos) << named[0];
+}
+
+// Two pages that draw a form of three Span sequences known under the form's
+// key 1; span k of the form is drawn in the colour given, or not at all.
+TTwoPages ThreeSpanPages(const std::vector<std::string>& spans)
+{
+    std::string form;
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        if (!spans[k].empty())
+            form += "/Span << /MCID " + std::to_string(k) + " >> BDC " + spans[k] + " " + std::to_string(10 + 60 * k) +
+                    " 10 50 50 re f EMC ";
+    TTwoPages pages{"/P << /MCID 0 >> BDC 1 0 0 rg 10 150 40 40 re f EMC /Fx Do "
+                    "/P << /MCID 1 >> BDC 0 1 0 rg 60 150 40 40 re f EMC",
+                    "/P << /MCID 0 >> BDC 0 0 1 rg 110 150 40 40 re f EMC /Fx Do",
+                    "/XObject << /Fx 8 0 R >>",
+                    {FormObject(8, "/BBox [0 0 200 200] /StructParents 1", form),
+                     Plain(9, "<< /Type /StructTreeRoot /K 10 0 R /ParentTree 11 0 R /ParentTreeNextKey 3 >>"),
+                     Plain(10, "<< /Type /StructElem /S /Document /P 9 0 R "
+                               "/K [12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R] >>"),
+                     Plain(11, "<< /Nums [0 [12 0 R 14 0 R] 1 [13 0 R 15 0 R 17 0 R] 2 [16 0 R]] >>"),
+                     Plain(12, "<< /Type /StructElem /S /P /P 10 0 R /Pg 3 0 R /K 0 >>"),
+                     Plain(13, "<< /Type /StructElem /S /Span /P 10 0 R /Pg 3 0 R /K 0 >>"),
+                     Plain(14, "<< /Type /StructElem /S /P /P 10 0 R /Pg 3 0 R /K 1 >>"),
+                     Plain(15, "<< /Type /StructElem /S /Span /P 10 0 R /Pg 3 0 R /K 1 >>"),
+                     Plain(16, "<< /Type /StructElem /S /P /P 10 0 R /Pg 4 0 R /K 0 >>"),
+                     Plain(17, "<< /Type /StructElem /S /Span /P 10 0 R /Pg 3 0 R /K 2 >>")}};
+    pages.firstPageEntries = "/StructParents 0";
+    pages.secondPageEntries = "/StructParents 2";
+    pages.catalogEntries = "/StructTreeRoot 9 0 R /MarkInfo << /Marked true >>";
+    return pages;
+}
+
+// Any item of a tagged form, the first, the middle or the last, deleted,
+// moved to the end of the page or recoloured: the form's other items stay
+// the form's, under its key, and the page draws what the edit asks for; the
+// second page, which draws the form too, draws it as before.
+TEST_F(SharedResourcesRoundTrip, AnyItemOfATaggedFormCanBeEditedTheOthersStayUnderItsKey)
+{
+    const std::vector<std::string> colours = {"0 0 0 rg", "0.5 g", "0 0 1 rg"};
+    const std::string original = ThreeSpanPages(colours).Bytes();
+    const std::map<std::pair<std::int32_t, std::int32_t>, int> first = MarkedItems(original, 0);
+    ASSERT_EQ(first.size(), 5u);
+    enum class TEdit { Delete, MoveToEnd, Recolour };
+    const std::pair<TEdit, const char*> edits[] = {
+        {TEdit::Delete, "deleted"}, {TEdit::MoveToEnd, "moved to the end"}, {TEdit::Recolour, "recoloured"}};
+    for (std::int32_t k = 0; k < 3; ++k) {
+        for (const auto& [edit, label] : edits) {
+            SCOPED_TRACE("span " + std::to_string(k) + " " + label);
+            const std::string written = FirstPageEdited(original, [&, edit = edit](HC::IContent& content) {
+                ASSERT_EQ(content.GetSize(), 5);
+                HC::IContentItem* item = content.GetAt(1 + k);
+                ASSERT_EQ(item->GetMarkedContentItems()->GetFormStructParents(), 1);
+                if (edit == TEdit::Recolour) {
+                    // The red of the page's first square.
+                    item->GetGraphicState()->SetFillColor(
+                        Tsl::CPtr<HC::IColor>(content.GetAt(0)->GetGraphicState()->GetFillColor()));
+                    return;
+                }
+                Tsl::CPtr<HC::IContentItem> held(item);
+                content.DeleteAt(1 + k);
+                if (edit == TEdit::MoveToEnd)
+                    content.InsertAt(held.Get(), content.GetSize(), true);
+            });
+            std::map<std::pair<std::int32_t, std::int32_t>, int> expected = first;
+            std::vector<std::string> drawn = colours;
+            if (edit == TEdit::Delete) {
+                expected.erase({1, k});
+                drawn[static_cast<std::size_t>(k)] = "";
+            } else if (edit == TEdit::Recolour) {
+                drawn[static_cast<std::size_t>(k)] = "1 0 0 rg";
+            }
+            EXPECT_EQ(MarkedItems(written, 0), expected);
+            EXPECT_EQ(MarkedItems(written, 1), MarkedItems(original, 1));
+            // The first page as a file that draws the edited form, the second
+            // as the original.
+            TTwoPages wanted = ThreeSpanPages(colours);
+            wanted.first = "/P << /MCID 0 >> BDC 1 0 0 rg 10 150 40 40 re f EMC /Fy Do "
+                           "/P << /MCID 1 >> BDC 0 1 0 rg 60 150 40 40 re f EMC";
+            wanted.resources = "/XObject << /Fx 8 0 R /Fy 18 0 R >>";
+            wanted.objects.push_back(FormObject(18, "/BBox [0 0 200 200]", ThreeSpanPages(drawn).objects[0].data));
+            EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
+            // The output written back again draws as it did.
+            EXPECT_EQ(DifferingPages(wanted.Bytes(), Rewritten(written, TRewritten::Both)),
+                      std::vector<std::string>{});
+        }
+    }
+}
+
+// A group drawn from both pages, one of its members changed on the first
+// page through an object the item hands out: the first page shows the
+// change in both renderers, the second draws the group as before.
+TEST_F(SharedResourcesRoundTrip, AChangeThroughWhatAnItemHandsOutIsAnEditOfItsForm)
+{
+    const TTwoPages pages{
+        "/G1 Do",
+        "/G1 Do",
+        "/XObject << /G1 8 0 R >>",
+        {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency,
+                    "1 0 0 rg 10 10 80 80 re f 0 0 1 rg 100 100 80 80 re f")}};
+    const std::string original = pages.Bytes();
+    const std::pair<const char*, std::function<void(HC::IContentItem&)>> edits[] = {
+        {"the path's rectangle moved",
+         [](HC::IContentItem& item) {
+             item.AsVectorGraphics()->GetPath()->GetAt(0)->AsRectangle()->SetRectangle(10, 100, 80, 80);
+         }},
+        {"the path painted by no operator",
+         [](HC::IContentItem& item) { item.AsVectorGraphics()->GetPath()->SetPaintingOperator(PaintNone); }},
+        {"the graphic state's matrix",
+         [](HC::IContentItem& item) {
+             const double moved[6] = {1, 0, 0, 1, 0, 90};
+             item.GetGraphicState()->SetCTM(moved);
+         }},
+        {"the state's fill alpha", [](HC::IContentItem& item) { item.GetGraphicState()->SetFillAlpha(0.2); }},
+    };
+    for (const auto& [label, edit] : edits) {
+        SCOPED_TRACE(label);
+        const std::string written = FirstPageEdited(original, [&edit = edit](HC::IContent& content) {
+            ASSERT_EQ(content.GetSize(), 3);
+            edit(*content.GetAt(1));
+        });
+        const std::vector<std::string> differing = DifferingPages(original, written);
+        ASSERT_EQ(differing.size(), 2u) << "the first page shows the change in both renderers";
+        EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
+        EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
+    }
+}
+
+// Two transparency groups on one /Group dictionary, the outer drawing the
+// inner at half alpha and then a red square of its own: the inner group's
+// square moved, the outer's red square stays the outer's, drawn red.
+TEST_F(SharedResourcesRoundTrip, GroupsSharingAGroupDictionaryKeepTheirOwnMembers)
+{
+    const auto pages = [](const std::string& inner, const std::string& group) {
+        return TTwoPages{"/FA Do",
+                         "",
+                         "/XObject << /FA 8 0 R >>",
+                         {FormObject(8,
+                                     "/BBox [0 0 200 200] /Group 10 0 R /Resources << /XObject << /FB 9 0 R >> "
+                                     "/ExtGState << /H 11 0 R >> >>",
+                                     "q /H gs /FB Do Q 1 0 0 rg 10 10 80 80 re f"),
+                          FormObject(9, "/BBox [0 0 200 200] /Group " + group, inner),
+                          Plain(10, "<< /S /Transparency >>"), Plain(11, "<< /Type /ExtGState /ca 0.5 >>")}};
+    };
+    const std::string original = pages("0 0 1 rg 100 100 80 80 re f", "10 0 R").Bytes();
+    const std::string written = FirstPageEdited(original, [](HC::IContent& content) {
+        // The outer group, the inner group, its square, the red square.
+        ASSERT_EQ(content.GetSize(), 4);
+        ASSERT_EQ(content.GetAt(1)->GetType(), HC::ContentItemKind_Group);
+        content.GetAt(2)->Transform(CPdfMatrix{{1, 0, 0, 1, 0, -50}});
+    });
+    const std::string wanted = pages("0 0 1 rg 100 50 80 80 re f", "<< /S /Transparency >>").Bytes();
+    EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
 }
 
 } // namespace

@@ -358,6 +358,44 @@ TEST(TaggedRoundTrip, AFormsItemOnAPageKeepsTheFormsKey)
     EXPECT_EQ(tree->GetEntry(0, 0)->GetS(), StructureTreeElementDictS_P);
 }
 
+// A form's item moved to another page takes the form's link along (its own
+// key, the form's): the links of the page it leaves stay, and the page it
+// goes to lists it under its own key.
+TEST(TaggedRoundTrip, AFormsItemMovedToAnotherPageLeavesThePagesLinks)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(true));
+    ASSERT_TRUE(opened.document);
+    const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
+                                                Interpret(opened.document->GetPage(1))};
+    HC::IContent& first = *contents[0];
+    std::int32_t formItem = -1;
+    for (std::int32_t i = 0; i < first.GetSize(); ++i) {
+        HC::IMarkedContentItems* stack = first.GetAt(i)->GetMarkedContentItems();
+        if (stack && stack->GetFormStructParents() == 2)
+            formItem = i;
+    }
+    ASSERT_GE(formItem, 0);
+    Tsl::CPtr<HC::IContentItem> item(first.GetAt(formItem));
+    first.DeleteAt(formItem);
+    contents[1]->InsertAt(item.Get(), contents[1]->GetSize(), true);
+    EXPECT_TRUE(first.GetTrackStructure());
+    EXPECT_TRUE(contents[1]->GetTrackStructure());
+    EXPECT_EQ(HC::CStructureHelper::GetItemMcid(item.Get()), 2);
+    Tsl::CPtr<HC::CParentTree> tree(
+        new HC::CParentTree(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    // The first page's own MCID 0 keeps its element; the form's entry goes.
+    for (std::int32_t mcid = 0; mcid < 3; ++mcid) {
+        ASSERT_NE(tree->GetEntry(0, mcid), nullptr) << "MCID " << mcid;
+        EXPECT_EQ(tree->GetEntry(0, mcid)->GetS(), StructureTreeElementDictS_P);
+    }
+    EXPECT_EQ(tree->GetEntry(2, 0), nullptr);
+    ASSERT_NE(tree->GetEntry(1, 2), nullptr);
+    EXPECT_EQ(tree->GetEntry(1, 2)->GetS(), StructureTreeElementDictS_Figure);
+    EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()),
+              (std::vector<std::string>{"drawn [0 1 2] listed [0 1 2] entries [0 1 2]",
+                                        "drawn [0 1 2] listed [0 1 2] entries [0 1 2]"}));
+}
+
 bool FullCorpus()
 {
     return QuillonTest::EnvIsOne("QUILLON_TAGGED_FULL_CORPUS");
