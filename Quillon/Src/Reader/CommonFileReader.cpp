@@ -146,6 +146,8 @@ void CCommonFileReader::ReadStructure()
         CheckDocument();
     else
         CheckCatalog();
+    // Whether the table fits the file is decided here, once for every entry.
+    m_document->GetObjectsManager().CheckEntriesAgainstFile();
 }
 
 bool CCommonFileReader::ReadQuick()
