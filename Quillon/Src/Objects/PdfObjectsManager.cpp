@@ -623,14 +623,14 @@ void CPdfObjectsManager::CheckEntriesAgainstFile()
     const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
     bool misplaced = false;
     bool unplaced = false;
+    CCommonFileReader::CHeaderWindowReader headers(*file);
     m_pendingItems->ForEach([&](const CXrefItem& item) {
         if (misplaced || item.compressed || item.offset <= 0 || m_xrefStreamNumbers.Contains(item.number))
             return;
         std::int32_t number = 0;
         std::int32_t generation = 0;
         if (item.offset > std::numeric_limits<std::int64_t>::max() - headerOffset ||
-            !CCommonFileReader::ParseObjectHeaderBackward(*file, headerOffset + item.offset, item.number, number,
-                                                          generation))
+            !headers.ParseObjectHeader(headerOffset + item.offset, item.number, number, generation))
             unplaced = true;
         else if (number != item.number)
             misplaced = true;
