@@ -241,6 +241,20 @@ TEST_F(DamagedTableSave, TheRepairedStateIsDecidedWhenTheFileIsRead)
                                        {4, 'n', off.OffsetOf(4) - 3, 0},
                                        {5, 'n', off.OffsetOf(5), 0}})
         .StartXref();
+    // A cross-reference stream (object 6) whose row 4 holds object 3's
+    // place and which leaves out object 5.
+    CPdfTextBuilder stream("1.5");
+    for (const auto& [number, body] : OnePage())
+        stream.Object(number, body);
+    stream
+        .XrefStream(6, "/Root 1 0 R",
+                    {{0, 'f', 0, 65535},
+                     {1},
+                     {2},
+                     {3},
+                     {4, 'n', stream.OffsetOf(3), 0},
+                     {6}})
+        .StartXref();
     struct TCase {
         const char* name;
         std::string bytes;
@@ -250,6 +264,7 @@ TEST_F(DamagedTableSave, TheRepairedStateIsDecidedWhenTheFileIsRead)
         {"a sound table", sound.Text(), false},
         {"a row at another object's header", DamagedTable(OnePage(), {1, 2, 3, 4}, {{4, 3}}), true},
         {"a row short of its header", off.Text(), true},
+        {"a stream's row at another object's header", stream.Text(), true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
