@@ -64,6 +64,9 @@ void CPdfObjectsManager::RaiseHighestNumber(std::int32_t objectNumber) noexcept
 
 std::int32_t CPdfObjectsManager::NextObjectNumber()
 {
+    // A new number lies above every number the file's table or its scan
+    // can name: where the table does not fit the file, the scan comes first.
+    CheckEntriesAgainstFile();
     if (m_highestNumber == LargestObjectNumber)
         GenerateInvalidFileError();
     return ++m_highestNumber;
@@ -381,6 +384,7 @@ void CPdfObjectsManager::Clear()
     m_impliedIdBase = AllocateSessionUniqueIdBlock(ImpliedIdCount);
     m_retiredImpliedNumbers.Clear();
     m_pendingItems = nullptr;
+    m_entriesChecked = false;
     m_publishedNumbers.Clear();
     m_pendingCount = -1;
     m_xrefStreamNumbers.RemoveAll();
@@ -403,6 +407,7 @@ void CPdfObjectsManager::SetXrefTable(CXrefItemTable* table, const Tsl::CHashTab
     for (std::int32_t number : xrefStreamNumbers)
         m_xrefStreamNumbers.Add(number);
     m_pendingItems = table;
+    m_entriesChecked = false;
     m_publishedNumbers.Clear();
     m_pendingCount = -1;
     const std::int32_t highest = table ? table->GetHighestNumber() : 0;
@@ -614,12 +619,15 @@ void CPdfObjectsManager::ScanSourceFile(bool misplaced)
 void CPdfObjectsManager::CheckEntriesAgainstFile()
 {
     Tsl::CBaseFile* file = m_document->GetSourceFile();
-    if (!m_pendingItems || !file)
+    if (m_entriesChecked || !m_pendingItems || !file)
         return;
+    m_entriesChecked = true;
     // Each plain entry must lead to the header of its own object. The answer
-    // is had once here, for every entry, so that what an update writes and
-    // the numbers new objects take do not hang on which objects were looked
-    // up before.
+    // is had once, for every entry, the first time it matters (the first new
+    // number, or an update asking whether it may chain to the table), so that
+    // what an update writes and the numbers new objects take do not hang on
+    // which objects were looked up before; opening a file and reading some
+    // of it reads no more than those objects.
     const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
     bool misplaced = false;
     bool unplaced = false;

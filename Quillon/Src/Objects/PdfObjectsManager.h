@@ -76,10 +76,11 @@ public:
     void PublishPendingItems();
     // Counted once, by a walk over the table.
     std::size_t GetPendingItemCount();
-    // Called by the reader once the table of a file is read: where an entry
+    // Once for a table of the file, at the first new number or the first
+    // question whether the document is read as repaired: where an entry
     // leads to no header, or to the header of another object, the document
     // is read as a repaired one (an update lists every object) and the file
-    // is scanned for its objects now, before any new number is handed out.
+    // is scanned for its objects, before any new number is handed out.
     void CheckEntriesAgainstFile();
 
     // The object of the pair, making it from its pending item when needed.
@@ -265,6 +266,8 @@ private:
     Tsl::CPtr<CXrefItemList> m_scannedItems;
     bool m_scannedPublished = false;
     bool m_warnedMisplaced = false;
+    // Whether the entries of the table were checked against the file.
+    bool m_entriesChecked = false;
     // The highest number any target was made for, so that new objects are
     // never numbered into a target that references already hold.
     std::int32_t m_highestTargetNumber = 0;

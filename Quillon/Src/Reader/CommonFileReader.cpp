@@ -146,8 +146,6 @@ void CCommonFileReader::ReadStructure()
         CheckDocument();
     else
         CheckCatalog();
-    // Whether the table fits the file is decided here, once for every entry.
-    m_document->GetObjectsManager().CheckEntriesAgainstFile();
 }
 
 bool CCommonFileReader::ReadQuick()

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,17 +356,7 @@ TEST(CCommonFileReader, RowsOfAClassicTable)
         const bool damaged = *c.warning != '\0';
         EXPECT_EQ(reading.reader.Read(), !damaged);
         EXPECT_EQ(DescribeItems(reading.reader.GetItems()), c.items);
-        // Rows that give object 1's place to another number are found to
-        // lead to another object when the file is read, with a warning of
-        // their own.
-        std::vector<std::string> warnings = reading.callback->warnings;
-        const bool misplaced = std::erase(warnings, std::string("MSG_QUILLON_MISPLACED_OBJECT")) > 0;
-        std::istringstream items(c.items);
-        bool another = false;
-        for (std::string item; items >> item;)
-            another = another || item.rfind("1.", 0) != 0;
-        EXPECT_EQ(misplaced, another && !damaged);
-        EXPECT_EQ(warnings.empty() ? "" : warnings.front(), c.warning);
+        EXPECT_EQ(reading.callback->warnings.empty() ? "" : reading.callback->warnings.front(), c.warning);
     }
 }
 

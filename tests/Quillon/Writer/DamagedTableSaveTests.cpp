@@ -221,10 +221,10 @@ TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsOnlyTheScanFound)
     }
 }
 
-// Whether a file is read as repaired is decided when it is read: the same
-// whichever objects were looked up before, and the objects the document
-// lists are the same too.
-TEST_F(DamagedTableSave, TheRepairedStateIsDecidedWhenTheFileIsRead)
+// Whether a file is read as repaired is decided once, from the file alone:
+// the same whichever objects were looked up before it is first asked, and
+// the objects the document lists are the same too.
+TEST_F(DamagedTableSave, TheRepairedStateIsTheSameWhateverWasLookedUpFirst)
 {
     CPdfTextBuilder sound("1.4");
     for (const auto& [number, body] : OnePage())
@@ -273,7 +273,6 @@ TEST_F(DamagedTableSave, TheRepairedStateIsDecidedWhenTheFileIsRead)
             SCOPED_TRACE(::testing::PrintToString(lookups));
             const TOpenedBytes opened = OpenBytes(c.bytes);
             ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
-            EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
             for (const int number : lookups)
                 opened.Base().GetObjectsManager().GetObject(number, 0);
             EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
