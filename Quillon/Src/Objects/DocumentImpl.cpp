@@ -44,6 +44,13 @@ CDocument::~CDocument()
     Tsl::ReleaseHandle(m_archiveId);
 }
 
+bool CDocument::IsRepaired() const
+{
+    if (m_objectsManager)
+        m_objectsManager->CheckEntriesAgainstFile();
+    return m_repaired;
+}
+
 CPdfObjectsManager& CDocument::GetObjectsManager() const
 {
     if (!m_objectsManager)

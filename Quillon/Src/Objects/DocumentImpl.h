@@ -122,7 +122,8 @@ public:
     // The objects were found by scanning the file, not through its
     // cross-reference sections (which the scan found wanting): an update
     // cannot chain to them.
-    bool IsRepaired() const noexcept { return m_repaired; }
+    // Whether the table fits the file is decided at the first asking, once.
+    bool IsRepaired() const;
     void SetRepaired(bool repaired) noexcept { m_repaired = repaired; }
     // The Encrypt entry of the trailer that named the file's security
     // handler: a reference to an object that is no object of the document,

@@ -64,6 +64,9 @@ void CPdfObjectsManager::RaiseHighestNumber(std::int32_t objectNumber) noexcept
 
 std::int32_t CPdfObjectsManager::NextObjectNumber()
 {
+    // A new number lies above every number the file's table or its scan
+    // can name: where the table does not fit the file, the scan comes first.
+    CheckEntriesAgainstFile();
     if (m_highestNumber == LargestObjectNumber)
         GenerateInvalidFileError();
     return ++m_highestNumber;
@@ -381,6 +384,7 @@ void CPdfObjectsManager::Clear()
     m_impliedIdBase = AllocateSessionUniqueIdBlock(ImpliedIdCount);
     m_retiredImpliedNumbers.Clear();
     m_pendingItems = nullptr;
+    m_entriesChecked = false;
     m_publishedNumbers.Clear();
     m_pendingCount = -1;
     m_xrefStreamNumbers.RemoveAll();
@@ -403,6 +407,7 @@ void CPdfObjectsManager::SetXrefTable(CXrefItemTable* table, const Tsl::CHashTab
     for (std::int32_t number : xrefStreamNumbers)
         m_xrefStreamNumbers.Add(number);
     m_pendingItems = table;
+    m_entriesChecked = false;
     m_publishedNumbers.Clear();
     m_pendingCount = -1;
     const std::int32_t highest = table ? table->GetHighestNumber() : 0;
@@ -460,8 +465,10 @@ CPdfObject* CPdfObjectsManager::PublishPendingItem(const CXrefItem& item)
 
 void CPdfObjectsManager::PublishPendingItems()
 {
-    if (m_published)
+    if (m_published) {
+        PublishScannedItems();
         return;
+    }
     // The object streams are plain objects, so their headers can be read
     // when the objects inside them are made.
     // An entry whose object does not load (an object stream that is none,
@@ -490,6 +497,25 @@ void CPdfObjectsManager::PublishPendingItems()
             TSL_INTERNAL_ERROR();
         publish(item);
     });
+    PublishScannedItems();
+}
+
+void CPdfObjectsManager::PublishScannedItems()
+{
+    // The objects only the scan of the file found are objects of the
+    // document as well: every object it knows, whichever way it was found.
+    const Tsl::CPtr<CXrefItemList> scanned = m_scannedItems;
+    if (!scanned || m_scannedPublished || m_compressedPublishDepth > 0)
+        return;
+    m_scannedPublished = true;
+    for (const bool compressed : {false, true}) {
+        scanned->ForEach([&](const CXrefItem& item) {
+            if (item.compressed != compressed || m_publishedNumbers.Contains(item.number) ||
+                m_xrefStreamNumbers.Contains(item.number))
+                return;
+            PassingOverDamage([&] { AddScannedObject(item.number); });
+        });
+    }
 }
 
 Tsl::CPtr<CPdfObject> CPdfObjectsManager::GetObject(std::int32_t objectNumber, std::int32_t generation)
@@ -545,13 +571,6 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
     if (!exact) {
         number = objectNumber;
         generation = 0;
-        // No header stands where the document's own table says: an update
-        // chained to that table would send readers there, so the file is
-        // updated as a repaired one.
-        if (file == m_document->GetSourceFile()) {
-            m_document->SetRepaired(true);
-            m_document->SetLastXrefOffset(-1);
-        }
     }
     if (IsRegistered(number, generation))
         return nullptr;
@@ -570,22 +589,67 @@ CPdfObject* CPdfObjectsManager::AddFileObject(Tsl::CBaseFile* file, std::int64_t
 
 CPdfObject* CPdfObjectsManager::AddMisplacedObject(std::int32_t objectNumber)
 {
-    if (!m_scannedItems) {
-        // The cross-reference data does not fit the file: the host hears of
-        // it once, and the file is scanned for its object headers once, as
-        // the repair scans it. Objects made before stay as they are.
-        m_document->Warning(MSG_QUILLON_MISPLACED_OBJECT, ERR_QUILLON_INVALID_FILE);
-        // The file is read as a repaired one from now on: an update of it
-        // lists every object rather than chaining to the table that misled.
-        m_document->SetRepaired(true);
-        m_document->SetLastXrefOffset(-1);
-        // A scan that meets damage it cannot pass finds nothing, once.
-        CXrefItemArray items;
-        PassingOverDamage([&] { items = CCommonFileReader::ScanObjectHeaders(*m_document); });
-        m_scannedItems =
-            Tsl::CPtr<CXrefItemList>(new CXrefItemList(std::span<const CXrefItem>(items.GetData(), items.GetSize())));
-    }
+    ScanSourceFile(true);
     return AddScannedObject(objectNumber);
+}
+
+void CPdfObjectsManager::ScanSourceFile(bool misplaced)
+{
+    // The cross-reference data does not fit the file: the host hears of an
+    // entry that leads to another object once.
+    if (misplaced && !m_warnedMisplaced) {
+        m_warnedMisplaced = true;
+        m_document->Warning(MSG_QUILLON_MISPLACED_OBJECT, ERR_QUILLON_INVALID_FILE);
+    }
+    if (m_scannedItems)
+        return;
+    // The file is scanned for its object headers once, as the repair scans
+    // it; a scan that meets damage it cannot pass finds nothing. Objects made
+    // before stay as they are.
+    CXrefItemArray items;
+    PassingOverDamage([&] { items = CCommonFileReader::ScanObjectHeaders(*m_document); });
+    m_scannedItems =
+        Tsl::CPtr<CXrefItemList>(new CXrefItemList(std::span<const CXrefItem>(items.GetData(), items.GetSize())));
+    m_scannedPublished = false;
+    // A new object never takes the number of one the scan found, whether it
+    // is looked up before or after.
+    RaiseHighestNumber(m_scannedItems->GetHighestNumber());
+}
+
+void CPdfObjectsManager::CheckEntriesAgainstFile()
+{
+    Tsl::CBaseFile* file = m_document->GetSourceFile();
+    if (m_entriesChecked || !m_pendingItems || !file)
+        return;
+    m_entriesChecked = true;
+    // Each plain entry must lead to the header of its own object. The answer
+    // is had once, for every entry, the first time it matters (the first new
+    // number, or an update asking whether it may chain to the table), so that
+    // what an update writes and the numbers new objects take do not hang on
+    // which objects were looked up before; opening a file and reading some
+    // of it reads no more than those objects.
+    const std::int64_t headerOffset = std::max<std::int64_t>(m_document->GetHeaderOffset(), 0);
+    bool misplaced = false;
+    bool unplaced = false;
+    CCommonFileReader::CHeaderWindowReader headers(*file);
+    m_pendingItems->ForEach([&](const CXrefItem& item) {
+        if (misplaced || item.compressed || item.offset <= 0 || m_xrefStreamNumbers.Contains(item.number))
+            return;
+        std::int32_t number = 0;
+        std::int32_t generation = 0;
+        if (item.offset > std::numeric_limits<std::int64_t>::max() - headerOffset ||
+            !headers.ParseObjectHeader(headerOffset + item.offset, item.number, number, generation))
+            unplaced = true;
+        else if (number != item.number)
+            misplaced = true;
+    });
+    if (!misplaced && !unplaced)
+        return;
+    // An update chained to the table would send readers where the table
+    // says: the file is updated as a repaired one, with every object.
+    m_document->SetRepaired(true);
+    m_document->SetLastXrefOffset(-1);
+    ScanSourceFile(misplaced);
 }
 
 CPdfObject* CPdfObjectsManager::AddScannedObject(std::int32_t objectNumber)

@@ -76,6 +76,12 @@ public:
     void PublishPendingItems();
     // Counted once, by a walk over the table.
     std::size_t GetPendingItemCount();
+    // Once for a table of the file, at the first new number or the first
+    // question whether the document is read as repaired: where an entry
+    // leads to no header, or to the header of another object, the document
+    // is read as a repaired one (an update lists every object) and the file
+    // is scanned for its objects, before any new number is handed out.
+    void CheckEntriesAgainstFile();
 
     // The object of the pair, making it from its pending item when needed.
     Tsl::CPtr<CPdfObject> GetObject(std::int32_t objectNumber, std::int32_t generation);
@@ -183,6 +189,13 @@ private:
     CPdfObject* AddMisplacedObject(std::int32_t objectNumber);
     // The same once the scan was made; null before it.
     CPdfObject* AddScannedObject(std::int32_t objectNumber);
+    // Scans the file for its object headers, once, and raises the highest
+    // number to the highest found; `misplaced` warns of an entry that leads
+    // to another object (once).
+    void ScanSourceFile(bool misplaced);
+    // Makes the objects of the scanned items no entry of the table made,
+    // once per scan.
+    void PublishScannedItems();
     // The stored target of the id, without making one for a bound slot.
     CPdfRefTarget* FindStoredTarget(std::int64_t targetId) const;
     // The unique id of the object bound to the implied target of the number
@@ -251,6 +264,10 @@ private:
     // The objects of the file as the scan of its object headers found them;
     // null until a cross-reference entry was found to lead to another object.
     Tsl::CPtr<CXrefItemList> m_scannedItems;
+    bool m_scannedPublished = false;
+    bool m_warnedMisplaced = false;
+    // Whether the entries of the table were checked against the file.
+    bool m_entriesChecked = false;
     // The highest number any target was made for, so that new objects are
     // never numbered into a target that references already hold.
     std::int32_t m_highestTargetNumber = 0;

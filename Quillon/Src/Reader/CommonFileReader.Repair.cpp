@@ -77,6 +77,31 @@ bool CCommonFileReader::ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int
     BYTE bytes[HeaderWindowBytes];
     file.Seek(position - 1, Tsl::SEEK_FROM_START);
     const std::int64_t got = file.Read(bytes, HeaderWindowBytes);
+    return ParseObjectHeaderBytes(bytes, got, expectedNumber, number, generation);
+}
+
+bool CCommonFileReader::CHeaderWindowReader::ParseObjectHeader(std::int64_t position, std::int32_t expectedNumber,
+                                                               std::int32_t& number, std::int32_t& generation)
+{
+    if (position < 1 || position > m_length)
+        return false;
+    // The bytes a header test reads: from the byte before the position, as
+    // many as the file holds up to the window's size.
+    const std::int64_t from = position - 1;
+    const std::int64_t wanted = std::min(HeaderWindowBytes, m_length - from);
+    if (m_start < 0 || from < m_start || from + wanted > m_start + m_got) {
+        m_block.resize(BlockBytes);
+        m_file.Seek(from, Tsl::SEEK_FROM_START);
+        m_got = std::max<std::int64_t>(m_file.Read(m_block.data(), BlockBytes), 0);
+        m_start = from;
+    }
+    const std::int64_t got = std::min(wanted, m_start + m_got - from);
+    return ParseObjectHeaderBytes(m_block.data() + (from - m_start), got, expectedNumber, number, generation);
+}
+
+bool CCommonFileReader::ParseObjectHeaderBytes(const BYTE* bytes, std::int64_t got, std::int32_t expectedNumber,
+                                               std::int32_t& number, std::int32_t& generation)
+{
     if (got <= 0)
         return false;
     // Each run of digits must end before the bytes read do, and fit in 31 bits.

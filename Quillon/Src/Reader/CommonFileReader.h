@@ -168,11 +168,31 @@ public:
     // digit; number and generation are those of the header.
     static bool ParseObjectHeaderBackward(Tsl::CBaseFile& file, std::int64_t position, std::int32_t expectedNumber,
                                           std::int32_t& number, std::int32_t& generation);
+    // The same test for many positions, mostly rising, as a table's entries
+    // give them: the file is read in blocks, each kept while the positions
+    // fall within it.
+    class CHeaderWindowReader {
+    public:
+        explicit CHeaderWindowReader(Tsl::CBaseFile& file) : m_file(file), m_length(file.GetLength()) {}
+        bool ParseObjectHeader(std::int64_t position, std::int32_t expectedNumber, std::int32_t& number,
+                               std::int32_t& generation);
+
+    private:
+        static constexpr std::int64_t BlockBytes = 0x10000;
+        Tsl::CBaseFile& m_file;
+        std::int64_t m_length;
+        std::vector<BYTE> m_block;
+        std::int64_t m_start = -1;
+        std::int64_t m_got = 0;
+    };
     // The objects of the source file of a document read before, found as
     // the repair finds them: one item per number, its last definition in the
     // file, the objects inside object streams among them. Nothing of the
     // document changes.
     static CXrefItemArray ScanObjectHeaders(CDocument& document);
+    // The header test over the bytes from the one before the position on.
+    static bool ParseObjectHeaderBytes(const BYTE* bytes, std::int64_t got, std::int32_t expectedNumber,
+                                       std::int32_t& number, std::int32_t& generation);
     // 1.0 to 1.6 as they are, 1.7 to 1.9 as 1.7, 2.0; -1 for any other.
     static std::int32_t VersionFromDigits(std::int32_t major, std::int32_t minor);
 

@@ -317,14 +317,10 @@ void CPdfIncrementalFileWriter::CollectObjects()
     finder.Walk(fieldDictionary);
     for (const std::int64_t id : reached)
         Add(manager.GetObjectByUniqueId(id).Get());
-    // Every object the file's table lists is looked up, so that a row that
-    // misses its object is found before the update chains to the table.
-    Tsl::CArray<Tsl::CPtr<IPdfObject>> listed;
-    if (!m_document.IsRepaired())
-        manager.GetAllObjects(listed);
+    // A file read as a repaired one (decided when it was read) is given
+    // every object the document knows, however it was found: the section
+    // lists them all, and chains to no table of the file.
     if (m_document.IsRepaired()) {
-        // Every object of the file, as the document holds it: the section
-        // lists them all.
         Tsl::CArray<Tsl::CPtr<IPdfObject>> all;
         manager.GetAllObjects(all);
         for (const Tsl::CPtr<IPdfObject>& object : all) {

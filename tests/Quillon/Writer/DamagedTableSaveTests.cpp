@@ -1,0 +1,395 @@
+// Saves and updates of files whose cross-reference table does not fit them:
+// an update holds every object the document knows, whichever way it was
+// found; whether it chains to the file is decided when the file is read, not
+// by the lookups before the save; and the objects the document makes take
+// numbers above every number the file's table or its scan names.
+#include "FileReaderTestSupport.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
+#include "ProcessTestSupport.h"
+#include "Quillon/PdfDocument.h"
+#include "Quillon/PdfServices.h"
+#include "RoundTripSupport.h"
+#include "Tsl/MemoryFile.h"
+#include "Typified.FileTrailerDict.h"
+#include "Typified.PageObject.h"
+#include "Typified/TypifiedItem.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonTest::CPdfTextBuilder;
+using QuillonTest::TXrefRow;
+
+std::string Content(const std::string& text)
+{
+    return "BT /F1 36 Tf 72 700 Td (" + text + ") Tj ET";
+}
+
+// A page (3) with its font (4) and content (5) under the catalog 1 and the
+// tree 2; `extra` goes into the catalog.
+std::map<int, std::string> OnePage(const std::string& extra = "")
+{
+    const std::string data = Content("Hello");
+    return {
+        {1, "<< /Type /Catalog /Pages 2 0 R" + extra + " >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 800] /Contents 5 0 R"
+            " /Resources << /Font << /F1 4 0 R >> >> >>"},
+        {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {5, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"},
+    };
+}
+
+// The objects in order, then a table of the numbers `listed` (the others
+// left out), where the row of each key of `moved` gives the offset of the
+// object its value names.
+std::string DamagedTable(const std::map<int, std::string>& objects, const std::vector<int>& listed,
+                         const std::map<int, int>& moved)
+{
+    CPdfTextBuilder pdf("1.4");
+    for (const auto& [number, body] : objects)
+        pdf.Object(number, body);
+    std::vector<TXrefRow> rows{{0, 'f', 0, 65535}};
+    for (const int number : listed) {
+        const auto found = moved.find(number);
+        rows.push_back({number, 'n', pdf.OffsetOf(found == moved.end() ? number : found->second), 0});
+    }
+    const int size = *std::max_element(listed.begin(), listed.end()) + 1;
+    pdf.Table(" /Size " + std::to_string(size) + " /Root 1 0 R", rows).StartXref();
+    return pdf.Text();
+}
+
+struct TOpenedBytes {
+    std::shared_ptr<const std::string> bytes;
+    Tsl::CPtr<Tsl::CMemoryFile> file;
+    Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
+    Tsl::CPtr<Quillon::IPdfDocument> document;
+
+    Quillon::CDocument& Base() const { return *Tsl::CheckedCast<Quillon::CDocument>(document.Get()); }
+};
+
+TOpenedBytes OpenBytes(const std::string& bytes)
+{
+    TOpenedBytes opened;
+    opened.bytes = std::make_shared<const std::string>(bytes);
+    opened.file = new Tsl::CMemoryFile(opened.bytes->data(), static_cast<std::int64_t>(opened.bytes->size()));
+    opened.callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+    const Tsl::CPtr<Quillon::IPdfParsingParams> params =
+        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+    opened.document = RoundTrip::Services().OpenDocument(opened.file.Get(), params.Get(), opened.callback.Get(),
+                                                         nullptr, nullptr, nullptr, nullptr);
+    return opened;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<int> AllNumbers(Quillon::CDocument& document)
+{
+    Tsl::CArray<Tsl::CPtr<Quillon::IPdfObject>> objects;
+    document.GetObjectsManager().GetAllObjects(objects);
+    std::set<int> numbers;
+    for (const Tsl::CPtr<Quillon::IPdfObject>& object : objects)
+        numbers.insert(object->GetObjectNumber());
+    return numbers;
+}
+
+// The bytes of the string a value is, or stands for; "?" for anything else.
+std::string StringOf(Quillon::CPdfValue* value, Quillon::CDocument* document)
+{
+    Quillon::CPdfString* string = value ? value->GetResolvedString(document) : nullptr;
+    if (!string)
+        return "?";
+    Quillon::CByteArray bytes;
+    string->GetBytes(bytes);
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+}
+
+// The texts the catalog's /Extra names through its /B array, as a reader of
+// the file finds them.
+std::vector<std::string> ExtraTexts(const std::string& bytes)
+{
+    const TOpenedBytes opened = OpenBytes(bytes);
+    if (!opened.document)
+        return {"unopened"};
+    Quillon::CDocument* base = &opened.Base();
+    Quillon::CPdfDictionary* trailer =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetTrailer())->GetDictionary();
+    Quillon::CPdfValue* root = trailer->GetResolvedValue("Root", base);
+    Quillon::CPdfDictionary* catalog = root ? root->GetResolvedDictionary(base) : nullptr;
+    Quillon::CPdfValue* extra = catalog ? catalog->GetResolvedValue("Extra", base) : nullptr;
+    Quillon::CPdfDictionary* holder = extra ? extra->GetResolvedDictionary(base) : nullptr;
+    Quillon::CPdfValue* b = holder ? holder->GetResolvedValue("B", base) : nullptr;
+    Quillon::CPdfArray* array = b ? b->GetResolvedArray(base) : nullptr;
+    std::vector<std::string> texts;
+    for (std::int32_t i = 0; array && i < array->GetSize(); ++i)
+        texts.push_back(StringOf(array->GetAt(i), base));
+    return texts;
+}
+
+struct TLeftOut {
+    const char* name;
+    std::vector<int> listed;
+    std::map<int, int> moved;
+    int leftOut;
+};
+
+// The object only the scan finds: the last (the content), one in the middle
+// (the page), the first (the catalog).
+const TLeftOut LeftOutCases[] = {
+    {"the content left out, row 4 at object 3", {1, 2, 3, 4}, {{4, 3}}, 5},
+    {"the page left out, row 5 at object 4", {1, 2, 4, 5}, {{5, 4}}, 3},
+    {"the catalog left out, row 2 at object 3", {2, 3, 4, 5}, {{2, 3}}, 1},
+};
+
+class DamagedTableSave : public PixelTest::CDrawingTest {
+protected:
+    DamagedTableSave() : CDrawingTest("damaged-table-save") {}
+
+    ProcessTest::TRun Copy(const std::filesystem::path& in, const std::filesystem::path& out,
+                           const std::vector<std::string>& options)
+    {
+        std::filesystem::remove(out);
+        std::vector<std::string> arguments{QUILLON_COPY_PATH, in.string(), out.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return ProcessTest::Run(arguments, 60.0);
+    }
+
+    void ExpectClean(const std::filesystem::path& file)
+    {
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
+        EXPECT_EQ(check.exitCode, 0) << file << check.out << check.err;
+    }
+};
+
+// The update of a file read as repaired lists every object, those only the
+// scan found too; it draws what the full save draws, and so does an update
+// of that update.
+TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsOnlyTheScanFound)
+{
+    for (const TLeftOut& shape : LeftOutCases) {
+        SCOPED_TRACE(shape.name);
+        const std::filesystem::path in = folder / "in.pdf";
+        std::ofstream(in, std::ios::binary) << DamagedTable(OnePage(), shape.listed, shape.moved);
+        const std::filesystem::path full = folder / "full.pdf";
+        const std::filesystem::path update = folder / "update.pdf";
+        const std::filesystem::path again = folder / "again.pdf";
+        ProcessTest::TRun run = Copy(in, full, {});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        run = Copy(in, update, {"--incremental-field", "X"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        run = Copy(update, again, {"--incremental-field", "Y"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The object lies after the file's own bytes, in the update's section.
+        const std::string written = ReadFile(update);
+        const std::string header = "\n" + std::to_string(shape.leftOut) + " 0 obj";
+        EXPECT_NE(written.find(header, std::filesystem::file_size(in)), std::string::npos)
+            << "no object " << shape.leftOut;
+
+        const std::string fullPixels = DrawWithMutool(full, "full");
+        for (const std::filesystem::path& file : {full, update, again}) {
+            SCOPED_TRACE(file.filename().string());
+            ExpectClean(file);
+            const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+            EXPECT_TRUE(texts.ok);
+            EXPECT_EQ(texts.pages, std::vector<std::string>{"Hello\n\n"});
+            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file, "mutool"), fullPixels), 0);
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(file, "poppler"), Draw(full, "poppler-full")), 0);
+        }
+        // Something is drawn: the text is not lost to a blank page.
+        EXPECT_EQ(PixelTest::PixelAt(fullPixels, 0, 0).r, 255);
+        std::size_t dark = 0;
+        for (int y = 60; y < 110; ++y)
+            for (int x = 60; x < 200; ++x)
+                dark += PixelTest::PixelAt(fullPixels, x, y).r < 128 ? 1 : 0;
+        EXPECT_GT(dark, 50u);
+    }
+}
+
+// Whether a file is read as repaired is decided once, from the file alone:
+// the same whichever objects were looked up before it is first asked, and
+// the objects the document lists are the same too.
+TEST_F(DamagedTableSave, TheRepairedStateIsTheSameWhateverWasLookedUpFirst)
+{
+    CPdfTextBuilder sound("1.4");
+    for (const auto& [number, body] : OnePage())
+        sound.Object(number, body);
+    sound.Table(" /Size 6 /Root 1 0 R").StartXref();
+    // The row of the font 3 bytes short of its header.
+    CPdfTextBuilder off("1.4");
+    for (const auto& [number, body] : OnePage())
+        off.Object(number, body);
+    off.Table(" /Size 6 /Root 1 0 R", {{0, 'f', 0, 65535},
+                                       {1, 'n', off.OffsetOf(1), 0},
+                                       {2, 'n', off.OffsetOf(2), 0},
+                                       {3, 'n', off.OffsetOf(3), 0},
+                                       {4, 'n', off.OffsetOf(4) - 3, 0},
+                                       {5, 'n', off.OffsetOf(5), 0}})
+        .StartXref();
+    // A cross-reference stream (object 6) whose row 4 holds object 3's
+    // place and which leaves out object 5.
+    CPdfTextBuilder stream("1.5");
+    for (const auto& [number, body] : OnePage())
+        stream.Object(number, body);
+    stream
+        .XrefStream(6, "/Root 1 0 R",
+                    {{0, 'f', 0, 65535},
+                     {1},
+                     {2},
+                     {3},
+                     {4, 'n', stream.OffsetOf(3), 0},
+                     {6}})
+        .StartXref();
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        bool repaired;
+    };
+    const TCase cases[] = {
+        {"a sound table", sound.Text(), false},
+        {"a row at another object's header", DamagedTable(OnePage(), {1, 2, 3, 4}, {{4, 3}}), true},
+        {"a row short of its header", off.Text(), true},
+        {"a stream's row at another object's header", stream.Text(), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> numbers;
+        for (const std::vector<int>& lookups : std::vector<std::vector<int>>{{}, {4}, {5, 4, 3}, {1, 2, 3, 4, 5}}) {
+            SCOPED_TRACE(::testing::PrintToString(lookups));
+            const TOpenedBytes opened = OpenBytes(c.bytes);
+            ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
+            for (const int number : lookups)
+                opened.Base().GetObjectsManager().GetObject(number, 0);
+            EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
+            EXPECT_EQ(opened.Base().GetLastXrefOffset() == -1, c.repaired);
+            const std::set<int> listed = AllNumbers(opened.Base());
+            EXPECT_EQ(listed, (std::set<int>{1, 2, 3, 4, 5}));
+            EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
+        }
+    }
+}
+
+// Objects 13 and 14 lie outside the table, whose row 2 holds 13's place;
+// object 6, the catalog's Extra, names them. Objects 7 to 11 are listed
+// after it, so that reading the file's last objects does not read 6.
+std::string OutsideTheTable(const std::string& kids = "[3 0 R]", const std::string& count = "1")
+{
+    std::map<int, std::string> objects = OnePage(" /Extra 6 0 R");
+    objects[2] = "<< /Type /Pages /Kids " + kids + " /Count " + count + " >>";
+    objects[6] = "<< /B [14 0 R 13 0 R] >>";
+    for (int number = 7; number <= 11; ++number)
+        objects[number] = "(filler " + std::to_string(number) + ")";
+    objects[13] = "(thirteen)";
+    objects[14] = "(fourteen)";
+    return DamagedTable(objects, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {{2, 13}});
+}
+
+// The objects the document makes are numbered above every object the
+// file's table or its scan names, whatever was looked up before.
+TEST_F(DamagedTableSave, NewObjectsTakeNoNumberOfAnObjectTheScanFinds)
+{
+    for (const bool lookedUp : {false, true}) {
+        SCOPED_TRACE(lookedUp ? "object 6 read first" : "nothing read first");
+        const TOpenedBytes opened = OpenBytes(OutsideTheTable());
+        ASSERT_TRUE(opened.document);
+        Quillon::CPdfObjectsManager& manager = opened.Base().GetObjectsManager();
+        if (lookedUp)
+            manager.GetObject(6, 0);
+        const std::int32_t first = manager.CreateNewObject()->GetObjectNumber();
+        const std::int32_t second = manager.CreateNewObject()->GetObjectNumber();
+        EXPECT_GT(first, 14);
+        EXPECT_EQ(second, first + 1);
+        for (const auto& [number, text] : std::map<int, std::string>{{13, "thirteen"}, {14, "fourteen"}}) {
+            const Tsl::CPtr<Quillon::CPdfObject> object = manager.GetObject(number, 0);
+            ASSERT_TRUE(object) << number;
+            EXPECT_EQ(StringOf(object->GetValue().Get(), &opened.Base()), text);
+        }
+    }
+}
+
+// The output intent of --pdfa and the field of --incremental-field leave
+// the file's objects 13 and 14 as they were, in a full save, an update and
+// an update of that update.
+TEST_F(DamagedTableSave, AHostsNewObjectsLeaveTheFileObjectsTheirNumbers)
+{
+    const std::filesystem::path in = folder / "outside.pdf";
+    std::ofstream(in, std::ios::binary) << OutsideTheTable();
+    ASSERT_EQ(ExtraTexts(ReadFile(in)), (std::vector<std::string>{"fourteen", "thirteen"}));
+    const std::filesystem::path pdfa = folder / "pdfa.pdf";
+    const std::filesystem::path update = folder / "update.pdf";
+    const std::filesystem::path again = folder / "again.pdf";
+    ProcessTest::TRun run = Copy(in, pdfa, {"--pdfa"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Copy(in, update, {"--incremental-field", "X"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = Copy(update, again, {"--incremental-field", "Y"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::filesystem::path& file : {pdfa, update, again}) {
+        SCOPED_TRACE(file.filename().string());
+        ExpectClean(file);
+        EXPECT_EQ(ExtraTexts(ReadFile(file)), (std::vector<std::string>{"fourteen", "thirteen"}));
+        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+        EXPECT_EQ(texts.pages, std::vector<std::string>{"Hello\n\n"});
+    }
+}
+
+// A page listed twice is given an object of its own by the first edit of
+// the pages: that object, and the page the edit makes, are numbered above
+// the objects the scan finds.
+TEST_F(DamagedTableSave, APageSeparatedFromItsTwinTakesANewNumber)
+{
+    const TOpenedBytes opened = OpenBytes(OutsideTheTable("[3 0 R 3 0 R]", "2"));
+    ASSERT_TRUE(opened.document);
+    ASSERT_EQ(opened.document->GetPageCount(), 2);
+    ASSERT_TRUE(opened.document->CreatePage());
+    ASSERT_EQ(opened.document->GetPageCount(), 3);
+    Quillon::CPdfObjectsManager& manager = opened.Base().GetObjectsManager();
+    std::set<std::int32_t> pages;
+    for (std::int32_t index = 0; index < 3; ++index)
+        pages.insert(Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetPage(index))
+                         ->GetBoundObject()
+                         ->GetObjectNumber());
+    EXPECT_EQ(pages.size(), 3u) << ::testing::PrintToString(pages);
+    ASSERT_GE(manager.GetCreatedObjectIds().GetSize(), 2u);
+    for (const std::int64_t id : manager.GetCreatedObjectIds())
+        EXPECT_GT(manager.GetObjectByUniqueId(id)->GetObjectNumber(), 14);
+    for (const auto& [number, text] : std::map<int, std::string>{{13, "thirteen"}, {14, "fourteen"}})
+        EXPECT_EQ(StringOf(manager.GetObject(number, 0)->GetValue().Get(), &opened.Base()), text) << number;
+}
+
+// A file read by the repair (its startxref leads nowhere) numbers its new
+// objects above every object the repair found, those inside an object
+// stream included.
+TEST_F(DamagedTableSave, ARepairedFileNumbersNewObjectsAboveEveryObjectFound)
+{
+    CPdfTextBuilder pdf("1.5");
+    for (const auto& [number, body] : OnePage())
+        pdf.Object(number, body);
+    pdf.Object(13, "(thirteen)");
+    pdf.ObjectStream(15, {{20, "(twenty)"}});
+    pdf.Raw("trailer\n<< /Size 21 /Root 1 0 R >>\n").StartXref(9999);
+    const TOpenedBytes opened = OpenBytes(pdf.Text());
+    ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
+    EXPECT_TRUE(opened.Base().IsRepaired());
+    Quillon::CPdfObjectsManager& manager = opened.Base().GetObjectsManager();
+    ASSERT_TRUE(manager.GetObject(20, 0));
+    EXPECT_EQ(StringOf(manager.GetObject(20, 0)->GetValue().Get(), &opened.Base()), "twenty");
+    EXPECT_GT(manager.CreateNewObject()->GetObjectNumber(), 20);
+}
+
+} // namespace
