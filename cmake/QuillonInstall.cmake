@@ -49,7 +49,8 @@ install(CODE "
 # pkg-config's file, beside the CMake package.
 set(QUILLON_PC_PLATFORM_LIBS "")
 foreach(target ${QUILLON_INSTALL_TARGETS})
-  if(NOT target STREQUAL "quillon")
+  # The font library is loaded by libquillon.so when first used, not by the host.
+  if(NOT target STREQUAL "quillon" AND NOT target STREQUAL "typeloom")
     get_target_property(output ${target} OUTPUT_NAME)
     if(NOT output)
       set(output ${target})

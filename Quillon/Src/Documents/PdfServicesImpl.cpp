@@ -1,5 +1,6 @@
 #include "Documents/PdfServicesImpl.h"
 
+#include "Documents/DeferredFontCollection.h"
 #include "Documents/FdfDocumentImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Documents/PdfDocumentsOperations.h"
@@ -68,11 +69,9 @@ Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::GetInstance()
 
 Tsl::CPtr<Tsl::IObject> CPdfServicesImpl::CreateFontServices()
 {
-    if (Tsl::IsClassRegistered(Fonts::FontServicesClassName)) {
-        const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
-        if (Tsl::CPtr<Fonts::IFontCollection> collection = services->GetFontCollection(0))
-            return Tsl::CPtr<Tsl::IObject>(collection.Get());
-    }
+    // The services themselves are made when a font is first looked up.
+    if (Tsl::IsClassRegistered(Fonts::FontServicesClassName))
+        return Tsl::CPtr<Tsl::IObject>(static_cast<Tsl::IObject*>(new CDeferredFontCollection()));
     return Tsl::CPtr<Tsl::IObject>(new CEmptyFontCollection());
 }
 

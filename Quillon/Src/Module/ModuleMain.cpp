@@ -3,6 +3,10 @@
 // it is unloaded. Also the process-wide counter of session-unique ids.
 #include "Module/ModuleMain.h"
 
+#if defined(QUILLON_FONT_LIBRARY_FILE)
+#include "Module/DeferredFontLibrary.h"
+#endif
+
 #include "Colour/ColorClasses.h"
 #include "Colour/ColorSpaceICCBased.h"
 #include "Colour/DefaultAppearanceParserImpl.h"
@@ -80,11 +84,18 @@ public:
     CModuleEntry()
     {
         RegisterModuleClasses(GetRegistrationType());
+#if defined(QUILLON_FONT_LIBRARY_FILE)
+        // The font services load with their library when first asked for.
+        RegisterDeferredFontLibraryClasses();
+#endif
         Tsl::RegisterModule(ModuleName, &LoadModule, &UnloadModule);
     }
     ~CModuleEntry()
     {
         Tsl::UnregisterModule(ModuleName);
+#if defined(QUILLON_FONT_LIBRARY_FILE)
+        UnregisterDeferredFontLibraryClasses();
+#endif
         Tsl::UnregisterCreateObjectFunctions(GetRegistrationType());
     }
     CModuleEntry(const CModuleEntry&) = delete;

@@ -1,7 +1,9 @@
 #include "Tsl/Registry.h"
+#include "Tsl/DeferredRegistration.h"
 
 #include "Tsl/Exception.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +17,12 @@ struct CRegisteredClass {
     CreateObjectFunction create;
     CRegistrationType type;
     const std::type_info* classType;
+    // A stand-in for a class of a library not loaded yet, which the
+    // library's own registration replaces.
+    bool deferred;
+    // The order of registration: a class registered under several names
+    // keeps the first as its name.
+    std::uint64_t order;
 };
 
 struct CModuleRecord {
@@ -39,11 +47,26 @@ public:
         if (!create || name.IsEmpty())
             TSL_INTERNAL_ERROR();
         std::lock_guard lock(m_mutex);
-        auto [it, inserted] = m_classes.emplace(name.Std(), CRegisteredClass{create, type, classType});
-        if (!inserted)
+        Reserve();
+        const CRegisteredClass entry{create, type, classType, false, ++m_lastOrder};
+        auto [it, inserted] = m_classes.emplace(name.Std(), entry);
+        if (!inserted) {
+            if (!it->second.deferred)
+                TSL_INTERNAL_ERROR();
+            it->second = entry;
+        }
+        m_namesComplete = false;
+    }
+
+    void RegisterDeferred(const CUnicodeString& name, CreateObjectFunction create, CRegistrationType type)
+    {
+        if (!create || name.IsEmpty())
             TSL_INTERNAL_ERROR();
-        if (classType)
-            m_names.emplace(std::type_index(*classType), name.Std());
+        std::lock_guard lock(m_mutex);
+        Reserve();
+        const CRegisteredClass entry{create, type, nullptr, true, ++m_lastOrder};
+        // The library may have registered the class already.
+        m_classes.emplace(name.Std(), entry);
     }
 
     void Unregister(CRegistrationType type)
@@ -51,9 +74,8 @@ public:
         std::lock_guard lock(m_mutex);
         for (auto it = m_classes.begin(); it != m_classes.end();) {
             if (it->second.type == type) {
-                if (it->second.classType)
-                    m_names.erase(std::type_index(*it->second.classType));
                 it = m_classes.erase(it);
+                m_namesComplete = false;
             } else {
                 ++it;
             }
@@ -70,8 +92,22 @@ public:
     CUnicodeString NameOf(const std::type_info& type)
     {
         std::lock_guard lock(m_mutex);
+        if (!m_namesComplete) {
+            // Made when first asked for, not at every registration: most
+            // processes never ask for the name of a class.
+            m_names.clear();
+            m_names.reserve(m_classes.size());
+            for (const auto& [name, entry] : m_classes) {
+                if (!entry.classType)
+                    continue;
+                auto [it, inserted] = m_names.emplace(std::type_index(*entry.classType), &name);
+                if (!inserted && entry.order < m_classes.find(*it->second)->second.order)
+                    it->second = &name;
+            }
+            m_namesComplete = true;
+        }
         auto it = m_names.find(std::type_index(type));
-        return it == m_names.end() ? CUnicodeString() : CUnicodeString(it->second);
+        return it == m_names.end() ? CUnicodeString() : CUnicodeString(*it->second);
     }
 
     void AddModule(const char* name, ModuleHook unload)
@@ -117,8 +153,23 @@ private:
             return std::hash<std::u16string_view>()(name);
         }
     };
+    // Room for the classes a process registers at its start, so that the
+    // registration does not grow the table again and again.
+    static constexpr std::size_t ExpectedClasses = 2048;
+
+    void Reserve()
+    {
+        if (m_classes.bucket_count() < ExpectedClasses)
+            m_classes.reserve(ExpectedClasses);
+    }
+
     std::unordered_map<std::u16string, CRegisteredClass, CNameHash, std::equal_to<>> m_classes;
-    std::unordered_map<std::type_index, std::u16string> m_names;
+    // The registered name of each class, pointing at the keys of m_classes
+    // (which stay where they are while their entries live); complete only
+    // while m_namesComplete holds.
+    std::unordered_map<std::type_index, const std::u16string*> m_names;
+    bool m_namesComplete = false;
+    std::uint64_t m_lastOrder = 0;
     std::vector<CModuleRecord> m_modules;
 };
 
@@ -128,6 +179,12 @@ void RegisterCreateObjectFunction(const CUnicodeString& name, CreateObjectFuncti
                                   const std::type_info* classType)
 {
     CRegistry::Instance().Register(name, create, type, classType);
+}
+
+void RegisterDeferredCreateObjectFunction(const CUnicodeString& name, CreateObjectFunction create,
+                                          CRegistrationType type)
+{
+    CRegistry::Instance().RegisterDeferred(name, create, type);
 }
 
 void UnregisterCreateObjectFunctions(CRegistrationType type)
