@@ -7,7 +7,7 @@
 #include "Quillon/PdfServices.h"
 #include "Tsl/Registry.h"
 #include "Typified.CIDFontDict.h"
-#include "Typified.GlyphMetricsArray.h"
+#include "Typified/GlyphMetricsArray.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
 #include <benchmark/benchmark.h>
