@@ -419,6 +419,10 @@ def emit_members(schema, name, holder, ops, with_clone):
         if op.group == "clone" and not with_clone:
             continue
         ret, n, params, const = em.signature(op)
+        if op.group == "clone":
+            # The interface's answers to its bases' Clone stay visible beside
+            # the class's own.
+            decls.append("    using %s::Clone;\n" % iface(name))
         decls.append("    %s %s(%s)%s override;\n" % (ret, n, params, " const" if const else ""))
         defs.append("%s %s::%s(%s)%s\n{\n    %s\n}\n\n" % (ret, holder, n, params, " const" if const else "", em.body(op)))
     return em, decls, defs

@@ -77,9 +77,6 @@ void CTypifiedItem::ValidateOnce(CValidationVisited& visited, std::int32_t level
 {
     if (!visited.insert(GetUniqueId()).second)
         return;
-    // The key table is walked for its rows alone.
-    for (std::size_t row = 0; row < GetKeyTable().GetSize(); ++row)
-        (void)GetKeyTable()[row].Key;
     CheckValueKinds(level);
     ValidateChildren(visited, level);
 }

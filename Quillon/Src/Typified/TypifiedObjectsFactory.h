@@ -16,8 +16,6 @@
 #include "TypifiedObjectManager.h"
 
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace Tsl {
 class CArchive;
