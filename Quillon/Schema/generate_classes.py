@@ -483,7 +483,7 @@ def emit_class(schema, name):
         h.append("    // Whether the item's dictionary is of this kind: it names the kind, or,\n"
                  "    // naming no kind, holds the keys that mark it.\n    static bool Recognises(const CTypifiedItem& item);\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
-    h.append("    void Attach(CPdfObject* object) override;\n" if fixed else "")
+    h.append("    void Attach(CPdfObject* object) override;\n    const TFixedName* GetFixedNames() const override;\n" if fixed else "")
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n")
     h.append("    void CheckValueKinds(std::int32_t level) const override;\n")
     h.append("    void ValidateChildren(CValidationVisited& visited, std::int32_t level) const override;\n\n")
@@ -512,6 +512,7 @@ def emit_class(schema, name):
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
         c.append("void %s::Attach(CPdfObject* object)\n{\n    CTypifiedItem::Attach(object);\n    WriteFixedNames(FixedNames);\n}\n\n" % impl(name))
+        c.append("const TFixedName* %s::GetFixedNames() const\n{\n    return FixedNames;\n}\n\n" % impl(name))
     if recognised(cls):
         c.append(recognises(schema, name))
     c += defs
@@ -791,6 +792,7 @@ def emit_stub(schema, name):
               "    static inline const TFixedName FixedNames[] = {\n%s        {nullptr, nullptr},\n    };\n" % names.replace("    {", "        {"),
               "    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)\n    {\n        CTypifiedItem::Initialize(factory, value);\n        WriteFixedNames(FixedNames);\n    }\n",
               "    void Attach(CPdfObject* object) override\n    {\n        CTypifiedItem::Attach(object);\n        WriteFixedNames(FixedNames);\n    }\n",
+              "    const TFixedName* GetFixedNames() const override { return FixedNames; }\n",
               "    QUILLON_TYPIFIED_ITEM_FORWARDERS\n",
               "    void Clone(Tsl::CPtr<%s>& clone) override\n    {\n        Tsl::CPtr<%s> copy(new %s());\n        CopyTo(copy.Get());\n        clone = copy;\n    }\n" % (iface(name), impl(name), impl(name)),
               HASH_OF_CONST_ITEM,

@@ -81,15 +81,10 @@ void CTypifiedItem::ValidateOnce(CValidationVisited& visited, std::int32_t level
     ValidateChildren(visited, level);
 }
 
-void CTypifiedItem::WriteFixedNames(const TFixedName* names)
+void CTypifiedItem::WriteFixedNames(const TFixedName* names) const
 {
     if (!names)
         TSL_INTERNAL_ERROR();
-    // Only a dictionary the library made for a typed class takes them, and
-    // only when it is made or cast: any other wrap is a read, and a read
-    // never writes.
-    if (!m_madeBinding)
-        return;
     CPdfDictionary* dictionary = GetDictionary();
     if (!dictionary || !dictionary->IsMadeForKind())
         return;
@@ -97,6 +92,11 @@ void CTypifiedItem::WriteFixedNames(const TFixedName* names)
         if (!dictionary->HasKey(*fixed->key))
             dictionary->SetAt(*fixed->key, m_cell->CreateName(Tsl::CString(fixed->name)).Get());
     }
+}
+
+const TFixedName* CTypifiedItem::GetFixedNames() const
+{
+    return FixedNames;
 }
 
 bool CTypifiedItem::IsMade() const
@@ -207,16 +207,9 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
                 made->AsDictionary()->SetMadeForKind(true);
                 CTypifiedObjectsFactory::SetObjectValue(*object, made.Get());
                 // The dictionary is made here for the item, so it is one of
-                // the item's class: the class's own binding writes its fixed
-                // names into it, as into a new object's. The item keeps its
-                // reference.
-                auto* self = const_cast<CTypifiedItem*>(this);
-                const Tsl::CPtr<CPdfValue> bound = self->m_value;
-                self->m_value = nullptr;
-                self->m_madeBinding = true;
-                self->Attach(object.Get());
-                self->m_madeBinding = false;
-                self->m_value = bound;
+                // the item's class, which writes its fixed names into it as
+                // into a new object's.
+                WriteFixedNames(GetFixedNames());
             }
         }
     }
@@ -359,7 +352,7 @@ Tsl::CPtr<ITypifiedStream> CTypifiedItem::GetStream() const
     Tsl::CPtr<CPdfObject> object = GetBoundObject();
     if (!object)
         return nullptr;
-    return Tsl::CPtr<ITypifiedStream>(GetFactory()->CreateStream(object.Get()).Get());
+    return Tsl::CPtr<ITypifiedStream>(GetFactory()->CreateStream(object.Get(), this).Get());
 }
 
 Tsl::CPtr<IPdfObject> CTypifiedItem::MakeIndirect()

@@ -95,16 +95,18 @@ public:
     // so every wrapper of the dictionary sees it, one handed out again by a
     // getter as well as the one that made it.
     bool IsMade() const;
-    // A binding for a made dictionary: the wrap of what the library has just
-    // made, and a down-cast of a made dictionary (of any wrapper of it). Only
-    // such a binding writes fixed names: any other wrap is a read, of a file's
-    // dictionary or a host's or the library's own. The factory sets it for
-    // the binding alone; the item keeps nothing of it afterwards.
-    void SetMadeBinding(bool made) noexcept { m_madeBinding = made; }
-    // Writes the names into the item's dictionary where their keys are
-    // absent, in a made binding of a made dictionary; a value already there
-    // is never replaced.
-    void WriteFixedNames(const TFixedName* names);
+    // The one binding of fixed names, whichever way an item comes to stand
+    // for a dictionary (the factory's binding by class name, a getter's or a
+    // down-cast's wrapper, a wrapper of an element or an entry, the first
+    // edit of an object that held nothing, through the item or its typed
+    // stream): the names are written into the item's dictionary where their
+    // keys are absent when the library made that dictionary (IsMade), and
+    // never into any other, which is a file's or a host's and is only read.
+    // A value already there is never replaced.
+    void WriteFixedNames(const TFixedName* names) const;
+    // The class's own table of fixed names (FixedNames); a class with fixed
+    // names answers its own.
+    virtual const TFixedName* GetFixedNames() const;
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
     static bool AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names);
@@ -428,12 +430,13 @@ private:
                            bool arrayOrder) const;
     void InsertQuadrilateral(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value,
                              bool arrayOrder);
+    // A typed stream's first edit of an object that holds nothing gives it
+    // its dictionary through the item (GetDictionaryForUpdate).
+    friend class CTypifiedStreamImpl;
     void Rebind(Tsl::CPtr<CPdfValue> value) { m_value = std::move(value); }
 
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
-    // While the factory binds the item (SetMadeBinding).
-    bool m_madeBinding = false;
 };
 
 // The forwarding of ITypifiedItem's operations to the base, shared by every

@@ -448,6 +448,54 @@ std::string MupdfLinks(const std::string& bytes)
     return run.out;
 }
 
+// A typed item of a registered class bound to an object, as a host binds one.
+template <class I> Tsl::CPtr<I> Bound(CTypifiedObjectsFactory& factory, const char16_t* name, IPdfObject* object)
+{
+    Tsl::CPtr<ITypifiedItem> item;
+    factory.CreateTypified(item, Tsl::CUnicodeString(name), object);
+    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+}
+
+TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeAndBoundByTheirClassNamesAreALinkToMupdf)
+{
+    // A made annotation and a made action, each taken on as its subtype by
+    // its class's registered name or by a down-cast of the wrapper in hand:
+    // either way the subtype's names are written.
+    for (const bool byName : {true, false}) {
+        SCOPED_TRACE(byName ? "bound by the registered names" : "cast down");
+        Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+        CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
+        IPageObject* page = document->CreatePage();
+        ASSERT_TRUE(page);
+        page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+        Tsl::CPtr<IAnnotationDict> made = page->AppendNewAnnots(true);
+        ASSERT_TRUE(made);
+        Tsl::CPtr<ILinkAnnotationDict> link =
+            byName ? Bound<ILinkAnnotationDict>(factory, u"Typified.LinkAnnotationDict", made->GetObject().Get())
+                   : made->AsLinkAnnotationDict();
+        ASSERT_TRUE(link);
+        link->SetRect(CPdfRect{10, 40, 60, 10});
+        Tsl::CPtr<IActionsDict> action = link->CreateA(true);
+        ASSERT_TRUE(action);
+        Tsl::CPtr<IURIActionDict> uri =
+            byName ? Bound<IURIActionDict>(factory, u"Typified.URIActionDict", action->GetObject().Get())
+                   : action->AsURIActionDict();
+        ASSERT_TRUE(uri);
+        uri->SetURI(Tsl::CUnicodeString(u"https://example.org/bound"));
+
+        const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+        SaveTest::ExpectQpdfClean(bytes);
+        EXPECT_EQ(MupdfLinks(bytes), "10 160 60 190 https://example.org/bound\n");
+        SaveTest::TReadBack back = SaveTest::ReadBack(bytes);
+        ASSERT_TRUE(back.document);
+        Tsl::CPtr<IAnnotationDict> read = back.document->GetPage(0)->GetAnnotsAt(0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetSubtype(), AnnotationDictSubtype_Link);
+        EXPECT_EQ(read->AsLinkAnnotationDict()->GetA()->GetS(), ActionsDictS_URI);
+    }
+}
+
 TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeThroughWrappersHandedOutAgainAreALinkToMupdf)
 {
     for (const bool indirect : {true, false}) {
