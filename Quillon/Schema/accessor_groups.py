@@ -38,8 +38,8 @@ TYPES = {
     "nameorstring": ("Tsl::CString", "GetNameOrString", "SetName", "Tsl::CString()", None, None, "value"),
     "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
     "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
-    # PDF syntax held in a string (a default appearance): read as text, stored as bytes, never as UTF-16.
-    "syntax": ("Tsl::CUnicodeString", "GetTextString", "SetSyntaxText", "Tsl::CUnicodeString()", None, None, "value"),
+    # PDF syntax held in a string (a default appearance): UTF-8 or PDFDocEncoding, never UTF-16.
+    "syntax": ("Tsl::CUnicodeString", "GetSyntaxText", "SetSyntaxText", "Tsl::CUnicodeString()", None, None, "value"),
     "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
     # [left top right bottom] distances, each kept in its place
     "insets": ("CPdfInsets", "GetInsets", "SetInsets", "CPdfInsets()", None, None, "value"),

@@ -240,10 +240,13 @@ public:
     // An ASCII string holding UTF-8 behind an optional byte-order mark.
     bool GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value);
-    // PDF syntax held in a string (a default appearance), read as a text
-    // string: stored in the document encoding where it holds the text, else
-    // as the text's UTF-8 bytes, never as UTF-16, which no reader of the
-    // syntax takes apart.
+    // PDF syntax held in a string (a default appearance), never as UTF-16,
+    // which no reader of the syntax takes apart. Bytes that are well-formed
+    // UTF-8 holding a byte above 127 read as UTF-8, all others as
+    // PDFDocEncoding (a byte-order mark means nothing here). The text is
+    // stored in PDFDocEncoding where that holds it and its bytes would not
+    // read as UTF-8, else as its UTF-8 bytes: what is set reads back as set.
+    bool GetSyntaxText(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetSyntaxText(const Tsl::CString& key, const Tsl::CUnicodeString& value);
     // Three numbers from 0 to 1 as 0x00BBGGRR; numbers outside are clamped.
     bool GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const;

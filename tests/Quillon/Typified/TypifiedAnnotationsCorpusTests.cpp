@@ -12,7 +12,11 @@
 #include "Typified.ActionsDict.h"
 #include "Typified.AnnotationDictImpl.h"
 #include "Typified.AppearanceStreamDict.h"
+#include "Typified.AcroFormDict.h"
+#include "Typified.CatalogDict.h"
 #include "Typified.EnumerationConversions.h"
+#include "Typified.FieldDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.LinkAnnotationDict.h"
 #include "Typified.MarkupAnnotationDict.h"
 #include "Typified.RedactionAnnotationDict.h"
@@ -494,6 +498,59 @@ TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeAndBoundByTheirClassNamesAreA
         EXPECT_EQ(read->GetSubtype(), AnnotationDictSubtype_Link);
         EXPECT_EQ(read->AsLinkAnnotationDict()->GetA()->GetS(), ActionsDictS_URI);
     }
+}
+
+TEST(TypifiedAnnotationsMade, DefaultAppearancesReadBackAsSetAfterASaveAndReopen)
+{
+    // The form's, a widget's, and a field's bound by its class name to a
+    // second widget's object (a field and its widget in one dictionary).
+    const Tsl::CUnicodeString formText(u"/F\u00e9\u6587 9 Tf 0 g");
+    const Tsl::CUnicodeString widgetText(u"/F\u00c3\u00a9 9 Tf 1 g");
+    const Tsl::CUnicodeString fieldText(u"/F\u00e9 10 Tf 0 g");
+    Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+    IPageObject* page = document->CreatePage();
+    ASSERT_TRUE(page);
+    page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+    Tsl::CPtr<IAcroFormDict> form = document->GetTrailer()->GetRoot()->GetOrCreateAcroForm(true);
+    ASSERT_TRUE(form);
+    form->SetDA(formText);
+    Tsl::CPtr<IWidgetAnnotationDict> widget = New<IWidgetAnnotationDict>(*pdf.GetTypifiedFactory(),
+                                                                         u"Typified.WidgetAnnotationDict");
+    ASSERT_TRUE(widget);
+    widget->SetRect(CPdfRect{10, 40, 60, 10});
+    widget->SetDA(widgetText);
+    page->AppendAnnots(widget.Get());
+    Tsl::CPtr<IWidgetAnnotationDict> second = New<IWidgetAnnotationDict>(*pdf.GetTypifiedFactory(),
+                                                                         u"Typified.WidgetAnnotationDict");
+    ASSERT_TRUE(second);
+    second->SetRect(CPdfRect{10, 90, 60, 60});
+    Tsl::CPtr<IFieldDict> field =
+        Bound<IFieldDict>(*pdf.GetTypifiedFactory(), u"Typified.FieldDict", second->GetObject().Get());
+    ASSERT_TRUE(field);
+    field->SetDA(fieldText);
+    page->AppendAnnots(second.Get());
+    EXPECT_EQ(form->GetDA().ToUtf8(), formText.ToUtf8());
+    EXPECT_EQ(widget->GetDA().ToUtf8(), widgetText.ToUtf8());
+    EXPECT_EQ(field->GetDA().ToUtf8(), fieldText.ToUtf8());
+
+    const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    SaveTest::TReadBack back = SaveTest::ReadBack(bytes);
+    ASSERT_TRUE(back.document);
+    Tsl::CPtr<IAcroFormDict> readForm = back.document->GetTrailer()->GetRoot()->GetAcroForm();
+    ASSERT_TRUE(readForm);
+    EXPECT_EQ(readForm->GetDA().ToUtf8(), formText.ToUtf8());
+    Tsl::CPtr<IAnnotationDict> first = back.document->GetPage(0)->GetAnnotsAt(0);
+    ASSERT_TRUE(first && first->AsWidgetAnnotationDict());
+    EXPECT_EQ(first->AsWidgetAnnotationDict()->GetDA().ToUtf8(), widgetText.ToUtf8());
+    Tsl::CPtr<IAnnotationDict> last = back.document->GetPage(0)->GetAnnotsAt(1);
+    ASSERT_TRUE(last);
+    CPdfDocument& read = *Tsl::CheckedCast<CPdfDocument>(back.document.Get());
+    Tsl::CPtr<IFieldDict> readField =
+        Bound<IFieldDict>(*read.GetTypifiedFactory(), u"Typified.FieldDict", last->GetObject().Get());
+    ASSERT_TRUE(readField);
+    EXPECT_EQ(readField->GetDA().ToUtf8(), fieldText.ToUtf8());
 }
 
 TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeThroughWrappersHandedOutAgainAreALinkToMupdf)
