@@ -228,11 +228,11 @@ GROUPS = {
         "set": ("void", "IPdfObject* object", "SetIndirectObject({key}, object);"),
     },
     "dictarray": dict(ARRAY_COMMON, **{
-        "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendArrayElement({key}, value);"),
+        "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendNewArrayElement({key}, value);"),
         "append": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "AppendItem({key}, item, false);"),
         "get_at": ("{P}", "std::int32_t index", "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + WRAP % "GetArrayElement({key}, index).Get()"),
         "get_at_const": ("{CP}", "std::int32_t index", CONST_CALL_AT),
-        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertNewArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", ERROR_IF_NULL.format("item") + "InsertItem({key}, index, item);"),
         "make_indirect_at": ("void", "std::int32_t index", "MakeArrayElementIndirect({key}, index);"),
     }),
@@ -255,10 +255,10 @@ GROUPS = {
         "set": ("void", "{T}* array", "SetValue({key}, ArrayOfWrapper<{TImpl}>(array));"),
     }),
     "arraylist": dict(ARRAY_COMMON, **{
-        "append_new": ("{P}", "", NEW_ARRAY % "AppendArrayElement({key}, value);"),
+        "append_new": ("{P}", "", NEW_ARRAY % "AppendNewArrayElement({key}, value);"),
         "append": ("void", "{T}* item", "AppendArrayElement({key}, ArrayOfWrapper<{TImpl}>(item));"),
         "get_at": ("{P}", "std::int32_t index", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayElement({key}, index).Get(), result);\n    return result;"),
-        "insert_new_at": ("{P}", "std::int32_t index", CHECK_INSERT + NEW_ARRAY % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index", CHECK_INSERT + NEW_ARRAY % "InsertNewArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", "InsertArrayElement({key}, index, ArrayOfWrapper<{TImpl}>(item));"),
     }),
     "scalararray.value": dict(ARRAY_COMMON, **{

@@ -665,7 +665,7 @@ def array_body(op, arr, name):
                 "value_at": "return WrapPairValueAt<%s, %s>(index);" % (impl(v), iface(v)),
                 "value_at_const": "return const_cast<%s*>(this)->%s(index);" % (impl(name), op.name),
                 "insert_at": "if (!value)\n        TSL_INTERNAL_ERROR();\n    InsertPairAt(index, key, GetObjectManager().GetValueOfTypified(value).Get());",
-                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyDictionary().Get());",
+                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyDictionary().Get(), true);",
                 "remove_at": "RemovePairAt(index);"}[o]
     el = op.extra.get("element")
     if el is None:

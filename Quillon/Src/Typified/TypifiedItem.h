@@ -405,6 +405,18 @@ public:
     void ClearArray(const Tsl::CString& key);
     void MakeArrayElementIndirect(const Tsl::CString& key, std::int32_t index);
 
+    // The same for a value made here for the element (a new array or
+    // dictionary): stored as it is (CTypifiedObjectManager::PrepareElement).
+    void InsertNewArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
+    void InsertNewArrayElement(const Tsl::CString& key, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
+    {
+        InsertNewArrayElement(key, index, value.Get());
+    }
+    void AppendNewArrayElement(const Tsl::CString& key, CPdfValue* value);
+    void AppendNewArrayElement(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value)
+    {
+        AppendNewArrayElement(key, value.Get());
+    }
 protected:
     CTypifiedItem();
     ~CTypifiedItem() override;
@@ -425,7 +437,9 @@ private:
     CPdfArray* GetArrayToChange(const Tsl::CString& key);
     // A value to store into the array under the key (see SetValue and
     // CTypifiedObjectManager::PrepareElement).
-    Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value) const;
+    Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value, bool made = false) const;
+    void InsertElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value, bool made);
+    void AppendElement(const Tsl::CString& key, CPdfValue* value, bool made);
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
     template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;
