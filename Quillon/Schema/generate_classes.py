@@ -375,7 +375,7 @@ FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "Get
 # The typed item's access by key: a call whose first argument is a key name,
 # and the item's operations that the templates call without one.
 CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
-ITEM_CALLS = re.compile(r"(?<![\w.>:])(SetMapEntry|GetResolvedEntry|SkipFixedEntries|CountEntriesBeside|MakeReference|"
+ITEM_CALLS = re.compile(r"(?<![\w.>:])(SetMapEntry|StoreMapEntry|RemoveMapEntry|GetResolvedEntry|SkipFixedEntries|CountEntriesBeside|MakeReference|"
                         r"CreateColourSpace|CreateDashPattern|GetDictionary|GetPdfValue|GetObjectManager|CopyTo)\(")
 
 # The interface's hash is not const; the typed item's const one stays callable

@@ -460,7 +460,22 @@ void CTypifiedItem::StoreNewValue(const Tsl::CString& key, CPdfValue* value)
 void CTypifiedItem::SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
 {
     const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &map);
+    NoteEdit(map);
     map.SetAt(name, stored.Get());
+}
+
+void CTypifiedItem::StoreMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
+{
+    NoteEdit(map);
+    map.SetAt(name, value);
+}
+
+void CTypifiedItem::RemoveMapEntry(CPdfDictionary* map, const Tsl::CString& name)
+{
+    if (!map || !map->HasKey(name))
+        return;
+    NoteEdit(*map);
+    map->RemoveKey(name);
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedItem::GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const

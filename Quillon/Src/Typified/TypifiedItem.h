@@ -175,6 +175,11 @@ public:
     void SetValue(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value) { SetValue(key, value.Get()); }
     // The same for an entry of a dictionary held by this item (a map).
     void SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
+    // A value the item has just made, stored under a name of a map as it
+    // is; the removal of an entry of a map (none: nothing happens). Both,
+    // as SetMapEntry, tell the document of the map's edit.
+    void StoreMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
+    void RemoveMapEntry(CPdfDictionary* map, const Tsl::CString& name);
     // The value of an entry of a map, references followed.
     Tsl::CPtr<CPdfValue> GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const;
     // The number of entries of a map other than the key, and the position in
@@ -425,6 +430,9 @@ private:
     // A whole-array wrapper of a key changes the array under the key as the
     // item's own array accessors do (GetArrayToChange, PrepareElement).
     friend class CTypifiedArray;
+    // A typed stream's first edit of an object that holds nothing gives it
+    // its dictionary through the item (GetDictionaryForUpdate).
+    friend class CTypifiedStreamImpl;
 
     // The dictionary to change; the file error when the item stands for an
     // object that is gone or holds no dictionary. The document learns of the
@@ -447,9 +455,6 @@ private:
                            bool arrayOrder) const;
     void InsertQuadrilateral(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value,
                              bool arrayOrder);
-    // A typed stream's first edit of an object that holds nothing gives it
-    // its dictionary through the item (GetDictionaryForUpdate).
-    friend class CTypifiedStreamImpl;
     void Rebind(Tsl::CPtr<CPdfValue> value) { m_value = std::move(value); }
 
     Tsl::CPtr<CPdfValue> m_value;
