@@ -341,8 +341,13 @@ for _variant in ("map", "selfmap", "customkeys"):
         "count": ("std::int32_t", "", "{find}\n    return map ? {entry_count} : 0;"),
         "key_at": ("Tsl::CString", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString name;\n    map->GetKeyAt(name, {position});\n    return name;"),
         "at": ("{E}", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    {read_at}"),
-        # An entry already there is read as it stands: nothing is made or moved.
-        "get_or_create_entry": ("{E}", "const Tsl::CString& name", "{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get}\n        }}\n    }}\n    {make}\n    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),
+        # An entry already there is read as it stands: nothing is made or
+        # moved. (The item's own entries are refused by name first.)
+        "get_or_create_entry": ("{E}", "const Tsl::CString& name",
+                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get}\n        }}\n    }}\n    {make}\n"
+                                 if _variant == "map" else
+                                 "{make}\n    if (map->HasKey(name)) {{\n        {read_get}\n    }}\n")
+                                + "    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),
         "remove_entry": ("void", "const Tsl::CString& name", "{find_remove}\n    RemoveMapEntry(map, name);"),
         "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
     }
