@@ -362,8 +362,10 @@ private:
         return m_classes.count(name) != 0 ? name : std::string();
     }
 
-    // The class for a dictionary reached where `hint` is expected.
-    std::string ChooseClass(const Quillon::CPdfDictionary& dictionary, const std::string& hint) const
+    // The class for a dictionary reached where `hint` is expected; with
+    // `handedOut` a getter of that class handed the dictionary out.
+    std::string ChooseClass(const Quillon::CPdfDictionary& dictionary, const std::string& hint,
+                            bool handedOut) const
     {
         bool named = false;
         if (!hint.empty()) {
@@ -373,11 +375,14 @@ private:
             const std::string typed = ByTypeNumber(dictionary, hint);
             if (!typed.empty())
                 return typed;
-            // The position gives the class, refined to a subtype; only a
-            // dictionary whose own names contradict it (a stream where a
-            // union's dictionary alternative stands) is told by its names.
+            // The position gives the class, refined to a subtype. A getter's
+            // wrapper is filed under the getter's class whatever the
+            // dictionary's own names say (an /EF stream that says
+            // /EmbeddedFiles); only a dictionary reached untyped whose own
+            // names contradict its position (a stream where a union's
+            // dictionary alternative stands) is told by its names.
             const std::string refined = Refine(dictionary, hint);
-            if (refined != hint || Agrees(dictionary, *found->second, named))
+            if (handedOut || refined != hint || Agrees(dictionary, *found->second, named))
                 return refined;
         }
         // Nothing says: a class whose Type (or Subtype) the dictionary
@@ -565,7 +570,7 @@ private:
         const std::int64_t id = object ? -object->GetReferenceKey() - 1 : dictionary->CObjectUniqueId::Get();
         if (!m_seen.insert(id).second)
             return;
-        std::string className = ChooseClass(*dictionary, pending.className);
+        std::string className = ChooseClass(*dictionary, pending.className, static_cast<bool>(pending.item));
         Tsl::CPtr<Quillon::AutoTypified::ITypifiedItem> item =
             className.empty() ? nullptr : Typify(pending, value.Get(), className);
         const TClassWalk* walk = item ? ClassWalkOf(className) : nullptr;

@@ -38,8 +38,8 @@ TYPES = {
     "nameorstring": ("Tsl::CString", "GetNameOrString", "SetName", "Tsl::CString()", None, None, "value"),
     "uri": ("Tsl::CUnicodeString", "GetUri", "SetUri", "Tsl::CUnicodeString()", None, None, "value"),
     "utf8": ("Tsl::CUnicodeString", "GetUtf8String", "SetUtf8String", "Tsl::CUnicodeString()", None, None, "value"),
-    # PDF syntax held in a string (a default appearance): read as text, stored as bytes, never as UTF-16.
-    "syntax": ("Tsl::CUnicodeString", "GetTextString", "SetSyntaxText", "Tsl::CUnicodeString()", None, None, "value"),
+    # PDF syntax held in a string (a default appearance): UTF-8 or PDFDocEncoding, never UTF-16.
+    "syntax": ("Tsl::CUnicodeString", "GetSyntaxText", "SetSyntaxText", "Tsl::CUnicodeString()", None, None, "value"),
     "rect": ("CPdfRect", "GetRectangle", "SetRectangle", "CPdfRect()", None, None, "value"),
     # [left top right bottom] distances, each kept in its place
     "insets": ("CPdfInsets", "GetInsets", "SetInsets", "CPdfInsets()", None, None, "value"),
@@ -60,11 +60,11 @@ BY_REFERENCE = {"text", "ascii", "name", "nameorstring", "uri", "utf8", "rect", 
 ENTRIES = {
     "dict": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
              "{mgr}.CreateNewDirectValue<{TImpl}>(this)",
-             "if (!item) {{\n        map->RemoveKey(name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
+             "if (!item) {{\n        RemoveMapEntry(map, name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
     # as "dict", a new entry being a new indirect object that the map references
     "dict_indirect": ("{P}", "{T}* item", "{P} result;\n    {mgr}.TryGetTypified<{TImpl}>({v}, result);\n    return result;",
                       "{mgr}.CreateNewIndirectValue<{TImpl}>(this)",
-                      "if (!item) {{\n        map->RemoveKey(name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
+                      "if (!item) {{\n        RemoveMapEntry(map, name);\n        return;\n    }}\n    SetMapEntry(*map, name, {mgr}.GetValueOfTypified<{T}>(item).Get());"),
     "destination": ("Tsl::CPtr<ITypifiedDestination>", "ITypifiedDestination* destination",
                     "Tsl::CPtr<ITypifiedDestination> result;\n    {mgr}.ReadDestination({v}, result);\n    return result;",
                     "{mgr}.CreateEmptyArray()",
@@ -83,18 +83,18 @@ ENTRIES = {
     "text": ("Tsl::CUnicodeString", "const Tsl::CUnicodeString& text",
              "Tsl::CUnicodeString text;\n    {mgr}.ReadTextString({v}, text);\n    return text;",
              "{mgr}.CreateTextString(Tsl::CUnicodeString())",
-             "map->SetAt(name, {mgr}.CreateTextString(text).Get());"),
+             "StoreMapEntry(*map, name, {mgr}.CreateTextString(text).Get());"),
     # names (a role map): a string entry reads as its bytes, a write stores a name
     "name": ("Tsl::CString", "const Tsl::CString& text",
              "Tsl::CString text;\n    {mgr}.ReadNameOrString({v}, text);\n    return text;",
              "{mgr}.CreateName(Tsl::CString())",
-             "map->SetAt(name, {mgr}.CreateName(text).Get());"),
+             "StoreMapEntry(*map, name, {mgr}.CreateName(text).Get());"),
     "number": ("double", "double value", "double number = 0.0;\n    {mgr}.ReadNumber({v}, number);\n    return number;",
-               "{mgr}.CreateNumber(0.0)", "map->SetAt(name, {mgr}.CreateNumber(value).Get());"),
+               "{mgr}.CreateNumber(0.0)", "StoreMapEntry(*map, name, {mgr}.CreateNumber(value).Get());"),
     "integer": ("std::int64_t", "std::int64_t value", "std::int64_t number = 0;\n    {mgr}.ReadInteger({v}, number);\n    return number;",
-                "{mgr}.CreateInteger(0)", "map->SetAt(name, {mgr}.CreateInteger(value).Get());"),
+                "{mgr}.CreateInteger(0)", "StoreMapEntry(*map, name, {mgr}.CreateInteger(value).Get());"),
     "date": ("Tsl::CTime", "const Tsl::CTime& time", "Tsl::CTime time;\n    return {mgr}.ReadDate({v}, time) ? time : Tsl::CTime();",
-             "{mgr}.CreateTextString(Tsl::CUnicodeString())", "map->SetAt(name, {mgr}.CreateDate(time).Get());"),
+             "{mgr}.CreateTextString(Tsl::CUnicodeString())", "StoreMapEntry(*map, name, {mgr}.CreateDate(time).Get());"),
     "colourspace": ("Tsl::CPtr<IColourSpace>", "IColourSpace* colourSpace",
                     ("Tsl::CPtr<IColourSpace> result;\n    {mgr}.TryReadColourSpace({v}, result, map, name);\n    return result;",
                      "Tsl::CPtr<IColourSpace> result;\n    {mgr}.ReadColourSpaceAt({v}, result, map, {p});\n    return result;"),
@@ -228,11 +228,11 @@ GROUPS = {
         "set": ("void", "IPdfObject* object", "SetIndirectObject({key}, object);"),
     },
     "dictarray": dict(ARRAY_COMMON, **{
-        "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendArrayElement({key}, value);"),
+        "append_new": ("{P}", "bool indirect", NEW_DICT % "AppendNewArrayElement({key}, value);"),
         "append": ("void", "{T}* item", ERROR_IF_NULL.format("item") + "AppendItem({key}, item, false);"),
         "get_at": ("{P}", "std::int32_t index", "if (index < 0)\n        TSL_INTERNAL_ERROR();\n    " + WRAP % "GetArrayElement({key}, index).Get()"),
         "get_at_const": ("{CP}", "std::int32_t index", CONST_CALL_AT),
-        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index, bool indirect", CHECK_INSERT + NEW_DICT % "InsertNewArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", ERROR_IF_NULL.format("item") + "InsertItem({key}, index, item);"),
         "make_indirect_at": ("void", "std::int32_t index", "MakeArrayElementIndirect({key}, index);"),
     }),
@@ -255,10 +255,10 @@ GROUPS = {
         "set": ("void", "{T}* array", "SetValue({key}, ArrayOfWrapper<{TImpl}>(array));"),
     }),
     "arraylist": dict(ARRAY_COMMON, **{
-        "append_new": ("{P}", "", NEW_ARRAY % "AppendArrayElement({key}, value);"),
+        "append_new": ("{P}", "", NEW_ARRAY % "AppendNewArrayElement({key}, value);"),
         "append": ("void", "{T}* item", "AppendArrayElement({key}, ArrayOfWrapper<{TImpl}>(item));"),
         "get_at": ("{P}", "std::int32_t index", "{P} result;\n    {mgr}.TryGetTypifiedArray<{TImpl}>(GetArrayElement({key}, index).Get(), result);\n    return result;"),
-        "insert_new_at": ("{P}", "std::int32_t index", CHECK_INSERT + NEW_ARRAY % "InsertArrayElement({key}, index, value);"),
+        "insert_new_at": ("{P}", "std::int32_t index", CHECK_INSERT + NEW_ARRAY % "InsertNewArrayElement({key}, index, value);"),
         "insert_at": ("void", "std::int32_t index, {T}* item", "InsertArrayElement({key}, index, ArrayOfWrapper<{TImpl}>(item));"),
     }),
     "scalararray.value": dict(ARRAY_COMMON, **{
@@ -336,13 +336,19 @@ DEFAULT_ARRAY_FORMS = {"scalararray.value": "scalararray.value_default"}
 
 for _variant in ("map", "selfmap", "customkeys"):
     GROUPS[_variant] = {
-        "create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    Tsl::CPtr<CPdfValue> value = {new};\n    map->SetAt(name, value.Get());\n    {read_new}"),
+        "create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),
         "get_entry": ("{E}", "const Tsl::CString& name", "{find}\n    if (!map)\n        return {{}};\n    {read_lookup}"),
         "count": ("std::int32_t", "", "{find}\n    return map ? {entry_count} : 0;"),
         "key_at": ("Tsl::CString", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    Tsl::CString name;\n    map->GetKeyAt(name, {position});\n    return name;"),
         "at": ("{E}", "std::int32_t index", "{find}\n    if (!map)\n        TSL_INTERNAL_ERROR();\n    {read_at}"),
-        "get_or_create_entry": ("{E}", "const Tsl::CString& name", "{make}\n    if (!map->HasKey(name)) {{\n        Tsl::CPtr<CPdfValue> value = {new};\n        map->SetAt(name, value.Get());\n        {read_new}\n    }}\n    {read_get}"),
-        "remove_entry": ("void", "const Tsl::CString& name", "{find_remove}\n    if (map)\n        map->RemoveKey(name);"),
+        # An entry already there is read as it stands: nothing is made or
+        # moved. (The item's own entries are refused by name first.)
+        "get_or_create_entry": ("{E}", "const Tsl::CString& name",
+                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get}\n        }}\n    }}\n    {make}\n"
+                                 if _variant == "map" else
+                                 "{make}\n    if (map->HasKey(name)) {{\n        {read_get}\n    }}\n")
+                                + "    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),
+        "remove_entry": ("void", "const Tsl::CString& name", "{find_remove}\n    RemoveMapEntry(map, name);"),
         "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
     }
 
@@ -365,7 +371,7 @@ def _statemap(E, Earg, read, store, new):
                                 "    if (!map->HasKey(state)) {{\n        Tsl::CPtr<CPdfValue> value = " + new + ";\n"
                                 "        SetMapEntry(*map, state, value.Get());\n    }}\n    " + read("map->Lookup(state)")),
         "remove_entry": ("void", "const Tsl::CString& state",
-                         "CPdfDictionary* map = GetStateMapForUpdate({key});\n    if (map)\n        map->RemoveKey(state);"),
+                         "CPdfDictionary* map = GetStateMapForUpdate({key});\n    RemoveMapEntry(map, state);"),
         "set_entry": ("void", "const Tsl::CString& state, " + Earg,
                       "CPdfDictionary* map = GetOrCreateStateMap({key});\n    if (!map)\n        return;\n    " + store),
     }
@@ -379,7 +385,7 @@ GROUPS["statemap.stream"] = _statemap(
 GROUPS["statemap.form"] = _statemap(
     "{P}", "{T}* item",
     lambda v: "{P} result;\n    if (CPdfValue* entry = %s; IsAppearanceStream(entry))\n        {mgr}.TryGetTypified<{TImpl}>(entry, result);\n    return result;" % v,
-    "if (!item) {{\n        map->RemoveKey(state);\n        return;\n    }}\n    SetMapEntry(*map, state, {mgr}.GetValueOfTypified<{T}>(item).Get());",
+    "if (!item) {{\n        RemoveMapEntry(map, state);\n        return;\n    }}\n    SetMapEntry(*map, state, {mgr}.GetValueOfTypified<{T}>(item).Get());",
     "CreateFormStreamObject()")
 
 # Which field of a key picks the form of a group.

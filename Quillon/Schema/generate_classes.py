@@ -375,7 +375,7 @@ FORWARDED = {"GetStream", "MakeIndirect", "GetObject", "GetObjectsFactory", "Get
 # The typed item's access by key: a call whose first argument is a key name,
 # and the item's operations that the templates call without one.
 CALL = re.compile(r"(?<![\w.>:])([A-Z]\w*)\(Key_")
-ITEM_CALLS = re.compile(r"(?<![\w.>:])(SetMapEntry|GetResolvedEntry|SkipFixedEntries|CountEntriesBeside|MakeReference|"
+ITEM_CALLS = re.compile(r"(?<![\w.>:])(SetMapEntry|StoreMapEntry|RemoveMapEntry|GetResolvedEntry|SkipFixedEntries|CountEntriesBeside|MakeReference|"
                         r"CreateColourSpace|CreateDashPattern|GetDictionary|GetPdfValue|GetObjectManager|CopyTo)\(")
 
 # The interface's hash is not const; the typed item's const one stays callable
@@ -419,6 +419,10 @@ def emit_members(schema, name, holder, ops, with_clone):
         if op.group == "clone" and not with_clone:
             continue
         ret, n, params, const = em.signature(op)
+        if op.group == "clone":
+            # The interface's answers to its bases' Clone stay visible beside
+            # the class's own.
+            decls.append("    using %s::Clone;\n" % iface(name))
         decls.append("    %s %s(%s)%s override;\n" % (ret, n, params, " const" if const else ""))
         defs.append("%s %s::%s(%s)%s\n{\n    %s\n}\n\n" % (ret, holder, n, params, " const" if const else "", em.body(op)))
     return em, decls, defs
@@ -479,7 +483,7 @@ def emit_class(schema, name):
         h.append("    // Whether the item's dictionary is of this kind: it names the kind, or,\n"
                  "    // naming no kind, holds the keys that mark it.\n    static bool Recognises(const CTypifiedItem& item);\n\n")
     h.append("    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value);\n")
-    h.append("    void Attach(CPdfObject* object) override;\n" if fixed else "")
+    h.append("    void Attach(CPdfObject* object) override;\n    const TFixedName* GetFixedNames() const override;\n" if fixed else "")
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n")
     h.append("    void CheckValueKinds(std::int32_t level) const override;\n")
     h.append("    void ValidateChildren(CValidationVisited& visited, std::int32_t level) const override;\n\n")
@@ -508,6 +512,7 @@ def emit_class(schema, name):
              % (impl(name), "    WriteFixedNames(FixedNames);\n" if fixed else ""))
     if fixed:
         c.append("void %s::Attach(CPdfObject* object)\n{\n    CTypifiedItem::Attach(object);\n    WriteFixedNames(FixedNames);\n}\n\n" % impl(name))
+        c.append("const TFixedName* %s::GetFixedNames() const\n{\n    return FixedNames;\n}\n\n" % impl(name))
     if recognised(cls):
         c.append(recognises(schema, name))
     c += defs
@@ -660,7 +665,7 @@ def array_body(op, arr, name):
                 "value_at": "return WrapPairValueAt<%s, %s>(index);" % (impl(v), iface(v)),
                 "value_at_const": "return const_cast<%s*>(this)->%s(index);" % (impl(name), op.name),
                 "insert_at": "if (!value)\n        TSL_INTERNAL_ERROR();\n    InsertPairAt(index, key, GetObjectManager().GetValueOfTypified(value).Get());",
-                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyDictionary().Get());",
+                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyDictionary().Get(), true);",
                 "remove_at": "RemovePairAt(index);"}[o]
     el = op.extra.get("element")
     if el is None:
@@ -787,6 +792,7 @@ def emit_stub(schema, name):
               "    static inline const TFixedName FixedNames[] = {\n%s        {nullptr, nullptr},\n    };\n" % names.replace("    {", "        {"),
               "    void Initialize(CTypifiedObjectsFactory* factory, CPdfValue* value)\n    {\n        CTypifiedItem::Initialize(factory, value);\n        WriteFixedNames(FixedNames);\n    }\n",
               "    void Attach(CPdfObject* object) override\n    {\n        CTypifiedItem::Attach(object);\n        WriteFixedNames(FixedNames);\n    }\n",
+              "    const TFixedName* GetFixedNames() const override { return FixedNames; }\n",
               "    QUILLON_TYPIFIED_ITEM_FORWARDERS\n",
               "    void Clone(Tsl::CPtr<%s>& clone) override\n    {\n        Tsl::CPtr<%s> copy(new %s());\n        CopyTo(copy.Get());\n        clone = copy;\n    }\n" % (iface(name), impl(name), impl(name)),
               HASH_OF_CONST_ITEM,

@@ -266,7 +266,7 @@ def emit_pairs(schema, record):
                               "    // The collection's own array, not a copy: its holder keeps seeing it.\n"
                               "    if (CTypifiedObjectManager::HoldsValue(value, GetArray()))\n        TSL_INTERNAL_ERROR();\n"
                               "    InsertPairAt(index, key, value);") % coll,
-                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyArray().Get());",
+                "insert_new_at": "InsertPairAt(index, key, GetObjectManager().CreateEmptyArray().Get(), true);",
                 "remove_at": "RemovePairAt(index);"}[op.op]
 
     files = emit_class_files(name, ops, sig, bodies, "", "CTypifiedArray", "CTypifiedArray(array, factory)", "",

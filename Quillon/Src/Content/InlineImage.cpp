@@ -235,9 +235,13 @@ Tsl::CPtr<IFilterParamDict> CInlineImage::GetDecodeParams(std::int32_t index)
     Tsl::CPtr<CPdfValue> parameters = GetEither("DP", "DecodeParms");
     if (!parameters || index < 0 || index >= GetFilterCount())
         return result;
+    // One entry per filter; a single entry is the first filter's, as a new
+    // filter reads it (AddFilter), and as a stream's filter list reads it.
     CPdfValue* taken = parameters.Get();
     if (CPdfArray* array = ContentValues::Array(parameters))
         taken = index < array->GetSize() ? array->GetAt(index) : nullptr;
+    else if (index != 0)
+        taken = nullptr;
     if (!taken)
         return result;
     switch (GetFilter(index)) {

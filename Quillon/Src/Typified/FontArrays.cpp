@@ -18,12 +18,13 @@ const char* const EncodingKindNames[] = {"Name", "Int", nullptr};
 
 // Stores a value at a place the array accepts: 0 <= index <= count for an
 // insertion, 0 <= index < count for a replacement.
-void PutChecked(CTypifiedArray& array, CTypifiedArray::TPlace place, std::int32_t index, CPdfValue* value)
+void PutChecked(CTypifiedArray& array, CTypifiedArray::TPlace place, std::int32_t index, CPdfValue* value,
+                bool made = false)
 {
     const std::int32_t limit = array.Count() - (place == CTypifiedArray::TPlace::Replace ? 1 : 0);
     if (place != CTypifiedArray::TPlace::Append && (index < 0 || index > limit))
         TSL_INTERNAL_ERROR();
-    array.Store(place, index, value);
+    array.Store(place, index, value, made);
 }
 
 } // namespace
@@ -121,7 +122,7 @@ double CGlyphMetricsArrayImpl::InsertNewNumberAt(std::int32_t index)
 Tsl::CPtr<IGlyphMetricsArray> CGlyphMetricsArrayImpl::InsertNewArrayAt(std::int32_t index)
 {
     const Tsl::CPtr<CPdfValue> fresh = GetObjectManager().CreateEmptyArray();
-    Put(TPlace::Insert, index, fresh);
+    PutChecked(*this, TPlace::Insert, index, fresh.Get(), true);
     Tsl::CPtr<IGlyphMetricsArray> result;
     GetObjectManager().TryGetTypifiedArray<CGlyphMetricsArrayImpl>(fresh.Get(), result);
     return result;

@@ -138,7 +138,7 @@ std::int32_t CTypifiedArray::KindFromSource(std::int32_t index) const
     return -1;
 }
 
-void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
+void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value, bool made)
 {
     if (!value)
         TSL_INTERNAL_ERROR();
@@ -148,7 +148,7 @@ void CTypifiedArray::Store(TPlace place, std::int32_t index, CPdfValue* value)
         CheckInsertIndex(index);
     else if (place == TPlace::Replace)
         CheckIndex(index);
-    Tsl::CPtr<CPdfValue> stored = PrepareElement(value);
+    Tsl::CPtr<CPdfValue> stored = PrepareElement(value, made);
     NoteEdit();
     switch (place) {
     case TPlace::Append:
@@ -281,7 +281,7 @@ Tsl::CPtr<ITypifiedDestination> CTypifiedArray::InsertNewDestination(std::int32_
 {
     CheckInsertIndex(index);
     Tsl::CPtr<CPdfValue> value = m_manager.CreateEmptyArray();
-    Store(TPlace::Insert, index, value);
+    Store(TPlace::Insert, index, value, true);
     Tsl::CPtr<ITypifiedDestination> destination;
     m_manager.ReadDestination(value.Get(), destination);
     return destination;
@@ -337,11 +337,11 @@ Tsl::CPtr<CPdfValue> CTypifiedArray::StreamValue(ITypifiedStream* stream) const
     return m_manager.CreateStreamReference(stream);
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedArray::PrepareElement(CPdfValue* value) const
+Tsl::CPtr<CPdfValue> CTypifiedArray::PrepareElement(CPdfValue* value, bool made) const
 {
     if (m_owner)
-        return m_owner->PrepareElement(m_key, value);
-    return m_manager.PrepareElement(value, m_array.Get(), nullptr);
+        return m_owner->PrepareElement(m_key, value, made);
+    return m_manager.PrepareElement(value, m_array.Get(), nullptr, made);
 }
 
 void CTypifiedArray::NoteEdit() const
@@ -400,12 +400,12 @@ CPdfValue* CTypifiedArray::PairValueAt(std::int32_t pair) const
     return m_array->GetAt(2 * pair + 1);
 }
 
-void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value)
+void CTypifiedArray::InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value, bool made)
 {
     CheckPair(pair, true);
     if (!value)
         TSL_INTERNAL_ERROR();
-    Tsl::CPtr<CPdfValue> stored = PrepareElement(value);
+    Tsl::CPtr<CPdfValue> stored = PrepareElement(value, made);
     NoteEdit();
     m_array->InsertAt(2 * pair, m_manager.CreateInteger(key).Get());
     m_array->InsertAt(2 * pair + 1, stored.Get());

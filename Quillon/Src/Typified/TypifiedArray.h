@@ -74,10 +74,12 @@ public:
     // Storing: a null value is an internal error; a value of another
     // document is imported, a value that would hold the array is copied.
     enum class TPlace { Append, Insert, Replace };
-    void Store(TPlace place, std::int32_t index, CPdfValue* value);
-    void Store(TPlace place, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
+    // With `made` the value is one made here for the element
+    // (CTypifiedObjectManager::PrepareElement).
+    void Store(TPlace place, std::int32_t index, CPdfValue* value, bool made = false);
+    void Store(TPlace place, std::int32_t index, const Tsl::CPtr<CPdfValue>& value, bool made = false)
     {
-        Store(place, index, value.Get());
+        Store(place, index, value.Get(), made);
     }
     template <class I> void StoreItem(TPlace place, std::int32_t index, I* item)
     {
@@ -112,7 +114,7 @@ public:
         CheckInsertIndex(index);
         Tsl::CPtr<CPdfValue> value =
             indirect ? m_manager.CreateIndirectDictionary() : m_manager.CreateEmptyDictionary();
-        Store(TPlace::Insert, index, value);
+        Store(TPlace::Insert, index, value, true);
         Tsl::CPtr<I> result;
         m_manager.TryGetTypifiedNew<T>(value.Get(), result);
         return result;
@@ -154,7 +156,8 @@ public:
         return result;
     }
     // Inserts the pair before pair i (0 <= i <= PairCount()).
-    void InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value);
+    // With `made` the value is one made here for the pair.
+    void InsertPairAt(std::int32_t pair, std::int32_t key, CPdfValue* value, bool made = false);
     void RemovePairAt(std::int32_t pair);
 
 private:
@@ -170,7 +173,7 @@ private:
     void NoteEdit() const;
     // The value to store (CTypifiedObjectManager::PrepareElement): against
     // the owner's array of the key and its dictionary, or the array alone.
-    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value) const;
+    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value, bool made = false) const;
 
     std::int32_t KindFromSource(std::int32_t index) const;
 

@@ -234,12 +234,62 @@ void CTypifiedItem::SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeSt
     SetAsciiString(key, Tsl::CString(std::string(Utf8ByteOrderMark) + Lexistra::Utf16ToUtf8(value.Std())));
 }
 
+namespace {
+
+// Whether the bytes of a syntax string read as UTF-8: well-formed, with a
+// byte above 127 (ASCII reads the same either way).
+bool SyntaxReadsAsUtf8(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; }) &&
+           UriTools::IsWellFormedUtf8(bytes);
+}
+
+// PDFDocEncoding a byte at a time: no byte-order mark is looked for.
+Tsl::CUnicodeString FromDocEncoding(std::string_view bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += Varnet::BytesToUnicodeString(&byte, 1).Std();
+    }
+    return Tsl::CUnicodeString(std::move(text));
+}
+
+// The PDFDocEncoding bytes of the text, a character at a time; false when a
+// character has none.
+bool ToDocEncoding(const Tsl::CUnicodeString& text, std::string& bytes)
+{
+    bytes.clear();
+    for (const char16_t unit : text.Std()) {
+        Tsl::CString one;
+        if (Varnet::UnicodeStringToBytes(Tsl::CUnicodeString(std::u16string(1, unit)), false, one))
+            return false;
+        bytes += one.Std();
+    }
+    return true;
+}
+
+} // namespace
+
+bool CTypifiedItem::GetSyntaxText(const Tsl::CString& key, Tsl::CUnicodeString& value) const
+{
+    const Tsl::CPtr<CPdfValue> stored = ResolveKey(key);
+    if (!CTypifiedObjectManager::IsValueOfKind(stored.Get(), PdfValueString))
+        return false;
+    CByteArray bytes;
+    stored->AsString()->GetBytes(bytes);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
+    value = SyntaxReadsAsUtf8(text) ? Tsl::CUnicodeString(Lexistra::Utf8ToUtf16(text)) : FromDocEncoding(text);
+    return true;
+}
+
 void CTypifiedItem::SetSyntaxText(const Tsl::CString& key, const Tsl::CUnicodeString& value)
 {
-    Tsl::CString bytes;
-    if (Varnet::UnicodeStringToBytes(value, false, bytes))
-        bytes = Tsl::CString(Lexistra::Utf16ToUtf8(value.Std()));
-    SetAsciiString(key, bytes);
+    std::string bytes;
+    if (!ToDocEncoding(value, bytes) || SyntaxReadsAsUtf8(bytes))
+        bytes = Lexistra::Utf16ToUtf8(value.Std());
+    SetAsciiString(key, Tsl::CString(std::move(bytes)));
 }
 
 bool CTypifiedItem::GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const

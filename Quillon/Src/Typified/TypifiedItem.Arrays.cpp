@@ -159,9 +159,9 @@ Tsl::CPtr<CPdfArray> CTypifiedItem::GetSingleValueView(const Tsl::CString& key) 
     return Tsl::CPtr<CPdfArray>(view->AsArray());
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdfValue* value) const
+Tsl::CPtr<CPdfValue> CTypifiedItem::PrepareElement(const Tsl::CString& key, CPdfValue* value, bool made) const
 {
-    return m_cell->PrepareElement(value, GetArray(key), GetDictionary());
+    return m_cell->PrepareElement(value, GetArray(key), GetDictionary(), made);
 }
 
 CPdfArray* CTypifiedItem::GetArrayToChange(const Tsl::CString& key)
@@ -191,10 +191,20 @@ void CTypifiedItem::CheckArrayInsertIndex(const Tsl::CString& key, std::int32_t 
 
 void CTypifiedItem::InsertArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
 {
+    InsertElement(key, index, value, false);
+}
+
+void CTypifiedItem::InsertNewArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value)
+{
+    InsertElement(key, index, value, true);
+}
+
+void CTypifiedItem::InsertElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value, bool made)
+{
     CheckArrayInsertIndex(key, index);
     if (!value)
         TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value);
+    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value, made);
     GetArrayToChange(key)->InsertAt(index, stored.Get());
 }
 
@@ -251,9 +261,19 @@ void CTypifiedItem::InsertItem(const Tsl::CString& key, std::int32_t index, ITyp
 
 void CTypifiedItem::AppendArrayElement(const Tsl::CString& key, CPdfValue* value)
 {
+    AppendElement(key, value, false);
+}
+
+void CTypifiedItem::AppendNewArrayElement(const Tsl::CString& key, CPdfValue* value)
+{
+    AppendElement(key, value, true);
+}
+
+void CTypifiedItem::AppendElement(const Tsl::CString& key, CPdfValue* value, bool made)
+{
     if (!value)
         TSL_INTERNAL_ERROR();
-    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value);
+    const Tsl::CPtr<CPdfValue> stored = PrepareElement(key, value, made);
     GetArrayToChange(key)->Add(stored.Get());
 }
 

@@ -77,22 +77,14 @@ void CTypifiedItem::ValidateOnce(CValidationVisited& visited, std::int32_t level
 {
     if (!visited.insert(GetUniqueId()).second)
         return;
-    // The key table is walked for its rows alone.
-    for (std::size_t row = 0; row < GetKeyTable().GetSize(); ++row)
-        (void)GetKeyTable()[row].Key;
     CheckValueKinds(level);
     ValidateChildren(visited, level);
 }
 
-void CTypifiedItem::WriteFixedNames(const TFixedName* names)
+void CTypifiedItem::WriteFixedNames(const TFixedName* names) const
 {
     if (!names)
         TSL_INTERNAL_ERROR();
-    // Only a dictionary the library made for a typed class takes them, and
-    // only when it is made or cast: any other wrap is a read, and a read
-    // never writes.
-    if (!m_madeBinding)
-        return;
     CPdfDictionary* dictionary = GetDictionary();
     if (!dictionary || !dictionary->IsMadeForKind())
         return;
@@ -100,6 +92,11 @@ void CTypifiedItem::WriteFixedNames(const TFixedName* names)
         if (!dictionary->HasKey(*fixed->key))
             dictionary->SetAt(*fixed->key, m_cell->CreateName(Tsl::CString(fixed->name)).Get());
     }
+}
+
+const TFixedName* CTypifiedItem::GetFixedNames() const
+{
+    return FixedNames;
 }
 
 bool CTypifiedItem::IsMade() const
@@ -210,16 +207,9 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
                 made->AsDictionary()->SetMadeForKind(true);
                 CTypifiedObjectsFactory::SetObjectValue(*object, made.Get());
                 // The dictionary is made here for the item, so it is one of
-                // the item's class: the class's own binding writes its fixed
-                // names into it, as into a new object's. The item keeps its
-                // reference.
-                auto* self = const_cast<CTypifiedItem*>(this);
-                const Tsl::CPtr<CPdfValue> bound = self->m_value;
-                self->m_value = nullptr;
-                self->m_madeBinding = true;
-                self->Attach(object.Get());
-                self->m_madeBinding = false;
-                self->m_value = bound;
+                // the item's class, which writes its fixed names into it as
+                // into a new object's.
+                WriteFixedNames(GetFixedNames());
             }
         }
     }
@@ -362,7 +352,7 @@ Tsl::CPtr<ITypifiedStream> CTypifiedItem::GetStream() const
     Tsl::CPtr<CPdfObject> object = GetBoundObject();
     if (!object)
         return nullptr;
-    return Tsl::CPtr<ITypifiedStream>(GetFactory()->CreateStream(object.Get()).Get());
+    return Tsl::CPtr<ITypifiedStream>(GetFactory()->CreateStream(object.Get(), this).Get());
 }
 
 Tsl::CPtr<IPdfObject> CTypifiedItem::MakeIndirect()
@@ -470,7 +460,22 @@ void CTypifiedItem::StoreNewValue(const Tsl::CString& key, CPdfValue* value)
 void CTypifiedItem::SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
 {
     const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &map);
+    NoteEdit(map);
     map.SetAt(name, stored.Get());
+}
+
+void CTypifiedItem::StoreMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
+{
+    NoteEdit(map);
+    map.SetAt(name, value);
+}
+
+void CTypifiedItem::RemoveMapEntry(CPdfDictionary* map, const Tsl::CString& name)
+{
+    if (!map || !map->HasKey(name))
+        return;
+    NoteEdit(*map);
+    map->RemoveKey(name);
 }
 
 Tsl::CPtr<CPdfValue> CTypifiedItem::GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const

@@ -95,16 +95,18 @@ public:
     // so every wrapper of the dictionary sees it, one handed out again by a
     // getter as well as the one that made it.
     bool IsMade() const;
-    // A binding for a made dictionary: the wrap of what the library has just
-    // made, and a down-cast of a made dictionary (of any wrapper of it). Only
-    // such a binding writes fixed names: any other wrap is a read, of a file's
-    // dictionary or a host's or the library's own. The factory sets it for
-    // the binding alone; the item keeps nothing of it afterwards.
-    void SetMadeBinding(bool made) noexcept { m_madeBinding = made; }
-    // Writes the names into the item's dictionary where their keys are
-    // absent, in a made binding of a made dictionary; a value already there
-    // is never replaced.
-    void WriteFixedNames(const TFixedName* names);
+    // The one binding of fixed names, whichever way an item comes to stand
+    // for a dictionary (the factory's binding by class name, a getter's or a
+    // down-cast's wrapper, a wrapper of an element or an entry, the first
+    // edit of an object that held nothing, through the item or its typed
+    // stream): the names are written into the item's dictionary where their
+    // keys are absent when the library made that dictionary (IsMade), and
+    // never into any other, which is a file's or a host's and is only read.
+    // A value already there is never replaced.
+    void WriteFixedNames(const TFixedName* names) const;
+    // The class's own table of fixed names (FixedNames); a class with fixed
+    // names answers its own.
+    virtual const TFixedName* GetFixedNames() const;
     // Whether a dictionary may be read as a class with these names: false
     // when its Type, Subtype or S already names another kind.
     static bool AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocument* document, const TFixedName* names);
@@ -173,6 +175,11 @@ public:
     void SetValue(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value) { SetValue(key, value.Get()); }
     // The same for an entry of a dictionary held by this item (a map).
     void SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
+    // A value the item has just made, stored under a name of a map as it
+    // is; the removal of an entry of a map (none: nothing happens). Both,
+    // as SetMapEntry, tell the document of the map's edit.
+    void StoreMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value);
+    void RemoveMapEntry(CPdfDictionary* map, const Tsl::CString& name);
     // The value of an entry of a map, references followed.
     Tsl::CPtr<CPdfValue> GetResolvedEntry(const CPdfDictionary* map, const Tsl::CString& name) const;
     // The number of entries of a map other than the key, and the position in
@@ -238,10 +245,13 @@ public:
     // An ASCII string holding UTF-8 behind an optional byte-order mark.
     bool GetUtf8String(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetUtf8String(const Tsl::CString& key, const Tsl::CUnicodeString& value);
-    // PDF syntax held in a string (a default appearance), read as a text
-    // string: stored in the document encoding where it holds the text, else
-    // as the text's UTF-8 bytes, never as UTF-16, which no reader of the
-    // syntax takes apart.
+    // PDF syntax held in a string (a default appearance), never as UTF-16,
+    // which no reader of the syntax takes apart. Bytes that are well-formed
+    // UTF-8 holding a byte above 127 read as UTF-8, all others as
+    // PDFDocEncoding (a byte-order mark means nothing here). The text is
+    // stored in PDFDocEncoding where that holds it and its bytes would not
+    // read as UTF-8, else as its UTF-8 bytes: what is set reads back as set.
+    bool GetSyntaxText(const Tsl::CString& key, Tsl::CUnicodeString& value) const;
     void SetSyntaxText(const Tsl::CString& key, const Tsl::CUnicodeString& value);
     // Three numbers from 0 to 1 as 0x00BBGGRR; numbers outside are clamped.
     bool GetRgbColour(const Tsl::CString& key, std::uint32_t& colour) const;
@@ -400,6 +410,18 @@ public:
     void ClearArray(const Tsl::CString& key);
     void MakeArrayElementIndirect(const Tsl::CString& key, std::int32_t index);
 
+    // The same for a value made here for the element (a new array or
+    // dictionary): stored as it is (CTypifiedObjectManager::PrepareElement).
+    void InsertNewArrayElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value);
+    void InsertNewArrayElement(const Tsl::CString& key, std::int32_t index, const Tsl::CPtr<CPdfValue>& value)
+    {
+        InsertNewArrayElement(key, index, value.Get());
+    }
+    void AppendNewArrayElement(const Tsl::CString& key, CPdfValue* value);
+    void AppendNewArrayElement(const Tsl::CString& key, const Tsl::CPtr<CPdfValue>& value)
+    {
+        AppendNewArrayElement(key, value.Get());
+    }
 protected:
     CTypifiedItem();
     ~CTypifiedItem() override;
@@ -408,6 +430,9 @@ private:
     // A whole-array wrapper of a key changes the array under the key as the
     // item's own array accessors do (GetArrayToChange, PrepareElement).
     friend class CTypifiedArray;
+    // A typed stream's first edit of an object that holds nothing gives it
+    // its dictionary through the item (GetDictionaryForUpdate).
+    friend class CTypifiedStreamImpl;
 
     // The dictionary to change; the file error when the item stands for an
     // object that is gone or holds no dictionary. The document learns of the
@@ -420,7 +445,9 @@ private:
     CPdfArray* GetArrayToChange(const Tsl::CString& key);
     // A value to store into the array under the key (see SetValue and
     // CTypifiedObjectManager::PrepareElement).
-    Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value) const;
+    Tsl::CPtr<CPdfValue> PrepareElement(const Tsl::CString& key, CPdfValue* value, bool made = false) const;
+    void InsertElement(const Tsl::CString& key, std::int32_t index, CPdfValue* value, bool made);
+    void AppendElement(const Tsl::CString& key, CPdfValue* value, bool made);
     // Stores a value made here (of this document, holding nothing of it).
     void StoreNewValue(const Tsl::CString& key, CPdfValue* value);
     template <class Read> bool ReadElement(const Tsl::CString& key, std::int32_t index, Read&& read) const;
@@ -432,8 +459,6 @@ private:
 
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
-    // While the factory binds the item (SetMadeBinding).
-    bool m_madeBinding = false;
 };
 
 // The forwarding of ITypifiedItem's operations to the base, shared by every

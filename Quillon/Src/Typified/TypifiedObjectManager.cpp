@@ -724,8 +724,10 @@ bool AlreadyHeld(const CPdfValue* value, const CPdfArray* array, const CPdfDicti
 } // namespace
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::PrepareElement(CPdfValue* value, const CPdfArray* array,
-                                                            const CPdfDictionary* holder) const
+                                                            const CPdfDictionary* holder, bool made) const
 {
+    if (made && GetValueCreator(value) == GetValueOwner())
+        return Tsl::CPtr<CPdfValue>(value);
     // Checked before anything changes: the value may hold neither the array
     // nor the dictionary the array stands in.
     Tsl::CPtr<CPdfValue> stored = PrepareForStore(value, holder);

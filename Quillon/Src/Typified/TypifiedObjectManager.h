@@ -172,8 +172,12 @@ public:
     // and a direct dictionary or array that either holds already goes in as
     // a copy, since one value in two places is written as two and read back
     // as two, so that an edit made through one place would reach the other
-    // only until a save.
-    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value, const CPdfArray* array, const CPdfDictionary* holder) const;
+    // only until a save. A value `made` here for the element (a new empty
+    // array or dictionary of the document, or a reference to a new object)
+    // is stored as it is: nothing holds it, and it holds nothing, so the
+    // store takes the same time however many elements the array holds.
+    Tsl::CPtr<CPdfValue> PrepareElement(CPdfValue* value, const CPdfArray* array, const CPdfDictionary* holder,
+                                        bool made = false) const;
     // The creator of a value and the document it belongs to; null for the
     // kinds that keep no creator.
     static CPdfValueCreator* GetValueCreator(const CPdfValue* value) noexcept;

@@ -84,9 +84,7 @@ void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item, bool
     }
     if (made && CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
         content->AsDictionary()->SetMadeForKind(true);
-    item->SetMadeBinding(made);
     item->Attach(own.Get());
-    item->SetMadeBinding(false);
 }
 
 bool CTypifiedObjectsFactory::IsForeignValue(const CPdfValue* value) const noexcept
@@ -172,9 +170,9 @@ Tsl::CPtr<CVisibilityExpressionImpl> CTypifiedObjectsFactory::CreateVisibilityEx
     return Tsl::MakeObject<CVisibilityExpressionImpl>(array, this);
 }
 
-Tsl::CPtr<CTypifiedStreamImpl> CTypifiedObjectsFactory::CreateStream(CPdfObject* object)
+Tsl::CPtr<CTypifiedStreamImpl> CTypifiedObjectsFactory::CreateStream(CPdfObject* object, const CTypifiedItem* owner)
 {
-    return Tsl::MakeObject<CTypifiedStreamImpl>(object, this);
+    return Tsl::MakeObject<CTypifiedStreamImpl>(object, this, owner);
 }
 
 Tsl::CPtr<CPdfArray> CTypifiedObjectsFactory::CreateEmptyArray()

@@ -16,8 +16,6 @@
 #include "TypifiedObjectManager.h"
 
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace Tsl {
 class CArchive;
@@ -48,9 +46,9 @@ public:
     // Binds a new item to an object of this document (an object of another
     // document is imported first); an object without value (a new object) is
     // given an empty dictionary. The object's dictionary is marked made (see
-    // CTypifiedItem::IsMade) when it is asked so or when it is made here,
-    // and the binding is then a made one: the item's class writes its fixed
-    // names.
+    // CTypifiedItem::IsMade) when it is asked so or when it is made here;
+    // the item's class writes its fixed names into a dictionary so marked
+    // (CTypifiedItem::WriteFixedNames).
     void Bind(CPdfObject* object, CTypifiedItem* item, bool made = false);
 
     // Whether the value's creator is not this document's (values without a
@@ -79,13 +77,15 @@ public:
     Tsl::CPtr<CTypifiedDestinationImpl> CreateDestination(CPdfValue* value, const CTypifiedObjectManager& cell);
     Tsl::CPtr<CVisibilityExpressionImpl> CreateVisibilityExpression(CPdfArray* array,
                                                                     const CTypifiedObjectManager& cell);
-    Tsl::CPtr<CTypifiedStreamImpl> CreateStream(CPdfObject* object);
+    // The owner, when given, is the typed dictionary bound to the object.
+    Tsl::CPtr<CTypifiedStreamImpl> CreateStream(CPdfObject* object, const CTypifiedItem* owner = nullptr);
     Tsl::CPtr<CPdfArray> CreateEmptyArray();
 
     // A new typed dictionary of class T over a dictionary (a dictionary of
     // another document is replaced by its copy here), or over an object;
     // with `made` the library has just made the dictionary (or casts one it
-    // made), which is marked so, and the class writes its fixed names.
+    // made), which is marked so. The class writes its fixed names into a
+    // dictionary so marked, however it was marked.
     template <class T>
     Tsl::CPtr<T> CreateTypifiedFromDictionary(Tsl::CPtr<CPdfDictionary> dictionary, bool made = false);
     template <class T> Tsl::CPtr<T> CreateTypifiedFromObject(CPdfObject* object, bool made = false);
@@ -131,9 +131,7 @@ Tsl::CPtr<T> CTypifiedObjectsFactory::CreateTypifiedFromDictionary(Tsl::CPtr<CPd
     }
     if (made)
         dictionary->SetMadeForKind(true);
-    item->SetMadeBinding(made);
     item->Initialize(this, dictionary.Get());
-    item->SetMadeBinding(false);
     return item;
 }
 

@@ -1,5 +1,6 @@
 #include "Typified/TypifiedStreamImpl.h"
 
+#include "Base/QuillonMessages.h"
 #include "Objects/PdfObjectStream.h"
 #include "StringToEnumFastConverter.h"
 #include "Typified.Enumerations.h"
@@ -20,8 +21,9 @@ const CStringToEnumFastConverter<TStreamFilter>& Filters()
 
 } // namespace
 
-CTypifiedStreamImpl::CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory)
-    : m_object(object), m_factory(factory)
+CTypifiedStreamImpl::CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory,
+                                         const CTypifiedItem* owner)
+    : m_object(object), m_factory(factory), m_owner(owner)
 {
     if (!m_object || !m_factory)
         TSL_INTERNAL_ERROR();
@@ -76,8 +78,22 @@ CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
     return *array->AsArray();
 }
 
+void CTypifiedStreamImpl::PrepareForEdit()
+{
+    const Tsl::CPtr<CPdfValue> value = m_object->GetValue();
+    if (value && value->GetType() != PdfValueNull)
+        return;
+    if (m_owner && m_owner->IsIndirect() && m_owner->GetBoundObject().Get() == m_object.Get()) {
+        (void)m_owner->GetDictionaryForUpdate();
+        return;
+    }
+    const Tsl::CPtr<CPdfValue> dictionary = CTypifiedObjectManager(m_factory).CreateEmptyDictionary();
+    CTypifiedObjectsFactory::SetObjectValue(*m_object, dictionary.Get());
+}
+
 IPdfObjectStream& CTypifiedStreamImpl::GetData()
 {
+    PrepareForEdit();
     IPdfObjectStream* stream = m_object->GetOrCreateStream();
     if (!stream)
         TSL_INTERNAL_ERROR();
@@ -203,9 +219,12 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
     const Tsl::CString name = Filters().EnumToString(filter);
     if (name.IsEmpty())
         TSL_INTERNAL_ERROR();
+    PrepareForEdit();
     CPdfDictionary* dictionary = GetStreamDictionary();
+    // An object the file made something else than a dictionary: there is
+    // nowhere to write the filter.
     if (!dictionary)
-        TSL_INTERNAL_ERROR();
+        GenerateInvalidFileError();
     const CTypifiedObjectManager cell(m_factory);
     Tsl::CPtr<IFilterParamDict> parameters;
     if (GetFilterCount() == 0 && !withParameters) {
@@ -234,11 +253,13 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
 
 IPdfObjectStream* CTypifiedStreamImpl::CreateEmptyStream()
 {
+    PrepareForEdit();
     return m_object->CreateEmptyStream();
 }
 
 IPdfObjectStream* CTypifiedStreamImpl::CreateStream(Tsl::CBaseFile* file, std::int64_t start, std::uint32_t length)
 {
+    PrepareForEdit();
     return m_object->CreateStream(file, start, length);
 }
 
@@ -249,6 +270,7 @@ IPdfObjectStream* CTypifiedStreamImpl::GetStream()
 
 IPdfObjectStream* CTypifiedStreamImpl::GetOrCreateStream()
 {
+    PrepareForEdit();
     return m_object->GetOrCreateStream();
 }
 

@@ -18,12 +18,16 @@
 
 namespace Quillon::AutoTypified {
 
+class CTypifiedItem;
 class CTypifiedObjectsFactory;
 
 class QUILLON_API CTypifiedStreamImpl final : public ITypifiedStream {
 public:
-    // A null object is an internal error.
-    CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory);
+    // A null object is an internal error. The owner, when given, is the
+    // typed dictionary bound to the object: the first edit of an object that
+    // holds nothing gives it its dictionary through the owner, as an edit
+    // through the owner itself would (with the owner's fixed names).
+    CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory, const CTypifiedItem* owner = nullptr);
 
     // The data operations work on the object's stream part; the writing ones
     // make it empty when the object has none, the reading ones then read
@@ -58,9 +62,13 @@ private:
     // The array under the key, made (holding a single value) when needed.
     CPdfArray& GetOrMakeArray(const Tsl::CString& key);
     IPdfObjectStream& GetData();
+    // Before an edit: an object that holds nothing (or null) is given its
+    // dictionary, through the owner when there is one.
+    void PrepareForEdit();
 
     Tsl::CPtr<CPdfObject> m_object;
     CTypifiedObjectsFactory* m_factory;
+    Tsl::CPtr<const CTypifiedItem> m_owner;
 };
 
 } // namespace Quillon::AutoTypified

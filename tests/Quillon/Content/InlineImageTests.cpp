@@ -72,6 +72,43 @@ TEST(InlineImageView, TheDescriptionIsTheWordInlineAndSixteenFieldsEachEndedBySe
     }
 }
 
+TEST(InlineImageView, ASingleParameterEntryBelongsToTheFirstFilterWhicheverWayItIsRead)
+{
+    // A single DP beside several filters is the first filter's, as a new
+    // filter's chain keeps it: read by index before a filter is added and
+    // after, it stands at index 0 alone.
+    struct TCase {
+        const char* dictionary;
+        std::int32_t predicted; // the index whose parameters hold the predictor; -1 for none
+    };
+    const TCase cases[] = {
+        {"/F [/Fl /AHx] /DP << /Predictor 12 /Columns 2 >>", 0},
+        {"/F [/AHx /Fl] /DP << /Predictor 12 /Columns 2 >>", -1}, // the first filter takes none
+        {"/F /Fl /DP << /Predictor 12 /Columns 2 >>", 0},
+        {"/F [/AHx /Fl] /DP [null << /Predictor 12 /Columns 2 >>]", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageWithInlineImage(c.dictionary, "x"));
+        ASSERT_NE(opened.document, nullptr);
+        CPageContent contents(*opened.document->GetPage(0));
+        Tsl::CPtr<IContent> content = contents.Parse();
+        IInlineImage* image = FirstInlineImage(*content, *opened.document);
+        ASSERT_NE(image, nullptr);
+        for (const bool added : {false, true}) {
+            if (added) {
+                EXPECT_FALSE(image->AddFilter(StreamFilter_RunLengthDecode, false));
+            }
+            for (std::int32_t index = 0; index < image->GetFilterCount(); ++index) {
+                Tsl::CPtr<AutoTypified::IFilterParamDict> held = image->GetDecodeParams(index);
+                auto* flate = dynamic_cast<AutoTypified::ILZWFlateDecodeParamDict*>(held.Get());
+                EXPECT_EQ(flate && flate->GetPredictor() == 12, index == c.predicted)
+                    << (added ? "after a filter is added, " : "") << "index " << index;
+            }
+        }
+    }
+}
+
 // The 2 x 2 image: red, green / blue, yellow, 8 bits per component.
 const std::string Pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12);
 

@@ -12,7 +12,11 @@
 #include "Typified.ActionsDict.h"
 #include "Typified.AnnotationDictImpl.h"
 #include "Typified.AppearanceStreamDict.h"
+#include "Typified.AcroFormDict.h"
+#include "Typified.CatalogDict.h"
 #include "Typified.EnumerationConversions.h"
+#include "Typified.FieldDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.LinkAnnotationDict.h"
 #include "Typified.MarkupAnnotationDict.h"
 #include "Typified.RedactionAnnotationDict.h"
@@ -446,6 +450,107 @@ std::string MupdfLinks(const std::string& bytes)
         {Mutool(), "run", std::string(QUILLON_TESTS_DIR) + "/Quillon/Typified/links.js", saved.Path().string()}, 60.0);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     return run.out;
+}
+
+// A typed item of a registered class bound to an object, as a host binds one.
+template <class I> Tsl::CPtr<I> Bound(CTypifiedObjectsFactory& factory, const char16_t* name, IPdfObject* object)
+{
+    Tsl::CPtr<ITypifiedItem> item;
+    factory.CreateTypified(item, Tsl::CUnicodeString(name), object);
+    return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
+}
+
+TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeAndBoundByTheirClassNamesAreALinkToMupdf)
+{
+    // A made annotation and a made action, each taken on as its subtype by
+    // its class's registered name or by a down-cast of the wrapper in hand:
+    // either way the subtype's names are written.
+    for (const bool byName : {true, false}) {
+        SCOPED_TRACE(byName ? "bound by the registered names" : "cast down");
+        Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+        CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+        CTypifiedObjectsFactory& factory = *pdf.GetTypifiedFactory();
+        IPageObject* page = document->CreatePage();
+        ASSERT_TRUE(page);
+        page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+        Tsl::CPtr<IAnnotationDict> made = page->AppendNewAnnots(true);
+        ASSERT_TRUE(made);
+        Tsl::CPtr<ILinkAnnotationDict> link =
+            byName ? Bound<ILinkAnnotationDict>(factory, u"Typified.LinkAnnotationDict", made->GetObject().Get())
+                   : made->AsLinkAnnotationDict();
+        ASSERT_TRUE(link);
+        link->SetRect(CPdfRect{10, 40, 60, 10});
+        Tsl::CPtr<IActionsDict> action = link->CreateA(true);
+        ASSERT_TRUE(action);
+        Tsl::CPtr<IURIActionDict> uri =
+            byName ? Bound<IURIActionDict>(factory, u"Typified.URIActionDict", action->GetObject().Get())
+                   : action->AsURIActionDict();
+        ASSERT_TRUE(uri);
+        uri->SetURI(Tsl::CUnicodeString(u"https://example.org/bound"));
+
+        const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+        SaveTest::ExpectQpdfClean(bytes);
+        EXPECT_EQ(MupdfLinks(bytes), "10 160 60 190 https://example.org/bound\n");
+        SaveTest::TReadBack back = SaveTest::ReadBack(bytes);
+        ASSERT_TRUE(back.document);
+        Tsl::CPtr<IAnnotationDict> read = back.document->GetPage(0)->GetAnnotsAt(0);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetSubtype(), AnnotationDictSubtype_Link);
+        EXPECT_EQ(read->AsLinkAnnotationDict()->GetA()->GetS(), ActionsDictS_URI);
+    }
+}
+
+TEST(TypifiedAnnotationsMade, DefaultAppearancesReadBackAsSetAfterASaveAndReopen)
+{
+    // The form's, a widget's, and a field's bound by its class name to a
+    // second widget's object (a field and its widget in one dictionary).
+    const Tsl::CUnicodeString formText(u"/F\u00e9\u6587 9 Tf 0 g");
+    const Tsl::CUnicodeString widgetText(u"/F\u00c3\u00a9 9 Tf 1 g");
+    const Tsl::CUnicodeString fieldText(u"/F\u00e9 10 Tf 0 g");
+    Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().CreateDocument(nullptr);
+    CPdfDocument& pdf = *Tsl::CheckedCast<CPdfDocument>(document.Get());
+    IPageObject* page = document->CreatePage();
+    ASSERT_TRUE(page);
+    page->SetMediaBox(CPdfRect{0, 200, 200, 0});
+    Tsl::CPtr<IAcroFormDict> form = document->GetTrailer()->GetRoot()->GetOrCreateAcroForm(true);
+    ASSERT_TRUE(form);
+    form->SetDA(formText);
+    Tsl::CPtr<IWidgetAnnotationDict> widget = New<IWidgetAnnotationDict>(*pdf.GetTypifiedFactory(),
+                                                                         u"Typified.WidgetAnnotationDict");
+    ASSERT_TRUE(widget);
+    widget->SetRect(CPdfRect{10, 40, 60, 10});
+    widget->SetDA(widgetText);
+    page->AppendAnnots(widget.Get());
+    Tsl::CPtr<IWidgetAnnotationDict> second = New<IWidgetAnnotationDict>(*pdf.GetTypifiedFactory(),
+                                                                         u"Typified.WidgetAnnotationDict");
+    ASSERT_TRUE(second);
+    second->SetRect(CPdfRect{10, 90, 60, 60});
+    Tsl::CPtr<IFieldDict> field =
+        Bound<IFieldDict>(*pdf.GetTypifiedFactory(), u"Typified.FieldDict", second->GetObject().Get());
+    ASSERT_TRUE(field);
+    field->SetDA(fieldText);
+    page->AppendAnnots(second.Get());
+    EXPECT_EQ(form->GetDA().ToUtf8(), formText.ToUtf8());
+    EXPECT_EQ(widget->GetDA().ToUtf8(), widgetText.ToUtf8());
+    EXPECT_EQ(field->GetDA().ToUtf8(), fieldText.ToUtf8());
+
+    const std::string bytes = SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    SaveTest::TReadBack back = SaveTest::ReadBack(bytes);
+    ASSERT_TRUE(back.document);
+    Tsl::CPtr<IAcroFormDict> readForm = back.document->GetTrailer()->GetRoot()->GetAcroForm();
+    ASSERT_TRUE(readForm);
+    EXPECT_EQ(readForm->GetDA().ToUtf8(), formText.ToUtf8());
+    Tsl::CPtr<IAnnotationDict> first = back.document->GetPage(0)->GetAnnotsAt(0);
+    ASSERT_TRUE(first && first->AsWidgetAnnotationDict());
+    EXPECT_EQ(first->AsWidgetAnnotationDict()->GetDA().ToUtf8(), widgetText.ToUtf8());
+    Tsl::CPtr<IAnnotationDict> last = back.document->GetPage(0)->GetAnnotsAt(1);
+    ASSERT_TRUE(last);
+    CPdfDocument& read = *Tsl::CheckedCast<CPdfDocument>(back.document.Get());
+    Tsl::CPtr<IFieldDict> readField =
+        Bound<IFieldDict>(*read.GetTypifiedFactory(), u"Typified.FieldDict", last->GetObject().Get());
+    ASSERT_TRUE(readField);
+    EXPECT_EQ(readField->GetDA().ToUtf8(), fieldText.ToUtf8());
 }
 
 TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeThroughWrappersHandedOutAgainAreALinkToMupdf)

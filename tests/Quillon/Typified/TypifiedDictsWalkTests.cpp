@@ -66,6 +66,40 @@ TEST(TypifiedDictsWalk, AnImageReadsTheDecodeArrayItsGetterGivesAndEachDictionar
     }
 }
 
+// A page whose file attachment names a file specification whose embedded
+// file stream gives `type` as its own names.
+std::string PageWithEmbeddedFile(const std::string& type)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Annots [4 0 R] >>");
+    pdf.Object(4, "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 1 1] /FS 5 0 R >>");
+    pdf.Object(5, "<< /Type /Filespec /F (a.txt) /EF << /F 6 0 R >> >>");
+    pdf.Stream(6, type, "text");
+    pdf.Table("/Size 7 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+TEST(TypifiedDictsWalk, AnEmbeddedFileIsFiledUnderTheClassItsGetterGivesWhateverItsOwnTypeSays)
+{
+    // The stream's Type as the standard gives it, misspelt, or absent: the
+    // getter of the file specification's EF hands out the embedded file's
+    // wrapper each time, and the walk files it there.
+    for (const char* type : {"/Type /EmbeddedFile", "/Type /EmbeddedFiles", ""}) {
+        SCOPED_TRACE(type);
+        PurityTest::ExpectReadsPure(
+            PageWithEmbeddedFile(type), "quillon-dicts-walk-ef", [&](Quillon::IPdfDocument& document) {
+                const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+                EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+                ASSERT_EQ(result.classes.count("EmbeddedFileStreamDict"), 1u);
+                EXPECT_EQ(result.classes.at("EmbeddedFileStreamDict").dictionaries, 1);
+                EXPECT_EQ(result.classes.count(""), 0u);
+            });
+    }
+}
+
 TEST(TypifiedDictsWalk, AWalkOverObjectsThatHoldNothingWritesNothing)
 {
     // A file whose cross-reference table is gone and whose first object does

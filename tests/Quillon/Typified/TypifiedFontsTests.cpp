@@ -2,10 +2,12 @@
 // tables, views and what a read leaves, the glyph metrics and Differences
 // arrays with their readers, and the faults of file content they meet.
 #include "ErrorTestSupport.h"
+#include "Objects/DocumentImpl.h"
 #include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Typified.CIDFontDictImpl.h"
+#include "Typified.CatalogDictImpl.h"
 #include "Typified.CIDFontsDictImpl.h"
 #include "Typified.CIDSystemInfoDictImpl.h"
 #include "Typified.CMapStreamDictImpl.h"
@@ -28,6 +30,7 @@
 #include "Typified.Type1FontDictImpl.h"
 #include "Typified.Type3FontDictImpl.h"
 #include "Typified/GlyphMetrics.h"
+#include "Typified/TypifiedStreamImpl.h"
 #include "TypifiedTestSupport.h"
 #include "Tsl/Registry.h"
 
@@ -35,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -411,6 +415,59 @@ TEST(TypifiedFonts, SimpleFontKeysReadAsTheFileHasThem)
     EXPECT_TRUE(type3->GetOrCreateCharProcsEntry(Tsl::CString("a")));
     EXPECT_EQ(type3->GetCharProcsCount(), 1);
     EXPECT_EQ(type3->GetCharProcsKeyAt(0), Tsl::CString("a"));
+}
+
+// The dictionaries whose edits a document is told of, by their ids.
+class CEditsHeard final : public IValueEditListener {
+public:
+    void DictionaryEdited(std::int64_t id) override { dictionaries.insert(id); }
+    void ArrayEdited(const CPdfArray*) override {}
+    std::set<std::int64_t> dictionaries;
+};
+
+TEST(TypifiedFonts, AnEntryOfAMapAlreadyThereIsReadWhereItStandsAndEveryWriteOfAMapIsAnEdit)
+{
+    CTypifiedDocument doc;
+    CPdfObject* glyph = doc.AddObject(5, doc.Dict());
+    CTypifiedObjectsFactory::CreateEmptyStreamPart(*glyph);
+    Tsl::CPtr<CPdfDictionary> procedures = doc.Dict({{"a", Tsl::CPtr<CPdfValue>(doc.RefTo(glyph).Get())}});
+    Tsl::CPtr<CPdfDictionary> type3Dict = doc.Dict({{"CharProcs", Tsl::CPtr<CPdfValue>(procedures.Get())}});
+    Tsl::CPtr<CType3FontDictImpl> type3 = doc.Wrap<CType3FontDictImpl>(type3Dict.Get());
+    CEditsHeard heard;
+    doc.document->SetValueEditListener(&heard);
+    // A procedure there is read as it stands: the map stays where it is
+    // (direct) and nothing is edited.
+    Tsl::CPtr<ITypifiedStream> there = type3->GetOrCreateCharProcsEntry(Tsl::CString("a"));
+    ASSERT_TRUE(there);
+    EXPECT_EQ(Tsl::CheckedCast<CTypifiedStreamImpl>(there.Get())->GetPdfObject(), glyph);
+    EXPECT_EQ(type3Dict->Lookup(Tsl::CString("CharProcs")), procedures.Get());
+    EXPECT_TRUE(heard.dictionaries.empty());
+    // A new entry, made or got-or-made, and a removal are edits of the map.
+    const std::int64_t map = procedures->CObjectUniqueId::Get();
+    struct TCase {
+        const char* what;
+        void (*write)(CType3FontDictImpl& font);
+    };
+    const TCase cases[] = {
+        {"an entry made", [](CType3FontDictImpl& font) { ASSERT_TRUE(font.AddCharProcsEntry(Tsl::CString("b"))); }},
+        {"an entry got or made",
+         [](CType3FontDictImpl& font) { ASSERT_TRUE(font.GetOrCreateCharProcsEntry(Tsl::CString("c"))); }},
+        {"an entry removed", [](CType3FontDictImpl& font) { font.RemoveCharProcsEntry(Tsl::CString("a")); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.dictionaries.clear();
+        c.write(*type3);
+        EXPECT_EQ(heard.dictionaries.count(map), 1u);
+    }
+    EXPECT_EQ(type3->GetCharProcsCount(), 2);
+    // A map of destinations the same.
+    Tsl::CPtr<CPdfDictionary> dests = doc.Dict();
+    Tsl::CPtr<CPdfDictionary> catalogDict = doc.Dict({{"Dests", Tsl::CPtr<CPdfValue>(dests.Get())}});
+    heard.dictionaries.clear();
+    ASSERT_TRUE(doc.Wrap<CCatalogDictImpl>(catalogDict.Get())->CreateDestsEntry(Tsl::CString("d")));
+    EXPECT_EQ(heard.dictionaries.count(dests->CObjectUniqueId::Get()), 1u);
+    doc.document->SetValueEditListener(nullptr);
 }
 
 TEST(TypifiedFonts, StreamDictionariesOfFontsConvertToTheirViews)

@@ -90,10 +90,13 @@ TEST_F(TypifiedItem, FixedNamesAreWrittenIntoNewDictionariesOnly)
     EXPECT_EQ(key.Std(), "Subtype");
     EXPECT_EQ(NameAt(*made, "Subtype"), "Widget");
     EXPECT_EQ(NameAt(*made, "Type"), "Annot");
-    // A later wrap of it is a read and writes nothing.
+    // It stays a dictionary the library made: a later wrap of it, whichever
+    // way in, writes a name that is absent again, and never replaces one.
     made->RemoveKey(Tsl::CString("Type"));
+    made->SetAt(Tsl::CString("Subtype"), values.Name("Other").Get());
     Wrap<CWidgetDict>(made.Get());
-    EXPECT_FALSE(made->HasKey(Tsl::CString("Type")));
+    EXPECT_EQ(NameAt(*made, "Type"), "Annot");
+    EXPECT_EQ(NameAt(*made, "Subtype"), "Other");
     // So does a new object bound to a new item.
     Tsl::CPtr<CPdfObject> fresh = Factory()->CreateNewObject();
     WrapObject<CPageDict>(fresh.Get());

@@ -3,10 +3,12 @@
 // class reads any dictionary, a down-cast of a dictionary the library made
 // writes the subclass's names, and a get-or-create that meets a value of
 // another alternative is the host's error.
+#include "Typified.AcroFormDictImpl.h"
 #include "Typified.ActionsDictImpl.h"
 #include "Typified.AnnotationDictImpl.h"
 #include "Typified.EmbeddedFileStreamDict.h"
 #include "Typified.EncryptionDictImpl.h"
+#include "Typified.FieldDictImpl.h"
 #include "Typified.FileSpecificationDictImpl.h"
 #include "Typified.FolderDictImpl.h"
 #include "Typified.FontDictImpl.h"
@@ -192,6 +194,87 @@ TEST_F(KeyViews, ADefaultAppearanceIsStoredAsBytesNeverAsUtf16)
     CByteArray bytes;
     ASSERT_TRUE(Tsl::CheckedCast<CTypifiedItem>(widget.Get())->GetByteString(Tsl::CString("DA"), bytes));
     EXPECT_EQ(Text(bytes), "/\xE6\x96\x87 9 Tf");
+}
+
+TEST_F(KeyViews, ADefaultAppearanceReadsBackAsSetForAFieldAWidgetAndTheForm)
+{
+    // Text in PDFDocEncoding, text that needs UTF-8, and text whose
+    // PDFDocEncoding bytes would read as UTF-8 ("Ã©" is C3 A9, "é" in
+    // UTF-8): each reads back as it was set, and is stored as bytes.
+    struct TCase {
+        const char16_t* text;
+        const char* bytes;
+    };
+    const TCase cases[] = {
+        {u"/Helv 12 Tf 0 g", "/Helv 12 Tf 0 g"},
+        {u"/F\u00e9 9 Tf 0 g", "/F\xE9 9 Tf 0 g"},
+        {u"/F\u00e9\u6587 9 Tf 0 g", "/F\xC3\xA9\xE6\x96\x87 9 Tf 0 g"},
+        {u"/F\u00c3\u00a9 9 Tf", "/F\xC3\x83\xC2\xA9 9 Tf"},
+        {u"/\u00fe\u00ff 9 Tf", "/\xFE\xFF 9 Tf"},
+    };
+    struct THolder {
+        const char* what;
+        Tsl::CPtr<CTypifiedItem> (*wrap)(KeyViews&, CPdfDictionary*);
+    };
+    const THolder holders[] = {
+        {"widget",
+         [](KeyViews& self, CPdfDictionary* d) {
+             return Tsl::CPtr<CTypifiedItem>(self.Wrap<CWidgetAnnotationDictImpl>(d).Get());
+         }},
+        {"field",
+         [](KeyViews& self, CPdfDictionary* d) {
+             return Tsl::CPtr<CTypifiedItem>(self.Wrap<CFieldDictImpl>(d).Get());
+         }},
+        {"form",
+         [](KeyViews& self, CPdfDictionary* d) {
+             return Tsl::CPtr<CTypifiedItem>(self.Wrap<CAcroFormDictImpl>(d).Get());
+         }},
+    };
+    for (const THolder& holder : holders) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(holder.what) + ": " + c.bytes);
+            Tsl::CPtr<CPdfDictionary> dictionary = Dict();
+            Tsl::CPtr<CTypifiedItem> item = holder.wrap(*this, dictionary.Get());
+            const Tsl::CUnicodeString text(c.text);
+            Tsl::CUnicodeString read;
+            if (auto* widget = dynamic_cast<IWidgetAnnotationDict*>(item.Get())) {
+                widget->SetDA(text);
+                read = widget->GetDA();
+            } else if (auto* field = dynamic_cast<IFieldDict*>(item.Get())) {
+                field->SetDA(text);
+                read = field->GetDA();
+            } else {
+                auto* form = dynamic_cast<IAcroFormDict*>(item.Get());
+                ASSERT_TRUE(form);
+                form->SetDA(text);
+                read = form->GetDA();
+            }
+            EXPECT_EQ(read.ToUtf8(), text.ToUtf8());
+            CByteArray bytes;
+            ASSERT_TRUE(item->GetByteString(Tsl::CString("DA"), bytes));
+            EXPECT_EQ(Text(bytes), c.bytes);
+        }
+    }
+}
+
+TEST_F(KeyViews, AFilesDefaultAppearanceReadsAsUtf8WhereItsBytesAreUtf8AndElseAsPdfDocEncoding)
+{
+    struct TCase {
+        const char* bytes;
+        const char16_t* text;
+    };
+    const TCase cases[] = {
+        {"/Helv 12 Tf", u"/Helv 12 Tf"},
+        {"/F\xE9 9 Tf", u"/F\u00e9 9 Tf"},          // no UTF-8
+        {"/F\xC3\xA9 9 Tf", u"/F\u00e9 9 Tf"},      // UTF-8
+        {"/F\xC3 9 Tf", u"/F\u00c3 9 Tf"},          // a sequence cut short
+        {"\xFE\xFF 9 Tf", u"\u00fe\u00ff 9 Tf"},    // no UTF-16 here
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Tsl::CPtr<CPdfDictionary> dictionary = Dict({{"DA", Tsl::CPtr<CPdfValue>(values.String(c.bytes).Get())}});
+        EXPECT_EQ(Wrap<CFieldDictImpl>(dictionary.Get())->GetDA().ToUtf8(), Tsl::CUnicodeString(c.text).ToUtf8());
+    }
 }
 
 TEST_F(KeyViews, AnImagesImpliedDecodeIsTheArrayItsWritesStartFrom)

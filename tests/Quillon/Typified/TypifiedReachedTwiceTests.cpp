@@ -4,6 +4,7 @@
 // an object that holds no value read and then edited; a destination created
 // where one stands already.
 #include "Typified.ActionsDict.h"
+#include "Typified.CIDFontDictImpl.h"
 #include "Typified.CatalogDictImpl.h"
 #include "Typified.FileSpecificationDict.h"
 #include "Typified.GoToActionDictImpl.h"
@@ -23,11 +24,13 @@
 #include "Typified.WidgetAnnotationDict.h"
 #include "Typified.XObjectDictImpl.h"
 #include "Typified.ImageDict.h"
+#include "Typified/GlyphMetricsArray.h"
 #include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace Quillon;
 using namespace Quillon::AutoTypified;
@@ -317,6 +320,36 @@ TEST_F(ReachedTwice, AWholeArrayWrapperStoresADictionaryTheArrayHoldsAsACopy)
     const CPdfArray* files = ValueAt(*annotation, "AF")->AsArray();
     ASSERT_EQ(files->GetSize(), 2);
     EXPECT_NE(files->GetAt(0), files->GetAt(1));
+}
+
+TEST_F(ReachedTwice, AnArrayBuiltThroughItsWrapperStoresAnElementItHoldsAgainAsACopyWhereverItStands)
+{
+    // A font's W array of three runs, each run's widths a new array made by
+    // the wrapper; the widths of the first, a middle or the last run stored
+    // again go in as a copy, while the runs made new stand as made.
+    for (const std::int32_t run : {0, 1, 2}) {
+        SCOPED_TRACE(run);
+        Tsl::CPtr<CPdfDictionary> font = Dict({{"Type", Name("Font")}, {"Subtype", Name("CIDFontType2")}});
+        Tsl::CPtr<IGlyphMetricsArray> widths = Wrap<CCIDFontDictImpl>(font.Get())->GetW();
+        ASSERT_TRUE(widths);
+        std::vector<Tsl::CPtr<IGlyphMetricsArray>> made;
+        for (std::int32_t k = 0; k < 3; ++k) {
+            widths->AppendInt(10 * k);
+            made.push_back(widths->InsertNewArrayAt(widths->GetCount()));
+            made.back()->AppendInt(500 + k);
+        }
+        widths->AppendInt(100);
+        widths->AppendArray(widths->GetArrayAt(2 * run + 1).Get());
+        const CPdfArray* stored = ValueAt(*font, "W")->AsArray();
+        ASSERT_EQ(stored->GetSize(), 8);
+        EXPECT_EQ(Text(font.Get()), "<</Type/Font/Subtype/CIDFontType2/W[0 [500] 10 [501] 20 [502] 100 [" +
+                                        std::to_string(500 + run) + "]]>>");
+        EXPECT_NE(stored->GetAt(7), stored->GetAt(2 * run + 1));
+        widths->GetArrayAt(7)->AppendInt(1);
+        made[static_cast<std::size_t>(run)]->AppendInt(2);
+        EXPECT_EQ(Text(stored->GetAt(2 * run + 1)), "[" + std::to_string(500 + run) + " 2]");
+        EXPECT_EQ(Text(stored->GetAt(7)), "[" + std::to_string(500 + run) + " 1]");
+    }
 }
 
 TEST_F(ReachedTwice, TheDecodeParametersOfAnObjectThatHoldsNothingAreAnEmptyView)

@@ -7,7 +7,9 @@
 #include "DictsWalk.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectsManager.h"
+#include "Typified/TypifiedObjectsFactory.h"
 #include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
 #include "ReadPurityTestSupport.h"
 #include "RoundTripSupport.h"
 #include "Typified.ActionsDict.h"
@@ -16,6 +18,8 @@
 #include "Typified.DataDict.h"
 #include "Typified.EncryptionDict.h"
 #include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
+#include "Typified.XObjectDict.h"
 #include "Typified.MetadataStreamDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ThreadDict.h"
@@ -420,6 +424,112 @@ TEST(TypifiedReadPurity, TheFirstEditOfAFileObjectThatHoldsNothingWritesItsClass
     EXPECT_NE(shown.out.find("/Count 0"), std::string::npos) << shown.out;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// A page that draws /Im0 over the whole of its 40 by 40 points, the image
+// being object 5, its header over content that does not parse.
+std::string PageWithUnreadableImage()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Contents 4 0 R"
+                  " /Resources << /XObject << /Im0 5 0 R >> >> >>");
+    pdf.Stream(4, "", "q 40 0 0 40 0 0 cm /Im0 Do Q");
+    const std::int64_t offset = pdf.Position();
+    pdf.Raw(UnparsedObject);
+    pdf.Table("/Size 6 /Root 1 0 R", {{0, 'f', 0, 65535},
+                                      {1, 'n', pdf.OffsetOf(1), 0},
+                                      {2, 'n', pdf.OffsetOf(2), 0},
+                                      {3, 'n', pdf.OffsetOf(3), 0},
+                                      {4, 'n', pdf.OffsetOf(4), 0},
+                                      {5, 'n', offset, 0}});
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+TEST(TypifiedReadPurity, AnImageMadeOverAFileObjectThatHoldsNothingIsAnImageWhicheverEditComesFirst)
+{
+    // The first edit of the image object, by way of its typed stream (its
+    // data, the data's length, a filter) or of its own keys: each writes the
+    // image's kind names, so that both renderers draw it.
+    enum class TFirst { Data, Length, Filter, Key };
+    struct TCase {
+        const char* what;
+        TFirst first;
+    };
+    // A 2 by 2 grey image: black above, white below.
+    const std::string samples("\x00\x00\xff\xff", 4);
+    for (const TCase c : {TCase{"the data", TFirst::Data}, TCase{"the data's length", TFirst::Length},
+                          TCase{"a filter", TFirst::Filter}, TCase{"a key", TFirst::Key}}) {
+        SCOPED_TRACE(c.what);
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("quillon-empty-image-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "in.pdf", std::ios::binary) << PageWithUnreadableImage();
+        {
+            RoundTrip::TOpened opened = RoundTrip::Open(folder / "in.pdf", "");
+            ASSERT_TRUE(opened.document) << opened.error;
+            Tsl::CPtr<AT::IXObjectDict> held =
+                opened.document->GetPage(0)->GetResources()->GetXObjectEntry(Tsl::CString("Im0"));
+            ASSERT_TRUE(held);
+            Tsl::CPtr<AT::ITypifiedItem> bound;
+            Tsl::CheckedCast<Quillon::CDocument>(opened.document.Get())
+                ->GetTypifiedFactory()
+                ->CreateTypified(bound, Tsl::CUnicodeString(u"Typified.ImageDict"), held->GetObject().Get());
+            Tsl::CPtr<AT::IImageDict> image(dynamic_cast<AT::IImageDict*>(bound.Get()));
+            ASSERT_TRUE(image);
+            Tsl::CPtr<AT::ITypifiedStream> stream = image->GetStream();
+            ASSERT_TRUE(stream);
+            switch (c.first) {
+            case TFirst::Data:
+                stream->Write(samples.data(), static_cast<std::int32_t>(samples.size()));
+                break;
+            case TFirst::Length:
+                stream->SetLength(0);
+                break;
+            case TFirst::Filter:
+                EXPECT_FALSE(stream->AddFilter(Quillon::StreamFilter_ASCIIHexDecode, false));
+                stream->RemoveFilter(0);
+                break;
+            case TFirst::Key:
+                image->SetWidth(2);
+                break;
+            }
+            if (c.first != TFirst::Data)
+                stream->Write(samples.data(), static_cast<std::int32_t>(samples.size()));
+            image->SetWidth(2);
+            image->SetHeight(2);
+            image->SetBitsPerComponent(8);
+            image->GetOrCreateColorSpace()->SetFamily(Quillon::ColourSpaceFamily_DeviceGray);
+            EXPECT_FALSE(PurityTest::SaveWithIdentifier(*opened.document, folder / "out.pdf").empty());
+        }
+        const std::string out = (folder / "out.pdf").string();
+        const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(folder / "out.pdf", "");
+        EXPECT_EQ(check.exitCode, 0) << check.Problems(out);
+        const RoundTrip::TToolRun shown =
+            RoundTrip::RunTool({RoundTrip::Qpdf(), "--show-object=5", out}, RoundTrip::ToolSeconds);
+        EXPECT_NE(shown.out.find("/Subtype /Image"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("/Type /XObject"), std::string::npos) << shown.out;
+        // Both renderers take the image without a word and draw it: the top
+        // half black, the bottom half white.
+        const RoundTrip::TToolRun poppler = RoundTrip::RunTool(
+            {PixelTest::PdfToPpm(), "-r", "72", "-singlefile", out, (folder / "poppler").string()}, 60.0);
+        EXPECT_EQ(poppler.exitCode, 0) << poppler.err;
+        EXPECT_EQ(poppler.err, "");
+        const RoundTrip::TToolRun mupdf = RoundTrip::RunTool(
+            {PixelTest::Mutool(), "draw", "-r", "72", "-o", (folder / "mupdf.ppm").string(), out, "1"}, 60.0);
+        EXPECT_EQ(mupdf.exitCode, 0) << mupdf.err;
+        EXPECT_EQ(mupdf.err.find("subtype"), std::string::npos) << mupdf.err;
+        for (const std::filesystem::path& drawn : {folder / "poppler.ppm", folder / "mupdf.ppm"}) {
+            SCOPED_TRACE(drawn.filename().string());
+            const std::string ppm = QuillonTest::ReadWholeFile(drawn);
+            EXPECT_EQ(PixelTest::PixelAt(ppm, 20, 10).r, 0);
+            EXPECT_EQ(PixelTest::PixelAt(ppm, 20, 30).r, 255);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 TEST(TypifiedReadPurity, AReadThroughAReferenceToAMissingObjectMakesNone)
