@@ -407,8 +407,9 @@ private:
     void FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
     Tsl::CPtr<CPdfTrailer> FindTrailerKeywordBackward(std::int64_t limit, std::int64_t& position);
     bool IsCatalog(CPdfObject* object);
-    // Whether the object lies in the file with a dictionary as its value.
-    bool IsDictionaryObject(CPdfObject* object);
+    // Whether the object lies in the file with a dictionary as its value
+    // that is no cross-reference stream's or object stream's.
+    bool IsCatalogCandidate(CPdfObject* object);
     // The header entries (object number, offset after First) of a decoded
     // object stream.
     bool ParseObjectStreamHeader(const TPdfFileObject& stream, const std::vector<BYTE>& data,
