@@ -195,7 +195,8 @@ void ExpectKept(const TReached& input, Quillon::IPdfDocument& copy, const char* 
 // check. A page of a tree the input's damage left wrong may still fail as a
 // file error.
 Tsl::CPtr<Quillon::IPdfDocument> Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved,
-                                        Tsl::CPtr<Tsl::CMemoryFile>& file, bool allowRepair, bool pagesNamed)
+                                        Tsl::CPtr<Tsl::CMemoryFile>& file, bool allowRepair, bool pagesNamed,
+                                        const char* way)
 {
     file = new Tsl::CMemoryFile(saved.GetData(), saved.GetLength());
     Tsl::CPtr<CErrorCallback> callback(new CErrorCallback());
@@ -203,7 +204,7 @@ Tsl::CPtr<Quillon::IPdfDocument> Reopen(Quillon::IPdfServices& services, const T
     if (!document && !pagesNamed && callback->message == Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND.GetId())
         document = Open(services, *file, true);
     if (!document) {
-        std::fprintf(stderr, "the saved file does not open%s: %s\n", allowRepair ? "" : " without a repair",
+        std::fprintf(stderr, "the file of the %s does not open%s: %s\n", way, allowRepair ? "" : " without a repair",
                      callback->message.c_str());
         __builtin_trap();
     }
@@ -259,10 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 continue;
 
             Tsl::CPtr<Tsl::CMemoryFile> file;
-            const Tsl::CPtr<Quillon::IPdfDocument> copy = Reopen(*services, *saved, file, needsRepair, pagesNamed);
+            const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
+            const Tsl::CPtr<Quillon::IPdfDocument> copy =
+                Reopen(*services, *saved, file, needsRepair, pagesNamed, names[way]);
             // The linearised copy renumbers its objects.
             if (way != Linearized)
-                ExpectKept(reached, *copy, way == Update ? "update" : "full save");
+                ExpectKept(reached, *copy, names[way]);
         }
     });
     return 0;
