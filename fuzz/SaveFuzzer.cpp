@@ -103,9 +103,27 @@ using TReached = std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::
 constexpr std::size_t MaxReached = 20000;
 constexpr int MaxValueDepth = 64;
 
+// The kind of the object's value, and whether it holds stream data, with an
+// object whose value is a reference taken for what that names: a reference
+// to an object the file does not hold stands for null, and a save writes it
+// so. Null for no object.
+std::pair<std::int32_t, bool> KindOf(Quillon::CDocument& document, Tsl::CPtr<Quillon::CPdfObject> object)
+{
+    for (int depth = 0; object && depth < MaxValueDepth; ++depth) {
+        const Tsl::CPtr<Quillon::CPdfValue> value = object->GetValue();
+        if (!value)
+            break;
+        if (value->GetType() != Quillon::PdfValueObjRef)
+            return {value->GetType(), object->GetStream() != nullptr};
+        object = document.GetObjectsManager().GetObject(value->AsObjRef()->GetObjectNumber(&document),
+                                                        value->AsObjRef()->GetGeneration(&document));
+    }
+    return {Quillon::PdfValueNull, false};
+}
+
 // The objects a reader of the document reaches from its trailer's Root and
-// Info, each with a value that is not null. A stream's Length is not
-// followed: a save writes it as a direct number.
+// Info, each with a value that is not null (KindOf). A stream's Length is
+// not followed: a save writes it as a direct number.
 TReached Reached(Quillon::IPdfDocument& document)
 {
     TReached reached;
@@ -134,9 +152,10 @@ TReached Reached(Quillon::IPdfDocument& document)
             Quillon::PassingOverDamage([&] {
                 const Tsl::CPtr<Quillon::CPdfObject> object = pdf.GetObjectsManager().GetObject(id.first, id.second);
                 const Tsl::CPtr<Quillon::CPdfValue> target = object ? object->GetValue() : nullptr;
-                if (!target || target->GetType() == Quillon::PdfValueNull)
+                const std::pair<std::int32_t, bool> kind = KindOf(pdf, object);
+                if (!target || kind.first == Quillon::PdfValueNull)
                     return;
-                reached[id] = {target->GetType(), object->GetStream() != nullptr};
+                reached[id] = kind;
                 held.push_back(target);
                 values.emplace_back(target.Get(), 0);
             });
@@ -173,12 +192,9 @@ void ExpectKept(const TReached& input, Quillon::IPdfDocument& copy, const char* 
     for (const auto& [id, kind] : input) {
         const std::int32_t number = id.first;
         const std::int32_t generation = id.second;
-        std::pair<std::int32_t, bool> found{-1, false};
+        std::pair<std::int32_t, bool> found{Quillon::PdfValueNull, false};
         Quillon::PassingOverDamage([&] {
-            const Tsl::CPtr<Quillon::CPdfObject> object = pdf.GetObjectsManager().GetObject(number, generation);
-            const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
-            if (value)
-                found = {value->GetType(), object->GetStream() != nullptr};
+            found = KindOf(pdf, pdf.GetObjectsManager().GetObject(number, generation));
         });
         if (found != kind) {
             std::fprintf(stderr, "the %s lost object %d %d (kind %d%s, now %d%s)\n", way, number, generation,
