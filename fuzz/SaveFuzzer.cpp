@@ -1,11 +1,19 @@
 // Fuzz target of the save: the input is opened through the services (with
 // the repair when it does not open without), and a document that opens is
-// saved into memory three times: with the default saving parameters, with a
-// classic cross-reference table, and linearised. A save may refuse damage it meets with a
-// check error; what it writes must open again, without a repair when the
-// input needed none, and its pages must be there to fetch.
+// saved into memory four times: with the default saving parameters, with a
+// classic cross-reference table, linearised, and as an update that adds a
+// signature field. A save may refuse damage it meets with a check error;
+// what it writes must open again, without a repair when the input needed
+// none, and its pages must be there to fetch. A full save and the update
+// keep the numbers of the objects, and each object a reader of the input
+// reaches from the trailer is in the copy, of the same kind.
 #include "FuzzSupport.h"
+#include "Base/CheckFile.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Quillon/DocumentParams.h"
+#include "Quillon/FormFields.h"
 #include "Quillon/PdfServices.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "Base/QuillonMessages.h"
@@ -20,7 +28,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -84,21 +95,132 @@ bool NamesPagesRoot(Quillon::IPdfDocument& document)
     }
 }
 
+// What a reader reaches: for each object (number, generation) the kind of
+// its value and whether it holds stream data.
+using TReached = std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, bool>>;
+
+// The walk stops after this many objects, and at this depth of direct values.
+constexpr std::size_t MaxReached = 20000;
+constexpr int MaxValueDepth = 64;
+
+// The kind of the object's value, and whether it holds stream data, with an
+// object whose value is a reference taken for what that names: a reference
+// to an object the file does not hold stands for null, and a save writes it
+// so. Null for no object.
+std::pair<std::int32_t, bool> KindOf(Quillon::CDocument& document, Tsl::CPtr<Quillon::CPdfObject> object)
+{
+    for (int depth = 0; object && depth < MaxValueDepth; ++depth) {
+        const Tsl::CPtr<Quillon::CPdfValue> value = object->GetValue();
+        if (!value)
+            break;
+        if (value->GetType() != Quillon::PdfValueObjRef)
+            return {value->GetType(), object->GetStream() != nullptr};
+        object = document.GetObjectsManager().GetObject(value->AsObjRef()->GetObjectNumber(&document),
+                                                        value->AsObjRef()->GetGeneration(&document));
+    }
+    return {Quillon::PdfValueNull, false};
+}
+
+// The objects a reader of the document reaches from its trailer's Root and
+// Info, each with a value that is not null (KindOf). A stream's Length is
+// not followed: a save writes it as a direct number.
+TReached Reached(Quillon::IPdfDocument& document)
+{
+    TReached reached;
+    auto& pdf = *Tsl::CheckedCast<Quillon::CDocument>(&document);
+    std::vector<std::pair<Quillon::CPdfValue*, int>> values;
+    std::vector<Tsl::CPtr<Quillon::CPdfValue>> held;
+    auto* trailer = dynamic_cast<Quillon::AutoTypified::CTypifiedItem*>(document.GetTrailer());
+    Quillon::CPdfDictionary* dictionary = trailer == nullptr ? nullptr : trailer->GetDictionary();
+    if (dictionary == nullptr)
+        return reached;
+    for (const char* key : {"Root", "Info"}) {
+        if (Quillon::CPdfValue* value = dictionary->Lookup(key))
+            values.emplace_back(value, 0);
+    }
+    while (!values.empty() && reached.size() < MaxReached) {
+        auto [value, depth] = values.back();
+        values.pop_back();
+        if (depth > MaxValueDepth)
+            continue;
+        switch (value->GetType()) {
+        case Quillon::PdfValueObjRef: {
+            const std::pair<std::int32_t, std::int32_t> id{value->AsObjRef()->GetObjectNumber(&pdf),
+                                                           value->AsObjRef()->GetGeneration(&pdf)};
+            if (reached.count(id) != 0)
+                break;
+            Quillon::PassingOverDamage([&] {
+                const Tsl::CPtr<Quillon::CPdfObject> object = pdf.GetObjectsManager().GetObject(id.first, id.second);
+                const Tsl::CPtr<Quillon::CPdfValue> target = object ? object->GetValue() : nullptr;
+                const std::pair<std::int32_t, bool> kind = KindOf(pdf, object);
+                if (!target || kind.first == Quillon::PdfValueNull)
+                    return;
+                reached[id] = kind;
+                held.push_back(target);
+                values.emplace_back(target.Get(), 0);
+            });
+            break;
+        }
+        case Quillon::PdfValueDictionary: {
+            Quillon::CPdfDictionary& entries = *value->AsDictionary();
+            for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
+                Tsl::CString key;
+                entries.GetKeyAt(key, i);
+                if (key != "Length")
+                    values.emplace_back(entries.GetValueAt(i), depth + 1);
+            }
+            break;
+        }
+        case Quillon::PdfValueArray: {
+            Quillon::CPdfArray& elements = *value->AsArray();
+            for (std::int32_t i = 0; i < elements.GetSize(); ++i)
+                values.emplace_back(elements.GetAt(i), depth + 1);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return reached;
+}
+
+// Each object the input's reader reached is in the copy under its number,
+// of the same kind.
+void ExpectKept(const TReached& input, Quillon::IPdfDocument& copy, const char* way)
+{
+    auto& pdf = *Tsl::CheckedCast<Quillon::CDocument>(&copy);
+    for (const auto& [id, kind] : input) {
+        const std::int32_t number = id.first;
+        const std::int32_t generation = id.second;
+        std::pair<std::int32_t, bool> found{Quillon::PdfValueNull, false};
+        Quillon::PassingOverDamage([&] {
+            found = KindOf(pdf, pdf.GetObjectsManager().GetObject(number, generation));
+        });
+        if (found != kind) {
+            std::fprintf(stderr, "the %s lost object %d %d (kind %d%s, now %d%s)\n", way, number, generation,
+                         kind.first, kind.second ? " stream" : "", found.first, found.second ? " stream" : "");
+            __builtin_trap();
+        }
+    }
+}
+
 // The saved file must open, as the input did. A file of a classic table
 // whose catalog does not name its page-tree root fails the reader's check of
 // it and opens through the repair: the save keeps what the catalog holds,
 // and a cross-reference stream (of the input, say) is read without that
 // check. A page of a tree the input's damage left wrong may still fail as a
 // file error.
-void Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved, bool allowRepair, bool pagesNamed)
+Tsl::CPtr<Quillon::IPdfDocument> Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved,
+                                        Tsl::CPtr<Tsl::CMemoryFile>& file, bool allowRepair, bool pagesNamed,
+                                        const char* way)
 {
-    Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile(saved.GetData(), saved.GetLength()));
+    file = new Tsl::CMemoryFile(saved.GetData(), saved.GetLength());
     Tsl::CPtr<CErrorCallback> callback(new CErrorCallback());
     Tsl::CPtr<Quillon::IPdfDocument> document = Open(services, *file, allowRepair, callback.Get());
     if (!document && !pagesNamed && callback->message == Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND.GetId())
         document = Open(services, *file, true);
     if (!document) {
-        std::fprintf(stderr, "the saved file does not open%s: %s\n", allowRepair ? "" : " without a repair",
+        std::fprintf(stderr, "the file of the %s does not open%s: %s\n", way, allowRepair ? "" : " without a repair",
                      callback->message.c_str());
         __builtin_trap();
     }
@@ -109,6 +231,7 @@ void Reopen(Quillon::IPdfServices& services, const Tsl::CMemoryFile& saved, bool
             Tsl::CExceptionHolder holder(e);
         }
     }
+    return document;
 }
 
 } // namespace
@@ -125,8 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!document)
             return;
         const bool pagesNamed = NamesPagesRoot(*document);
-        enum TWay { Default, Classic, Linearized };
-        for (const TWay way : {Default, Classic, Linearized}) {
+        const TReached reached = Reached(*document);
+        enum TWay { Default, Classic, Linearized, Update };
+        for (const TWay way : {Default, Classic, Linearized, Update}) {
             Tsl::CPtr<Quillon::IPdfSavingParams> params =
                 Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
             if (way == Classic) {
@@ -137,13 +261,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
             bool written = false;
             try {
+                // The update's field goes on the first page.
+                if (way == Update) {
+                    Tsl::CPtr<Quillon::ISignatureFieldMaker> maker = Tsl::CreateObject<Quillon::ISignatureFieldMaker>(
+                        Quillon::SignatureFieldMakerClassName);
+                    maker->AddSignatureFieldForUpdate(document.Get(), u"FuzzSignature", 0);
+                }
                 services->SaveDocument(document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
                 written = true;
             } catch (Tsl::CCheckException* e) {
                 Tsl::CExceptionHolder holder(e);
             }
-            if (written)
-                Reopen(*services, *saved, needsRepair, pagesNamed);
+            if (!written)
+                continue;
+
+            Tsl::CPtr<Tsl::CMemoryFile> file;
+            const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
+            const Tsl::CPtr<Quillon::IPdfDocument> copy =
+                Reopen(*services, *saved, file, needsRepair, pagesNamed, names[way]);
+            // The linearised copy renumbers its objects.
+            if (way != Linearized)
+                ExpectKept(reached, *copy, names[way]);
         }
     });
     return 0;

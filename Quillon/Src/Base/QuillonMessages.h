@@ -26,6 +26,11 @@ extern const Tsl::CMessage MSG_QUILLON_EOF_NOT_FOUND;
 extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF;
 extern const Tsl::CMessage MSG_QUILLON_CORRUPTED_XREF_TRAILER;
 extern const Tsl::CMessage MSG_QUILLON_DUPLICATE_ROOT;
+// A catalog's Version that names no version of PDF: the header's version serves.
+extern const Tsl::CMessage MSG_QUILLON_UNKNOWN_VERSION;
+// What a writer cannot lay out (ERR_QUILLON_FEATURE_NOT_IMPLEMENTED): an
+// object number whose table's Size would not fit in 32 bits.
+extern const Tsl::CMessage MSG_QUILLON_WRITER_LIMIT;
 // A content stream that does not decode, or whose operators are damaged.
 extern const Tsl::CMessage MSG_QUILLON_DAMAGED_CONTENT_STREAM;
 // An inline image whose dictionary does not read, dropped from its content.

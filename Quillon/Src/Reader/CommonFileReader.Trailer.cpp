@@ -116,7 +116,7 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalog(bool afterRepair)
     Tsl::CPtr<CPdfObject> root = FindRootInTrailers();
     // A Root that names no dictionary names no catalog: after a repair the
     // search goes on, before one the read fails on it and the repair follows.
-    if (afterRepair && !root.IsNull() && !IsDictionaryObject(root.Get()))
+    if (afterRepair && !root.IsNull() && !IsCatalogCandidate(root.Get()))
         root = nullptr;
     if (root.IsNull()) {
         root = FindRootByTrailerSearch();
@@ -126,7 +126,7 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalog(bool afterRepair)
         // is one.
         if (afterRepair && !IsCatalog(root.Get())) {
             Tsl::CPtr<CPdfObject> byType = FindCatalogByType();
-            if (!byType.IsNull() || !IsDictionaryObject(root.Get()))
+            if (!byType.IsNull() || !IsCatalogCandidate(root.Get()))
                 root = byType;
         }
     }
@@ -150,14 +150,20 @@ Tsl::CPtr<CPdfObject> CCommonFileReader::FindCatalogByType()
     return nullptr;
 }
 
-bool CCommonFileReader::IsDictionaryObject(CPdfObject* object)
+bool CCommonFileReader::IsCatalogCandidate(CPdfObject* object)
 {
-    bool dictionary = false;
+    bool candidate = false;
     PassingOverDamage([&] {
         const Tsl::CPtr<CPdfValue> value = object == nullptr ? nullptr : object->GetValue();
-        dictionary = !value.IsNull() && value->GetType() == PdfValueDictionary && !object->IsFake();
+        if (value.IsNull() || value->GetType() != PdfValueDictionary || object->IsFake())
+            return;
+        // The dictionary of a cross-reference stream or an object stream
+        // (one that damage ran into another object's, say) belongs to the
+        // file's structure: a save could not write it as the catalog.
+        const CPdfValue* type = value->AsDictionary()->Lookup("Type");
+        candidate = !IsNameValue(type, "XRef") && !IsNameValue(type, "ObjStm");
     });
-    return dictionary;
+    return candidate;
 }
 
 bool CCommonFileReader::IsCatalog(CPdfObject* object)

@@ -20,11 +20,7 @@
 namespace Quillon {
 namespace {
 
-constexpr int SectionRingSize = 256;
 constexpr int TableRingSize = 1024;
-// FindXrefNear reads 512 bytes around the position, 256 of them before it.
-constexpr std::int64_t NearWindowBefore = 256;
-constexpr std::int64_t NearWindowBytes = 512;
 const char* const XrefKeyword = "xref";
 constexpr std::int32_t XrefKeywordLength = 4;
 
@@ -140,36 +136,28 @@ void CCommonFileReader::ReadXrefSection(std::int64_t& offset, TEncryptReference&
             offset = -1;
             return;
         }
-        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, SectionRingSize, -1, SmallReadAhead);
-        const CPdfLexeme* first = lexer->GetNextLexeme();
-        if (first == nullptr)
-            GenerateInvalidFileError();
-        if (IsKeyword(first, KW_xref)) {
-            m_positionsRead.Add(position);
-            ReadXrefTable(position, offset, reference);
+        if (ReadSectionAt(position, order, offset, reference))
             return;
-        }
-        lexer = nullptr;
-        TPdfFileObject object;
-        if (ReadXrefStreamObject(position, object)) {
-            m_positionsRead.Add(position);
-            m_xrefStreamNumbers.Add(object.number);
-            ReadXrefStream(object, offset, reference);
-            NoteXrefStreamPlace(object.number, RevisionOf(order), position - m_headerOffset);
-            return;
-        }
     } else {
         position = m_fileLength;
     }
-    // The offset is off: a classic table near it, or the last one of the file.
-    position = LocateTableNear(position);
+    // The offset is off: a section of either kind near it, or the last one
+    // of the file.
+    position = LocateSectionNear(position);
+    if (order == 0 && IsFollowedByLaterRevision(position)) {
+        // The section found is older than the file's newest revision, whose
+        // own section is lost: only a scan of the whole file reads what the
+        // newest revision holds.
+        Warning(false, ERR_QUILLON_INVALID_FILE, MSG_QUILLON_CORRUPTED_XREF);
+        GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
+    }
     NoteRelocatedSection(order, position);
     if (m_positionsRead.Contains(position)) {
         offset = -1;
         return;
     }
-    m_positionsRead.Add(position);
-    ReadXrefTable(position, offset, reference);
+    if (!ReadSectionAt(position, order, offset, reference))
+        GenerateInvalidFileError();
 }
 
 void CCommonFileReader::NoteRelocatedSection(std::int32_t order, std::int64_t position)
@@ -185,38 +173,6 @@ void CCommonFileReader::NoteRelocatedSection(std::int32_t order, std::int64_t po
         m_document->SetLastXrefOffset(-1);
         m_document->SetRepaired(true);
     }
-}
-
-std::int64_t CCommonFileReader::LocateTableNear(std::int64_t position)
-{
-    if (FindXrefNear(position))
-        return position;
-    const std::int64_t found = FindXrefBackward();
-    if (found < 0)
-        GenerateInvalidFileError();
-    return found;
-}
-
-bool CCommonFileReader::FindXrefNear(std::int64_t& position)
-{
-    const std::int64_t start = std::max(position - NearWindowBefore, m_headerOffset);
-    BYTE buffer[NearWindowBytes];
-    const std::int64_t got = ReadAt(start, buffer, NearWindowBytes);
-    if (got <= 0)
-        return false;
-    std::int64_t from = 0;
-    while (from < got) {
-        const std::int32_t hit = Varnet::ScanTo(buffer + from, got - from, XrefKeyword);
-        if (hit < 0)
-            return false;
-        const std::int64_t index = from + hit;
-        if (index > 0 && PdfChars::IsWhite(buffer[index - 1])) {
-            position = start + index;
-            return true;
-        }
-        from = index + XrefKeywordLength;
-    }
-    return false;
 }
 
 void CCommonFileReader::ReadXrefTable(std::int64_t position, std::int64_t& offset, TEncryptReference& reference)
@@ -401,7 +357,6 @@ bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSectio
         std::int64_t rows;
     };
     std::vector<TSubsection> found;
-    std::int64_t rowCount = 0;
     for (;;) {
         const BYTE* c = skipWhite();
         if (c == nullptr)
@@ -446,7 +401,6 @@ bool CCommonFileReader::ReadFixedTableRows(std::int64_t position, CPdfXrefSectio
             k += n;
             at += n * CXrefRowSource::RowBytes;
         }
-        rowCount += count;
         found.push_back(TSubsection{first, count, rows});
     }
     if (m_rowSource.IsNull())

@@ -129,8 +129,10 @@ void CCommonFileReader::ReadStructure()
     if (startXref >= 0) {
         offset = ReadStartXrefValue(startXref);
     } else {
-        const std::int64_t position = FindXrefBackward();
-        if (position < 0)
+        // The last section of the file, of either kind, unless a later
+        // revision lost its own: then only a scan reads the newest.
+        const std::int64_t position = FindSectionBackward();
+        if (position < 0 || IsFollowedByLaterRevision(position))
             GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
         offset = position - m_headerOffset;
     }
@@ -159,7 +161,7 @@ bool CCommonFileReader::ReadQuick()
         if (startXref >= 0 && IsXrefAt(ReadStartXrefValue(startXref)))
             return true;
         if (!m_linearized) {
-            if (FindXrefBackward() < 0)
+            if (FindSectionBackward() < 0)
                 GenerateInvalidFileError(MSG_QUILLON_XREF_NOT_FOUND);
         } else {
             HasXrefAfterHeader();
@@ -413,7 +415,7 @@ bool CCommonFileReader::IsXrefAt(std::int64_t offset)
     std::int64_t position = ToPosition(offset);
     if (position < 0 || position >= m_fileLength) {
         position = m_fileLength;
-        return FindXrefNear(position);
+        return FindSectionNear(position);
     }
     Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(position, RingSize, -1, SmallReadAhead);
     const CPdfLexeme* first = lexer->GetNextLexeme();
@@ -424,7 +426,7 @@ bool CCommonFileReader::IsXrefAt(std::int64_t offset)
     TPdfFileObject object;
     if (ReadXrefStreamObject(position, object))
         return true;
-    return FindXrefNear(position);
+    return FindSectionNear(position);
 }
 
 void CCommonFileReader::HasXrefAfterHeader()

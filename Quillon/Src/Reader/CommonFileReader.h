@@ -209,7 +209,18 @@ protected:
     // The chain of cross-reference sections.
     void ReadXrefChain(std::int64_t offset);
     void ReadXrefSection(std::int64_t& offset, TEncryptReference& reference);
-    bool FindXrefNear(std::int64_t& position);
+    // The section of either kind (a classic table or a cross-reference
+    // stream) nearest the position, within 256 bytes; false when there is
+    // none.
+    bool FindSectionNear(std::int64_t& position);
+    // The last section of either kind in the last megabyte; -1 for none.
+    std::int64_t FindSectionBackward();
+    // Whether a later revision (a trailer, a startxref past the section's
+    // own, a cross-reference stream) follows the section at the position.
+    bool IsFollowedByLaterRevision(std::int64_t position);
+    // Reads the section of either kind at the position as the section of
+    // the order; false when none starts there.
+    bool ReadSectionAt(std::int64_t position, std::int32_t order, std::int64_t& offset, TEncryptReference& reference);
     void ReadXrefTable(std::int64_t position, std::int64_t& offset, TEncryptReference& reference);
     Tsl::CPtr<CPdfXrefTable> ReadXrefTableRows(std::int64_t position);
     // The rows of a table written in the fixed form (each subsection header
@@ -341,9 +352,15 @@ private:
 
     // From the end of the file to the final check.
     void ReadStructure();
-    // Reads ahead the section starting at the position after a failed look
-    // there; gives the position of the table to read, or raises.
-    std::int64_t LocateTableNear(std::int64_t position);
+    // After a failed look at the position: the position of the section of
+    // either kind to read instead, or raises.
+    std::int64_t LocateSectionNear(std::int64_t position);
+    // Whether a cross-reference stream starts at the position; `end`, when
+    // given, takes where its data ends.
+    bool IsXrefStreamAt(std::int64_t position, std::int64_t* end);
+    // The header of the cross-reference stream whose dictionary holds the
+    // type name at the position; -1 when there is none.
+    std::int64_t XrefStreamHeaderBefore(std::int64_t name);
     // A section found elsewhere than its offset says: the damage is
     // reported, and what an update chains to follows where it stands.
     void NoteRelocatedSection(std::int32_t order, std::int64_t position);
@@ -410,8 +427,9 @@ private:
     void FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
     Tsl::CPtr<CPdfTrailer> FindTrailerKeywordBackward(std::int64_t limit, std::int64_t& position);
     bool IsCatalog(CPdfObject* object);
-    // Whether the object lies in the file with a dictionary as its value.
-    bool IsDictionaryObject(CPdfObject* object);
+    // Whether the object lies in the file with a dictionary as its value
+    // that is no cross-reference stream's or object stream's.
+    bool IsCatalogCandidate(CPdfObject* object);
     // The header entries (object number, offset after First) of a decoded
     // object stream.
     bool ParseObjectStreamHeader(const TPdfFileObject& stream, const std::vector<BYTE>& data,

@@ -20,6 +20,7 @@ const Tsl::CString KeyN("N");
 const Tsl::CString KeyFirst("First");
 const Tsl::CString KeySize("Size");
 const Tsl::CString KeyW("W");
+const Tsl::CString KeyIndex("Index");
 const Tsl::CString KeyRoot("Root");
 const Tsl::CString KeyInfo("Info");
 const Tsl::CString KeyId("ID");
@@ -80,6 +81,16 @@ void GetRowFields(const CPdfStoredXrefEntry& entry, bool forWidths, std::uint64_
         TSL_INTERNAL_ERROR();
     field2 = static_cast<std::uint64_t>(second);
     field3 = static_cast<std::uint64_t>(third);
+}
+
+// Each row of the section's runs, in order.
+template <class F> void ForEachRow(CPdfStoredXrefSection* section, F&& visit)
+{
+    const std::int32_t firstNumber = section->GetLayout().firstNumber;
+    for (const CPdfStoredXrefSection::CRun& run : section->GetRuns()) {
+        for (std::int32_t k = 0; k < run.count; ++k)
+            visit(section->GetEntry(run.first - firstNumber + k));
+    }
 }
 
 } // namespace
@@ -279,9 +290,9 @@ std::int64_t CPdfFileWriterAuto::WriteXrefStream(CPdfStoredXrefSection* section)
     const std::int32_t w0 = oneKind ? 0 : 1;
     std::int32_t w1 = 0;
     std::int32_t w2 = 0;
-    ComputeXrefStreamWidths(section, layout.count, w1, w2);
+    ComputeXrefStreamWidths(section, w1, w2);
     CByteArray rows;
-    WriteXrefStreamRows(section, layout.count, w0, w1, w2, rows);
+    WriteXrefStreamRows(section, layout.rowCount, w0, w1, w2, rows);
 
     CPdfValueCreator& creator = body.GetScratchValueCreator();
     CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
@@ -289,6 +300,17 @@ std::int64_t CPdfFileWriterAuto::WriteXrefStream(CPdfStoredXrefSection* section)
     creator.CreateNameFromString(type, NameXRef);
     dictionary->SetAt(KeyType, type.Get());
     dictionary->SetAt(KeySize, CPdfInt::Create(size).Get());
+    // Numbers far apart are listed in runs; one run from 0 is the default.
+    const std::vector<CPdfStoredXrefSection::CRun>& runs = section->GetRuns();
+    if (runs.size() > 1) {
+        Tsl::CPtr<CPdfArray> index;
+        creator.CreateArray(index);
+        for (const CPdfStoredXrefSection::CRun& run : runs) {
+            index->Add(CPdfInt::Create(run.first).Get());
+            index->Add(CPdfInt::Create(run.count).Get());
+        }
+        dictionary->SetAt(KeyIndex, index.Get());
+    }
     Tsl::CPtr<CPdfArray> widths;
     creator.CreateArray(widths);
     for (const std::int32_t width : {w0, w1, w2})
@@ -306,35 +328,32 @@ std::int64_t CPdfFileWriterAuto::WriteXrefStream(CPdfStoredXrefSection* section)
     return offset;
 }
 
-void CPdfFileWriterAuto::ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t rowCount,
-                                                 std::int32_t& w1, std::int32_t& w2)
+void CPdfFileWriterAuto::ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t& w1, std::int32_t& w2)
 {
     std::uint64_t largest2 = 0;
     std::uint64_t largest3 = 0;
     bool free = false;
-    for (std::int32_t i = 0; i < rowCount; ++i) {
-        const CPdfStoredXrefEntry entry = section->GetEntry(i);
+    ForEachRow(section, [&](const CPdfStoredXrefEntry& entry) {
         std::uint64_t field2 = 0;
         std::uint64_t field3 = 0;
         GetRowFields(entry, true, field2, field3);
         free = free || entry.type == CPdfStoredXrefEntry::TypeFree;
         largest2 = std::max(largest2, field2);
         largest3 = std::max(largest3, field3);
-    }
+    });
     w1 = largest2 == 0 ? 1 : GetByteCount(largest2);
     w2 = largest3 == 0 ? (free ? 1 : 0) : GetByteCount(largest3);
     if (w1 < 1 || w1 > MaxOffsetWidth || w2 < 0 || w2 > MaxIndexWidth)
         TSL_INTERNAL_ERROR();
 }
 
-void CPdfFileWriterAuto::WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t w0,
+void CPdfFileWriterAuto::WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int64_t rowCount, std::int32_t w0,
                                              std::int32_t w1, std::int32_t w2, CByteArray& rows)
 {
     const std::int64_t rowSize = std::int64_t{w0} + w1 + w2;
     rows.RemoveAll();
     rows.Reserve(static_cast<std::size_t>(rowSize * rowCount));
-    for (std::int32_t i = 0; i < rowCount; ++i) {
-        const CPdfStoredXrefEntry entry = section->GetEntry(i);
+    ForEachRow(section, [&](const CPdfStoredXrefEntry& entry) {
         // Only rows of objects in use can leave their type and third field out.
         if (entry.type != CPdfStoredXrefEntry::TypeInUse && (w0 == 0 || w2 == 0))
             TSL_INTERNAL_ERROR();
@@ -344,7 +363,7 @@ void CPdfFileWriterAuto::WriteXrefStreamRows(CPdfStoredXrefSection* section, std
         AppendBigEndian(rows, static_cast<std::uint64_t>(entry.type), w0);
         AppendBigEndian(rows, field2, w1);
         AppendBigEndian(rows, field3, w2);
-    }
+    });
     if (static_cast<std::int64_t>(rows.GetSize()) != rowSize * rowCount)
         TSL_INTERNAL_ERROR();
 }
@@ -356,38 +375,50 @@ std::int64_t CPdfFileWriterAuto::WriteXrefTableSection(CPdfStoredXrefSection* se
         TSL_INTERNAL_ERROR();
     CCommonFile& serializer = GetSerializer();
     const std::int64_t offset = serializer.WriteXrefTable();
-    serializer.WriteXrefSubsection(layout.firstNumber, layout.count);
+    const CPdfStoredXrefSection::CRun& first = section->GetRuns().front();
+    serializer.WriteXrefSubsection(first.first, first.count);
     if (section->GetSectionKind() == CPdfStoredXrefSection::KindMain)
         section->SetMainTableMark(serializer.GetPosition() - 1);
-    if (section->IsComplete()) {
-        const std::int64_t start = serializer.GetPosition();
-        WriteXrefTableRows(section);
-        if (serializer.GetPosition() - start != std::int64_t{layout.count} * CCommonFile::XrefEntrySize)
-            TSL_INTERNAL_ERROR();
-    } else {
+    // Rows not known yet are spaces, written over once they are.
+    const bool complete = section->IsComplete();
+    if (!complete)
         section->SetRewritePosition(serializer.GetPosition());
-        serializer.WriteSpaces(layout.count * CCommonFile::XrefEntrySize, true);
-    }
+    WriteXrefTableRows(section, complete);
     return offset;
 }
 
-void CPdfFileWriterAuto::WriteXrefTableRows(CPdfStoredXrefSection* section)
+void CPdfFileWriterAuto::WriteXrefTableRows(CPdfStoredXrefSection* section, bool rows)
 {
+    // The first subsection's line stands before the rows, each later one's
+    // among them, where writing the rows over their spaces writes it again.
     CCommonFile& serializer = GetSerializer();
-    const std::int32_t count = section->GetCount();
-    for (std::int32_t i = 0; i < count; ++i) {
-        const CPdfStoredXrefEntry entry = section->GetEntry(i);
-        switch (entry.type) {
-        case CPdfStoredXrefEntry::TypeFree:
-            serializer.WriteXrefEntry(0, CPdfStoredXrefEntry::FreeGeneration, false);
-            break;
-        case CPdfStoredXrefEntry::TypeInUse:
-            serializer.WriteXrefEntry(entry.offset, entry.generation, true);
-            break;
-        default:
-            // A classic table has no rows for objects in object streams.
-            TSL_INTERNAL_ERROR();
+    const std::vector<CPdfStoredXrefSection::CRun>& runs = section->GetRuns();
+    const std::int32_t firstNumber = section->GetLayout().firstNumber;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const CPdfStoredXrefSection::CRun& run = runs[r];
+        if (r > 0)
+            serializer.WriteXrefSubsection(run.first, run.count);
+        const std::int64_t start = serializer.GetPosition();
+        if (!rows) {
+            serializer.WriteSpaces(run.count * CCommonFile::XrefEntrySize, true);
+            continue;
         }
+        for (std::int32_t k = 0; k < run.count; ++k) {
+            const CPdfStoredXrefEntry entry = section->GetEntry(run.first - firstNumber + k);
+            switch (entry.type) {
+            case CPdfStoredXrefEntry::TypeFree:
+                serializer.WriteXrefEntry(0, CPdfStoredXrefEntry::FreeGeneration, false);
+                break;
+            case CPdfStoredXrefEntry::TypeInUse:
+                serializer.WriteXrefEntry(entry.offset, entry.generation, true);
+                break;
+            default:
+                // A classic table has no rows for objects in object streams.
+                TSL_INTERNAL_ERROR();
+            }
+        }
+        if (serializer.GetPosition() - start != std::int64_t{run.count} * CCommonFile::XrefEntrySize)
+            TSL_INTERNAL_ERROR();
     }
 }
 
@@ -431,7 +462,7 @@ void CPdfFileWriterAuto::CompleteXrefSection(CPdfStoredXrefSection* section)
     CCommonFile& serializer = GetSerializer();
     if (rows >= 0) {
         serializer.Seek(rows, true);
-        WriteXrefTableRows(section);
+        WriteXrefTableRows(section, true);
     }
     if (previous >= 0) {
         serializer.Seek(previous, false);

@@ -49,10 +49,12 @@ constexpr std::int32_t BitsPerByte = 8;
 
 // The version the catalog's Version names ("/1.7", "/2.0"); 1.0 when it
 // names none or the catalog cannot be read (the save meets that damage
-// where it writes the catalog).
+// where it writes the catalog). A name that is no version of PDF ("/0.4",
+// "/1.x") is damage the host hears of, and the header's version serves.
 TPdfVersion CatalogVersion(CDocument* document, CPdfDictionary& trailer)
 {
     constexpr TPdfVersion none = static_cast<TPdfVersion>(0);
+    std::int32_t version = -1;
     try {
         CPdfValue* root = trailer.Lookup("Root");
         CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
@@ -61,15 +63,18 @@ TPdfVersion CatalogVersion(CDocument* document, CPdfDictionary& trailer)
         if (!name)
             return none;
         const Tsl::CString text = name->GetName();
-        if (text.GetLength() != 3 || text[1] != '.' || !PdfChars::IsDigit(static_cast<BYTE>(text[0])) ||
-            !PdfChars::IsDigit(static_cast<BYTE>(text[2])))
-            return none;
-        const std::int32_t version = CCommonFileReader::VersionFromDigits(text[0] - '0', text[2] - '0');
-        return version < 0 ? none : static_cast<TPdfVersion>(version);
+        if (text.GetLength() == 3 && text[1] == '.' && PdfChars::IsDigit(static_cast<BYTE>(text[0])) &&
+            PdfChars::IsDigit(static_cast<BYTE>(text[2])) && text[0] != '0')
+            version = CCommonFileReader::VersionFromDigits(text[0] - '0', text[2] - '0');
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
         return none;
     }
+    if (version < 0) {
+        ReportWarning(document->GetWarningCallback(), MSG_QUILLON_UNKNOWN_VERSION);
+        return none;
+    }
+    return static_cast<TPdfVersion>(version);
 }
 // V 4 and above name crypt filters; V 5 is AES-256.
 constexpr std::int32_t CryptFiltersVersion = 4;

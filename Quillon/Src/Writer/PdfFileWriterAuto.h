@@ -140,12 +140,13 @@ protected:
     void WriteXrefSection(CPdfStoredXrefSection* section);
     std::int64_t WriteXrefStream(CPdfStoredXrefSection* section);
     // Widths of the second and third field of the rows 0..rowCount-1.
-    void ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t& w1,
-                                 std::int32_t& w2);
-    void WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int32_t rowCount, std::int32_t w0, std::int32_t w1,
+    void ComputeXrefStreamWidths(CPdfStoredXrefSection* section, std::int32_t& w1, std::int32_t& w2);
+    void WriteXrefStreamRows(CPdfStoredXrefSection* section, std::int64_t rowCount, std::int32_t w0, std::int32_t w1,
                              std::int32_t w2, CByteArray& rows);
     std::int64_t WriteXrefTableSection(CPdfStoredXrefSection* section);
-    void WriteXrefTableRows(CPdfStoredXrefSection* section);
+    // The rows of the subsections, with the lines of all but the first;
+    // spaces in place of the rows when `rows` is false.
+    void WriteXrefTableRows(CPdfStoredXrefSection* section, bool rows);
     // Returns the position of a Prev value still to be written, or -1.
     std::int64_t WriteTrailer(std::int32_t size, bool withTrailerEntries, std::int64_t previousOffset,
                               bool previousPending);

@@ -7,6 +7,8 @@
 #include "Tsl/Array.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace Quillon {
 
@@ -56,7 +58,12 @@ public:
     // What GetLayout reports.
     struct CLayout {
         std::int32_t firstNumber = 0;
+        // The numbers from the first to the highest: the table's Size is
+        // firstNumber + count.
         std::int32_t count = 0;
+        // The rows written: count, or fewer where the numbers are far apart
+        // and the rows are grouped in runs (GetRuns).
+        std::int64_t rowCount = 0;
         bool hasGaps = false;
         bool hasInUse = false;
         bool hasCompressed = false;
@@ -73,8 +80,7 @@ public:
     TSectionKind GetSectionKind() const noexcept { return m_kind; }
 
     // Entries can be added while the section is open for entries; each number
-    // once. Numbers whose table would be far larger than the objects it lists
-    // are file damage (ERR_QUILLON_INVALID_FILE).
+    // once. Memory grows with the entries, not with their numbers.
     void AddEntry(std::int32_t number, std::int32_t generation);
     void AddCompressedEntry(std::int32_t number, std::int32_t streamNumber, std::int32_t index);
     // Makes room for that many entries in all, so that a large section is
@@ -91,8 +97,20 @@ public:
 
     // The rows to write; entries must be closed.
     CLayout GetLayout();
-    // The count of rows; the layout must have been computed.
+    // The count of numbers from the first to the highest; the layout must
+    // have been computed.
     std::int32_t GetCount() const;
+    // A subsection: the numbers from `first` on, `count` of them.
+    struct CRun {
+        std::int32_t first;
+        std::int32_t count;
+    };
+    // The subsections to write, in order of their numbers: one from the
+    // first number to the highest, or where that would be far more rows
+    // than entries, one for each group of numbers close to each other (a
+    // full section's first holds object 0). The layout must have been
+    // computed; a row's index is its number less the layout's first number.
+    const std::vector<CRun>& GetRuns() const;
     // Row `index` of the layout: a copy of its entry, or the free entry.
     CPdfStoredXrefEntry GetEntry(std::int32_t index) const;
     // Every entry is compressed or has its offset.
@@ -124,13 +142,13 @@ public:
     void SetMainTableMark(std::int64_t position);
     std::int64_t GetMainTableMark() const;
 
-    // Tables spanning up to this many rows are accepted whatever they hold.
+    // Tables spanning up to this many rows are one subsection whatever they
+    // hold.
     static constexpr std::int64_t MaxRowsWithoutCheck = std::int64_t{1} << 20;
-    // Larger tables must hold at least one entry per this many rows.
+    // Larger tables are one subsection while they hold at least one entry
+    // per this many rows; otherwise runs of numbers this far apart are
+    // subsections of their own. The entries' window follows the same bound.
     static constexpr std::int64_t MaxRowsPerEntry = 64;
-    // The window of entries never spans more numbers than this (the highest
-    // object number of PDF's implementation limits, plus one).
-    static constexpr std::int64_t MaxWindowSlots = std::int64_t{1} << 23;
 
 private:
     static constexpr std::int32_t EmptySlot = -1;
@@ -139,9 +157,11 @@ private:
     static constexpr std::int32_t GrowthBelow = 5;
 
     ~CPdfStoredXrefSection() override;
-    // The slot of a new entry for the number.
-    std::int32_t ReserveSlot(std::int32_t number);
-    void CheckTableSize(std::int64_t rows, std::int64_t entries) const;
+    // Records that the number's entry is m_entries[index].
+    void PlaceEntry(std::int32_t number, std::int32_t index);
+    // Whether the window may span that many numbers for its entries.
+    bool WindowMaySpan(std::int64_t slots) const noexcept;
+    void LayOutRuns(std::int32_t firstNumber);
     // The index in m_entries of the number's entry, or EmptySlot.
     std::int32_t FindEntry(std::int32_t number) const;
     std::int32_t GetFirstNumber() const noexcept { return m_startsAtZero ? 0 : m_lowest; }
@@ -166,8 +186,13 @@ private:
     };
     static CPdfStoredXrefEntry Unpack(const CPackedEntry& packed);
 
-    // Slot i holds the index in m_entries of number m_windowBase + i.
+    // Slot i holds the index in m_entries of number m_windowBase + i;
+    // numbers too far from the others to widen the window are held beside
+    // it.
     Tsl::CArray<std::int32_t> m_window;
+    std::unordered_map<std::int32_t, std::int32_t> m_outside;
+    std::vector<CRun> m_runs;
+    std::int64_t m_rowCount = 0;
     Tsl::CArray<CPackedEntry> m_entries;
     std::int32_t m_windowBase = -1;
     std::int32_t m_lowest = -1;

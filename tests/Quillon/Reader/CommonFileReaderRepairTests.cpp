@@ -356,3 +356,60 @@ TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWr
 }
 
 } // namespace
+
+// ---- What the repair takes for the catalog
+
+// After the repair, the Root of a dictionary that is a cross-reference
+// stream's or an object stream's (a catalog whose unclosed dictionary ran on
+// into the file's cross-reference stream, say) names no catalog: a catalog
+// by its type serves, or the file does not open. What opens saves into a
+// file that opens, with its pages.
+TEST(CommonFileReaderRepair, ARootOfTheFilesStructureNamesNoCatalog)
+{
+    const std::string pages = "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                              "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n";
+    struct TCase {
+        const char* name;
+        std::string root;    // object 1, which the trailer names
+        std::string another; // object 5, or empty
+        std::string error; // of the open
+        long pages;
+    };
+    const TCase cases[] = {
+        {"a cross-reference stream's dictionary", "<< /Type /XRef /W [1 2 1] /Size 4 /Root 1 0 R /Pages 2 0 R >>", "",
+         "ERR_QUILLON_INVALID_FILE", 0},
+        {"an object stream's dictionary", "<< /Type /ObjStm /N 1 /First 4 /Pages 2 0 R >>", "",
+         "ERR_QUILLON_INVALID_FILE", 0},
+        {"a cross-reference stream's, and a catalog by its type", "<< /Type /XRef /W [1 2 1] /Size 4 >>",
+         "<< /Type /Catalog /Pages 2 0 R >>", "", 1},
+        // A dictionary of another type, or of none, is what the trailer names.
+        {"a catalog without its type", "<< /Pages 2 0 R >>", "", "", 1},
+        {"a catalog of another type", "<< /Type /Outlines /Pages 2 0 R >>", "", "", 1},
+        // The page tree is found by its type.
+        {"a catalog without a page tree", "<< /Type /Catalog >>", "", "", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "%PDF-1.4\n1 0 obj\n" + c.root + "\nendobj\n" + pages +
+                                 (c.another.empty() ? "" : "5 0 obj\n" + c.another + "\nendobj\n") +
+                                 "trailer\n<< /Size 6 /Root 1 0 R >>\n%%EOF\n";
+        const TRead read = Read(text);
+        ASSERT_EQ(read.error, c.error);
+        if (!c.error.empty())
+            continue;
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), c.pages);
+        for (const bool classic : {false, true}) {
+            SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
+            Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+            params->SetUseObjectStreams(!classic);
+            params->SetUseXrefStream(!classic);
+            Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+            RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
+            const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
+                                    static_cast<std::size_t>(saved->GetLength()));
+            const TRead again = Read(bytes);
+            ASSERT_EQ(again.error, "");
+            EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), c.pages);
+        }
+    }
+}

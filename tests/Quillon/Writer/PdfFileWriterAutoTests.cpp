@@ -3,11 +3,13 @@
 // memory failure.
 #include "EnvironmentTestSupport.h"
 #include "ErrorTestSupport.h"
+#include "FileReaderTestSupport.h"
 #include "Writer/PdfFileWriterAuto.h"
 #include "Base/QuillonMessages.h"
 #include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -116,6 +118,10 @@ TEST(PdfFileWriterAuto, ACopyKeepsAtLeastTheVersionOfItsSourceFile)
         {"1.4", "/Version /1.5", "%PDF-1.7\n"},
         {"1.7", "/Version /9.9", "%PDF-1.7\n"},
         {"1.4", "/Version 2", "%PDF-1.7\n"},
+        // A Version that names no version of PDF: the header's serves.
+        {"1.4", "/Version /0.4", "%PDF-1.7\n"},
+        {"2.0", "/Version /0.4", "%PDF-2.0\n"},
+        {"1.4", "/Version /1.x", "%PDF-1.7\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.header) + " " + c.catalogEntries);
@@ -127,6 +133,40 @@ TEST(PdfFileWriterAuto, ACopyKeepsAtLeastTheVersionOfItsSourceFile)
         ASSERT_TRUE(source.document);
         const std::string copy = SaveTest::Save(&source.Pdf(), SaveTest::NewParams().Get());
         EXPECT_EQ(copy.substr(0, 9), c.written);
+        SaveTest::ExpectQpdfClean(copy);
+    }
+}
+
+// A catalog's Version that names no version of PDF is damage the host hears
+// of when the file is saved; a Version of a known one, or none, is not.
+TEST(PdfFileWriterAuto, AVersionTheCatalogStatesWronglyIsAWarning)
+{
+    const struct {
+        const char* entries;
+        bool warned;
+    } cases[] = {
+        {"/Version /0.4", true}, {"/Version /9.9", true}, {"/Version /1.x", true}, {"/Version /17", true},
+        {"/Version /1.5", false}, {"/Version /2.0", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        QuillonTest::CPdfTextBuilder pdf("1.4");
+        for (const auto& [number, body] : OnePageWith(c.entries))
+            pdf.Object(number, body);
+        pdf.Table(" /Size 4 /Root 1 0 R").StartXref();
+        const std::string text = pdf.Text();
+        Tsl::CPtr<Tsl::CMemoryFile> file(new Tsl::CMemoryFile(text.data(), static_cast<std::int64_t>(text.size())));
+        const Tsl::CPtr<QuillonTest::CRecordingCallback> callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        const Tsl::CPtr<IPdfDocument> document = RoundTrip::Services().OpenDocument(
+            file.Get(), Tsl::CreateObject<IPdfParsingParams>(PdfParsingParamsClassName).Get(), callback.Get(), nullptr,
+            nullptr, nullptr, nullptr);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(callback->warnings.empty());
+        const std::string copy =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(document.Get()), SaveTest::NewParams().Get());
+        const bool warned = std::find(callback->warnings.begin(), callback->warnings.end(),
+                                      "MSG_QUILLON_UNKNOWN_VERSION") != callback->warnings.end();
+        EXPECT_EQ(warned, c.warned);
         SaveTest::ExpectQpdfClean(copy);
     }
 }

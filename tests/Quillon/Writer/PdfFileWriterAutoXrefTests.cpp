@@ -236,28 +236,31 @@ TEST(PdfFileWriterAutoXref, AnEncryptedCrossReferenceStreamNamesTheHandlerAndKee
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
-TEST(PdfFileWriterAutoXref, NumbersFarAboveTheCountOfObjectsAreAFileError)
+// An object numbered far above the count of objects is written under its
+// number in a subsection of its own: the copy stays small and qpdf-clean.
+TEST(PdfFileWriterAutoXref, NumbersFarAboveTheCountOfObjectsAreSubsectionsOfTheirOwn)
 {
-    struct Case {
-        std::int32_t number;
-        bool accepted;
-    };
-    for (const Case c : {Case{100000, true}, Case{5000000, false}, Case{2000000000, false}}) {
+    for (const std::int32_t number : {100000, 5000000, 2000000000}) {
         for (const bool streams : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.number) + (streams ? " streams" : " classic"));
+            SCOPED_TRACE(std::to_string(number) + (streams ? " streams" : " classic"));
             CPageTreeDocument document(OnePageWith(""));
-            document->Objects().AddObject(c.number, PageTreeTest::ParseValue(document.Get(), "(far)").Get());
+            document->Objects().AddObject(number, PageTreeTest::ParseValue(document.Get(), "(far)").Get());
             Tsl::CPtr<CPdfObjRef> reference;
-            CPdfObjRef::CreateForNumber(reference, c.number, 0, document.Get());
+            CPdfObjRef::CreateForNumber(reference, number, 0, document.Get());
             document.Dictionary(1)->SetAt(Tsl::CString("Far"), reference.Get());
             Tsl::CPtr<IPdfSavingParams> params = ReadableParams(streams, streams);
             params->SetCompressStreams(true);
-            if (c.accepted) {
-                SaveTest::ExpectQpdfClean(SaveTest::Save(document.Get(), params.Get()));
-            } else {
-                ValueTest::ExpectCheckError([&] { SaveTest::Save(document.Get(), params.Get()); },
-                                            ERR_QUILLON_INVALID_FILE);
+            const std::string saved = SaveTest::Save(document.Get(), params.Get());
+            SaveTest::ExpectQpdfClean(saved);
+            // Within a million numbers the one table from 0 lists them all.
+            if (number > 1000000) {
+                EXPECT_LT(saved.size(), 4000u);
             }
+            const SaveTest::TReadBack read = SaveTest::ReadBack(saved);
+            ASSERT_TRUE(read.document);
+            const Tsl::CPtr<CPdfValue> far = read.Value(number);
+            ASSERT_TRUE(far);
+            EXPECT_EQ(far->GetType(), PdfValueString);
         }
     }
 }

@@ -3,7 +3,9 @@
 #include "Base/QuillonMessages.h"
 #include "ValueTestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <limits>
 #include <gtest/gtest.h>
@@ -18,11 +20,6 @@ Section MakeSection(CPdfStoredXrefSection::TSectionKind kind = CPdfStoredXrefSec
                     CPdfStoredXrefSection* previous = nullptr)
 {
     return Section(new CPdfStoredXrefSection(kind, previous));
-}
-
-void ExpectInvalidFile(const std::function<void()>& f)
-{
-    ValueTest::ExpectCheckError(f, Quillon::ERR_QUILLON_INVALID_FILE);
 }
 
 TEST(CPdfStoredXrefSection, KindsNeedOrRefuseAPreviousSection)
@@ -179,26 +176,62 @@ TEST(CPdfStoredXrefSection, ArgumentsAndClosedSectionsAreChecked)
     EXPECT_EQ(main->GetMainTableMark(), 77);
 }
 
-TEST(CPdfStoredXrefSection, NumbersFarAboveTheCountOfObjectsAreFileDamage)
+// A few objects with numbers in the millions or billions are entries held
+// beside the window, and their rows are subsections of their own: neither
+// the memory nor the table grows with the numbers.
+TEST(CPdfStoredXrefSection, NumbersFarAboveTheCountOfObjectsAreSubsectionsOfTheirOwn)
 {
-    // A few objects with numbers in the billions must not become billions of
-    // rows: refused before anything is allocated for them.
-    Section wide = MakeSection();
-    wide->AddEntry(1, 0);
-    ExpectInvalidFile([&] { wide->AddEntry(2000000000, 0); });
+    struct TCase {
+        const char* name;
+        std::vector<std::int32_t> numbers;
+        std::vector<CPdfStoredXrefSection::CRun> runs;
+    };
+    const TCase cases[] = {
+        {"one far number", {1, 2, 3, 4000000}, {{0, 4}, {4000000, 1}}},
+        {"far numbers first", {2000000000, 1999999999, 1}, {{0, 2}, {1999999999, 2}}},
+        {"the first far from 0", {5000000, 5000002}, {{0, 1}, {5000000, 3}}},
+        {"close numbers share a run, gaps free", {1, 3, 60, 3000000, 3000050}, {{0, 61}, {3000000, 51}}},
+        // Within bounds one run from 0, as every table is.
+        {"sparse within bounds", {1, 1000000}, {{0, 1000001}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section section = MakeSection();
+        for (const std::int32_t number : c.numbers)
+            section->AddEntry(number, 0);
+        // A number is still one entry per section, wherever it is held.
+        ErrorTest::ExpectInternalError([&] { section->AddEntry(c.numbers.back(), 0); });
+        section->CloseEntries();
+        const CPdfStoredXrefSection::CLayout layout = section->GetLayout();
+        const std::int32_t highest = *std::max_element(c.numbers.begin(), c.numbers.end());
+        EXPECT_EQ(layout.firstNumber + layout.count, highest + 1);
+        const std::vector<CPdfStoredXrefSection::CRun>& runs = section->GetRuns();
+        ASSERT_EQ(runs.size(), c.runs.size());
+        std::int64_t rows = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].first, c.runs[i].first) << i;
+            EXPECT_EQ(runs[i].count, c.runs[i].count) << i;
+            rows += runs[i].count;
+        }
+        EXPECT_EQ(layout.rowCount, rows);
+        for (const std::int32_t number : c.numbers)
+            EXPECT_EQ(section->GetEntry(number), CPdfStoredXrefEntry::InUse(number, 0)) << number;
+        // Object 0, and a number between the entries, are free.
+        EXPECT_EQ(section->GetEntry(0), CPdfStoredXrefEntry());
+        EXPECT_EQ(section->GetEntry(highest - 1000), CPdfStoredXrefEntry());
+    }
+}
 
-    Section high = MakeSection();
-    high->AddEntry(2000000000, 0);
-    high->AddEntry(1999999999, 0);
-    high->CloseEntries();
-    ExpectInvalidFile([&] { high->GetLayout(); });
-
-    // Sparse numbering is fine while the table stays within bounds.
-    Section sparse = MakeSection();
-    sparse->AddEntry(1, 0);
-    sparse->AddEntry(1000000, 0);
-    sparse->CloseEntries();
-    EXPECT_EQ(sparse->GetLayout().count, 1000001);
+// A table whose Size would not fit in 32 bits is beyond what the writer
+// lays out: the writer's limit, not damage of the input.
+TEST(CPdfStoredXrefSection, ASizeBeyond32BitsIsTheWritersLimit)
+{
+    Section section = MakeSection();
+    section->AddEntry(1, 0);
+    section->AddEntry(std::numeric_limits<std::int32_t>::max(), 0);
+    section->CloseEntries();
+    ValueTest::ExpectCheckError([&] { section->GetLayout(); }, Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED,
+                                &Quillon::MSG_QUILLON_WRITER_LIMIT);
 }
 
 } // namespace
