@@ -3,7 +3,7 @@
 
 #include "Fonts/FontCode.h"
 #include "Highlevel/ContentBox.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Highlevel/VectorObjectRectCalculator.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
@@ -168,7 +168,7 @@ void CGraphicsClipPath::GetBoundingQuad(Quillon::CPdfQuadrilateral& quad) const
 
 void CGraphicsClipPath::Transform(const double* matrix)
 {
-    m_matrix = TextRunMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
+    m_matrix = MatrixMath::Multiply(m_matrix, ClipMath::FromElements(matrix));
     Forget();
 }
 
@@ -311,7 +311,7 @@ void CTextClipPath::Transform(const double* matrix)
         TSL_CHECK_INTERNAL(run != nullptr);
         IGraphicState* state = run->GetGraphicState();
         TSL_CHECK_INTERNAL(state != nullptr);
-        const Quillon::CPdfMatrix product = TextRunMath::Multiply(ClipMath::FromElements(state->GetCTM()), m);
+        const Quillon::CPdfMatrix product = MatrixMath::Multiply(ClipMath::FromElements(state->GetCTM()), m);
         state->SetCTM(product.Elements);
     }
 }

@@ -3,7 +3,7 @@
 #include "Base/QuillonMessages.h"
 #include "Highlevel/ClipPathImpl.h"
 #include "Highlevel/HighlevelContentImpl.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Objects/PdfObject.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelTextRuns.h"
@@ -203,7 +203,7 @@ void CContentItemCore::CoreSetIndex(IContentItem& self, std::int32_t index)
 void CContentItemCore::CoreTransform(const Quillon::CPdfMatrix& matrix)
 {
     IGraphicState* state = CoreGetGraphicState();
-    Quillon::CPdfMatrix ctm = TextRunMath::Multiply(GetCtm(*state), matrix);
+    Quillon::CPdfMatrix ctm = MatrixMath::Multiply(GetCtm(*state), matrix);
     state->SetCTM(ctm.Elements);
     if (IClipRegion* region = state->GetClipRegion()) {
         // The region may be shared through the content's clip storage: the

@@ -298,7 +298,7 @@ private:
     Quillon::CPdfQuadrilateral m_quad;
 };
 
-// The point through the matrix (the products are TextRunMath's).
+// The point through the matrix (the products are MatrixMath's).
 Quillon::CPdfPoint TransformPoint(const Quillon::CPdfMatrix& matrix, double x, double y);
 
 void RegisterContentItemClasses(Tsl::CRegistrationType type);

@@ -8,7 +8,7 @@
 #include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/InheritedResourceNames.h"
 #include "Highlevel/PdfResourcesStack.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Typified.PageObject.h"
@@ -566,7 +566,7 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
         // CTM in effect is left first.
         IClipPath* next = region->GetAt(static_cast<std::int32_t>(keep));
         if (wanted && next && next->GetType() == ClipPathGraphics)
-            ReturnToSavedMatrix(wanted, TextRunMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
+            ReturnToSavedMatrix(wanted, MatrixMath::FromArray(next->AsGraphicsClipPath()->GetMatrix()));
         // Nor may entries the item does not have stay in effect under it.
         ReturnToSavedExtGStateEntries(wanted, itemState.OtherExtGStateEntries.Get());
         OpenClipLevels(keep, region);
@@ -631,7 +631,7 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
 {
     constexpr double tolerance = 1e-6;
     if (m_matrixLevels.empty() || !m_pendingTextClip.empty() || m_writingTextClip ||
-        TextRunMath::NearlyEqual(target, m_stateInEffect.Matrix, tolerance))
+        MatrixMath::NearlyEqual(target, m_stateInEffect.Matrix, tolerance))
         return;
     // The innermost level outside no open clip level from whose CTM the
     // item's lies by a move only.
@@ -641,12 +641,12 @@ void CContentTransformerImpl::ReturnToSavedMatrix(IMarkedContentItems* wanted, c
         if (level.clipDepth != m_clipLevels.size())
             break;
         Quillon::CPdfMatrix inverse;
-        if (!TextRunMath::Invert(level.savedState.Matrix, inverse))
+        if (!MatrixMath::Invert(level.savedState.Matrix, inverse))
             continue;
-        const Quillon::CPdfMatrix change = TextRunMath::Multiply(target, inverse);
+        const Quillon::CPdfMatrix change = MatrixMath::Multiply(target, inverse);
         if (anyChange ||
-            TextRunMath::NearlyEqual(
-                change, TextRunMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
+            MatrixMath::NearlyEqual(
+                change, MatrixMath::MakeMatrix(1, 0, 0, 1, change.Elements[4], change.Elements[5]), tolerance)) {
             found = i;
             break;
         }
@@ -975,7 +975,7 @@ bool TextPositionOf(const Quillon::CPdfMatrix& line, const Quillon::CPdfMatrix& 
                     double& adjustment)
 {
     adjustment = 0.0;
-    if (TextRunMath::NearlyEqual(line, text, 1e-9))
+    if (MatrixMath::NearlyEqual(line, text, 1e-9))
         return true;
     double tx = 0.0, ty = 0.0;
     const double det = line.Elements[0] * line.Elements[3] - line.Elements[1] * line.Elements[2];
@@ -1056,7 +1056,7 @@ void CContentTransformerImpl::LiftMarkedContent(std::size_t keep)
             else if (type == Quillon::TextString || type == Quillon::TextRaw)
                 needs = 3;
         }
-        if (needs != 1 && !TextRunMath::NearlyEqual(entry.textLineMatrix, TextRunMath::Identity(), 1e-9))
+        if (needs != 1 && !MatrixMath::NearlyEqual(entry.textLineMatrix, MatrixMath::Identity(), 1e-9))
             rest->AddSetTextMatrix(entry.textLineMatrix);
         if (needs != 1 && needs != 2 && adjustment != 0.0) {
             Quillon::ITextContentString* move = rest->AddTextString();

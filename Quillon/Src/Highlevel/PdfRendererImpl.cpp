@@ -12,7 +12,7 @@
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Highlevel/VectorGraphicsItem.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
@@ -116,8 +116,8 @@ CGraphicState InitialRecord()
 }
 
 // The matrix arithmetic of the high-level items: M x N applies M first.
-using HighlevelContent::TextRunMath::Determinant;
-using HighlevelContent::TextRunMath::Multiply;
+using HighlevelContent::MatrixMath::Determinant;
+using HighlevelContent::MatrixMath::Multiply;
 
 CPdfMatrix Translation(double tx, double ty)
 {
@@ -853,7 +853,7 @@ Tsl::CPtr<IGraphicState> CPdfRendererImpl::MakeGraphicState(const CGraphicState&
     state->SetStrokeColor(MakeColor(record.StrokeColor));
     state->SetFillColor(MakeColor(record.FillColor));
     CPdfMatrix inverse;
-    if (record.SoftMask && HighlevelContent::TextRunMath::Invert(record.Matrix, inverse)) {
+    if (record.SoftMask && HighlevelContent::MatrixMath::Invert(record.Matrix, inverse)) {
         // The soft mask's matrix relative to the item's CTM: the matrix M
         // with M x CTM = the CTM in force when the mask was set.
         const CPdfMatrix relative = Multiply(record.SoftMaskMatrix, inverse);

@@ -3,7 +3,7 @@
 #include "Fonts/PdfFont.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Tsl/Archive.h"
 
@@ -12,7 +12,7 @@
 
 namespace HighlevelContent {
 
-namespace M = TextRunMath;
+namespace M = MatrixMath;
 
 IRenderedGlyph::~IRenderedGlyph() = default;
 

@@ -2,7 +2,7 @@
 
 #include "Fonts/PdfFont.h"
 #include "Highlevel/RenderedGlyph.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Quillon/ContentItems.h"
 #include "Typified.Type3FontDict.h"
 
@@ -11,7 +11,7 @@
 
 namespace PdfFonts {
 
-namespace M = HighlevelContent::TextRunMath;
+namespace M = HighlevelContent::MatrixMath;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Highlevel/ContentBox.h"
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/TextRenderer.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Tsl/Archive.h"
 #include "Tsl/HandleTable.h"
@@ -16,7 +16,7 @@
 
 namespace HighlevelContent {
 
-namespace M = TextRunMath;
+namespace M = MatrixMath;
 
 ITextRun::~ITextRun() = default;
 

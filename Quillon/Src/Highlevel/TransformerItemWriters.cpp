@@ -5,7 +5,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Highlevel/ContentBox.h"
 #include "Highlevel/HighlevelContentTransformer.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Structure/ParentTree.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -24,7 +24,7 @@
 
 namespace HighlevelContent {
 
-namespace M = TextRunMath;
+namespace M = MatrixMath;
 
 namespace {
 

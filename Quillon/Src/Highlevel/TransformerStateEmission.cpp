@@ -9,7 +9,7 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Quillon/HighlevelColors.h"
 #include "Typified.FontDict.h"
 #include "Typified.GraphicsStateParameterDict.h"
@@ -25,7 +25,7 @@
 
 namespace HighlevelContent {
 
-namespace M = TextRunMath;
+namespace M = MatrixMath;
 
 namespace {
 

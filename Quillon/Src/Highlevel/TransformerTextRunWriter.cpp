@@ -6,13 +6,13 @@
 #include "Fonts/PdfFont.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/TextRenderer.h"
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 
 #include <cmath>
 
 namespace HighlevelContent {
 
-namespace M = TextRunMath;
+namespace M = MatrixMath;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Highlevel/VectorGraphicsItem.h"
 
-#include "Highlevel/TextRunMatrix.h"
+#include "Highlevel/MatrixMath.h"
 #include "Highlevel/VectorObjectRectCalculator.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -20,7 +20,7 @@ CVectorGraphicsItem::~CVectorGraphicsItem() = default;
 Quillon::CPdfQuadrilateral CVectorGraphicsItem::GetBoundingQuad()
 {
     IGraphicState* state = GetGraphicState();
-    const Quillon::CPdfMatrix ctm = TextRunMath::FromArray(state->GetCTM());
+    const Quillon::CPdfMatrix ctm = MatrixMath::FromArray(state->GetCTM());
     Quillon::CPdfRect rect;
     if (m_path) {
         rect = CVectorObjectRectCalculator(m_path.Get(), ctm, state->GetLineWidth()).Calculate();

@@ -1,4 +1,4 @@
-// Matrix arithmetic of text runs and glyphs: [a b c d e f] in PDF's
+// Matrix arithmetic of PDF matrices, for every high-level item: [a b c d e f] in PDF's
 // row-vector convention, (x, y) -> (a*x + c*y + e, b*x + d*y + f); Multiply(A,
 // B) applies A first.
 #pragma once
@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace HighlevelContent::TextRunMath {
+namespace HighlevelContent::MatrixMath {
 
 inline Quillon::CPdfMatrix MakeMatrix(double a, double b, double c, double d, double e, double f)
 {
@@ -71,4 +71,4 @@ inline bool NearlyEqual(const Quillon::CPdfMatrix& a, const Quillon::CPdfMatrix&
     return true;
 }
 
-} // namespace HighlevelContent::TextRunMath
+} // namespace HighlevelContent::MatrixMath
