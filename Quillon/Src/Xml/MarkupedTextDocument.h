@@ -66,7 +66,6 @@ private:
     void WriteName(const CStringValue& name);
 
     std::int32_t m_counters[4] = {};
-    std::int32_t m_reserved[2] = {};
 };
 
 } // namespace ExportUtils
