@@ -66,7 +66,7 @@ TEST(TypifiedDictsWalk, AnImageReadsTheDecodeArrayItsGetterGivesAndEachDictionar
     }
 }
 
-// A page whose file attachment names a file specification whose embedded
+// A page whose file attachment names a /Filespec dictionary whose embedded
 // file stream gives `type` as its own names.
 std::string PageWithEmbeddedFile(const std::string& type)
 {
@@ -85,7 +85,7 @@ std::string PageWithEmbeddedFile(const std::string& type)
 TEST(TypifiedDictsWalk, AnEmbeddedFileIsFiledUnderTheClassItsGetterGivesWhateverItsOwnTypeSays)
 {
     // The stream's Type as the standard gives it, misspelt, or absent: the
-    // getter of the file specification's EF hands out the embedded file's
+    // getter of the Filespec dictionary's EF hands out the embedded file's
     // wrapper each time, and the walk files it there.
     for (const char* type : {"/Type /EmbeddedFile", "/Type /EmbeddedFiles", ""}) {
         SCOPED_TRACE(type);
