@@ -6,6 +6,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
+#include "OpenedBytesSupport.h"
 #include "PdfTextBuilder.h"
 #include "ProcessTestSupport.h"
 #include "Quillon/PdfDocument.h"
@@ -119,26 +120,8 @@ const TShape Shapes[] = {
     {"an older shifted table behind an update", ShiftedBehindUpdate, {"Page one\n\n", "Page two v2\n\n"}},
 };
 
-struct TOpenedBytes {
-    // The memory file reads these bytes, which live as long as the document.
-    std::shared_ptr<const std::string> bytes;
-    Tsl::CPtr<Tsl::CMemoryFile> file;
-    Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
-    Tsl::CPtr<Quillon::IPdfDocument> document;
-};
-
-TOpenedBytes OpenBytes(const std::string& bytes)
-{
-    TOpenedBytes opened;
-    opened.bytes = std::make_shared<const std::string>(bytes);
-    opened.file = new Tsl::CMemoryFile(opened.bytes->data(), static_cast<std::int64_t>(opened.bytes->size()));
-    opened.callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
-    const Tsl::CPtr<Quillon::IPdfParsingParams> params =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    opened.document = RoundTrip::Services().OpenDocument(opened.file.Get(), params.Get(), opened.callback.Get(),
-                                                         nullptr, nullptr, nullptr, nullptr);
-    return opened;
-}
+using QuillonTest::OpenBytes;
+using QuillonTest::TOpenedBytes;
 
 bool Warned(const TOpenedBytes& opened, const std::string& message)
 {

@@ -7,6 +7,7 @@
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
+#include "OpenedBytesSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
 #include "ProcessTestSupport.h"
@@ -71,27 +72,8 @@ std::string DamagedTable(const std::map<int, std::string>& objects, const std::v
     return pdf.Text();
 }
 
-struct TOpenedBytes {
-    std::shared_ptr<const std::string> bytes;
-    Tsl::CPtr<Tsl::CMemoryFile> file;
-    Tsl::CPtr<QuillonTest::CRecordingCallback> callback;
-    Tsl::CPtr<Quillon::IPdfDocument> document;
-
-    Quillon::CDocument& Base() const { return *Tsl::CheckedCast<Quillon::CDocument>(document.Get()); }
-};
-
-TOpenedBytes OpenBytes(const std::string& bytes)
-{
-    TOpenedBytes opened;
-    opened.bytes = std::make_shared<const std::string>(bytes);
-    opened.file = new Tsl::CMemoryFile(opened.bytes->data(), static_cast<std::int64_t>(opened.bytes->size()));
-    opened.callback = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
-    const Tsl::CPtr<Quillon::IPdfParsingParams> params =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
-    opened.document = RoundTrip::Services().OpenDocument(opened.file.Get(), params.Get(), opened.callback.Get(),
-                                                         nullptr, nullptr, nullptr, nullptr);
-    return opened;
-}
+using QuillonTest::OpenBytes;
+using QuillonTest::TOpenedBytes;
 
 std::string ReadFile(const std::filesystem::path& path)
 {
