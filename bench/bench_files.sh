@@ -77,3 +77,22 @@ bench_join()
     mv "$joinWork/joined.pdf" "$joinOut"
     rm -rf "$joinWork"
 }
+
+# bench_form_page HERE BUILD RUNS KIND: writes the page bench/form_pages.py
+# makes for KIND and the same page with plain forms into the build's vs_qpdf
+# folder, then times both and `mutool trace` (bench/form_bench.py).
+bench_form_page()
+{
+    formHere=$1
+    formBuild=$2
+    formRuns=$3
+    formKind=$4
+    bench_require
+    bench_build "$formBuild"
+    mkdir -p "$formBuild/vs_qpdf"
+    formPage=$formBuild/vs_qpdf/$formKind.pdf
+    formPlain=$formBuild/vs_qpdf/$formKind-plain.pdf
+    python3 "$formHere/bench/form_pages.py" "$formKind" "$formPage"
+    python3 "$formHere/bench/form_pages.py" "$formKind" "$formPlain" --plain
+    python3 "$formHere/bench/form_bench.py" "$formBuild/bench/quillon-bench" "$formRuns" "$formPage" "$formPlain"
+}

@@ -16,16 +16,6 @@ set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/perf}
 runs=${2:-3}
-cache=$build/vs_qpdf
 
 . "$here/bench/bench_files.sh"
-bench_require
-bench_build "$build"
-bench=$build/bench/quillon-bench
-
-mkdir -p "$cache"
-page=$cache/clip-group.pdf
-plain=$cache/clip-plain.pdf
-python3 "$here/bench/form_pages.py" clip-group "$page"
-python3 "$here/bench/form_pages.py" clip-group "$plain" --plain
-python3 "$here/bench/form_bench.py" "$bench" "$runs" "$page" "$plain"
+bench_form_page "$here" "$build" "$runs" clip-group
