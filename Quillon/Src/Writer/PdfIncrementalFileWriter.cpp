@@ -103,15 +103,6 @@ private:
     Tsl::CArray<Tsl::CPtr<CPdfObject>>& m_found;
 };
 
-// An object stream or a cross-reference stream: how the file stored its
-// objects, which the update stores in its own way.
-bool IsFileStructure(CPdfObject& object)
-{
-    CPdfDictionary* dictionary = DictionaryOf(object);
-    CPdfName* type = dictionary ? dictionary->LookupName(KeyType) : nullptr;
-    return type && (type->IsName("ObjStm") || type->IsName("XRef"));
-}
-
 void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
 {
     for (std::int32_t shift = (width - 1) * BitsPerByte; shift >= 0; shift -= BitsPerByte)
@@ -346,30 +337,18 @@ void CPdfIncrementalFileWriter::AddEveryFileObject()
 {
     // A file read as a repaired one (decided when it was read) is given
     // every object the document knows, however it was found: the section
-    // lists them all, and chains to no table of the file. An object stream
-    // or a cross-reference stream is left out unless something a reader
-    // reaches names it (a damaged file may name one as a page, say).
+    // lists them all, and chains to no table of the file. That holds for an
+    // object whose type says object stream too: the file's readers may reach
+    // it (a damaged file may name one as a page, say), whether or not an
+    // edit since the open still names it, and its members are written as
+    // objects of their own besides. The cross-reference streams the file
+    // was read through are no objects of the document.
     Tsl::CArray<Tsl::CPtr<IPdfObject>> all;
     m_document.GetObjectsManager().GetAllObjects(all);
-    Tsl::CArray<CPdfObject*> structures;
     for (const Tsl::CPtr<IPdfObject>& object : all) {
         auto* pdfObject = Tsl::CheckedCast<CPdfObject>(object.Get());
-        if (IsCreated(*pdfObject))
-            continue;
-        if (IsFileStructure(*pdfObject))
-            structures.Add(pdfObject);
-        else
+        if (!IsCreated(*pdfObject))
             Add(pdfObject);
-    }
-    if (!structures.IsEmpty()) {
-        Tsl::CHashTable<std::int64_t> reached;
-        CPdfUsedObjectsFinder finder(&m_document, &reached);
-        finder.WalkFromTrailerDictionary(
-            Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_document.GetTrailer())->GetDictionary());
-        for (CPdfObject* structure : structures) {
-            if (reached.Contains(structure->GetUniqueId()))
-                Add(structure);
-        }
     }
     // Without Prev no reader finds the file's encryption dictionary, which
     // is no object of the document: the section lists a copy of it under

@@ -11,6 +11,7 @@
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
 #include "ProcessTestSupport.h"
+#include "Quillon/FormFields.h"
 #include "Quillon/PdfDocument.h"
 #include "Quillon/PdfServices.h"
 #include "RoundTripSupport.h"
@@ -228,16 +229,22 @@ TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsOnlyTheScanFound)
     }
 }
 
-// The objects the update of a repaired file must hold although their type
-// names a part of a file's structure: a dictionary that says /Type /XRef
-// (6) and a stream that says /Type /ObjStm (7), which the catalog names; in
-// a classic table and a cross-reference stream, listed or found by the scan
-// alone.
-TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsTypedAsFileStructureThatAreReached)
+// A dictionary that says /Type /XRef (6) and a stream that says /Type
+// /ObjStm (7) beside the page of OnePage; `catalog` goes into the catalog.
+std::map<int, std::string> WithStructureTypes(const std::string& catalog)
 {
-    std::map<int, std::string> objects = OnePage(" /Extra 6 0 R /Other 7 0 R");
+    std::map<int, std::string> objects = OnePage(catalog);
     objects[6] = "<< /Type /XRef /B (six) >>";
     objects[7] = "<< /Type /ObjStm /N 0 /First 0 /Length 4 >>\nstream\nnone\nendstream";
+    return objects;
+}
+
+// The objects the update of a repaired file must hold although their type
+// names a part of a file's structure, which the catalog names; in a classic
+// table and a cross-reference stream, listed or found by the scan alone.
+TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsTypedAsFileStructure)
+{
+    const std::map<int, std::string> objects = WithStructureTypes(" /Extra 6 0 R /Other 7 0 R");
     CPdfTextBuilder stream("1.5");
     for (const auto& [number, body] : objects)
         stream.Object(number, body);
@@ -258,6 +265,38 @@ TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsTypedAsFileStructureThatAreReach
         ASSERT_TRUE(opened.document);
         ASSERT_TRUE(opened.Base().IsRepaired());
         SaveThreeWays(in, {{6, false}, {7, true}});
+    }
+}
+
+// The same objects named as kids of the page tree, which the walk of the
+// pages gives blank pages in their place: the update still holds them, as
+// the file did.
+TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsThePageWalkNoLongerNames)
+{
+    std::map<int, std::string> objects = WithStructureTypes("");
+    objects[2] = "<< /Type /Pages /Kids [6 0 R 3 0 R 7 0 R] /Count 3 >>";
+    const TOpenedBytes opened = OpenBytes(DamagedTable(objects, {1, 2, 3, 4, 5, 6, 7}, {{4, 3}}));
+    ASSERT_TRUE(opened.document);
+    for (std::int32_t index = 0; index < opened.document->GetPageCount(); ++index)
+        opened.document->GetPage(index);
+    const Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+        Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+    maker->AddSignatureFieldForUpdate(opened.document.Get(), u"X", 0);
+    const Tsl::CPtr<Quillon::IPdfSavingParams> params =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    const Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+    RoundTrip::Services().SaveDocument(opened.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(saved->GetData()), static_cast<std::size_t>(saved->GetLength()));
+    const std::filesystem::path update = folder / "update.pdf";
+    std::ofstream(update, std::ios::binary) << bytes;
+    ExpectClean(update);
+    const TOpenedBytes copy = OpenBytes(bytes);
+    ASSERT_TRUE(copy.document);
+    for (const auto& [number, stream] : std::map<int, bool>{{6, false}, {7, true}}) {
+        const Tsl::CPtr<Quillon::CPdfObject> object = copy.Base().GetObjectsManager().GetObject(number, 0);
+        const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
+        EXPECT_TRUE(value && value->GetType() == Quillon::PdfValueDictionary) << "object " << number;
+        EXPECT_EQ(object && object->GetStream() != nullptr, stream) << "object " << number;
     }
 }
 
