@@ -351,8 +351,9 @@ void CPdfIncrementalFileWriter::AddEveryFileObject()
             Add(pdfObject);
     }
     // Without Prev no reader finds the file's encryption dictionary, which
-    // is no object of the document: the section lists a copy of it under
-    // the number the trailer's Encrypt names.
+    // is no object of the document: the section lists the file's security
+    // handler, written as every save writes it, under the number the
+    // trailer's Encrypt names.
     const CDocument::CEncryptEntry& entry = m_document.GetEncryptEntry();
     if (m_driver.IsEncrypting() && !entry.dictionary) {
         if (entry.number < 1 || entry.generation != 0)
