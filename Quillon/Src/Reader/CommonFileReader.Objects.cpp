@@ -138,6 +138,7 @@ bool CCommonFileReader::ReadFileObject(std::int64_t position, std::int32_t expec
             const std::int64_t got = ReadAt(object.dataStart + stated, after, EndStreamLookBytes);
             if (got >= EndStreamKeywordLength && Varnet::ScanTo(after, got, EndStreamKeyword) >= 0) {
                 object.dataLength = stated;
+                object.lengthStated = true;
                 return true;
             }
         }
