@@ -44,6 +44,7 @@ constexpr std::int64_t DictionaryEndLookBytes = 16;
 const char* const TrailerKeyword = "trailer";
 constexpr std::int64_t TrailerKeywordLength = 7;
 constexpr int TrailerRingSize = 1024;
+constexpr int DictionaryRingSize = 1024;
 const char* const ObjectStreamType = "/ObjStm";
 const char* const XrefStreamType = "/XRef";
 
@@ -391,18 +392,45 @@ std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t header, std::in
     // the text "endstream" (a file quoted whole, an uncompressed stream that
     // holds another's text), and the objects and trailers after that text
     // are none of the file's.
-    std::int64_t dataEnd = stream + StreamKeywordLength;
-    TPdfFileObject object;
-    bool read = false;
-    PassingOverDamage([&] { read = ReadFileObject(header, -1, object); });
-    if (read && object.lengthStated && object.dataStart > dataEnd && object.dataStart <= dataEnd + 2)
-        dataEnd = object.dataStart + object.dataLength;
-    const std::int64_t endStream = FindKeywordForward(dataEnd, EndStreamKeyword);
+    const std::int64_t stated = StatedStreamDataEnd(header, stream);
+    const std::int64_t endStream =
+        FindKeywordForward(stated >= 0 ? stated : stream + StreamKeywordLength, EndStreamKeyword);
     if (endStream < 0)
         return -1;
     std::int64_t endObj = -1;
     std::int64_t next = -1;
     return FindPlainObjectEnd(endStream + EndStreamKeywordLength, endObj, next);
+}
+
+std::int64_t CCommonFileReader::StatedStreamDataEnd(std::int64_t header, std::int64_t stream)
+{
+    std::int64_t end = -1;
+    PassingOverDamage([&] {
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(header, DictionaryRingSize, stream - header, SmallReadAhead);
+        const CPdfLexeme* number = lexer->GetNextLexeme();
+        const CPdfLexeme* generation = lexer->GetNextLexeme();
+        if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
+            !generation->Is(LK_IntegerNumber) || !IsKeyword(lexer->GetNextLexeme(), KW_obj))
+            return;
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
+        CGeneralObjectsParser parser(m_document, &supplier, m_limits);
+        Tsl::CPtr<CPdfValue> value;
+        parser.ReadObject(value);
+        if (value.IsNull() || value->GetType() != PdfValueDictionary)
+            return;
+        // The data starts after the line end that follows the keyword.
+        std::int64_t dataStart = stream + StreamKeywordLength;
+        BYTE lineEnd[2] = {};
+        const std::int64_t got = ReadAt(dataStart, lineEnd, sizeof lineEnd);
+        if (got > 0 && lineEnd[0] == '\r')
+            dataStart += got > 1 && lineEnd[1] == '\n' ? 2 : 1;
+        else if (got > 0 && lineEnd[0] == '\n')
+            dataStart += 1;
+        const std::int64_t length = ConfirmedStreamLength(value->AsDictionary(), dataStart);
+        if (length >= 0)
+            end = dataStart + length;
+    });
+    return end;
 }
 
 bool CCommonFileReader::FollowsDictionary(std::int64_t position)

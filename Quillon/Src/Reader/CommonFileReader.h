@@ -66,9 +66,6 @@ struct TPdfFileObject {
     // keyword stream.
     std::int64_t dataStart = -1;
     std::int64_t dataLength = -1;
-    // Whether that length is the Length the dictionary states, which
-    // "endstream" follows.
-    bool lengthStated = false;
 
     CPdfDictionary* GetDictionary() const;
     bool HasStream() const noexcept { return dataStart >= 0; }
@@ -296,6 +293,9 @@ protected:
     // Reads the object whose header starts at the position (with the
     // expected number unless it is -1); false when there is no header.
     bool ReadFileObject(std::int64_t position, std::int32_t expectedNumber, TPdfFileObject& object);
+    // The Length a stream's dictionary states directly, when "endstream"
+    // follows that much data from its start; -1 otherwise.
+    std::int64_t ConfirmedStreamLength(const CPdfDictionary* dictionary, std::int64_t dataStart);
     // The stream data of such an object through its filters, at most
     // `wanted` bytes (and never more than the limit of structure streams);
     // fewer only when the data ends.
@@ -407,6 +407,10 @@ private:
     // The end of a stream object whose header starts at `header` and whose
     // keyword stream lies at the position.
     std::int64_t FindStreamObjectEnd(std::int64_t header, std::int64_t stream);
+    // The end of that object's data when its dictionary states a Length
+    // that "endstream" follows; -1 otherwise. Only the dictionary's bytes
+    // are parsed.
+    std::int64_t StatedStreamDataEnd(std::int64_t header, std::int64_t stream);
     // The bytes from the position on in the chunk the forward searches look
     // at, read anew unless the chunk in hand holds the wanted count: how many
     // there are, fewer only at the end of the file.
