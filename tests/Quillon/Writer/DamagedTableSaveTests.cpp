@@ -13,6 +13,7 @@
 #include "ProcessTestSupport.h"
 #include "Quillon/FormFields.h"
 #include "Quillon/PdfDocument.h"
+#include "Quillon/FormFields.h"
 #include "Quillon/PdfServices.h"
 #include "RoundTripSupport.h"
 #include "Tsl/MemoryFile.h"
@@ -557,6 +558,72 @@ TEST_F(DamagedTableSave, ARepairedFileNumbersNewObjectsAboveEveryObjectFound)
     ASSERT_TRUE(manager.GetObject(20, 0));
     EXPECT_EQ(StringOf(manager.GetObject(20, 0)->GetValue().Get(), &opened.Base()), "twenty");
     EXPECT_GT(manager.CreateNewObject()->GetObjectNumber(), 20);
+}
+
+// A file read by the repair whose metadata stream, uncompressed as every
+// copy keeps it, quotes another file: the text of a catalog and of a trailer
+// naming an encryption dictionary after an "endstream" inside its data. Each
+// copy opens, and opens through the repair as well once its own table and
+// startxref are damaged, with its two pages and no encryption.
+TEST_F(DamagedTableSave, ACopyOfAStreamQuotingAFileOpensThroughTheRepair)
+{
+    const std::string quoted = "endstream\nendobj\n1 0 obj\n<< /Type /Catalog /Pages 17 0 R >>\nendobj\n"
+                               "9 0 obj\n<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>\nendobj\n"
+                               "trailer\n<< /Root 1 0 R /Encrypt 9 0 R >>\n";
+    std::map<int, std::string> objects = OnePage(" /Metadata 8 0 R");
+    objects[2] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
+    const std::string second = Content("World");
+    objects[6] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 800] /Contents 7 0 R"
+                 " /Resources << /Font << /F1 4 0 R >> >> >>";
+    objects[7] = "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream";
+    objects[8] = "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(quoted.size()) + " >>\nstream\n" +
+                 quoted + "\nendstream";
+    CPdfTextBuilder pdf("1.4");
+    for (const auto& [number, body] : objects)
+        pdf.Object(number, body);
+    pdf.Raw("trailer\n<< /Size 9 /Root 1 0 R >>\n").StartXref(9999);
+    const std::string input = pdf.Text();
+    const std::vector<std::string> pages{"Hello\n\n", "World\n\n"};
+
+    enum TWay { Default, Classic, Linearized, Update };
+    const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
+    for (const TWay way : {Default, Classic, Linearized, Update}) {
+        SCOPED_TRACE(names[way]);
+        const TOpenedBytes opened = OpenBytes(input);
+        ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
+        ASSERT_TRUE(opened.Base().IsRepaired());
+        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        params->SetUseObjectStreams(way != Classic);
+        params->SetUseXrefStream(way != Classic);
+        params->SetLinearize(way == Linearized);
+        if (way == Update) {
+            Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+                Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+            ASSERT_TRUE(maker->AddSignatureFieldForUpdate(opened.document.Get(), u"X", 0));
+        }
+        const std::filesystem::path copy = folder / "copy.pdf";
+        std::filesystem::remove(copy);
+        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, copy), "");
+        ExpectClean(copy);
+        EXPECT_EQ(RoundTrip::PageTexts(copy, "").pages, pages);
+
+        // Without its table, the copy is read by the repair alone.
+        std::string damaged = ReadFile(copy);
+        for (const std::string word : {"xref", "XRef"}) {
+            for (std::size_t at = damaged.find(word); at != std::string::npos; at = damaged.find(word, at))
+                damaged[at + 3] = '#';
+        }
+        const TOpenedBytes repaired = OpenBytes(damaged);
+        ASSERT_TRUE(repaired.document) << ::testing::PrintToString(repaired.callback->errors);
+        EXPECT_TRUE(repaired.Base().IsRepaired());
+        EXPECT_EQ(repaired.Base().GetEncryptionSettings(), nullptr);
+        EXPECT_EQ(repaired.document->GetPageCount(), 2);
+        const std::filesystem::path again = folder / "again.pdf";
+        std::filesystem::remove(again);
+        ASSERT_EQ(RoundTrip::Save(*repaired.document, *RoundTrip::NewSavingParams(), again), "");
+        ExpectClean(again);
+        EXPECT_EQ(RoundTrip::PageTexts(again, "").pages, pages);
+    }
 }
 
 } // namespace
