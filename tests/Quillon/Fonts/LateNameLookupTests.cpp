@@ -2,9 +2,11 @@
 // first read, not when the font is made: a page's text is placed without the system's
 // font configuration, and the fields read as the look-up at once would have set them.
 #include "Fonts/OutsideFont.h"
+#include "Fonts/PdfDocumentFontSet.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/SimpleFont.h"
 #include "Fonts/StandardType1Font.h"
+#include "Typified.FontDictImpl.h"
 #include "Typified.SimpleFontDictImpl.h"
 #include "Typified.Type1FontDictImpl.h"
 #include "TypifiedTestSupport.h"
@@ -14,6 +16,7 @@
 #include "Tsl/Registry.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -46,20 +49,29 @@ struct CLateLookupDocument : TypifiedTest::CTypifiedDocument {
         return Tsl::CPtr<Quillon::CPdfValue>(ValueTest::CValues::Int(value).Get());
     }
     // A TrueType dictionary of the name with widths and a descriptor without a program.
-    Tsl::CPtr<CSimpleFont> DescribedFont(const char* name)
+    Tsl::CPtr<Quillon::CPdfDictionary> DescribedDictionary(const char* name, std::int32_t descriptorNumber)
     {
-        const auto descriptor = Ref(11, Dict({{"Type", Name("FontDescriptor")}, {"FontName", Name(name)},
+        const auto descriptor = Ref(descriptorNumber, Dict({{"Type", Name("FontDescriptor")}, {"FontName", Name(name)},
                                               {"Flags", Int(32)}, {"Ascent", Int(700)}, {"Descent", Int(-200)}}));
         const auto dictionary = Dict({{"Type", Name("Font")}, {"Subtype", Name("TrueType")}, {"BaseFont", Name(name)},
                                       {"FirstChar", Int(65)}, {"LastChar", Int(66)},
                                       {"Widths", Array({Int(600), Int(650)})}, {"FontDescriptor", descriptor}});
+        return dictionary;
+    }
+    Tsl::CPtr<CSimpleFont> DescribedFont(const char* name)
+    {
+        const auto dictionary = DescribedDictionary(name, 11);
         Tsl::CPtr<CSimpleFont> font(new CSimpleFont(Wrap<AT::CSimpleFontDictImpl>(dictionary.Get()).Get()));
         font->Initialize();
         return font;
     }
+    Tsl::CPtr<Quillon::CPdfDictionary> StandardDictionary(const char* name)
+    {
+        return Dict({{"Type", Name("Font")}, {"Subtype", Name("Type1")}, {"BaseFont", Name(name)}});
+    }
     Tsl::CPtr<CPureStandardType1Font> StandardFont(const char* name)
     {
-        const auto dictionary = Dict({{"Type", Name("Font")}, {"Subtype", Name("Type1")}, {"BaseFont", Name(name)}});
+        const auto dictionary = StandardDictionary(name);
         Tsl::CPtr<CPureStandardType1Font> font(new CPureStandardType1Font(
             Tsl::CString(name), document->GetFontServices(), Wrap<AT::CType1FontDictImpl>(dictionary.Get()).Get()));
         font->Initialize();
@@ -148,6 +160,35 @@ TEST(LateNameLookup, ADescribedFontLooksItsNameUpWhenANameOrItsStyleIsRead)
         EXPECT_EQ(metrics->IsItalic(), 1);
         EXPECT_EQ(collection->lookups, 2 * looked) << "no second late look-up";
     }
+}
+
+// The document's fonts are made without a look-up, and found by the names of their metrics
+// afterwards, the first, middle and last alike.
+TEST(LateNameLookup, TheDocumentsFontsAreFoundByNameThoughMadeWithoutALookUp)
+{
+    Tsl::CPtr<CCountingCollection> collection(new CCountingCollection());
+    CLateLookupDocument doc(collection.Get());
+    Tsl::CPtr<CPdfDocumentFontSet> set(new CPdfDocumentFontSet(doc.document.Get()));
+    const Tsl::CPtr<Quillon::CPdfDictionary> dictionaries[] = {
+        doc.DescribedDictionary("Arial,Bold", 11), doc.StandardDictionary("Helvetica"),
+        doc.DescribedDictionary("TimesNewRoman", 12)};
+    std::vector<IPdfFont*> fonts;
+    for (const auto& dictionary : dictionaries) {
+        fonts.push_back(set->GetFontForDictionary(doc.Wrap<AT::CFontDictImpl>(dictionary.Get()).Get()));
+        ASSERT_NE(fonts.back(), nullptr);
+    }
+    EXPECT_EQ(collection->lookups, 0);
+    for (std::size_t index = 0; index < fonts.size(); ++index) {
+        SCOPED_TRACE(index);
+        CFontRequest request;
+        request.PdfFontName = fonts[index]->GetMetrics()->GetName();
+        request.Bold = true;
+        CCodeAndFont found;
+        set->FindFont(found, u"A", request);
+        EXPECT_TRUE(found.IsValid());
+        EXPECT_EQ(found.Font, fonts[index]);
+    }
+    EXPECT_GT(collection->lookups, 0);
 }
 
 // A field written before it is read keeps what was written; the look-up still sets the
