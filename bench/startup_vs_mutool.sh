@@ -16,14 +16,18 @@
 # 1.5 x mutool info's, the run over the corpus within 1.0 x mutool trace's.
 #
 # The hosts are those of the release preset (build/release/examples), built
-# here when missing.
+# here when missing. With the release build of another tree as the fourth
+# argument (the build before a change, say), its hosts take turns with these
+# and mutool in every pair and every file, so that the two builds are timed
+# at the same load of the machine, and a row for each is printed.
 #
-# Usage: bench/startup_vs_mutool.sh [build folder of the release preset] [pairs] [rounds]
+# Usage: bench/startup_vs_mutool.sh [build folder of the release preset] [pairs] [rounds] [build to compare]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
 pairs=${2:-40}
 rounds=${3:-3}
+other=${4:-}
 
 . "$here/bench/bench_files.sh"
 bench_require
@@ -31,10 +35,16 @@ if [ ! -f "$build/build.ninja" ]; then
     cmake --preset release -B "$build" >/dev/null
 fi
 cmake --build "$build" -j6 --target quillon-info quillon-content >/dev/null
+if [ -n "$other" ]; then
+    cmake --build "$other" -j6 --target quillon-info quillon-content >/dev/null
+    other="$other/examples"
+fi
 
-python3 - "$build/examples" "$here" "$pairs" "$rounds" <<'PY'
+python3 - "$build/examples" "$here" "$pairs" "$rounds" "$other" <<'PY'
 import os, statistics, sys, time
 examples, here, pairs, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+# The hosts of each build timed: this one's, then the one compared with.
+builds = [examples] + ([sys.argv[5]] if sys.argv[5] else [])
 sys.path.insert(0, os.path.join(here, "tests"))
 from corpus_manifest import given_password, manifest_rows
 
@@ -55,18 +65,24 @@ def run(command):
     return wall, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
-def paired(ours, theirs, count):
-    """Medians of the wall and processor times of each command over paired runs."""
-    times = {0: ([], []), 1: ([], [])}
+def rotation(index, count):
+    """The order of `count` commands in the index-th turn: each first in turn,
+    the rest following round."""
+    return [(index + k) % count for k in range(count)]
+
+
+def paired(commands, count):
+    """Medians of the wall and processor times of each command over runs in
+    turns, each turn running every command once."""
+    times = [([], []) for _ in commands]
     for index in range(count):
-        order = (0, 1) if index % 2 == 0 else (1, 0)
-        for which in order:
-            wall, cpu, code = run(ours if which == 0 else theirs)
+        for which in rotation(index, len(commands)):
+            wall, cpu, code = run(commands[which])
             if code != 0:
-                raise SystemExit("%s exited with %d" % (" ".join(ours if which == 0 else theirs), code))
+                raise SystemExit("%s exited with %d" % (" ".join(commands[which]), code))
             times[which][0].append(wall)
             times[which][1].append(cpu)
-    return [(statistics.median(times[w][0]), statistics.median(times[w][1])) for w in (0, 1)]
+    return [(statistics.median(wall), statistics.median(cpu)) for wall, cpu in times]
 
 
 def verdict(met):
@@ -74,8 +90,9 @@ def verdict(met):
 
 
 sample = os.path.join(here, "examples", "data", "sample.pdf")
-(ours_wall, ours_cpu), (their_wall, their_cpu) = paired(
-    [os.path.join(examples, "quillon-info"), sample], ["mutool", "info", sample], pairs)
+startups = paired([[os.path.join(folder, "quillon-info"), sample] for folder in builds] +
+                  [["mutool", "info", sample]], pairs)
+their_wall, their_cpu = startups[-1]
 
 # Every qpdf-clean corpus file with a page and a password known.
 files = []
@@ -84,39 +101,48 @@ for folder, row in manifest_rows(os.path.join(here, "tests", "corpus")):
         continue
     files.append((os.path.join(here, "tests", "corpus", folder, row["path"]), given_password(row)))
 
-content = os.path.join(examples, "quillon-content")
-totals = ([], [])
-failed = ([0] * rounds, [0] * rounds)
+# The sums of each build's hosts, then mutool's, over each round.
+totals = [[] for _ in range(len(builds) + 1)]
+failed = [[0] * rounds for _ in range(len(builds) + 1)]
 for round_index in range(rounds):
-    sums = [0.0, 0.0]
+    sums = [0.0] * (len(builds) + 1)
     for index, (path, password) in enumerate(files):
-        ours = [content, path, "1", "--items"] + (["--password", password] if password else [])
-        theirs = ["mutool", "trace"] + (["-p", password] if password else []) + [path, "1"]
-        order = (0, 1) if (index + round_index) % 2 == 0 else (1, 0)
-        for which in order:
-            wall, _, code = run(ours if which == 0 else theirs)
+        commands = [[os.path.join(folder, "quillon-content"), path, "1", "--items"] +
+                    (["--password", password] if password else []) for folder in builds]
+        commands.append(["mutool", "trace"] + (["-p", password] if password else []) + [path, "1"])
+        for which in rotation(index + round_index, len(commands)):
+            wall, _, code = run(commands[which])
             sums[which] += wall
             # quillon-content exits with 1 to 3 on a file it cannot read or
             # a page with an error; a signal is a crash.
-            if code < 0 or (which == 1 and code != 0):
+            mutool = which == len(builds)
+            if code < 0 or (mutool and code != 0):
                 failed[which][round_index] += 1
-    totals[0].append(sums[0])
-    totals[1].append(sums[1])
-ours_total, their_total = statistics.median(totals[0]), statistics.median(totals[1])
+    for which, total in enumerate(sums):
+        totals[which].append(total)
+corpus = [statistics.median(total) for total in totals]
+their_total = corpus[-1]
 
+names = ["quillon-info"] + ["quillon-info of %s" % os.path.dirname(folder) for folder in builds[1:]]
 print("| work | file | quillon | quillon s | peer | peer s | time ratio | processor ratio |")
 print("|---|---|---|---:|---|---:|---:|---:|")
-print("| start-up | sample.pdf | quillon-info | %.4f | mutool info | %.4f | %.2f | %.2f |"
-      % (ours_wall, their_wall, ours_wall / their_wall, ours_cpu / their_cpu))
-print("| one process per file | %d qpdf-clean corpus files | quillon-content FILE 1 --items | %.2f "
-      "| mutool trace FILE 1 | %.2f | %.2f | |" % (len(files), ours_total, their_total, ours_total / their_total))
+for which, name in enumerate(names):
+    ours_wall, ours_cpu = startups[which]
+    print("| start-up | sample.pdf | %s | %.4f | mutool info | %.4f | %.2f | %.2f |"
+          % (name, ours_wall, their_wall, ours_wall / their_wall, ours_cpu / their_cpu))
+for which, name in enumerate(names):
+    print("| one process per file | %d qpdf-clean corpus files | %s FILE 1 --items | %.2f "
+          "| mutool trace FILE 1 | %.2f | %.2f | |"
+          % (len(files), name.replace("quillon-info", "quillon-content"), corpus[which], their_total,
+             corpus[which] / their_total))
 print()
-print("Medians of %d paired runs of the start-up and of %d rounds over the corpus; processes that crashed "
-      "in a round: quillon-content %d, mutool trace (or exited with an error) %d."
-      % (pairs, rounds, max(failed[0]), max(failed[1])))
+print("Medians of %d runs in turns of the start-up and of %d rounds over the corpus; processes that crashed "
+      "in a round: quillon-content %s, mutool trace (or exited with an error) %d."
+      % (pairs, rounds, " and ".join(str(max(f)) for f in failed[:-1]), max(failed[-1])))
 print()
 print("Targets:")
+ours_wall = startups[0][0]
 print("- start-up within 1.5 x mutool info: %s (%.2f)" % (verdict(ours_wall <= 1.5 * their_wall), ours_wall / their_wall))
 print("- one process per file within 1.0 x mutool trace: %s (%.2f)"
-      % (verdict(ours_total <= their_total), ours_total / their_total))
+      % (verdict(corpus[0] <= their_total), corpus[0] / their_total))
 PY

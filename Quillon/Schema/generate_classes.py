@@ -27,6 +27,11 @@ def iface(name):
     return "I" + name
 
 
+def registered_name(name):
+    """The name a generated class is registered and created by, as a UTF-16 literal."""
+    return 'u"Typified.%s"' % name
+
+
 def impl(name):
     return "C" + name + "Impl"
 
@@ -501,7 +506,7 @@ def emit_class(schema, name):
     c.append("    {nullptr, nullptr},\n};\n\n")
     c.append("%s::%s()\n{\n    BuildKeyTable();\n}\n\n" % (impl(name), impl(name)))
     c.append("Tsl::CPtr<Tsl::IObject> %s::CreateObject()\n{\n    return Tsl::CPtr<Tsl::IObject>(static_cast<%s*>(new %s()));\n}\n\n" % (impl(name), iface(name), impl(name)))
-    c.append("const Tsl::CUnicodeString& %s::GetRegisteredName()\n{\n    static const Tsl::CUnicodeString name(u\"Typified.%s\");\n    return name;\n}\n\n" % (impl(name), name))
+    c.append("const Tsl::CUnicodeString& %s::GetRegisteredName()\n{\n    static const Tsl::CUnicodeString name(%s);\n    return name;\n}\n\n" % (impl(name), registered_name(name)))
     c.append("void %s::BuildKeyTable()\n{\n    Tsl::CallOnce(%sBuilt, [] {\n" % (impl(name), table))
     for key, since, req in schema.key_table(name):
         c.append("        %s.Add(CTypifiedKeyInfo{%s, %d, %s});\n" % (table, g.key_global(key), since, "true" if req else "false"))
@@ -860,10 +865,16 @@ def emit_classes(schema):
     reg = [g.HEADER_NOTE, '#include "Typified.Registration.h"\n']
     for name in order:
         reg.append('#include "Typified.%sImpl.h"\n' % name)
-    reg.append("\n" + NS_OPEN + "// Registers every generated class by its name, \"Typified.\" and its dictionary kind.\n"
-               "void RegisterTypifiedClasses(Tsl::CRegistrationType type)\n{\n")
+    reg.append('#include "Tsl/RegisteredClassTable.h"\n\n#include <iterator>\n')
+    # A table the compiler lays out, registered in one call: the load of the
+    # library neither runs code of each class nor copies its name.
+    reg.append("\n" + NS_OPEN + "namespace {\n\nconst Tsl::TRegisteredClass TypifiedClasses[] = {\n")
     for name in order:
-        reg.append("    Tsl::RegisterCreateObjectFunction(%s::GetRegisteredName(), &%s::CreateObject, type, &typeid(%s));\n" % (impl(name), impl(name), impl(name)))
+        reg.append("    {%s, &%s::CreateObject, &typeid(%s)},\n" % (registered_name(name), impl(name), impl(name)))
+    reg.append("};\n\n} // namespace\n\n"
+               "// Registers every generated class by its name, \"Typified.\" and its dictionary kind.\n"
+               "void RegisterTypifiedClasses(Tsl::CRegistrationType type)\n{\n"
+               "    Tsl::RegisterCreateObjectFunctions(TypifiedClasses, std::size(TypifiedClasses), type);\n")
     reg.append("}\n\n" + NS_CLOSE)
     files["Typified.Registration.cpp"] = "".join(reg)
     files["Typified.Registration.h"] = (g.HEADER_NOTE + "#pragma once\n\n#include \"Tsl/Registry.h\"\n\n" + NS_OPEN +

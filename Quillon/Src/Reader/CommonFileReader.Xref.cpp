@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 namespace Quillon {
 namespace {
@@ -300,18 +301,22 @@ public:
     const BYTE* At(std::int64_t position, std::int64_t count)
     {
         if (position < m_start || position + count > m_start + m_length) {
-            m_buffer.resize(static_cast<std::size_t>(ChunkBytes));
+            // Left unfilled: only the bytes the read stores are looked at, so
+            // that a table near the end of a small file touches no more
+            // memory than the file has.
+            if (!m_buffer)
+                m_buffer.reset(new BYTE[static_cast<std::size_t>(ChunkBytes)]);
             m_start = position;
-            m_length = std::max<std::int64_t>(m_read(position, m_buffer.data(), ChunkBytes), 0);
+            m_length = std::max<std::int64_t>(m_read(position, m_buffer.get(), ChunkBytes), 0);
             if (count > m_length)
                 return nullptr;
         }
-        return m_buffer.data() + (position - m_start);
+        return m_buffer.get() + (position - m_start);
     }
 
 private:
     std::function<std::int64_t(std::int64_t, void*, std::int64_t)> m_read;
-    std::vector<BYTE> m_buffer;
+    std::unique_ptr<BYTE[]> m_buffer;
     std::int64_t m_start = 0;
     std::int64_t m_length = 0;
 };

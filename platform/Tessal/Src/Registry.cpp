@@ -1,9 +1,11 @@
 #include "Tsl/Registry.h"
 #include "Tsl/DeferredRegistration.h"
+#include "Tsl/RegisteredClassTable.h"
 
 #include "Tsl/Exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ struct CRegisteredClass {
     // The order of registration: a class registered under several names
     // keeps the first as its name.
     std::uint64_t order;
+    // The name, when the registry keeps a copy of it; a name of a table of
+    // classes is the table's own text, which lives until its classes are
+    // removed.
+    std::unique_ptr<std::u16string> ownName;
 };
 
 struct CModuleRecord {
@@ -48,14 +54,28 @@ public:
             TSL_INTERNAL_ERROR();
         std::lock_guard lock(m_mutex);
         Reserve();
-        const CRegisteredClass entry{create, type, classType, false, ++m_lastOrder};
-        auto [it, inserted] = m_classes.emplace(name.Std(), entry);
-        if (!inserted) {
-            if (!it->second.deferred)
+        Add(CopiedName(name), create, type, classType);
+    }
+
+    void RegisterTable(const TRegisteredClass* classes, std::size_t count, CRegistrationType type)
+    {
+        if (count != 0 && !classes)
+            TSL_INTERNAL_ERROR();
+        for (std::size_t index = 0; index < count; ++index)
+            if (!classes[index].create || !classes[index].name || !classes[index].name[0])
                 TSL_INTERNAL_ERROR();
-            it->second = entry;
+        std::lock_guard lock(m_mutex);
+        // All or nothing: a name registered already, but by a stand-in, is
+        // found before any row is added.
+        for (std::size_t index = 0; index < count; ++index) {
+            auto it = m_classes.find(std::u16string_view(classes[index].name));
+            if (it != m_classes.end() && !it->second.deferred)
+                TSL_INTERNAL_ERROR();
         }
-        m_namesComplete = false;
+        Reserve();
+        for (std::size_t index = 0; index < count; ++index)
+            Add(CRegisteredClass{classes[index].create, type, classes[index].classType, false, 0, nullptr},
+                classes[index].name);
     }
 
     void RegisterDeferred(const CUnicodeString& name, CreateObjectFunction create, CRegistrationType type)
@@ -64,9 +84,12 @@ public:
             TSL_INTERNAL_ERROR();
         std::lock_guard lock(m_mutex);
         Reserve();
-        const CRegisteredClass entry{create, type, nullptr, true, ++m_lastOrder};
         // The library may have registered the class already.
-        m_classes.emplace(name.Std(), entry);
+        if (m_classes.find(std::u16string_view(name.Std())) != m_classes.end())
+            return;
+        CRegisteredClass entry{create, type, nullptr, true, ++m_lastOrder, CopiedName(name)};
+        const std::u16string_view key(*entry.ownName);
+        m_classes.emplace(key, std::move(entry));
     }
 
     void Unregister(CRegistrationType type)
@@ -100,14 +123,14 @@ public:
             for (const auto& [name, entry] : m_classes) {
                 if (!entry.classType)
                     continue;
-                auto [it, inserted] = m_names.emplace(std::type_index(*entry.classType), &name);
-                if (!inserted && entry.order < m_classes.find(*it->second)->second.order)
-                    it->second = &name;
+                auto [it, inserted] = m_names.emplace(std::type_index(*entry.classType), name);
+                if (!inserted && entry.order < m_classes.find(it->second)->second.order)
+                    it->second = name;
             }
             m_namesComplete = true;
         }
         auto it = m_names.find(std::type_index(type));
-        return it == m_names.end() ? CUnicodeString() : CUnicodeString(*it->second);
+        return it == m_names.end() ? CUnicodeString() : CUnicodeString(std::u16string(it->second));
     }
 
     void AddModule(const char* name, ModuleHook unload)
@@ -142,6 +165,34 @@ public:
     }
 
 private:
+    static std::unique_ptr<std::u16string> CopiedName(const CUnicodeString& name)
+    {
+        return std::make_unique<std::u16string>(name.Std());
+    }
+
+    // Adds a class under its own copy of the name; a table's class (no copy)
+    // under the table's text. Replaces a stand-in of the same name: the
+    // stand-in goes with its name, whose text may be its own.
+    void Add(std::unique_ptr<std::u16string> ownName, CreateObjectFunction create, CRegistrationType type,
+             const std::type_info* classType)
+    {
+        const std::u16string_view key(*ownName);
+        Add(CRegisteredClass{create, type, classType, false, 0, std::move(ownName)}, key);
+    }
+
+    void Add(CRegisteredClass entry, std::u16string_view key)
+    {
+        auto it = m_classes.find(key);
+        if (it != m_classes.end()) {
+            if (!it->second.deferred)
+                TSL_INTERNAL_ERROR();
+            m_classes.erase(it);
+        }
+        entry.order = ++m_lastOrder;
+        m_classes.emplace(key, std::move(entry));
+        m_namesComplete = false;
+    }
+
     std::mutex m_mutex;
     // Hashed, and looked up by a view of the name: objects are made by name
     // for every item of a page, so a lookup neither copies the name nor
@@ -163,11 +214,12 @@ private:
             m_classes.reserve(ExpectedClasses);
     }
 
-    std::unordered_map<std::u16string, CRegisteredClass, CNameHash, std::equal_to<>> m_classes;
-    // The registered name of each class, pointing at the keys of m_classes
-    // (which stay where they are while their entries live); complete only
-    // while m_namesComplete holds.
-    std::unordered_map<std::type_index, const std::u16string*> m_names;
+    // Keyed by a view of the name, which the entry's copy of it or the table
+    // of classes it came from keeps.
+    std::unordered_map<std::u16string_view, CRegisteredClass, CNameHash> m_classes;
+    // The registered name of each class, viewing the keys of m_classes;
+    // complete only while m_namesComplete holds.
+    std::unordered_map<std::type_index, std::u16string_view> m_names;
     bool m_namesComplete = false;
     std::uint64_t m_lastOrder = 0;
     std::vector<CModuleRecord> m_modules;
@@ -179,6 +231,11 @@ void RegisterCreateObjectFunction(const CUnicodeString& name, CreateObjectFuncti
                                   const std::type_info* classType)
 {
     CRegistry::Instance().Register(name, create, type, classType);
+}
+
+void RegisterCreateObjectFunctions(const TRegisteredClass* classes, std::size_t count, CRegistrationType type)
+{
+    CRegistry::Instance().RegisterTable(classes, count, type);
 }
 
 void RegisterDeferredCreateObjectFunction(const CUnicodeString& name, CreateObjectFunction create,
