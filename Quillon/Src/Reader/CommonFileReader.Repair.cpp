@@ -361,8 +361,8 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t header, std::int64_t 
                 return textEnd.at + EndObjKeywordLength;
             return FindStreamObjectEnd(header, textEnd.at);
         }
-        const std::int64_t header = FindHeaderOnLine(end);
-        m_firstEndObjUntil = header < 0 ? m_fileLength : header;
+        const std::int64_t nextHeader = FindHeaderOnLine(end);
+        m_firstEndObjUntil = nextHeader < 0 ? m_fileLength : nextHeader;
     }
     const std::int64_t textEnd = next >= 0 ? next : end;
     // Stream data may hold the text "endobj" (a content stream about PDF, an
