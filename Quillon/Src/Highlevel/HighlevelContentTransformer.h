@@ -17,6 +17,7 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
+#include "Structure/FormDraws.h"
 #include "Tsl/Registry.h"
 #include "Tsl/String.h"
 #include "Typified.PatternDict.h"
@@ -36,6 +37,7 @@ namespace HighlevelContent {
 class CExtGStateEntries;
 class IColor;
 class IColorSpace;
+class CParentTree;
 
 class CContentTransformerImpl : public IContentTransformer {
 public:
@@ -121,9 +123,24 @@ public:
                                   Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOccurrence* origin);
     // The references of the structure to the marked content of the record's
     // form that the items [first, first + count) carry under its key name
-    // the form written for them, under the name in the resources.
+    // the form written for them, under the name in the resources. With a
+    // key of its own for the form written (not -1), they stay as they were,
+    // for the places that still paint the record's form: that key's entries
+    // name the same elements, and each reference gets a twin that names the
+    // form written, on the page written.
     void RetargetReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
-                            const Tsl::CString& name);
+                            const Tsl::CString& name, std::int32_t ownKey);
+    // Whether the record's form is painted elsewhere than by its items here:
+    // by another page, or by another record of this content not written
+    // anew before (the form painted twice on the page).
+    bool PaintedElsewhere(const CFormOccurrence& origin);
+    // The references of the key's elements to the form of the unique id on
+    // the page `from`, which no longer paints it, name the page `to`, which
+    // does.
+    static void MoveReferencesToPage(CParentTree& tree, std::int32_t key, std::int64_t formId,
+                                     Quillon::AutoTypified::IPageObject& from, Quillon::AutoTypified::IPageObject& to);
+    // A new StructParents key of the document's parent tree.
+    std::int32_t AllocateStructParents();
     // The record of the group item at the index when it and its members
     // are as read: it is painted by the form it was read from. Null
     // otherwise.
@@ -314,6 +331,14 @@ protected:
     struct CAsReadMemo {
         std::unordered_map<const CFormOccurrence*, std::pair<std::int32_t, bool>> forms;
         std::unordered_map<const IClipRegion*, std::int64_t> regions;
+        // The page written (null for a form), what the document's pages
+        // draw (read on first need), the records of the content by the
+        // unique id of their form, and those written anew so far.
+        Tsl::CPtr<Quillon::AutoTypified::IPageObject> page;
+        std::shared_ptr<const CFormDraws> draws;
+        std::unordered_map<std::int64_t, std::set<const CFormOccurrence*>> records;
+        bool recordsRead = false;
+        std::set<const CFormOccurrence*> rewritten;
     };
     std::shared_ptr<CAsReadMemo> m_asRead = std::make_shared<CAsReadMemo>();
     // Whether the items of the record stand from the index on as they were
