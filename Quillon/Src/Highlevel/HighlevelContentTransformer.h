@@ -37,7 +37,6 @@ namespace HighlevelContent {
 class CExtGStateEntries;
 class IColor;
 class IColorSpace;
-class CParentTree;
 
 class CContentTransformerImpl : public IContentTransformer {
 public:
@@ -134,11 +133,13 @@ public:
     // by another page, or by another record of this content not written
     // anew before (the form painted twice on the page).
     bool PaintedElsewhere(const CFormOccurrence& origin);
-    // The references of the key's elements to the form of the unique id on
-    // the page `from`, which no longer paints it, name the page `to`, which
-    // does.
-    static void MoveReferencesToPage(CParentTree& tree, std::int32_t key, std::int64_t formId,
-                                     Quillon::AutoTypified::IPageObject& from, Quillon::AutoTypified::IPageObject& to);
+    // Whether a form of the record's key other than the record is painted:
+    // by another record of the content not written anew before, or by
+    // another page (true when that is not known).
+    bool KeyPaintedElsewhere(const CFormOccurrence& origin);
+    // The MCIDs under the record's key that the content's items of the
+    // record carry, those of every run of them.
+    const std::set<std::int32_t>& CarriedMcids(const CFormOccurrence& origin);
     // A new StructParents key of the document's parent tree.
     std::int32_t AllocateStructParents();
     // The record of the group item at the index when it and its members
@@ -339,6 +340,7 @@ protected:
         std::unordered_map<std::int64_t, std::set<const CFormOccurrence*>> records;
         bool recordsRead = false;
         std::set<const CFormOccurrence*> rewritten;
+        std::unordered_map<const CFormOccurrence*, std::set<std::int32_t>> carried;
     };
     std::shared_ptr<CAsReadMemo> m_asRead = std::make_shared<CAsReadMemo>();
     // Whether the items of the record stand from the index on as they were

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace HighlevelContent {
@@ -37,6 +38,27 @@ Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> StructTreeRootOf(Quillo
     Quillon::AutoTypified::IFileTrailerDict* trailer = document ? document->GetTrailer() : nullptr;
     Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
     return catalog ? catalog->GetStructTreeRoot() : nullptr;
+}
+
+// Each reference of the key's elements to the form of the unique id that
+// stands for the MCID of its entry; a visit that answers false removes it.
+void ForEachFormReference(
+    CParentTree& tree, std::int32_t key, std::int64_t formId,
+    const std::function<bool(Quillon::AutoTypified::IStructureTreeElementDict&,
+                             Quillon::AutoTypified::IMarkedContentReferenceDict&, std::int32_t)>& visit)
+{
+    for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
+        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
+        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementChildrenArray> kids = element ? element->GetK() : nullptr;
+        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
+            Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr =
+                kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
+            Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
+            if (object && object->GetUniqueId() == formId && mcr->GetMCID() == mcid && !visit(*element, *mcr, mcid))
+                kids->RemoveAt(k--);
+        }
+    }
 }
 
 bool IsDeviceFamily(std::int32_t family)
@@ -407,31 +429,63 @@ void CContentTransformerImpl::RetargetReferences(const CFormOccurrence& origin, 
             }
         }
     }
-    if (other)
-        MoveReferencesToPage(*tree, key, fromId, *page, *other);
+    if (other) {
+        // A reference that stays names a page that paints the form read: its
+        // own Pg, else its element's, names the page written no more.
+        const std::int64_t written = page->GetUniqueId();
+        ForEachFormReference(*tree, key, fromId, [&](auto& element, auto& mcr, std::int32_t) {
+            Tsl::CPtr<Quillon::AutoTypified::IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
+            if (pg && pg->GetUniqueId() == written)
+                mcr.SetPg(other);
+            return true;
+        });
+    }
+    if (ownKey >= 0 || KeyPaintedElsewhere(origin))
+        return;
+    // The form written is all that paints the key now: an entry whose MCID
+    // none of its items carries any more (an item deleted while another
+    // place still drew the form, or moved out with its marked content
+    // dropped) names nothing drawn, and goes, with the references of its
+    // element to the form read.
+    const std::set<std::int32_t>& carried = CarriedMcids(origin);
+    ForEachFormReference(*tree, key, fromId,
+                         [&carried](auto&, auto&, std::int32_t mcid) { return carried.count(mcid) > 0; });
+    for (std::int32_t mcid = 0, entries = tree->GetEntryCount(key); mcid < entries; ++mcid)
+        if (!carried.count(mcid) && tree->GetEntry(key, mcid))
+            tree->ClearEntry(key, mcid);
 }
 
-void CContentTransformerImpl::MoveReferencesToPage(CParentTree& tree, std::int32_t key, std::int64_t formId,
-                                                   Quillon::AutoTypified::IPageObject& from,
-                                                   Quillon::AutoTypified::IPageObject& to)
+bool CContentTransformerImpl::KeyPaintedElsewhere(const CFormOccurrence& origin)
 {
-    // The page of a reference: its own Pg, else its element's.
-    const auto isFrom = [&from](const Tsl::CPtr<Quillon::AutoTypified::IPageObject>& pg) {
-        return pg && pg->GetUniqueId() == from.GetUniqueId();
-    };
-    for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
-        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
-        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementChildrenArray> kids = element ? element->GetK() : nullptr;
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr =
-                kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
-            Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
-            if (object && object->GetUniqueId() == formId && mcr->GetMCID() == mcid &&
-                (mcr->HasPg() ? isFrom(mcr->GetPg()) : isFrom(element->GetPg())))
-                mcr->SetPg(&to);
-        }
+    // Another form of the key, here or on another page, draws its entries
+    // too.
+    const std::int32_t key = origin.GetKey();
+    for (const auto& [form, records] : m_asRead->records)
+        for (const CFormOccurrence* record : records)
+            if (record != &origin && record->GetKey() == key && !m_asRead->rewritten.count(record))
+                return true;
+    Quillon::AutoTypified::IPageObject* page = m_asRead->page.Get();
+    return !page || !m_asRead->draws || m_asRead->draws->PagesDrawingKey(key, page->GetUniqueId()) > 0;
+}
+
+const std::set<std::int32_t>& CContentTransformerImpl::CarriedMcids(const CFormOccurrence& origin)
+{
+    auto known = m_asRead->carried.find(&origin);
+    if (known != m_asRead->carried.end())
+        return known->second;
+    std::set<std::int32_t>& carried = m_asRead->carried[&origin];
+    const std::int32_t key = origin.GetKey();
+    for (std::int32_t i = 0, size = m_sourceContent->GetSize(); i < size; ++i) {
+        IContentItem* item = m_sourceContent->GetAt(i);
+        auto* core = dynamic_cast<CContentItemCore*>(item);
+        IMarkedContentItems* marked = item ? item->GetMarkedContentItems() : nullptr;
+        if (!core || !core->IsWithin(&origin) || !marked || marked->GetFormStructParents() != key)
+            continue;
+        for (std::int32_t j = 0; j < marked->GetSize(); ++j)
+            if (marked->GetAt(j)->GetMCID() >= 0)
+                carried.insert(marked->GetAt(j)->GetMCID());
     }
+    return carried;
 }
 
 std::int32_t CContentTransformerImpl::AllocateStructParents()

@@ -379,8 +379,8 @@ std::vector<std::string> StructureMisfits(const std::string& bytes)
             Tsl::CPtr<AutoTypified::ITypifiedStream> stm = mcr ? mcr->GetStm() : nullptr;
             if (!stm || mcr->GetMCID() != item.mcid)
                 continue;
-            Tsl::CPtr<AutoTypified::IPageObject> pg = mcr->GetPg();
-            const std::int32_t page = pg ? numberOf(pg->GetObject()) : item.page;
+            Tsl::CPtr<AutoTypified::IPageObject> pg = mcr->HasPg() ? mcr->GetPg() : item.element->GetPg();
+            const std::int32_t page = pg ? numberOf(pg->GetObject()) : -1;
             if (!formsOf[page].count(numberOf(stm->GetObject())))
                 misfits.push_back("MCID " + std::to_string(item.mcid) + " names form " +
                                   std::to_string(numberOf(stm->GetObject())) + ", which page object " +
@@ -699,9 +699,11 @@ enum class TSharing { TwoPages, TwiceOnOnePage, ThroughAnotherForm };
 // writers do) by plain MCIDs under the form's key. The first
 // page draws Fx; the second draws it too, or the first draws it twice, or
 // the second draws it through a plain form Gx. The first page's Fx is Fy
-// when that is given: a form of its own, the page as an edit leaves it.
+// when that is given: a form of its own, the page as an edit leaves it; the
+// second's (drawn from two pages) is Fz of the second spans when given.
 TTwoPages SharedTaggedForm(TSharing sharing, const std::vector<std::string>& spans, bool references = true,
-                           bool text = false, const std::string& firstForm = "Fx")
+                           bool text = false, const std::string& firstForm = "Fx",
+                           const std::vector<std::string>& secondSpans = {})
 {
     const auto formOf = [text](const std::vector<std::string>& colours) {
         std::string data;
@@ -746,6 +748,11 @@ TTwoPages SharedTaggedForm(TSharing sharing, const std::vector<std::string>& spa
                       " >>"));
     if (firstForm != "Fx")
         pages.objects.push_back(FormObject(19, "/BBox [0 0 200 200]", formOf(spans)));
+    if (!secondSpans.empty()) {
+        pages.second = "/P << /MCID 0 >> BDC 0 0 1 rg 110 150 40 40 re f EMC /Fz Do";
+        pages.resources.replace(pages.resources.find(" >> /Font"), 0, " /Fz 21 0 R");
+        pages.objects.push_back(FormObject(21, "/BBox [0 0 200 200]", formOf(secondSpans)));
+    }
     pages.firstPageEntries = "/StructParents 0";
     pages.secondPageEntries = "/StructParents 2";
     pages.catalogEntries = "/StructTreeRoot 9 0 R /MarkInfo << /Marked true >>";
@@ -816,17 +823,29 @@ TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormDrawnElsewhereLeavesWhatTheO
 }
 
 // A tagged form drawn only from the page edited keeps its key: the form
-// written for the page is the only one of that key.
+// written for the page is the only one of that key, and the deleted span's
+// entry and references go (its element names it by a reference, or by a
+// plain MCID).
 TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormDrawnOnlyThereKeepsItsKey)
 {
-    TTwoPages pages = SharedTaggedForm(TSharing::TwoPages, {"0 0 0 rg", "0.5 g", "0 0 1 rg"}, false);
-    pages.second = "/P << /MCID 0 >> BDC 0 0 1 rg 110 150 40 40 re f EMC";
-    const std::string original = pages.Bytes();
-    std::map<std::pair<std::int32_t, std::int32_t>, int> expected = MarkedItems(original, 0);
-    const std::string written = FirstPageEdited(original, [](HC::IContent& content) { content.DeleteAt(2); });
-    expected.erase({1, 1});
-    EXPECT_EQ(MarkedItems(written, 0), expected);
-    EXPECT_EQ(StructureMisfits(written), std::vector<std::string>{});
+    for (bool references : {true, false}) {
+        SCOPED_TRACE(references ? "references" : "plain MCIDs");
+        TTwoPages pages = SharedTaggedForm(TSharing::TwoPages, {"0 0 0 rg", "0.5 g", "0 0 1 rg"}, references);
+        pages.second = "/P << /MCID 0 >> BDC 0 0 1 rg 110 150 40 40 re f EMC";
+        const std::string original = pages.Bytes();
+        std::map<std::pair<std::int32_t, std::int32_t>, int> expected = MarkedItems(original, 0);
+        const std::string written = FirstPageEdited(original, [](HC::IContent& content) { content.DeleteAt(2); });
+        expected.erase({1, 1});
+        EXPECT_EQ(MarkedItems(written, 0), expected);
+        EXPECT_EQ(StructureMisfits(written), std::vector<std::string>{});
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(written);
+        ASSERT_NE(opened.document, nullptr);
+        Tsl::CPtr<HC::CParentTree> tree(
+            new HC::CParentTree(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+        EXPECT_NE(tree->GetEntry(1, 0), nullptr);
+        EXPECT_EQ(tree->GetEntry(1, 1), nullptr);
+        EXPECT_NE(tree->GetEntry(1, 2), nullptr);
+    }
 }
 
 // The example host's edit, the first text run deleted, where that run is
@@ -852,6 +871,59 @@ TEST_F(SharedResourcesRoundTrip, TheHostsTextDeletionOfASharedTaggedFormLeavesTh
     const std::string wanted =
         SharedTaggedForm(TSharing::TwoPages, {"", "0.5 g", "0 0 1 rg"}, true, true, "Fy").Bytes();
     EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
+}
+
+// The tagged form drawn from two pages, a span deleted on each (the first
+// on the first page, the middle one on the second), both pages written back
+// in either order: the page written first draws a form under a key of its
+// own (3), the page written last, then the only one to draw the form's key,
+// a form under that key, whose entries and references to the form read no
+// longer name the span it deleted. Each page draws as edited in both
+// renderers and the structure fits both.
+TEST_F(SharedResourcesRoundTrip, ATaggedFormEditedOnBothPagesFitsTheStructureOfEach)
+{
+    const std::vector<std::string> colours = {"0 0 0 rg", "0.5 g", "0 0 1 rg"};
+    const std::vector<std::string> first = {"", "0.5 g", "0 0 1 rg"};
+    const std::vector<std::string> second = {"0 0 0 rg", "", "0 0 1 rg"};
+    for (bool references : {true, false}) {
+        for (bool firstPageFirst : {true, false}) {
+            SCOPED_TRACE(std::string(references ? "references" : "plain MCIDs") +
+                         (firstPageFirst ? ", first page written first" : ", second page written first"));
+            const std::string original = SharedTaggedForm(TSharing::TwoPages, colours, references).Bytes();
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(original);
+            ASSERT_NE(opened.document, nullptr);
+            const auto render = [&](std::int32_t index) {
+                return Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName)
+                    ->RenderPage(opened.document->GetPage(index));
+            };
+            const Tsl::CPtr<HC::IContent> contents[] = {render(0), render(1)};
+            // The first page's first span, the second page's middle one.
+            EditFormItem(*contents[0], 1, TEdit::Delete);
+            EditFormItem(*contents[1], 2, TEdit::Delete);
+            for (std::int32_t index :
+                 firstPageFirst ? std::vector<std::int32_t>{0, 1} : std::vector<std::int32_t>{1, 0}) {
+                Tsl::CPtr<HC::IContentTransformer> transformer =
+                    Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName);
+                transformer->WriteToPage(contents[index].Get(),
+                                         Tsl::CPtr<AutoTypified::IPageObject>(opened.document->GetPage(index)), false);
+            }
+            const fs::path output = folder / "both.pdf";
+            ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
+            const std::string written = QuillonTest::ReadWholeFile(output);
+            EXPECT_EQ(StructureMisfits(written), std::vector<std::string>{});
+            const std::int32_t firstKey = firstPageFirst ? 3 : 1;
+            const std::int32_t secondKey = firstPageFirst ? 1 : 3;
+            using TMarks = std::map<std::pair<std::int32_t, std::int32_t>, int>;
+            EXPECT_EQ(MarkedItems(written, 0),
+                      (TMarks{{{-1, 0}, 1}, {{-1, 1}, 1}, {{firstKey, 1}, 1}, {{firstKey, 2}, 1}}));
+            EXPECT_EQ(MarkedItems(written, 1), (TMarks{{{-1, 0}, 1}, {{secondKey, 0}, 1}, {{secondKey, 2}, 1}}));
+            if (references) {
+                const std::string wanted =
+                    SharedTaggedForm(TSharing::TwoPages, first, references, false, "Fy", second).Bytes();
+                EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
+            }
+        }
+    }
 }
 
 } // namespace
