@@ -116,8 +116,9 @@ public:
     const CFormOccurrence* ChangedFormAt(std::int32_t index, std::int32_t end, std::int32_t& count);
     // Writes the items [first, first + count) into a new form XObject (a
     // transparency group's when the group is given; under the key of the
-    // record's form), named in the resources: the name, or that of an equal
-    // form they hold already.
+    // record's form, or under a new key when that form is still painted
+    // elsewhere), named in the resources: the name, or that of an equal form
+    // they hold already.
     Tsl::CString WriteItemsAsForm(std::int32_t first, std::int32_t count,
                                   Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOccurrence* origin);
     // The references of the structure to the marked content of the record's

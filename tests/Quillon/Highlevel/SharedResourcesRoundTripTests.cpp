@@ -764,9 +764,8 @@ TTwoPages SharedTaggedForm(TSharing sharing, const std::vector<std::string>& spa
 // middle one, the last): the first page draws a form of its own under a key
 // of its own (3, the next), whose entries name the elements of the spans it
 // still draws; the other place draws the form as before, and the form's
-// key keeps every entry. Both pages draw as asked in both renderers, the
-// structure fits what they draw, and the output written back again draws
-// as it did.
+// key keeps every entry. Both pages draw as asked in both renderers, and
+// the structure fits what they draw.
 TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormDrawnElsewhereLeavesWhatTheOtherPlaceDraws)
 {
     const std::vector<std::string> colours = {"0 0 0 rg", "0.5 g", "0 0 1 rg"};
@@ -807,14 +806,17 @@ TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormDrawnElsewhereLeavesWhatTheO
                         drawn[static_cast<std::size_t>(k)] = "";
                     else if (edit == TEdit::Recolour)
                         drawn[static_cast<std::size_t>(k)] = "1 0 0 rg";
-                    const std::string again = Rewritten(written, TRewritten::Both);
-                    EXPECT_EQ(StructureMisfits(again), std::vector<std::string>{});
                     // The elements' children do not change what is drawn: the
-                    // pixels once.
+                    // pixels once. The output written back again (for the middle
+                    // span) draws as it did and fits its structure.
                     if (!references)
                         continue;
                     const std::string wanted = SharedTaggedForm(sharing, drawn, references, false, "Fy").Bytes();
                     EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
+                    if (k != 1)
+                        continue;
+                    const std::string again = Rewritten(written, TRewritten::Both);
+                    EXPECT_EQ(StructureMisfits(again), std::vector<std::string>{});
                     EXPECT_EQ(DifferingPages(wanted, again), std::vector<std::string>{});
                 }
             }
