@@ -314,8 +314,12 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     const std::int64_t readFrom = page->GetUniqueId();
     if (document)
         page = document->GetPageForWriting(*page);
+    // Listings parted into pages of their own draw what they drew before,
+    // as other pages.
+    CFormDraws::NoteContentWritten();
     const bool structured = page->GetUniqueId() == readFrom;
     m_asRead->page = page;
+    m_asRead->structured = structured;
 
     // Everything is built first; the page changes only at the end.
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = Quillon::CPdfResourcesStack::FindPageResources(*page);

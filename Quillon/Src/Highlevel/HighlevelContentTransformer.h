@@ -337,6 +337,8 @@ protected:
         // draw (read on first need), the records of the content by the
         // unique id of their form, and those written anew so far.
         Tsl::CPtr<Quillon::AutoTypified::IPageObject> page;
+        // Whether the page written keeps the structure it was read with.
+        bool structured = true;
         std::shared_ptr<const CFormDraws> draws;
         std::unordered_map<std::int64_t, std::set<const CFormOccurrence*>> records;
         bool recordsRead = false;

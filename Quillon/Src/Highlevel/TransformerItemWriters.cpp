@@ -298,12 +298,16 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     // form read is still painted elsewhere: what that place draws keeps its
     // entries.
     std::int32_t ownKey = -1;
-    if (origin && origin->form->HasStructParents()) {
+    // A page written for one listing of a page listed twice takes none of
+    // the structure, which stays with the page read (and its other listing).
+    const bool linked = !m_asRead->page || m_asRead->structured;
+    if (linked && origin && origin->form->HasStructParents()) {
         if (origin->carrier && origin->GetKey() >= 0 && PaintedElsewhere(*origin))
             ownKey = AllocateStructParents();
         form->SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
-    } else if (origin && origin->form->HasStructParent())
+    } else if (linked && origin && origin->form->HasStructParent()) {
         form->SetStructParent(origin->form->GetStructParent());
+    }
 
     // The members' extent on the page, in the form's space (the CTM in
     // effect, at which the form is painted).
@@ -366,7 +370,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
     const Tsl::CString name = ShareEqualEntry("XObject", fresh);
-    if (origin && origin->carrier) {
+    if (origin && origin->carrier && linked) {
         RetargetReferences(*origin, index + 1, count, name, ownKey);
         m_asRead->rewritten.insert(origin);
     }

@@ -16,6 +16,7 @@
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -97,7 +98,7 @@ std::set<std::string> DrawnNames(const CByteArray& data)
 
 class CWalk {
 public:
-    CWalk(std::map<std::int64_t, std::set<std::int64_t>>& forms, std::map<std::int32_t, std::set<std::int64_t>>& keys)
+    CWalk(std::map<std::int64_t, std::set<std::int32_t>>& forms, std::map<std::int32_t, std::set<std::int32_t>>& keys)
         : m_forms(forms), m_keys(keys)
     {
     }
@@ -117,7 +118,7 @@ public:
 
     // Records what the content of the data, under the resources, draws for
     // the page.
-    void Draw(const CByteArray& data, IResourceDict* resources, std::int64_t page, int depth)
+    void Draw(const CByteArray& data, IResourceDict* resources, std::int32_t page, int depth)
     {
         if (!resources || depth >= MaxDepth)
             return;
@@ -161,8 +162,8 @@ private:
         return reaches;
     }
 
-    std::map<std::int64_t, std::set<std::int64_t>>& m_forms;
-    std::map<std::int32_t, std::set<std::int64_t>>& m_keys;
+    std::map<std::int64_t, std::set<std::int32_t>>& m_forms;
+    std::map<std::int32_t, std::set<std::int32_t>>& m_keys;
     std::map<std::int64_t, bool> m_reaches;
 };
 
@@ -172,8 +173,11 @@ CFormDraws::CFormDraws(IPdfDocument& document)
 {
     CWalk walk(m_formPages, m_keyPages);
     const std::int32_t count = document.GetPageCount();
+    m_pageIds.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
     for (std::int32_t i = 0; i < count; ++i) {
         IPageObject* page = document.GetPage(i);
+        if (page)
+            m_pageIds[static_cast<std::size_t>(i)] = page->GetUniqueId();
         auto* item = page ? dynamic_cast<CTypifiedItem*>(page) : nullptr;
         CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
         if (!dictionary)
@@ -184,11 +188,10 @@ CFormDraws::CFormDraws(IPdfDocument& document)
             item->GetObjectManager().TryGetTypified<CResourceDictImpl>(value.Get(), resources);
         if (!walk.ReachesKeyedForm(resources.Get(), 0))
             continue;
-        m_pageIndexes.emplace(page->GetUniqueId(), i);
         CByteArray data;
         for (std::int32_t s = 0, streams = page->GetContentsCount(); s < streams; ++s)
             AppendStreamData(page->GetContentsAt(s).Get(), data);
-        walk.Draw(data, resources.Get(), page->GetUniqueId(), 0);
+        walk.Draw(data, resources.Get(), i, 0);
     }
 }
 
@@ -224,9 +227,12 @@ void CFormDraws::NoteContentWritten() noexcept
     ++Written;
 }
 
-std::int32_t CFormDraws::CountOthers(const std::set<std::int64_t>& pages, std::int64_t exceptPage)
+std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const
 {
-    return static_cast<std::int32_t>(pages.size()) - (pages.count(exceptPage) ? 1 : 0);
+    std::int32_t others = 0;
+    for (std::int32_t listing : listings)
+        others += m_pageIds[static_cast<std::size_t>(listing)] != exceptPage ? 1 : 0;
+    return others;
 }
 
 std::int32_t CFormDraws::PagesDrawingForm(std::int64_t form, std::int64_t exceptPage) const
@@ -238,13 +244,12 @@ std::int32_t CFormDraws::PagesDrawingForm(std::int64_t form, std::int64_t except
 std::int32_t CFormDraws::OtherPageDrawingForm(std::int64_t form, std::int64_t exceptPage) const
 {
     auto found = m_formPages.find(form);
-    std::int32_t first = -1;
-    for (std::int64_t page : found == m_formPages.end() ? std::set<std::int64_t>() : found->second) {
-        auto index = m_pageIndexes.find(page);
-        if (page != exceptPage && index != m_pageIndexes.end() && (first == -1 || index->second < first))
-            first = index->second;
-    }
-    return first;
+    if (found == m_formPages.end())
+        return -1;
+    for (std::int32_t listing : found->second)
+        if (m_pageIds[static_cast<std::size_t>(listing)] != exceptPage)
+            return listing;
+    return -1;
 }
 
 std::int32_t CFormDraws::PagesDrawingKey(std::int32_t key, std::int64_t exceptPage) const

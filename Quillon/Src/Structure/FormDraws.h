@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace HighlevelContent {
 
@@ -22,8 +23,8 @@ public:
     // once; data that does not decode count as drawing nothing.
     explicit CFormDraws(Quillon::IPdfDocument& document);
 
-    // The number of pages, other than the page of the unique id (0: none),
-    // that draw the form of the object unique id.
+    // The number of pages (listings of the page tree), other than the page
+    // of the unique id (0: none), that draw the form of the object unique id.
     std::int32_t PagesDrawingForm(std::int64_t form, std::int64_t exceptPage) const;
     // The index of the first page, other than the page of the unique id,
     // that draws the form; -1 when none does.
@@ -36,17 +37,21 @@ public:
     // been written back since, or the document's pages are others (a cache
     // of one document per thread).
     static std::shared_ptr<const CFormDraws> Of(Quillon::IPdfDocument& document);
-    // Every write-back of a content into a document calls it: what was read
+    // Every write-back of a content into a document calls it, and so does
+    // one that parts the listings of a page listed twice: what was read
     // before may be out of date.
     static void NoteContentWritten() noexcept;
 
 private:
-    static std::int32_t CountOthers(const std::set<std::int64_t>& pages, std::int64_t exceptPage);
+    // The number of listings in the set whose page is not that of the id.
+    std::int32_t CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const;
 
-    std::map<std::int64_t, std::set<std::int64_t>> m_formPages;
-    std::map<std::int32_t, std::set<std::int64_t>> m_keyPages;
-    // The index of each page read, by its unique id.
-    std::map<std::int64_t, std::int32_t> m_pageIndexes;
+    // Per form and per key, the page-tree listings (indexes) that draw it:
+    // a page listed twice draws it twice.
+    std::map<std::int64_t, std::set<std::int32_t>> m_formPages;
+    std::map<std::int32_t, std::set<std::int32_t>> m_keyPages;
+    // The unique id of the page of each listing.
+    std::vector<std::int64_t> m_pageIds;
 };
 
 } // namespace HighlevelContent

@@ -310,8 +310,8 @@ std::map<std::pair<std::int32_t, std::int32_t>, int> MarkedItems(const std::stri
 }
 
 // What does not fit between what the pages of the file draw and its
-// structure: an MCID a page or a form it draws marks (under the page's key
-// or the form's) with no parent-tree element, or whose element does not
+// structure: an MCID a page with a key or a form it draws marks (under the
+// page's key or the form's) with no parent-tree element, or whose element does not
 // list it (as a plain MCID of the page, or by a reference to a form of that
 // key the page draws); a reference to a form that its page does not draw.
 std::vector<std::string> StructureMisfits(const std::string& bytes)
@@ -345,6 +345,9 @@ std::vector<std::string> StructureMisfits(const std::string& bytes)
             if (mcid < 0)
                 continue;
             const bool own = stack->GetFormStructParents() < 0;
+            // A page without a key links no marked content of its own.
+            if (own && !page->HasStructParents())
+                continue;
             const std::int32_t key =
                 own ? static_cast<std::int32_t>(page->GetStructParents()) : stack->GetFormStructParents();
             const std::string at =
@@ -924,6 +927,43 @@ TEST_F(SharedResourcesRoundTrip, ATaggedFormEditedOnBothPagesFitsTheStructureOfE
                     SharedTaggedForm(TSharing::TwoPages, first, references, false, "Fy", second).Bytes();
                 EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
             }
+        }
+    }
+}
+
+// The tagged form drawn by a page listed twice, a span deleted on one
+// listing: the other listing draws the form as before and its structure
+// fits it. The first listing keeps the page read and its structure, its
+// form written under a key of its own (3); the second becomes a page of its
+// own, which takes no structure along, nor does the form written for it.
+TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormOnAPageListedTwiceLeavesTheOtherListing)
+{
+    for (bool references : {true, false}) {
+        for (std::int32_t listing : {0, 1}) {
+            SCOPED_TRACE(std::string(references ? "references" : "plain MCIDs") + ", listing " +
+                         std::to_string(listing + 1) + " edited");
+            TTwoPages pages = SharedTaggedForm(TSharing::TwoPages, {"0 0 0 rg", "0.5 g", "0 0 1 rg"}, references);
+            pages.listedTwice = true;
+            const std::string original = pages.Bytes();
+            ASSERT_EQ(StructureMisfits(original), std::vector<std::string>{});
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(original);
+            ASSERT_NE(opened.document, nullptr);
+            ASSERT_TRUE(WriteBack::RewritePage(opened.document->GetPage(listing),
+                                               [](HC::IContent& content) { content.DeleteAt(1); }));
+            const fs::path output = folder / "listed-twice.pdf";
+            ASSERT_TRUE(WriteBack::SaveChecked(*opened.document, output));
+            const std::string written = QuillonTest::ReadWholeFile(output);
+            const std::int32_t other = 1 - listing;
+            EXPECT_EQ(MarkedItems(written, other), MarkedItems(original, other));
+            EXPECT_EQ(StructureMisfits(written), std::vector<std::string>{});
+            PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(written);
+            ASSERT_NE(saved.document, nullptr);
+            EXPECT_EQ(saved.document->GetPage(listing)->HasStructParents(), listing == 0);
+            Tsl::CPtr<HC::CParentTree> tree(
+                new HC::CParentTree(saved.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+            for (std::int32_t mcid = 0; mcid < 3; ++mcid)
+                EXPECT_NE(tree->GetEntry(1, mcid), nullptr) << "MCID " << mcid;
+            EXPECT_EQ(tree->GetEntryCount(3), listing == 0 ? 3 : 0);
         }
     }
 }
