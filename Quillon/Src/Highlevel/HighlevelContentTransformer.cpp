@@ -314,7 +314,12 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     const std::int64_t readFrom = page->GetUniqueId();
     if (document)
         page = document->GetPageForWriting(*page);
+    // Listings parted into pages of their own draw what they drew before,
+    // as other pages.
+    CFormDraws::NoteContentWritten();
     const bool structured = page->GetUniqueId() == readFrom;
+    m_asRead->page = page;
+    m_asRead->structured = structured;
 
     // Everything is built first; the page changes only at the end.
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> existing = Quillon::CPdfResourcesStack::FindPageResources(*page);
@@ -342,6 +347,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     auto* data = stream ? dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
+    CFormDraws::NoteContentWritten();
 }
 
 void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
@@ -349,6 +355,7 @@ void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::
 {
     TSL_CHECK_INTERNAL(content != nullptr);
     TransformToForm(content, 0, content->GetSize(), true, std::move(form), replaceResources);
+    CFormDraws::NoteContentWritten();
 }
 
 void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t first, std::int32_t end,

@@ -410,6 +410,7 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
+    m_pageId = page->GetUniqueId();
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
         if (Tsl::CPtr<IStructureElement> element = FindItemElement(m_content->GetAt(i)))
             element->SetPage(page);

@@ -19,6 +19,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -168,11 +169,19 @@ private:
     // the key is the item's own there (GetItemKey), its form's for an item
     // a form gave.
     void UnlinkFrom(IContent* content, int key, int mcid, IStructureElement* element);
+    // Whether the link (key, MCID) of a form's key, which the item at the
+    // index (-1: none) carries, is drawn elsewhere too: by another item of
+    // the content (the form painted twice) or by another page that paints a
+    // form of that key. Such a link stays: the entries of the key are those
+    // of every place that draws the form.
+    bool IsFormLinkShared(int index, int key, int mcid);
 
     Quillon::IPdfDocument* m_document;
     IContent* m_content;
     Tsl::CPtr<IStructureElement> m_rootElement;
     std::vector<std::function<void()>>* m_journal = nullptr;
+    // The page the content was last written into, 0 before.
+    std::int64_t m_pageId = 0;
 };
 
 } // namespace HighlevelContent

@@ -8,6 +8,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Structure/FormDraws.h"
 #include "Structure/ParentTree.h"
 #include "Structure/StructureElement.h"
 #include "Structure/StructureHelperSupport.h"
@@ -89,10 +90,10 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
     if (!content || !element || key < 0 || mcid < 0)
         return;
     CStructureHelper other(content);
-    other.m_journal = m_journal;
     const int k = FindMarkedContentIdChild(element, mcid);
-    if (k == -1)
+    if (k == -1 || other.IsFormLinkShared(-1, key, mcid))
         return;
+    other.m_journal = m_journal;
     if (element->GetChildCount() == 1) {
         other.ClearParentTreeEntry(key, mcid);
         other.Detach(element);
@@ -100,6 +101,22 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
         other.RemoveChildAt(element, k);
     }
     other.m_journal = nullptr;
+}
+
+bool CStructureHelper::IsFormLinkShared(int index, int key, int mcid)
+{
+    // The content's own marked content is drawn by the content alone.
+    if (key < 0 || mcid < 0 || key == m_content->GetStructParents())
+        return false;
+    for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
+        IContentItem* other = m_content->GetAt(i);
+        if (i != index && other && GetItemMcid(other) == mcid && GetItemKey(other, m_content) == key)
+            return true;
+    }
+    // Before the content is written back its page is not known: one page
+    // drawing the key is taken to be its own.
+    const std::shared_ptr<const CFormDraws> draws = CFormDraws::Of(*m_document);
+    return m_pageId ? draws->PagesDrawingKey(key, m_pageId) > 0 : draws->PagesDrawingKey(key, 0) > 1;
 }
 
 void CStructureHelper::OnInsert(IContentItem* item, int index)
@@ -231,6 +248,8 @@ void CStructureHelper::OnDelete(int index)
         const int key = GetItemKey(item);
         if (key == -1)
             TSL_INTERNAL_ERROR();
+        if (IsFormLinkShared(index, key, mcid))
+            return;
         if (element->GetChildCount() == 1) {
             ClearParentTreeEntry(key, mcid);
             Detach(element.Get());
