@@ -114,6 +114,11 @@ std::pair<std::int32_t, bool> KindOf(Quillon::CDocument& document, Tsl::CPtr<Qui
         const Tsl::CPtr<Quillon::CPdfValue> value = object->GetValue();
         if (!value)
             break;
+        // Object text gives a real three fractional digits and no bare
+        // point, so 2.0 is written 2 and read back an integer: a number
+        // either way.
+        if (value->GetType() == Quillon::PdfValueFloat)
+            return {Quillon::PdfValueInt, object->GetStream() != nullptr};
         if (value->GetType() != Quillon::PdfValueObjRef)
             return {value->GetType(), object->GetStream() != nullptr};
         object = document.GetObjectsManager().GetObject(value->AsObjRef()->GetObjectNumber(&document),
