@@ -24,6 +24,7 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.KeyNames.h"
 #include "Typified/TypifiedItem.h"
+#include "Writer/PdfStoredDocument.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -124,7 +125,9 @@ std::pair<std::int32_t, bool> KindOf(Quillon::CDocument& document, Tsl::CPtr<Qui
 
 // The objects a reader of the document reaches from its trailer's Root and
 // Info, each with a value that is not null (KindOf). A stream's Length is
-// not followed: a save writes it as a direct number.
+// not followed: a save writes it as a direct number. Nor are the values a
+// full save does not follow (a structure element's page, Pg, say): an object
+// reached only through them is not written.
 TReached Reached(Quillon::IPdfDocument& document)
 {
     TReached reached;
@@ -167,7 +170,7 @@ TReached Reached(Quillon::IPdfDocument& document)
             for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
                 Tsl::CString key;
                 entries.GetKeyAt(key, i);
-                if (key != "Length")
+                if (key != "Length" && !Quillon::IsUnfollowedKey(key))
                     values.emplace_back(entries.GetValueAt(i), depth + 1);
             }
             break;

@@ -119,7 +119,10 @@ inline Tsl::CPtr<Quillon::CPdfArray> RealArray(ValueTest::CValues& values, std::
 
 // A document of the value tests with its factory and a cell on it.
 struct CTypifiedDocument {
-    CTypifiedDocument() : document(ValueTest::MakeDocument()), values(document->Creator()), cell(Factory()) {}
+    explicit CTypifiedDocument(Tsl::IObject* fontServices = nullptr)
+        : document(ValueTest::MakeDocument(fontServices)), values(document->Creator()), cell(Factory())
+    {
+    }
 
     AT::CTypifiedObjectsFactory* Factory() const { return document->GetTypifiedFactory(); }
     ValueTest::CTestObject* AddObject(std::int32_t number, Quillon::CPdfValue* value)

@@ -121,7 +121,14 @@ private:
 
 class CTestDocument final : public Quillon::CPdfDocument {
 public:
-    CTestDocument() : CPdfDocument(Quillon::CPdfServicesImpl::CreateFontServices().Get()), m_objects(*this) {}
+    // Over the font services given, or those a document opened without any has.
+    explicit CTestDocument(Tsl::IObject* fontServices = nullptr)
+        : CPdfDocument((fontServices ? Tsl::CPtr<Tsl::IObject>(fontServices)
+                                     : Quillon::CPdfServicesImpl::CreateFontServices())
+                           .Get()),
+          m_objects(*this)
+    {
+    }
     CTestObjectsManager& Objects() { return m_objects; }
     Quillon::CPdfValueCreator& Creator() { return GetValueCreator(); }
 
@@ -131,9 +138,9 @@ private:
     CTestObjectsManager m_objects;
 };
 
-inline Tsl::CPtr<CTestDocument> MakeDocument()
+inline Tsl::CPtr<CTestDocument> MakeDocument(Tsl::IObject* fontServices = nullptr)
 {
-    return Tsl::CPtr<CTestDocument>(new CTestDocument());
+    return Tsl::CPtr<CTestDocument>(new CTestDocument(fontServices));
 }
 
 // Values of a creator, returned rather than handed out through arguments.

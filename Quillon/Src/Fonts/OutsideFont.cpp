@@ -107,18 +107,27 @@ std::int32_t GetOutsideGlyphIndex(Fonts::IFont& font, char16_t character)
     }
 }
 
+Tsl::CPtr<Fonts::IFontCollection> NameLookupCollection(Quillon::CDocument* document)
+{
+    if (!Tsl::IsClassRegistered(Varnet::PdfFontNameHelperClassName))
+        return nullptr;
+    return FontCollectionOf(document);
+}
+
 bool FindFontByPdfName(Quillon::CDocument* document, const Tsl::CString& pdfName, std::int32_t flags,
                        CFontNameAnswer& answer)
 {
-    if (!Tsl::IsClassRegistered(Varnet::PdfFontNameHelperClassName))
-        return false;
-    const Tsl::CPtr<Fonts::IFontCollection> collection = FontCollectionOf(document);
-    if (!collection)
-        return false;
+    const Tsl::CPtr<Fonts::IFontCollection> collection = NameLookupCollection(document);
+    return collection && FindFontInCollection(*collection, pdfName, flags, answer);
+}
+
+bool FindFontInCollection(Fonts::IFontCollection& collection, const Tsl::CString& pdfName, std::int32_t flags,
+                          CFontNameAnswer& answer)
+{
     try {
         const Tsl::CPtr<Varnet::IPdfFontNameHelper> helper =
             Tsl::CreateObject<Varnet::IPdfFontNameHelper>(Varnet::PdfFontNameHelperClassName);
-        helper->SetFontCollection(collection.Get());
+        helper->SetFontCollection(&collection);
         Varnet::CFontNameRecord record;
         helper->FindFont(record, pdfName, flags, 0, Tsl::CUnicodeString());
         answer.Found = true;

@@ -12,6 +12,7 @@
 
 namespace Fonts {
 class IFont;
+class IFontCollection;
 }
 namespace Quillon {
 class CDocument;
@@ -72,6 +73,12 @@ struct CFontNameAnswer {
 // document; another has none and gets no answer).
 bool FindFontByPdfName(Quillon::CDocument* document, const Tsl::CString& pdfName, std::int32_t flags,
                        CFontNameAnswer& answer);
+// The collection FindFontByPdfName asks the helper to look in for the document; null when
+// it gives no answer (no helper, no font services).
+Tsl::CPtr<Fonts::IFontCollection> NameLookupCollection(Quillon::CDocument* document);
+// FindFontByPdfName in the collection NameLookupCollection gave.
+bool FindFontInCollection(Fonts::IFontCollection& collection, const Tsl::CString& pdfName, std::int32_t flags,
+                          CFontNameAnswer& answer);
 
 // The embedded program of the descriptor opened through the font services;
 // null when it has none or it does not open.

@@ -69,7 +69,6 @@ IPdfFont* CPdfDocumentFontSet::GetFontForDictionary(AT::IFontDict* dictionary)
         return nullptr;
     m_fonts.Add(font);
     m_indexByDictionary[id] = static_cast<std::int32_t>(m_fonts.GetSize() - 1);
-    m_fontsByName.emplace(FirstMetricsName(*font), font.Get());
     return font.Get();
 }
 
@@ -136,6 +135,8 @@ void CPdfDocumentFontSet::FindFont(CCodeAndFont& result, const Tsl::CUnicodeStri
         int score;
     };
     Tsl::CArray<CCandidate> candidates;
+    for (; m_fontsNamed < m_fonts.GetSize(); ++m_fontsNamed)
+        m_fontsByName.emplace(FirstMetricsName(*m_fonts[m_fontsNamed]), m_fonts[m_fontsNamed].Get());
     const auto range = m_fontsByName.equal_range(request.PdfFontName.Std());
     for (auto it = range.first; it != range.second; ++it) {
         auto* font = dynamic_cast<CPdfFontImpl*>(it->second);

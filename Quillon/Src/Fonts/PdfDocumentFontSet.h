@@ -42,7 +42,11 @@ private:
     std::map<std::string, Tsl::CPtr<IPdfFont>> m_standardFonts; // by /BaseFont and /Encoding name
     Tsl::CArray<Tsl::CPtr<IPdfFont>> m_fonts;
     std::unordered_map<std::int64_t, std::int32_t> m_indexByDictionary;
-    std::multimap<std::u16string, IPdfFont*> m_fontsByName; // entered in order; not counted
+    // The fonts by the name of their metrics, entered in order when a font is first looked
+    // for by name (a font's name may need its installed font looked up, which placing a
+    // page's text never asks for); not counted.
+    std::multimap<std::u16string, IPdfFont*> m_fontsByName;
+    std::size_t m_fontsNamed = 0; // the fonts of m_fonts entered so far
 };
 
 } // namespace PdfFonts

@@ -10,6 +10,7 @@
 #include "Typified/GlyphMetrics.h"
 
 #include "Fonts/IFont.h"
+#include "Fonts/IFontServices.h"
 #include "Tsl/Exception.h"
 #include "Lexistra/Lexistra.h"
 
@@ -188,24 +189,31 @@ Tsl::CPtr<CPdfFontMetrics> CPdfFontImpl::CreateMetricsFromDescriptor(AT::IFontDe
     const std::int64_t flags = descriptor.GetFlags();
     metrics->SetFlags(static_cast<std::int32_t>(flags));
 
-    // Names and style from the installed font the helper finds for the name;
-    // a document without font services gives none.
-    CFontNameAnswer answer;
-    if (FindFontByPdfName(descriptor.GetDocument(), descriptor.GetFontName(), static_cast<std::int32_t>(flags),
-                          answer)) {
-        metrics->SetName(answer.SecondName);
-        metrics->SetDisplayName(answer.SecondName);
-        metrics->SetNormalizedName(answer.FontName);
-        metrics->SetFontAvailable(answer.Font ? 1 : 0);
-        metrics->SetStyle(answer.Style);
-        metrics->Bold = (answer.Style & 0x8) ? 1 : 0;
-        metrics->Italic = (answer.Style & 0x10) ? 1 : 0;
-    }
-
     metrics->SetMissingWidth(descriptor.GetMissingWidth());
     metrics->SetStemH(descriptor.GetStemH());
     metrics->SetStemV(descriptor.GetStemV());
     metrics->SetXHeight(descriptor.GetXHeight());
+
+    // Names and style from the installed font the helper finds for the name, looked up
+    // when they are first read; a document without font services gives none.
+    if (Tsl::CPtr<Fonts::IFontCollection> collection = NameLookupCollection(descriptor.GetDocument())) {
+        metrics->SetLateNameLookup(
+            CPdfFontMetrics::LNF_NAMES | CPdfFontMetrics::LNF_NORMALIZED_NAME | CPdfFontMetrics::LNF_AVAILABLE |
+                CPdfFontMetrics::LNF_STYLE,
+            [collection, name = descriptor.GetFontName(), flags = static_cast<std::int32_t>(flags)](
+                CPdfFontMetrics& late) {
+                CFontNameAnswer answer;
+                if (!FindFontInCollection(*collection, name, flags, answer))
+                    return;
+                late.SetName(answer.SecondName);
+                late.SetDisplayName(answer.SecondName);
+                late.SetNormalizedName(answer.FontName);
+                late.SetFontAvailable(answer.Font ? 1 : 0);
+                late.SetStyle(answer.Style);
+                late.Bold = (answer.Style & 0x8) ? 1 : 0;
+                late.Italic = (answer.Style & 0x10) ? 1 : 0;
+            });
+    }
     return metrics;
 }
 

@@ -47,6 +47,24 @@ CPdfFontMetrics::CPdfFontMetrics(Fonts::IFont* font, std::uint8_t vertical) : Ve
     m_fontAvailable = 1;
 }
 
+void CPdfFontMetrics::SetLateNameLookup(unsigned fields, std::function<void(CPdfFontMetrics&)> lookup)
+{
+    LookedUp(m_lateFields); // an earlier one is made first
+    m_lateFields = lookup ? fields : 0;
+    m_lateLookup = std::move(lookup);
+}
+
+void CPdfFontMetrics::LookedUp(unsigned fields) const
+{
+    if ((m_lateFields & fields) == 0)
+        return;
+    m_lateFields = 0;
+    const std::function<void(CPdfFontMetrics&)> lookup = std::move(m_lateLookup);
+    m_lateLookup = nullptr;
+    // The metrics are made and held as counted objects, never as constants.
+    lookup(const_cast<CPdfFontMetrics&>(*this));
+}
+
 double CPdfFontMetrics::EstimateStemWidth(std::int32_t weight)
 {
     // 88 thousandths at 400 (regular), 166 at 700 (bold); an unknown weight is regular.

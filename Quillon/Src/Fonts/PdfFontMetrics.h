@@ -7,6 +7,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace Fonts {
 class IFont;
@@ -74,8 +75,8 @@ public:
     double GetDescent() const override { return Descent; }
     const CFontBox& GetFontBBox() const override { return FontBBox; }
     std::uint8_t IsVertical() const override { return Vertical; }
-    std::uint8_t IsBold() const override { return Bold; }
-    std::uint8_t IsItalic() const override { return Italic; }
+    std::uint8_t IsBold() const override { LookedUp(LNF_STYLE); return Bold; }
+    std::uint8_t IsItalic() const override { LookedUp(LNF_STYLE); return Italic; }
     const CFontMatrix& GetFontMatrix() const override { return FontMatrix; }
     double GetExtraMetric1() const override { return m_extraMetric1; }
     double GetCapHeight() const override { return m_capHeight; }
@@ -86,11 +87,11 @@ public:
     double GetExtraMetric3() const override { return m_extraMetric3; }
     double GetMissingWidth() const override { return m_missingWidth; }
     std::int32_t GetFlags() const override { return m_flags; }
-    Tsl::CUnicodeString GetName() const override { return m_name; }
-    Tsl::CUnicodeString GetDisplayName() const override { return m_displayName; }
-    Tsl::CUnicodeString GetNormalizedName() const override { return m_normalizedName; }
-    std::uint8_t IsFontAvailable() const override { return m_fontAvailable; }
-    std::int32_t GetStyle() const override { return m_style; }
+    Tsl::CUnicodeString GetName() const override { LookedUp(LNF_NAMES); return m_name; }
+    Tsl::CUnicodeString GetDisplayName() const override { LookedUp(LNF_NAMES); return m_displayName; }
+    Tsl::CUnicodeString GetNormalizedName() const override { LookedUp(LNF_NORMALIZED_NAME); return m_normalizedName; }
+    std::uint8_t IsFontAvailable() const override { LookedUp(LNF_AVAILABLE); return m_fontAvailable; }
+    std::int32_t GetStyle() const override { LookedUp(LNF_STYLE); return m_style; }
     std::int32_t GetTypeCode() const override { return m_typeCode; }
     std::uint8_t IsItalicStyle() const override { return m_italicStyle; }
     std::uint8_t IsBoldStyle() const override { return m_boldStyle; }
@@ -104,11 +105,31 @@ public:
     virtual void SetExtraMetric3(double value) { m_extraMetric3 = value; }
     virtual void SetMissingWidth(double value) { m_missingWidth = value; }
     virtual void SetFlags(std::int32_t value) { m_flags = value; }
-    virtual void SetName(const Tsl::CUnicodeString& value) { m_name = value; }
-    virtual void SetDisplayName(const Tsl::CUnicodeString& value) { m_displayName = value; }
-    virtual void SetNormalizedName(const Tsl::CUnicodeString& value) { m_normalizedName = value; }
-    virtual void SetFontAvailable(std::uint8_t value) { m_fontAvailable = value; }
-    virtual void SetStyle(std::int32_t value) { m_style = value; }
+    virtual void SetName(const Tsl::CUnicodeString& value) { LookedUp(LNF_NAMES); m_name = value; }
+    virtual void SetDisplayName(const Tsl::CUnicodeString& value) { LookedUp(LNF_NAMES); m_displayName = value; }
+    virtual void SetNormalizedName(const Tsl::CUnicodeString& value)
+    {
+        LookedUp(LNF_NORMALIZED_NAME);
+        m_normalizedName = value;
+    }
+    virtual void SetFontAvailable(std::uint8_t value) { LookedUp(LNF_AVAILABLE); m_fontAvailable = value; }
+    virtual void SetStyle(std::int32_t value) { LookedUp(LNF_STYLE); m_style = value; }
+
+    // The fields a look-up of the installed font for the font's name sets (names, the
+    // found flag, the style and the bold and italic bytes), given as a mask of
+    // TLateNameFields.
+    enum TLateNameFields : unsigned {
+        LNF_NAMES = 1,           // the name and the display name
+        LNF_NORMALIZED_NAME = 2, // the normalized name
+        LNF_AVAILABLE = 4,       // the font-available byte
+        LNF_STYLE = 8,           // the style, bold and italic
+    };
+    // Leaves the look-up to the first read or write of one of the fields it sets: finding
+    // an installed font loads the system's font configuration, which most readers of a
+    // page never need. Until then the fields hold what they hold now; the look-up sets
+    // them as it would have at once. The builders call it last (Bold and Italic are
+    // written directly, so they must be written before).
+    void SetLateNameLookup(unsigned fields, std::function<void(CPdfFontMetrics&)> lookup);
     virtual void SetTypeCode(std::int32_t value) { m_typeCode = value; }
     virtual void SetItalicStyle(std::uint8_t value) { m_italicStyle = value; }
     virtual void SetBoldStyle(std::uint8_t value) { m_boldStyle = value; }
@@ -132,6 +153,12 @@ protected:
     ~CPdfFontMetrics() override = default;
 
 private:
+    // Runs the late look-up when it sets any of the fields (once; the look-up's own writes
+    // then go straight to the fields).
+    void LookedUp(unsigned fields) const;
+
+    mutable unsigned m_lateFields = 0;
+    mutable std::function<void(CPdfFontMetrics&)> m_lateLookup;
     double m_extraMetric1 = 0.0;
     double m_capHeight = 0.0;
     double m_xHeight = 0.0;

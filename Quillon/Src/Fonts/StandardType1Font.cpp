@@ -15,6 +15,8 @@
 #include "Typified.Type1FontDict.h"
 #include "Typified/TypifiedItem.h"
 
+#include "Fonts/IFontServices.h"
+
 namespace PdfFonts {
 namespace {
 
@@ -101,12 +103,18 @@ void CStandardFontBase::BuildGlyphRecords()
 Tsl::CPtr<IPdfFontMetrics> CStandardFontBase::CreateMetrics()
 {
     Tsl::CPtr<CPdfFontMetrics> metrics(new CPdfFontMetrics(m_standardFont.Get(), 0));
-    CFontNameAnswer answer;
     AT::IFontDict* dictionary = GetFontDictionary();
     Quillon::CDocument* document = dictionary ? dictionary->GetDocument() : nullptr;
-    if (FindFontByPdfName(document, m_baseFont, GetDescriptorFlags(), answer)) {
-        metrics->SetNormalizedName(answer.FontName);
-        metrics->SetFontAvailable(answer.Font ? 1 : 0);
+    // The installed font of the name is looked up when its fields are first read.
+    if (Tsl::CPtr<Fonts::IFontCollection> collection = NameLookupCollection(document)) {
+        metrics->SetLateNameLookup(CPdfFontMetrics::LNF_NORMALIZED_NAME | CPdfFontMetrics::LNF_AVAILABLE,
+                                   [collection, name = m_baseFont, flags = GetDescriptorFlags()](CPdfFontMetrics& late) {
+                                       CFontNameAnswer answer;
+                                       if (!FindFontInCollection(*collection, name, flags, answer))
+                                           return;
+                                       late.SetNormalizedName(answer.FontName);
+                                       late.SetFontAvailable(answer.Font ? 1 : 0);
+                                   });
     }
     return metrics;
 }

@@ -129,18 +129,10 @@ bool CCommonFileReader::ReadFileObject(std::int64_t position, std::int32_t expec
     // The lexer stands on the first byte of the data.
     object.dataStart = position + lexer->GetPosition();
     const std::int64_t available = m_fileLength - object.dataStart;
-    const CPdfDictionary* dictionary = object.GetDictionary();
-    const CPdfValue* length = dictionary == nullptr ? nullptr : dictionary->Lookup("Length");
-    if (length != nullptr && length->GetType() == PdfValueInt) {
-        const std::int64_t stated = length->AsInt()->GetValue();
-        BYTE after[EndStreamLookBytes];
-        if (stated >= 0 && stated < available) {
-            const std::int64_t got = ReadAt(object.dataStart + stated, after, EndStreamLookBytes);
-            if (got >= EndStreamKeywordLength && Varnet::ScanTo(after, got, EndStreamKeyword) >= 0) {
-                object.dataLength = stated;
-                return true;
-            }
-        }
+    const std::int64_t stated = ConfirmedStreamLength(object.GetDictionary(), object.dataStart);
+    if (stated >= 0) {
+        object.dataLength = stated;
+        return true;
     }
     // A missing, indirect or wrong Length: the data ends at "endstream",
     // without the line end before it.
@@ -162,6 +154,19 @@ bool CCommonFileReader::ReadFileObject(std::int64_t position, std::int32_t expec
     }
     object.dataLength = dataEnd - object.dataStart;
     return true;
+}
+
+std::int64_t CCommonFileReader::ConfirmedStreamLength(const CPdfDictionary* dictionary, std::int64_t dataStart)
+{
+    const CPdfValue* length = dictionary == nullptr ? nullptr : dictionary->Lookup("Length");
+    if (length == nullptr || length->GetType() != PdfValueInt)
+        return -1;
+    const std::int64_t stated = length->AsInt()->GetValue();
+    if (stated < 0 || stated >= m_fileLength - dataStart)
+        return -1;
+    BYTE after[EndStreamLookBytes];
+    const std::int64_t got = ReadAt(dataStart + stated, after, EndStreamLookBytes);
+    return got >= EndStreamKeywordLength && Varnet::ScanTo(after, got, EndStreamKeyword) >= 0 ? stated : -1;
 }
 
 void CCommonFileReader::DecodeStreamData(const TPdfFileObject& object, std::int64_t wanted, std::vector<BYTE>& data,

@@ -13,6 +13,7 @@
 #include "Varnet/Scan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace Quillon {
@@ -43,6 +44,7 @@ constexpr std::int64_t DictionaryEndLookBytes = 16;
 const char* const TrailerKeyword = "trailer";
 constexpr std::int64_t TrailerKeywordLength = 7;
 constexpr int TrailerRingSize = 1024;
+constexpr int DictionaryRingSize = 1024;
 const char* const ObjectStreamType = "/ObjStm";
 const char* const XrefStreamType = "/XRef";
 
@@ -338,7 +340,7 @@ bool CCommonFileReader::ScanObjectText(std::int64_t position, std::int64_t endOb
     }
 }
 
-std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
+std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t header, std::int64_t position)
 {
     // An object whose "endobj" is missing ends where the next object's header
     // starts a line; otherwise the repair would take the next object's
@@ -357,7 +359,7 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
         if (ScanObjectText(position, end, textEnd)) {
             if (!textEnd.stream)
                 return textEnd.at + EndObjKeywordLength;
-            return FindStreamObjectEnd(textEnd.at);
+            return FindStreamObjectEnd(header, textEnd.at);
         }
         const std::int64_t header = FindHeaderOnLine(end);
         m_firstEndObjUntil = header < 0 ? m_fileLength : header;
@@ -371,7 +373,7 @@ std::int64_t CCommonFileReader::FindObjectEnd(std::int64_t position)
         stream = FindKeywordForward(stream + StreamKeywordLength, StreamKeyword, textEnd);
     if (stream < 0)
         return plainEnd;
-    return FindStreamObjectEnd(stream);
+    return FindStreamObjectEnd(header, stream);
 }
 
 std::int64_t CCommonFileReader::FindPlainObjectEnd(std::int64_t position, std::int64_t& endObj, std::int64_t& next)
@@ -383,14 +385,52 @@ std::int64_t CCommonFileReader::FindPlainObjectEnd(std::int64_t position, std::i
     return endObj < 0 ? -1 : endObj + EndObjKeywordLength;
 }
 
-std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t stream)
+std::int64_t CCommonFileReader::FindStreamObjectEnd(std::int64_t header, std::int64_t stream)
 {
-    const std::int64_t endStream = FindKeywordForward(stream + StreamKeywordLength, EndStreamKeyword);
+    // Data of the Length the dictionary states, where "endstream" follows
+    // it, ends there, as the load of the object reads it: such data may hold
+    // the text "endstream" (a file quoted whole, an uncompressed stream that
+    // holds another's text), and the objects and trailers after that text
+    // are none of the file's.
+    const std::int64_t stated = StatedStreamDataEnd(header, stream);
+    const std::int64_t endStream =
+        FindKeywordForward(stated >= 0 ? stated : stream + StreamKeywordLength, EndStreamKeyword);
     if (endStream < 0)
         return -1;
     std::int64_t endObj = -1;
     std::int64_t next = -1;
     return FindPlainObjectEnd(endStream + EndStreamKeywordLength, endObj, next);
+}
+
+std::int64_t CCommonFileReader::StatedStreamDataEnd(std::int64_t header, std::int64_t stream)
+{
+    std::int64_t end = -1;
+    PassingOverDamage([&] {
+        Tsl::CPtr<CPdfSyntaxParser> lexer = MakeLexer(header, DictionaryRingSize, stream - header, SmallReadAhead);
+        const CPdfLexeme* number = lexer->GetNextLexeme();
+        const CPdfLexeme* generation = lexer->GetNextLexeme();
+        if (number == nullptr || !number->Is(LK_IntegerNumber) || generation == nullptr ||
+            !generation->Is(LK_IntegerNumber) || !IsKeyword(lexer->GetNextLexeme(), KW_obj))
+            return;
+        CPdfLexemesBufferedSupplier supplier(lexer.Get());
+        CGeneralObjectsParser parser(m_document, &supplier, m_limits);
+        Tsl::CPtr<CPdfValue> value;
+        parser.ReadObject(value);
+        if (value.IsNull() || value->GetType() != PdfValueDictionary)
+            return;
+        // The data starts after the line end that follows the keyword.
+        std::int64_t dataStart = stream + StreamKeywordLength;
+        BYTE lineEnd[2] = {};
+        const std::int64_t got = ReadAt(dataStart, lineEnd, sizeof lineEnd);
+        if (got > 0 && lineEnd[0] == '\r')
+            dataStart += got > 1 && lineEnd[1] == '\n' ? 2 : 1;
+        else if (got > 0 && lineEnd[0] == '\n')
+            dataStart += 1;
+        const std::int64_t length = ConfirmedStreamLength(value->AsDictionary(), dataStart);
+        if (length >= 0)
+            end = dataStart + length;
+    });
+    return end;
 }
 
 bool CCommonFileReader::FollowsDictionary(std::int64_t position)
@@ -441,6 +481,8 @@ void CCommonFileReader::CollectRepairEntries(std::vector<TRepairEntry>& entries,
                                              std::vector<TRepairEntry>& unread)
 {
     std::int64_t gapStart = 0;
+    if (trailers)
+        m_repairGaps.clear();
     // The whole file is scanned, also past its first %%EOF: the objects of
     // its incremental updates come after it, and the last definition of a
     // number is the one in force.
@@ -456,12 +498,14 @@ void CCommonFileReader::CollectRepairEntries(std::vector<TRepairEntry>& entries,
             candidate = FindNextObjectHeader(hit + ObjKeywordLength, hit);
             continue;
         }
-        const std::int64_t end = FindObjectEnd(hit + ObjKeywordLength);
+        const std::int64_t end = FindObjectEnd(candidate, hit + ObjKeywordLength);
         // An object cut off by the end of the file is not taken.
         if (end < 0)
             break;
-        if (trailers)
+        if (trailers) {
             CollectTrailers(gapStart, candidate, *trailers);
+            m_repairGaps.emplace_back(gapStart, candidate);
+        }
         gapStart = end;
         TRepairEntry entry;
         entry.number = number;
@@ -479,6 +523,8 @@ void CCommonFileReader::CollectRepairEntries(std::vector<TRepairEntry>& entries,
     }
     if (candidate < 0 && trailers)
         CollectTrailers(gapStart, m_fileLength, *trailers);
+    if (trailers)
+        m_repairGaps.emplace_back(gapStart, m_fileLength);
 
     // The objects inside the object streams found; those of an encrypted
     // file can be read only once a password gave the key.
@@ -666,12 +712,23 @@ void CCommonFileReader::CollectTrailers(std::int64_t from, std::int64_t to,
 
 void CCommonFileReader::FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers)
 {
-    if (m_backwardTrailerSearched)
-        return;
+    // A trailer that the search before the repair found stands, unless the
+    // scan found it inside an object: in the data of a stream that quotes a
+    // file, say, whose keywords a search of bytes cannot tell from the file's.
+    if (m_backwardTrailerSearched) {
+        if (m_backwardTrailer.IsNull() || IsBetweenRepairedObjects(m_backwardTrailerPosition))
+            return;
+        m_backwardTrailer = nullptr;
+        m_backwardTrailerSearched = false;
+    }
     if (trailers.IsEmpty()) {
         // A file cut inside an object: its trailer may still be in its tail.
         std::int64_t position = -1;
-        PassingOverDamage([&] { m_backwardTrailer = FindTrailerKeywordBackward(m_fileLength, position); });
+        Tsl::CPtr<CPdfTrailer> found;
+        PassingOverDamage([&] { found = FindTrailerKeywordBackward(m_fileLength, position); });
+        if (IsBetweenRepairedObjects(position))
+            m_backwardTrailer = found;
+        m_backwardTrailerPosition = position;
         m_backwardTrailerSearched = true;
         return;
     }
@@ -689,6 +746,15 @@ void CCommonFileReader::FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictio
     }
     m_backwardTrailer = Tsl::MakeObject<CPdfTrailer>(merged.Get());
     m_backwardTrailerSearched = true;
+}
+
+bool CCommonFileReader::IsBetweenRepairedObjects(std::int64_t position) const
+{
+    if (position < 0)
+        return false;
+    const auto after = std::upper_bound(m_repairGaps.begin(), m_repairGaps.end(), position,
+                                        [](std::int64_t at, const auto& gap) { return at < gap.first; });
+    return after != m_repairGaps.begin() && position < std::prev(after)->second;
 }
 
 } // namespace Quillon

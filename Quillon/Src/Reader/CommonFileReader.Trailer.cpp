@@ -45,6 +45,7 @@ Tsl::CPtr<CPdfValue> CCommonFileReader::FindTrailerBackward(const Tsl::CString& 
     if (!m_backwardTrailerSearched) {
         std::int64_t position = -1;
         m_backwardTrailer = FindTrailerKeywordBackward(limit, position);
+        m_backwardTrailerPosition = position;
         m_backwardTrailerSearched = true;
     }
     return m_backwardTrailer.IsNull() ? nullptr : Tsl::CPtr<CPdfValue>(m_backwardTrailer->GetValue(key));

@@ -33,6 +33,7 @@
 #include "Tsl/Map.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Quillon {
@@ -255,9 +256,10 @@ protected:
     std::int64_t FindKeywordForward(std::int64_t position, const Tsl::CString& pattern, std::int64_t limit);
     // The start of the next header, and where its "obj" lies.
     std::int64_t FindNextObjectHeader(std::int64_t position, std::int64_t& hit);
-    // Where the object whose header ends at the position ends: after its
-    // "endobj", or at the header of the next object when that comes first.
-    std::int64_t FindObjectEnd(std::int64_t position);
+    // Where the object whose header starts at `header` and ends at the
+    // position ends: after its "endobj", or at the header of the next object
+    // when that comes first.
+    std::int64_t FindObjectEnd(std::int64_t header, std::int64_t position);
 
     // Lookups in what was read.
     Tsl::CPtr<CPdfValue> FindTrailerBackward(const Tsl::CString& key, std::int64_t limit);
@@ -291,6 +293,9 @@ protected:
     // Reads the object whose header starts at the position (with the
     // expected number unless it is -1); false when there is no header.
     bool ReadFileObject(std::int64_t position, std::int32_t expectedNumber, TPdfFileObject& object);
+    // The Length a stream's dictionary states directly, when "endstream"
+    // follows that much data from its start; -1 otherwise.
+    std::int64_t ConfirmedStreamLength(const CPdfDictionary* dictionary, std::int64_t dataStart);
     // The stream data of such an object through its filters, at most
     // `wanted` bytes (and never more than the limit of structure streams);
     // fewer only when the data ends.
@@ -399,8 +404,13 @@ private:
     // first "endobj", else right after that "endobj"; -1 when neither is
     // found. `endObj` and `next` are where the two lie, or -1.
     std::int64_t FindPlainObjectEnd(std::int64_t position, std::int64_t& endObj, std::int64_t& next);
-    // The end of a stream object whose keyword stream lies at the position.
-    std::int64_t FindStreamObjectEnd(std::int64_t stream);
+    // The end of a stream object whose header starts at `header` and whose
+    // keyword stream lies at the position.
+    std::int64_t FindStreamObjectEnd(std::int64_t header, std::int64_t stream);
+    // The end of that object's data when its dictionary states a Length
+    // that "endstream" follows; -1 otherwise. Only the dictionary's bytes
+    // are parsed.
+    std::int64_t StatedStreamDataEnd(std::int64_t header, std::int64_t stream);
     // The bytes from the position on in the chunk the forward searches look
     // at, read anew unless the chunk in hand holds the wanted count: how many
     // there are, fewer only at the end of the file.
@@ -425,6 +435,9 @@ private:
     // The repair's trailer, made of every trailer and cross-reference stream
     // dictionary of the file.
     void FindRepairTrailer(const Tsl::CArray<Tsl::CPtr<CPdfDictionary>>& trailers);
+    // Whether the position lies outside every whole object the repair's
+    // scan found.
+    bool IsBetweenRepairedObjects(std::int64_t position) const;
     Tsl::CPtr<CPdfTrailer> FindTrailerKeywordBackward(std::int64_t limit, std::int64_t& position);
     bool IsCatalog(CPdfObject* object);
     // Whether the object lies in the file with a dictionary as its value
@@ -464,6 +477,12 @@ private:
     Tsl::CHashTable<std::int64_t> m_positionsRead;
     Tsl::CPtr<CPdfTrailer> m_backwardTrailer;
     bool m_backwardTrailerSearched = false;
+    // Where the trailer the backward search found starts, -1 for none.
+    std::int64_t m_backwardTrailerPosition = -1;
+    // The stretches of the file before, between and after the objects the
+    // repair's scan found, in file order: the last runs from the end of the
+    // last whole object to the end of the file.
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_repairGaps;
 
     // What was learnt of the file, handed to the document.
     std::int64_t m_fileLength = 0;

@@ -347,6 +347,15 @@ void CPdfFileWriterAuto::ResetEncryptorObject()
         m_encryptor->ResetObject();
 }
 
+CPdfStoredObject& CPdfFileWriterAuto::GetEncryptionDictionaryObject()
+{
+    if (!m_encryptionSettings)
+        TSL_INTERNAL_ERROR();
+    if (!m_encryptionDictionaryObject)
+        CreateEncryptionDictionary();
+    return *m_encryptionDictionaryObject;
+}
+
 // The file identifier -----------------------------------------------------------------------------
 
 CPdfDictionary& CPdfFileWriterAuto::GetTrailerDictionary() const

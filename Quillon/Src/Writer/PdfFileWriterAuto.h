@@ -156,6 +156,10 @@ protected:
 public:
     // Strings that follow pass unencrypted (a trailer's identifier).
     void ResetEncryptorObject();
+    // The output's encryption dictionary, made from its security handler at
+    // the first asking: an object of the writer's own, listed in no section,
+    // written unencrypted. Internal error when the output is not encrypted.
+    CPdfStoredObject& GetEncryptionDictionaryObject();
 
 private:
     void SetUpEncryption();

@@ -103,15 +103,6 @@ private:
     Tsl::CArray<Tsl::CPtr<CPdfObject>>& m_found;
 };
 
-// An object stream or a cross-reference stream: how the file stored its
-// objects, which the update stores in its own way.
-bool IsFileStructure(CPdfObject& object)
-{
-    CPdfDictionary* dictionary = DictionaryOf(object);
-    CPdfName* type = dictionary ? dictionary->LookupName(KeyType) : nullptr;
-    return type && (type->IsName("ObjStm") || type->IsName("XRef"));
-}
-
 void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
 {
     for (std::int32_t shift = (width - 1) * BitsPerByte; shift >= 0; shift -= BitsPerByte)
@@ -317,22 +308,14 @@ void CPdfIncrementalFileWriter::CollectObjects()
     finder.Walk(fieldDictionary);
     for (const std::int64_t id : reached)
         Add(manager.GetObjectByUniqueId(id).Get());
-    // A file read as a repaired one (decided when it was read) is given
-    // every object the document knows, however it was found: the section
-    // lists them all, and chains to no table of the file.
-    if (m_document.IsRepaired()) {
-        Tsl::CArray<Tsl::CPtr<IPdfObject>> all;
-        manager.GetAllObjects(all);
-        for (const Tsl::CPtr<IPdfObject>& object : all) {
-            auto* pdfObject = Tsl::CheckedCast<CPdfObject>(object.Get());
-            if (!IsCreated(*pdfObject) && !IsFileStructure(*pdfObject))
-                Add(pdfObject);
-        }
-    }
+    if (m_document.IsRepaired())
+        AddEveryFileObject();
     AddNamedCreatedObjects();
 
     // In the order of their numbers, each number once: of two objects under
-    // one number, the one of the higher generation.
+    // one number, the one of the higher generation. The number of the
+    // encryption dictionary the update writes is the dictionary's alone.
+    const std::int32_t encryption = m_encryptionDictionary ? m_document.GetEncryptEntry().number : -1;
     std::sort(m_objects.begin(), m_objects.end(), [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) {
         if (a->GetObjectNumber() != b->GetObjectNumber())
             return a->GetObjectNumber() < b->GetObjectNumber();
@@ -340,13 +323,47 @@ void CPdfIncrementalFileWriter::CollectObjects()
     });
     Tsl::CArray<Tsl::CPtr<CPdfObject>> unique;
     for (Tsl::CPtr<CPdfObject>& object : m_objects) {
-        if (!unique.IsEmpty() && unique.GetLast()->GetObjectNumber() == object->GetObjectNumber())
+        if ((!unique.IsEmpty() && unique.GetLast()->GetObjectNumber() == object->GetObjectNumber()) ||
+            object->GetObjectNumber() == encryption)
             continue;
         if (object->GetGeneration() < 0 || object->GetGeneration() > MaxGeneration)
             GenerateInvalidFileError();
         unique.Add(std::move(object));
     }
     m_objects = std::move(unique);
+}
+
+void CPdfIncrementalFileWriter::AddEveryFileObject()
+{
+    // A file read as a repaired one (decided when it was read) is given
+    // every object the document knows, however it was found: the section
+    // lists them all, and chains to no table of the file. That holds for an
+    // object whose type says object stream too: the file's readers may reach
+    // it (a damaged file may name one as a page, say), whether or not an
+    // edit since the open still names it, and its members are written as
+    // objects of their own besides. The cross-reference streams the file
+    // was read through are no objects of the document.
+    Tsl::CArray<Tsl::CPtr<IPdfObject>> all;
+    m_document.GetObjectsManager().GetAllObjects(all);
+    for (const Tsl::CPtr<IPdfObject>& object : all) {
+        auto* pdfObject = Tsl::CheckedCast<CPdfObject>(object.Get());
+        if (!IsCreated(*pdfObject))
+            Add(pdfObject);
+    }
+    // Without Prev no reader finds the file's encryption dictionary, which
+    // is no object of the document: the section lists the file's security
+    // handler, written as every save writes it, under the number the
+    // trailer's Encrypt names.
+    const CDocument::CEncryptEntry& entry = m_document.GetEncryptEntry();
+    if (m_driver.IsEncrypting() && !entry.dictionary) {
+        if (entry.number < 1 || entry.generation != 0)
+            TSL_INTERNAL_ERROR();
+        m_encryptionDictionary = &m_driver.GetEncryptionDictionaryObject();
+        m_encryptionDictionary->GetImpl()->SetNewNumber(entry.number);
+        // A section of its own, as each object has: it keeps the offset.
+        m_encryptionSection = new CPdfStoredXrefSection(CPdfStoredXrefSection::KindFull, nullptr);
+        m_encryptionDictionary->GetImpl()->SetXrefSection(m_encryptionSection.Get());
+    }
 }
 
 void CPdfIncrementalFileWriter::AddNamedCreatedObjects()
@@ -428,8 +445,22 @@ void CPdfIncrementalFileWriter::WriteObject(CPdfObject& object)
 
 void CPdfIncrementalFileWriter::WriteObjects()
 {
-    for (const Tsl::CPtr<CPdfObject>& object : m_objects)
+    // The encryption dictionary an update lists goes in the order of the
+    // numbers, as the other objects do.
+    CPdfStoredObject* encryption = m_encryptionDictionary;
+    const auto writeEncryption = [&] {
+        m_driver.WriteObjectBody(encryption, false);
+        m_entries.Add({encryption->GetImpl()->GetNewNumber(), encryption->GetImpl()->GetGeneration(),
+                       encryption->GetImpl()->GetOffset() - m_headerOffset});
+        encryption = nullptr;
+    };
+    for (const Tsl::CPtr<CPdfObject>& object : m_objects) {
+        if (encryption && encryption->GetImpl()->GetNewNumber() < object->GetObjectNumber())
+            writeEncryption();
         WriteObject(*object);
+    }
+    if (encryption)
+        writeEncryption();
 }
 
 void CPdfIncrementalFileWriter::GetRuns(const Tsl::CArray<CWrittenEntry>& entries,
@@ -494,6 +525,8 @@ Tsl::CPtr<CPdfValue> CPdfIncrementalFileWriter::MakeEncryptEntry()
     const CDocument::CEncryptEntry& entry = m_document.GetEncryptEntry();
     if (entry.dictionary)
         return Tsl::CPtr<CPdfValue>(entry.dictionary.Get());
+    if (m_encryptionDictionary)
+        return Tsl::CPtr<CPdfValue>(m_encryptionDictionary->GetImpl()->MakeReference().Get());
     // The file's encryption dictionary is no object of the document, and a
     // reference to what the document does not hold is written as null: the
     // reference names a writer's object of its own that the output takes

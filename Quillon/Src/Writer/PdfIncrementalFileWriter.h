@@ -17,7 +17,8 @@
 //
 // A file that was repaired when read (its objects found by a scan) has no
 // section an update could chain to: its update writes every object of the
-// file as well, and a section that lists every object, without Prev.
+// file as well (the encryption dictionary the trailer names too), and a
+// section that lists every object, without Prev.
 // An encrypted file's update is encrypted with the file's key and keeps its
 // Encrypt entry and the first string of its identifier.
 //
@@ -55,6 +56,8 @@ class CPdfDictionary;
 class CPdfDocument;
 class CPdfFileWriterAuto;
 class CPdfObject;
+class CPdfStoredObject;
+class CPdfStoredXrefSection;
 class CPdfValue;
 
 class QUILLON_API CPdfIncrementalFileWriter {
@@ -108,6 +111,9 @@ private:
     // Adds the objects made since the open that the objects added so far
     // or the trailer name, through any number of such objects.
     void AddNamedCreatedObjects();
+    // The update of a file read as repaired: every object of the file, and
+    // the encryption dictionary the trailer names.
+    void AddEveryFileObject();
     bool IsCreated(const CPdfObject& object) const;
     // The page's Parent as written: the first node of its chain that the file
     // holds (page-tree nodes made since the document was opened are not
@@ -139,6 +145,9 @@ private:
     Tsl::CPtr<CPdfObject> m_page;
     Tsl::CPtr<CPdfObject> m_pageWrittenParent;
     Tsl::CArray<CWrittenEntry> m_entries;
+    // The encryption dictionary the section lists, or null (the driver's).
+    CPdfStoredObject* m_encryptionDictionary = nullptr;
+    Tsl::CPtr<CPdfStoredXrefSection> m_encryptionSection;
 };
 
 } // namespace Quillon

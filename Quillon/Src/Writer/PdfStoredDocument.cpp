@@ -10,6 +10,8 @@
 #include "Objects/PdfValueVisitors.h"
 #include "Tsl/MemoryFile.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace Quillon {
@@ -221,6 +223,12 @@ CPdfObject* CPdfStoredDocument::CreateStreamObject(Tsl::CMemoryFile* file)
 }
 
 // The objects of a full save ----------------------------------------------------------------------
+
+bool IsUnfollowedKey(const Tsl::CString& key)
+{
+    return std::any_of(std::begin(UnfollowedKeys), std::end(UnfollowedKeys),
+                       [&](const char* unfollowed) { return key == unfollowed; });
+}
 
 void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64_t>& ids)
 {

@@ -123,6 +123,11 @@ private:
     Varnet::CObjectsFileCache m_objectsCache{CacheBufferSize, CacheIndexPageSize, true};
 };
 
+// Whether a full save leaves the value under a dictionary's key unfollowed
+// (Pg, Stm and StmOwn): an object reached only through such values is not
+// written, and references to it are written as null.
+QUILLON_API bool IsUnfollowedKey(const Tsl::CString& key);
+
 // Empties the set and fills it with the unique ids of the live objects
 // reachable from the trailer's Root and then its Info, without following the
 // values of Pg, Stm and StmOwn: what a full save writes.

@@ -303,6 +303,59 @@ TEST(CommonFileReaderRepair, AnUpdateMayGiveTheNumberOfAnOlderCrossReferenceStre
 
 // ---- Stream data
 
+// The text of objects and of a trailer after an "endstream" inside stream data
+// (an uncompressed stream that quotes a file, as a copy holds whatever a damaged
+// stream read): each stream object whose stated Length "endstream" follows ends
+// there in the repair's scan, as its load reads it, and nothing in its data is
+// taken for an object or a trailer of the file.
+TEST(CommonFileReaderRepair, StreamDataOfItsStatedLengthHoldsNoObjectOfTheFile)
+{
+    const std::string content = PageContent;
+    const std::string close = "endstream\nendobj\n";
+    struct TCase {
+        const char* name;
+        std::string quoted; // the data of object 4
+    } cases[] = {
+        {"a trailer naming an encryption dictionary",
+         close + "9 0 obj\n<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>\nendobj\n"
+                 "trailer\n<< /Root 1 0 R /Encrypt 9 0 R >>\n"},
+        {"a catalog without pages", close + "1 0 obj\n<< /Type /Catalog /Pages 7 0 R >>\nendobj\n"},
+        {"a content stream", close + "5 0 obj\n<< /Length 16 >>\nstream\nBT (Salad) Tj ET\nendstream\nendobj\n"},
+        {"an object of another number", close + "9 0 obj\n<< /Type /Quoted >>\nendobj\n"},
+    };
+    enum TShape { LastAfterPage, FirstObject, ReadByTable };
+    for (const TCase& c : cases) {
+        for (const TShape shape : {LastAfterPage, FirstObject, ReadByTable}) {
+            SCOPED_TRACE(std::string(c.name) + (shape == LastAfterPage ? ", quoted last"
+                                                : shape == FirstObject ? ", quoted first"
+                                                                       : ", read by its table"));
+            CPdfTextBuilder b("1.4");
+            const auto quoting = [&] { b.Stream(4, " /Type /Metadata /Subtype /XML", c.quoted); };
+            if (shape == FirstObject)
+                quoting();
+            b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>")
+                .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+                .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>")
+                .Stream(5, "", content);
+            if (shape != FirstObject)
+                quoting();
+            if (shape == ReadByTable)
+                b.Table("/Size 6 /Root 1 0 R").StartXref();
+            else
+                b.Raw("trailer\n<< /Size 6 /Root 1 0 R >>\n%%EOF\n");
+            const TRead read = Read(b.Text());
+            ASSERT_EQ(read.error, "");
+            EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+            EXPECT_EQ(read.TypeOf(1), "Catalog");
+            EXPECT_EQ(read.DataOf(4), c.quoted);
+            EXPECT_EQ(read.DataOf(5), content);
+            EXPECT_EQ(read.TypeOf(9), "no object");
+            EXPECT_EQ(read.Pdf().GetEncryptionSettings(), nullptr);
+        }
+    }
+}
+
+
 TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWrongOneIsStillMended)
 {
     const std::string content = PageContent;

@@ -11,7 +11,9 @@
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
 #include "ProcessTestSupport.h"
+#include "Quillon/FormFields.h"
 #include "Quillon/PdfDocument.h"
+#include "Quillon/FormFields.h"
 #include "Quillon/PdfServices.h"
 #include "RoundTripSupport.h"
 #include "Tsl/MemoryFile.h"
@@ -157,6 +159,57 @@ protected:
         const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(file, "");
         EXPECT_EQ(check.exitCode, 0) << file << check.out << check.err;
     }
+
+    // The full save of the file, its update and the update of that update:
+    // each is qpdf-clean, opens without a repair, holds each object of
+    // `kept` of the kind given (a dictionary, and whether it has a stream),
+    // and shows the one page "Hello" as the full save draws it.
+    struct TSaves {
+        std::filesystem::path full;
+        std::filesystem::path update;
+        std::filesystem::path again;
+        std::string fullPixels;
+    };
+    TSaves SaveThreeWays(const std::filesystem::path& in, const std::map<int, bool>& kept = {})
+    {
+        TSaves saves{folder / "full.pdf", folder / "update.pdf", folder / "again.pdf", ""};
+        ProcessTest::TRun run = Copy(in, saves.full, {});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        run = Copy(in, saves.update, {"--incremental-field", "X"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        run = Copy(saves.update, saves.again, {"--incremental-field", "Y"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        saves.fullPixels = DrawWithMutool(saves.full, "full");
+        for (const std::filesystem::path& file : {saves.full, saves.update, saves.again}) {
+            SCOPED_TRACE(file.filename().string());
+            ExpectClean(file);
+            const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
+            EXPECT_TRUE(texts.ok);
+            EXPECT_EQ(texts.pages, std::vector<std::string>{"Hello\n\n"});
+            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file, "mutool"), saves.fullPixels), 0);
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(file, "poppler"), Draw(saves.full, "poppler-full")), 0);
+            const TOpenedBytes opened = OpenBytes(ReadFile(file));
+            if (!opened.document) {
+                ADD_FAILURE() << "does not open: " << ::testing::PrintToString(opened.callback->errors);
+                continue;
+            }
+            EXPECT_FALSE(opened.Base().IsRepaired());
+            for (const auto& [number, stream] : kept) {
+                const Tsl::CPtr<Quillon::CPdfObject> object = opened.Base().GetObjectsManager().GetObject(number, 0);
+                const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
+                EXPECT_TRUE(value && value->GetType() == Quillon::PdfValueDictionary) << "object " << number;
+                EXPECT_EQ(object && object->GetStream() != nullptr, stream) << "object " << number;
+            }
+        }
+        // Something is drawn: the text is not lost to a blank page.
+        EXPECT_EQ(PixelTest::PixelAt(saves.fullPixels, 0, 0).r, 255);
+        std::size_t dark = 0;
+        for (int y = 60; y < 110; ++y)
+            for (int x = 60; x < 200; ++x)
+                dark += PixelTest::PixelAt(saves.fullPixels, x, y).r < 128 ? 1 : 0;
+        EXPECT_GT(dark, 50u);
+        return saves;
+    }
 };
 
 // The update of a file read as repaired lists every object, those only the
@@ -168,38 +221,171 @@ TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsOnlyTheScanFound)
         SCOPED_TRACE(shape.name);
         const std::filesystem::path in = folder / "in.pdf";
         std::ofstream(in, std::ios::binary) << DamagedTable(OnePage(), shape.listed, shape.moved);
-        const std::filesystem::path full = folder / "full.pdf";
-        const std::filesystem::path update = folder / "update.pdf";
-        const std::filesystem::path again = folder / "again.pdf";
-        ProcessTest::TRun run = Copy(in, full, {});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        run = Copy(in, update, {"--incremental-field", "X"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        run = Copy(update, again, {"--incremental-field", "Y"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const TSaves saves = SaveThreeWays(in);
         // The object lies after the file's own bytes, in the update's section.
-        const std::string written = ReadFile(update);
+        const std::string written = ReadFile(saves.update);
         const std::string header = "\n" + std::to_string(shape.leftOut) + " 0 obj";
         EXPECT_NE(written.find(header, std::filesystem::file_size(in)), std::string::npos)
             << "no object " << shape.leftOut;
+    }
+}
 
-        const std::string fullPixels = DrawWithMutool(full, "full");
-        for (const std::filesystem::path& file : {full, update, again}) {
-            SCOPED_TRACE(file.filename().string());
-            ExpectClean(file);
-            const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(file, "");
-            EXPECT_TRUE(texts.ok);
-            EXPECT_EQ(texts.pages, std::vector<std::string>{"Hello\n\n"});
-            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file, "mutool"), fullPixels), 0);
-            EXPECT_EQ(PixelTest::DifferingPixels(Draw(file, "poppler"), Draw(full, "poppler-full")), 0);
+// A dictionary that says /Type /XRef (6) and a stream that says /Type
+// /ObjStm (7) beside the page of OnePage; `catalog` goes into the catalog.
+std::map<int, std::string> WithStructureTypes(const std::string& catalog)
+{
+    std::map<int, std::string> objects = OnePage(catalog);
+    objects[6] = "<< /Type /XRef /B (six) >>";
+    objects[7] = "<< /Type /ObjStm /N 0 /First 0 /Length 4 >>\nstream\nnone\nendstream";
+    return objects;
+}
+
+// The objects the update of a repaired file must hold although their type
+// names a part of a file's structure, which the catalog names; in a classic
+// table and a cross-reference stream, listed or found by the scan alone.
+TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsTypedAsFileStructure)
+{
+    const std::map<int, std::string> objects = WithStructureTypes(" /Extra 6 0 R /Other 7 0 R");
+    CPdfTextBuilder stream("1.5");
+    for (const auto& [number, body] : objects)
+        stream.Object(number, body);
+    stream
+        .XrefStream(8, "/Root 1 0 R",
+                    {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'n', stream.OffsetOf(3), 0}, {5}, {6}, {7}, {8}})
+        .StartXref();
+    const std::pair<const char*, std::string> cases[] = {
+        {"a classic table", DamagedTable(objects, {1, 2, 3, 4, 5, 6, 7}, {{4, 3}})},
+        {"both found by the scan alone", DamagedTable(objects, {1, 2, 3, 4, 5}, {{4, 3}})},
+        {"a cross-reference stream", stream.Text()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path in = folder / "in.pdf";
+        std::ofstream(in, std::ios::binary) << bytes;
+        const TOpenedBytes opened = OpenBytes(bytes);
+        ASSERT_TRUE(opened.document);
+        ASSERT_TRUE(opened.Base().IsRepaired());
+        SaveThreeWays(in, {{6, false}, {7, true}});
+    }
+}
+
+// The same objects named as kids of the page tree, which the walk of the
+// pages gives blank pages in their place: the update still holds them, as
+// the file did.
+TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsThePageWalkNoLongerNames)
+{
+    std::map<int, std::string> objects = WithStructureTypes("");
+    objects[2] = "<< /Type /Pages /Kids [6 0 R 3 0 R 7 0 R] /Count 3 >>";
+    const TOpenedBytes opened = OpenBytes(DamagedTable(objects, {1, 2, 3, 4, 5, 6, 7}, {{4, 3}}));
+    ASSERT_TRUE(opened.document);
+    for (std::int32_t index = 0; index < opened.document->GetPageCount(); ++index)
+        opened.document->GetPage(index);
+    const Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+        Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+    maker->AddSignatureFieldForUpdate(opened.document.Get(), u"X", 0);
+    const Tsl::CPtr<Quillon::IPdfSavingParams> params =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    const Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+    RoundTrip::Services().SaveDocument(opened.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(saved->GetData()), static_cast<std::size_t>(saved->GetLength()));
+    const std::filesystem::path update = folder / "update.pdf";
+    std::ofstream(update, std::ios::binary) << bytes;
+    ExpectClean(update);
+    const TOpenedBytes copy = OpenBytes(bytes);
+    ASSERT_TRUE(copy.document);
+    for (const auto& [number, stream] : std::map<int, bool>{{6, false}, {7, true}}) {
+        const Tsl::CPtr<Quillon::CPdfObject> object = copy.Base().GetObjectsManager().GetObject(number, 0);
+        const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
+        EXPECT_TRUE(value && value->GetType() == Quillon::PdfValueDictionary) << "object " << number;
+        EXPECT_EQ(object && object->GetStream() != nullptr, stream) << "object " << number;
+    }
+}
+
+// An encrypted file (empty user password) whose section's row 4 holds
+// object 3's place, so that its update lists every object: the trailer's
+// Encrypt names the encryption dictionary (6), which the update lists too,
+// in a classic table and in a cross-reference stream.
+TEST_F(DamagedTableSave, AnEncryptedFilesUpdateListsItsEncryptionDictionary)
+{
+    const std::filesystem::path sound = folder / "sound.pdf";
+    {
+        CPdfTextBuilder pdf("1.4");
+        for (const auto& [number, body] : OnePage())
+            pdf.Object(number, body);
+        std::ofstream(sound, std::ios::binary) << pdf.Table(" /Size 6 /Root 1 0 R").StartXref().Text();
+    }
+    struct TCase {
+        const char* name;
+        std::vector<std::string> options;
+        bool stream;
+    };
+    const TCase cases[] = {
+        {"RC4 in a classic table", {"--classic-xref", "--encrypt", "rc4-128"}, false},
+        {"AES in a cross-reference stream", {"--encrypt", "aes-128"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path encrypted = folder / "encrypted.pdf";
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--no-object-streams", "--user-password", "", "--owner-password", "owner"});
+        const ProcessTest::TRun run = Copy(sound, encrypted, options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadFile(encrypted);
+        // The objects 1 to 6 as written, then a section of their places but
+        // row 4's.
+        std::map<int, std::int64_t> places;
+        for (int number = 1; number <= 6; ++number) {
+            const std::size_t at = bytes.find("\n" + std::to_string(number) + " 0 obj");
+            ASSERT_NE(at, std::string::npos) << number;
+            places[number] = static_cast<std::int64_t>(at + 1);
         }
-        // Something is drawn: the text is not lost to a blank page.
-        EXPECT_EQ(PixelTest::PixelAt(fullPixels, 0, 0).r, 255);
-        std::size_t dark = 0;
-        for (int y = 60; y < 110; ++y)
-            for (int x = 60; x < 200; ++x)
-                dark += PixelTest::PixelAt(fullPixels, x, y).r < 128 ? 1 : 0;
-        EXPECT_GT(dark, 50u);
+        const std::size_t end = bytes.find("endobj", static_cast<std::size_t>(places[6])) + 7;
+        std::string id;
+        {
+            const TOpenedBytes opened = OpenBytes(bytes);
+            ASSERT_TRUE(opened.document);
+            ASSERT_EQ(opened.Base().GetEncryptEntry().number, 6);
+            Quillon::CPdfDictionary* trailer =
+                Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(opened.document->GetTrailer())->GetDictionary();
+            Quillon::CPdfArray* ids = trailer->GetResolvedValue("ID", &opened.Base())->GetResolvedArray(&opened.Base());
+            ASSERT_TRUE(ids);
+            for (std::int32_t i = 0; i < 2; ++i) {
+                id += "<";
+                for (const char byte : StringOf(ids->GetAt(i), &opened.Base())) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+                    id += hex;
+                }
+                id += ">";
+            }
+        }
+        const std::string entries = "/Root 1 0 R /Encrypt 6 0 R /ID [" + id + "]";
+        ASSERT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        CPdfTextBuilder damaged(bytes.substr(5, 3));
+        damaged.Raw(bytes.substr(damaged.Text().size(), end - damaged.Text().size()));
+        std::vector<TXrefRow> rows{{0, 'f', 0, 65535}};
+        for (int number = 1; number <= 6; ++number)
+            rows.push_back({number, 'n', places[number == 4 ? 3 : number], 0});
+        if (c.stream) {
+            rows.push_back({7});
+            damaged.XrefStream(7, entries, rows);
+        } else {
+            damaged.Table(" /Size 7 " + entries, rows);
+        }
+        const std::filesystem::path in = folder / "in.pdf";
+        std::ofstream(in, std::ios::binary) << damaged.StartXref().Text();
+        {
+            const TOpenedBytes opened = OpenBytes(damaged.Text());
+            ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
+            ASSERT_TRUE(opened.Base().IsRepaired());
+        }
+        const TSaves saves = SaveThreeWays(in);
+        // Both updates name the dictionary by the file's number.
+        for (const std::filesystem::path& file : {saves.update, saves.again}) {
+            const std::string written = ReadFile(file);
+            EXPECT_NE(written.find("/Encrypt 6 0 R", bytes.size()), std::string::npos) << file.filename();
+        }
+        EXPECT_NE(ReadFile(saves.update).find("\n6 0 obj", bytes.size()), std::string::npos);
     }
 }
 
@@ -372,6 +558,72 @@ TEST_F(DamagedTableSave, ARepairedFileNumbersNewObjectsAboveEveryObjectFound)
     ASSERT_TRUE(manager.GetObject(20, 0));
     EXPECT_EQ(StringOf(manager.GetObject(20, 0)->GetValue().Get(), &opened.Base()), "twenty");
     EXPECT_GT(manager.CreateNewObject()->GetObjectNumber(), 20);
+}
+
+// A file read by the repair whose metadata stream, uncompressed as every
+// copy keeps it, quotes another file: the text of a catalog and of a trailer
+// naming an encryption dictionary after an "endstream" inside its data. Each
+// copy opens, and opens through the repair as well once its own table and
+// startxref are damaged, with its two pages and no encryption.
+TEST_F(DamagedTableSave, ACopyOfAStreamQuotingAFileOpensThroughTheRepair)
+{
+    const std::string quoted = "endstream\nendobj\n1 0 obj\n<< /Type /Catalog /Pages 17 0 R >>\nendobj\n"
+                               "9 0 obj\n<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>\nendobj\n"
+                               "trailer\n<< /Root 1 0 R /Encrypt 9 0 R >>\n";
+    std::map<int, std::string> objects = OnePage(" /Metadata 8 0 R");
+    objects[2] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
+    const std::string second = Content("World");
+    objects[6] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 800] /Contents 7 0 R"
+                 " /Resources << /Font << /F1 4 0 R >> >> >>";
+    objects[7] = "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream";
+    objects[8] = "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(quoted.size()) + " >>\nstream\n" +
+                 quoted + "\nendstream";
+    CPdfTextBuilder pdf("1.4");
+    for (const auto& [number, body] : objects)
+        pdf.Object(number, body);
+    pdf.Raw("trailer\n<< /Size 9 /Root 1 0 R >>\n").StartXref(9999);
+    const std::string input = pdf.Text();
+    const std::vector<std::string> pages{"Hello\n\n", "World\n\n"};
+
+    enum TWay { Default, Classic, Linearized, Update };
+    const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
+    for (const TWay way : {Default, Classic, Linearized, Update}) {
+        SCOPED_TRACE(names[way]);
+        const TOpenedBytes opened = OpenBytes(input);
+        ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
+        ASSERT_TRUE(opened.Base().IsRepaired());
+        Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        params->SetUseObjectStreams(way != Classic);
+        params->SetUseXrefStream(way != Classic);
+        params->SetLinearize(way == Linearized);
+        if (way == Update) {
+            Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+                Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+            ASSERT_TRUE(maker->AddSignatureFieldForUpdate(opened.document.Get(), u"X", 0));
+        }
+        const std::filesystem::path copy = folder / "copy.pdf";
+        std::filesystem::remove(copy);
+        ASSERT_EQ(RoundTrip::Save(*opened.document, *params, copy), "");
+        ExpectClean(copy);
+        EXPECT_EQ(RoundTrip::PageTexts(copy, "").pages, pages);
+
+        // Without its table, the copy is read by the repair alone.
+        std::string damaged = ReadFile(copy);
+        for (const std::string word : {"xref", "XRef"}) {
+            for (std::size_t at = damaged.find(word); at != std::string::npos; at = damaged.find(word, at))
+                damaged[at + 3] = '#';
+        }
+        const TOpenedBytes repaired = OpenBytes(damaged);
+        ASSERT_TRUE(repaired.document) << ::testing::PrintToString(repaired.callback->errors);
+        EXPECT_TRUE(repaired.Base().IsRepaired());
+        EXPECT_EQ(repaired.Base().GetEncryptionSettings(), nullptr);
+        EXPECT_EQ(repaired.document->GetPageCount(), 2);
+        const std::filesystem::path again = folder / "again.pdf";
+        std::filesystem::remove(again);
+        ASSERT_EQ(RoundTrip::Save(*repaired.document, *RoundTrip::NewSavingParams(), again), "");
+        ExpectClean(again);
+        EXPECT_EQ(RoundTrip::PageTexts(again, "").pages, pages);
+    }
 }
 
 } // namespace
