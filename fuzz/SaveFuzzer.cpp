@@ -6,8 +6,7 @@
 // what it writes must open again, without a repair when the input needed
 // none, and its pages must be there to fetch. A full save and the update
 // keep the numbers of the objects, and each object a reader of the input
-// reaches from the trailer, and the document still reaches as the save
-// begins, is in the copy, of the same kind.
+// reaches from the trailer is in the copy, of the same kind.
 #include "FuzzSupport.h"
 #include "Base/CheckFile.h"
 #include "Objects/DocumentImpl.h"
@@ -188,22 +187,6 @@ TReached Reached(Quillon::IPdfDocument& document)
     return reached;
 }
 
-// What a reader of the input reached that the document still reaches, of
-// the kind the input's reader found. A fetch of a page (by the linearised
-// save, which fetches them all, or by the update's field maker) mends the
-// page tree on its way: a wrong Parent is set right and a kid that is
-// neither a page nor a node becomes a blank page (with a warning), so that
-// what those named may be reached no more.
-TReached StillReached(const TReached& input, const TReached& now)
-{
-    TReached still;
-    for (const auto& entry : input) {
-        if (now.count(entry.first) != 0)
-            still.insert(entry);
-    }
-    return still;
-}
-
 // Each object the input's reader reached is in the copy under its number,
 // of the same kind.
 void ExpectKept(const TReached& input, Quillon::IPdfDocument& copy, const char* way)
@@ -268,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!document)
             return;
         const bool pagesNamed = NamesPagesRoot(*document);
-        const TReached input = Reached(*document);
+        const TReached reached = Reached(*document);
         enum TWay { Default, Classic, Linearized, Update };
         for (const TWay way : {Default, Classic, Linearized, Update}) {
             Tsl::CPtr<Quillon::IPdfSavingParams> params =
@@ -280,7 +263,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             params->SetLinearize(way == Linearized);
             Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
             bool written = false;
-            TReached reached;
             try {
                 // The update's field goes on the first page.
                 if (way == Update) {
@@ -288,9 +270,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         Quillon::SignatureFieldMakerClassName);
                     maker->AddSignatureFieldForUpdate(document.Get(), u"FuzzSignature", 0);
                 }
-                // The linearised copy renumbers its objects.
-                if (way != Linearized)
-                    reached = StillReached(input, Reached(*document));
                 services->SaveDocument(document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
                 written = true;
             } catch (Tsl::CCheckException* e) {
@@ -303,7 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
             const Tsl::CPtr<Quillon::IPdfDocument> copy =
                 Reopen(*services, *saved, file, needsRepair, pagesNamed, names[way]);
-            ExpectKept(reached, *copy, names[way]);
+            // The linearised copy renumbers its objects.
+            if (way != Linearized)
+                ExpectKept(reached, *copy, names[way]);
         }
     });
     return 0;
