@@ -652,7 +652,7 @@ void CCommonFileReader::ClassifyRepairedObject(TRepairEntry& entry, std::int64_t
     dictionary = object.GetDictionary();
     const CPdfValue* type = dictionary->Lookup("Type");
     entry.objectStream = IsNameValue(type, "ObjStm") && object.HasStream();
-    entry.xrefStream = IsNameValue(type, "XRef");
+    entry.xrefStream = IsNameValue(type, "XRef") && object.HasStream();
 }
 
 bool CCommonFileReader::AddObjectStreamItems(const TRepairEntry& stream, std::vector<TRepairEntry>& entries,

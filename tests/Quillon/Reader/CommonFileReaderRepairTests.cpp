@@ -228,6 +228,30 @@ TEST(CommonFileReaderRepair, AnOffsetHoldingTheHeaderOfAnotherObjectIsRepaired)
     EXPECT_EQ(read.DataOf(4), content);
 }
 
+TEST(CommonFileReaderRepair, ADictionaryTypedAsAFileStructureWithoutDataIsAnObjectOfTheFile)
+{
+    // Only a stream is a cross-reference stream or an object stream: a
+    // dictionary that merely says so is an object the catalog reaches, as
+    // qpdf reads it too. No cross-reference table: the file is read by
+    // scanning.
+    for (const char* type : {"XRef", "ObjStm"}) {
+        SCOPED_TRACE(type);
+        const std::string text = std::string("%PDF-1.4\n"
+                                             "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Extra 4 0 R >>\nendobj\n"
+                                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                                             "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"
+                                             "4 0 obj\n<< /Type /") +
+                                 type +
+                                 " /Size 5 /W [1 2 1] /Root 1 0 R >>\nendobj\n"
+                                 "trailer\n<< /Size 5 /Root 1 0 R >>\n%%EOF\n";
+        const TRead read = Read(text);
+        ASSERT_EQ(read.error, "");
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+        EXPECT_EQ(read.TypeOf(3), "Page");
+        EXPECT_EQ(read.TypeOf(4), type);
+    }
+}
+
 // ---- Object streams
 
 TEST(CommonFileReaderRepair, AnObjectStreamEntryWhoseIndexDoesNotMatchFindsTheObjectByItsNumber)
