@@ -54,6 +54,36 @@ def include_path(path, search):
     return None
 
 
+def reached_headers(public_dirs, generated_dirs, also, search, hosts=()):
+    """Every header the public headers, the generated interfaces, the further
+    headers (by include path) and the host sources include, with them; and
+    what no folder holds. `search` is absolute."""
+    pending = [os.path.abspath(path) for path in public_headers(public_dirs, generated_dirs)]
+    pending += [os.path.abspath(path) for path in hosts]
+    missing = []
+    for include in also:
+        found = resolve(include, os.path.join(search[0], "-"), search)
+        if found is None:
+            missing.append(include)
+        else:
+            pending.append(found)
+    reached = set()
+    while pending:
+        path = pending.pop()
+        if path in reached:
+            continue
+        reached.add(path)
+        with open(path, encoding="utf-8") as header:
+            text = header.read()
+        for include in INCLUDE.findall(text):
+            found = resolve(include, path, search)
+            if found is None:
+                missing.append(include + " (from " + path + ")")
+            elif found not in reached:
+                pending.append(found)
+    return reached, missing
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--destination", required=True)
@@ -65,32 +95,14 @@ def main():
     arguments = parser.parse_args()
     search = [os.path.abspath(folder) for folder in arguments.search]
 
-    pending = [os.path.abspath(path) for path in public_headers(arguments.public, arguments.generated)]
+    files, missing = reached_headers(arguments.public, arguments.generated, arguments.also, search)
     reached = {}
-    missing = []
-    for include in arguments.also:
-        found = resolve(include, os.path.join(search[0], "-"), search)
-        if found is None:
-            missing.append(include)
-        else:
-            pending.append(found)
-    while pending:
-        path = pending.pop()
-        if path in reached:
-            continue
+    for path in files:
         where = include_path(path, search)
         if where is None:
             missing.append(path + " (outside the search folders)")
-            continue
-        reached[path] = where
-        with open(path, encoding="utf-8") as header:
-            text = header.read()
-        for include in INCLUDE.findall(text):
-            found = resolve(include, path, search)
-            if found is None:
-                missing.append(include + " (from " + where + ")")
-            elif found not in reached:
-                pending.append(found)
+        else:
+            reached[path] = where
     if missing:
         sys.stderr.write("headers the public headers reach but no folder holds:\n  " + "\n  ".join(missing) + "\n")
         return 1
