@@ -35,12 +35,14 @@ struct TStringToEnumTableEntry {
 
 // A node of the byte trie that answers name lookups. A node either holds the
 // rest of one name in its tail (tail flag set, no children) or has been split
-// and leads on by one child per next byte.
+// and leads on by one child per next byte. A split node keeps its children in
+// a table over the bytes from the least to the greatest it leads on by (a
+// name table's bytes at one place are few and near each other), so that a
+// converter takes a few kilobytes, not 2 KB a node.
 class CStringToEnumTrieNode {
 public:
     // The tail holds what is left of a name, with its terminating zero.
     static constexpr std::size_t MaxTailLength = 64;
-    static constexpr int ChildCount = 256;
 
     CStringToEnumTrieNode() noexcept;
     ~CStringToEnumTrieNode();
@@ -59,7 +61,10 @@ private:
 
     std::int32_t m_value = -1;
     char m_tail[MaxTailLength] = {};
-    CStringToEnumTrieNode* m_children[ChildCount] = {};
+    // The child of byte b is m_children[b - m_firstByte] when that is within
+    // the table (null where no name leads on by b).
+    Tsl::CArray<CStringToEnumTrieNode*> m_children;
+    unsigned char m_firstByte = 0;
     Tsl::CPointerArray<CStringToEnumTrieNode> m_ownedChildren;
     bool m_tailFlag = true;
 };

@@ -1,6 +1,7 @@
 // The byte trie behind the name-to-enumeration converters.
 #include "StringToEnumFastConverter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Quillon {
@@ -20,14 +21,30 @@ CStringToEnumTrieNode::~CStringToEnumTrieNode() = default;
 
 CStringToEnumTrieNode& CStringToEnumTrieNode::ChildAt(unsigned char byte)
 {
-    if (m_children[byte] == nullptr) {
+    // Widen the table to take the byte: at its start, the slots before the
+    // first byte move up.
+    if (m_children.IsEmpty()) {
+        m_firstByte = byte;
+        m_children.SetSize(1);
+    } else if (byte < m_firstByte) {
+        const std::size_t added = m_firstByte - byte;
+        m_children.SetSize(m_children.GetSize() + added);
+        CStringToEnumTrieNode** slots = m_children.GetData();
+        std::memmove(slots + added, slots, (m_children.GetSize() - added) * sizeof(*slots));
+        std::fill_n(slots, added, nullptr);
+        m_firstByte = byte;
+    } else if (static_cast<std::size_t>(byte - m_firstByte) >= m_children.GetSize()) {
+        m_children.SetSize(static_cast<std::size_t>(byte - m_firstByte) + 1);
+    }
+    CStringToEnumTrieNode*& slot = m_children[static_cast<std::size_t>(byte - m_firstByte)];
+    if (slot == nullptr) {
         // The array owns the child from the call on, and deletes it itself when
         // it cannot store it: a second owner here would delete it twice.
         CStringToEnumTrieNode* child = new CStringToEnumTrieNode();
         m_ownedChildren.Add(child);
-        m_children[byte] = child;
+        slot = child;
     }
-    return *m_children[byte];
+    return *slot;
 }
 
 void CStringToEnumTrieNode::SetTail(const char* rest)
@@ -87,7 +104,12 @@ std::int32_t CStringToEnumTrieNode::Find(const char* name) const noexcept
     for (;;) {
         if (node->m_tailFlag && std::strcmp(node->m_tail, name) == 0)
             return node->m_value;
-        const CStringToEnumTrieNode* child = node->m_children[static_cast<unsigned char>(*name)];
+        // Bytes below the table's first wrap round to beyond its end.
+        const std::size_t slot =
+            static_cast<std::size_t>(static_cast<unsigned char>(static_cast<unsigned char>(*name) - node->m_firstByte));
+        if (slot >= node->m_children.GetSize())
+            return -1;
+        const CStringToEnumTrieNode* child = node->m_children.GetData()[slot];
         if (child == nullptr)
             return -1;
         ++name;

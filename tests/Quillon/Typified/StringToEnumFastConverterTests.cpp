@@ -94,6 +94,21 @@ TEST(StringToEnum, TrieSplitsKeepEveryName)
         EXPECT_EQ(Value<TTrieEnum>(TrieTable, other), -1) << other;
 }
 
+// The bytes a node leads on by arrive from the middle, then below and above
+// what it has, down to 0x01 and up to 0xFF, at the root and one level down.
+const TStringToEnumTableEntry WideningTable[] = {{"m", 1},        {"mz", 2},  {"ma", 3},  {"m\x01", 4}, {"m\xFF", 5},
+                                                 {"\xFF", 6},     {"\x01x", 7}, {"a", 8},   {"\x01", 9},   {"z", 10},
+                                                 {"m\x80m", 11},  {nullptr, 0}};
+
+TEST(StringToEnum, ChildTablesWidenBothWays)
+{
+    for (const TStringToEnumTableEntry* row = WideningTable; row->name != nullptr; ++row)
+        EXPECT_EQ(Value<TTrieEnum>(WideningTable, row->name), row->value) << row->name;
+    // Bytes between, below and above those a node leads on by.
+    for (const char* other : {"b", "\x02", "\xFE", "mb", "m\x02", "m\xFE", "m\x80", "m\x80n", "\x01y", "n", "zz"})
+        EXPECT_EQ(Value<TTrieEnum>(WideningTable, other), -1) << other;
+}
+
 TEST(StringToEnum, SynonymsAndTheLastRowNamesTheValue)
 {
     const auto& filters = CStringToEnumFastConverter<TFilterEnum>::GetInstance(FilterTable);
