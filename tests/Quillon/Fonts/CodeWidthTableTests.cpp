@@ -2,7 +2,10 @@
 // for, each once, and the glyph records are made when first asked for: the standard fonts
 // and a font that takes its widths from the installed font of its name give every code the
 // width and the records that measuring all the codes at once gives, in whatever order the
-// codes are asked for.
+// codes are asked for; the widths measured anew in an embedded program are those of the
+// records, whether they were read before or not.
+#include "CompositeFontSupport.h"
+#include "Fonts/CidFontWidthWriter.h"
 #include "Fonts/CodeWidthTable.h"
 #include "Fonts/OutsideFont.h"
 #include "Fonts/PdfUnicodeTranslator.h"
@@ -414,6 +417,61 @@ TEST(SimpleFontWidths, AnInstalledFontGivesEveryCodeAndRecordAsMeasuringEveryCod
             const Tsl::CPtr<CSimpleFont> font = MakeInstalledFont(doc, subtype, "Arial,Bold");
             ExpectSame(expected, Shown(*font, order));
         }
+    }
+}
+
+// A TrueType font of /Widths 1 for A to Z over an embedded program (DejaVu Sans).
+std::string EmbeddedFontDictionary()
+{
+    std::string widths;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        widths += " 1";
+    return "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FirstChar 65"
+           " /LastChar 90 /Widths [" +
+           widths + "] /FontDescriptor 5 0 R >>";
+}
+
+struct CEmbeddedFont {
+    CompositeFontTest::CFontFile file{{
+        EmbeddedFontDictionary(),
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -200 1000 900] /Ascent 900"
+        " /Descent -200 /FontFile2 6 0 R >>",
+        CompositeFontTest::Stream("", CompositeFontTest::FileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")),
+    }};
+
+    Tsl::CPtr<CSimpleFont> Font() const
+    {
+        const auto dictionary =
+            file.Pdf().GetTypifiedFactory()->CreateTypifiedFromObject<AT::CSimpleFontDictImpl>(file.Object(4).Get());
+        Tsl::CPtr<CSimpleFont> font(new CSimpleFont(dictionary.Get()));
+        font->Initialize();
+        return font;
+    }
+};
+
+TEST(SimpleFontWidths, WidthsMeasuredAnewInTheProgramAreThoseOfTheRecordsWhetherReadBeforeOrNot)
+{
+    for (const bool recordsFirst : {false, true}) {
+        SCOPED_TRACE(recordsFirst);
+        CEmbeddedFont embedded;
+        const Tsl::CPtr<CSimpleFont> font = embedded.Font();
+        ASSERT_TRUE(font->GetPhysicalFont());
+        if (recordsFirst) {
+            EXPECT_EQ(font->GetGlyphRecordCount(), 26);
+        }
+        font->UpdateWidths();
+        // A font read anew from the dictionary has the program's widths of the letters.
+        const Tsl::CPtr<CSimpleFont> reread = embedded.Font();
+        Fonts::IFont& program = *font->GetPhysicalFont();
+        for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+            Fonts::CGlyphMetrics metrics;
+            ASSERT_TRUE(CPdfFontImpl::GetGlyphMetricsSafe(program, GetOutsideGlyphIndex(program, letter), metrics));
+            const double width = CCidFontWidthWriter::Scale(metrics.horizontalAdvance, metrics.unitsPerEm);
+            EXPECT_GT(width, 1.0);
+            EXPECT_EQ(reread->GetCodeWidth(One(letter)), width) << static_cast<char>(letter);
+        }
+        EXPECT_EQ(reread->GetCodeWidth(One('a')), 0.0) << "outside /FirstChar to /LastChar: the missing width";
+        EXPECT_EQ(reread->GetGlyphRecordCount(), 26);
     }
 }
 
