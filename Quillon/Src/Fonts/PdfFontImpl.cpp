@@ -217,24 +217,16 @@ Tsl::CPtr<CPdfFontMetrics> CPdfFontImpl::CreateMetricsFromDescriptor(AT::IFontDe
     return metrics;
 }
 
-void CPdfFontImpl::BuildSimpleGlyphRecords(const std::array<double, 256>& widths,
-                                           IFontUnicodeTranslator& translator,
-                                           Tsl::CArray<CGlyphRecord>& records)
+CPdfFontImpl::TCodeMeasure CPdfFontImpl::MeasureCodeInFont(Fonts::IFont& font, std::uint8_t code,
+                                                           Fonts::CGlyphMetrics& metrics)
 {
-    for (int code = 0; code < 256; ++code) {
-        if (!(widths[code] > 0.0))
-            continue;
-        const CFontCode fontCode(static_cast<std::uint16_t>(code), false);
-        Tsl::CUnicodeString text = translator.CodeToUnicode(fontCode);
-        if (text.IsEmpty())
-            continue;
-        CGlyphRecord record;
-        record.Text = std::move(text);
-        record.Glyph = -1;
-        record.Code = fontCode;
-        record.Width = widths[code];
-        records.Add(std::move(record));
-    }
+    const Tsl::CUnicodeString text = CodeToUnicode(CFontCode(code, false));
+    if (text.GetLength() != 1)
+        return TCodeMeasure::NoSingleCharacter;
+    std::int32_t glyph = GetOutsideGlyphIndex(font, text[0]);
+    if (glyph == -1)
+        glyph = 0;
+    return GetGlyphMetricsSafe(font, glyph, metrics) ? TCodeMeasure::Measured : TCodeMeasure::Unmeasured;
 }
 
 } // namespace PdfFonts

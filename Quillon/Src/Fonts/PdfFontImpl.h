@@ -8,7 +8,7 @@
 #include "Fonts/PdfFontHandle.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 
-#include <array>
+#include <cstdint>
 
 namespace Fonts {
 struct CGlyphMetrics;
@@ -63,10 +63,12 @@ public:
     Tsl::CPtr<CPdfFontMetrics> CreateMetricsFromDescriptor(Quillon::AutoTypified::IFontDescriptorDict& descriptor);
 
 protected:
-    // The glyph records of a simple font: one per one-byte code that has a
-    // width and a Unicode text, in code order.
-    static void BuildSimpleGlyphRecords(const std::array<double, 256>& widths, IFontUnicodeTranslator& translator,
-                                        Tsl::CArray<CGlyphRecord>& records);
+    // What measuring a one-byte code in an outside font found.
+    enum class TCodeMeasure { NoSingleCharacter, Unmeasured, Measured };
+    // The metrics of the glyph of the code's text in the outside font (glyph 0 where the
+    // font has none): the code's text must be a single character, and the glyph must
+    // measure.
+    TCodeMeasure MeasureCodeInFont(Fonts::IFont& font, std::uint8_t code, Fonts::CGlyphMetrics& metrics);
     // A null dictionary is an internal error.
     explicit CPdfFontImpl(Quillon::AutoTypified::IFontDict* fontDictionary);
     ~CPdfFontImpl() override;

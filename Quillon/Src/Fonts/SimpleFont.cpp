@@ -33,10 +33,7 @@ constexpr std::int64_t SymbolicFlag = 4;
 
 } // namespace
 
-CSimpleFont::CSimpleFont(AT::ISimpleFontDict* dictionary) : CPdfFontImpl(dictionary), m_dictionary(dictionary)
-{
-    m_widths.fill(-1.0);
-}
+CSimpleFont::CSimpleFont(AT::ISimpleFontDict* dictionary) : CPdfFontImpl(dictionary), m_dictionary(dictionary) {}
 
 CSimpleFont::~CSimpleFont() = default;
 
@@ -44,18 +41,19 @@ double CSimpleFont::GetCodeWidth(CFontCode code)
 {
     if (!code.IsValid() || code.TwoByte)
         return -1.0;
-    return m_widths[code.Value & 0xFF];
+    return m_widths.Get(static_cast<std::uint8_t>(code.Value & 0xFF));
 }
 
 std::int32_t CSimpleFont::GetGlyphRecordCount()
 {
-    return static_cast<std::int32_t>(m_glyphRecords.GetSize());
+    return static_cast<std::int32_t>(m_widths.GetRecords(Translator()).GetSize());
 }
 
 CGlyphRecord CSimpleFont::GetGlyphRecord(std::int32_t index)
 {
-    TSL_CHECK_INTERNAL(index >= 0 && static_cast<std::size_t>(index) < m_glyphRecords.GetSize());
-    return m_glyphRecords[static_cast<std::size_t>(index)];
+    const Tsl::CArray<CGlyphRecord>& records = m_widths.GetRecords(Translator());
+    TSL_CHECK_INTERNAL(index >= 0 && static_cast<std::size_t>(index) < records.GetSize());
+    return records[static_cast<std::size_t>(index)];
 }
 
 bool CSimpleFont::IsEmbedded()
@@ -144,41 +142,29 @@ void CSimpleFont::LoadWidths()
     const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
     const std::int32_t count = m_dictionary->GetWidthsCount();
     if (count == 0 && !descriptor) {
-        // Widths of the installed font of the same name.
-        if (const Tsl::CPtr<Fonts::IFont> font = FindSystemFont()) {
-            for (int code = 0; code < 256; ++code) {
-                const Tsl::CUnicodeString text = CodeToUnicode(CFontCode(static_cast<std::uint16_t>(code), false));
-                if (text.GetLength() != 1)
-                    continue;
-                std::int32_t glyph = GetOutsideGlyphIndex(*font, text[0]);
-                if (glyph == -1)
-                    glyph = 0;
+        // Widths of the installed font of the same name, each measured when first asked for.
+        if (Tsl::CPtr<Fonts::IFont> font = FindSystemFont()) {
+            m_widths.MeasureOnFirstNeed([this, font = std::move(font)](std::uint8_t code) {
                 Fonts::CGlyphMetrics metrics;
-                if (GetGlyphMetricsSafe(*font, glyph, metrics))
-                    m_widths[code] = ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm);
-            }
+                if (MeasureCodeInFont(*font, code, metrics) != TCodeMeasure::Measured)
+                    return -1.0;
+                return static_cast<double>(ToThousandths(metrics.horizontalAdvance, metrics.unitsPerEm));
+            });
         }
-    } else {
-        const double missingWidth = descriptor ? std::abs(descriptor->GetMissingWidth()) : 0.0;
-        // Codes are taken as they stand: a /FirstChar beyond 255 gives no
-        // one-byte code a width from /Widths.
-        const std::int64_t first = m_dictionary->GetFirstChar();
-        const std::int64_t last = m_dictionary->GetLastChar();
-        for (int code = 0; code < 256; ++code) {
-            const std::int64_t i = code - first;
-            if (i >= 0 && code <= last)
-                m_widths[code] = i < count ? m_dictionary->GetWidthsAt(static_cast<std::int32_t>(i)) : 0.0;
-            else
-                m_widths[code] = missingWidth;
-        }
+        return;
     }
-    BuildGlyphRecords();
-}
-
-void CSimpleFont::BuildGlyphRecords()
-{
-    if (m_glyphRecords.IsEmpty())
-        BuildSimpleGlyphRecords(m_widths, Translator(), m_glyphRecords);
+    const double missingWidth = descriptor ? std::abs(descriptor->GetMissingWidth()) : 0.0;
+    // Codes are taken as they stand: a /FirstChar beyond 255 gives no
+    // one-byte code a width from /Widths.
+    const std::int64_t first = m_dictionary->GetFirstChar();
+    const std::int64_t last = m_dictionary->GetLastChar();
+    for (int code = 0; code < 256; ++code) {
+        const std::int64_t i = code - first;
+        const double width = i >= 0 && code <= last
+                                 ? (i < count ? m_dictionary->GetWidthsAt(static_cast<std::int32_t>(i)) : 0.0)
+                                 : missingWidth;
+        m_widths.Set(static_cast<std::uint8_t>(code), width);
+    }
 }
 
 Tsl::CPtr<IPdfFontMetrics> CSimpleFont::CreateMetrics()
@@ -231,7 +217,7 @@ void CSimpleFont::UpdateWidths()
     double table[256] = {};
     int lowest = 0xFF;
     int highest = 0;
-    for (const CGlyphRecord& record : m_glyphRecords) {
+    for (const CGlyphRecord& record : m_widths.GetRecords(Translator())) {
         if (record.Text.GetLength() != 1)
             continue;
         const std::int32_t glyph = GetOutsideGlyphIndex(*program, record.Text[0]);

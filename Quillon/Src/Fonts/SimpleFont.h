@@ -2,6 +2,7 @@
 // entries: one-byte codes, their Unicode text and widths.
 #pragma once
 
+#include "Fonts/CodeWidthTable.h"
 #include "Fonts/PdfFontImpl.h"
 
 #include <array>
@@ -37,7 +38,6 @@ protected:
     Tsl::CPtr<Fonts::IFont> FindSystemFont();
 
 private:
-    void BuildGlyphRecords();
     // The translator of the font's /Encoding; null when it has none, unless
     // `withoutEncoding`, which asks for the encoding the font implies then.
     Tsl::CPtr<IFontUnicodeTranslator> CreateEncodingTranslator(bool withoutEncoding);
@@ -46,8 +46,7 @@ private:
     bool ReadProgramEncoding();
 
     Tsl::CPtr<Quillon::AutoTypified::ISimpleFontDict> m_dictionary;
-    std::array<double, 256> m_widths;
-    Tsl::CArray<CGlyphRecord> m_glyphRecords;
+    CCodeWidthTable m_widths;
     bool m_programEncodingRead = false;
     bool m_hasProgramEncoding = false;
     std::array<Tsl::CString, 256> m_programEncoding;

@@ -49,7 +49,6 @@ CStandardFontBase::CStandardFontBase(AT::IFontDict* dictionary, const Tsl::CStri
 {
     TSL_CHECK_INTERNAL(m_index != -1);
     m_standardFont = LoadStandardFont(m_index);
-    m_widths.fill(-1.0);
 }
 
 CStandardFontBase::~CStandardFontBase() = default;
@@ -63,41 +62,39 @@ double CStandardFontBase::GetCodeWidth(CFontCode code)
 {
     if (code.TwoByte || code.Value == CFontCode::NoCodeValue)
         return -1.0;
-    return m_widths[code.Value & 0xFF];
+    return m_widths.Get(static_cast<std::uint8_t>(code.Value & 0xFF));
 }
 
-std::int32_t CStandardFontBase::GetGlyphRecordCount() { return static_cast<std::int32_t>(m_glyphRecords.GetSize()); }
+std::int32_t CStandardFontBase::GetGlyphRecordCount()
+{
+    return static_cast<std::int32_t>(m_widths.GetRecords(Translator()).GetSize());
+}
 
 CGlyphRecord CStandardFontBase::GetGlyphRecord(std::int32_t index)
 {
     TSL_CHECK_INTERNAL(index >= 0 && index < GetGlyphRecordCount());
-    return m_glyphRecords[static_cast<std::size_t>(index)];
+    return m_widths.GetRecords(Translator())[static_cast<std::size_t>(index)];
 }
 
 void CStandardFontBase::LoadWidths()
 {
     // The dictionary's /FirstChar, /LastChar, /Widths and /MissingWidth are not read: the
     // standard font's own advances are the widths.
-    for (int code = 0; code < 256; ++code) {
-        const Tsl::CUnicodeString text = CodeToUnicode(CFontCode(static_cast<std::uint16_t>(code), false));
-        if (text.GetLength() != 1) {
-            m_widths[code] = -1.0;
-            continue;
-        }
-        std::int32_t glyph = GetOutsideGlyphIndex(*m_standardFont, text[0]);
-        if (glyph == -1)
-            glyph = 0;
-        Fonts::CGlyphMetrics metrics;
-        m_widths[code] =
-            GetGlyphMetricsSafe(*m_standardFont, glyph, metrics) ? metrics.horizontalAdvance : UnmeasuredWidth;
-    }
-    BuildGlyphRecords();
+    m_widths.MeasureOnFirstNeed([this](std::uint8_t code) { return MeasureCode(code); });
 }
 
-void CStandardFontBase::BuildGlyphRecords()
+double CStandardFontBase::MeasureCode(std::uint8_t code)
 {
-    if (m_glyphRecords.IsEmpty())
-        BuildSimpleGlyphRecords(m_widths, Translator(), m_glyphRecords);
+    Fonts::CGlyphMetrics metrics;
+    switch (MeasureCodeInFont(*m_standardFont, code, metrics)) {
+    case TCodeMeasure::NoSingleCharacter:
+        return -1.0;
+    case TCodeMeasure::Unmeasured:
+        return UnmeasuredWidth;
+    case TCodeMeasure::Measured:
+        break;
+    }
+    return metrics.horizontalAdvance;
 }
 
 Tsl::CPtr<IPdfFontMetrics> CStandardFontBase::CreateMetrics()

@@ -3,9 +3,8 @@
 // built-in encoding.
 #pragma once
 
+#include "Fonts/CodeWidthTable.h"
 #include "Fonts/PdfFontImpl.h"
-
-#include <array>
 
 namespace Quillon::AutoTypified {
 class ISimpleFontDict;
@@ -15,7 +14,8 @@ class IType1FontDict;
 namespace PdfFonts {
 
 // What both kinds of standard font share: the outside font, the widths of the 256 codes
-// and the glyphs the codes show.
+// and the glyphs the codes show. A code is measured in the outside font when its width is
+// first asked for.
 class CStandardFontBase : public CPdfFontImpl {
 public:
     double GetCodeWidth(CFontCode code) override;
@@ -39,13 +39,12 @@ protected:
     virtual std::int32_t GetDescriptorFlags() { return 0; }
 
 private:
-    void BuildGlyphRecords();
+    double MeasureCode(std::uint8_t code);
 
     Tsl::CString m_baseFont;
     std::int32_t m_index = -1;
     Tsl::CPtr<Fonts::IFont> m_standardFont;
-    std::array<double, 256> m_widths{};
-    Tsl::CArray<CGlyphRecord> m_glyphRecords;
+    CCodeWidthTable m_widths;
 };
 
 // A standard font of a Type1 dictionary that adds nothing of its own but an /Encoding
