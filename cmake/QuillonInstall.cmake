@@ -5,7 +5,7 @@
 include(CMakePackageConfigHelpers)
 
 set(QUILLON_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
-set(QUILLON_INSTALL_TARGETS quillon tessal lexistra sharewell imaging crypto typeloom varnet)
+set(QUILLON_INSTALL_TARGETS quillon tessal lexistra sharewell imaging crypto typeloom typeloom_shaping varnet)
 foreach(target ${QUILLON_INSTALL_TARGETS})
   if(NOT TARGET ${target})
     list(REMOVE_ITEM QUILLON_INSTALL_TARGETS ${target})
@@ -49,8 +49,8 @@ install(CODE "
 # pkg-config's file, beside the CMake package.
 set(QUILLON_PC_PLATFORM_LIBS "")
 foreach(target ${QUILLON_INSTALL_TARGETS})
-  # The font library is loaded by libquillon.so when first used, not by the host.
-  if(NOT target STREQUAL "quillon" AND NOT target STREQUAL "typeloom")
+  # The font and shaping libraries are loaded by libquillon.so when first used, not by the host.
+  if(NOT target STREQUAL "quillon" AND NOT target STREQUAL "typeloom" AND NOT target STREQUAL "typeloom_shaping")
     get_target_property(output ${target} OUTPUT_NAME)
     if(NOT output)
       set(output ${target})

@@ -1,4 +1,4 @@
-// The font library loaded on first use (Module/DeferredFontLibrary.h).
+// The font and shaping libraries loaded on first use (Module/DeferredFontLibrary.h).
 #include "Module/DeferredFontLibrary.h"
 
 #include "Fonts/IFontServices.h"
@@ -18,49 +18,60 @@
 namespace Quillon {
 namespace {
 
-// The library's file name, found as the dynamic loader finds the libraries
+// The libraries' file names, found as the dynamic loader finds the libraries
 // this one needs: beside it when installed, in the build tree's run path else.
-constexpr const char* FontLibraryFile = QUILLON_FONT_LIBRARY_FILE;
+// The shaping library (the glyphs creator) needs the font library and loads
+// it with itself.
+constexpr std::array<const char*, 2> LibraryFiles = {QUILLON_FONT_LIBRARY_FILE, QUILLON_SHAPING_LIBRARY_FILE};
 
-// Every class the font library registers when it loads.
-constexpr std::array<const char16_t*, 6> FontLibraryNames = {
-    Glyphmere::PostscriptNamesClassName,   Fonts::FontServicesClassName,
-    Fonts::OpenTypeRecovererClassName,     Fonts::BinaryDataReaderFactoryClassName,
-    Fonts::GlyphsCreatorClassName,         Varnet::PdfFontNameHelperClassName,
+// Every class the libraries register when they load, with the library's index.
+struct CDeferredClass {
+    const char16_t* name;
+    std::size_t library;
 };
+constexpr std::array<CDeferredClass, 6> DeferredClasses = {{
+    {Glyphmere::PostscriptNamesClassName, 0},
+    {Fonts::FontServicesClassName, 0},
+    {Fonts::OpenTypeRecovererClassName, 0},
+    {Fonts::BinaryDataReaderFactoryClassName, 0},
+    {Varnet::PdfFontNameHelperClassName, 0},
+    {Fonts::GlyphsCreatorClassName, 1},
+}};
 
-struct CDeferredFontClasses {};
+// The stand-ins of each library are registered with a type of their own.
+template <std::size_t Library> struct CDeferredClasses {};
 
-Tsl::CRegistrationType DeferredType()
+Tsl::CRegistrationType DeferredType(std::size_t library)
 {
-    return typeid(CDeferredFontClasses);
+    return library == 0 ? Tsl::CRegistrationType(typeid(CDeferredClasses<0>))
+                        : Tsl::CRegistrationType(typeid(CDeferredClasses<1>));
 }
 
-// Loads the library once for the process and keeps it loaded: its classes
-// stay registered until it unloads at exit. The stand-ins it did not replace
-// go, so that a name it lacks is an unknown name, not a loop.
-void LoadFontLibrary()
+// Loads a library once for the process and keeps it loaded: its classes stay
+// registered until it unloads at exit. The stand-ins of that library it did
+// not replace go, so that a name it lacks is an unknown name, not a loop.
+void LoadLibrary(std::size_t library)
 {
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
+    static std::array<std::once_flag, LibraryFiles.size()> loaded;
+    std::call_once(loaded[library], [library] {
         // The handle is never closed: the library unloads with the process.
-        static_cast<void>(dlopen(FontLibraryFile, RTLD_NOW | RTLD_LOCAL));
-        Tsl::UnregisterCreateObjectFunctions(DeferredType());
+        static_cast<void>(dlopen(LibraryFiles[library], RTLD_NOW | RTLD_LOCAL));
+        Tsl::UnregisterCreateObjectFunctions(DeferredType(library));
     });
 }
 
 template <std::size_t Index>
 Tsl::CPtr<Tsl::IObject> CreateAfterLoading()
 {
-    LoadFontLibrary();
-    return Tsl::CreateObject(FontLibraryNames[Index]);
+    LoadLibrary(DeferredClasses[Index].library);
+    return Tsl::CreateObject(DeferredClasses[Index].name);
 }
 
 template <std::size_t... Index>
 void RegisterStandIns(std::index_sequence<Index...>)
 {
-    (Tsl::RegisterDeferredCreateObjectFunction(Tsl::CUnicodeString(FontLibraryNames[Index]),
-                                               &CreateAfterLoading<Index>, DeferredType()),
+    (Tsl::RegisterDeferredCreateObjectFunction(Tsl::CUnicodeString(DeferredClasses[Index].name),
+                                               &CreateAfterLoading<Index>, DeferredType(DeferredClasses[Index].library)),
      ...);
 }
 
@@ -68,12 +79,13 @@ void RegisterStandIns(std::index_sequence<Index...>)
 
 void RegisterDeferredFontLibraryClasses()
 {
-    RegisterStandIns(std::make_index_sequence<FontLibraryNames.size()>());
+    RegisterStandIns(std::make_index_sequence<DeferredClasses.size()>());
 }
 
 void UnregisterDeferredFontLibraryClasses()
 {
-    Tsl::UnregisterCreateObjectFunctions(DeferredType());
+    for (std::size_t library = 0; library < LibraryFiles.size(); ++library)
+        Tsl::UnregisterCreateObjectFunctions(DeferredType(library));
 }
 
 } // namespace Quillon

@@ -1,7 +1,6 @@
 // Registration of the font module's classes while the library is loaded.
 #include "FontHelpers.h"
 #include "FontServices.h"
-#include "GlyphsCreator.h"
 #include "PostscriptNames.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Registry.h"
@@ -23,7 +22,6 @@ void LoadModule()
     Tsl::RegisterClass<CFontServices>(Fonts::FontServicesClassName, tag);
     Tsl::RegisterClass<COpenTypeRecoverer>(Fonts::OpenTypeRecovererClassName, tag);
     Tsl::RegisterClass<CStreamsFactory>(Fonts::BinaryDataReaderFactoryClassName, tag);
-    Tsl::RegisterClass<CGlyphsCreator>(Fonts::GlyphsCreatorClassName, tag);
     Tsl::RegisterClass<CPdfFontNameHelper>(Varnet::PdfFontNameHelperClassName, tag);
 }
 

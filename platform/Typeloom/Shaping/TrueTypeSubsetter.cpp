@@ -1,6 +1,7 @@
 // The TrueType subsetter over HarfBuzz's hb-subset: the used glyphs renumbered in their
 // order, glyph 0 first, with the character-map entries of the used characters.
-#include "FontServices.h"
+#include "ShapingLibrary.h"
+#include "Tsl/Exception.h"
 
 #include <cstring>
 #include <hb-subset.h>
@@ -158,12 +159,9 @@ private:
 };
 
 } // namespace
-
-void CFontServices::CreateTrueTypeSubsetter(Tsl::CPtr<Fonts::ITrueTypeSubsetter>& subsetter, Fonts::IFontData& data)
-{
-    if (data.GetDataKind() != Fonts::FDK_TRUETYPE && data.GetDataKind() != Fonts::FDK_CFF)
-        Tsl::GenerateCheck(Fonts::ERR_FONT_INVALID, u"subset kind");
-    subsetter = Tsl::CPtr<Fonts::ITrueTypeSubsetter>(new CTrueTypeSubsetter(data));
-}
-
 } // namespace Typeloom
+
+extern "C" Fonts::ITrueTypeSubsetter* TypeloomShapingCreateTrueTypeSubsetter(Fonts::IFontData& data)
+{
+    return new Typeloom::CTrueTypeSubsetter(data);
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Checks which libraries a host maps for what it does.
+
+- quillon-info on a file reads no text: neither the font library nor the
+  shaping library (nor FreeType, nor HarfBuzz) is mapped.
+- quillon-content --items on a page of text in a standard font measures
+  glyphs: the font library and FreeType are mapped, the shaping library and
+  HarfBuzz are not.
+
+The loader reports each library it maps (LD_DEBUG=files).
+
+Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+
+def mapped(command):
+    """The file names of the libraries the command's process mapped."""
+    environment = dict(os.environ, LD_DEBUG="files")
+    done = subprocess.run(command, capture_output=True, text=True, env=environment)
+    if done.returncode != 0:
+        raise SystemExit("%s exited with %d:\n%s" % (" ".join(command), done.returncode, done.stderr[-2000:]))
+    return {os.path.basename(name) for name in re.findall(r"file=(\S+)\s+\[\d+\];\s+generating link map", done.stderr)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--info", required=True)
+    parser.add_argument("--content", required=True)
+    parser.add_argument("--file", required=True)
+    arguments = parser.parse_args()
+
+    def has(libraries, prefix):
+        return any(name.startswith(prefix) for name in libraries)
+
+    failures = []
+    info = mapped([arguments.info, arguments.file])
+    for prefix in ("libtypeloom", "libfreetype", "libharfbuzz"):
+        if has(info, prefix):
+            failures.append("quillon-info mapped %s" % prefix)
+    content = mapped([arguments.content, arguments.file, "1", "--items"])
+    for prefix in ("libtypeloom.so", "libfreetype"):
+        if not has(content, prefix):
+            failures.append("quillon-content --items did not map %s" % prefix)
+    for prefix in ("libtypeloom_shaping", "libharfbuzz"):
+        if has(content, prefix):
+            failures.append("quillon-content --items mapped %s" % prefix)
+    if failures:
+        sys.stderr.write("\n".join(failures) + "\n")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
