@@ -8,11 +8,10 @@ out the classes. The few names the generated code needs of the typed item
 beyond its access by key are listed in README.md ("What the classes need of
 the typed item").
 
-A family (a base class with the classes derived from it) shares one
-implementation of the base's operations: the base's operations live in
-`C<Base>Ops`, which the base's own class and every derived class build on, so
-a derived class emits only its own keys, the down-casts whose answer differs
-from its base's, and Clone.
+Every class implements the whole of its interface, its bases' operations
+included: a class of a family (a base class with the classes derived from
+it) derives from its interface and the typed item alone, so that it carries
+no construction vtables of intermediate classes (see class_operations).
 """
 
 import re
@@ -34,10 +33,6 @@ def registered_name(name):
 
 def impl(name):
     return "C" + name + "Impl"
-
-
-def ops_class(name):
-    return "C" + name + "Ops"
 
 
 def ptr(name, const=False):
@@ -401,20 +396,15 @@ def hidden_item_operations(schema, name, bodies):
 
 
 def class_operations(schema, name):
-    """The operations a class's own code implements: its own keys and
-    down-casts, the inherited down-casts whose answer differs from its
-    base's, its Clone, and GetHashCode in a root. The rest comes from the
-    base's shared part."""
-    cls = schema.classes[name]
-    base = cls.get("base")
-    ops = []
-    if base:
-        for op in g.interface_operations(schema, base):
-            if op.group == "downcast" and downcast_answer(schema, name, op.extra["target"]) != downcast_answer(schema, base, op.extra["target"]):
-                ops.append(op)
-    for op in g.own_operations(schema, name):
-        ops.append(op)
-    return ops
+    """The operations a class implements: every key and down-cast of its
+    interface, its bases' included (each down-cast with this class's answer),
+    its own Clone (its interface answers its bases' Clone), and GetHashCode.
+    A class of a family implements its bases' operations itself rather than
+    building on a shared class of them: a shared class under every class of
+    the family would give each of them a construction vtable of its own, which
+    the dynamic loader relocates at every start of a host."""
+    return [op for op in g.interface_operations(schema, name)
+            if op.group != "clone" or op.extra["target"] == name]
 
 
 def emit_members(schema, name, holder, ops, with_clone):
@@ -450,36 +440,18 @@ def emit_class(schema, name):
     its operations into its own shared part."""
     cls = schema.classes[name]
     fixed = schema.fixed_by_class.get(name, [])
-    base = cls.get("base")
-    shared = schema.has_subclasses(name)
-    parent = ops_class(base) if base else None
     ops = class_operations(schema, name)
     h = [g.HEADER_NOTE, "#pragma once\n\n", '#include "Typified.Common.h"\n#include "Typified.%s.h"\n' % name]
-    if base:
-        h.append('#include "Typified.%sImpl.h"\n' % base)
+    if cls.get("base"):
+        # The base's class comes with its family's.
+        h.append('#include "Typified.%sImpl.h"\n' % cls["base"])
     h.append("\n" + NS_OPEN)
-    holder = ops_class(name) if shared else impl(name)
-    em, decls, defs = emit_members(schema, name, holder, ops, with_clone=not shared)
+    em, decls, defs = emit_members(schema, name, impl(name), ops, with_clone=True)
     hidden = hidden_item_operations(schema, name, defs)
-    root_part = [] if base else ["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"]
-    if shared:
-        h.append("// The operations of %s that the classes derived from it share.\n" % iface(name))
-        h.append("class %s : public virtual %s, public %s {\npublic:\n" % (ops_class(name), iface(name), parent or "CTypifiedItem"))
-        h += root_part
-        h += using_lines(schema, name, hidden, parent)
-        if not base:
-            h.append(HASH_OF_CONST_ITEM)
-        h += decls
-        h.append("\nprotected:\n    %s() = default;\n};\n\n" % ops_class(name))
-        clone = [op for op in ops if op.group == "clone"]
-        em2, cdecls, cdefs = emit_members(schema, name, impl(name), clone, with_clone=True)
-        h.append("class %s final : public %s {\npublic:\n" % (impl(name), ops_class(name)))
-        head_decls, defs = cdecls, defs + cdefs
-        own_part = []
-    else:
-        h.append("class %s final : public %s, public %s {\npublic:\n" % (impl(name), iface(name), parent or "CTypifiedItem"))
-        head_decls = []
-        own_part = root_part + using_lines(schema, name, hidden, parent) + ([HASH_OF_CONST_ITEM] if not base else []) + decls
+    h.append("class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)))
+    head_decls = []
+    own_part = (["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"] + using_lines(schema, name, hidden, None) + [HASH_OF_CONST_ITEM]
+                + decls)
     h.append("    %s();\n    static Tsl::CPtr<Tsl::IObject> CreateObject();\n" % impl(name))
     h.append("    static const Tsl::CUnicodeString& GetRegisteredName();\n")
     h.append("    // The names written into every dictionary this class wraps.\n    static const TFixedName FixedNames[];\n    static constexpr int FixedNameCount = %d;\n" % len(fixed))

@@ -367,11 +367,14 @@ TEST_F(AllGroups, TheEntriesOfTheDictionaryItself)
     EXPECT_EQ(custom->GetCustomCount(), 2);
 }
 
-TEST_F(AllGroups, AFamilySharesItsBasesCodeAndDownCastsForReal)
+TEST_F(AllGroups, AFamilyAnswersItsBasesOperationsAndDownCastsForReal)
 {
-    static_assert(std::is_base_of_v<CGroupsBaseDictOps, CGroupsLeafDictImpl>);
-    static_assert(std::is_base_of_v<CGroupsDerivedDictOps, CGroupsLeafDictImpl>);
-    static_assert(std::is_base_of_v<CGroupsBaseDictOps, CGroupsOtherDictImpl>);
+    // A class of a family stands on its interface and the typed item alone.
+    static_assert(std::is_base_of_v<IGroupsBaseDict, CGroupsLeafDictImpl>);
+    static_assert(std::is_base_of_v<IGroupsDerivedDict, CGroupsLeafDictImpl>);
+    static_assert(std::is_base_of_v<CTypifiedItem, CGroupsLeafDictImpl>);
+    static_assert(!std::is_base_of_v<CGroupsDerivedDictImpl, CGroupsLeafDictImpl>);
+    static_assert(std::is_base_of_v<IGroupsBaseDict, CGroupsOtherDictImpl>);
     Tsl::CPtr<CPdfDictionary> leafDict =
         values.Dictionary({{"Count", CValues::Int(3)}, {"Type", values.Name("Groups")}, {"Subtype", values.Name("Leaf")}});
     Tsl::CPtr<CGroupsBaseDictImpl> base = Wrap<CGroupsBaseDictImpl>(leafDict.Get());

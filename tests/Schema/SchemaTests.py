@@ -703,17 +703,19 @@ class SchemaTests(unittest.TestCase):
         self.assertIn("static constexpr bool Landed = true;", files["Typified.XObjectDictImpl.h"])
         self.assertIn("static constexpr bool Landed = true;", files["Typified.CatalogDictImpl.h"])
 
-    def test_a_family_follows_its_base_in_naming_and_shares_its_code(self):
+    def test_a_family_follows_its_base_in_naming_and_implements_its_bases_operations(self):
         code, error = self.generate_with([{"name": "ProbeBaseDict", "subtypes": ["ProbeLeafDict"], "keys": []},
                                           {"name": "ProbeLeafDict", "base": "ProbeBaseDict", "naming": "structure", "keys": []}])
         self.assertEqual(code, 1)
         self.assertIn("differs from its family's", error)
         files = generate.outputs(self.schema, with_classes=True)
         leaf = files["Typified.LZWFlateDecodeParamDictImpl.h"]
-        self.assertIn("public CFilterParamDictOps", leaf)
+        # No class between the interface and the typed item: no construction vtable of one.
+        self.assertIn("final : public ILZWFlateDecodeParamDict, public CTypifiedItem {", leaf)
+        self.assertNotIn("Ops", "".join(v for k, v in files.items() if k.endswith("Impl.h")))
         source = files["Typified.OutlineItemDictImpl.cpp"]
-        self.assertNotIn("::GetFirst(", source)  # the base's key, implemented once in the base's part
-        self.assertIn("::GetFirst(", files["Typified.OutlineParentDictImpl.cpp"])
+        self.assertIn("COutlineItemDictImpl::GetFirst(", source)  # the base's key, implemented by the class
+        self.assertIn("COutlineParentDictImpl::GetFirst(", files["Typified.OutlineParentDictImpl.cpp"])
         # the base's own down-casts are real operations
         base = files["Typified.FilterParamDictImpl.cpp"]
         self.assertIn("TryGetTypifiedOfKind<CLZWFlateDecodeParamDictImpl>(GetPdfValue().Get(), result, IsMade())", base)
