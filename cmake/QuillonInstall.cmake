@@ -39,7 +39,7 @@ install(CODE "
                           --destination \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}\"
                           --public \"${CMAKE_SOURCE_DIR}/Quillon/Inc\"
                           --generated ${QUILLON_GENERATED_INCLUDE_DIRS}
-                          --also Objects/PdfObjectStream.h
+                          --also ${QUILLON_PUBLIC_ALSO}
                           --search ${QUILLON_HEADER_SEARCH}
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
