@@ -112,47 +112,14 @@ def without_templates(name):
     return "".join(kept)
 
 
-def scopes(name):
-    """The parts of a qualified name (without its parameters), split at the
-    '::' outside template arguments."""
-    parts, depth, current, index = [], 0, "", 0
-    while index < len(name):
-        if depth == 0 and name.startswith("::", index):
-            parts.append(current)
-            current, index = "", index + 2
-            continue
-        character = name[index]
-        if character == "<":
-            depth += 1
-        elif character == ">":
-            depth -= 1
-        current += character
-        index += 1
-    parts.append(current)
-    return [without_templates(part).strip() for part in parts]
-
-
-def qualified_name(text):
-    """The qualified name of a demangled symbol: "R Ns::F<T>(args) const"
-    gives "Ns::F<T>"."""
-    depth = 0
-    for index, character in enumerate(text):
-        if character == "<":
-            depth += 1
-        elif character == ">":
-            depth -= 1
-        elif character == "(" and depth == 0 and index > 0:
-            text = text[:index]
-            break
-    depth, start = 0, 0
-    for index, character in enumerate(text):
-        if character == "<":
-            depth += 1
-        elif character == ">":
-            depth -= 1
-        elif character == " " and depth == 0:
-            start = index + 1
-    return text[start:]
+def name_parts(text):
+    """The parts of the qualified name of a demangled symbol, without its
+    template arguments, return type and parameters: "R Ns::C<T>::F(A) const"
+    gives ["Ns", "C", "F"]."""
+    plain = without_templates(text)
+    if not plain.startswith("("):
+        plain = plain.split("(", 1)[0]
+    return [part.strip() for part in plain.rsplit(" ", 1)[-1].split("::")]
 
 
 def defined_symbols(nm, objects):
@@ -182,8 +149,8 @@ def exported(symbols, demangled, classes, namespaces, identifiers):
             if text.startswith(prefix):
                 text = text[len(prefix):]
                 break
-        parts = scopes(qualified_name(text))
-        if any(part in classes for part in parts[:-1]) or parts[-1] in classes:
+        parts = name_parts(text)
+        if any(part in classes for part in parts):
             kept.add(name)
         elif len(parts) > 1 and all(part in namespaces for part in parts[:-1]) and parts[-1] in identifiers:
             kept.add(name)

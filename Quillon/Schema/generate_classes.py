@@ -423,21 +423,18 @@ def emit_members(schema, name, holder, ops, with_clone):
     return em, decls, defs
 
 
-def using_lines(schema, name, hidden, parent):
+def using_lines(hidden):
     if not hidden:
         return []
     out = ["    // Operations of the typed item that an accessor of the same name would hide.\n"]
     for n in hidden:
         out.append("    using CTypifiedItem::%s;\n" % n)
-        if parent and n in {op.name for op in g.interface_operations(schema, schema.classes[name]["base"])}:
-            out.append("    using %s::%s;\n" % (parent, n))
     return out
 
 
 def emit_class(schema, name):
-    """The class of a dictionary kind: its own operations, over the shared
-    part of its base (when it has one); a class that others derive from puts
-    its operations into its own shared part."""
+    """The class of a dictionary kind: every operation of its interface, over
+    the typed item (class_operations)."""
     cls = schema.classes[name]
     fixed = schema.fixed_by_class.get(name, [])
     ops = class_operations(schema, name)
@@ -450,7 +447,7 @@ def emit_class(schema, name):
     hidden = hidden_item_operations(schema, name, defs)
     h.append("class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)))
     head_decls = []
-    own_part = (["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"] + using_lines(schema, name, hidden, None) + [HASH_OF_CONST_ITEM]
+    own_part = (["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"] + using_lines(hidden) + [HASH_OF_CONST_ITEM]
                 + decls)
     h.append("    %s();\n    static Tsl::CPtr<Tsl::IObject> CreateObject();\n" % impl(name))
     h.append("    static const Tsl::CUnicodeString& GetRegisteredName();\n")

@@ -234,9 +234,6 @@ class Schema:
     def derives_from(self, name, target):
         return target in self.ancestors(name)
 
-    def has_subclasses(self, name):
-        return any(c.get("base") == name for c in self.classes.values())
-
     def owner_of(self, name, key):
         """The class of the family whose own keys hold the key."""
         while name:

@@ -43,6 +43,7 @@ template <std::size_t Library> struct CDeferredClasses {};
 
 Tsl::CRegistrationType DeferredType(std::size_t library)
 {
+    static_assert(LibraryFiles.size() == 2, "a tag type for each library");
     return library == 0 ? Tsl::CRegistrationType(typeid(CDeferredClasses<0>))
                         : Tsl::CRegistrationType(typeid(CDeferredClasses<1>));
 }
