@@ -5,7 +5,7 @@
   shaping library (nor FreeType, nor HarfBuzz) is mapped.
 - quillon-content --items on a page of text in a standard font measures
   glyphs: the font library and FreeType are mapped, the shaping library and
-  HarfBuzz are not.
+  HarfBuzz are not, nor fontconfig (which only looks for installed fonts).
 
 The loader reports each library it maps (LD_DEBUG=files).
 
@@ -46,7 +46,7 @@ def main():
     for prefix in ("libtypeloom.so", "libfreetype"):
         if not has(content, prefix):
             failures.append("quillon-content --items did not map %s" % prefix)
-    for prefix in ("libtypeloom_shaping", "libharfbuzz"):
+    for prefix in ("libtypeloom_shaping", "libharfbuzz", "libfontconfig"):
         if has(content, prefix):
             failures.append("quillon-content --items mapped %s" % prefix)
     if failures:

@@ -1,11 +1,11 @@
 #include "FontServices.h"
 
+#include "FontconfigLibrary.h"
 #include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <mutex>
 
@@ -77,14 +77,6 @@ Tsl::CPtr<Fonts::IFont> OpenFile(const std::string& path, const std::string& met
     return Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(std::move(data), metricsPath, false).Get());
 }
 
-std::once_flag FontconfigOnce;
-bool FontconfigStarted = false;
-
-void InitFontconfig()
-{
-    std::call_once(FontconfigOnce, [] { FontconfigStarted = FcInit() == FcTrue; });
-}
-
 struct CStandardFamily {
     const char16_t* family;
     const char* files[4]; // regular, bold, italic, bold italic
@@ -101,13 +93,6 @@ constexpr CStandardFamily StandardFamilies[] = {
 };
 
 } // namespace
-
-void ReleaseFontconfig()
-{
-    if (FontconfigStarted)
-        FcFini();
-    FontconfigStarted = false;
-}
 
 Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style)
 {
@@ -134,22 +119,23 @@ using CPattern = std::unique_ptr<FcPattern, void (*)(FcPattern*)>;
 
 // What fontconfig is asked for: the family in the style and, when given, a glyph for the
 // character; with fontconfig's substitutions made.
-CPattern FamilyPattern(const std::string& name, int style, char32_t character)
+CPattern FamilyPattern(const CFontconfig& fc, const std::string& name, int style, char32_t character)
 {
-    CPattern pattern(FcPatternCreate(), &FcPatternDestroy);
+    CPattern pattern(fc.PatternCreate(), fc.PatternDestroy);
     if (!pattern)
         Tsl::ThrowMemoryException();
     if (!name.empty())
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, (style & Fonts::FS_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, (style & Fonts::FS_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        fc.PatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    fc.PatternAddInteger(pattern.get(), FC_WEIGHT, (style & Fonts::FS_BOLD) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc.PatternAddInteger(pattern.get(), FC_SLANT, (style & Fonts::FS_ITALIC) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     if (character != 0) {
-        std::unique_ptr<FcCharSet, void (*)(FcCharSet*)> set(FcCharSetCreate(), &FcCharSetDestroy);
-        if (!set || !FcCharSetAddChar(set.get(), character) || !FcPatternAddCharSet(pattern.get(), FC_CHARSET, set.get()))
+        std::unique_ptr<FcCharSet, void (*)(FcCharSet*)> set(fc.CharSetCreate(), fc.CharSetDestroy);
+        if (!set || !fc.CharSetAddChar(set.get(), character) ||
+            !fc.PatternAddCharSet(pattern.get(), FC_CHARSET, set.get()))
             Tsl::ThrowMemoryException();
     }
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    fc.ConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    fc.DefaultSubstitute(pattern.get());
     return pattern;
 }
 
@@ -177,28 +163,30 @@ namespace {
 // checked afterwards unless any family serves).
 Tsl::CPtr<Fonts::IFont> MatchInstalled(const std::string& name, int style, bool anyFamily, const char* format)
 {
-    InitFontconfig();
-    const CPattern pattern = FamilyPattern(name, style, 0);
+    const CFontconfig* fc = Fontconfig();
+    if (!fc)
+        return nullptr;
+    const CPattern pattern = FamilyPattern(*fc, name, style, 0);
     if (format)
-        FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>(format));
+        fc->PatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>(format));
     FcResult result = FcResultNoMatch;
-    const CPattern match(FcFontMatch(nullptr, pattern.get(), &result), &FcPatternDestroy);
+    const CPattern match(fc->FontMatch(nullptr, pattern.get(), &result), fc->PatternDestroy);
     if (!match || result != FcResultMatch)
         return nullptr;
     FcChar8* file = nullptr;
-    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
+    if (fc->PatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file)
         return nullptr;
     if (!anyFamily) {
         bool same = false;
         FcChar8* found = nullptr;
-        for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &found) == FcResultMatch; ++i)
+        for (int i = 0; fc->PatternGetString(match.get(), FC_FAMILY, i, &found) == FcResultMatch; ++i)
             same = same || SameAsciiNoCase(reinterpret_cast<const char*>(found), name);
         if (!same)
             return nullptr;
     }
     if (format) {
         FcChar8* got = nullptr;
-        if (FcPatternGetString(match.get(), FC_FONTFORMAT, 0, &got) != FcResultMatch || !got ||
+        if (fc->PatternGetString(match.get(), FC_FONTFORMAT, 0, &got) != FcResultMatch || !got ||
             std::string(reinterpret_cast<const char*>(got)) != format)
             return nullptr;
     }
@@ -227,13 +215,15 @@ Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, 
 {
     if (character == 0)
         return nullptr;
-    InitFontconfig();
-    const CPattern pattern = FamilyPattern(Utf8(family.Std()), style, character);
+    const CFontconfig* fc = Fontconfig();
+    if (!fc)
+        return nullptr;
+    const CPattern pattern = FamilyPattern(*fc, Utf8(family.Std()), style, character);
     // In fontconfig's order the fonts with the character come before those without it, and
     // among them the nearest to the family and style first.
     FcResult result = FcResultNoMatch;
     const std::unique_ptr<FcFontSet, void (*)(FcFontSet*)> sorted(
-        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), &FcFontSetDestroy);
+        fc->FontSort(nullptr, pattern.get(), FcFalse, nullptr, &result), fc->FontSetDestroy);
     if (!sorted)
         return nullptr;
     int tried = 0;
@@ -241,9 +231,9 @@ Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, 
         FcPattern* candidate = sorted->fonts[i];
         FcCharSet* set = nullptr;
         FcChar8* file = nullptr;
-        if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch || !set ||
-            !FcCharSetHasChar(set, character) || FcPatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch ||
-            !file)
+        if (fc->PatternGetCharSet(candidate, FC_CHARSET, 0, &set) != FcResultMatch || !set ||
+            !fc->CharSetHasChar(set, character) ||
+            fc->PatternGetString(candidate, FC_FILE, 0, &file) != FcResultMatch || !file)
             continue;
         ++tried;
         Tsl::CPtr<Fonts::IFont> font = OpenInstalled(reinterpret_cast<const char*>(file));

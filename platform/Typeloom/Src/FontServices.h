@@ -29,9 +29,6 @@ Tsl::CPtr<Fonts::IFont> FindInstalledOutlineFont(const Tsl::CUnicodeString& fami
 // glyph for the character, of whatever family; null when no installed font has one.
 Tsl::CPtr<Fonts::IFont> FindInstalledFontFor(const Tsl::CUnicodeString& family, int style, char32_t character);
 
-// Frees fontconfig's tables when the module unloads.
-void ReleaseFontconfig();
-
 class CFontLoader : public Fonts::IFontLoader {
 public:
     void LoadFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsigned char>& data,

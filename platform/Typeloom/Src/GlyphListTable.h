@@ -2,12 +2,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace Typeloom {
 
+// The names of every table, one after the other, without separators.
+extern const char GlyphListText[];
+
+// A name (its place and length in GlyphListText) and its value. The tables hold no
+// pointers, so that the loader has nothing to relocate in them.
 struct CGlyphListEntry {
-    const char* name;
-    unsigned value;
+    std::uint32_t at;
+    std::uint16_t length;
+    std::uint32_t value;
+
+    std::string_view Name() const noexcept { return std::string_view(GlyphListText + at, length); }
 };
 
 // Every known name with its value, sorted by name (byte order).

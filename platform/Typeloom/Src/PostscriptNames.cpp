@@ -52,8 +52,8 @@ bool LookUpName(const CGlyphListEntry* table, std::size_t size, std::string_view
 {
     const CGlyphListEntry* end = table + size;
     const CGlyphListEntry* found = std::lower_bound(
-        table, end, name, [](const CGlyphListEntry& entry, std::string_view key) { return entry.name < key; });
-    if (found == end || found->name != name)
+        table, end, name, [](const CGlyphListEntry& entry, std::string_view key) { return entry.Name() < key; });
+    if (found == end || found->Name() != name)
         return false;
     value = found->value;
     return true;
@@ -133,7 +133,7 @@ Tsl::CString CPostscriptNames::GetGlyphName(int unicode)
     const CGlyphListEntry* found = std::lower_bound(
         GlyphValueTable, end, value, [](const CGlyphListEntry& entry, unsigned key) { return entry.value < key; });
     if (found != end && found->value == value)
-        return Tsl::CString(found->name);
+        return Tsl::CString(std::string(found->Name()));
     char name[16];
     std::snprintf(name, sizeof name, value > 0xFFFF ? "u%X" : "uni%04X", value);
     return Tsl::CString(name);

@@ -1,5 +1,6 @@
 // Registration of the font module's classes while the library is loaded.
 #include "FontHelpers.h"
+#include "FontconfigLibrary.h"
 #include "FontServices.h"
 #include "PostscriptNames.h"
 #include "Tsl/Exception.h"
