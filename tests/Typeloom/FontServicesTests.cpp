@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -148,6 +150,86 @@ TEST(FontServices, ACollectionAnswersAFamilyAgainWithTheFontItFound)
     ASSERT_TRUE(other);
     EXPECT_NE(other.Get(), first.Get());
     EXPECT_EQ(other->GetPostScriptName(), first->GetPostScriptName());
+}
+
+// The standard programs are read once in the process: every collection of
+// every services object answers a standard family with the same font, and a
+// program that cannot be read is an error each time it is asked for.
+TEST(FontServices, EveryCollectionSharesTheStandardPrograms)
+{
+    const auto first = StandardFont(u"AdobeStd#Helvetica", 0);
+    const auto second = StandardFont(u"AdobeStd#Helvetica", 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.Get(), second.Get());
+    const auto bold = StandardFont(u"AdobeStd#Helvetica", Fonts::FS_BOLD);
+    ASSERT_TRUE(bold);
+    EXPECT_NE(bold.Get(), first.Get());
+
+    const char* folder = std::getenv("TYPELOOM_STANDARD_FONT_DIR");
+    const std::string saved = folder ? folder : "";
+    setenv("TYPELOOM_STANDARD_FONT_DIR", "/nonexistent-standard-fonts", 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Tsl::CPtr<Fonts::IFont> font;
+        ErrorTest::ExpectCheckError(Tsl::ERR_FILE.GetId(),
+                                    [&] { Services()->GetFontCollection(1)->FindFont(font, u"AdobeStd#Times", 0, 2); });
+    }
+    if (folder)
+        setenv("TYPELOOM_STANDARD_FONT_DIR", saved.c_str(), 1);
+    else
+        unsetenv("TYPELOOM_STANDARD_FONT_DIR");
+    EXPECT_TRUE(StandardFont(u"AdobeStd#Times", 0));
+}
+
+// A font shared by documents on several threads answers each of them as it
+// answers one thread alone: the glyphs of every character, their metrics and
+// the font's metrics, asked for at once from eight threads.
+TEST(FontServices, ASharedFontAnswersThreadsAtOnceAsItAnswersOne)
+{
+    struct CAnswers {
+        std::vector<int> glyphs;
+        std::vector<int> advances;
+        std::vector<std::string> names;
+        int ascent = 0;
+        int capHeight = 0;
+        bool operator==(const CAnswers& other) const
+        {
+            return glyphs == other.glyphs && advances == other.advances && names == other.names &&
+                   ascent == other.ascent && capHeight == other.capHeight;
+        }
+    };
+    const auto ask = [](Fonts::IFont& font) {
+        CAnswers answers;
+        for (char16_t c = 0x20; c < 0x250; ++c) {
+            const int glyph = font.GetGlyphIndex(c, 0);
+            answers.glyphs.push_back(glyph);
+            Fonts::CGlyphMetrics metrics;
+            if (glyph > 0)
+                font.GetGlyphMetrics(glyph, metrics);
+            answers.advances.push_back(glyph > 0 ? metrics.horizontalAdvance : -1);
+            answers.names.push_back(glyph > 0 ? font.GetGlyphName(glyph).Std() : std::string());
+        }
+        Fonts::CFontMetrics metrics;
+        font.GetFontMetrics(metrics);
+        answers.ascent = metrics.ascent;
+        answers.capHeight = metrics.capHeight;
+        return answers;
+    };
+    for (const char16_t* family : {u"AdobeStd#Times", u"AdobeStd#Symbol"}) {
+        const auto font = StandardFont(family, 0);
+        ASSERT_TRUE(font);
+        const CAnswers alone = ask(*font);
+        std::vector<CAnswers> answers(8);
+        std::vector<std::thread> threads;
+        for (CAnswers& answer : answers)
+            threads.emplace_back([&answer, &font, &ask] {
+                for (int round = 0; round < 3; ++round)
+                    answer = ask(*font);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const CAnswers& answer : answers)
+            EXPECT_TRUE(answer == alone);
+    }
 }
 
 TEST(FontServices, TheDefaultFontIsInstalled)

@@ -115,10 +115,13 @@ TEST(StandardFontMetrics, StandardFontsAnswerAsTheirProgramWithTheWholeMetricsFi
 }
 
 // A copy of the Helvetica files in a folder of its own, the metrics file changed by `edit`.
+// A folder of its own for each copy: the font services read a standard program once in
+// the process, by its path.
 class CStandardFolderCopy {
 public:
     explicit CStandardFolderCopy(std::string metrics)
-        : m_folder(std::filesystem::temp_directory_path() / ("typeloom-afm-" + std::to_string(getpid())))
+        : m_folder(std::filesystem::temp_directory_path() /
+                   ("typeloom-afm-" + std::to_string(getpid()) + "-" + std::to_string(++s_copies)))
     {
         std::filesystem::create_directories(m_folder);
         std::filesystem::copy_file(std::string(StandardFolder) + "NimbusSans-Regular.t1",
@@ -137,6 +140,7 @@ public:
     std::string Folder() const { return m_folder.string(); }
 
 private:
+    static inline int s_copies = 0;
     std::filesystem::path m_folder;
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -75,6 +76,27 @@ Tsl::CPtr<Fonts::IFont> OpenFile(const std::string& path, const std::string& met
     if (!ReadFile(path, data))
         Tsl::GenerateCheck(Tsl::ERR_FILE, Tsl::CUnicodeString(std::u16string(path.begin(), path.end())));
     return Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(std::move(data), metricsPath, false).Get());
+}
+
+// The standard programs, each read once in the process and shared by every collection (and
+// so by every document): reading a Type 1 program costs a millisecond, and a face answers
+// one call at a time. A program that does not open is an error each time it is asked for,
+// and is not remembered.
+Tsl::CPtr<Fonts::IFont> OpenStandardFont(const std::string& path)
+{
+    static std::mutex lock;
+    static std::map<std::string, Tsl::CPtr<Fonts::IFont>> fonts;
+    const std::lock_guard<std::mutex> guard(lock);
+    Tsl::CPtr<Fonts::IFont>& font = fonts[path];
+    if (!font) {
+        try {
+            font = OpenFile(path + ".t1", path + ".afm");
+        } catch (...) {
+            fonts.erase(path);
+            throw;
+        }
+    }
+    return font;
 }
 
 struct CStandardFamily {
@@ -307,10 +329,7 @@ Tsl::CPtr<Fonts::IFont> CFontCollection::Remember(const Tsl::CUnicodeString& fam
     }
     Tsl::CPtr<Fonts::IFont> font;
     if (kind == 2) {
-        // A standard program that does not open is an error each time it is
-        // asked for, and is not remembered.
-        const std::string path = StandardFontPath(family, style).Std();
-        font = OpenFile(path + ".t1", path + ".afm");
+        font = OpenStandardFont(StandardFontPath(family, style).Std());
     } else if (kind == 3) {
         font = FindInstalledFontFor(family, style, character);
     } else if (kind == 4) {

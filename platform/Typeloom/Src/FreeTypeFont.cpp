@@ -167,12 +167,21 @@ CFreeTypeFont::~CFreeTypeFont()
         FT_Done_FreeType(m_library);
 }
 
-Tsl::CUnicodeString CFreeTypeFont::GetPostScriptName() { return FromLatin1(FT_Get_Postscript_Name(m_face)); }
+Tsl::CUnicodeString CFreeTypeFont::GetPostScriptName()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return FromLatin1(FT_Get_Postscript_Name(m_face));
+}
 
-Tsl::CUnicodeString CFreeTypeFont::GetFamilyName() { return FromLatin1(m_face->family_name); }
+Tsl::CUnicodeString CFreeTypeFont::GetFamilyName()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return FromLatin1(m_face->family_name);
+}
 
 int CFreeTypeFont::GetStyle()
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     int style = 0;
     if (m_face->style_flags & FT_STYLE_FLAG_BOLD)
         style |= 1;
@@ -181,10 +190,15 @@ int CFreeTypeFont::GetStyle()
     return style;
 }
 
-int CFreeTypeFont::GetGlyphCount() { return static_cast<int>(m_face->num_glyphs); }
+int CFreeTypeFont::GetGlyphCount()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return static_cast<int>(m_face->num_glyphs);
+}
 
 Tsl::CUnicodeString CFreeTypeFont::GetName(int language)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     const FT_UInt count = FT_Get_Sfnt_Name_Count(m_face);
     for (FT_UInt i = 0; i < count; ++i) {
         FT_SfntName name;
@@ -208,10 +222,15 @@ Tsl::CUnicodeString CFreeTypeFont::GetName(int language)
     return name;
 }
 
-int CFreeTypeFont::GetUnitsPerEm() { return m_face->units_per_EM > 0 ? m_face->units_per_EM : DefaultUnitsPerEm; }
+int CFreeTypeFont::GetUnitsPerEm()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_face->units_per_EM > 0 ? m_face->units_per_EM : DefaultUnitsPerEm;
+}
 
 void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     metrics.glyphCount = static_cast<std::int32_t>(m_face->num_glyphs);
     metrics.unitsPerEm = GetUnitsPerEm();
     metrics.ascent = m_face->ascender;
@@ -288,6 +307,7 @@ std::int32_t CFreeTypeFont::GlyphTop(char16_t character)
 
 int CFreeTypeFont::GetGlyphCID(int glyph)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (glyph < 0 || glyph >= m_face->num_glyphs)
         return -1;
     FT_Bool cidKeyed = 0;
@@ -300,6 +320,7 @@ int CFreeTypeFont::GetGlyphCID(int glyph)
 
 bool CFreeTypeFont::GetCIDCollection(Tsl::CString& registry, Tsl::CString& ordering, int& supplement)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     FT_Bool cidKeyed = 0;
     const char* ownRegistry = nullptr;
     const char* ownOrdering = nullptr;
@@ -314,10 +335,15 @@ bool CFreeTypeFont::GetCIDCollection(Tsl::CString& registry, Tsl::CString& order
     return true;
 }
 
-bool CFreeTypeFont::HasVerticalMetrics() { return FT_HAS_VERTICAL(m_face) != 0; }
+bool CFreeTypeFont::HasVerticalMetrics()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return FT_HAS_VERTICAL(m_face) != 0;
+}
 
 Tsl::CString CFreeTypeFont::GetGlyphName(int glyph)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!FT_HAS_GLYPH_NAMES(m_face) || glyph < 0 || glyph >= m_face->num_glyphs)
         return {};
     char name[128] = {};
@@ -328,6 +354,7 @@ Tsl::CString CFreeTypeFont::GetGlyphName(int glyph)
 
 int CFreeTypeFont::GetGlyphIndexByName(const Tsl::CString& name)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!FT_HAS_GLYPH_NAMES(m_face) || name.Std().empty())
         return -1;
     const FT_UInt glyph = FT_Get_Name_Index(m_face, name.c_str());
@@ -336,6 +363,7 @@ int CFreeTypeFont::GetGlyphIndexByName(const Tsl::CString& name)
 
 bool CFreeTypeFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (Tsl::CString& name : names)
         name = Tsl::CString();
     // Type 1 and name-keyed CFF programs carry an encoding of their own, which FreeType
@@ -372,6 +400,7 @@ bool CFreeTypeFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
 
 int CFreeTypeFont::GetFontType()
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     const char* format = FT_Get_Font_Format(m_face);
     return format && (std::strcmp(format, "Type 1") == 0 || std::strcmp(format, "CFF") == 0) && !FT_IS_SFNT(m_face)
                ? Fonts::FT_TYPE1
@@ -399,6 +428,7 @@ void CFreeTypeFont::BuildNameMap()
 
 int CFreeTypeFont::GetGlyphIndexForCodePoint(char32_t codePoint)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     FT_UInt glyph = 0;
     if (m_hasUnicodeMap)
         glyph = FT_Get_Char_Index(m_face, codePoint);
@@ -424,6 +454,7 @@ bool CFreeTypeFont::HasCharacter(char16_t character) { return GetGlyphIndex(char
 
 void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (glyph < 0 || glyph >= m_face->num_glyphs)
         InvalidFont(u"glyph index");
     if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING |
@@ -442,6 +473,7 @@ void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
 
 void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     Fonts::IFont::GetFaceMetrics(metrics);
     // The licence bits of the OS/2 table: restricted (2 alone) and bitmap-only embedding.
     const FT_UShort fsType = FT_Get_FSType_Flags(m_face);
@@ -453,6 +485,7 @@ void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)
 
 Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
 {
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
     const char* format = FT_Get_Font_Format(m_face);
     const Tsl::CString name(format ? format : "");
     int kind = Fonts::FDK_TRUETYPE;

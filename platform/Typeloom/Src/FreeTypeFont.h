@@ -15,6 +15,9 @@ namespace Typeloom {
 // The largest font program that is opened, in bytes.
 inline constexpr std::size_t MaxFontProgramSize = 64u << 20;
 
+// A face answers one call at a time (FreeType's face and glyph slot are not
+// shared safely): a collection's fonts and the standard fonts are shared by
+// documents on several threads.
 class CFreeTypeFont : public Fonts::IFont {
 public:
     // Opens the program; a check error when FreeType cannot read it. `metricsPath`, when not
@@ -52,6 +55,7 @@ private:
     // The top of the character's glyph in font units; 0 when the font has no such glyph.
     std::int32_t GlyphTop(char16_t character);
 
+    std::recursive_mutex m_lock; // held by every public call; the calls call one another
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;
     Tsl::CArray<unsigned char> m_data;
