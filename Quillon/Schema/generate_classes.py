@@ -347,7 +347,11 @@ def emit_interface(schema, name):
     h.append("\n" + NS_OPEN)
     for t in sorted(em.includes - {name}):
         h.append("class %s;\n" % iface(t))
-    h.append("\nclass %s : public virtual %s {\npublic:\n" % (iface(name), iface(base) if base else "ITypifiedItem"))
+    # The chain of interfaces up to ITypifiedItem is single and not virtual: only
+    # Tsl::IObject, which the implementation base shares, is a virtual base. Each
+    # interface's slots then follow its base's in one table, and a class needs
+    # no construction table for every interface of its chain.
+    h.append("\nclass %s : public %s {\npublic:\n" % (iface(name), iface(base) if base else "ITypifiedItem"))
     h += lines
     h.append("};\n\n" + NS_CLOSE)
     return "".join(h)
@@ -757,7 +761,7 @@ def emit_stub(schema, name):
     fixed = schema.fixed_by_class.get(name, [])
     iface_h = ("%s#pragma once\n\n#include \"Typified/TypifiedItem.h\"\n\n%s"
                "// Declared ahead of its own schema file: only the typed-item operations yet.\n"
-               "class %s : public virtual ITypifiedItem {\npublic:\n"
+               "class %s : public ITypifiedItem {\npublic:\n"
                "    virtual void Clone(Tsl::CPtr<%s>& clone) = 0;\n    virtual std::uint32_t GetHashCode() = 0;\n};\n\n%s") % (g.HEADER_NOTE, NS_OPEN, iface(name), iface(name), NS_CLOSE)
     names = "".join("    {&%s, %s},\n" % (g.key_global(k), g.cpp_string(v)) for k, v in fixed)
     impl_h = [g.HEADER_NOTE, "#pragma once\n\n#include \"Typified.Common.h\"\n#include \"Typified.KeyNames.%s.h\"\n#include \"Typified.%s.h\"\n\n" % (schema.folder_of_class(name), name), NS_OPEN,
