@@ -86,43 +86,33 @@ bool ReadClearTextItalicAngle(const Tsl::CArray<unsigned char>& data, double& an
     return true;
 }
 
-// The bytes of an AFM file without its kerning data (the lines from StartKernData to
+// An AFM file's bytes without its kerning data (the lines from StartKernData to
 // EndKernData): nothing asks a face for kerning, and reading the pairs costs FreeType
-// far more than the rest of the file. Empty when the file cannot be read or is larger
-// than a font program may be.
-std::string ReadMetricsWithoutKerning(const char* path)
+// far more than the rest of the file.
+std::string MetricsWithoutKerning(const Tsl::CArray<unsigned char>& bytes)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-    if (!file)
-        return {};
-    std::string text;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (text.size() + got > MaxFontProgramSize)
-            return {};
-        text.append(buffer, got);
-    }
-    if (std::ferror(file.get()) != 0)
-        return {};
+    const std::string_view text(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
     const auto lineStart = [&text](std::string_view key, std::size_t from) {
-        for (std::size_t at = text.find(key, from); at != std::string::npos; at = text.find(key, at + 1))
+        for (std::size_t at = text.find(key, from); at != std::string_view::npos; at = text.find(key, at + 1))
             if (at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r')
                 return at;
-        return std::string::npos;
+        return std::string_view::npos;
     };
     const std::size_t start = lineStart("StartKernData", 0);
-    if (start == std::string::npos)
-        return text;
+    if (start == std::string_view::npos)
+        return std::string(text);
     const std::size_t end = lineStart("EndKernData", start);
-    const std::size_t next = end == std::string::npos ? std::string::npos : text.find_first_of("\r\n", end);
-    text.erase(start, next == std::string::npos ? std::string::npos : text.find_first_not_of("\r\n", next) - start);
-    return text;
+    const std::size_t next = end == std::string_view::npos ? end : text.find_first_of("\r\n", end);
+    const std::size_t rest = next == std::string_view::npos ? next : text.find_first_not_of("\r\n", next);
+    std::string kept(text.substr(0, start));
+    if (rest != std::string_view::npos)
+        kept += text.substr(rest);
+    return kept;
 }
 
 } // namespace
 
-Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, const Tsl::CString& metricsPath,
+Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, const Tsl::CArray<unsigned char>& metrics,
                                              bool tolerant)
 {
     if (data.GetSize() == 0 || data.GetSize() > MaxFontProgramSize)
@@ -137,16 +127,13 @@ Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, co
     FT_Face face = font->m_face;
     if (face->num_glyphs <= 0)
         InvalidFont(u"glyphs");
-    if (!metricsPath.Std().empty()) {
-        // A missing metrics file leaves the program's own.
-        const std::string metrics = ReadMetricsWithoutKerning(metricsPath.c_str());
-        if (!metrics.empty()) {
-            FT_Open_Args source = {};
-            source.flags = FT_OPEN_MEMORY;
-            source.memory_base = reinterpret_cast<const FT_Byte*>(metrics.data());
-            source.memory_size = static_cast<FT_Long>(metrics.size());
-            FT_Attach_Stream(face, &source); // read whole within the call
-        }
+    if (metrics.GetSize() > 0) {
+        const std::string kept = MetricsWithoutKerning(metrics);
+        FT_Open_Args source = {};
+        source.flags = FT_OPEN_MEMORY;
+        source.memory_base = reinterpret_cast<const FT_Byte*>(kept.data());
+        source.memory_size = static_cast<FT_Long>(kept.size());
+        FT_Attach_Stream(face, &source); // read whole within the call
     }
     if (!tolerant && FT_IS_SFNT(face)) {
         // A TrueType or OpenType program must at least give its first glyph.

@@ -20,9 +20,9 @@ inline constexpr std::size_t MaxFontProgramSize = 64u << 20;
 // documents on several threads.
 class CFreeTypeFont : public Fonts::IFont {
 public:
-    // Opens the program; a check error when FreeType cannot read it. `metricsPath`, when not
-    // empty, names an AFM file whose metrics the face takes in.
-    static Tsl::CPtr<CFreeTypeFont> Open(Tsl::CArray<unsigned char> data, const Tsl::CString& metricsPath,
+    // Opens the program; a check error when FreeType cannot read it. `metrics`, when not
+    // empty, are the bytes of an AFM file whose metrics the face takes in.
+    static Tsl::CPtr<CFreeTypeFont> Open(Tsl::CArray<unsigned char> data, const Tsl::CArray<unsigned char>& metrics,
                                          bool tolerant);
 
     Tsl::CUnicodeString GetPostScriptName() override;
