@@ -6,6 +6,7 @@
 #include "Values/PdfValueCreator.h"
 #include "Varnet/TextStrings.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -277,16 +278,23 @@ Tsl::CPtr<CPdfInt> CPdfInt::Create(std::int64_t value)
     // Integers are not changed once made (only an archive fills the fresh one
     // CreateDefault gives), so the small ones, which most integers of a file
     // are (widths, counts, flags), are made once for the process and shared:
-    // a loaded file holds no cell of its own for them.
-    static const auto* const shared = [] {
-        auto* table = new Tsl::CPtr<CPdfInt>[SharedCount];
-        for (std::int64_t i = 0; i < SharedCount; ++i)
-            table[i] = new CPdfInt(SharedMin + i);
-        return table;
-    }();
-    if (value >= SharedMin && value < SharedMin + SharedCount)
-        return shared[value - SharedMin];
-    return Tsl::CPtr<CPdfInt>(new CPdfInt(value));
+    // a loaded file holds no cell of its own for them. Each is made when first
+    // asked for (a small file asks for a few dozen of them); the slot keeps one
+    // count of it for the process.
+    static std::atomic<CPdfInt*> shared[SharedCount];
+    if (value < SharedMin || value >= SharedMin + SharedCount)
+        return Tsl::CPtr<CPdfInt>(new CPdfInt(value));
+    std::atomic<CPdfInt*>& slot = shared[value - SharedMin];
+    CPdfInt* found = slot.load(std::memory_order_acquire);
+    if (!found) {
+        auto* made = new CPdfInt(value);
+        made->AddRef(); // the slot's
+        if (slot.compare_exchange_strong(found, made, std::memory_order_acq_rel, std::memory_order_acquire))
+            found = made;
+        else
+            made->Release(); // another thread's came first
+    }
+    return Tsl::CPtr<CPdfInt>(found);
 }
 
 Tsl::CPtr<CPdfInt> CPdfInt::CreateDefault()

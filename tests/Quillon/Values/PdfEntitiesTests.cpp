@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -524,6 +525,30 @@ TEST_F(PdfValues, SmallIntegersAreOneSharedCellEach)
         Tsl::CPtr<CPdfInt> a = CPdfInt::Create(value);
         EXPECT_NE(a.Get(), CPdfInt::Create(value).Get()) << value;
         EXPECT_EQ(a->GetValue(), value);
+    }
+}
+
+TEST_F(PdfValues, ThreadsAskingForTheSameSmallIntegersAtOnceGetTheOneCellEach)
+{
+    // Each cell is made on the first request: threads racing to make the
+    // integers of a range nobody asked for yet all get the same cells, each
+    // alive and of its value after every thread has dropped its counts.
+    constexpr std::int64_t first = CPdfInt::SharedMin + CPdfInt::SharedCount - 300;
+    constexpr int count = 200;
+    std::vector<std::vector<const CPdfInt*>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& cells : seen)
+        threads.emplace_back([&cells] {
+            for (int i = 0; i < count; ++i)
+                cells.push_back(CPdfInt::Create(first + i).Get());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < count; ++i) {
+        Tsl::CPtr<CPdfInt> now = CPdfInt::Create(first + i);
+        EXPECT_EQ(now->GetValue(), first + i);
+        for (const auto& cells : seen)
+            EXPECT_EQ(cells[static_cast<std::size_t>(i)], now.Get()) << first + i;
     }
 }
 
