@@ -38,6 +38,7 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,10 +125,21 @@ int PrintText(const char* path, std::int32_t pageNumber, std::optional<std::stri
     return ExampleHost::ExitSucceeded;
 }
 
-void PrintMatrix(const double* m)
+// A space and the number with six decimals, as printf's " %.6f" writes it (a page of text
+// lists ten numbers a glyph: printf's conversion would take longer than the page).
+void AppendNumber(std::string& line, double value)
+{
+    char digits[400];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+    line += ' ';
+    line.append(digits, written.ptr);
+}
+
+void AppendMatrix(std::string& line, const double* m)
 {
     for (int i = 0; i < 6; ++i)
-        std::printf(" %.6f", m[i]);
+        AppendNumber(line, m[i]);
 }
 
 const char* PaintName(std::int32_t paint)
@@ -176,35 +188,38 @@ void PrintPageItems(Quillon::AutoTypified::IPageObject& page)
 {
     Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
     Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(&page);
+    std::string line;
     for (std::int32_t i = 0; i < content->GetSize(); ++i) {
         HighlevelContent::IContentItem* item = content->GetAt(i);
-        std::printf("%s", KindName(item->GetType()));
-        PrintMatrix(item->GetGraphicState()->GetCTM());
         const std::int32_t kind = item->GetType();
+        line = KindName(kind);
+        AppendMatrix(line, item->GetGraphicState()->GetCTM());
         if (kind == HighlevelContent::ContentItemKind_VectorGraphics)
-            std::printf(" %s", PaintName(item->AsVectorGraphics()->GetPath()->GetPaintingOperator()));
+            (line += ' ') += PaintName(item->AsVectorGraphics()->GetPath()->GetPaintingOperator());
         HighlevelContent::ITextRun* run = kind == HighlevelContent::ContentItemKind_TextRun ? item->AsTextRun() : nullptr;
         if (run)
-            std::printf(" %d", run->GetRenderingMode());
+            (line += ' ') += std::to_string(run->GetRenderingMode());
         // Colours that paint with a pattern.
         HighlevelContent::IGraphicState* state = item->GetGraphicState();
         if (dynamic_cast<HighlevelContent::IColorPattern*>(state->GetFillColor()))
-            std::printf(" fillpattern");
+            line += " fillpattern";
         if (dynamic_cast<HighlevelContent::IColorPattern*>(state->GetStrokeColor()))
-            std::printf(" strokepattern");
-        if (!run) {
-            std::printf("\n");
+            line += " strokepattern";
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (!run)
             continue;
-        }
-        std::printf("\n");
         for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
             HighlevelContent::IRenderedGlyph* glyph = run->GetGlyph(g);
             const Quillon::CPdfMatrix matrix = glyph->GetMatrix();
             const Quillon::CPdfPoint origin = glyph->GetOrigin();
             const Quillon::CPdfPoint advance = glyph->GetAdvance();
-            std::printf("g");
-            PrintMatrix(matrix.Elements);
-            std::printf(" %.6f %.6f %.6f %.6f\n", origin.X, origin.Y, advance.X, advance.Y);
+            line = "g";
+            AppendMatrix(line, matrix.Elements);
+            for (double value : {origin.X, origin.Y, advance.X, advance.Y})
+                AppendNumber(line, value);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }
 }
