@@ -314,9 +314,9 @@ TEST_F(PdfRendererTest, UnclosedSequencesTakeTimeLinearInTheirNumber)
     const double large = UnclosedSequencesSeconds(4 * n);
     RecordProperty("unclosed_250_seconds", std::to_string(small));
     RecordProperty("unclosed_1000_seconds", std::to_string(large));
-    // Four times the sequences: about four times the time, where a copy of
-    // every open sequence for every item took sixteen.
-    EXPECT_LT(large, 8.0 * small) << small << " s and " << large << " s";
+    // Four times the sequences: about four times the time, where copying
+    // every open sequence for every item made it nearly ten.
+    EXPECT_LT(large, 6.0 * small) << small << " s and " << large << " s";
 }
 
 TEST_F(PdfRendererTest, ExtGStateValues)
