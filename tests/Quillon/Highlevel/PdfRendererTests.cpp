@@ -220,11 +220,10 @@ TEST_F(PdfRendererTest, MarkedContentPointsApplyToTheNextItemOnly)
     EXPECT_EQ(content->GetAt(3)->GetMarkedContentItems()->GetSize(), 0);
 }
 
-// Each item's marked content as a reader sees it: per entry the tag, the
-// MCID and a point mark.
-std::string MarkedText(HC::IContentItem& item)
+// A marked-content stack as a reader sees it: the form key, then per entry
+// the tag, the MCID and a point mark.
+std::string MarkedText(HC::IMarkedContentItems* stack)
 {
-    HC::IMarkedContentItems* stack = item.GetMarkedContentItems();
     std::string text = std::to_string(stack->GetFormStructParents());
     for (std::int32_t i = 0; i < stack->GetSize(); ++i) {
         HC::IMarkedContentItem* entry = stack->GetAt(i);
@@ -266,21 +265,53 @@ TEST_F(PdfRendererTest, EditsOfOneItemsMarkedContentReachNoOther)
             Tsl::CPtr<HC::IContent> content = Render(page);
             ASSERT_EQ(content->GetSize(), static_cast<std::int32_t>(expected.size()));
             HC::IContentItem& target = *content->GetAt(edited);
-            const std::string before = MarkedText(target);
+            const std::string before = MarkedText(target.GetMarkedContentItems());
             EXPECT_EQ(before, expected[static_cast<std::size_t>(edited)]);
             edit.edit(*target.GetMarkedContentItems());
-            EXPECT_NE(MarkedText(target), before) << edit.what << " of item " << edited;
+            EXPECT_NE(MarkedText(target.GetMarkedContentItems()), before) << edit.what << " of item " << edited;
             for (std::int32_t i = 0; i < content->GetSize(); ++i) {
                 if (i == edited)
                     continue;
-                EXPECT_EQ(MarkedText(*content->GetAt(i)), expected[static_cast<std::size_t>(i)])
+                EXPECT_EQ(MarkedText(content->GetAt(i)->GetMarkedContentItems()), expected[static_cast<std::size_t>(i)])
                     << edit.what << " of item " << edited << ", item " << i;
             }
             // Nor the page: it reads as before when interpreted again.
             Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
             Tsl::CPtr<HC::IContent> again = renderer->RenderPage(m_opened.document->GetPage(0));
-            EXPECT_EQ(MarkedText(*again->GetAt(edited)), expected[static_cast<std::size_t>(edited)]) << edit.what;
+            EXPECT_EQ(MarkedText(again->GetAt(edited)->GetMarkedContentItems()),
+                      expected[static_cast<std::size_t>(edited)])
+                << edit.what;
         }
+    }
+}
+
+TEST_F(PdfRendererTest, CopiesOfAnItemAndItsClipKeepTheirOwnMarkedContent)
+{
+    Tsl::CPtr<HC::IContent> content =
+        Render(PageFile("/A <</MCID 1>> BDC 0 0 5 5 re W n /B <</MCID 2>> BDC 0 0 1 1 re f"));
+    ASSERT_EQ(content->GetSize(), 1);
+    HC::IContentItem& item = *content->GetAt(0);
+    ASSERT_EQ(ClipCount(item), 1);
+    HC::IGraphicsClipPath* clip = item.GetGraphicState()->GetClipRegion()->GetAt(0)->AsGraphicsClipPath();
+    ASSERT_NE(clip, nullptr);
+    Tsl::CPtr<HC::IContentItem> copy = item.Clone();
+    const struct {
+        const char* what;
+        HC::IMarkedContentItems* stack;
+        std::string before;
+    } stacks[] = {
+        {"item", item.GetMarkedContentItems(), "-1 A:1 B:2"},
+        {"copy", copy->GetMarkedContentItems(), "-1 A:1 B:2"},
+        {"clip", clip->GetMarkedContentItems(), "-1 A:1"},
+    };
+    for (const auto& edited : stacks) {
+        edited.stack->GetAt(0)->SetMCID(60);
+        for (const auto& other : stacks) {
+            if (&other == &edited)
+                continue;
+            EXPECT_EQ(MarkedText(other.stack), other.before) << edited.what << " edited, " << other.what;
+        }
+        edited.stack->GetAt(0)->SetMCID(1);
     }
 }
 
