@@ -18,6 +18,7 @@
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "Streams/CommonStreams.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Typified.DataDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.FontDict.h"
@@ -73,7 +74,6 @@ using HighlevelContent::ClipRegionClassName;
 using HighlevelContent::GraphicsClipPathClassName;
 using HighlevelContent::TextClipPathClassName;
 using HighlevelContent::MarkedContentItemsClassName;
-using HighlevelContent::MarkedContentItemClassName;
 using HighlevelContent::TextRunsContainerClassName;
 using HighlevelContent::ColorFamily_DeviceGray;
 using HighlevelContent::ColorFamily_DeviceRGB;
@@ -206,7 +206,8 @@ std::int32_t CPdfRendererImpl::SetFormInvocationLimit(std::int32_t limit)
 CPdfRendererImpl::CPdfRendererImpl()
     : m_result(Tsl::CreateObject<HighlevelContent::IContent>(HighlevelContentClassName)),
       m_fallbackState(InitialRecord()),
-      m_markedContent(Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName)),
+      m_markedContent(Tsl::CheckedCast<HighlevelContent::CMarkedContentItems>(
+          Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName))),
       m_formInvocationLimit(g_formInvocationLimit.load())
 {
 }
@@ -873,11 +874,7 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
             ++m_ignoredSequences;
         return;
     }
-    Tsl::CPtr<IMarkedContentItem> entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
-    entry->SetTag(item->GetTag());
-    entry->SetProperties(item->GetProperties().Get());
-    entry->SetPoint(point);
-    m_markedContent->Add(entry);
+    m_markedContent->Push(item->GetTag(), item->GetProperties().Get(), point);
 }
 
 void CPdfRendererImpl::CloseMarkedContent()
@@ -886,8 +883,7 @@ void CPdfRendererImpl::CloseMarkedContent()
         --m_ignoredSequences;
         return;
     }
-    while (m_markedContent->GetSize() > m_floor.sequences &&
-           m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
+    while (m_markedContent->GetSize() > m_floor.sequences && m_markedContent->IsLastPoint())
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
     if (m_markedContent->GetSize() > m_floor.sequences)
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
@@ -896,7 +892,7 @@ void CPdfRendererImpl::CloseMarkedContent()
 Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
 {
     Tsl::CPtr<IMarkedContentItems> snapshot = m_markedContent->Clone();
-    while (!m_markedContent->IsEmpty() && m_markedContent->GetAt(m_markedContent->GetSize() - 1)->IsPoint())
+    while (m_markedContent->IsLastPoint())
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
     if (!m_structParents.empty())
         snapshot->SetFormStructParents(m_structParents.back());
@@ -1347,9 +1343,7 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         carrier->Initialize(m_result.Get(), MakeGraphicState(GetCurrentState()), m_markedContent->Clone(),
                             m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
     }
-    Tsl::CPtr<IMarkedContentItem> optional = MakeOptionalContentEntry(form);
-    if (optional)
-        m_markedContent->Add(optional);
+    const Tsl::CPtr<const IMarkedContentItem> optional = PushOptionalContentEntry(form);
     bool groupPushed = false;
     Tsl::CPtr<CGroupItem> groupItem;
     if (group) {
@@ -1453,7 +1447,7 @@ void CPdfRendererImpl::StampOccurrences()
     m_occurrences.clear();
 }
 
-Tsl::CPtr<IMarkedContentItem> CPdfRendererImpl::MakeOptionalContentEntry(AutoTypified::IType1FormDict* form)
+Tsl::CPtr<const IMarkedContentItem> CPdfRendererImpl::PushOptionalContentEntry(AutoTypified::IType1FormDict* form)
 {
     auto* typified = dynamic_cast<AutoTypified::CTypifiedItem*>(form);
     CPdfDictionary* dictionary = typified ? typified->GetDictionary() : nullptr;
@@ -1468,24 +1462,17 @@ Tsl::CPtr<IMarkedContentItem> CPdfRendererImpl::MakeOptionalContentEntry(AutoTyp
     Tsl::CPtr<IPdfValue> reference = converter.ToPublicValue(value);
     if (!reference)
         return nullptr;
-    Tsl::CPtr<IMarkedContentItem> entry = Tsl::CreateObject<IMarkedContentItem>(MarkedContentItemClassName);
-    entry->SetTag("OC");
-    entry->SetProperties(reference.Get());
-    entry->SetPoint(false);
-    return entry;
+    return m_markedContent->Push("OC", reference.Get(), false);
 }
 
-void CPdfRendererImpl::RemoveOptionalContentEntry(IMarkedContentItem* entry)
+void CPdfRendererImpl::RemoveOptionalContentEntry(const IMarkedContentItem* entry)
 {
     if (!entry)
         return;
     // A form whose own sequences do not balance may have closed it already.
-    for (std::int32_t i = m_markedContent->GetSize() - 1; i >= 0; --i) {
-        if (m_markedContent->GetAt(i) == entry) {
-            m_markedContent->DeleteAt(i);
-            return;
-        }
-    }
+    const std::int32_t index = m_markedContent->FindLast(entry);
+    if (index >= 0)
+        m_markedContent->DeleteAt(index);
 }
 
 void CPdfRendererImpl::ProcessInlineImage(IContentItem* item)

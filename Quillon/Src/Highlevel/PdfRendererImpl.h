@@ -26,6 +26,7 @@ class ITypifiedStream;
 
 namespace HighlevelContent {
 struct CFormOccurrence;
+class CMarkedContentItems;
 } // namespace HighlevelContent
 
 namespace Quillon {
@@ -129,8 +130,8 @@ private:
     static bool IsWatermarkForm(AutoTypified::IType1FormDict* form);
     void AddWatermark(AutoTypified::IType1FormDict* form);
     void ProcessFormXObject(AutoTypified::IType1FormDict* form);
-    Tsl::CPtr<HighlevelContent::IMarkedContentItem> MakeOptionalContentEntry(AutoTypified::IType1FormDict* form);
-    void RemoveOptionalContentEntry(HighlevelContent::IMarkedContentItem* entry);
+    Tsl::CPtr<const HighlevelContent::IMarkedContentItem> PushOptionalContentEntry(AutoTypified::IType1FormDict* form);
+    void RemoveOptionalContentEntry(const HighlevelContent::IMarkedContentItem* entry);
     void ProcessInlineImage(IContentItem* item);
     Tsl::CPtr<AutoTypified::IColourSpace> GetInlineImageColorSpace(IInlineImage* image);
     void ProcessShading(IContentItem* item);
@@ -156,7 +157,9 @@ private:
     HighlevelContent::CGraphicState m_fallbackState;
     std::vector<std::int64_t> m_groupIds;
     std::vector<CClipPathEntry> m_clipPaths;
-    Tsl::CPtr<HighlevelContent::IMarkedContentItems> m_markedContent;
+    // The marked content open now; no caller is handed its entries, so the
+    // items' copies of it share them.
+    Tsl::CPtr<HighlevelContent::CMarkedContentItems> m_markedContent;
     std::vector<std::int32_t> m_structParents;
     bool m_compatibility = false;
     // A string was dropped for want of a usable font, and the document heard of it.

@@ -110,20 +110,78 @@ void CMarkedContentItem::Serialize(Tsl::CArchive& archive)
 
 // ---------------------------------------------------------------------------
 
+CMarkedContentItems::CRunNode::~CRunNode()
+{
+    // Each node releases the one below; a node held by nothing else is
+    // taken apart here, so that a long run unwinds in a loop.
+    CRun next = std::move(below);
+    while (next && next.use_count() == 1)
+        next = std::move(next->below);
+}
+
+CMarkedContentItems::CRun CMarkedContentItems::Append(CRun below, Tsl::CPtr<IMarkedContentItem> entry)
+{
+    auto node = std::make_shared<CRunNode>();
+    node->size = below ? below->size + 1 : 1;
+    node->stamp = std::max(below ? below->stamp : 0, Quillon::EditStampOf(entry.Get()));
+    node->entry = std::move(entry);
+    node->below = std::move(below);
+    return node;
+}
+
 CMarkedContentItems::CMarkedContentItems(IMarkedContentItems& other) : m_formKey(other.GetFormStructParents())
 {
+    auto* same = dynamic_cast<CMarkedContentItems*>(&other);
+    if (same && same->m_run) {
+        m_run = same->m_run;
+        return;
+    }
+    // Entries a caller may hold are copied, once, into a run of this stack.
     std::int32_t count = other.GetSize();
-    m_entries.Reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         IMarkedContentItem* entry = other.GetAt(i);
-        m_entries.Add(entry ? entry->Clone() : Tsl::CPtr<IMarkedContentItem>());
+        m_run = Append(std::move(m_run), entry ? entry->Clone() : Tsl::CPtr<IMarkedContentItem>());
     }
+}
+
+std::int32_t CMarkedContentItems::GetSize() const
+{
+    return m_run ? m_run->size : static_cast<std::int32_t>(m_entries.GetSize());
+}
+
+std::vector<IMarkedContentItem*> CMarkedContentItems::ReadEntries() const
+{
+    std::vector<IMarkedContentItem*> entries(static_cast<std::size_t>(GetSize()));
+    if (m_run) {
+        std::size_t i = entries.size();
+        for (const CRunNode* node = m_run.get(); node; node = node->below.get())
+            entries[--i] = node->entry.Get();
+    } else {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i] = m_entries[i].Get();
+    }
+    return entries;
+}
+
+void CMarkedContentItems::TakeOwnEntries() const
+{
+    if (!m_run)
+        return;
+    std::vector<IMarkedContentItem*> shared = ReadEntries();
+    Tsl::CArray<Tsl::CPtr<IMarkedContentItem>> own;
+    own.Reserve(shared.size());
+    for (IMarkedContentItem* entry : shared)
+        own.Add(entry ? entry->Clone() : Tsl::CPtr<IMarkedContentItem>());
+    m_takenStamp = std::max(m_takenStamp, m_run->stamp);
+    m_entries = std::move(own);
+    m_run.reset();
 }
 
 IMarkedContentItem* CMarkedContentItems::GetAt(std::int32_t index) const
 {
     if (index < 0 || index >= GetSize())
         TSL_INTERNAL_ERROR();
+    TakeOwnEntries();
     return m_entries[static_cast<std::size_t>(index)].Get();
 }
 
@@ -133,6 +191,7 @@ void CMarkedContentItems::InsertArrayAt(IMarkedContentItems* other, std::int32_t
         TSL_INTERNAL_ERROR();
     if (index < 0 || index > GetSize())
         TSL_INTERNAL_ERROR();
+    TakeOwnEntries();
     // Copied first, so that a stack may be inserted into itself.
     Tsl::CArray<Tsl::CPtr<IMarkedContentItem>> entries;
     std::int32_t count = other->GetSize();
@@ -150,6 +209,7 @@ void CMarkedContentItems::InsertAt(Tsl::CPtr<IMarkedContentItem> entry, std::int
         TSL_INTERNAL_ERROR();
     if (index < 0 || index > GetSize())
         TSL_INTERNAL_ERROR();
+    TakeOwnEntries();
     m_entries.InsertAt(static_cast<std::size_t>(index), std::move(entry));
     m_edits.Touch();
 }
@@ -158,20 +218,73 @@ void CMarkedContentItems::DeleteAt(std::int32_t index)
 {
     if (index < 0 || index >= GetSize())
         TSL_INTERNAL_ERROR();
-    m_entries.RemoveAt(static_cast<std::size_t>(index));
     m_edits.Touch();
+    if (!m_run) {
+        m_entries.RemoveAt(static_cast<std::size_t>(index));
+        return;
+    }
+    // A shared run stays shared: the entries above the one removed are
+    // linked anew onto the node below it.
+    std::vector<CRunNode*> above;
+    CRunNode* node = m_run.get();
+    for (; node->size - 1 > index; node = node->below.get())
+        above.push_back(node);
+    CRun rebuilt = node->below;
+    for (auto i = above.rbegin(); i != above.rend(); ++i)
+        rebuilt = Append(std::move(rebuilt), (*i)->entry);
+    m_run = std::move(rebuilt);
 }
 
 void CMarkedContentItems::DeleteAll()
 {
+    m_run.reset();
     while (!m_entries.IsEmpty())
         m_entries.RemoveLast();
     m_edits.Touch();
 }
 
+Tsl::CPtr<const IMarkedContentItem> CMarkedContentItems::Push(const Tsl::CString& tag,
+                                                              const Quillon::IPdfValue* properties, bool point)
+{
+    Tsl::CPtr<IMarkedContentItem> entry = Tsl::MakeObject<CMarkedContentItem>(tag, properties, point);
+    Tsl::CPtr<const IMarkedContentItem> pushed(entry.Get());
+    if (m_entries.IsEmpty())
+        m_run = Append(std::move(m_run), std::move(entry));
+    else
+        m_entries.Add(std::move(entry));
+    m_edits.Touch();
+    return pushed;
+}
+
+bool CMarkedContentItems::IsLastPoint() const
+{
+    IMarkedContentItem* last = nullptr;
+    if (m_run)
+        last = m_run->entry.Get();
+    else if (!m_entries.IsEmpty())
+        last = m_entries.GetLast().Get();
+    return last && last->IsPoint();
+}
+
+std::int32_t CMarkedContentItems::FindLast(const IMarkedContentItem* entry) const
+{
+    if (m_run) {
+        for (const CRunNode* node = m_run.get(); node; node = node->below.get())
+            if (node->entry.Get() == entry)
+                return node->size - 1;
+        return -1;
+    }
+    for (std::size_t i = m_entries.GetSize(); i-- > 0;)
+        if (m_entries[i].Get() == entry)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
 std::int64_t CMarkedContentItems::GetEditStamp() const noexcept
 {
-    std::int64_t stamp = m_edits.Get();
+    std::int64_t stamp = std::max(m_edits.Get(), m_takenStamp);
+    if (m_run)
+        stamp = std::max(stamp, m_run->stamp);
     for (std::size_t i = 0; i < m_entries.GetSize(); ++i)
         stamp = std::max(stamp, Quillon::EditStampOf(m_entries[i].Get()));
     return stamp;
@@ -184,16 +297,28 @@ bool CMarkedContentItems::IsEqual(IMarkedContentItems* other)
     std::int32_t count = GetSize();
     if (other->GetSize() != count || other->GetFormStructParents() != m_formKey)
         return false;
-    for (std::int32_t i = 0; i < count; ++i) {
-        IMarkedContentItem* mine = GetAt(i);
-        IMarkedContentItem* theirs = other->GetAt(i);
+    auto* same = dynamic_cast<CMarkedContentItems*>(other);
+    if (same && m_run && same->m_run == m_run)
+        return true;
+    std::vector<IMarkedContentItem*> mine = ReadEntries();
+    // Another stack of this class is read as it stands; one of another
+    // class through its own GetAt.
+    std::vector<IMarkedContentItem*> theirs;
+    if (same) {
+        theirs = same->ReadEntries();
+    } else {
+        theirs.resize(mine.size());
+        for (std::int32_t i = 0; i < count; ++i)
+            theirs[static_cast<std::size_t>(i)] = other->GetAt(i);
+    }
+    for (std::size_t i = 0; i < mine.size(); ++i) {
         // A null entry (only an archive can hold one) equals only a null one.
-        if (!mine || !theirs) {
-            if (mine != theirs)
+        if (!mine[i] || !theirs[i]) {
+            if (mine[i] != theirs[i])
                 return false;
             continue;
         }
-        if (!mine->IsEqual(theirs))
+        if (!mine[i]->IsEqual(theirs[i]))
             return false;
     }
     return true;
@@ -209,10 +334,11 @@ void CMarkedContentItems::Serialize(Tsl::CArchive& archive)
     int version = 0;
     archive.SerializeVersion(version);
     if (archive.IsStoring()) {
+        std::vector<IMarkedContentItem*> entries = ReadEntries();
         archive << m_formKey;
-        archive << static_cast<std::int32_t>(m_entries.GetSize());
-        for (std::size_t i = 0; i < m_entries.GetSize(); ++i)
-            archive.WriteObject(m_entries[i].Get());
+        archive << static_cast<std::int32_t>(entries.size());
+        for (IMarkedContentItem* entry : entries)
+            archive.WriteObject(entry);
         return;
     }
     DeleteAll();

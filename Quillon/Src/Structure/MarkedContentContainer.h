@@ -9,6 +9,9 @@
 #include "Tsl/Array.h"
 #include "Tsl/Registry.h"
 
+#include <memory>
+#include <vector>
+
 namespace HighlevelContent {
 
 class CMarkedContentItem final : public IMarkedContentItem, public Quillon::IEditStamped {
@@ -52,13 +55,22 @@ private:
     Quillon::CEditStamp m_edits;
 };
 
+// A stack and its copies share their entries until one of them lets a
+// caller reach an entry: the shared entries form a run, one node per entry
+// linked towards the bottom, that nothing changes and nothing outside the
+// stacks sees. A copy takes the run as it stands; an entry pushed or popped
+// makes a new top for this stack alone. A call that hands out an entry
+// (GetAt) or takes one from a caller first gives the stack a copy of each
+// entry of its own, held in an array from then on, so that a change made
+// through one stack never shows in another.
 class CMarkedContentItems final : public IMarkedContentItems, public Quillon::IEditStamped {
 public:
     CMarkedContentItems() = default;
     // The other stack's form key and a copy of each of its entries.
     explicit CMarkedContentItems(IMarkedContentItems& other);
 
-    std::int32_t GetSize() const override { return static_cast<std::int32_t>(m_entries.GetSize()); }
+    std::int32_t GetSize() const override;
+    // Gives the stack entries of its own first (see above).
     IMarkedContentItem* GetAt(std::int32_t index) const override;
     std::int32_t GetFormStructParents() override { return m_formKey; }
     void SetFormStructParents(std::int32_t key) override
@@ -78,9 +90,41 @@ public:
     // The latest change of the stack or of one of its entries.
     std::int64_t GetEditStamp() const noexcept override;
 
+    // For a stack whose entries no caller is handed (the interpreter's own):
+    // appends an entry made of the tag, a copy of the properties and the
+    // flag, and answers it, held so that it is not freed and its address
+    // taken again while the caller keeps it; to be compared by identity only.
+    Tsl::CPtr<const IMarkedContentItem> Push(const Tsl::CString& tag, const Quillon::IPdfValue* properties, bool point);
+    // Whether the last entry is a point; false for an empty stack.
+    bool IsLastPoint() const;
+    // The index of the entry nearest the end that is the given object; -1
+    // when there is none.
+    std::int32_t FindLast(const IMarkedContentItem* entry) const;
+
 private:
+    struct CRunNode {
+        Tsl::CPtr<IMarkedContentItem> entry; // may be null, as an archive may hold
+        std::shared_ptr<CRunNode> below;
+        std::int32_t size = 0;   // the entries from the bottom up to this one
+        std::int64_t stamp = 0;  // the latest edit stamp among them
+        ~CRunNode();             // frees a run of any length without recursion
+    };
+    using CRun = std::shared_ptr<CRunNode>;
+
+    static CRun Append(CRun below, Tsl::CPtr<IMarkedContentItem> entry);
+    // The entries outermost first, borrowed, read without copying them.
+    std::vector<IMarkedContentItem*> ReadEntries() const;
+    // From the run to entries of the stack's own (no change when not shared).
+    void TakeOwnEntries() const;
+
     std::int32_t m_formKey = -1;
-    Tsl::CArray<Tsl::CPtr<IMarkedContentItem>> m_entries;
+    // The entries are in the run while shared, else in the array; at most
+    // one of the two holds any.
+    mutable CRun m_run;
+    mutable Tsl::CArray<Tsl::CPtr<IMarkedContentItem>> m_entries;
+    // The run's stamp once its entries are the stack's own, so that taking
+    // them never moves the stack's stamp.
+    mutable std::int64_t m_takenStamp = 0;
     Quillon::CEditStamp m_edits;
 };
 

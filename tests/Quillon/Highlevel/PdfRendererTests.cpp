@@ -22,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,136 @@ TEST_F(PdfRendererTest, MarkedContentPointsApplyToTheNextItemOnly)
     EXPECT_EQ(content->GetAt(2)->GetMarkedContentItems()->GetSize(), 0);
     // EMC drops the pending point, then the sequence.
     EXPECT_EQ(content->GetAt(3)->GetMarkedContentItems()->GetSize(), 0);
+}
+
+// A marked-content stack as a reader sees it: the form key, then per entry
+// the tag, the MCID and a point mark.
+std::string MarkedText(HC::IMarkedContentItems* stack)
+{
+    std::string text = std::to_string(stack->GetFormStructParents());
+    for (std::int32_t i = 0; i < stack->GetSize(); ++i) {
+        HC::IMarkedContentItem* entry = stack->GetAt(i);
+        text += " " + entry->GetTag().Std() + ":" + std::to_string(entry->GetMCID()) + (entry->IsPoint() ? "!" : "");
+    }
+    return text;
+}
+
+TEST_F(PdfRendererTest, EditsOfOneItemsMarkedContentReachNoOther)
+{
+    const std::string resources = "/XObject << /Fm 10 0 R >>";
+    const std::string page = PageFile(
+        "/A <</MCID 1>> BDC 0 0 1 1 re f /B <</MCID 2>> BDC /Pt MP 0 0 1 1 re f 0 0 1 1 re f /Fm Do EMC "
+        "0 0 1 1 re f /Fm Do /C <</MCID 3>> BDC 0 0 1 1 re f",
+        resources, {{10, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "/F <</MCID 9>> BDC 0 0 1 1 re f"}});
+    const std::vector<std::string> expected = {
+        "-1 A:1",     "-1 A:1 B:2 Pt:-1!", "-1 A:1 B:2", "-1 A:1 B:2 F:9",
+        "-1 A:1",     "-1 A:1 F:9",        "-1 A:1 C:3",
+    };
+    using TEdit = std::function<void(HC::IMarkedContentItems&)>;
+    const struct {
+        const char* what;
+        TEdit edit;
+    } edits[] = {
+        {"first entry's MCID", [](HC::IMarkedContentItems& s) { s.GetAt(0)->SetMCID(40); }},
+        {"last entry's tag", [](HC::IMarkedContentItems& s) { s.GetAt(s.GetSize() - 1)->SetTag("Z"); }},
+        {"dictionary edited",
+         [](HC::IMarkedContentItems& s) {
+             dynamic_cast<IPdfDict*>(s.GetAt(s.GetSize() / 2)->GetProperties().Get())->SetInt("MCID", 41);
+         }},
+        {"point flag", [](HC::IMarkedContentItems& s) { s.GetAt(0)->SetPoint(true); }},
+        {"entry deleted", [](HC::IMarkedContentItems& s) { s.DeleteAt(0); }},
+        {"itself inserted", [](HC::IMarkedContentItems& s) { s.InsertArrayAt(&s, 1); }},
+    };
+    // The first item, one in the middle (in the form's second painting) and
+    // the last.
+    for (std::int32_t edited : {0, 3, 5, 6}) {
+        for (const auto& edit : edits) {
+            Tsl::CPtr<HC::IContent> content = Render(page);
+            ASSERT_EQ(content->GetSize(), static_cast<std::int32_t>(expected.size()));
+            HC::IContentItem& target = *content->GetAt(edited);
+            const std::string before = MarkedText(target.GetMarkedContentItems());
+            EXPECT_EQ(before, expected[static_cast<std::size_t>(edited)]);
+            edit.edit(*target.GetMarkedContentItems());
+            EXPECT_NE(MarkedText(target.GetMarkedContentItems()), before) << edit.what << " of item " << edited;
+            for (std::int32_t i = 0; i < content->GetSize(); ++i) {
+                if (i == edited)
+                    continue;
+                EXPECT_EQ(MarkedText(content->GetAt(i)->GetMarkedContentItems()), expected[static_cast<std::size_t>(i)])
+                    << edit.what << " of item " << edited << ", item " << i;
+            }
+            // Nor the page: it reads as before when interpreted again.
+            Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+            Tsl::CPtr<HC::IContent> again = renderer->RenderPage(m_opened.document->GetPage(0));
+            EXPECT_EQ(MarkedText(again->GetAt(edited)->GetMarkedContentItems()),
+                      expected[static_cast<std::size_t>(edited)])
+                << edit.what;
+        }
+    }
+}
+
+TEST_F(PdfRendererTest, CopiesOfAnItemAndItsClipKeepTheirOwnMarkedContent)
+{
+    Tsl::CPtr<HC::IContent> content =
+        Render(PageFile("/A <</MCID 1>> BDC 0 0 5 5 re W n /B <</MCID 2>> BDC 0 0 1 1 re f"));
+    ASSERT_EQ(content->GetSize(), 1);
+    HC::IContentItem& item = *content->GetAt(0);
+    ASSERT_EQ(ClipCount(item), 1);
+    HC::IGraphicsClipPath* clip = item.GetGraphicState()->GetClipRegion()->GetAt(0)->AsGraphicsClipPath();
+    ASSERT_NE(clip, nullptr);
+    Tsl::CPtr<HC::IContentItem> copy = item.Clone();
+    const struct {
+        const char* what;
+        HC::IMarkedContentItems* stack;
+        std::string before;
+    } stacks[] = {
+        {"item", item.GetMarkedContentItems(), "-1 A:1 B:2"},
+        {"copy", copy->GetMarkedContentItems(), "-1 A:1 B:2"},
+        {"clip", clip->GetMarkedContentItems(), "-1 A:1"},
+    };
+    for (const auto& edited : stacks) {
+        edited.stack->GetAt(0)->SetMCID(60);
+        for (const auto& other : stacks) {
+            if (&other == &edited)
+                continue;
+            EXPECT_EQ(MarkedText(other.stack), other.before) << edited.what << " edited, " << other.what;
+        }
+        edited.stack->GetAt(0)->SetMCID(1);
+    }
+}
+
+// The seconds that interpreting a page of n unclosed sequences, each before
+// a path, takes at best of three tries.
+double UnclosedSequencesSeconds(int n)
+{
+    std::string content;
+    for (int i = 0; i < n; ++i)
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC 0 0 1 1 re f\n";
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageFile(content));
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> items = renderer->RenderPage(opened.document->GetPage(0));
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(items->GetSize(), n);
+        HC::IMarkedContentItems* last = items->GetAt(n - 1)->GetMarkedContentItems();
+        EXPECT_EQ(last->GetSize(), n);
+        EXPECT_EQ(last->GetAt(n - 1)->GetMCID(), n - 1);
+    }
+    return best;
+}
+
+TEST_F(PdfRendererTest, UnclosedSequencesTakeTimeLinearInTheirNumber)
+{
+    // Both sizes below the depth past which sequences are no longer kept.
+    const int n = 250;
+    const double small = UnclosedSequencesSeconds(n);
+    const double large = UnclosedSequencesSeconds(4 * n);
+    RecordProperty("unclosed_250_seconds", std::to_string(small));
+    RecordProperty("unclosed_1000_seconds", std::to_string(large));
+    // Four times the sequences: about four times the time, where copying
+    // every open sequence for every item made it nearly ten.
+    EXPECT_LT(large, 6.0 * small) << small << " s and " << large << " s";
 }
 
 TEST_F(PdfRendererTest, ExtGStateValues)

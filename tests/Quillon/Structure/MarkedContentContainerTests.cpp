@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,6 +263,267 @@ TEST(MarkedContentItems, ANullEntryReadsBackAsNull)
     ASSERT_EQ(stack->GetSize(), 1);
     EXPECT_EQ(stack->GetAt(0), nullptr);
     EXPECT_EQ(stack->GetFormStructParents(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Copies of a stack that the interpreter fills: each copy and the stack
+// itself stay apart, whatever is edited through one of them.
+
+// The stack as a reader sees it: form key, then each entry's tag, MCID,
+// Lang key of its dictionary and point flag. Read through a copy, so that
+// reading leaves the stack as it was held.
+std::string Describe(HC::IMarkedContentItems& held)
+{
+    Tsl::CPtr<HC::IMarkedContentItems> stack = held.Clone();
+    std::string text = std::to_string(stack->GetFormStructParents());
+    for (std::int32_t i = 0; i < stack->GetSize(); ++i) {
+        HC::IMarkedContentItem* entry = stack->GetAt(i);
+        text += " " + entry->GetTag().Std() + ":" + std::to_string(entry->GetMCID());
+        if (auto* dict = dynamic_cast<Quillon::IPdfDict*>(entry->GetProperties().Get())) {
+            if (auto* lang = dynamic_cast<Quillon::IPdfName*>(dict->GetValue("Lang").Get()))
+                text += ":" + lang->GetName().Std();
+        }
+        text += entry->IsPoint() ? ":pt" : "";
+    }
+    return text;
+}
+
+Tsl::CPtr<IPdfValue> Properties(int mcid)
+{
+    Tsl::CPtr<Quillon::IPdfDict> dict = NewDict();
+    dict->SetInt("MCID", mcid);
+    dict->SetValue("Lang", NewName("en").Get());
+    return dict;
+}
+
+// The interpreter's stack and the copies it hands out on the way: pushes of
+// P0 .. P4 (each with a dictionary holding its MCID), with a copy taken at
+// depth 0, after P0, after P2 and after P4, and the last copy's own copy.
+struct TCopies {
+    Tsl::CPtr<HC::CMarkedContentItems> live = Tsl::MakeObject<HC::CMarkedContentItems>();
+    std::vector<Tsl::CPtr<HC::IMarkedContentItems>> copies;
+    std::vector<std::string> seen;
+
+    TCopies()
+    {
+        copies.push_back(live->Clone());
+        for (int i = 0; i < 5; ++i) {
+            live->Push(Tsl::CString("P" + std::to_string(i)), Properties(i).Get(), i == 4);
+            if (i % 2 == 0)
+                copies.push_back(live->Clone());
+        }
+        copies.back()->SetFormStructParents(6);
+        copies.push_back(copies.back()->Clone());
+        for (const auto& copy : copies)
+            seen.push_back(Describe(*copy));
+        seen.push_back(Describe(*live));
+    }
+    // Every stack but those edited reads as before.
+    void ExpectOthersUnchanged(std::vector<std::size_t> edited, const std::string& what)
+    {
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (std::find(edited.begin(), edited.end(), i) != edited.end())
+                continue;
+            EXPECT_EQ(Describe(*copies[i]), seen[i]) << what << ", copy " << i << " after copy " << edited[0];
+        }
+        EXPECT_EQ(Describe(*live), seen.back()) << what << ", the live stack";
+    }
+};
+
+TEST(MarkedContentItems, AnEditOfOneCopyLeavesEveryOtherAsItWas)
+{
+    using TEdit = std::function<void(HC::IMarkedContentItems&, std::int32_t)>;
+    // Whether the edit applies to an empty stack, at index 0.
+    const struct {
+        const char* what;
+        TEdit edit;
+        bool onEmpty;
+    } edits[] = {
+        {"tag", [](HC::IMarkedContentItems& s, std::int32_t i) { s.GetAt(i)->SetTag("H1"); }, false},
+        {"MCID", [](HC::IMarkedContentItems& s, std::int32_t i) { s.GetAt(i)->SetMCID(77); }, false},
+        {"properties replaced",
+         [](HC::IMarkedContentItems& s, std::int32_t i) { s.GetAt(i)->SetProperties(nullptr); }, false},
+        {"properties edited in place",
+         [](HC::IMarkedContentItems& s, std::int32_t i) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(i)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             dict->SetValue("Lang", NewName("de").Get());
+             dict->SetInt("MCID", 88);
+         },
+         false},
+        {"point flag",
+         [](HC::IMarkedContentItems& s, std::int32_t i) { s.GetAt(i)->SetPoint(!s.GetAt(i)->IsPoint()); }, false},
+        {"insert", [](HC::IMarkedContentItems& s, std::int32_t i) { s.InsertAt(Entry("New"), i); }, true},
+        {"delete", [](HC::IMarkedContentItems& s, std::int32_t i) { s.DeleteAt(i); }, false},
+        {"form key", [](HC::IMarkedContentItems& s, std::int32_t) { s.SetFormStructParents(41); }, true},
+        {"delete all", [](HC::IMarkedContentItems& s, std::int32_t) { s.DeleteAll(); }, false},
+        {"itself inserted", [](HC::IMarkedContentItems& s, std::int32_t i) { s.InsertArrayAt(&s, i); }, false},
+    };
+    for (const auto& edit : edits) {
+        // The copies at depth 0, 1 and 3, the deepest and the deepest's copy.
+        for (std::size_t edited = 0; edited < 5; ++edited) {
+            const std::int32_t size = TCopies().copies[edited]->GetSize();
+            if (size == 0 && !edit.onEmpty)
+                continue;
+            // The first, a middle and the last entry.
+            for (std::int32_t at : {0, size / 2, std::max(size - 1, 0)}) {
+                TCopies copies;
+                HC::IMarkedContentItems& target = *copies.copies[edited];
+                const std::string before = Describe(target);
+                edit.edit(target, at);
+                const std::string what = std::string(edit.what) + " at " + std::to_string(at);
+                EXPECT_NE(Describe(target), before) << what << " of copy " << edited;
+                copies.ExpectOthersUnchanged({edited}, what);
+            }
+        }
+    }
+}
+
+TEST(MarkedContentItems, AnotherCopyInsertedSharesNothingWithTheRest)
+{
+    TCopies copies;
+    // The deepest copy's entries put into the middle one, then edited there.
+    HC::IMarkedContentItems& middle = *copies.copies[2];
+    middle.InsertArrayAt(copies.copies[3].Get(), 1);
+    ASSERT_EQ(middle.GetSize(), 8);
+    EXPECT_EQ(middle.GetAt(1), copies.copies[3]->GetAt(0)); // the same entries, as inserted
+    middle.GetAt(1)->SetTag("Moved");
+    EXPECT_EQ(copies.copies[3]->GetAt(0)->GetTag().Std(), "Moved");
+    for (std::size_t i : {0u, 1u, 4u})
+        EXPECT_EQ(Describe(*copies.copies[i]), copies.seen[i]) << i;
+    EXPECT_EQ(Describe(*copies.live), copies.seen.back());
+}
+
+TEST(MarkedContentItems, TwoCopiesOfOneRunEditedApart)
+{
+    TCopies copies;
+    HC::IMarkedContentItems& first = *copies.copies[3];
+    HC::IMarkedContentItems& second = *copies.copies[4];
+    first.GetAt(2)->SetTag("First");
+    second.GetAt(2)->SetTag("Second");
+    second.GetAt(0)->SetMCID(50);
+    EXPECT_EQ(first.GetAt(2)->GetTag().Std(), "First");
+    EXPECT_EQ(second.GetAt(2)->GetTag().Std(), "Second");
+    EXPECT_EQ(first.GetAt(0)->GetMCID(), 0);
+    EXPECT_EQ(second.GetAt(0)->GetMCID(), 50);
+    copies.ExpectOthersUnchanged({3, 4}, "two edited");
+}
+
+TEST(MarkedContentItems, PushesAndPopsLeaveTheCopiesAsTheyWere)
+{
+    TCopies copies;
+    HC::CMarkedContentItems& live = *copies.live;
+    live.DeleteAt(live.GetSize() - 1);
+    live.DeleteAt(live.GetSize() - 1);
+    live.Push("Q", Properties(9).Get(), false);
+    const Tsl::CPtr<const HC::IMarkedContentItem> optional = live.Push("OC", NewName("G1").Get(), false);
+    live.Push("R", nullptr, true);
+    EXPECT_TRUE(live.IsLastPoint());
+    // An entry below the top taken out, as a form's optional content may be.
+    EXPECT_EQ(live.FindLast(optional.Get()), 4);
+    live.DeleteAt(live.FindLast(optional.Get()));
+    EXPECT_EQ(live.FindLast(optional.Get()), -1);
+    EXPECT_EQ(Describe(live), "-1 P0:0:en P1:1:en P2:2:en Q:9:en R:-1:pt");
+    for (std::size_t i = 0; i < copies.copies.size(); ++i)
+        EXPECT_EQ(Describe(*copies.copies[i]), copies.seen[i]) << i;
+    EXPECT_EQ(copies.seen[3], "6 P0:0:en P1:1:en P2:2:en P3:3:en P4:4:en:pt");
+    live.DeleteAll();
+    EXPECT_FALSE(live.IsLastPoint());
+    for (std::size_t i = 0; i < copies.copies.size(); ++i)
+        EXPECT_EQ(Describe(*copies.copies[i]), copies.seen[i]) << i;
+}
+
+TEST(MarkedContentItems, PushedPropertiesAreCopied)
+{
+    Tsl::CPtr<IPdfValue> properties = Properties(3);
+    HC::CMarkedContentItems live;
+    live.Push("P", properties.Get(), false);
+    Tsl::CPtr<HC::IMarkedContentItems> copy = live.Clone();
+    dynamic_cast<Quillon::IPdfDict*>(properties.Get())->SetInt("MCID", 4);
+    EXPECT_EQ(copy->GetAt(0)->GetMCID(), 3);
+    EXPECT_NE(copy->GetAt(0)->GetProperties().Get(), properties.Get());
+}
+
+TEST(MarkedContentItems, SharedAndOwnEntriesCompareAndArchiveAlike)
+{
+    TCopies copies;
+    HC::IMarkedContentItems& shared = *copies.copies[3];
+    // The same entries added one by one by a caller.
+    Tsl::CPtr<HC::IMarkedContentItems> own = Stack({}, 6);
+    for (int i = 0; i < 5; ++i)
+        own->Add(Entry(("P" + std::to_string(i)).c_str(), Properties(i).Get(), i == 4));
+    struct {
+        const char* what;
+        HC::IMarkedContentItems* left;
+        HC::IMarkedContentItems* right;
+    } pairs[] = {
+        {"two of one run", &shared, copies.copies[4].Get()},
+        {"shared and own", &shared, own.Get()},
+        {"own and shared", own.Get(), &shared},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_TRUE(pair.left->IsEqual(pair.right)) << pair.what;
+    EXPECT_FALSE(shared.IsEqual(copies.copies[2].Get()));
+    EXPECT_FALSE(copies.copies[2]->IsEqual(own.Get()));
+    const std::vector<unsigned char> bytes = ArchiveTest::Store(own.Get());
+    EXPECT_EQ(ArchiveTest::Store(&shared), bytes);
+    Tsl::CPtr<HC::IMarkedContentItems> loaded = ArchiveTest::Load<HC::IMarkedContentItems>(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->IsEqual(&shared));
+    EXPECT_EQ(Describe(*loaded), copies.seen[3]);
+    // Once entries of its own were handed out, the form is still the same.
+    shared.GetAt(0);
+    EXPECT_EQ(ArchiveTest::Store(&shared), bytes);
+    copies.copies[4]->GetAt(1)->SetTag("X");
+    EXPECT_FALSE(shared.IsEqual(copies.copies[4].Get()));
+    EXPECT_FALSE(copies.copies[4]->IsEqual(&shared));
+}
+
+TEST(MarkedContentItems, TheEditStampMovesOnEditsOnly)
+{
+    using TStep = std::function<void(HC::IMarkedContentItems&)>;
+    const struct {
+        const char* what;
+        TStep step;
+        bool edits;
+    } steps[] = {
+        {"size", [](HC::IMarkedContentItems& s) { (void)s.GetSize(); }, false},
+        {"equality", [](HC::IMarkedContentItems& s) { (void)s.IsEqual(&s); }, false},
+        {"archive", [](HC::IMarkedContentItems& s) { (void)ArchiveTest::Store(&s); }, false},
+        {"copy", [](HC::IMarkedContentItems& s) { (void)s.Clone(); }, false},
+        {"entry", [](HC::IMarkedContentItems& s) { (void)s.GetAt(0); }, false},
+        {"tag read", [](HC::IMarkedContentItems& s) { (void)s.GetAt(1)->GetTag(); }, false},
+        {"properties read", [](HC::IMarkedContentItems& s) { (void)s.GetAt(2)->GetProperties(); }, false},
+        {"tag", [](HC::IMarkedContentItems& s) { s.GetAt(0)->SetTag("T"); }, true},
+        {"MCID", [](HC::IMarkedContentItems& s) { s.GetAt(2)->SetMCID(31); }, true},
+        {"point", [](HC::IMarkedContentItems& s) { s.GetAt(4)->SetPoint(false); }, true},
+        {"properties", [](HC::IMarkedContentItems& s) { s.GetAt(1)->SetProperties(nullptr); }, true},
+        {"insert", [](HC::IMarkedContentItems& s) { s.InsertAt(Entry("I"), 5); }, true},
+        {"insert a stack", [](HC::IMarkedContentItems& s) { s.InsertArrayAt(&s, 0); }, true},
+        {"delete", [](HC::IMarkedContentItems& s) { s.DeleteAt(3); }, true},
+        {"form key", [](HC::IMarkedContentItems& s) { s.SetFormStructParents(12); }, true},
+        {"delete all", [](HC::IMarkedContentItems& s) { s.DeleteAll(); }, true},
+    };
+    // Each step on a fresh copy still shared with the others, and all of
+    // them one after the other on one copy.
+    TCopies kept;
+    HC::IMarkedContentItems& running = *kept.copies[3];
+    for (const auto& step : steps) {
+        TCopies copies;
+        for (HC::IMarkedContentItems* stack : {copies.copies[3].Get(), &running}) {
+            const std::int64_t before = Quillon::EditStampOf(stack);
+            step.step(*stack);
+            if (step.edits)
+                EXPECT_GT(Quillon::EditStampOf(stack), before) << step.what;
+            else
+                EXPECT_EQ(Quillon::EditStampOf(stack), before) << step.what;
+        }
+    }
+    // A copy's own deletion on a shared run moves only its stamp.
+    TCopies copies;
+    const std::int64_t other = Quillon::EditStampOf(copies.copies[4].Get());
+    copies.copies[3]->DeleteAt(0);
+    EXPECT_EQ(Quillon::EditStampOf(copies.copies[4].Get()), other);
 }
 
 } // namespace
