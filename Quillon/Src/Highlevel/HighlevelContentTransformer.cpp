@@ -11,6 +11,7 @@
 #include "Highlevel/MatrixMath.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ResourceDictImpl.h"
@@ -272,8 +273,7 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         if (item->GetType() == ContentItemKind_Form)
             draft.CarryOver(old, "XObject", item->AsForm()->GetFormName());
         if (IMarkedContentItems* marked = item->GetMarkedContentItems()) {
-            for (std::int32_t j = 0; j < marked->GetSize(); ++j) {
-                IMarkedContentItem* entry = marked->GetAt(j);
+            for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
                 Tsl::CPtr<Quillon::IPdfValue> properties = entry ? entry->GetProperties() : nullptr;
                 auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get());
                 if (name)
@@ -687,10 +687,11 @@ void CContentTransformerImpl::ReturnToMatrixLevel(std::size_t found, IMarkedCont
     // The Q must not end a sequence the item is in that began after the q.
     IMarkedContentItems* snapshot = m_matrixLevels[found].markedContent.Get();
     const std::int32_t shared = wanted ? CommonMarkedContentPrefix(wanted) : 0;
-    if (shared > snapshot->GetSize() || static_cast<std::int32_t>(m_openMarkedContent.size()) < snapshot->GetSize())
+    const std::vector<IMarkedContentItem*> saved = CMarkedContentItems::Read(*snapshot).entries;
+    if (static_cast<std::size_t>(shared) > saved.size() || m_openMarkedContent.size() < saved.size())
         return;
-    for (std::int32_t i = 0; i < snapshot->GetSize(); ++i) {
-        if (!m_openMarkedContent[static_cast<std::size_t>(i)].item->IsEqual(snapshot->GetAt(i)))
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (!m_openMarkedContent[i].item->IsEqual(saved[i]))
             return;
     }
     SyncMarkedContent(snapshot, false);
@@ -843,11 +844,15 @@ void CContentTransformerImpl::WriteTextClip(ITextClipPath* clipPath)
 // ---------------------------------------------------------------------------
 // Marked content
 
+void CContentTransformerImpl::CloseMarkedContentOfEndedText()
+{
+    if (m_targetContent->GetSize() > 0 && !GetOpenTextObject())
+        CloseMarkedContent(true);
+}
+
 Tsl::CPtr<IMarkedContentItems> CContentTransformerImpl::CaptureOpenMarkedContent()
 {
-    const std::int32_t size = m_targetContent->GetSize();
-    if (size > 0 && !GetOpenTextObject())
-        CloseMarkedContent(true);
+    CloseMarkedContentOfEndedText();
     Tsl::CPtr<IMarkedContentItems> captured = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
     TSL_CHECK_INTERNAL(captured);
     for (const COpenMarkedContent& entry : m_openMarkedContent)
@@ -858,12 +863,17 @@ Tsl::CPtr<IMarkedContentItems> CContentTransformerImpl::CaptureOpenMarkedContent
 std::int32_t CContentTransformerImpl::CommonMarkedContentPrefix(IMarkedContentItems* wanted)
 {
     TSL_CHECK_INTERNAL(wanted != nullptr);
-    CaptureOpenMarkedContent();
-    const std::int32_t n = std::min(static_cast<std::int32_t>(m_openMarkedContent.size()), wanted->GetSize());
-    std::int32_t prefix = 0;
-    while (prefix < n && m_openMarkedContent[static_cast<std::size_t>(prefix)].item->IsEqual(wanted->GetAt(prefix)))
-        ++prefix;
-    return prefix;
+    CloseMarkedContentOfEndedText();
+    const std::vector<IMarkedContentItem*> entries = CMarkedContentItems::Read(*wanted).entries;
+    const std::size_t n = std::min(m_openMarkedContent.size(), entries.size());
+    std::size_t prefix = 0;
+    for (; prefix < n; ++prefix) {
+        const COpenMarkedContent& open = m_openMarkedContent[prefix];
+        IMarkedContentItem* entry = entries[prefix];
+        if (!(entry && open.source.Get() == entry) && !open.item->IsEqual(entry))
+            break;
+    }
+    return static_cast<std::int32_t>(prefix);
 }
 
 void CContentTransformerImpl::CloseMarkedContentDownTo(std::size_t count)
@@ -900,11 +910,16 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
 {
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
     Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
-    for (std::int32_t i = first; i < wanted->GetSize(); ++i) {
-        IMarkedContentItem* item = wanted->GetAt(i);
+    const CMarkedContentItems::CReadEntries read = CMarkedContentItems::Read(*wanted);
+    for (std::size_t i = static_cast<std::size_t>(first); i < read.entries.size(); ++i) {
+        IMarkedContentItem* item = read.entries[i];
         TSL_CHECK_INTERNAL(item != nullptr);
         const Tsl::CString tag = item->GetTag();
-        Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, item->GetProperties());
+        const Tsl::CPtr<Quillon::IPdfValue> own = item->GetProperties();
+        Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, own);
+        // The content written holds properties of no other item.
+        if (read.shared && properties && properties.Get() == own.Get())
+            properties = properties->Clone();
         if (item->IsPoint()) {
             if (text)
                 text->AddMarkedContentPoint(tag, properties.Get());
@@ -914,6 +929,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
         }
         COpenMarkedContent entry;
         entry.item = item->Clone();
+        if (read.shared)
+            entry.source = Tsl::CPtr<IMarkedContentItem>(item);
         entry.textObject = text;
         if (text) {
             text->OpenMarkedContentSequence(tag, properties.Get());

@@ -220,6 +220,9 @@ protected:
     // or BMC went into (null: the content itself).
     struct COpenMarkedContent {
         Tsl::CPtr<IMarkedContentItem> item;
+        // The entry it was opened for, when that was one of a shared run of
+        // entries (which nothing changes): that same entry is equal at once.
+        Tsl::CPtr<IMarkedContentItem> source;
         Quillon::ITextContent* textObject = nullptr;
         // Inside a text object: the BDC or BMC written there, and the text
         // position and font size in effect when it was, so that the text
@@ -250,6 +253,9 @@ protected:
     void OpenClipLevels(std::size_t from, IClipRegion* region);
     void WriteTextClip(ITextClipPath* clipPath);
     Tsl::CPtr<IMarkedContentItems> CaptureOpenMarkedContent();
+    // Where no text object is open any more, the sequences opened in the one
+    // that ended are closed in it; first of all that reads the open stack.
+    void CloseMarkedContentOfEndedText();
     std::int32_t CommonMarkedContentPrefix(IMarkedContentItems* wanted);
     void CloseMarkedContentDownTo(std::size_t count);
     void OpenMarkedContentFrom(IMarkedContentItems* wanted, std::int32_t first, bool intoText);

@@ -7,6 +7,7 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/MatrixMath.h"
 #include "Structure/FormDraws.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -403,8 +404,8 @@ void CContentTransformerImpl::RetargetReferences(const CFormOccurrence& origin, 
         IMarkedContentItems* marked = m_sourceContent->GetAt(i)->GetMarkedContentItems();
         if (!marked || marked->GetFormStructParents() != key)
             continue;
-        for (std::int32_t j = 0; j < marked->GetSize(); ++j) {
-            const std::int32_t mcid = marked->GetAt(j)->GetMCID();
+        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
+            const std::int32_t mcid = entry ? entry->GetMCID() : -1;
             if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert(mcid).second)
                 continue;
             Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
@@ -485,9 +486,9 @@ const std::set<std::int32_t>& CContentTransformerImpl::CarriedMcids(const CFormO
         IMarkedContentItems* marked = item ? item->GetMarkedContentItems() : nullptr;
         if (!core || !core->IsWithin(&origin) || !marked || marked->GetFormStructParents() != key)
             continue;
-        for (std::int32_t j = 0; j < marked->GetSize(); ++j)
-            if (marked->GetAt(j)->GetMCID() >= 0)
-                carried.insert(marked->GetAt(j)->GetMCID());
+        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
+            if (entry && entry->GetMCID() >= 0)
+                carried.insert(entry->GetMCID());
     }
     return carried;
 }

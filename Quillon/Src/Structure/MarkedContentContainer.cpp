@@ -280,6 +280,21 @@ std::int32_t CMarkedContentItems::FindLast(const IMarkedContentItem* entry) cons
     return -1;
 }
 
+CMarkedContentItems::CReadEntries CMarkedContentItems::Read(IMarkedContentItems& stack)
+{
+    CReadEntries read;
+    if (auto* same = dynamic_cast<CMarkedContentItems*>(&stack)) {
+        read.entries = same->ReadEntries();
+        read.shared = same->m_run != nullptr;
+        return read;
+    }
+    const std::int32_t count = stack.GetSize();
+    read.entries.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 0; i < count; ++i)
+        read.entries.push_back(stack.GetAt(i));
+    return read;
+}
+
 std::int64_t CMarkedContentItems::GetEditStamp() const noexcept
 {
     std::int64_t stamp = std::max(m_edits.Get(), m_takenStamp);
@@ -301,16 +316,7 @@ bool CMarkedContentItems::IsEqual(IMarkedContentItems* other)
     if (same && m_run && same->m_run == m_run)
         return true;
     std::vector<IMarkedContentItem*> mine = ReadEntries();
-    // Another stack of this class is read as it stands; one of another
-    // class through its own GetAt.
-    std::vector<IMarkedContentItem*> theirs;
-    if (same) {
-        theirs = same->ReadEntries();
-    } else {
-        theirs.resize(mine.size());
-        for (std::int32_t i = 0; i < count; ++i)
-            theirs[static_cast<std::size_t>(i)] = other->GetAt(i);
-    }
+    std::vector<IMarkedContentItem*> theirs = Read(*other).entries;
     for (std::size_t i = 0; i < mine.size(); ++i) {
         // A null entry (only an archive can hold one) equals only a null one.
         if (!mine[i] || !theirs[i]) {

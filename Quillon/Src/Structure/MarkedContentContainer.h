@@ -101,6 +101,17 @@ public:
     // when there is none.
     std::int32_t FindLast(const IMarkedContentItem* entry) const;
 
+    // The entries of a stack outermost first, read without taking copies of
+    // them: borrowed, to be read only, while the stack stands unchanged.
+    // Shared tells that they are a shared run, whose entries nothing ever
+    // changes; a stack of another class is read through its GetAt, as
+    // entries of its own.
+    struct CReadEntries {
+        std::vector<IMarkedContentItem*> entries;
+        bool shared = false;
+    };
+    static CReadEntries Read(IMarkedContentItems& stack);
+
 private:
     struct CRunNode {
         Tsl::CPtr<IMarkedContentItem> entry; // may be null, as an archive may hold

@@ -5,6 +5,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
 #include "Structure/StructureElement.h"
 #include "Structure/StructureHelperSupport.h"
@@ -47,7 +48,10 @@ int CStructureHelper::GetItemMcid(IContentItem* item)
         TSL_INTERNAL_ERROR();
     IMarkedContentItems* stack = item->GetMarkedContentItems();
     const int index = LinkEntryIndex(stack);
-    return index < 0 ? -1 : stack->GetAt(index)->GetMCID();
+    if (index < 0)
+        return -1;
+    IMarkedContentItem* entry = CMarkedContentItems::Read(*stack).entries[static_cast<std::size_t>(index)];
+    return entry ? entry->GetMCID() : -1;
 }
 
 void CStructureHelper::SetItemMcid(IContentItem* item, int mcid)

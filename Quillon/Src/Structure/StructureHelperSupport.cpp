@@ -5,6 +5,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
 #include "Structure/StructureElement.h"
 #include "Typified.CatalogDict.h"
@@ -82,7 +83,7 @@ int LinkEntryIndex(IMarkedContentItems* stack)
     if (!stack || stack->IsEmpty())
         return -1;
     const int last = stack->GetSize() - 1;
-    if (last > 0 && IsActualTextEntry(stack->GetAt(last)))
+    if (last > 0 && IsActualTextEntry(CMarkedContentItems::Read(*stack).entries[static_cast<std::size_t>(last)]))
         return last - 1;
     return last;
 }

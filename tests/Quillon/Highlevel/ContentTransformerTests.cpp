@@ -30,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -861,6 +863,124 @@ TEST_F(ContentTransformerTest, TextClipOpenedAgain)
         Draw(PageFile(StandardPage, "q " + clip + "0 0 1 rg 0 0 150 200 re f Q 1 0 0 rg 250 150 40 40 re f q " +
                                         clip + "0 1 0 rg 150 0 150 200 re f Q"));
     EXPECT_LE(DifferentPixels(expected, after), 60u) << text;
+}
+
+// n sequences opened one in another and left open, each before a path.
+std::string UnclosedSequences(std::int32_t n)
+{
+    std::string content;
+    for (std::int32_t i = 0; i < n; ++i)
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " + std::to_string(i % 300) + " 0 1 1 re f\n";
+    return content;
+}
+
+// Writing the items back costs time in proportion to their number: each
+// item's marked content is read, not copied.
+TEST_F(ContentTransformerTest, WritingDeepMarkedContentBackTakesLinearTime)
+{
+    const auto seconds = [this](std::int32_t n) {
+        double best = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            AutoTypified::IPageObject* page = Open(PageFile(StandardPage, UnclosedSequences(n)));
+            if (!page)
+                return best;
+            const auto start = std::chrono::steady_clock::now();
+            Tsl::CPtr<HC::IContent> items = Render(page);
+            NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            best = std::min(best, elapsed.count());
+            const std::string text = StreamText(page->GetContentsAt(0).Get());
+            EXPECT_EQ(CountOf(text, "BDC"), n);
+            EXPECT_EQ(CountOf(text, "EMC"), n);
+        }
+        return best;
+    };
+    const double small = seconds(250);
+    const double large = seconds(1000);
+    // Four times the items: about four times the time, where copying every
+    // item's stack took sixteen.
+    EXPECT_LT(large, 8 * std::max(small, 1e-3)) << small << " s, then " << large << " s";
+}
+
+// Marked content of every kind written back as it was read.
+TEST_F(ContentTransformerTest, MarkedContentWrittenBackAsRead)
+{
+    struct TCase {
+        const char* name;
+        std::string content;
+        std::string resources;
+        std::string expected;
+    };
+    const std::string properties = "/Properties << /oc1 << /Type /OCG /Name (Layer) >> /mc0 << /MCID 3 >> >>";
+    const std::vector<TCase> cases = {
+        {"nested", "/P <</MCID 0>> BDC /Span <</MCID 1>> BDC 0 0 10 10 re f EMC 20 20 5 5 re f EMC", "",
+         "q /P <</MCID 0 >> BDC /Span <</MCID 1 >> BDC 0 0 10 10 re f EMC 20 20 5 5 re f EMC Q"},
+        {"balanced, one after another", "/A BMC 0 0 10 10 re f EMC /B <</K 1>> BDC 20 20 5 5 re f EMC", "",
+         "q /A BMC 0 0 10 10 re f EMC /B <</K 1 >> BDC 20 20 5 5 re f EMC Q"},
+        {"left open", "/P <</MCID 0>> BDC 0 0 10 10 re f /P <</MCID 1>> BDC 20 20 5 5 re f 30 30 5 5 re f", "",
+         "q /P <</MCID 0 >> BDC 0 0 10 10 re f /P <</MCID 1 >> BDC 20 20 5 5 re f 30 30 5 5 re f EMC EMC Q"},
+        {"points", "/X MP /Y <</K 1>> DP 0 0 10 10 re f /S BMC /X MP 20 20 5 5 re f EMC", "",
+         "q /X MP /Y <</K 1 >> DP 0 0 10 10 re f /S BMC /X MP 20 20 5 5 re f EMC Q"},
+        {"named properties", "/OC /oc1 BDC 0 0 10 10 re f /P /mc0 BDC 20 20 5 5 re f EMC EMC", properties,
+         "q /OC /oc1 BDC 0 0 10 10 re f /P /mc0 BDC 20 20 5 5 re f EMC EMC Q"},
+        {"in text", "/P <</MCID 0>> BDC BT /F1 12 Tf 10 10 Td /Span <</MCID 1>> BDC (A) Tj EMC (B) Tj ET EMC", "",
+         "q /P <</MCID 0 >> BDC /Span <</MCID 1 >> BDC BT/F1 12 Tf 10 10 Td(A)Tj ET EMC BT 10 10 Td[-667(B)]TJ ET "
+         "EMC Q"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(Normalised(WriteBack(test.content, test.resources)), test.expected);
+    }
+}
+
+// The content written and the items it was written from hold properties of
+// their own: an edit of one leaves the other as it was.
+TEST_F(ContentTransformerTest, WrittenContentSharesNoPropertiesWithTheItems)
+{
+    AutoTypified::IPageObject* page = Open(PageFile(
+        StandardPage, "/P <</MCID 0>> BDC 0 0 10 10 re f /Span <</MCID 1>> BDC 20 20 5 5 re f EMC /X <</K 2>> DP "
+                      "30 30 5 5 re f"));
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<HC::IContent> items = Render(page);
+    ASSERT_EQ(items->GetSize(), 3);
+    Tsl::CPtr<AutoTypified::IResourceDict> resources = page->GetOrCreateResources(true);
+    Tsl::CPtr<HC::CContentTransformerImpl> transformer = Tsl::MakeObject<HC::CContentTransformerImpl>();
+    Tsl::CPtr<IContent> written = transformer->TransformContent(items.Get(), resources.Get());
+    const auto text = [&] {
+        Tsl::CPtr<IContentWriter> writer = Tsl::CreateObject<IContentWriter>(ContentWriterClassName);
+        writer->SetContent(written.Get());
+        writer->SetDocument(&Document());
+        CByteArray bytes;
+        writer->WriteToBytes(bytes);
+        return Normalised(std::string(bytes.begin(), bytes.end()));
+    };
+    // The entries of every item, as tag and MCID.
+    const auto stacks = [&] {
+        std::vector<std::string> entries;
+        for (std::int32_t i = 0; i < items->GetSize(); ++i) {
+            HC::IMarkedContentItems* marked = items->GetAt(i)->GetMarkedContentItems();
+            for (std::int32_t j = 0; marked && j < marked->GetSize(); ++j)
+                entries.push_back(marked->GetAt(j)->GetTag().Std() + std::to_string(marked->GetAt(j)->GetMCID()));
+        }
+        return entries;
+    };
+    const std::string before = text();
+    ASSERT_EQ(OperatorsOf(before, {"BDC", "DP", "EMC"}), "BDC BDC EMC DP EMC") << before;
+    for (std::int32_t i = 0; i < items->GetSize(); ++i) {
+        HC::IMarkedContentItems* marked = items->GetAt(i)->GetMarkedContentItems();
+        for (std::int32_t j = 0; marked && j < marked->GetSize(); ++j)
+            marked->GetAt(j)->SetMCID(40 + j);
+    }
+    EXPECT_EQ(text(), before);
+    const std::vector<std::string> edited = stacks();
+    for (std::int32_t i = 0; i < written->GetSize(); ++i) {
+        auto* element = dynamic_cast<IMarkedContentElement*>(written->GetAt(i));
+        auto* dictionary = element ? dynamic_cast<IPdfDict*>(element->GetProperties().Get()) : nullptr;
+        if (dictionary)
+            dictionary->SetInt("MCID", 77);
+    }
+    EXPECT_NE(text(), before);
+    EXPECT_EQ(stacks(), edited);
 }
 
 class CQuietCallback final : public IPdfWarningCallback {

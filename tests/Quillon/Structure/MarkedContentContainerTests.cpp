@@ -526,4 +526,34 @@ TEST(MarkedContentItems, TheEditStampMovesOnEditsOnly)
     EXPECT_EQ(Quillon::EditStampOf(copies.copies[4].Get()), other);
 }
 
+// Reading a stack's entries takes no copies: copies of one run read the same
+// entries, as shared, until one of them hands an entry out.
+TEST(MarkedContentItems, EntriesReadWithoutCopies)
+{
+    TCopies copies;
+    const HC::CMarkedContentItems::CReadEntries live = HC::CMarkedContentItems::Read(*copies.live);
+    ASSERT_EQ(live.entries.size(), 5u);
+    EXPECT_TRUE(live.shared);
+    // The copies at depth 0, 1, 3, 5 and the last one's copy.
+    const std::vector<std::size_t> depths = {0, 1, 3, 5, 5};
+    for (std::size_t i = 0; i < copies.copies.size(); ++i) {
+        const HC::CMarkedContentItems::CReadEntries read = HC::CMarkedContentItems::Read(*copies.copies[i]);
+        ASSERT_EQ(read.entries.size(), depths[i]) << i;
+        EXPECT_EQ(read.shared, depths[i] > 0) << i;
+        EXPECT_TRUE(std::equal(read.entries.begin(), read.entries.end(), live.entries.begin())) << i;
+        EXPECT_EQ(HC::CMarkedContentItems::Read(*copies.copies[i]).entries, read.entries) << i;
+    }
+    // Handed out, the entries of the copy at depth 3 are its own; the others
+    // still read the shared ones.
+    HC::IMarkedContentItems& own = *copies.copies[2];
+    HC::IMarkedContentItem* first = own.GetAt(0);
+    const HC::CMarkedContentItems::CReadEntries read = HC::CMarkedContentItems::Read(own);
+    EXPECT_FALSE(read.shared);
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[0], first);
+    EXPECT_NE(read.entries[0], live.entries[0]);
+    EXPECT_EQ(HC::CMarkedContentItems::Read(*copies.copies[3]).entries[0], live.entries[0]);
+    copies.ExpectOthersUnchanged({2}, "read");
+}
+
 } // namespace
