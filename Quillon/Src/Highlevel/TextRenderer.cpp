@@ -4,10 +4,11 @@
 #include "Highlevel/RenderedGlyph.h"
 #include "Highlevel/MatrixMath.h"
 #include "Quillon/ContentItems.h"
-#include "Typified.Type3FontDict.h"
+#include "Typified.Type3FontDictImpl.h"
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace PdfFonts {
 
@@ -32,8 +33,13 @@ bool IsFinite(const Quillon::CPdfMatrix& m) noexcept
 Quillon::CPdfMatrix GetFontUnitsMatrix(IPdfFont* font)
 {
     TSL_CHECK_INTERNAL(font != nullptr);
-    if (auto* type3 = dynamic_cast<Quillon::AutoTypified::IType3FontDict*>(font->GetFontDictionary())) {
-        const Quillon::CPdfMatrix matrix = type3->GetFontMatrix();
+    // Asked for every glyph, several times: the one class of a Type 3
+    // dictionary is told by its type, which costs less than a cast that
+    // fails for every other font.
+    Quillon::AutoTypified::IFontDict* dictionary = font->GetFontDictionary();
+    if (dictionary && typeid(*dictionary) == typeid(Quillon::AutoTypified::CType3FontDictImpl)) {
+        const Quillon::CPdfMatrix matrix =
+            static_cast<Quillon::AutoTypified::CType3FontDictImpl*>(dictionary)->GetFontMatrix();
         if (IsFinite(matrix))
             return matrix;
     }
