@@ -45,16 +45,7 @@ const Tsl::CArray<CGlyphRecord>& CCodeWidthTable::GetRecords(IFontUnicodeTransla
         const double width = Get(code);
         if (!(width > 0.0))
             continue;
-        const CFontCode fontCode(code, false);
-        Tsl::CUnicodeString text = translator.CodeToUnicode(fontCode);
-        if (text.IsEmpty())
-            continue;
-        CGlyphRecord record;
-        record.Text = std::move(text);
-        record.Glyph = -1;
-        record.Code = fontCode;
-        record.Width = width;
-        m_records.Add(std::move(record));
+        AddWidthRecord(m_records, translator, CFontCode(code, false), width);
     }
     return m_records;
 }

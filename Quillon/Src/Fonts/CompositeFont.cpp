@@ -371,18 +371,9 @@ void CCompositeFont::BuildGlyphRecords()
         return;
     // Each CID of the width runs once (they do not overlap).
     for (const CWidthRecord& run : m_widthRuns) {
-        for (std::int32_t cid = run.First; cid <= run.Last; ++cid) {
-            const CFontCode code(static_cast<std::uint16_t>(cid & 0xFFFF), true);
-            Tsl::CUnicodeString text = translator->CodeToUnicode(code);
-            if (text.IsEmpty())
-                continue;
-            CGlyphRecord record;
-            record.Text = std::move(text);
-            record.Glyph = -1;
-            record.Code = code;
-            record.Width = run.Width;
-            m_glyphRecords.Add(std::move(record));
-        }
+        for (std::int32_t cid = run.First; cid <= run.Last; ++cid)
+            AddWidthRecord(m_glyphRecords, *translator, CFontCode(static_cast<std::uint16_t>(cid & 0xFFFF), true),
+                           run.Width);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Fonts/PdfUnicodeTranslator.h"
 
+#include <utility>
+
 namespace PdfFonts {
 
 void CChainUnicodeTranslator::Add(const Tsl::CPtr<IFontUnicodeTranslator>& translator)
@@ -64,6 +66,20 @@ CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>&
         return CFontCode::NoCode();
     const auto found = reverse.find(static_cast<std::uint16_t>(text[0]));
     return found == reverse.end() ? CFontCode::NoCode() : CFontCode(found->second, false);
+}
+
+void AddWidthRecord(Tsl::CArray<CGlyphRecord>& records, IFontUnicodeTranslator& translator, CFontCode code,
+                    double width)
+{
+    Tsl::CUnicodeString text = translator.CodeToUnicode(code);
+    if (text.IsEmpty())
+        return;
+    CGlyphRecord record;
+    record.Text = std::move(text);
+    record.Glyph = -1;
+    record.Code = code;
+    record.Width = width;
+    records.Add(std::move(record));
 }
 
 } // namespace PdfFonts

@@ -60,4 +60,10 @@ Tsl::CUnicodeString CodePointText(std::uint32_t codePoint);
 CFontCode FindOneByteCode(const std::unordered_map<std::uint16_t, std::uint8_t>& reverse,
                           const Tsl::CUnicodeString& text);
 
+// Adds the record of a code of the width to the records when the translator
+// gives the code a text (the records of a font's width tables, which name no
+// glyph).
+void AddWidthRecord(Tsl::CArray<CGlyphRecord>& records, IFontUnicodeTranslator& translator, CFontCode code,
+                    double width);
+
 } // namespace PdfFonts
