@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -15,15 +17,37 @@ namespace {
 using PdfFonts::CPdfEncodingUnicodeSet;
 using PdfFonts::CPdfEncodingUnicodeSetStorage;
 
-// The process-wide CMap cache writes under a folder of the test's own.
+// The process-wide CMap cache writes under a folder of the suite's own,
+// removed when the suite ends.
 class EncodingUnicodeSet : public ::testing::Test {
 protected:
+    static std::filesystem::path& Root()
+    {
+        static std::filesystem::path root;
+        return root;
+    }
     static void SetUpTestSuite()
     {
-        static const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / ("quillon-encoding-sets-" + std::to_string(getpid()));
-        std::filesystem::create_directories(root);
-        setenv("XDG_CACHE_HOME", root.c_str(), 1);
+        char pattern[] = "/tmp/quillon-encoding-sets-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Root() = pattern;
+        const char* previous = std::getenv("XDG_CACHE_HOME");
+        SavedCache() = previous ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("XDG_CACHE_HOME", Root().c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        if (SavedCache())
+            setenv("XDG_CACHE_HOME", SavedCache()->c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(Root(), ignored);
+    }
+    static std::optional<std::string>& SavedCache()
+    {
+        static std::optional<std::string> saved;
+        return saved;
     }
     static CPdfEncodingUnicodeSet& Set(std::int32_t id)
     {
