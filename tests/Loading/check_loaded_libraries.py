@@ -6,10 +6,14 @@
 - quillon-content --items on a page of text in a standard font measures
   glyphs: the font library and FreeType are mapped, the shaping library and
   HarfBuzz are not, nor fontconfig (which only looks for installed fonts).
+- Neither maps nettle (which only ciphers, hashes and masks the temporary
+  file of stream data) nor Little CMS (which only converts colours and reads
+  ICC profiles) for a file without encryption in the device colour spaces;
+  quillon-info on an encrypted file maps nettle, and reads the file.
 
 The loader reports each library it maps (LD_DEBUG=files).
 
-Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF
+Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF --encrypted PDF
 """
 import argparse
 import os
@@ -32,6 +36,7 @@ def main():
     parser.add_argument("--info", required=True)
     parser.add_argument("--content", required=True)
     parser.add_argument("--file", required=True)
+    parser.add_argument("--encrypted", required=True)
     arguments = parser.parse_args()
 
     def has(libraries, prefix):
@@ -49,6 +54,12 @@ def main():
     for prefix in ("libtypeloom_shaping", "libharfbuzz", "libfontconfig"):
         if has(content, prefix):
             failures.append("quillon-content --items mapped %s" % prefix)
+    for name, libraries in (("quillon-info", info), ("quillon-content --items", content)):
+        for prefix in ("libnettle", "liblcms2"):
+            if has(libraries, prefix):
+                failures.append("%s mapped %s" % (name, prefix))
+    if not has(mapped([arguments.info, arguments.encrypted]), "libnettle"):
+        failures.append("quillon-info on an encrypted file did not map libnettle")
     if failures:
         sys.stderr.write("\n".join(failures) + "\n")
         return 1

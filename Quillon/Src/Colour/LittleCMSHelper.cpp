@@ -1,5 +1,6 @@
 #include "Colour/LittleCMSHelper.h"
 
+#include "Image/LittleCmsLibrary.h"
 #include "Objects/PdfObject.h"
 #include "Syntax/PdfReadLimits.h"
 #include "Typified.ICCProfileStreamDict.h"
@@ -7,7 +8,6 @@
 #include "Values/PdfEntities.h"
 
 #include <lcms2.h>
-
 #include <limits>
 #include <mutex>
 
@@ -21,12 +21,13 @@ CICCProfile::CICCProfile(void* handle) : m_handle(handle)
 
 CICCProfile::~CICCProfile()
 {
-    cmsCloseProfile(static_cast<cmsHPROFILE>(m_handle));
+    Image::LittleCms().CloseProfile(static_cast<cmsHPROFILE>(m_handle));
 }
 
 std::int32_t CICCProfile::GetComponentCount() const
 {
-    return static_cast<std::int32_t>(cmsChannelsOf(cmsGetColorSpace(static_cast<cmsHPROFILE>(m_handle))));
+    return static_cast<std::int32_t>(
+        Image::LittleCms().ChannelsOf(Image::LittleCms().GetColorSpace(static_cast<cmsHPROFILE>(m_handle))));
 }
 
 Tsl::CPtr<CLittleCMSLibraryHelper> CLittleCMSLibraryHelper::GetInstance()
@@ -43,7 +44,7 @@ Tsl::CPtr<CICCProfile> CLittleCMSLibraryHelper::OpenProfile(const void* bytes, s
 {
     if (!bytes || size <= 0 || size > std::numeric_limits<cmsUInt32Number>::max())
         return nullptr;
-    cmsHPROFILE handle = cmsOpenProfileFromMem(bytes, static_cast<cmsUInt32Number>(size));
+    cmsHPROFILE handle = Image::LittleCms().OpenProfileFromMem(bytes, static_cast<cmsUInt32Number>(size));
     if (!handle)
         return nullptr;
     return Tsl::CPtr<CICCProfile>(new CICCProfile(handle));

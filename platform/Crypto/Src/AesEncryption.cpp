@@ -1,5 +1,6 @@
 #include "AesEncryption.h"
 
+#include "NettleLibrary.h"
 #include "PdfCrypto/SecureRandom.h"
 #include "PdfCrypto/SecureWipe.h"
 
@@ -12,22 +13,28 @@ namespace {
 constexpr std::size_t BlockSize = Varnet::IAesEncryption::BlockSize;
 static_assert(BlockSize == AES_BLOCK_SIZE);
 
-// Block functions with the signature that nettle's CBC mode calls.
+// Block functions with the signature that nettle's CBC mode calls, once a
+// block: each keeps the function it calls, the library being loaded when the
+// key was set.
 void Encrypt128(const void* context, std::size_t length, std::uint8_t* dst, const std::uint8_t* src)
 {
-    aes128_encrypt(static_cast<const aes128_ctx*>(context), length, dst, src);
+    static const auto block = Nettle().Aes128Encrypt;
+    block(static_cast<const aes128_ctx*>(context), length, dst, src);
 }
 void Decrypt128(const void* context, std::size_t length, std::uint8_t* dst, const std::uint8_t* src)
 {
-    aes128_decrypt(static_cast<const aes128_ctx*>(context), length, dst, src);
+    static const auto block = Nettle().Aes128Decrypt;
+    block(static_cast<const aes128_ctx*>(context), length, dst, src);
 }
 void Encrypt256(const void* context, std::size_t length, std::uint8_t* dst, const std::uint8_t* src)
 {
-    aes256_encrypt(static_cast<const aes256_ctx*>(context), length, dst, src);
+    static const auto block = Nettle().Aes256Encrypt;
+    block(static_cast<const aes256_ctx*>(context), length, dst, src);
 }
 void Decrypt256(const void* context, std::size_t length, std::uint8_t* dst, const std::uint8_t* src)
 {
-    aes256_decrypt(static_cast<const aes256_ctx*>(context), length, dst, src);
+    static const auto block = Nettle().Aes256Decrypt;
+    block(static_cast<const aes256_ctx*>(context), length, dst, src);
 }
 
 // Length of a valid PKCS #7 padding at the end of the data, 0 when the data
@@ -58,12 +65,12 @@ void CAesEncryption::SetKey(const unsigned char* key, std::size_t length)
         TSL_INTERNAL_ERROR();
     switch (length) {
     case AES128_KEY_SIZE:
-        aes128_set_encrypt_key(&m_schedules.encrypt128, key);
-        aes128_invert_key(&m_schedules.decrypt128, &m_schedules.encrypt128);
+        Nettle().Aes128SetEncryptKey(&m_schedules.encrypt128, key);
+        Nettle().Aes128InvertKey(&m_schedules.decrypt128, &m_schedules.encrypt128);
         break;
     case AES256_KEY_SIZE:
-        aes256_set_encrypt_key(&m_schedules.encrypt256, key);
-        aes256_invert_key(&m_schedules.decrypt256, &m_schedules.encrypt256);
+        Nettle().Aes256SetEncryptKey(&m_schedules.encrypt256, key);
+        Nettle().Aes256InvertKey(&m_schedules.decrypt256, &m_schedules.encrypt256);
         break;
     default:
         TSL_INTERNAL_ERROR();
@@ -76,9 +83,9 @@ void CAesEncryption::EncryptBlocks(unsigned char* data, std::size_t length, unsi
     if (length == 0)
         return;
     if (m_keyLength == AES128_KEY_SIZE)
-        cbc_encrypt(&m_schedules.encrypt128, Encrypt128, BlockSize, iv, length, data, data);
+        Nettle().CbcEncrypt(&m_schedules.encrypt128, Encrypt128, BlockSize, iv, length, data, data);
     else if (m_keyLength == AES256_KEY_SIZE)
-        cbc_encrypt(&m_schedules.encrypt256, Encrypt256, BlockSize, iv, length, data, data);
+        Nettle().CbcEncrypt(&m_schedules.encrypt256, Encrypt256, BlockSize, iv, length, data, data);
     else
         TSL_INTERNAL_ERROR();
 }
@@ -88,9 +95,9 @@ void CAesEncryption::DecryptBlocks(unsigned char* data, std::size_t length, unsi
     if (length == 0)
         return;
     if (m_keyLength == AES128_KEY_SIZE)
-        cbc_decrypt(&m_schedules.decrypt128, Decrypt128, BlockSize, iv, length, data, data);
+        Nettle().CbcDecrypt(&m_schedules.decrypt128, Decrypt128, BlockSize, iv, length, data, data);
     else if (m_keyLength == AES256_KEY_SIZE)
-        cbc_decrypt(&m_schedules.decrypt256, Decrypt256, BlockSize, iv, length, data, data);
+        Nettle().CbcDecrypt(&m_schedules.decrypt256, Decrypt256, BlockSize, iv, length, data, data);
     else
         TSL_INTERNAL_ERROR();
 }

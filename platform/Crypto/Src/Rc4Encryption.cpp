@@ -1,5 +1,6 @@
 #include "Rc4Encryption.h"
 
+#include "NettleLibrary.h"
 #include "PdfCrypto/SecureWipe.h"
 
 namespace PdfCrypto {
@@ -13,7 +14,7 @@ void CRc4Encryption::SetKey(const unsigned char* key, std::size_t length)
 {
     if (!key || length < ARCFOUR_MIN_KEY_SIZE || length > ARCFOUR_MAX_KEY_SIZE)
         TSL_INTERNAL_ERROR();
-    arcfour_set_key(&m_context, length, key);
+    Nettle().ArcfourSetKey(&m_context, length, key);
     m_hasKey = true;
 }
 
@@ -25,7 +26,7 @@ void CRc4Encryption::Process(const unsigned char* input, unsigned char* output, 
         return;
     if (!input || !output)
         TSL_INTERNAL_ERROR();
-    arcfour_crypt(&m_context, length, output, input);
+    Nettle().ArcfourCrypt(&m_context, length, output, input);
 }
 
 } // namespace PdfCrypto

@@ -1,5 +1,6 @@
 #include "Sha2Algorithm.h"
 
+#include "NettleLibrary.h"
 #include "PdfCrypto/SecureWipe.h"
 
 namespace PdfCrypto {
@@ -36,9 +37,9 @@ void CSha2Algorithm::Update(const void* bytes, std::size_t length)
         TSL_INTERNAL_ERROR();
     const auto* data = static_cast<const std::uint8_t*>(bytes);
     if (m_identifier == HAI_SHA256)
-        sha256_update(&m_contexts.sha256, length, data);
+        Nettle().Sha256Update(&m_contexts.sha256, length, data);
     else
-        sha512_update(&m_contexts.sha512, length, data); // also SHA-384
+        Nettle().Sha512Update(&m_contexts.sha512, length, data); // also SHA-384
 }
 
 void CSha2Algorithm::GetHash(std::vector<unsigned char>& hash) const
@@ -48,13 +49,13 @@ void CSha2Algorithm::GetHash(std::vector<unsigned char>& hash) const
     hash.resize(GetHashSize());
     switch (m_identifier) {
     case HAI_SHA256:
-        sha256_digest(&copy.sha256, SHA256_DIGEST_SIZE, hash.data());
+        Nettle().Sha256Digest(&copy.sha256, SHA256_DIGEST_SIZE, hash.data());
         break;
     case HAI_SHA384:
-        sha384_digest(&copy.sha512, SHA384_DIGEST_SIZE, hash.data());
+        Nettle().Sha384Digest(&copy.sha512, SHA384_DIGEST_SIZE, hash.data());
         break;
     default:
-        sha512_digest(&copy.sha512, SHA512_DIGEST_SIZE, hash.data());
+        Nettle().Sha512Digest(&copy.sha512, SHA512_DIGEST_SIZE, hash.data());
         break;
     }
     SecureWipeObject(copy);
@@ -65,13 +66,13 @@ void CSha2Algorithm::Reset()
     SecureWipeObject(m_contexts);
     switch (m_identifier) {
     case HAI_SHA256:
-        sha256_init(&m_contexts.sha256);
+        Nettle().Sha256Init(&m_contexts.sha256);
         break;
     case HAI_SHA384:
-        sha384_init(&m_contexts.sha512);
+        Nettle().Sha384Init(&m_contexts.sha512);
         break;
     default:
-        sha512_init(&m_contexts.sha512);
+        Nettle().Sha512Init(&m_contexts.sha512);
         break;
     }
 }

@@ -4,10 +4,11 @@
 // in (the components taken as sRGB, gray or naive CMYK).
 #include "ColorConverters.h"
 
-#include <lcms2.h>
+#include "Image/LittleCmsLibrary.h"
 
 #include <algorithm>
 #include <cmath>
+#include <lcms2.h>
 
 namespace Image {
 
@@ -16,10 +17,8 @@ ICalGrayToGrayConverter::~ICalGrayToGrayConverter() = default;
 ICalRGBToRGBConverter::~ICalRGBToRGBConverter() = default;
 ILabToRGBConverter::~ILabToRGBConverter() = default;
 IColorConverterFromOneComponentICCBasedColorSpace::~IColorConverterFromOneComponentICCBasedColorSpace() = default;
-IColorConverterFromThreeComponentsICCBasedColorSpace::~IColorConverterFromThreeComponentsICCBasedColorSpace() =
-    default;
-IColorConverterFromFourComponentsICCBasedColorSpace::~IColorConverterFromFourComponentsICCBasedColorSpace() =
-    default;
+IColorConverterFromThreeComponentsICCBasedColorSpace::~IColorConverterFromThreeComponentsICCBasedColorSpace() = default;
+IColorConverterFromFourComponentsICCBasedColorSpace::~IColorConverterFromFourComponentsICCBasedColorSpace() = default;
 
 namespace {
 
@@ -51,7 +50,7 @@ public:
     ~CProfileHolder()
     {
         if (m_profile)
-            cmsCloseProfile(m_profile);
+            LittleCms().CloseProfile(m_profile);
     }
     CProfileHolder(const CProfileHolder&) = delete;
     CProfileHolder& operator=(const CProfileHolder&) = delete;
@@ -84,7 +83,7 @@ cmsCIExyY WhiteXyY(const double* whitePoint)
 {
     const cmsCIEXYZ xyz = WhiteXYZ(whitePoint);
     cmsCIExyY xyY;
-    cmsXYZ2xyY(&xyY, &xyz);
+    LittleCms().XYZ2xyY(&xyY, &xyz);
     xyY.Y = 1.0;
     return xyY;
 }
@@ -98,11 +97,11 @@ cmsFloat64Number UsableGamma(double gamma)
 // converters.
 cmsHPROFILE CreateSrgbGrayProfile()
 {
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, SrgbCurve);
+    cmsToneCurve* curve = LittleCms().BuildParametricToneCurve(nullptr, 4, SrgbCurve);
     if (!curve)
         return nullptr;
-    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE profile = LittleCms().CreateGrayProfile(LittleCms().D50xyY(), curve);
+    LittleCms().FreeToneCurve(curve);
     return profile;
 }
 
@@ -116,7 +115,7 @@ public:
     void Reset(cmsHTRANSFORM transform = nullptr)
     {
         if (m_transform)
-            cmsDeleteTransform(m_transform);
+            LittleCms().DeleteTransform(m_transform);
         m_transform = transform;
     }
     // A transform from the input profile to the output one (sRGB as blue,
@@ -128,18 +127,18 @@ public:
         if (!input)
             return false;
         if (output) {
-            m_transform = cmsCreateTransform(input, inputFormat, output, outputFormat, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOCACHE);
+            m_transform = LittleCms().CreateTransform(input, inputFormat, output, outputFormat,
+                                                      INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
         } else {
-            const CProfileHolder srgb(cmsCreate_sRGBProfile());
+            const CProfileHolder srgb(LittleCms().CreateSrgbProfile());
             if (srgb.Get())
-                m_transform = cmsCreateTransform(input, inputFormat, srgb.Get(), outputFormat,
-                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+                m_transform = LittleCms().CreateTransform(input, inputFormat, srgb.Get(), outputFormat,
+                                                          INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
         }
         return m_transform != nullptr;
     }
     bool IsReady() const { return m_transform != nullptr; }
-    void Run(const void* input, void* output) const { cmsDoTransform(m_transform, input, output, 1); }
+    void Run(const void* input, void* output) const { LittleCms().DoTransform(m_transform, input, output, 1); }
 
 private:
     cmsHTRANSFORM m_transform = nullptr;
@@ -179,11 +178,11 @@ CCalGrayToGrayConverter::~CCalGrayToGrayConverter() = default;
 void CCalGrayToGrayConverter::Initialize(const double* whitePoint, double gamma)
 {
     const cmsCIExyY white = WhiteXyY(whitePoint);
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, UsableGamma(gamma));
+    cmsToneCurve* curve = LittleCms().BuildGamma(nullptr, UsableGamma(gamma));
     if (!curve)
         return;
-    const CProfileHolder input(cmsCreateGrayProfile(&white, curve));
-    cmsFreeToneCurve(curve);
+    const CProfileHolder input(LittleCms().CreateGrayProfile(&white, curve));
+    LittleCms().FreeToneCurve(curve);
     const CProfileHolder output(CreateSrgbGrayProfile());
     if (output.Get())
         m_state->Transform.Create(input.Get(), TYPE_GRAY_DBL, output.Get(), TYPE_GRAY_8);
@@ -222,34 +221,34 @@ void CCalRGBToRGBConverter::Initialize(double gammaA, double gammaB, double gamm
     cmsCIEXYZ colorants[3];
     for (int column = 0; column < 3; ++column) {
         const cmsCIEXYZ source{m[column], m[3 + column], m[6 + column]};
-        if (!cmsAdaptToIlluminant(&colorants[column], &white, cmsD50_XYZ(), &source))
+        if (!LittleCms().AdaptToIlluminant(&colorants[column], &white, LittleCms().D50XYZ(), &source))
             return;
     }
     const cmsFloat64Number gammas[3] = {UsableGamma(gammaA), UsableGamma(gammaB), UsableGamma(gammaC)};
     cmsToneCurve* curves[3] = {};
     bool curvesMade = true;
     for (int i = 0; i < 3; ++i) {
-        curves[i] = cmsBuildGamma(nullptr, gammas[i]);
+        curves[i] = LittleCms().BuildGamma(nullptr, gammas[i]);
         curvesMade = curvesMade && curves[i] != nullptr;
     }
-    const CProfileHolder input(cmsCreateProfilePlaceholder(nullptr));
+    const CProfileHolder input(LittleCms().CreateProfilePlaceholder(nullptr));
     bool written = curvesMade && input.Get() != nullptr;
     if (written) {
-        cmsSetProfileVersion(input.Get(), 4.3);
-        cmsSetDeviceClass(input.Get(), cmsSigDisplayClass);
-        cmsSetColorSpace(input.Get(), cmsSigRgbData);
-        cmsSetPCS(input.Get(), cmsSigXYZData);
-        written = cmsWriteTag(input.Get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()) &&
-                  cmsWriteTag(input.Get(), cmsSigRedColorantTag, &colorants[0]) &&
-                  cmsWriteTag(input.Get(), cmsSigGreenColorantTag, &colorants[1]) &&
-                  cmsWriteTag(input.Get(), cmsSigBlueColorantTag, &colorants[2]) &&
-                  cmsWriteTag(input.Get(), cmsSigRedTRCTag, curves[0]) &&
-                  cmsWriteTag(input.Get(), cmsSigGreenTRCTag, curves[1]) &&
-                  cmsWriteTag(input.Get(), cmsSigBlueTRCTag, curves[2]);
+        LittleCms().SetProfileVersion(input.Get(), 4.3);
+        LittleCms().SetDeviceClass(input.Get(), cmsSigDisplayClass);
+        LittleCms().SetColorSpace(input.Get(), cmsSigRgbData);
+        LittleCms().SetPCS(input.Get(), cmsSigXYZData);
+        written = LittleCms().WriteTag(input.Get(), cmsSigMediaWhitePointTag, LittleCms().D50XYZ()) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigRedColorantTag, &colorants[0]) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigGreenColorantTag, &colorants[1]) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigBlueColorantTag, &colorants[2]) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigRedTRCTag, curves[0]) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigGreenTRCTag, curves[1]) &&
+                  LittleCms().WriteTag(input.Get(), cmsSigBlueTRCTag, curves[2]);
     }
     for (cmsToneCurve* curve : curves) {
         if (curve)
-            cmsFreeToneCurve(curve);
+            LittleCms().FreeToneCurve(curve);
     }
     if (written)
         m_state->Transform.Create(input.Get(), TYPE_RGB_DBL);
@@ -277,7 +276,7 @@ CLabToRGBConverter::~CLabToRGBConverter() = default;
 void CLabToRGBConverter::Initialize(const double* whitePoint)
 {
     m_state->White = WhiteXYZ(whitePoint);
-    const CProfileHolder input(cmsCreateLab4Profile(cmsD50_xyY()));
+    const CProfileHolder input(LittleCms().CreateLab4Profile(LittleCms().D50xyY()));
     m_state->Transform.Create(input.Get(), TYPE_Lab_DBL);
 }
 
@@ -290,11 +289,11 @@ void CLabToRGBConverter::Convert(unsigned char* out, double l, double a, double 
     const cmsCIELab lab{std::clamp(Finite(l, 0.0), 0.0, 100.0), std::clamp(Finite(a, 0.0), -128.0, 128.0),
                         std::clamp(Finite(b, 0.0), -128.0, 128.0)};
     cmsCIEXYZ xyz;
-    cmsLab2XYZ(&m_state->White, &xyz, &lab);
+    LittleCms().Lab2XYZ(&m_state->White, &xyz, &lab);
     cmsCIEXYZ adapted;
     cmsCIELab d50 = lab;
-    if (cmsAdaptToIlluminant(&adapted, &m_state->White, cmsD50_XYZ(), &xyz))
-        cmsXYZ2Lab(cmsD50_XYZ(), &d50, &adapted);
+    if (LittleCms().AdaptToIlluminant(&adapted, &m_state->White, LittleCms().D50XYZ(), &xyz))
+        LittleCms().XYZ2Lab(LittleCms().D50XYZ(), &d50, &adapted);
     if (m_state->Transform.IsReady()) {
         m_state->Transform.Run(&d50, out);
     } else {
@@ -315,10 +314,10 @@ struct CIccConverterState {
         Transform.Reset();
         if (!profile)
             return;
-        const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-        if (static_cast<cmsUInt32Number>(cmsChannelsOf(space)) != channels)
+        const cmsColorSpaceSignature space = LittleCms().GetColorSpace(profile);
+        if (static_cast<cmsUInt32Number>(LittleCms().ChannelsOf(space)) != channels)
             return;
-        const cmsUInt32Number format = cmsFormatterForColorspaceOfProfile(profile, 0, TRUE);
+        const cmsUInt32Number format = LittleCms().FormatterForColorspaceOfProfile(profile, 0, TRUE);
         if (format == 0)
             return;
         Lab = space == cmsSigLabData;
@@ -378,8 +377,7 @@ void CThreeComponentsICCConverter::Initialize(void* profile)
     m_state->Create(profile, 3);
 }
 
-void CThreeComponentsICCConverter::Convert(unsigned char* out, double component0, double component1,
-                                           double component2)
+void CThreeComponentsICCConverter::Convert(unsigned char* out, double component0, double component1, double component2)
 {
     if (!out)
         TSL_INTERNAL_ERROR();
@@ -402,8 +400,8 @@ void CFourComponentsICCConverter::Initialize(void* profile)
     m_state->Create(profile, 4);
 }
 
-void CFourComponentsICCConverter::Convert(unsigned char* out, double component0, double component1,
-                                          double component2, double component3)
+void CFourComponentsICCConverter::Convert(unsigned char* out, double component0, double component1, double component2,
+                                          double component3)
 {
     if (!out)
         TSL_INTERNAL_ERROR();

@@ -1,5 +1,7 @@
 #include "Image/IccProfile.h"
 
+#include "Image/LittleCmsLibrary.h"
+
 #include <lcms2.h>
 
 namespace Image {
@@ -28,25 +30,25 @@ bool ReadIccProfileInfo(const void* bytes, std::size_t size, TIccProfileInfo& in
     // or followed by other bytes is not this profile.
     if (BigEndian32(header) != size)
         return false;
-    cmsContext context = cmsCreateContext(nullptr, nullptr);
+    cmsContext context = LittleCms().CreateContext(nullptr, nullptr);
     if (!context)
         return false;
-    cmsSetLogErrorHandlerTHR(context, IgnoreLcmsError);
-    cmsHPROFILE profile = cmsOpenProfileFromMemTHR(context, bytes, static_cast<cmsUInt32Number>(size));
+    LittleCms().SetLogErrorHandlerTHR(context, IgnoreLcmsError);
+    cmsHPROFILE profile = LittleCms().OpenProfileFromMemTHR(context, bytes, static_cast<cmsUInt32Number>(size));
     bool known = false;
     if (profile) {
-        const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-        const cmsUInt32Number components = cmsChannelsOf(space);
+        const cmsColorSpaceSignature space = LittleCms().GetColorSpace(profile);
+        const cmsUInt32Number components = LittleCms().ChannelsOf(space);
         // Little CMS answers 3 for a signature it does not know.
-        known = _cmsLCMScolorSpace(space) != 0;
-        info.DeviceClass = cmsGetDeviceClass(profile);
+        known = LittleCms().LcmsColorSpace(space) != 0;
+        info.DeviceClass = LittleCms().GetDeviceClass(profile);
         info.ColourSpace = space;
-        info.ConnectionSpace = cmsGetPCS(profile);
+        info.ConnectionSpace = LittleCms().GetPCS(profile);
         info.Components = static_cast<std::int32_t>(components);
-        info.Version = cmsGetEncodedICCversion(profile);
-        cmsCloseProfile(profile);
+        info.Version = LittleCms().GetEncodedICCversion(profile);
+        LittleCms().CloseProfile(profile);
     }
-    cmsDeleteContext(context);
+    LittleCms().DeleteContext(context);
     return known;
 }
 

@@ -1,7 +1,6 @@
 #include "FontconfigLibrary.h"
 
-#include <dlfcn.h>
-#include <mutex>
+#include "Tsl/SystemLibrary.h"
 
 namespace Typeloom {
 namespace {
@@ -10,51 +9,46 @@ namespace {
 // the libraries a program needs.
 constexpr const char* FontconfigLibraryFile = TYPELOOM_FONTCONFIG_LIBRARY_FILE;
 
-std::once_flag LoadOnce;
-CFontconfig Functions{};
-bool Loaded = false;
+// Whether FcInit succeeded, so that FcFini is owed.
 bool Started = false;
 
 template <class F> bool Find(void* library, const char* name, F& function)
 {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
+    return Tsl::FindLibraryFunction(library, name, function);
 }
 
+// Finds the functions and starts the library.
 bool FindAll(void* library, CFontconfig& f)
 {
-    return Find(library, "FcInit", f.Init) && Find(library, "FcFini", f.Fini) &&
-           Find(library, "FcPatternCreate", f.PatternCreate) && Find(library, "FcPatternDestroy", f.PatternDestroy) &&
-           Find(library, "FcPatternAddString", f.PatternAddString) &&
-           Find(library, "FcPatternAddInteger", f.PatternAddInteger) &&
-           Find(library, "FcPatternAddCharSet", f.PatternAddCharSet) &&
-           Find(library, "FcPatternGetString", f.PatternGetString) &&
-           Find(library, "FcPatternGetCharSet", f.PatternGetCharSet) &&
-           Find(library, "FcCharSetCreate", f.CharSetCreate) && Find(library, "FcCharSetDestroy", f.CharSetDestroy) &&
-           Find(library, "FcCharSetAddChar", f.CharSetAddChar) && Find(library, "FcCharSetHasChar", f.CharSetHasChar) &&
-           Find(library, "FcConfigSubstitute", f.ConfigSubstitute) &&
-           Find(library, "FcDefaultSubstitute", f.DefaultSubstitute) && Find(library, "FcFontMatch", f.FontMatch) &&
-           Find(library, "FcFontSort", f.FontSort) && Find(library, "FcFontSetDestroy", f.FontSetDestroy);
+    const bool found =
+        Find(library, "FcInit", f.Init) && Find(library, "FcFini", f.Fini) &&
+        Find(library, "FcPatternCreate", f.PatternCreate) && Find(library, "FcPatternDestroy", f.PatternDestroy) &&
+        Find(library, "FcPatternAddString", f.PatternAddString) &&
+        Find(library, "FcPatternAddInteger", f.PatternAddInteger) &&
+        Find(library, "FcPatternAddCharSet", f.PatternAddCharSet) &&
+        Find(library, "FcPatternGetString", f.PatternGetString) &&
+        Find(library, "FcPatternGetCharSet", f.PatternGetCharSet) &&
+        Find(library, "FcCharSetCreate", f.CharSetCreate) && Find(library, "FcCharSetDestroy", f.CharSetDestroy) &&
+        Find(library, "FcCharSetAddChar", f.CharSetAddChar) && Find(library, "FcCharSetHasChar", f.CharSetHasChar) &&
+        Find(library, "FcConfigSubstitute", f.ConfigSubstitute) &&
+        Find(library, "FcDefaultSubstitute", f.DefaultSubstitute) && Find(library, "FcFontMatch", f.FontMatch) &&
+        Find(library, "FcFontSort", f.FontSort) && Find(library, "FcFontSetDestroy", f.FontSetDestroy);
+    if (found)
+        Started = f.Init() == FcTrue;
+    return found;
 }
 
 } // namespace
 
 const CFontconfig* Fontconfig()
 {
-    std::call_once(LoadOnce, [] {
-        void* library = dlopen(FontconfigLibraryFile, RTLD_NOW | RTLD_LOCAL);
-        if (!library || !FindAll(library, Functions))
-            return;
-        Loaded = true;
-        Started = Functions.Init() == FcTrue;
-    });
-    return Loaded ? &Functions : nullptr;
+    return Tsl::LoadSystemFunctions<CFontconfig>(FontconfigLibraryFile, FindAll);
 }
 
 void ReleaseFontconfig()
 {
     if (Started)
-        Functions.Fini();
+        Fontconfig()->Fini();
     Started = false;
 }
 

@@ -1,0 +1,44 @@
+// A system library loaded at its first need, by the file name the loader knows
+// it by, so that a host that never needs it never maps it, relocates it nor
+// looks up its symbols at start-up.
+#pragma once
+
+#include "Tsl/Once.h"
+
+#include <dlfcn.h>
+
+namespace Tsl {
+
+// The library, its symbols kept to itself; null when it cannot be loaded.
+// Loading a file again gives the same library, which stays loaded until the
+// process ends.
+inline void* LoadSystemLibrary(const char* file)
+{
+    return dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+
+// Sets the function to the library's function of that name; false (and null)
+// when the library has none.
+template <class F> bool FindLibraryFunction(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The table of a library's functions, filled by `findAll` (the library, the
+// table: false when one is missing) when the library is loaded at the first
+// call, on whichever thread; null when it cannot be loaded or lacks one. Each
+// table type has one table in the library that asks for it.
+template <class Functions> const Functions* LoadSystemFunctions(const char* file, bool (*findAll)(void*, Functions&))
+{
+    static COnceFlag loadOnce;
+    static Functions functions{};
+    static bool loaded = false;
+    CallOnce(loadOnce, [file, findAll] {
+        void* library = LoadSystemLibrary(file);
+        loaded = library && findAll(library, functions);
+    });
+    return loaded ? &functions : nullptr;
+}
+
+} // namespace Tsl
