@@ -84,6 +84,33 @@ TEST(CodePages, DefinedBytesRoundTrip)
     EXPECT_EQ(Lexistra::CodePageToUnicode("\xC1\xF9", 1253), u"\u0391\u03C9");
 }
 
+// ASCII text in a code page that keeps ASCII converts without a converter: it
+// must read and write as the converter reads and writes it, which a byte
+// above 0x7F sends through the converter for the whole text.
+TEST(CodePages, AsciiTextConvertsAsTheConverterConvertsIt)
+{
+    std::string ascii;
+    for (int b = 0; b < 0x80; ++b)
+        ascii.push_back(static_cast<char>(b));
+    const std::u16string identity(ascii.begin(), ascii.end());
+    for (int codePage :
+         {0, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 20127, 28591, 28592, 28595, 28599, 28605, 65001}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(Lexistra::CodePageToUnicode(ascii, codePage), identity);
+        // The same bytes and one more, through the converter.
+        const std::u16string converted = Lexistra::CodePageToUnicode(ascii + "\xA0", codePage);
+        ASSERT_EQ(converted.size(), ascii.size() + 1);
+        EXPECT_EQ(converted.substr(0, ascii.size()), identity);
+        bool lossy = true;
+        EXPECT_EQ(Lexistra::UnicodeToCodePage(identity, codePage, &lossy), ascii);
+        EXPECT_FALSE(lossy);
+        const std::string written = Lexistra::UnicodeToCodePage(identity + u"\u20AC", codePage, &lossy);
+        EXPECT_EQ(written.substr(0, ascii.size()), ascii);
+        for (char16_t character : {u'\0', u'A', u'~', u'\x7F'})
+            EXPECT_TRUE(Lexistra::CanEncode(character, codePage)) << int(character);
+    }
+}
+
 TEST(CodePages, UndefinedBytesBecomeTheReplacementCharacter)
 {
     EXPECT_EQ(Lexistra::CodePageToUnicode("a\xD2"

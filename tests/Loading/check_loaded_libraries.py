@@ -7,9 +7,11 @@
   glyphs: the font library and FreeType are mapped, the shaping library and
   HarfBuzz are not, nor fontconfig (which only looks for installed fonts).
 - Neither maps nettle (which only ciphers, hashes and masks the temporary
-  file of stream data) nor Little CMS (which only converts colours and reads
-  ICC profiles) for a file without encryption in the device colour spaces;
-  quillon-info on an encrypted file maps nettle, and reads the file.
+  file of stream data), Little CMS (which only converts colours and reads ICC
+  profiles) nor ICU (which only converts text that is not ASCII, orders
+  bidirectional text, shapes Arabic and reads locales) for a file without
+  encryption, in the device colour spaces, with ASCII font names; quillon-info
+  on an encrypted file maps nettle, and reads the file.
 
 The loader reports each library it maps (LD_DEBUG=files).
 
@@ -55,7 +57,7 @@ def main():
         if has(content, prefix):
             failures.append("quillon-content --items mapped %s" % prefix)
     for name, libraries in (("quillon-info", info), ("quillon-content --items", content)):
-        for prefix in ("libnettle", "liblcms2"):
+        for prefix in ("libnettle", "liblcms2", "libicu"):
             if has(libraries, prefix):
                 failures.append("%s mapped %s" % (name, prefix))
     if not has(mapped([arguments.info, arguments.encrypted]), "libnettle"):

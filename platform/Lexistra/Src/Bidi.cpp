@@ -1,4 +1,5 @@
 // Bidirectional levels and the visual order of runs, over ICU's ubidi.
+#include "IcuLibrary.h"
 #include "Lexistra/Lexistra.h"
 
 #include <climits>
@@ -10,7 +11,7 @@ namespace Lexistra {
 namespace {
 
 struct CBidiDeleter {
-    void operator()(UBiDi* bidi) const noexcept { ubidi_close(bidi); }
+    void operator()(UBiDi* bidi) const noexcept { Icu().ubidi_close(bidi); }
 };
 
 } // namespace
@@ -20,14 +21,14 @@ std::vector<std::uint8_t> GetBidiLevels(std::u16string_view text, int direction)
     std::vector<std::uint8_t> levels;
     if (text.empty() || text.size() > static_cast<std::size_t>(INT32_MAX))
         return levels;
-    std::unique_ptr<UBiDi, CBidiDeleter> bidi(ubidi_open());
+    std::unique_ptr<UBiDi, CBidiDeleter> bidi(Icu().ubidi_open());
     if (!bidi)
         throw std::bad_alloc();
     UErrorCode error = U_ZERO_ERROR;
     const UBiDiLevel paragraph = direction == 0 ? 0 : direction == 1 ? 1 : UBIDI_DEFAULT_LTR;
-    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()), paragraph,
-                  nullptr, &error);
-    const UBiDiLevel* values = U_SUCCESS(error) ? ubidi_getLevels(bidi.get(), &error) : nullptr;
+    Icu().ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                        paragraph, nullptr, &error);
+    const UBiDiLevel* values = U_SUCCESS(error) ? Icu().ubidi_getLevels(bidi.get(), &error) : nullptr;
     levels.assign(text.size(), paragraph == 1 ? 1 : 0);
     if (U_SUCCESS(error) && values)
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -44,7 +45,7 @@ std::vector<std::int32_t> GetVisualOrder(const std::vector<std::uint8_t>& levels
     for (UBiDiLevel& level : clamped)
         if (level > UBIDI_MAX_EXPLICIT_LEVEL + 1)
             level = UBIDI_MAX_EXPLICIT_LEVEL + 1;
-    ubidi_reorderVisual(clamped.data(), static_cast<int32_t>(clamped.size()), order.data());
+    Icu().ubidi_reorderVisual(clamped.data(), static_cast<int32_t>(clamped.size()), order.data());
     return order;
 }
 

@@ -1,7 +1,9 @@
 // Conversion between Unicode and Windows code pages, over ICU converters.
+#include "IcuLibrary.h"
 #include "Lexistra/Lexistra.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <unicode/ucnv.h>
@@ -62,8 +64,23 @@ std::string ConverterName(int codePage)
     return "ibm-" + std::to_string(codePage);
 }
 
+// Whether the code page gives the ASCII characters their own codes, one byte
+// each, as ICU's converter of it does: text of those characters alone needs no
+// converter (nor ICU loaded).
+bool KeepsAscii(int codePage)
+{
+    return codePage == 0 || codePage == kUtf8CodePage || codePage == kAsciiCodePage ||
+           (codePage >= kFirstIsoCodePage && codePage <= kLastIsoCodePage) ||
+           (codePage >= kFirstWindowsCodePage && codePage <= kLastWindowsCodePage);
+}
+
+template <class Unit> bool IsAscii(std::basic_string_view<Unit> text)
+{
+    return std::all_of(text.begin(), text.end(), [](Unit unit) { return static_cast<std::uint32_t>(unit) < 0x80; });
+}
+
 struct CConverterCloser {
-    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+    void operator()(UConverter* converter) const noexcept { Icu().ucnv_close(converter); }
 };
 using CConverter = std::unique_ptr<UConverter, CConverterCloser>;
 
@@ -72,7 +89,7 @@ CConverter OpenConverter(int codePage)
     if (codePage < 0)
         return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    CConverter converter(ucnv_open(ConverterName(codePage).c_str(), &status));
+    CConverter converter(Icu().ucnv_open(ConverterName(codePage).c_str(), &status));
     if (U_FAILURE(status))
         converter.reset();
     return converter;
@@ -125,26 +142,28 @@ void SubstituteNearest(const void* context, UConverterFromUnicodeArgs* args, con
         if (nearest != codePoint) {
             ++substitution->depth;
             const UChar* from = &nearest;
-            ucnv_cbFromUWriteUChars(args, &from, from + 1, 0, status);
+            Icu().ucnv_cbFromUWriteUChars(args, &from, from + 1, 0, status);
             --substitution->depth;
             return;
         }
     }
-    ucnv_cbFromUWriteSub(args, 0, status);
+    Icu().ucnv_cbFromUWriteSub(args, 0, status);
 }
 
 } // namespace
 
 std::u16string CodePageToUnicode(std::string_view bytes, int codePage)
 {
+    if (KeepsAscii(codePage) && IsAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
     CConverter converter = OpenConverter(codePage);
     if (!converter)
         return std::u16string(bytes.size(), u'\xFFFD');
     return Pump<char16_t>(bytes.data(), bytes.data() + bytes.size(), 1,
                           [&](char16_t** target, char16_t* targetLimit, const char** source, const char* sourceLimit,
                               bool flush, UErrorCode* status) {
-                              ucnv_toUnicode(converter.get(), target, targetLimit, source, sourceLimit, nullptr, flush,
-                                             status);
+                              Icu().ucnv_toUnicode(converter.get(), target, targetLimit, source, sourceLimit, nullptr,
+                                                   flush, status);
                           });
 }
 
@@ -152,6 +171,8 @@ std::string UnicodeToCodePage(std::u16string_view text, int codePage, bool* loss
 {
     if (lossy)
         *lossy = false;
+    if (KeepsAscii(codePage) && IsAscii(text))
+        return std::string(text.begin(), text.end());
     CConverter converter = OpenConverter(codePage);
     if (!converter) {
         if (lossy)
@@ -160,19 +181,19 @@ std::string UnicodeToCodePage(std::u16string_view text, int codePage, bool* loss
     }
     CSubstitution substitution;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setSubstString(converter.get(), kSubstitute, 1, &status);
-    ucnv_setFromUCallBack(converter.get(), SubstituteNearest, &substitution, nullptr, nullptr, &status);
+    Icu().ucnv_setSubstString(converter.get(), kSubstitute, 1, &status);
+    Icu().ucnv_setFromUCallBack(converter.get(), SubstituteNearest, &substitution, nullptr, nullptr, &status);
     if (U_FAILURE(status)) {
         if (lossy)
             *lossy = !text.empty();
         return std::string(text.size(), '?');
     }
-    const auto bytesPerCharacter = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
+    const auto bytesPerCharacter = static_cast<std::size_t>(Icu().ucnv_getMaxCharSize(converter.get()));
     std::string result = Pump<char>(text.data(), text.data() + text.size(), bytesPerCharacter,
                                     [&](char** target, char* targetLimit, const char16_t** source,
                                         const char16_t* sourceLimit, bool flush, UErrorCode* pieceStatus) {
-                                        ucnv_fromUnicode(converter.get(), target, targetLimit, source, sourceLimit,
-                                                         nullptr, flush, pieceStatus);
+                                        Icu().ucnv_fromUnicode(converter.get(), target, targetLimit, source,
+                                                               sourceLimit, nullptr, flush, pieceStatus);
                                     });
     if (lossy)
         *lossy = substitution.lossy;
@@ -183,13 +204,15 @@ bool CanEncode(char16_t character, int codePage)
 {
     if (U_IS_SURROGATE(character))
         return false;
+    if (KeepsAscii(codePage) && character < 0x80)
+        return true;
     CConverter converter = OpenConverter(codePage);
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    Icu().ucnv_setFromUCallBack(converter.get(), Icu().UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     char bytes[UCNV_GET_MAX_BYTES_FOR_STRING(1, 4)];
-    ucnv_fromUChars(converter.get(), bytes, sizeof bytes, &character, 1, &status);
+    Icu().ucnv_fromUChars(converter.get(), bytes, sizeof bytes, &character, 1, &status);
     return U_SUCCESS(status);
 }
 

@@ -1,5 +1,6 @@
 // Windows language identifiers: the user's default language and the 8-bit
 // code page of a language, from ICU's locale data.
+#include "IcuLibrary.h"
 #include "Lexistra/Lexistra.h"
 
 #include <cstdlib>
@@ -47,7 +48,7 @@ std::string LikelyLocale(const std::string& locale)
 {
     CLocaleText likely{};
     UErrorCode status = U_ZERO_ERROR;
-    uloc_addLikelySubtags(locale.c_str(), likely, sizeof likely, &status);
+    Icu().uloc_addLikelySubtags(locale.c_str(), likely, sizeof likely, &status);
     return U_SUCCESS(status) ? std::string(likely) : locale;
 }
 
@@ -62,7 +63,7 @@ std::string LocalePart(int32_t (*part)(const char*, char*, int32_t, UErrorCode*)
 // The identifier when it names a language of a country, 0 otherwise.
 LanguageId SpecificLanguage(const std::string& locale)
 {
-    const std::uint32_t lcid = uloc_getLCID(locale.c_str()) & kLanguageIdMask;
+    const std::uint32_t lcid = Icu().uloc_getLCID(locale.c_str()) & kLanguageIdMask;
     const unsigned sublanguage = lcid >> kSublanguageShift;
     if (sublanguage == kNeutralSublanguage || sublanguage == kCustomNeutralSublanguage)
         return 0;
@@ -81,14 +82,14 @@ std::string IcuLocale(std::string name)
         name.resize(dot);
     CLocaleText canonical{};
     UErrorCode status = U_ZERO_ERROR;
-    uloc_canonicalize(name.c_str(), canonical, sizeof canonical, &status);
+    Icu().uloc_canonicalize(name.c_str(), canonical, sizeof canonical, &status);
     if (U_FAILURE(status))
         return std::string();
     std::string locale(canonical);
     const char* script = modifier == "latin" ? "Latn" : modifier == "cyrillic" ? "Cyrl" : nullptr;
     if (script) {
-        std::string country = LocalePart(uloc_getCountry, locale);
-        locale = LocalePart(uloc_getLanguage, locale) + "_" + script + (country.empty() ? "" : "_" + country);
+        std::string country = LocalePart(Icu().uloc_getCountry, locale);
+        locale = LocalePart(Icu().uloc_getLanguage, locale) + "_" + script + (country.empty() ? "" : "_" + country);
     }
     return locale;
 }
@@ -116,7 +117,7 @@ LanguageId GetUserDefaultLanguage()
     const std::string candidates[] = {
         locale,
         likely,
-        LocalePart(uloc_getLanguage, likely) + "_" + LocalePart(uloc_getCountry, likely),
+        LocalePart(Icu().uloc_getLanguage, likely) + "_" + LocalePart(Icu().uloc_getCountry, likely),
     };
     for (const std::string& candidate : candidates) {
         if (LanguageId language = SpecificLanguage(candidate))
@@ -129,18 +130,18 @@ int GetLanguageCodePage(LanguageId language)
 {
     CLocaleText locale{};
     UErrorCode status = U_ZERO_ERROR;
-    uloc_getLocaleForLCID(language, locale, sizeof locale, &status);
+    Icu().uloc_getLocaleForLCID(language, locale, sizeof locale, &status);
     if (U_FAILURE(status))
         return kWesternCodePage;
     const std::string likely = LikelyLocale(locale);
-    const std::string script = LocalePart(uloc_getScript, likely);
+    const std::string script = LocalePart(Icu().uloc_getScript, likely);
     for (const CScriptCodePage& entry : kScriptCodePages) {
         if (script == entry.script)
             return entry.codePage;
     }
     if (script != "Latn")
         return kWesternCodePage;
-    const std::string code = LocalePart(uloc_getLanguage, likely);
+    const std::string code = LocalePart(Icu().uloc_getLanguage, likely);
     for (const CLanguageCodePage& entry : kLatinCodePages) {
         if (code == entry.language)
             return entry.codePage;

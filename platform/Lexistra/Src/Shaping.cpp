@@ -1,3 +1,4 @@
+#include "IcuLibrary.h"
 #include "Lexistra/Lexistra.h"
 
 #include <unicode/ushape.h>
@@ -43,8 +44,8 @@ char16_t GetShapedForm(char16_t character, int position)
     }
     UChar shaped[3] = {0, 0, 0};
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t written = u_shapeArabic(reinterpret_cast<const UChar*>(text), length, shaped, 3,
-                                          U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
+    const int32_t written = Icu().u_shapeArabic(reinterpret_cast<const UChar*>(text), length, shaped, 3,
+                                                U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL, &status);
     if (U_FAILURE(status) || written != length)
         return 0;
     const char16_t form = static_cast<char16_t>(shaped[at]);

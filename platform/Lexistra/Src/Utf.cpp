@@ -1,11 +1,10 @@
 // UTF-8 and UTF-16 conversion, and the nearest plain form of a character.
+#include "IcuLibrary.h"
 #include "Lexistra/Lexistra.h"
 
 #include <cstddef>
 #include <string_view>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -54,15 +53,21 @@ char16_t PlainForm(char16_t character)
 char16_t DecomposedBase(char16_t character)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* decomposition = icu::Normalizer2::getNFKDInstance(status);
-    icu::UnicodeString parts;
-    if (U_FAILURE(status) || !decomposition->getDecomposition(character, parts))
+    const UNormalizer2* decomposition = Icu().unorm2_getNFKDInstance(&status);
+    if (U_FAILURE(status))
+        return character;
+    // The longest compatibility decomposition of a character is 18 units
+    // (U+FDFA); a longer one is taken as none.
+    UChar parts[64];
+    const int32_t length = Icu().unorm2_getDecomposition(decomposition, character, parts, 64, &status);
+    if (U_FAILURE(status) || length < 0)
         return character;
     char16_t base = character;
     int bases = 0;
-    for (int32_t i = 0; i < parts.length(); i = parts.moveIndex32(i, 1)) {
-        UChar32 part = parts.char32At(i);
-        if (u_getCombiningClass(part) != 0 || u_charType(part) == U_NON_SPACING_MARK)
+    for (int32_t i = 0; i < length;) {
+        UChar32 part;
+        U16_NEXT(parts, i, length, part);
+        if (Icu().u_getCombiningClass(part) != 0 || Icu().u_charType(part) == U_NON_SPACING_MARK)
             continue;
         if (part > 0xFFFF)
             return character;

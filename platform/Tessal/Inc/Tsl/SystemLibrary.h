@@ -1,11 +1,11 @@
 // A system library loaded at its first need, by the file name the loader knows
 // it by, so that a host that never needs it never maps it, relocates it nor
-// looks up its symbols at start-up.
+// looks up its symbols at start-up. (Header only, over the standard library
+// alone: Lexistra, below the base library, uses it too.)
 #pragma once
 
-#include "Tsl/Once.h"
-
 #include <dlfcn.h>
+#include <mutex>
 
 namespace Tsl {
 
@@ -31,10 +31,10 @@ template <class F> bool FindLibraryFunction(void* library, const char* name, F& 
 // table type has one table in the library that asks for it.
 template <class Functions> const Functions* LoadSystemFunctions(const char* file, bool (*findAll)(void*, Functions&))
 {
-    static COnceFlag loadOnce;
+    static std::once_flag loadOnce;
     static Functions functions{};
     static bool loaded = false;
-    CallOnce(loadOnce, [file, findAll] {
+    std::call_once(loadOnce, [file, findAll] {
         void* library = LoadSystemLibrary(file);
         loaded = library && findAll(library, functions);
     });
