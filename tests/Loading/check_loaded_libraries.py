@@ -13,9 +13,11 @@
   encryption, in the device colour spaces, with ASCII font names; quillon-info
   on an encrypted file maps nettle, and reads the file.
 
-The loader reports each library it maps (LD_DEBUG=files).
+The loader reports each library it maps (LD_DEBUG=files). With --system-only
+(the sanitizer builds, which link the font libraries with libquillon.so), only
+the last point is checked.
 
-Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF --encrypted PDF
+Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF --encrypted PDF [--system-only]
 """
 import argparse
 import os
@@ -39,6 +41,7 @@ def main():
     parser.add_argument("--content", required=True)
     parser.add_argument("--file", required=True)
     parser.add_argument("--encrypted", required=True)
+    parser.add_argument("--system-only", action="store_true")
     arguments = parser.parse_args()
 
     def has(libraries, prefix):
@@ -46,16 +49,17 @@ def main():
 
     failures = []
     info = mapped([arguments.info, arguments.file])
-    for prefix in ("libtypeloom", "libfreetype", "libharfbuzz"):
-        if has(info, prefix):
-            failures.append("quillon-info mapped %s" % prefix)
     content = mapped([arguments.content, arguments.file, "1", "--items"])
-    for prefix in ("libtypeloom.so", "libfreetype"):
-        if not has(content, prefix):
-            failures.append("quillon-content --items did not map %s" % prefix)
-    for prefix in ("libtypeloom_shaping", "libharfbuzz", "libfontconfig"):
-        if has(content, prefix):
-            failures.append("quillon-content --items mapped %s" % prefix)
+    if not arguments.system_only:
+        for prefix in ("libtypeloom", "libfreetype", "libharfbuzz"):
+            if has(info, prefix):
+                failures.append("quillon-info mapped %s" % prefix)
+        for prefix in ("libtypeloom.so", "libfreetype"):
+            if not has(content, prefix):
+                failures.append("quillon-content --items did not map %s" % prefix)
+        for prefix in ("libtypeloom_shaping", "libharfbuzz", "libfontconfig"):
+            if has(content, prefix):
+                failures.append("quillon-content --items mapped %s" % prefix)
     for name, libraries in (("quillon-info", info), ("quillon-content --items", content)):
         for prefix in ("libnettle", "liblcms2", "libicu"):
             if has(libraries, prefix):
