@@ -457,6 +457,44 @@ TEST(TaggedRoundTrip, AnItemListedByAMarkedContentReferenceLeavesItAndGetsItBack
     }
 }
 
+TEST(TaggedRoundTrip, LookingUpTheLinksOfItemsListedByReferencesWritesNothing)
+{
+    // The file saved (objects uncompressed) once its pages are interpreted,
+    // with or without each item's element looked up, and its link among the
+    // element's children under each key; the number of links found under
+    // the item's own key.
+    const auto saved = [](bool lookUp, int& links) {
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(OneElementAcrossStreams(""));
+        if (!opened.document)
+            return std::string("the file does not open");
+        for (std::int32_t p = 0; p < 2; ++p) {
+            Tsl::CPtr<HC::IContent> content = Interpret(opened.document->GetPage(p));
+            for (std::int32_t i = 0; i < content->GetSize() && lookUp; ++i) {
+                HC::IContentItem* item = content->GetAt(i);
+                Tsl::CPtr<HC::IStructureElement> element = HC::CStructureHelper::FindItemElement(item);
+                if (!element)
+                    continue;
+                const std::int32_t mcid = HC::CStructureHelper::GetItemMcid(item);
+                for (std::int32_t key = 0; key < 3; ++key)
+                    links += HC::CStructureHelper::FindMarkedContentIdChild(element.Get(), key, mcid) != -1 &&
+                             key == HC::CStructureHelper::GetItemKey(item);
+            }
+        }
+        return SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
+                              SaveTest::ReadableParams(false, false).Get());
+    };
+    int links = 0;
+    const std::string plain = saved(false, links);
+    const std::string looked = saved(true, links);
+    // The structure objects, the pages and the form as they were.
+    for (std::int32_t number : {3, 4, 8, 9, 10, 11, 12, 20}) {
+        EXPECT_NE(SaveTest::ObjectText(plain, number), "") << "object " << number;
+        EXPECT_EQ(SaveTest::ObjectText(looked, number), SaveTest::ObjectText(plain, number)) << "object " << number;
+    }
+    // Page 1's three and the form's two, page 2's two.
+    EXPECT_EQ(links, 7);
+}
+
 TEST(TaggedRoundTrip, AFormsItemOnAPageKeepsTheFormsKey)
 {
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(true));
