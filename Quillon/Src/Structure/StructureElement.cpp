@@ -8,8 +8,10 @@
 #include "Structure/LogicalStructureWriter.h"
 #include "Tsl/Exception.h"
 #include "Typified.Enumerations.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.Type1FormDict.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
@@ -29,6 +31,9 @@ CTypifiedItem& ItemOf(ITypifiedItem* item)
 {
     return *Tsl::CheckedCast<CTypifiedItem>(item);
 }
+
+// The kind GetElementKind gives a marked-content reference.
+constexpr std::int32_t MarkedContentReferenceKind = 2;
 
 std::int64_t IdentityOf(ITypifiedItem* item)
 {
@@ -306,6 +311,66 @@ void CStructureElement::InsertMarkedContentId(int index, int id)
     m_dictionary->GetK()->InsertIntAt(index, static_cast<std::int64_t>(id));
 }
 
+int CStructureElement::GetReferencedMarkedContentId(int index)
+{
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    if (index < 0 || index >= kids->GetCount())
+        TSL_INTERNAL_ERROR();
+    // Only an entry already typed MCR is wrapped: wrapping another would
+    // write the type into it.
+    if (kids->GetElementKind(index) != MarkedContentReferenceKind)
+        return -1;
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(index);
+    const std::int64_t mcid = reference ? reference->GetMCID() : -1;
+    return mcid >= 0 && mcid <= INT32_MAX ? static_cast<int>(mcid) : -1;
+}
+
+bool CStructureElement::NamesMarkedContent(int index, int key, int mcid)
+{
+    if (key < 0 || mcid < 0)
+        return false;
+    if (GetChildKind(index) == SCK_MarkedContentId)
+        return GetMarkedContentId(index) == mcid;
+    if (GetReferencedMarkedContentId(index) != mcid)
+        return false;
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);
+    if (reference->HasStm()) {
+        Tsl::CPtr<ITypifiedStream> stream = reference->GetStm();
+        Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
+        if (!object)
+            return false;
+        Tsl::CPtr<ITypifiedItem> wrapped;
+        m_dictionary->GetObjectsFactory()->CreateTypified(
+            wrapped, Tsl::CUnicodeString::FromAscii("Typified.Type1FormDict"), object.Get());
+        auto* form = dynamic_cast<IType1FormDict*>(wrapped.Get());
+        return form && form->HasStructParents() && form->GetStructParents() == key;
+    }
+    // A Pg that names no page leaves the reference on no page.
+    Tsl::CPtr<IPageObject> page = reference->HasPg() ? reference->GetPg() : m_dictionary->GetPg();
+    return page && page->HasStructParents() && page->GetStructParents() == key;
+}
+
+Tsl::CPtr<IMarkedContentReferenceDict> CStructureElement::CopyMarkedContentReference(int index)
+{
+    if (GetReferencedMarkedContentId(index) == -1)
+        return nullptr;
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);
+    Tsl::CPtr<IMarkedContentReferenceDict> copy;
+    reference->Clone(copy);
+    return copy;
+}
+
+void CStructureElement::InsertMarkedContentReference(int index, IMarkedContentReferenceDict* reference)
+{
+    if (!reference)
+        TSL_INTERNAL_ERROR();
+    if (index < 0 || index > GetChildCount())
+        TSL_INTERNAL_ERROR();
+    Tsl::CPtr<IMarkedContentReferenceDict> copy;
+    reference->Clone(copy);
+    m_dictionary->GetK()->InsertMCRAt(index, copy.Get());
+}
+
 Tsl::CPtr<IStructureElement> CStructureElement::GetChild(int index)
 {
     if (GetChildKind(index) != SCK_StructureElement)
@@ -497,6 +562,11 @@ int CStructureElementRoot::GetMarkedContentId(int)
 }
 
 void CStructureElementRoot::InsertMarkedContentId(int, int)
+{
+    TSL_INTERNAL_ERROR();
+}
+
+void CStructureElementRoot::InsertMarkedContentReference(int, IMarkedContentReferenceDict*)
 {
     TSL_INTERNAL_ERROR();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Structure/IStructureElement.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
 
@@ -25,6 +26,11 @@ public:
     TStructureChildKind GetChildKind(int index) override;
     int GetMarkedContentId(int index) override;
     void InsertMarkedContentId(int index, int id) override;
+    int GetReferencedMarkedContentId(int index) override;
+    bool NamesMarkedContent(int index, int key, int mcid) override;
+    Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> CopyMarkedContentReference(int index) override;
+    void InsertMarkedContentReference(int index,
+                                      Quillon::AutoTypified::IMarkedContentReferenceDict* reference) override;
     Tsl::CPtr<IStructureElement> GetChild(int index) override;
     void InsertChild(int index, IStructureElement* element) override;
     Tsl::CPtr<IStructureElement> InsertNewChild(int index) override;
@@ -73,6 +79,14 @@ public:
     TStructureChildKind GetChildKind(int) override { return SCK_StructureElement; }
     int GetMarkedContentId(int index) override;
     void InsertMarkedContentId(int index, int id) override;
+    int GetReferencedMarkedContentId(int) override { return -1; }
+    bool NamesMarkedContent(int, int, int) override { return false; }
+    Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> CopyMarkedContentReference(int) override
+    {
+        return nullptr;
+    }
+    void InsertMarkedContentReference(int index,
+                                      Quillon::AutoTypified::IMarkedContentReferenceDict* reference) override;
     Tsl::CPtr<IStructureElement> GetChild(int index) override;
     void InsertChild(int index, IStructureElement* element) override;
     Tsl::CPtr<IStructureElement> InsertNewChild(int index) override;

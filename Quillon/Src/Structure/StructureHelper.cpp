@@ -243,10 +243,10 @@ std::pair<Tsl::CPtr<IStructureElement>, bool> CStructureHelper::FindInsertionPar
     return {anchor, before};
 }
 
-int CStructureHelper::FindMarkedContentIdChild(IStructureElement* element, int mcid)
+int CStructureHelper::FindMarkedContentIdChild(IStructureElement* element, int key, int mcid)
 {
     for (int i = 0, count = element->GetChildCount(); i < count; ++i) {
-        if (element->GetChildKind(i) == SCK_MarkedContentId && element->GetMarkedContentId(i) == mcid)
+        if (element->NamesMarkedContent(i, key, mcid))
             return i;
     }
     return -1;
@@ -416,8 +416,19 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         TSL_INTERNAL_ERROR();
     m_pageId = page->GetUniqueId();
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
-        if (Tsl::CPtr<IStructureElement> element = FindItemElement(m_content->GetAt(i)))
-            element->SetPage(page);
+        IContentItem* item = m_content->GetAt(i);
+        Tsl::CPtr<IStructureElement> element = FindItemElement(item);
+        if (!element)
+            continue;
+        // A reference that names its own page or stream does not go by the
+        // element's Pg, which stays for the element's other children (an
+        // element may list marked content of several pages so).
+        const int k = FindMarkedContentIdChild(element.Get(), GetItemKey(item), GetItemMcid(item));
+        if (Tsl::CPtr<IMarkedContentReferenceDict> reference =
+                k == -1 ? nullptr : element->CopyMarkedContentReference(k);
+            reference && (reference->HasPg() || reference->HasStm()))
+            continue;
+        element->SetPage(page);
     }
 }
 

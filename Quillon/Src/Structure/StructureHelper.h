@@ -18,6 +18,7 @@
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
+#include "Typified.MarkedContentReferenceDict.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,9 @@ public:
     int mcid = -1;
     // The index of the MCID among the element's children.
     int childIndex = -1;
+    // A copy of the child when it was a marked-content reference, which a
+    // restore puts back in place of a plain MCID.
+    Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> reference;
     // Entry i: the index of branch entry i among its parent's children.
     Tsl::CArray<int> branchIndexes;
     // The item that holds the record (borrowed): a restore that finds its
@@ -121,7 +125,10 @@ public:
     int GetOrAssignStructParents();
     Tsl::CPtr<IStructureElement> FindPrecedingElement(int key);
     std::pair<Tsl::CPtr<IStructureElement>, bool> FindInsertionParent(int index);
-    static int FindMarkedContentIdChild(IStructureElement* element, int mcid);
+    // The index of the element's child that links the MCID of the stream of
+    // the StructParents key (a plain MCID or a marked-content reference that
+    // names that stream), -1 for none.
+    static int FindMarkedContentIdChild(IStructureElement* element, int key, int mcid);
     bool IsOnlyHolderOfMcid(int index);
     static std::pair<bool, Tsl::CPtr<IStructureElement>>
     FollowPath(IStructureElement* start, const Tsl::CArray<Tsl::CPtr<IStructureElement>>& path);
@@ -151,6 +158,9 @@ private:
     void SetContentKey(int key);
     void SetItemStack(IContentItem* item, IMarkedContentItems* stack);
     void InsertMcidChild(IStructureElement* element, int index, int mcid);
+    // Inserts a copy of the reference with the MCID.
+    void InsertReferenceChild(IStructureElement* element, int index,
+                              Quillon::AutoTypified::IMarkedContentReferenceDict* reference, int mcid);
     void RemoveChildAt(IStructureElement* element, int index);
     void SetParentTreeEntry(int key, int mcid, IStructureElement* element);
     void ClearParentTreeEntry(int key, int mcid);

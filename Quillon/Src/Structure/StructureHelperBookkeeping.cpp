@@ -41,9 +41,16 @@ Tsl::CPtr<IStructureElement> CStructureHelper::OwnElementFor(IStructureElement* 
     const std::int64_t self = IdentityOf(DictionaryOf(element));
     bool foreign = false;
     for (int i = 0, count = element->GetChildCount(); i < count && !foreign; ++i) {
-        if (element->GetChildKind(i) != SCK_MarkedContentId)
+        int mcid = -1;
+        if (element->GetChildKind(i) == SCK_MarkedContentId) {
+            mcid = element->GetMarkedContentId(i);
+        } else if (mcid = element->GetReferencedMarkedContentId(i); mcid == -1) {
             continue;
-        const int mcid = element->GetMarkedContentId(i);
+        } else if (!element->NamesMarkedContent(i, key, mcid)) {
+            // A reference to marked content of another stream.
+            foreign = true;
+            continue;
+        }
         Tsl::CPtr<IStructureTreeElementDict> owner = mcid >= 0 ? tree->GetEntry(key, mcid) : nullptr;
         foreign = !owner || IdentityOf(owner.Get()) != self;
     }
@@ -90,7 +97,7 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
     if (!content || !element || key < 0 || mcid < 0)
         return;
     CStructureHelper other(content);
-    const int k = FindMarkedContentIdChild(element, mcid);
+    const int k = FindMarkedContentIdChild(element, key, mcid);
     if (k == -1 || other.IsFormLinkShared(-1, key, mcid))
         return;
     other.m_journal = m_journal;
@@ -237,7 +244,10 @@ void CStructureHelper::OnDelete(int index)
         const int mcid = GetItemMcid(item);
         if (mcid == -1)
             TSL_INTERNAL_ERROR();
-        const int k = FindMarkedContentIdChild(element.Get(), mcid);
+        const int key = GetItemKey(item);
+        if (key == -1)
+            TSL_INTERNAL_ERROR();
+        const int k = FindMarkedContentIdChild(element.Get(), key, mcid);
         if (k == -1) {
             SetItemStack(item, NewStack().Get());
             return;
@@ -245,9 +255,6 @@ void CStructureHelper::OnDelete(int index)
         UndoSupportOf(item)->SaveUndoState();
         if (!IsOnlyHolderOfMcid(index))
             return;
-        const int key = GetItemKey(item);
-        if (key == -1)
-            TSL_INTERNAL_ERROR();
         if (IsFormLinkShared(index, key, mcid))
             return;
         if (element->GetChildCount() == 1) {

@@ -137,13 +137,31 @@ void CStructureHelper::InsertMcidChild(IStructureElement* element, int index, in
     Journal([held, index] { held->RemoveChild(index); });
 }
 
+void CStructureHelper::InsertReferenceChild(IStructureElement* element, int index,
+                                            IMarkedContentReferenceDict* reference, int mcid)
+{
+    Tsl::CPtr<IMarkedContentReferenceDict> copy;
+    reference->Clone(copy);
+    copy->SetMCID(mcid);
+    element->InsertMarkedContentReference(index, copy.Get());
+    Tsl::CPtr<IStructureElement> held(element);
+    Journal([held, index] { held->RemoveChild(index); });
+}
+
 void CStructureHelper::RemoveChildAt(IStructureElement* element, int index)
 {
-    // Only MCID children are removed this way: their undo is their value.
-    const int mcid = element->GetMarkedContentId(index);
+    // Only MCID and marked-content reference children are removed this way:
+    // their undo is their value, or a copy of the reference.
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = element->CopyMarkedContentReference(index);
+    const int mcid = reference ? -1 : element->GetMarkedContentId(index);
     element->RemoveChild(index);
     Tsl::CPtr<IStructureElement> held(element);
-    Journal([held, index, mcid] { held->InsertMarkedContentId(index, mcid); });
+    Journal([held, index, mcid, reference] {
+        if (reference)
+            held->InsertMarkedContentReference(index, reference.Get());
+        else
+            held->InsertMarkedContentId(index, mcid);
+    });
 }
 
 void CStructureHelper::SetParentTreeEntry(int key, int mcid, IStructureElement* element)

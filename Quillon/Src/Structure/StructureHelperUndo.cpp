@@ -42,11 +42,12 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
             return;
         record.key = item->GetParent() ? GetItemKey(item) : -1;
         record.mcid = GetItemMcid(item);
-        record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.mcid);
+        record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.key, record.mcid);
         if (record.childIndex == -1 || record.key == -1) {
             ResetItemMarkedContent(item);
             return;
         }
+        record.reference = record.element->CopyMarkedContentReference(record.childIndex);
         std::set<std::int64_t> visited;
         Tsl::CPtr<IStructureElement> at = record.element;
         while (at && !at->IsRoot()) {
@@ -70,6 +71,7 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
     });
     if (!saved) {
         record.element = nullptr;
+        record.reference = nullptr;
         record.branch.RemoveAll();
         record.branchIndexes.RemoveAll();
     }
@@ -144,12 +146,19 @@ void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)
         }
         // The MCID the other element took is its alone.
         if (taken) {
-            const int old = FindMarkedContentIdChild(restored.Get(), record.mcid);
+            const int old = FindMarkedContentIdChild(restored.Get(), record.key, record.mcid);
             if (old != -1)
                 RemoveChildAt(restored.Get(), old);
         }
-        if (FindMarkedContentIdChild(restored.Get(), mcid) == -1)
-            InsertMcidChild(restored.Get(), std::min(record.childIndex, restored->GetChildCount()), mcid);
+        // A link the element listed by a marked-content reference comes back
+        // as that reference.
+        if (FindMarkedContentIdChild(restored.Get(), record.key, mcid) == -1) {
+            const int at = std::min(record.childIndex, restored->GetChildCount());
+            if (record.reference)
+                InsertReferenceChild(restored.Get(), at, record.reference.Get(), mcid);
+            else
+                InsertMcidChild(restored.Get(), at, mcid);
+        }
         if (!holder)
             SetParentTreeEntry(record.key, mcid, restored.Get());
     });

@@ -91,6 +91,7 @@ void WalkStructureTree(IStructureTreeRootDict* root, const std::function<void(co
                 content.kind = TStructureItem::TKind::Mcr;
                 content.mcid = mcr->GetMCID();
                 content.page = PageOf(mcr.Get(), met.page);
+                content.inStream = mcr->HasStm();
                 break;
             }
             case 3: {

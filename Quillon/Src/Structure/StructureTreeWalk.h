@@ -30,6 +30,9 @@ struct TStructureItem {
     // The object number of the page the item is on: its own Pg, else the Pg
     // of the nearest element above it that has one; -1 for none.
     std::int32_t page = -1;
+    // A marked-content reference that names a stream (Stm): its MCID is
+    // that stream's, not the page's.
+    bool inStream = false;
 };
 
 // The elements and content items below the root in document order (an

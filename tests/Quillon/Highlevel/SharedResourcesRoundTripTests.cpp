@@ -789,16 +789,15 @@ TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormDrawnElsewhereLeavesWhatTheO
                         original, [&, edit = edit](HC::IContent& content) { EditFormItem(content, 1 + k, edit); });
                     // The first place's spans move to key 3, the deleted one
                     // goes; the other places keep key 1. A span moved to the end
-                    // is a form of its own, under key 4; one whose element names
-                    // it by a reference (which the bookkeeping of edits does not
-                    // follow) leaves its marked content when it leaves the form.
+                    // is a form of its own, under key 4, whether its element
+                    // names it by a reference or by a plain MCID.
                     std::map<std::pair<std::int32_t, std::int32_t>, int> expected = first;
                     for (std::int32_t span = 0; span < 3; ++span) {
                         if (--expected[{1, span}] == 0)
                             expected.erase({1, span});
                         if (span != k || edit == TEdit::Recolour)
                             ++expected[{3, span}];
-                        else if (edit == TEdit::MoveToEnd && !references)
+                        else if (edit == TEdit::MoveToEnd)
                             ++expected[{4, span}];
                     }
                     EXPECT_EQ(MarkedItems(written, 0), expected);

@@ -8,6 +8,7 @@
 #include "CorpusManifest.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
+#include "Objects/PdfObject.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "Quillon/HighlevelContent.h"
@@ -21,7 +22,10 @@
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
+#include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
 #include "Typified/TypifiedItem.h"
 
@@ -79,7 +83,7 @@ std::string Misfits(IPdfDocument& document, IPageObject* page, HC::IContent& con
     std::map<std::int64_t, std::vector<std::int32_t>> listedBy;
     HC::WalkStructureTree(root.Get(), [&](const HC::TStructureItem& item) {
         using TKind = HC::TStructureItem::TKind;
-        if ((item.kind == TKind::Mcid || item.kind == TKind::Mcr) && item.page == pageNumber)
+        if ((item.kind == TKind::Mcid || item.kind == TKind::Mcr) && !item.inStream && item.page == pageNumber)
             listedBy[item.mcid].push_back(ObjectNumber(item.element.Get()));
     });
     const std::int32_t key = content.GetStructParents();
@@ -174,25 +178,37 @@ TEST(TaggedRoundTrip, ANewStructureTreeOverAPagesItemsIsWrittenBackAndSaved)
     EXPECT_NE(bytes.find("/Marked true"), std::string::npos);
 }
 
-// Two tagged pages: page 1 draws MCIDs 0, 1 and 2 (key 0), page 2 MCIDs 0 and
-// 1 (key 1), each a square marked as a P element of its own whose Pg is its
-// page. With the form, page 1 then draws a form of key 2 whose MCID 0 is a
-// Figure's.
-std::string TwoTaggedPages(bool withForm)
+// A square marked as a P of the MCID.
+std::string Square(int mcid, const char* colour, int x)
 {
-    const auto square = [](int mcid, const char* colour, int x) {
-        return "/P <</MCID " + std::to_string(mcid) + ">> BDC " + colour + " rg " + std::to_string(x) +
-               " 10 20 20 re f EMC\n";
-    };
-    QuillonTest::CPdfTextBuilder pdf;
+    return "/P <</MCID " + std::to_string(mcid) + ">> BDC " + colour + " rg " + std::to_string(x) +
+           " 10 20 20 re f EMC\n";
+}
+
+// The catalog (structure tree root 10), the page tree and two pages: page 1
+// (object 3, key 0, content 5) with the form Fm (object 20) in its
+// resources, page 2 (object 4, key 1, content 6).
+void TwoPages(QuillonTest::CPdfTextBuilder& pdf)
+{
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
     pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Resources << /XObject << "
                   "/Fm 20 0 R >> >> /Contents 5 0 R >>");
     pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 /Contents 6 0 R >>");
+}
+
+// Two tagged pages: page 1 draws MCIDs 0, 1 and 2 (key 0), page 2 MCIDs 0 and
+// 1 (key 1), each a square marked as a P element of its own whose Pg is its
+// page. With the form, page 1 then draws a form of key 2 whose MCID 0 is a
+// Figure's. The K of page 1's MCID 0 element is the one given: the plain
+// MCID or a marked-content reference to it.
+std::string TwoTaggedPages(bool withForm, const std::string& firstK = "0")
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    TwoPages(pdf);
     pdf.Stream(5, "",
-               square(0, "1 0 0", 10) + square(1, "0 1 0", 40) + square(2, "0 0 1", 70) + (withForm ? "/Fm Do\n" : ""));
-    pdf.Stream(6, "", square(0, "1 1 0", 10) + square(1, "0 1 1", 40));
+               Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40) + Square(2, "0 0 1", 70) + (withForm ? "/Fm Do\n" : ""));
+    pdf.Stream(6, "", Square(0, "1 1 0", 10) + Square(1, "0 1 1", 40));
     pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 3 >>");
     pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R 14 0 R 15 0 R 16 0 R 17 0 R" +
                        std::string(withForm ? " 18 0 R" : "") + "] >>");
@@ -200,7 +216,7 @@ std::string TwoTaggedPages(bool withForm)
                        "] >>");
     for (int i = 0; i < 5; ++i)
         pdf.Object(13 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::string(i < 3 ? "3" : "4") + " 0 R /K " +
-                               std::to_string(i < 3 ? i : i - 3) + " >>");
+                               (i == 0 ? firstK : std::to_string(i < 3 ? i : i - 3)) + " >>");
     pdf.Object(18, "<< /Type /StructElem /S /Figure /P 11 0 R /Pg 3 0 R /K 0 >>");
     pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /StructParents 2",
                "/Figure <</MCID 0>> BDC 0 0 0 rg 100 100 20 20 re f EMC\n");
@@ -209,8 +225,9 @@ std::string TwoTaggedPages(bool withForm)
     return pdf.Text();
 }
 
-// The MCIDs of the page's content, those that elements list with the page as
-// their Pg, and those that the parent tree names an element for under the
+// The MCIDs of the page's content, those that elements list on the page (a
+// plain MCID under the element's Pg, or a marked-content reference of the
+// page), and those that the parent tree names an element for under the
 // page's key, each as "drawn [...] listed [...] entries [...]", followed by
 // what does not fit.
 std::string PageStructure(IPdfDocument& document, IPageObject* page)
@@ -227,7 +244,8 @@ std::string PageStructure(IPdfDocument& document, IPageObject* page)
         drawn.insert(mcid);
     Tsl::CPtr<IStructureTreeRootDict> root = document.GetTrailer()->GetRoot()->GetStructTreeRoot();
     HC::WalkStructureTree(root.Get(), [&](const HC::TStructureItem& item) {
-        if (item.kind == HC::TStructureItem::TKind::Mcid && item.page == ObjectNumber(page))
+        using TKind = HC::TStructureItem::TKind;
+        if ((item.kind == TKind::Mcid || item.kind == TKind::Mcr) && !item.inStream && item.page == ObjectNumber(page))
             listed.insert(item.mcid);
     });
     Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
@@ -286,30 +304,195 @@ TEST(TaggedRoundTrip, AMovedItemTakesItsLinkAlongAndLeavesTheOthers)
          {"drawn [0 1 2] listed [0 1 2] entries [0 1 2]", "drawn [0 1] listed [0 1] entries [0 1]"},
          {"drawn [1 2] listed [1 2] entries [1 2]", "drawn [0 1] listed [0 1] entries [0 1]"}},
     };
+    // Page 1's element lists its MCID 0 as a plain MCID, or by a
+    // marked-content reference with or without its own Pg: the same
+    // structure in each.
+    const char* const firstKs[] = {"0", "<< /Type /MCR /Pg 3 0 R /MCID 0 >>", "<< /Type /MCR /MCID 0 >>"};
+    for (const char* firstK : firstKs) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " K " + firstK);
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(false, firstK));
+            ASSERT_TRUE(opened.document);
+            const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
+                                                        Interpret(opened.document->GetPage(1))};
+            HC::IContent& first = *contents[0];
+            HC::IContent& target = *contents[c.target];
+            const std::int32_t index = ItemOf(first, 0);
+            ASSERT_GE(index, 0);
+            Tsl::CPtr<HC::IContentItem> moved(first.GetAt(index));
+            first.DeleteAt(index);
+            target.InsertAt(moved.Get(), target.GetSize(), true);
+            EXPECT_TRUE(first.GetTrackStructure());
+            EXPECT_TRUE(target.GetTrackStructure());
+            EXPECT_EQ(HC::CStructureHelper::GetItemMcid(moved.Get()), c.mcid);
+            EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.moved);
+
+            // Deleted, the moved item takes its link along; the other MCIDs of
+            // both pages stay.
+            target.DeleteAt(target.GetSize() - 1);
+            EXPECT_TRUE(target.GetTrackStructure());
+            EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.deleted);
+        }
+    }
+}
+
+// One P element (object 11) of page 1 lists page 1's MCID 0, page 2's
+// MCID 1 and the form's MCID 1 by references, page 1's MCID 1 by a
+// reference with the given Pg ("": none, the element's), and page 1's
+// MCID 2. Page 1 (key 0) draws MCIDs 0, 1 and 2, then the form (key 2),
+// which draws MCIDs 0 and 1; page 2 (key 1) draws MCIDs 0 and 1. Another
+// element lists page 2's and the form's MCID 0.
+std::string OneElementAcrossStreams(const std::string& ownPg)
+{
+    const auto square = [](int mcid, int x) { return Square(mcid, "0 0 1", x); };
+    QuillonTest::CPdfTextBuilder pdf;
+    TwoPages(pdf);
+    pdf.Stream(5, "", square(0, 10) + square(1, 40) + square(2, 70) + "/Fm Do\n");
+    pdf.Stream(6, "", square(0, 10) + square(1, 40));
+    pdf.Object(8, "<< /Nums [0 [11 0 R 11 0 R 11 0 R] 1 [12 0 R 11 0 R] 2 [12 0 R 11 0 R]] >>");
+    pdf.Object(9, "<< /Type /StructElem /S /Document /P 10 0 R /K [11 0 R 12 0 R] >>");
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 9 0 R /ParentTree 8 0 R /ParentTreeNextKey 3 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K [0 << /Type /MCR /Pg 4 0 R /MCID 1 >> "
+                   "<< /Type /MCR /Pg 3 0 R /Stm 20 0 R /StmOwn 3 0 R /MCID 1 >> << /Type /MCR " +
+                       ownPg + " /MCID 1 >> 2] >>");
+    pdf.Object(12, "<< /Type /StructElem /S /P /P 9 0 R /Pg 4 0 R /K [<< /Type /MCR /MCID 0 >> "
+                   "<< /Type /MCR /Pg 3 0 R /Stm 20 0 R /MCID 0 >>] >>");
+    pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /StructParents 2",
+               square(0, 100) + square(1, 130));
+    pdf.Table("/Size 21 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The element's K, an entry for each: a plain MCID as its number, a
+// marked-content reference as "MCR" with its keys.
+std::string Kids(IStructureTreeElementDict* element)
+{
+    const auto number = [](IPdfObject* object) {
+        return object ? std::to_string(Tsl::CheckedCast<CPdfObject>(object)->GetObjectNumber()) : "?";
+    };
+    std::string text;
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
+    for (std::int32_t i = 0; i < kids->GetCount(); ++i) {
+        text += text.empty() ? "" : ", ";
+        if (kids->GetElementKind(i) == 1) {
+            text += std::to_string(kids->GetIntAt(i));
+            continue;
+        }
+        if (kids->GetElementKind(i) != 2) {
+            text += "other";
+            continue;
+        }
+        Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(i);
+        text += "MCR";
+        if (reference->HasPg())
+            text += " Pg " + std::to_string(ObjectNumber(reference->GetPg().Get()));
+        if (reference->HasStm())
+            text += " Stm " + number(reference->GetStm()->GetObject().Get());
+        if (reference->HasStmOwn())
+            text += " StmOwn " + number(reference->GetStmOwn().Get());
+        text += " MCID " + std::to_string(reference->GetMCID());
+    }
+    return text;
+}
+
+TEST(TaggedRoundTrip, AnItemListedByAMarkedContentReferenceLeavesItAndGetsItBack)
+{
+    struct TCase {
+        const char* what;
+        const char* ownPg;
+        // The key of the deleted item of MCID 1: page 1's or the form's.
+        std::int32_t key;
+        // Element 11's K once the item is deleted.
+        const char* deleted;
+    };
+    const std::string all = "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, MCR MCID 1, 2";
+    const TCase cases[] = {
+        {"page's, by the element's Pg", "", 0, "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, 2"},
+        {"page's, by its own Pg", "/Pg 3 0 R", 0, "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, 2"},
+        {"form's", "", 2, "0, MCR Pg 4 MCID 1, MCR MCID 1, 2"},
+    };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoTaggedPages(false));
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(OneElementAcrossStreams(c.ownPg));
         ASSERT_TRUE(opened.document);
         const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
                                                     Interpret(opened.document->GetPage(1))};
         HC::IContent& first = *contents[0];
-        HC::IContent& target = *contents[c.target];
-        const std::int32_t index = ItemOf(first, 0);
+        std::int32_t index = -1;
+        for (std::int32_t i = 0; i < first.GetSize() && index == -1; ++i)
+            if (HC::CStructureHelper::GetItemMcid(first.GetAt(i)) == 1 &&
+                HC::CStructureHelper::GetItemKey(first.GetAt(i)) == c.key)
+                index = i;
         ASSERT_GE(index, 0);
-        Tsl::CPtr<HC::IContentItem> moved(first.GetAt(index));
-        first.DeleteAt(index);
-        target.InsertAt(moved.Get(), target.GetSize(), true);
-        EXPECT_TRUE(first.GetTrackStructure());
-        EXPECT_TRUE(target.GetTrackStructure());
-        EXPECT_EQ(HC::CStructureHelper::GetItemMcid(moved.Get()), c.mcid);
-        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.moved);
+        Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+        Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+        Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(0, 0);
+        ASSERT_TRUE(element);
+        ASSERT_EQ(ObjectNumber(element.Get()), 11);
+        ASSERT_EQ(Kids(element.Get()),
+                  (c.ownPg[0] ? "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, MCR Pg 3 MCID 1, 2" : all));
+        const std::string before = Kids(element.Get());
 
-        // Deleted, the moved item takes its link along; the other MCIDs of
-        // both pages stay.
-        target.DeleteAt(target.GetSize() - 1);
-        EXPECT_TRUE(target.GetTrackStructure());
-        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), c.deleted);
+        // Deleted, the item's reference and entry go; the references of the
+        // same MCID in the other streams and their entries stay.
+        Tsl::CPtr<HC::IContentItem> item(first.GetAt(index));
+        first.DeleteAt(index);
+        EXPECT_TRUE(first.GetTrackStructure());
+        EXPECT_EQ(Kids(element.Get()), c.deleted);
+        for (std::int32_t key = 0; key < 3; ++key)
+            EXPECT_EQ(tree->GetEntry(key, 1) == nullptr, key == c.key) << "key " << key;
+
+        // Inserted again, the reference itself is back at its place.
+        first.InsertAt(item.Get(), index, true);
+        EXPECT_TRUE(first.GetTrackStructure());
+        EXPECT_EQ(HC::CStructureHelper::GetItemMcid(item.Get()), 1);
+        EXPECT_EQ(Kids(element.Get()), before);
+        Tsl::CPtr<IStructureTreeElementDict> owner = tree->GetEntry(c.key, 1);
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(ObjectNumber(owner.Get()), 11);
+        const std::vector<std::string> fit = {"drawn [0 1 2] listed [0 1 2] entries [0 1 2]",
+                                              "drawn [0 1] listed [0 1] entries [0 1]"};
+        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), fit);
     }
+}
+
+TEST(TaggedRoundTrip, LookingUpTheLinksOfItemsListedByReferencesWritesNothing)
+{
+    // The file saved (objects uncompressed) once its pages are interpreted,
+    // with or without each item's element looked up, and its link among the
+    // element's children under each key; the number of links found under
+    // the item's own key.
+    const auto saved = [](bool lookUp, int& links) {
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(OneElementAcrossStreams(""));
+        if (!opened.document)
+            return std::string("the file does not open");
+        for (std::int32_t p = 0; p < 2; ++p) {
+            Tsl::CPtr<HC::IContent> content = Interpret(opened.document->GetPage(p));
+            for (std::int32_t i = 0; i < content->GetSize() && lookUp; ++i) {
+                HC::IContentItem* item = content->GetAt(i);
+                Tsl::CPtr<HC::IStructureElement> element = HC::CStructureHelper::FindItemElement(item);
+                if (!element)
+                    continue;
+                const std::int32_t mcid = HC::CStructureHelper::GetItemMcid(item);
+                for (std::int32_t key = 0; key < 3; ++key)
+                    links += HC::CStructureHelper::FindMarkedContentIdChild(element.Get(), key, mcid) != -1 &&
+                             key == HC::CStructureHelper::GetItemKey(item);
+            }
+        }
+        return SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
+                              SaveTest::ReadableParams(false, false).Get());
+    };
+    int links = 0;
+    const std::string plain = saved(false, links);
+    const std::string looked = saved(true, links);
+    // The structure objects, the pages and the form as they were.
+    for (std::int32_t number : {3, 4, 8, 9, 10, 11, 12, 20}) {
+        EXPECT_NE(SaveTest::ObjectText(plain, number), "") << "object " << number;
+        EXPECT_EQ(SaveTest::ObjectText(looked, number), SaveTest::ObjectText(plain, number)) << "object " << number;
+    }
+    // Page 1's three and the form's two, page 2's two.
+    EXPECT_EQ(links, 7);
 }
 
 TEST(TaggedRoundTrip, AFormsItemOnAPageKeepsTheFormsKey)
