@@ -42,19 +42,6 @@ public:
     virtual TStructureChildKind GetChildKind(int index) = 0;
     virtual int GetMarkedContentId(int index) = 0;
     virtual void InsertMarkedContentId(int index, int id) = 0;
-    // The MCID a marked-content reference child names; -1 for any other
-    // child.
-    virtual int GetReferencedMarkedContentId(int index) = 0;
-    // Whether the child links the marked content of the MCID in the stream
-    // whose StructParents is the key: a plain MCID, or a marked-content
-    // reference whose stream has the key, or which names no stream and
-    // whose page (its own, else the element's) has the key.
-    virtual bool NamesMarkedContent(int index, int key, int mcid) = 0;
-    // A copy of a marked-content reference child, null for any other child.
-    virtual Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> CopyMarkedContentReference(int index) = 0;
-    // Inserts a copy of the reference.
-    virtual void InsertMarkedContentReference(int index,
-                                              Quillon::AutoTypified::IMarkedContentReferenceDict* reference) = 0;
     virtual Tsl::CPtr<IStructureElement> GetChild(int index) = 0;
     // Inserts a copy of the element's dictionary, this node its parent.
     virtual void InsertChild(int index, IStructureElement* element) = 0;
@@ -75,6 +62,21 @@ public:
     virtual void SetActualText(const Tsl::CUnicodeString& text) = 0;
     // A TStructureTreeElementDictS value.
     virtual void SetType(int type) = 0;
+
+    // Marked-content reference children.
+    // The MCID a marked-content reference child names; -1 for any other
+    // child.
+    virtual int GetReferencedMarkedContentId(int index) = 0;
+    // Whether the child links the marked content of the MCID in the stream
+    // whose StructParents is the key: a plain MCID, or a marked-content
+    // reference whose stream has the key, or which names no stream and
+    // whose page (its own, else the element's) has the key.
+    virtual bool NamesMarkedContent(int index, int key, int mcid) = 0;
+    // A copy of a marked-content reference child, null for any other child.
+    virtual Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> CopyMarkedContentReference(int index) = 0;
+    // Inserts a copy of the reference.
+    virtual void InsertMarkedContentReference(int index,
+                                              Quillon::AutoTypified::IMarkedContentReferenceDict* reference) = 0;
 
     // Whether one of this node's element children is equal to the element.
     bool ContainsChild(IStructureElement* element);
