@@ -875,12 +875,13 @@ std::string UnclosedSequences(std::int32_t n)
 }
 
 // Writing the items back costs time in proportion to their number: each
-// item's marked content is read, not copied.
+// item's marked content is read, not copied. Each size is timed at best of
+// three tries, so that a run the machine's load slows does not count.
 TEST_F(ContentTransformerTest, WritingDeepMarkedContentBackTakesLinearTime)
 {
     const auto seconds = [this](std::int32_t n) {
         double best = 1e9;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             AutoTypified::IPageObject* page = Open(PageFile(StandardPage, UnclosedSequences(n)));
             if (!page)
                 return best;
