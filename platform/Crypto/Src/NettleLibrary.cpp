@@ -12,9 +12,7 @@ constexpr const char* NettleLibraryFile = CRYPTO_NETTLE_LIBRARY_FILE;
 
 bool FindAll(void* library, CNettle& f)
 {
-    const auto find = [library](const char* name, auto& function) {
-        return Tsl::FindLibraryFunction(library, name, function);
-    };
+    const Tsl::CFunctionFinder find(library);
     return find("nettle_aes128_set_encrypt_key", f.Aes128SetEncryptKey) &&
            find("nettle_aes128_invert_key", f.Aes128InvertKey) && find("nettle_aes128_encrypt", f.Aes128Encrypt) &&
            find("nettle_aes128_decrypt", f.Aes128Decrypt) &&

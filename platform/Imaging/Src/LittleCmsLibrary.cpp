@@ -12,9 +12,7 @@ constexpr const char* LittleCmsLibraryFile = IMAGE_LCMS2_LIBRARY_FILE;
 
 bool FindAll(void* library, CLittleCms& f)
 {
-    const auto find = [library](const char* name, auto& function) {
-        return Tsl::FindLibraryFunction(library, name, function);
-    };
+    const Tsl::CFunctionFinder find(library);
     return find("cmsAdaptToIlluminant", f.AdaptToIlluminant) && find("cmsBuildGamma", f.BuildGamma) &&
            find("cmsBuildParametricToneCurve", f.BuildParametricToneCurve) && find("cmsChannelsOf", f.ChannelsOf) &&
            find("cmsCloseProfile", f.CloseProfile) && find("cmsCreateContext", f.CreateContext) &&

@@ -18,9 +18,9 @@ constexpr const char* IcuLibraryFile = LEXISTRA_ICU_LIBRARY_FILE;
 
 bool FindAll(void* library, CIcu& functions)
 {
+    const Tsl::CFunctionFinder find(library);
     bool found = true;
-#define LEXISTRA_ICU_FIND(name)                                                                                        \
-    found = found && Tsl::FindLibraryFunction(library, LEXISTRA_ICU_SYMBOL(name), functions.name);
+#define LEXISTRA_ICU_FIND(name) found = found && find(LEXISTRA_ICU_SYMBOL(name), functions.name);
     LEXISTRA_ICU_FUNCTIONS(LEXISTRA_ICU_FIND)
 #undef LEXISTRA_ICU_FIND
     return found;

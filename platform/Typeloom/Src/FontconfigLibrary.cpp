@@ -12,27 +12,20 @@ constexpr const char* FontconfigLibraryFile = TYPELOOM_FONTCONFIG_LIBRARY_FILE;
 // Whether FcInit succeeded, so that FcFini is owed.
 bool Started = false;
 
-template <class F> bool Find(void* library, const char* name, F& function)
-{
-    return Tsl::FindLibraryFunction(library, name, function);
-}
-
 // Finds the functions and starts the library.
 bool FindAll(void* library, CFontconfig& f)
 {
-    const bool found =
-        Find(library, "FcInit", f.Init) && Find(library, "FcFini", f.Fini) &&
-        Find(library, "FcPatternCreate", f.PatternCreate) && Find(library, "FcPatternDestroy", f.PatternDestroy) &&
-        Find(library, "FcPatternAddString", f.PatternAddString) &&
-        Find(library, "FcPatternAddInteger", f.PatternAddInteger) &&
-        Find(library, "FcPatternAddCharSet", f.PatternAddCharSet) &&
-        Find(library, "FcPatternGetString", f.PatternGetString) &&
-        Find(library, "FcPatternGetCharSet", f.PatternGetCharSet) &&
-        Find(library, "FcCharSetCreate", f.CharSetCreate) && Find(library, "FcCharSetDestroy", f.CharSetDestroy) &&
-        Find(library, "FcCharSetAddChar", f.CharSetAddChar) && Find(library, "FcCharSetHasChar", f.CharSetHasChar) &&
-        Find(library, "FcConfigSubstitute", f.ConfigSubstitute) &&
-        Find(library, "FcDefaultSubstitute", f.DefaultSubstitute) && Find(library, "FcFontMatch", f.FontMatch) &&
-        Find(library, "FcFontSort", f.FontSort) && Find(library, "FcFontSetDestroy", f.FontSetDestroy);
+    const Tsl::CFunctionFinder find(library);
+    const bool found = find("FcInit", f.Init) && find("FcFini", f.Fini) && find("FcPatternCreate", f.PatternCreate) &&
+                       find("FcPatternDestroy", f.PatternDestroy) && find("FcPatternAddString", f.PatternAddString) &&
+                       find("FcPatternAddInteger", f.PatternAddInteger) &&
+                       find("FcPatternAddCharSet", f.PatternAddCharSet) &&
+                       find("FcPatternGetString", f.PatternGetString) &&
+                       find("FcPatternGetCharSet", f.PatternGetCharSet) && find("FcCharSetCreate", f.CharSetCreate) &&
+                       find("FcCharSetDestroy", f.CharSetDestroy) && find("FcCharSetAddChar", f.CharSetAddChar) &&
+                       find("FcCharSetHasChar", f.CharSetHasChar) && find("FcConfigSubstitute", f.ConfigSubstitute) &&
+                       find("FcDefaultSubstitute", f.DefaultSubstitute) && find("FcFontMatch", f.FontMatch) &&
+                       find("FcFontSort", f.FontSort) && find("FcFontSetDestroy", f.FontSetDestroy);
     if (found)
         Started = f.Init() == FcTrue;
     return found;

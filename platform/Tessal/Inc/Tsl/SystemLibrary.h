@@ -17,13 +17,21 @@ inline void* LoadSystemLibrary(const char* file)
     return dlopen(file, RTLD_NOW | RTLD_LOCAL);
 }
 
-// Sets the function to the library's function of that name; false (and null)
-// when the library has none.
-template <class F> bool FindLibraryFunction(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
+// Finds a loaded library's functions by name: find(name, function) sets the
+// function to the library's function of that name, and answers false (the
+// function null) when the library has none.
+class CFunctionFinder {
+public:
+    explicit CFunctionFinder(void* library) : m_library(library) {}
+    template <class F> bool operator()(const char* name, F& function) const
+    {
+        function = reinterpret_cast<F>(dlsym(m_library, name));
+        return function != nullptr;
+    }
+
+private:
+    void* m_library;
+};
 
 // The table of a library's functions, filled by `findAll` (the library, the
 // table: false when one is missing) when the library is loaded at the first
