@@ -4,8 +4,10 @@
 - quillon-info on a file reads no text: neither the font library nor the
   shaping library (nor FreeType, nor HarfBuzz) is mapped.
 - quillon-content --items on a page of text in a standard font measures
-  glyphs: the font library and FreeType are mapped, the shaping library and
-  HarfBuzz are not, nor fontconfig (which only looks for installed fonts).
+  glyphs: the font library is mapped, the shaping library and HarfBuzz are
+  not, nor fontconfig (which only looks for installed fonts), nor FreeType
+  (the standard fonts are answered from the font library's table); on a page
+  of text in an embedded font, FreeType is mapped (it reads the program).
 - Neither maps nettle (which only ciphers, hashes and masks the temporary
   file of stream data), Little CMS (which only converts colours and reads ICC
   profiles) nor ICU (which only converts text that is not ASCII, orders
@@ -14,10 +16,10 @@
   on an encrypted file maps nettle, and reads the file.
 
 The loader reports each library it maps (LD_DEBUG=files). With --system-only
-(the sanitizer builds, which link the font libraries with libquillon.so), only
-the last point is checked.
+(the sanitizer builds, which link the font libraries with libquillon.so, and
+with them HarfBuzz and the FreeType under it), only the last point is checked.
 
-Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF --encrypted PDF [--system-only]
+Usage: check_loaded_libraries.py --info HOST --content HOST --file PDF --embedded PDF --encrypted PDF [--system-only]
 """
 import argparse
 import os
@@ -40,6 +42,7 @@ def main():
     parser.add_argument("--info", required=True)
     parser.add_argument("--content", required=True)
     parser.add_argument("--file", required=True)
+    parser.add_argument("--embedded", required=True)
     parser.add_argument("--encrypted", required=True)
     parser.add_argument("--system-only", action="store_true")
     arguments = parser.parse_args()
@@ -51,15 +54,19 @@ def main():
     info = mapped([arguments.info, arguments.file])
     content = mapped([arguments.content, arguments.file, "1", "--items"])
     if not arguments.system_only:
-        for prefix in ("libtypeloom", "libfreetype", "libharfbuzz"):
+        for prefix in ("libtypeloom", "libharfbuzz"):
             if has(info, prefix):
                 failures.append("quillon-info mapped %s" % prefix)
-        for prefix in ("libtypeloom.so", "libfreetype"):
-            if not has(content, prefix):
-                failures.append("quillon-content --items did not map %s" % prefix)
+        if not has(content, "libtypeloom.so"):
+            failures.append("quillon-content --items did not map libtypeloom.so")
         for prefix in ("libtypeloom_shaping", "libharfbuzz", "libfontconfig"):
             if has(content, prefix):
                 failures.append("quillon-content --items mapped %s" % prefix)
+        for name, libraries in (("quillon-info", info), ("quillon-content --items in the standard fonts", content)):
+            if has(libraries, "libfreetype"):
+                failures.append("%s mapped libfreetype" % name)
+        if not has(mapped([arguments.content, arguments.embedded, "1", "--items"]), "libfreetype"):
+            failures.append("quillon-content --items in an embedded font did not map libfreetype")
     for name, libraries in (("quillon-info", info), ("quillon-content --items", content)):
         for prefix in ("libnettle", "liblcms2", "libicu"):
             if has(libraries, prefix):

@@ -3,6 +3,7 @@
 #include "FontconfigLibrary.h"
 #include "Fonts/Utf16.h"
 #include "FreeTypeFont.h"
+#include "StandardFont.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,22 +85,10 @@ bool ReadFile(const std::string& path, Tsl::CArray<unsigned char>& data)
     return true;
 }
 
-// The program of a file, with the metrics of the AFM file when one is named; a missing
-// metrics file leaves the program's own.
-Tsl::CPtr<Fonts::IFont> OpenFile(const std::string& path, const std::string& metricsPath)
-{
-    Tsl::CArray<unsigned char> data;
-    if (!ReadFile(path, data))
-        Tsl::GenerateCheck(Tsl::ERR_FILE, Tsl::CUnicodeString(std::u16string(path.begin(), path.end())));
-    Tsl::CArray<unsigned char> metrics;
-    if (!metricsPath.empty() && !ReadFile(metricsPath, metrics))
-        metrics.SetSize(0);
-    return Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(std::move(data), metrics, false).Get());
-}
-
 // The standard programs, each read once in the process and shared by every collection (and
 // so by every document): reading a Type 1 program costs a millisecond, and a face answers
-// one call at a time. A program that does not open is an error each time it is asked for,
+// one call at a time. A program the build's table has (StandardFont.h) is answered from it
+// without being read. A program that does not open is an error each time it is asked for,
 // and is not remembered.
 Tsl::CPtr<Fonts::IFont> OpenStandardFont(const std::string& path)
 {
@@ -109,7 +98,10 @@ Tsl::CPtr<Fonts::IFont> OpenStandardFont(const std::string& path)
     Tsl::CPtr<Fonts::IFont>& font = fonts[path];
     if (!font) {
         try {
-            font = OpenFile(path + ".t1", path + ".afm");
+            if (const CStandardFontRecord* record = FindStandardFontRecord(path))
+                font = Tsl::CPtr<Fonts::IFont>(new CStandardFont(*record, path));
+            else
+                font = OpenFontFile(path + ".t1", path + ".afm");
         } catch (...) {
             fonts.erase(path);
             throw;
@@ -118,22 +110,18 @@ Tsl::CPtr<Fonts::IFont> OpenStandardFont(const std::string& path)
     return font;
 }
 
-struct CStandardFamily {
-    const char16_t* family;
-    const char* files[4]; // regular, bold, italic, bold italic
-};
-
-// The standard fonts are those of fonts-urw-base35 with the same metrics; ZapfDingbats has
-// a family of its own (its metrics are the Dingbats font's, not the Symbol font's).
-constexpr CStandardFamily StandardFamilies[] = {
-    {u"Courier", {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic"}},
-    {u"Helvetica", {"NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-Italic", "NimbusSans-BoldItalic"}},
-    {u"Times", {"NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic"}},
-    {u"Symbol", {"StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS"}},
-    {u"ZapfDingbats", {"D050000L", "D050000L", "D050000L", "D050000L"}},
-};
-
 } // namespace
+
+Tsl::CPtr<Fonts::IFont> OpenFontFile(const std::string& path, const std::string& metricsPath)
+{
+    Tsl::CArray<unsigned char> data;
+    if (!ReadFile(path, data))
+        Tsl::GenerateCheck(Tsl::ERR_FILE, Tsl::CUnicodeString(std::u16string(path.begin(), path.end())));
+    Tsl::CArray<unsigned char> metrics;
+    if (!metricsPath.empty() && !ReadFile(metricsPath, metrics))
+        metrics.SetSize(0);
+    return Tsl::CPtr<Fonts::IFont>(CFreeTypeFont::Open(std::move(data), metrics, false).Get());
+}
 
 Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style)
 {
@@ -184,7 +172,7 @@ CPattern FamilyPattern(const CFontconfig& fc, const std::string& name, int style
 Tsl::CPtr<Fonts::IFont> OpenInstalled(const char* file)
 {
     try {
-        return OpenFile(file, {});
+        return OpenFontFile(file, {});
     } catch (Tsl::CCheckException* e) {
         Tsl::CExceptionHolder holder(e);
         return nullptr;
@@ -292,7 +280,7 @@ void CFontLoader::LoadFont(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CArray<unsi
 
 void CFontLoader::LoadFontFile(Tsl::CPtr<Fonts::IFont>& font, const Tsl::CString& path, int)
 {
-    font = OpenFile(path.Std(), {});
+    font = OpenFontFile(path.Std(), {});
 }
 
 bool CFontLoader::IsFontProgram(const Tsl::CArray<unsigned char>& data)

@@ -14,6 +14,25 @@ namespace Typeloom {
 // the environment's TYPELOOM_STANDARD_FONT_DIR names another.
 inline constexpr char DefaultStandardFontFolder[] = "/usr/share/fonts/type1/urw-base35";
 
+struct CStandardFamily {
+    const char16_t* family;
+    const char* files[4]; // regular, bold, italic, bold italic
+};
+
+// The standard fonts are those of fonts-urw-base35 with the same metrics; ZapfDingbats has
+// a family of its own (its metrics are the Dingbats font's, not the Symbol font's).
+inline constexpr CStandardFamily StandardFamilies[] = {
+    {u"Courier", {"NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-Italic", "NimbusMonoPS-BoldItalic"}},
+    {u"Helvetica", {"NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-Italic", "NimbusSans-BoldItalic"}},
+    {u"Times", {"NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic", "NimbusRoman-BoldItalic"}},
+    {u"Symbol", {"StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS", "StandardSymbolsPS"}},
+    {u"ZapfDingbats", {"D050000L", "D050000L", "D050000L", "D050000L"}},
+};
+
+// The program of a file, with the metrics of the AFM file when one is named (a missing
+// metrics file leaves the program's own); a check error when it cannot be read.
+Tsl::CPtr<Fonts::IFont> OpenFontFile(const std::string& path, const std::string& metricsPath);
+
 // The font file of a standard family ("AdobeStd#Times") in a style (bold 1 + italic 2),
 // without extension, in the standard-font folder; empty for a family that is none.
 Tsl::CString StandardFontPath(const Tsl::CUnicodeString& family, int style);

@@ -11,11 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include FT_TRUETYPE_TABLES_H
-#include FT_TYPE1_TABLES_H
-#include FT_CID_H
-#include FT_FONT_FORMATS_H
-#include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 
 namespace Fonts {
@@ -27,14 +22,6 @@ namespace {
 
 // A face whose em is given as 0 is read with the usual Type 1 em.
 constexpr int DefaultUnitsPerEm = 1000;
-
-Tsl::CUnicodeString FromLatin1(const char* text)
-{
-    std::u16string result;
-    for (const char* p = text ? text : ""; *p; ++p)
-        result.push_back(static_cast<unsigned char>(*p));
-    return Tsl::CUnicodeString(std::move(result));
-}
 
 class CFontData : public Fonts::IFontData {
 public:
@@ -112,6 +99,14 @@ std::string MetricsWithoutKerning(const Tsl::CArray<unsigned char>& bytes)
 
 } // namespace
 
+Tsl::CUnicodeString FromLatin1(const char* text)
+{
+    std::u16string result;
+    for (const char* p = text ? text : ""; *p; ++p)
+        result.push_back(static_cast<unsigned char>(*p));
+    return Tsl::CUnicodeString(std::move(result));
+}
+
 Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, const Tsl::CArray<unsigned char>& metrics,
                                              bool tolerant)
 {
@@ -119,9 +114,12 @@ Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, co
         InvalidFont(u"size");
     Tsl::CPtr<CFreeTypeFont> font(new CFreeTypeFont());
     font->m_data = std::move(data);
-    if (FT_Init_FreeType(&font->m_library) != 0)
+    const CFreeType* ft = font->m_ft = FreeType();
+    if (!ft)
         InvalidFont(u"library");
-    if (FT_New_Memory_Face(font->m_library, font->m_data.GetData(), static_cast<FT_Long>(font->m_data.GetSize()), 0,
+    if (ft->FT_Init_FreeType(&font->m_library) != 0)
+        InvalidFont(u"library");
+    if (ft->FT_New_Memory_Face(font->m_library, font->m_data.GetData(), static_cast<FT_Long>(font->m_data.GetSize()), 0,
                            &font->m_face) != 0)
         InvalidFont(u"face");
     FT_Face face = font->m_face;
@@ -133,31 +131,31 @@ Tsl::CPtr<CFreeTypeFont> CFreeTypeFont::Open(Tsl::CArray<unsigned char> data, co
         source.flags = FT_OPEN_MEMORY;
         source.memory_base = reinterpret_cast<const FT_Byte*>(kept.data());
         source.memory_size = static_cast<FT_Long>(kept.size());
-        FT_Attach_Stream(face, &source); // read whole within the call
+        ft->FT_Attach_Stream(face, &source); // read whole within the call
     }
     if (!tolerant && FT_IS_SFNT(face)) {
         // A TrueType or OpenType program must at least give its first glyph.
-        if (FT_Load_Glyph(face, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
+        if (ft->FT_Load_Glyph(face, 0, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
             InvalidFont(u"glyph 0");
     }
-    font->m_hasUnicodeMap = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+    font->m_hasUnicodeMap = ft->FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
     if (!font->m_hasUnicodeMap)
-        font->m_hasSymbolMap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+        font->m_hasSymbolMap = ft->FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
     return font;
 }
 
 CFreeTypeFont::~CFreeTypeFont()
 {
     if (m_face)
-        FT_Done_Face(m_face);
+        m_ft->FT_Done_Face(m_face);
     if (m_library)
-        FT_Done_FreeType(m_library);
+        m_ft->FT_Done_FreeType(m_library);
 }
 
 Tsl::CUnicodeString CFreeTypeFont::GetPostScriptName()
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return FromLatin1(FT_Get_Postscript_Name(m_face));
+    return FromLatin1(m_ft->FT_Get_Postscript_Name(m_face));
 }
 
 Tsl::CUnicodeString CFreeTypeFont::GetFamilyName()
@@ -186,10 +184,10 @@ int CFreeTypeFont::GetGlyphCount()
 Tsl::CUnicodeString CFreeTypeFont::GetName(int language)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const FT_UInt count = FT_Get_Sfnt_Name_Count(m_face);
+    const FT_UInt count = m_ft->FT_Get_Sfnt_Name_Count(m_face);
     for (FT_UInt i = 0; i < count; ++i) {
         FT_SfntName name;
-        if (FT_Get_Sfnt_Name(m_face, i, &name) != 0 || name.name_id != TT_NAME_ID_FULL_NAME)
+        if (m_ft->FT_Get_Sfnt_Name(m_face, i, &name) != 0 || name.name_id != TT_NAME_ID_FULL_NAME)
             continue;
         if (name.platform_id == TT_PLATFORM_MICROSOFT && name.language_id == static_cast<FT_UShort>(language)) {
             std::u16string text;
@@ -199,7 +197,7 @@ Tsl::CUnicodeString CFreeTypeFont::GetName(int language)
         }
     }
     PS_FontInfoRec info;
-    if (FT_Get_PS_Font_Info(m_face, &info) == 0 && info.full_name)
+    if (m_ft->FT_Get_PS_Font_Info(m_face, &info) == 0 && info.full_name)
         return FromLatin1(info.full_name);
     Tsl::CUnicodeString name = GetFamilyName();
     if (m_face->style_name && std::strcmp(m_face->style_name, "Regular") != 0) {
@@ -230,7 +228,7 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
     metrics.underlineThickness = m_face->underline_thickness;
     metrics.weight = (m_face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
     metrics.fixedPitch = FT_IS_FIXED_WIDTH(m_face) ? 1 : 0;
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2))) {
+    if (const auto* os2 = static_cast<const TT_OS2*>(m_ft->FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2))) {
         metrics.weight = os2->usWeightClass;
         metrics.averageWidth = os2->xAvgCharWidth;
         metrics.strikeoutPosition = os2->yStrikeoutPosition;
@@ -249,10 +247,10 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
     // program has one; else the font info, 16.16 as well in a CFF program and whole degrees
     // in a Type 1 program, whose clear text gives the fraction.
     PS_FontInfoRec info;
-    if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_POST))) {
+    if (const auto* post = static_cast<const TT_Postscript*>(m_ft->FT_Get_Sfnt_Table(m_face, FT_SFNT_POST))) {
         metrics.italicAngle = static_cast<double>(post->italicAngle) / 65536.0;
-    } else if (FT_Get_PS_Font_Info(m_face, &info) == 0) {
-        const char* format = FT_Get_Font_Format(m_face);
+    } else if (m_ft->FT_Get_PS_Font_Info(m_face, &info) == 0) {
+        const char* format = m_ft->FT_Get_Font_Format(m_face);
         const bool fixed = format && std::strcmp(format, "CFF") == 0;
         metrics.italicAngle = static_cast<double>(info.italic_angle) / (fixed ? 65536.0 : 1.0);
         double clearText = 0.0;
@@ -267,7 +265,7 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
         metrics.xHeight = GlyphTop(u'x');
     // FreeType keeps StdHW as the standard width and StdVW as the standard height.
     PS_PrivateRec privateDict;
-    if (FT_Get_PS_Font_Private(m_face, &privateDict) == 0) {
+    if (m_ft->FT_Get_PS_Font_Private(m_face, &privateDict) == 0) {
         metrics.stemV = privateDict.standard_height[0];
         metrics.stemH = privateDict.standard_width[0];
     }
@@ -285,7 +283,7 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
 std::int32_t CFreeTypeFont::GlyphTop(char16_t character)
 {
     const int glyph = GetGlyphIndexForCodePoint(character);
-    if (glyph <= 0 || FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph),
+    if (glyph <= 0 || m_ft->FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph),
                                     FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_IGNORE_TRANSFORM) != 0)
         return 0;
     const FT_Glyph_Metrics& m = m_face->glyph->metrics;
@@ -299,8 +297,8 @@ int CFreeTypeFont::GetGlyphCID(int glyph)
         return -1;
     FT_Bool cidKeyed = 0;
     FT_UInt cid = 0;
-    if (FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) == 0 && cidKeyed &&
-        FT_Get_CID_From_Glyph_Index(m_face, static_cast<FT_UInt>(glyph), &cid) == 0)
+    if (m_ft->FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) == 0 && cidKeyed &&
+        m_ft->FT_Get_CID_From_Glyph_Index(m_face, static_cast<FT_UInt>(glyph), &cid) == 0)
         return static_cast<int>(cid);
     return glyph;
 }
@@ -312,8 +310,8 @@ bool CFreeTypeFont::GetCIDCollection(Tsl::CString& registry, Tsl::CString& order
     const char* ownRegistry = nullptr;
     const char* ownOrdering = nullptr;
     FT_Int ownSupplement = 0;
-    if (FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) != 0 || !cidKeyed ||
-        FT_Get_CID_Registry_Ordering_Supplement(m_face, &ownRegistry, &ownOrdering, &ownSupplement) != 0 ||
+    if (m_ft->FT_Get_CID_Is_Internally_CID_Keyed(m_face, &cidKeyed) != 0 || !cidKeyed ||
+        m_ft->FT_Get_CID_Registry_Ordering_Supplement(m_face, &ownRegistry, &ownOrdering, &ownSupplement) != 0 ||
         !ownRegistry || !ownOrdering)
         return false;
     registry = Tsl::CString(ownRegistry);
@@ -334,7 +332,7 @@ Tsl::CString CFreeTypeFont::GetGlyphName(int glyph)
     if (!FT_HAS_GLYPH_NAMES(m_face) || glyph < 0 || glyph >= m_face->num_glyphs)
         return {};
     char name[128] = {};
-    if (FT_Get_Glyph_Name(m_face, static_cast<FT_UInt>(glyph), name, sizeof name) != 0)
+    if (m_ft->FT_Get_Glyph_Name(m_face, static_cast<FT_UInt>(glyph), name, sizeof name) != 0)
         return {};
     return Tsl::CString(name);
 }
@@ -344,7 +342,7 @@ int CFreeTypeFont::GetGlyphIndexByName(const Tsl::CString& name)
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!FT_HAS_GLYPH_NAMES(m_face) || name.Std().empty())
         return -1;
-    const FT_UInt glyph = FT_Get_Name_Index(m_face, name.c_str());
+    const FT_UInt glyph = m_ft->FT_Get_Name_Index(m_face, name.c_str());
     return glyph == 0 ? -1 : static_cast<int>(glyph);
 }
 
@@ -355,7 +353,7 @@ bool CFreeTypeFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
         name = Tsl::CString();
     // Type 1 and name-keyed CFF programs carry an encoding of their own, which FreeType
     // gives as an Adobe charmap; a TrueType cmap is no such encoding.
-    const char* format = FT_Get_Font_Format(m_face);
+    const char* format = m_ft->FT_Get_Font_Format(m_face);
     if (!format || (std::strcmp(format, "Type 1") != 0 && std::strcmp(format, "CFF") != 0) ||
         !FT_HAS_GLYPH_NAMES(m_face))
         return false;
@@ -370,25 +368,25 @@ bool CFreeTypeFont::GetBuiltInEncoding(std::array<Tsl::CString, 256>& names)
         return false;
     // The face's charmap is put back: every other lookup goes through it.
     const FT_CharMap previous = m_face->charmap;
-    if (FT_Set_Charmap(m_face, encoding) != 0)
+    if (m_ft->FT_Set_Charmap(m_face, encoding) != 0)
         return false;
     bool any = false;
     for (FT_ULong code = 0; code < 256; ++code) {
-        const FT_UInt glyph = FT_Get_Char_Index(m_face, code);
+        const FT_UInt glyph = m_ft->FT_Get_Char_Index(m_face, code);
         if (glyph == 0)
             continue;
         names[code] = GetGlyphName(static_cast<int>(glyph));
         any = any || !names[code].Std().empty();
     }
     if (previous)
-        FT_Set_Charmap(m_face, previous);
+        m_ft->FT_Set_Charmap(m_face, previous);
     return any;
 }
 
 int CFreeTypeFont::GetFontType()
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const char* format = FT_Get_Font_Format(m_face);
+    const char* format = m_ft->FT_Get_Font_Format(m_face);
     return format && (std::strcmp(format, "Type 1") == 0 || std::strcmp(format, "CFF") == 0) && !FT_IS_SFNT(m_face)
                ? Fonts::FT_TYPE1
                : Fonts::FT_OUTLINE;
@@ -418,11 +416,11 @@ int CFreeTypeFont::GetGlyphIndexForCodePoint(char32_t codePoint)
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     FT_UInt glyph = 0;
     if (m_hasUnicodeMap)
-        glyph = FT_Get_Char_Index(m_face, codePoint);
+        glyph = m_ft->FT_Get_Char_Index(m_face, codePoint);
     else if (m_hasSymbolMap) {
-        glyph = FT_Get_Char_Index(m_face, codePoint);
+        glyph = m_ft->FT_Get_Char_Index(m_face, codePoint);
         if (glyph == 0 && codePoint <= 0xFF)
-            glyph = FT_Get_Char_Index(m_face, 0xF000 + codePoint);
+            glyph = m_ft->FT_Get_Char_Index(m_face, 0xF000 + codePoint);
     }
     if (glyph == 0) {
         if (!m_nameMapBuilt)
@@ -435,6 +433,31 @@ int CFreeTypeFont::GetGlyphIndexForCodePoint(char32_t codePoint)
     return static_cast<int>(glyph);
 }
 
+std::vector<std::pair<char32_t, int>> CFreeTypeFont::GetMappedCodePoints()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_lock);
+    std::map<char32_t, int> mapped;
+    if (m_hasUnicodeMap || m_hasSymbolMap) {
+        FT_UInt glyph = 0;
+        for (FT_ULong code = m_ft->FT_Get_First_Char(m_face, &glyph); glyph != 0;
+             code = m_ft->FT_Get_Next_Char(m_face, code, &glyph))
+            mapped.emplace(static_cast<char32_t>(code), static_cast<int>(glyph));
+    }
+    if (m_hasSymbolMap) {
+        // A symbol font's codes of one byte are also read in the private area.
+        for (char32_t code = 0; code <= 0xFF; ++code) {
+            const auto found = mapped.find(0xF000 + code);
+            if (found != mapped.end())
+                mapped.emplace(code, found->second);
+        }
+    }
+    if (!m_nameMapBuilt)
+        BuildNameMap();
+    for (const auto& [codePoint, glyph] : m_nameMap)
+        mapped.emplace(codePoint, glyph);
+    return {mapped.begin(), mapped.end()};
+}
+
 int CFreeTypeFont::GetGlyphIndex(char16_t character, int) { return GetGlyphIndexForCodePoint(character); }
 
 bool CFreeTypeFont::HasCharacter(char16_t character) { return GetGlyphIndex(character, 0) > 0; }
@@ -444,7 +467,7 @@ void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (glyph < 0 || glyph >= m_face->num_glyphs)
         InvalidFont(u"glyph index");
-    if (FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING |
+    if (m_ft->FT_Load_Glyph(m_face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING |
                                                               FT_LOAD_IGNORE_TRANSFORM) != 0)
         InvalidFont(u"glyph");
     const FT_Glyph_Metrics& m = m_face->glyph->metrics;
@@ -463,7 +486,7 @@ void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     Fonts::IFont::GetFaceMetrics(metrics);
     // The licence bits of the OS/2 table: restricted (2 alone) and bitmap-only embedding.
-    const FT_UShort fsType = FT_Get_FSType_Flags(m_face);
+    const FT_UShort fsType = m_ft->FT_Get_FSType_Flags(m_face);
     if ((fsType & 0x000F) == FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING)
         metrics.faceFlags |= Fonts::FFF_EMBEDDING_RESTRICTED;
     if (fsType & FT_FSTYPE_BITMAP_EMBEDDING_ONLY)
@@ -473,7 +496,7 @@ void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)
 Tsl::CPtr<Fonts::IFontData> CFreeTypeFont::GetFontData()
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const char* format = FT_Get_Font_Format(m_face);
+    const char* format = m_ft->FT_Get_Font_Format(m_face);
     const Tsl::CString name(format ? format : "");
     int kind = Fonts::FDK_TRUETYPE;
     if (name.Std() == "Type 1")

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "Fonts/IFont.h"
+#include "FreeTypeLibrary.h"
 
 #include <array>
-#include <ft2build.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include FT_FREETYPE_H
+#include <utility>
+#include <vector>
 
 namespace Typeloom {
 
@@ -18,6 +19,9 @@ inline constexpr std::size_t MaxFontProgramSize = 64u << 20;
 // A face answers one call at a time (FreeType's face and glyph slot are not
 // shared safely): a collection's fonts and the standard fonts are shared by
 // documents on several threads.
+// The text of a name FreeType gives, in ISO Latin-1 (as Type 1 programs have their names).
+Tsl::CUnicodeString FromLatin1(const char* text);
+
 class CFreeTypeFont : public Fonts::IFont {
 public:
     // Opens the program; a check error when FreeType cannot read it. `metrics`, when not
@@ -46,6 +50,10 @@ public:
     int GetGlyphCID(int glyph) override;
     bool GetCIDCollection(Tsl::CString& registry, Tsl::CString& ordering, int& supplement) override;
 
+    // Every code point for which GetGlyphIndexForCodePoint gives a glyph, with
+    // that glyph, in the order of the code points.
+    std::vector<std::pair<char32_t, int>> GetMappedCodePoints();
+
 protected:
     CFreeTypeFont() = default;
     ~CFreeTypeFont() override;
@@ -56,6 +64,7 @@ private:
     std::int32_t GlyphTop(char16_t character);
 
     std::recursive_mutex m_lock; // held by every public call; the calls call one another
+    const CFreeType* m_ft = nullptr;
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;
     Tsl::CArray<unsigned char> m_data;
