@@ -9,6 +9,7 @@
 #include "Structure/FormDraws.h"
 #include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
+#include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.GroupAttributesDict.h"
@@ -56,7 +57,8 @@ void ForEachFormReference(
                 kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
             Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
             Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
-            if (object && object->GetUniqueId() == formId && mcr->GetMCID() == mcid && !visit(*element, *mcr, mcid))
+            if (object && object->GetUniqueId() == formId && ReferencedMcid(mcr.Get()) == mcid &&
+                !visit(*element, *mcr, mcid))
                 kids->RemoveAt(k--);
         }
     }
@@ -419,7 +421,7 @@ void CContentTransformerImpl::RetargetReferences(const CFormOccurrence& origin, 
                 Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr = kids->GetMCRAt(k);
                 Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
                 Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
-                if (!object || object->GetUniqueId() != fromId || mcr->GetMCID() != mcid)
+                if (!object || object->GetUniqueId() != fromId || ReferencedMcid(mcr.Get()) != mcid)
                     continue;
                 if (ownKey < 0) {
                     mcr->SetStm(stream.Get());

@@ -6,6 +6,7 @@
 #include "Objects/Guid.h"
 #include "Objects/PdfObject.h"
 #include "Structure/LogicalStructureWriter.h"
+#include "Structure/StructureTreeWalk.h"
 #include "Tsl/Exception.h"
 #include "Typified.Enumerations.h"
 #include "Typified.MarkedContentReferenceDict.h"
@@ -321,7 +322,7 @@ int CStructureElement::GetReferencedMarkedContentId(int index)
     if (kids->GetElementKind(index) != MarkedContentReferenceKind)
         return -1;
     Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(index);
-    const std::int64_t mcid = reference ? reference->GetMCID() : -1;
+    const std::int64_t mcid = ReferencedMcid(reference.Get());
     return mcid >= 0 && mcid <= INT32_MAX ? static_cast<int>(mcid) : -1;
 }
 

@@ -165,6 +165,11 @@ private:
     void SetParentTreeEntry(int key, int mcid, IStructureElement* element);
     void ClearParentTreeEntry(int key, int mcid);
     void Detach(IStructureElement* element);
+    // Removes the element's child `k`, the link of the key's MCID, with the
+    // MCID's parent-tree entry: the parent tree never names an element for an
+    // MCID that element no longer lists (an undo sets both again). An element
+    // left without children goes from the tree.
+    void RemoveLink(IStructureElement* element, int k, int key, int mcid);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
     // The content is the item's own unless one is given.

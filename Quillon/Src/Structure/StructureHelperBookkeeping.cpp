@@ -101,13 +101,17 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
     if (k == -1 || other.IsFormLinkShared(-1, key, mcid))
         return;
     other.m_journal = m_journal;
-    if (element->GetChildCount() == 1) {
-        other.ClearParentTreeEntry(key, mcid);
-        other.Detach(element);
-    } else {
-        other.RemoveChildAt(element, k);
-    }
+    other.RemoveLink(element, k, key, mcid);
     other.m_journal = nullptr;
+}
+
+void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, int mcid)
+{
+    ClearParentTreeEntry(key, mcid);
+    if (element->GetChildCount() == 1)
+        Detach(element);
+    else
+        RemoveChildAt(element, k);
 }
 
 bool CStructureHelper::IsFormLinkShared(int index, int key, int mcid)
@@ -257,15 +261,7 @@ void CStructureHelper::OnDelete(int index)
             return;
         if (IsFormLinkShared(index, key, mcid))
             return;
-        if (element->GetChildCount() == 1) {
-            ClearParentTreeEntry(key, mcid);
-            Detach(element.Get());
-        } else {
-            // The entry goes too: the parent tree never names an element for
-            // an MCID that element no longer lists (an undo sets it again).
-            RemoveChildAt(element.Get(), k);
-            ClearParentTreeEntry(key, mcid);
-        }
+        RemoveLink(element.Get(), k, key, mcid);
     });
 }
 

@@ -44,6 +44,14 @@ struct TPending {
 
 } // namespace
 
+std::int64_t ReferencedMcid(Quillon::AutoTypified::IMarkedContentReferenceDict* reference)
+{
+    static const Tsl::CString key("MCID");
+    std::int64_t mcid = -1;
+    auto* item = dynamic_cast<CTypifiedItem*>(reference);
+    return item && item->GetWholeNumber(key, mcid) && mcid >= 0 ? mcid : -1;
+}
+
 void WalkStructureTree(IStructureTreeRootDict* root, const std::function<void(const TStructureItem&)>& visit)
 {
     if (!root)
@@ -89,7 +97,7 @@ void WalkStructureTree(IStructureTreeRootDict* root, const std::function<void(co
                 if (!mcr)
                     continue;
                 content.kind = TStructureItem::TKind::Mcr;
-                content.mcid = mcr->GetMCID();
+                content.mcid = ReferencedMcid(mcr.Get());
                 content.page = PageOf(mcr.Get(), met.page);
                 content.inStream = mcr->HasStm();
                 break;

@@ -5,6 +5,7 @@
 // it writes no Type and turns no K into an array.
 #pragma once
 
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
 #include "Tsl/String.h"
@@ -34,6 +35,12 @@ struct TStructureItem {
     // that stream's, not the page's.
     bool inStream = false;
 };
+
+// The MCID a marked-content reference names; -1 for a reference without a
+// whole number of zero or more there, which names no marked content (the
+// typed getter reads a missing MCID as 0, which would take a damaged entry
+// for MCID 0's link).
+std::int64_t ReferencedMcid(Quillon::AutoTypified::IMarkedContentReferenceDict* reference);
 
 // The elements and content items below the root in document order (an
 // element before its children, children in K order).

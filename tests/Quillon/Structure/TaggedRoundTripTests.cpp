@@ -457,6 +457,108 @@ TEST(TaggedRoundTrip, AnItemListedByAMarkedContentReferenceLeavesItAndGetsItBack
     }
 }
 
+// An item moved to another page out of an element that lists other content
+// too leaves neither its listing nor its parent-tree entry behind: the first,
+// a middle and the last of the element's children, listed as plain MCIDs or by
+// a reference.
+TEST(TaggedRoundTrip, AnItemMovedOutOfAnElementOfSeveralChildrenLeavesNoEntry)
+{
+    struct TCase {
+        // Page 1's MCID of the item moved, and element 11's K afterwards.
+        std::int32_t mcid;
+        const char* kids;
+        // Page 1 once saved.
+        const char* first;
+    };
+    const TCase cases[] = {
+        {0, "MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, MCR MCID 1, 2",
+         "drawn [1 2] listed [1 2] entries [1 2]"},
+        {1, "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, 2", "drawn [0 2] listed [0 2] entries [0 2]"},
+        {2, "0, MCR Pg 4 MCID 1, MCR Pg 3 Stm 20 StmOwn 3 MCID 1, MCR MCID 1",
+         "drawn [0 1] listed [0 1] entries [0 1]"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("MCID " + std::to_string(c.mcid));
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(OneElementAcrossStreams(""));
+        ASSERT_TRUE(opened.document);
+        const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
+                                                    Interpret(opened.document->GetPage(1))};
+        HC::IContent& first = *contents[0];
+        HC::IContent& second = *contents[1];
+        std::int32_t index = -1;
+        for (std::int32_t i = 0; i < first.GetSize() && index == -1; ++i)
+            if (HC::CStructureHelper::GetItemMcid(first.GetAt(i)) == c.mcid &&
+                HC::CStructureHelper::GetItemKey(first.GetAt(i)) == 0)
+                index = i;
+        ASSERT_GE(index, 0);
+        Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+        Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+        Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(0, 0);
+        ASSERT_TRUE(element);
+
+        Tsl::CPtr<HC::IContentItem> moved(first.GetAt(index));
+        first.DeleteAt(index);
+        second.InsertAt(moved.Get(), second.GetSize(), true);
+        EXPECT_TRUE(first.GetTrackStructure());
+        EXPECT_TRUE(second.GetTrackStructure());
+        EXPECT_EQ(Kids(element.Get()), c.kids);
+        EXPECT_EQ(tree->GetEntry(0, c.mcid), nullptr);
+        EXPECT_EQ(HC::CStructureHelper::GetItemMcid(moved.Get()), 2);
+        const std::vector<std::string> saved = {c.first, "drawn [0 1 2] listed [0 1 2] entries [0 1 2]"};
+        EXPECT_EQ(SavedStructure(*opened.document, contents[0].Get(), contents[1].Get()), saved);
+    }
+}
+
+// A marked-content reference without an MCID (or with one that is no whole
+// number) names no marked content: it is not taken for MCID 0's link. Page 1's
+// element lists such a reference before MCID 0; deleting the item of MCID 0
+// removes the MCID and leaves the broken entry as the file has it.
+TEST(TaggedRoundTrip, AReferenceWithoutAnMcidIsNoLinkOfMcidZero)
+{
+    for (const char* broken : {"<< /Type /MCR /Pg 3 0 R >>", "<< /Type /MCR /Pg 3 0 R /MCID /Zero >>"}) {
+        SCOPED_TRACE(broken);
+        QuillonTest::CPdfTextBuilder pdf;
+        TwoPages(pdf);
+        pdf.Stream(5, "", Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40));
+        pdf.Stream(6, "", Square(0, "1 1 0", 10) + Square(1, "0 1 1", 40));
+        pdf.Object(8, "<< /Nums [0 [11 0 R 11 0 R] 1 [12 0 R 12 0 R]] >>");
+        pdf.Object(9, "<< /Type /StructElem /S /Document /P 10 0 R /K [11 0 R 12 0 R] >>");
+        pdf.Object(10, "<< /Type /StructTreeRoot /K 9 0 R /ParentTree 8 0 R /ParentTreeNextKey 2 >>");
+        pdf.Object(11, "<< /Type /StructElem /S /P /P 9 0 R /Pg 3 0 R /K [" + std::string(broken) + " 0 1] >>");
+        pdf.Object(12, "<< /Type /StructElem /S /P /P 9 0 R /Pg 4 0 R /K [0 1] >>");
+        pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "");
+        pdf.Table("/Size 21 /Root 1 0 R");
+        pdf.StartXref();
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+        ASSERT_TRUE(opened.document);
+        const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
+                                                    Interpret(opened.document->GetPage(1))};
+        Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+        Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+        Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(0, 0);
+        ASSERT_TRUE(element);
+        const std::string before = Kids(element.Get());
+
+        // The walk sees the broken reference as naming no MCID.
+        std::vector<std::int64_t> listed;
+        HC::WalkStructureTree(root.Get(), [&](const HC::TStructureItem& item) {
+            if (item.kind == HC::TStructureItem::TKind::Mcr)
+                listed.push_back(item.mcid);
+        });
+        EXPECT_EQ(listed, std::vector<std::int64_t>{-1});
+
+        HC::IContent& first = *contents[0];
+        const std::int32_t index = ItemOf(first, 0);
+        ASSERT_GE(index, 0);
+        first.DeleteAt(index);
+        EXPECT_TRUE(first.GetTrackStructure());
+        EXPECT_EQ(Kids(element.Get()), before.substr(0, before.rfind(", 0, 1")) + ", 1");
+        EXPECT_EQ(tree->GetEntry(0, 0), nullptr);
+        ASSERT_TRUE(tree->GetEntry(0, 1));
+        EXPECT_EQ(ObjectNumber(tree->GetEntry(0, 1).Get()), 11);
+    }
+}
+
 TEST(TaggedRoundTrip, LookingUpTheLinksOfItemsListedByReferencesWritesNothing)
 {
     // The file saved (objects uncompressed) once its pages are interpreted,
