@@ -879,25 +879,32 @@ std::string UnclosedSequences(std::int32_t n)
 // three tries, so that a run the machine's load slows does not count.
 TEST_F(ContentTransformerTest, WritingDeepMarkedContentBackTakesLinearTime)
 {
-    const auto seconds = [this](std::int32_t n) {
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            AutoTypified::IPageObject* page = Open(PageFile(StandardPage, UnclosedSequences(n)));
-            if (!page)
-                return best;
-            const auto start = std::chrono::steady_clock::now();
-            Tsl::CPtr<HC::IContent> items = Render(page);
-            NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            best = std::min(best, elapsed.count());
-            const std::string text = StreamText(page->GetContentsAt(0).Get());
-            EXPECT_EQ(CountOf(text, "BDC"), n);
-            EXPECT_EQ(CountOf(text, "EMC"), n);
-        }
-        return best;
+    // One try of a size, in seconds; negative when the page does not open.
+    const auto once = [this](std::int32_t n) {
+        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, UnclosedSequences(n)));
+        if (!page)
+            return -1.0;
+        const auto start = std::chrono::steady_clock::now();
+        Tsl::CPtr<HC::IContent> items = Render(page);
+        NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const std::string text = StreamText(page->GetContentsAt(0).Get());
+        EXPECT_EQ(CountOf(text, "BDC"), n);
+        EXPECT_EQ(CountOf(text, "EMC"), n);
+        return elapsed.count();
     };
-    const double small = seconds(250);
-    const double large = seconds(1000);
+    // The best of five tries of each size, the two sizes taking turns, so
+    // that both see the same load of the machine.
+    double small = 1e9;
+    double large = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const double a = once(250);
+        const double b = once(1000);
+        ASSERT_GE(a, 0.0);
+        ASSERT_GE(b, 0.0);
+        small = std::min(small, a);
+        large = std::min(large, b);
+    }
     // Four times the items: about four times the time, where copying every
     // item's stack took sixteen.
     EXPECT_LT(large, 8 * std::max(small, 1e-3)) << small << " s, then " << large << " s";
