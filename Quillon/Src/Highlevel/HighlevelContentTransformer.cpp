@@ -314,10 +314,11 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     const std::int64_t readFrom = page->GetUniqueId();
     if (document)
         page = document->GetPageForWriting(*page);
+    const bool structured = page->GetUniqueId() == readFrom;
     // Listings parted into pages of their own draw what they drew before,
     // as other pages.
-    CFormDraws::NoteContentWritten();
-    const bool structured = page->GetUniqueId() == readFrom;
+    if (!structured)
+        CFormDraws::NoteContentWritten();
     m_asRead->page = page;
     m_asRead->structured = structured;
 
@@ -347,7 +348,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     auto* data = stream ? dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
-    CFormDraws::NoteContentWritten();
+    CFormDraws::NotePageWritten(page->GetUniqueId());
 }
 
 void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,

@@ -17,7 +17,8 @@
 #include "Typified/TypifiedObjectManager.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,6 @@ using namespace Quillon;
 using namespace Quillon::AutoTypified;
 
 namespace {
-
-std::atomic<std::int64_t> Written{0};
 
 // Far enough for any content, short of a stream built to exhaust memory.
 constexpr std::int64_t MaxStreamLength = std::int64_t{256} * 1024 * 1024;
@@ -73,7 +72,7 @@ std::set<std::string> DrawnNames(const CByteArray& data)
             word.clear();
         }
         if (c == '/') {
-            word = "/";
+            word.assign(1, '/');
         } else if (c == '%') {
             while (i < size && data[i] != '\r' && data[i] != '\n')
                 ++i;
@@ -98,11 +97,6 @@ std::set<std::string> DrawnNames(const CByteArray& data)
 
 class CWalk {
 public:
-    CWalk(std::map<std::int64_t, std::set<std::int32_t>>& forms, std::map<std::int32_t, std::set<std::int32_t>>& keys)
-        : m_forms(forms), m_keys(keys)
-    {
-    }
-
     // Whether a form with a key can be reached from the resources.
     bool ReachesKeyedForm(IResourceDict* resources, int depth)
     {
@@ -116,9 +110,10 @@ public:
         return false;
     }
 
-    // Records what the content of the data, under the resources, draws for
-    // the page.
-    void Draw(const CByteArray& data, IResourceDict* resources, std::int32_t page, int depth)
+    // Records the forms and keys the content of the data, under the
+    // resources, draws.
+    void Draw(const CByteArray& data, IResourceDict* resources, std::set<std::int64_t>& forms,
+              std::set<std::int32_t>& keys, int depth)
     {
         if (!resources || depth >= MaxDepth)
             return;
@@ -128,14 +123,14 @@ public:
             const std::int64_t id = form ? IdOf(*form) : 0;
             if (!id || !Reaches(*form, resources, depth + 1))
                 continue;
-            if (!m_forms[id].insert(page).second)
+            if (!forms.insert(id).second)
                 continue;
             if (form->HasStructParents())
-                m_keys[static_cast<std::int32_t>(form->GetStructParents())].insert(page);
+                keys.insert(static_cast<std::int32_t>(form->GetStructParents()));
             CByteArray inner;
             AppendStreamData(form->GetStream().Get(), inner);
             Tsl::CPtr<IResourceDict> own = form->GetResources();
-            Draw(inner, own ? own.Get() : resources, page, depth + 1);
+            Draw(inner, own ? own.Get() : resources, forms, keys, depth + 1);
         }
     }
 
@@ -162,36 +157,97 @@ private:
         return reaches;
     }
 
-    std::map<std::int64_t, std::set<std::int32_t>>& m_forms;
-    std::map<std::int32_t, std::set<std::int32_t>>& m_keys;
     std::map<std::int64_t, bool> m_reaches;
 };
+
+// What the page of the listing draws, by the walk.
+void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std::set<std::int32_t>& keys)
+{
+    auto* item = page ? dynamic_cast<CTypifiedItem*>(page) : nullptr;
+    CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
+    if (!dictionary)
+        return;
+    const Tsl::CPtr<CPdfValue> value = CParentClimb::PageValue(*dictionary, Key_Resources, item->GetDocument());
+    Tsl::CPtr<IResourceDict> resources;
+    if (value)
+        item->GetObjectManager().TryGetTypified<CResourceDictImpl>(value.Get(), resources);
+    if (!walk.ReachesKeyedForm(resources.Get(), 0))
+        return;
+    CByteArray data;
+    for (std::int32_t s = 0, streams = page->GetContentsCount(); s < streams; ++s)
+        AppendStreamData(page->GetContentsAt(s).Get(), data);
+    walk.Draw(data, resources.Get(), forms, keys, 0);
+}
+
+// The write-backs since a generation: the unique id of the page written at
+// each, 0 for one after which every page is read again. The last of them are
+// kept; a cache older than those reads every page again.
+constexpr std::int64_t KeptWrites = 4096;
+struct TWrites {
+    std::mutex lock;
+    std::int64_t generation = 0;
+    std::array<std::int64_t, KeptWrites> pages{};
+};
+
+TWrites& Writes()
+{
+    static TWrites writes;
+    return writes;
+}
+
+void NoteWrite(std::int64_t page) noexcept
+{
+    TWrites& writes = Writes();
+    const std::lock_guard<std::mutex> guard(writes.lock);
+    ++writes.generation;
+    writes.pages[static_cast<std::size_t>(writes.generation % KeptWrites)] = page;
+}
 
 } // namespace
 
 CFormDraws::CFormDraws(IPdfDocument& document)
 {
-    CWalk walk(m_formPages, m_keyPages);
-    const std::int32_t count = document.GetPageCount();
-    m_pageIds.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    const std::int32_t count = std::max(document.GetPageCount(), 0);
+    m_listings.resize(static_cast<std::size_t>(count));
+    m_pageIds.assign(static_cast<std::size_t>(count), 0);
+    CWalk walk;
     for (std::int32_t i = 0; i < count; ++i) {
         IPageObject* page = document.GetPage(i);
-        if (page)
+        if (page) {
             m_pageIds[static_cast<std::size_t>(i)] = page->GetUniqueId();
-        auto* item = page ? dynamic_cast<CTypifiedItem*>(page) : nullptr;
-        CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
-        if (!dictionary)
+            m_listingsOfPage[page->GetUniqueId()].push_back(i);
+        }
+        TListing& listing = m_listings[static_cast<std::size_t>(i)];
+        ReadPage(walk, page, listing.forms, listing.keys);
+        for (const std::int64_t form : listing.forms)
+            m_formPages[form].insert(i);
+        for (const std::int32_t key : listing.keys)
+            m_keyPages[key].insert(i);
+    }
+}
+
+void CFormDraws::ReadPagesAgain(IPdfDocument& document, const std::set<std::int64_t>& pages)
+{
+    CWalk walk;
+    for (const std::int64_t id : pages) {
+        const auto found = m_listingsOfPage.find(id);
+        if (found == m_listingsOfPage.end())
             continue;
-        const Tsl::CPtr<CPdfValue> value = CParentClimb::PageValue(*dictionary, Key_Resources, item->GetDocument());
-        Tsl::CPtr<IResourceDict> resources;
-        if (value)
-            item->GetObjectManager().TryGetTypified<CResourceDictImpl>(value.Get(), resources);
-        if (!walk.ReachesKeyedForm(resources.Get(), 0))
-            continue;
-        CByteArray data;
-        for (std::int32_t s = 0, streams = page->GetContentsCount(); s < streams; ++s)
-            AppendStreamData(page->GetContentsAt(s).Get(), data);
-        walk.Draw(data, resources.Get(), i, 0);
+        for (const std::int32_t i : found->second) {
+            TListing& listing = m_listings[static_cast<std::size_t>(i)];
+            for (const std::int64_t form : listing.forms)
+                if (auto at = m_formPages.find(form); at != m_formPages.end() && at->second.erase(i) && at->second.empty())
+                    m_formPages.erase(at);
+            for (const std::int32_t key : listing.keys)
+                if (auto at = m_keyPages.find(key); at != m_keyPages.end() && at->second.erase(i) && at->second.empty())
+                    m_keyPages.erase(at);
+            listing = TListing();
+            ReadPage(walk, document.GetPage(i), listing.forms, listing.keys);
+            for (const std::int64_t form : listing.forms)
+                m_formPages[form].insert(i);
+            for (const std::int32_t key : listing.keys)
+                m_keyPages[key].insert(i);
+        }
     }
 }
 
@@ -200,31 +256,53 @@ std::shared_ptr<const CFormDraws> CFormDraws::Of(IPdfDocument& document)
     struct TCached {
         const IPdfDocument* document = nullptr;
         std::int64_t generation = -1;
-        std::int32_t pages = -1;
-        // Unique ids are never given twice: another document at the same
-        // address has other pages.
-        std::int64_t firstPage = 0;
-        std::shared_ptr<const CFormDraws> draws;
+        std::shared_ptr<CFormDraws> draws;
     };
     thread_local TCached cached;
-    const std::int32_t pages = document.GetPageCount();
-    IPageObject* first = pages > 0 ? document.GetPage(0) : nullptr;
-    const std::int64_t firstPage = first ? first->GetUniqueId() : 0;
-    const std::int64_t generation = Written.load();
-    if (!cached.draws || cached.document != &document || cached.generation != generation || cached.pages != pages ||
-        cached.firstPage != firstPage) {
-        cached.draws = std::make_shared<const CFormDraws>(document);
-        cached.document = &document;
-        cached.generation = generation;
-        cached.pages = pages;
-        cached.firstPage = firstPage;
+    // The listings name the pages they did (unique ids are never given
+    // twice: another document at the same address has other pages, and a
+    // page listed twice, once parted, is two pages).
+    bool everything = !cached.draws || cached.document != &document;
+    const std::int32_t pages = std::max(document.GetPageCount(), 0);
+    everything = everything || static_cast<std::size_t>(pages) != cached.draws->m_pageIds.size();
+    for (std::int32_t i = 0; !everything && i < pages; ++i) {
+        IPageObject* page = document.GetPage(i);
+        everything = (page ? page->GetUniqueId() : 0) != cached.draws->m_pageIds[static_cast<std::size_t>(i)];
     }
+    std::set<std::int64_t> written;
+    std::int64_t generation = 0;
+    {
+        TWrites& writes = Writes();
+        const std::lock_guard<std::mutex> guard(writes.lock);
+        generation = writes.generation;
+        everything = everything || generation - cached.generation > KeptWrites;
+        for (std::int64_t at = cached.generation + 1; !everything && at <= generation; ++at) {
+            const std::int64_t page = writes.pages[static_cast<std::size_t>(at % KeptWrites)];
+            everything = page == 0;
+            written.insert(page);
+        }
+    }
+    if (everything) {
+        cached.draws = std::make_shared<CFormDraws>(document);
+        cached.document = &document;
+    } else if (!written.empty()) {
+        // Read again in place unless a caller still holds what it was given.
+        if (cached.draws.use_count() > 1)
+            cached.draws = std::make_shared<CFormDraws>(*cached.draws);
+        cached.draws->ReadPagesAgain(document, written);
+    }
+    cached.generation = generation;
     return cached.draws;
+}
+
+void CFormDraws::NotePageWritten(std::int64_t page) noexcept
+{
+    NoteWrite(page);
 }
 
 void CFormDraws::NoteContentWritten() noexcept
 {
-    ++Written;
+    NoteWrite(0);
 }
 
 std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const

@@ -33,25 +33,44 @@ public:
     // that draw a form whose StructParents is the key.
     std::int32_t PagesDrawingKey(std::int32_t key, std::int64_t exceptPage) const;
 
-    // What the document's pages draw, read again only when a content has
-    // been written back since, or the document's pages are others (a cache
-    // of one document per thread).
+    // What the document's pages draw (a cache of one document per thread).
+    // After a page's content is written back, only that page is read again;
+    // after anything else is written, or when the document's pages are
+    // others, every page is. Writing every page of a document back is so
+    // linear in its pages.
     static std::shared_ptr<const CFormDraws> Of(Quillon::IPdfDocument& document);
-    // Every write-back of a content into a document calls it, and so does
-    // one that parts the listings of a page listed twice: what was read
-    // before may be out of date.
+    // A write-back of a page's content calls it with the page's unique id:
+    // what that page draws may have changed. A page's write adds resources
+    // under fresh names and new forms, and changes no form another page
+    // draws.
+    static void NotePageWritten(std::int64_t page) noexcept;
+    // Every other write-back of a content calls it (a form's, or one that
+    // parts the listings of a page listed twice): what any page draws may
+    // have changed.
     static void NoteContentWritten() noexcept;
 
 private:
+    // What one listing draws.
+    struct TListing {
+        std::set<std::int64_t> forms;
+        std::set<std::int32_t> keys;
+    };
+
+    // Reads what the listing draws, and counts it in.
+    void ReadListing(Quillon::IPdfDocument& document, std::int32_t listing);
+    // Reads again the listings of the pages.
+    void ReadPagesAgain(Quillon::IPdfDocument& document, const std::set<std::int64_t>& pages);
     // The number of listings in the set whose page is not that of the id.
     std::int32_t CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const;
 
-    // Per form and per key, the page-tree listings (indexes) that draw it:
-    // a page listed twice draws it twice.
+    // Per listing, what it draws; per form and per key, the page-tree
+    // listings (indexes) that draw it: a page listed twice draws it twice.
+    std::vector<TListing> m_listings;
     std::map<std::int64_t, std::set<std::int32_t>> m_formPages;
     std::map<std::int32_t, std::set<std::int32_t>> m_keyPages;
-    // The unique id of the page of each listing.
+    // The unique id of the page of each listing, and the listings of each page.
     std::vector<std::int64_t> m_pageIds;
+    std::map<std::int64_t, std::vector<std::int32_t>> m_listingsOfPage;
 };
 
 } // namespace HighlevelContent

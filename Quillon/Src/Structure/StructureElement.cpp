@@ -13,6 +13,7 @@
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.Type1FormDict.h"
+#include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
@@ -132,6 +133,20 @@ int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDi
 {
     if (!kids)
         return -1;
+    // An entry that is a reference to the element's own object is the
+    // element: the entries are compared by their references, none of them
+    // read or wrapped (a parent of thousands of children is asked for each).
+    const CPdfValue* bound = ItemOf(element).GetPdfValue().Get();
+    const CPdfObjRef* own = bound && bound->GetType() == PdfValueObjRef ? bound->AsObjRef() : nullptr;
+    auto* typed = own ? dynamic_cast<CTypifiedArray*>(kids) : nullptr;
+    if (const CPdfArray* array = typed ? typed->GetArray() : nullptr) {
+        for (std::int32_t i = 0, count = array->GetSize(); i < count; ++i) {
+            const CPdfValue* entry = array->GetAt(i);
+            const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
+            if (reference && reference->GetTargetId() == own->GetTargetId() && kids->GetElementKind(i) == 0)
+                return i;
+        }
+    }
     const std::int64_t self = IdentityOf(element);
     const bool hasId = element->HasID();
     int byId = -1;

@@ -24,9 +24,12 @@
 #include "Typified.FileTrailerDict.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
+#include "Typified.ResourceDict.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
+#include "Typified.Type1FormDict.h"
+#include "Typified.XObjectDict.h"
 #include "Typified/TypifiedItem.h"
 
 #include <gtest/gtest.h>
@@ -742,6 +745,88 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
     RecordProperty("Written", static_cast<int>(written));
     EXPECT_EQ(failures, "");
     EXPECT_GT(written, 0u);
+}
+
+// Pages 1 to n each draw the form Fm (object 20, key 0) of two squares,
+// MCIDs 0 and 1 of one Figure element; page i has key i and a P element of
+// its own square, MCID 0.
+std::string PagesDrawingOneTaggedForm(int n)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string kids, nums, elements;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    for (int i = 0; i < n; ++i)
+        kids += std::to_string(100 + 3 * i) + " 0 R ";
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    for (int i = 0; i < n; ++i) {
+        const int page = 100 + 3 * i;
+        pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents " +
+                             std::to_string(i + 1) + " /Resources << /XObject << /Fm 20 0 R >> >> /Contents " +
+                             std::to_string(page + 1) + " 0 R >>");
+        pdf.Stream(page + 1, "", Square(0, "1 0 0", 10) + "/Fm Do\n");
+        pdf.Object(page + 2, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::to_string(page) + " 0 R /K 0 >>");
+        elements += std::to_string(page + 2) + " 0 R ";
+        nums += std::to_string(i + 1) + " [" + std::to_string(page + 2) + " 0 R] ";
+    }
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey " +
+                       std::to_string(n + 1) + " >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R " + elements + "] >>");
+    pdf.Object(12, "<< /Nums [0 [13 0 R 13 0 R] " + nums + "] >>");
+    pdf.Object(13, "<< /Type /StructElem /S /Figure /P 11 0 R /K [<< /Type /MCR /Stm 20 0 R /MCID 0 >> "
+                   "<< /Type /MCR /Stm 20 0 R /MCID 1 >>] >>");
+    pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /StructParents 0",
+               Square(0, "0 0 1", 100) + Square(1, "0 1 1", 130));
+    pdf.Table("/Size " + std::to_string(100 + 3 * n) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// Deletes the item of the form's MCID and writes the page back.
+void DeleteFormItemAndWriteBack(IPdfDocument& document, std::int32_t pageIndex, std::int32_t mcid)
+{
+    Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(pageIndex));
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; i < content->GetSize() && index == -1; ++i)
+        if (HC::CStructureHelper::GetItemKey(content->GetAt(i)) == 0 &&
+            HC::CStructureHelper::GetItemMcid(content->GetAt(i)) == mcid)
+            index = i;
+    ASSERT_GE(index, 0);
+    content->DeleteAt(index);
+    std::string failure;
+    ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(pageIndex), failure)) << failure;
+}
+
+// Once a page written back no longer draws the shared form, the next page
+// that edits the form's items is the only one drawing it: its form keeps
+// the shared key, and no key is taken. (What the pages draw is read again
+// for the page written, not taken from before.)
+TEST(TaggedRoundTrip, APageWrittenWithoutASharedFormNoLongerCountsAsDrawingIt)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingOneTaggedForm(2));
+    ASSERT_TRUE(opened.document);
+    Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+    ASSERT_EQ(root->GetParentTreeNextKey(), 3);
+
+    // Page 1's form of its own takes a key of its own: page 2 still draws
+    // the shared one.
+    DeleteFormItemAndWriteBack(*opened.document, 0, 0);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 4);
+    // Page 2 now draws the shared form alone.
+    DeleteFormItemAndWriteBack(*opened.document, 1, 1);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 4);
+    Tsl::CPtr<IResourceDict> resources = opened.document->GetPage(1)->GetResources();
+    std::set<std::int64_t> keys;
+    for (std::int32_t i = 0; resources && i < resources->GetXObjectEntryCount(); ++i) {
+        Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntryAt(i);
+        Tsl::CPtr<IType1FormDict> form = entry ? entry->AsType1Form() : nullptr;
+        if (form && ObjectNumber(form.Get()) != 20)
+            keys.insert(form->GetStructParents());
+    }
+    EXPECT_EQ(keys, std::set<std::int64_t>{0});
+
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
 }
 
 } // namespace
