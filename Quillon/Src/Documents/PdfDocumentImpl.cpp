@@ -92,6 +92,7 @@ CPdfDocument::~CPdfDocument()
 
 void CPdfDocument::ReleasePageCache()
 {
+    m_listingsStamp = CObjectUniqueId();
     m_pageWalk.Reset();
     for (std::size_t index = m_pageCache.GetSize(); index-- > 0;)
         m_pageCache[index].page = nullptr;
@@ -385,6 +386,7 @@ void CPdfDocument::InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_
     if (index < 0 || index > GetPageCount())
         TSL_INTERNAL_ERROR();
     m_pageWalk.Reset();
+    m_listingsStamp = CObjectUniqueId();
     if (m_pageCache.GetSize() < static_cast<std::size_t>(index))
         m_pageCache.SetSize(static_cast<std::size_t>(index));
     m_pageCache.InsertAt(static_cast<std::size_t>(index), entry);
@@ -395,12 +397,14 @@ void CPdfDocument::RemoveFromPageCache(std::int32_t index)
     if (index < 0 || index >= GetPageCount())
         TSL_INTERNAL_ERROR();
     m_pageWalk.Reset();
+    m_listingsStamp = CObjectUniqueId();
     if (static_cast<std::size_t>(index) < m_pageCache.GetSize())
         m_pageCache.RemoveAt(static_cast<std::size_t>(index));
 }
 
 void CPdfDocument::ResetPageCache()
 {
+    m_listingsStamp = CObjectUniqueId();
     // The host holds the pages it was given by plain pointers: they stay
     // with the document, and the pages fetched again are the same.
     for (TPageCacheEntry& entry : m_pageCache) {

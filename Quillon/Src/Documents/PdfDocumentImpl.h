@@ -113,6 +113,11 @@ public:
     // the walk down the tree kept; the pages the entries held stay with the
     // document and are handed out again when fetched.
     void ResetPageCache() override;
+    // A stamp of which page each listing of the tree names, new at every
+    // change of the page cache's listings (a page inserted or removed, the
+    // cache emptied or let go): unique in the process, so that no two
+    // documents, nor two states of one, share a stamp.
+    std::int64_t GetListingsStamp() const noexcept { return m_listingsStamp.Get(); }
     // The count is -1 until the pages are counted again; the walk down the
     // tree starts anew.
     void InvalidatePageCount() noexcept
@@ -179,6 +184,7 @@ private:
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
     Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
     Tsl::CArray<TPageCacheEntry> m_pageCache;
+    CObjectUniqueId m_listingsStamp;
     // The pages the cache let go (ResetPageCache), under their ids, until
     // they are fetched again or the objects go: pointers to them that the
     // host holds stay valid.

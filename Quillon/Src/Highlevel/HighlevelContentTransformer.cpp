@@ -315,10 +315,6 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     if (document)
         page = document->GetPageForWriting(*page);
     const bool structured = page->GetUniqueId() == readFrom;
-    // Listings parted into pages of their own draw what they drew before,
-    // as other pages.
-    if (!structured)
-        CFormDraws::NoteContentWritten();
     m_asRead->page = page;
     m_asRead->structured = structured;
 

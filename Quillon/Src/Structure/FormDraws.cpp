@@ -5,6 +5,7 @@
 
 #include "Base/PdfCharacterClasses.h"
 #include "Documents/ParentClimb.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Tsl/Exception.h"
 #include "Typified.KeyNames.h"
@@ -254,23 +255,17 @@ void CFormDraws::ReadPagesAgain(IPdfDocument& document, const std::set<std::int6
 std::shared_ptr<const CFormDraws> CFormDraws::Of(IPdfDocument& document)
 {
     struct TCached {
-        const IPdfDocument* document = nullptr;
+        // The listings of the pages read (CPdfDocument::GetListingsStamp):
+        // another document, or other listings of this one, read every page.
+        std::int64_t listings = 0;
         std::int64_t generation = -1;
         std::shared_ptr<CFormDraws> draws;
     };
     thread_local TCached cached;
-    // The listings name the pages they did (unique ids are never given
-    // twice: another document at the same address has other pages, and a
-    // page listed twice, once parted, is two pages).
-    bool everything = !cached.draws || cached.document != &document;
-    const std::int32_t pages = std::max(document.GetPageCount(), 0);
-    everything = everything || static_cast<std::size_t>(pages) != cached.draws->m_pageIds.size();
-    for (std::int32_t i = 0; !everything && i < pages; ++i) {
-        IPageObject* page = document.GetPage(i);
-        everything = (page ? page->GetUniqueId() : 0) != cached.draws->m_pageIds[static_cast<std::size_t>(i)];
-    }
+    auto* pdf = dynamic_cast<CPdfDocument*>(&document);
     std::set<std::int64_t> written;
     std::int64_t generation = 0;
+    bool everything = !cached.draws || !pdf || cached.listings != pdf->GetListingsStamp();
     {
         TWrites& writes = Writes();
         const std::lock_guard<std::mutex> guard(writes.lock);
@@ -284,13 +279,14 @@ std::shared_ptr<const CFormDraws> CFormDraws::Of(IPdfDocument& document)
     }
     if (everything) {
         cached.draws = std::make_shared<CFormDraws>(document);
-        cached.document = &document;
     } else if (!written.empty()) {
         // Read again in place unless a caller still holds what it was given.
         if (cached.draws.use_count() > 1)
             cached.draws = std::make_shared<CFormDraws>(*cached.draws);
         cached.draws->ReadPagesAgain(document, written);
     }
+    // Taken after the read: a page tree repaired on the way has other listings.
+    cached.listings = pdf ? pdf->GetListingsStamp() : 0;
     cached.generation = generation;
     return cached.draws;
 }

@@ -35,18 +35,18 @@ public:
 
     // What the document's pages draw (a cache of one document per thread).
     // After a page's content is written back, only that page is read again;
-    // after anything else is written, or when the document's pages are
-    // others, every page is. Writing every page of a document back is so
-    // linear in its pages.
+    // after a form's content is written, or once the document's listings
+    // name other pages (a page inserted, removed or moved, a page listed
+    // twice parted), every page is. Writing every page of a document back is
+    // so linear in its pages.
     static std::shared_ptr<const CFormDraws> Of(Quillon::IPdfDocument& document);
     // A write-back of a page's content calls it with the page's unique id:
     // what that page draws may have changed. A page's write adds resources
     // under fresh names and new forms, and changes no form another page
     // draws.
     static void NotePageWritten(std::int64_t page) noexcept;
-    // Every other write-back of a content calls it (a form's, or one that
-    // parts the listings of a page listed twice): what any page draws may
-    // have changed.
+    // A write-back of a form's content calls it: what any page draws may have
+    // changed.
     static void NoteContentWritten() noexcept;
 
 private:

@@ -270,6 +270,16 @@ std::int32_t ItemOf(HC::IContent& content, std::int32_t mcid)
     return -1;
 }
 
+// The same, among the items whose marked content is under the key.
+std::int32_t ItemOf(HC::IContent& content, std::int32_t key, std::int32_t mcid)
+{
+    for (std::int32_t i = 0; i < content.GetSize(); ++i)
+        if (HC::CStructureHelper::GetItemMcid(content.GetAt(i)) == mcid &&
+            HC::CStructureHelper::GetItemKey(content.GetAt(i)) == key)
+            return i;
+    return -1;
+}
+
 // Both pages written back and the document saved; the structure of each page
 // of the saved file.
 std::vector<std::string> SavedStructure(IPdfDocument& document, HC::IContent* first, HC::IContent* second)
@@ -422,11 +432,7 @@ TEST(TaggedRoundTrip, AnItemListedByAMarkedContentReferenceLeavesItAndGetsItBack
         const Tsl::CPtr<HC::IContent> contents[] = {Interpret(opened.document->GetPage(0)),
                                                     Interpret(opened.document->GetPage(1))};
         HC::IContent& first = *contents[0];
-        std::int32_t index = -1;
-        for (std::int32_t i = 0; i < first.GetSize() && index == -1; ++i)
-            if (HC::CStructureHelper::GetItemMcid(first.GetAt(i)) == 1 &&
-                HC::CStructureHelper::GetItemKey(first.GetAt(i)) == c.key)
-                index = i;
+        const std::int32_t index = ItemOf(first, c.key, 1);
         ASSERT_GE(index, 0);
         Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
         Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
@@ -488,11 +494,7 @@ TEST(TaggedRoundTrip, AnItemMovedOutOfAnElementOfSeveralChildrenLeavesNoEntry)
                                                     Interpret(opened.document->GetPage(1))};
         HC::IContent& first = *contents[0];
         HC::IContent& second = *contents[1];
-        std::int32_t index = -1;
-        for (std::int32_t i = 0; i < first.GetSize() && index == -1; ++i)
-            if (HC::CStructureHelper::GetItemMcid(first.GetAt(i)) == c.mcid &&
-                HC::CStructureHelper::GetItemKey(first.GetAt(i)) == 0)
-                index = i;
+        const std::int32_t index = ItemOf(first, 0, c.mcid);
         ASSERT_GE(index, 0);
         Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
         Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
@@ -785,11 +787,7 @@ std::string PagesDrawingOneTaggedForm(int n)
 void DeleteFormItemAndWriteBack(IPdfDocument& document, std::int32_t pageIndex, std::int32_t mcid)
 {
     Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(pageIndex));
-    std::int32_t index = -1;
-    for (std::int32_t i = 0; i < content->GetSize() && index == -1; ++i)
-        if (HC::CStructureHelper::GetItemKey(content->GetAt(i)) == 0 &&
-            HC::CStructureHelper::GetItemMcid(content->GetAt(i)) == mcid)
-            index = i;
+    const std::int32_t index = ItemOf(*content, 0, mcid);
     ASSERT_GE(index, 0);
     content->DeleteAt(index);
     std::string failure;
@@ -823,6 +821,33 @@ TEST(TaggedRoundTrip, APageWrittenWithoutASharedFormNoLongerCountsAsDrawingIt)
             keys.insert(form->GetStructParents());
     }
     EXPECT_EQ(keys, std::set<std::int64_t>{0});
+
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+}
+
+// Pages reordered between write-backs: what each page draws is read for the
+// page now at each place, not the one that stood there before. Three pages
+// draw the shared form; page 1 edits it, then goes last; page 2 edits it
+// while page 3 still draws the shared form (a key of its own); then page 3,
+// the last to draw it, keeps the shared key.
+TEST(TaggedRoundTrip, PagesReorderedBetweenWriteBacksAreReadWhereTheyNowStand)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingOneTaggedForm(3));
+    ASSERT_TRUE(opened.document);
+    Tsl::CPtr<IStructureTreeRootDict> root = opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+    ASSERT_EQ(root->GetParentTreeNextKey(), 4);
+    DeleteFormItemAndWriteBack(*opened.document, 0, 0);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 5);
+    Tsl::CArray<std::int32_t> order;
+    for (std::int32_t index : {2, 0, 1})
+        order.Add(index);
+    opened.document->ReorderPages(order);
+    DeleteFormItemAndWriteBack(*opened.document, 0, 1);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 6);
+    DeleteFormItemAndWriteBack(*opened.document, 1, 0);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 6);
 
     const std::string bytes =
         SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
