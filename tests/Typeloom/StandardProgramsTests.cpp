@@ -3,7 +3,6 @@
 #include "EnvironmentTestSupport.h"
 #include "FontServices.h"
 #include "Fonts/IFontServices.h"
-#include "FreeTypeFont.h"
 #include "StandardFont.h"
 #include "Tsl/Registry.h"
 
@@ -18,16 +17,6 @@
 namespace {
 
 constexpr char StandardFolder[] = "/usr/share/fonts/type1/urw-base35/";
-
-Tsl::CArray<unsigned char> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Tsl::CArray<unsigned char> data;
-    data.SetSize(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), data.GetData());
-    return data;
-}
 
 std::set<std::string> StandardFiles()
 {
@@ -159,8 +148,8 @@ TEST(StandardPrograms, EveryAnswerIsThatOfTheProgramsFace)
         const Typeloom::CStandardFontRecord* record = Typeloom::FindStandardFontRecord(path);
         ASSERT_TRUE(record) << "the build's table has no record of an installed standard program";
         const Tsl::CPtr<Fonts::IFont> table(new Typeloom::CStandardFont(*record, path));
-        const Tsl::CPtr<Typeloom::CFreeTypeFont> face =
-            Typeloom::CFreeTypeFont::Open(ReadBytes(path + ".t1"), ReadBytes(path + ".afm"), false);
+        // The face the font services open for a program the table does not have.
+        const Tsl::CPtr<Fonts::IFont> face = Typeloom::OpenFontFile(path + ".t1", path + ".afm");
 
         EXPECT_EQ(table->GetPostScriptName(), face->GetPostScriptName());
         EXPECT_EQ(table->GetFamilyName(), face->GetFamilyName());

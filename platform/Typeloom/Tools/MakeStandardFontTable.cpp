@@ -27,19 +27,6 @@ using Typeloom::CFreeTypeFont;
 using Typeloom::CStandardFaceNumbers;
 using Typeloom::CStandardFileStamp;
 
-bool ReadWhole(const std::string& path, Tsl::CArray<unsigned char>& data)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return false;
-    data.SetSize(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), data.GetData());
-    return true;
-}
-
 // A name as FreeType gave it: the bytes of its Latin-1 text.
 std::string Latin1(const Tsl::CUnicodeString& text)
 {
@@ -133,16 +120,19 @@ CEntry Describe(const std::string& folder, const std::string& file, int index)
 {
     CEntry entry;
     const std::string path = folder + "/" + file;
-    Tsl::CArray<unsigned char> program;
-    Tsl::CArray<unsigned char> metrics;
     const CStandardFileStamp programStamp = Typeloom::ReadFileStamp(path + ".t1");
     const CStandardFileStamp metricsStamp = Typeloom::ReadFileStamp(path + ".afm");
-    if (programStamp.size < 0 || !ReadWhole(path + ".t1", program)) {
+    if (programStamp.size < 0) {
         entry.omitted = "not installed";
         return entry;
     }
-    if (metricsStamp.size >= 0 && !ReadWhole(path + ".afm", metrics)) {
-        entry.omitted = "its metrics cannot be read";
+    // The program is opened as the font services open it.
+    Tsl::CPtr<Fonts::IFont> opened;
+    try {
+        opened = Typeloom::OpenFontFile(path + ".t1", path + ".afm");
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        entry.omitted = "it cannot be read, or FreeType does not read it";
         return entry;
     }
     // The stamps are taken before the files are read: a file changed meanwhile
@@ -152,12 +142,9 @@ CEntry Describe(const std::string& folder, const std::string& file, int index)
         entry.omitted = "it changed while it was read";
         return entry;
     }
-    Tsl::CPtr<CFreeTypeFont> font;
-    try {
-        font = CFreeTypeFont::Open(program, metrics, false);
-    } catch (Tsl::CCheckException* e) {
-        Tsl::CExceptionHolder holder(e);
-        entry.omitted = "FreeType does not read it";
+    auto* font = dynamic_cast<CFreeTypeFont*>(opened.Get());
+    if (!font) {
+        entry.omitted = "it is no FreeType face";
         return entry;
     }
     const Tsl::CPtr<Fonts::IFontData> data = font->GetFontData();
