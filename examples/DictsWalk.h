@@ -255,7 +255,7 @@ private:
         named = false;
         for (const auto& [key, value] : c.fixed) {
             const std::string key_(key);
-            if (key_ != "Type" && key_ != "Subtype" && key_ != "S" && key_ != "FT")
+            if (!IsKindKey(key_))
                 continue;
             const std::string present = KindName(dictionary, key);
             if (present.empty())
@@ -273,21 +273,31 @@ private:
     // The subtype of the class whose names the dictionary carries, and so on
     // down the family: first a subtype told by a name its base does not fix
     // (an action's S); else, of subtypes that carry only the base's names
-    // (the kinds of a rendition, a media clip or a media offset), the one
-    // that knows most of the dictionary's keys, and of those the one with
-    // fewest keys the dictionary lacks. The class itself when no subtype
-    // claims it.
+    // (the kinds of a rendition, a media clip or a media offset), or that fix
+    // no kind name at all where the dictionary names no kind (the handlers of
+    // an encryption dictionary), the one that knows most of the dictionary's
+    // keys, and of those the one with fewest keys the dictionary lacks. The
+    // class itself when no subtype claims it.
     std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
     {
         const auto base = m_classes.find(className);
         const TSchemaClass* baseClass = base == m_classes.end() ? nullptr : base->second;
+        const bool namesAKind = NamesAKind(dictionary);
         std::string best;
         for (const bool ownName : {true, false}) {
             std::size_t most = 0;
             std::size_t fewestMissing = 0;
             bool named = false;
             for (const TSchemaClass& c : SchemaClasses) {
-                if (className != c.base || !Agrees(dictionary, c, named, ownName ? baseClass : nullptr) || !named)
+                if (className != c.base || !Agrees(dictionary, c, named, ownName ? baseClass : nullptr))
+                    continue;
+                // A subtype without a kind name claims a dictionary that
+                // names none by keys it alone knows (R, O, U and P a Standard
+                // handler's, Recipients a public-key handler's), where no
+                // other name it fixes says otherwise (a Filter).
+                const bool byKeysAlone = !ownName && !named && !namesAKind && !FixesAKindName(c) &&
+                                         FixedNamesAgree(dictionary, c);
+                if (!named && !byKeysAlone)
                     continue;
                 // A subtype that carries only its base's names claims the
                 // dictionary only by a key it alone knows (a plain font
@@ -306,6 +316,40 @@ private:
                 break;
         }
         return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
+    }
+
+    // The keys whose names tell a dictionary's kind.
+    static bool IsKindKey(const std::string& key) { return key == "Type" || key == "Subtype" || key == "S" || key == "FT"; }
+
+    // Whether the dictionary has a name under a kind key.
+    bool NamesAKind(const Quillon::CPdfDictionary& dictionary) const
+    {
+        for (const char* key : {"Type", "Subtype", "S", "FT"}) {
+            if (!KindName(dictionary, key).empty())
+                return true;
+        }
+        return false;
+    }
+
+    static bool FixesAKindName(const TSchemaClass& c)
+    {
+        for (const auto& fixed : c.fixed) {
+            if (IsKindKey(fixed.first))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether every name the class fixes that the dictionary holds a name
+    // under is the one it fixes.
+    bool FixedNamesAgree(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c) const
+    {
+        for (const auto& [key, value] : c.fixed) {
+            const std::string present = KindName(dictionary, key);
+            if (!present.empty() && present != value)
+                return false;
+        }
+        return true;
     }
 
     // How many of the dictionary's keys the class itself names (not its bases).

@@ -9,9 +9,11 @@
 #include "RoundTripSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -128,6 +130,83 @@ TEST(TypifiedDictsWalk, AWalkOverObjectsThatHoldNothingWritesNothing)
     EXPECT_TRUE(bytes[1] == bytes[0]) << "the walk changed what a save writes";
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+
+namespace {
+
+// An encryption dictionary names no kind: the walk files it under the class
+// of its handler by the keys that handler alone knows, and reads those keys
+// through the handler's getters. Standard handlers of files encrypted by qpdf
+// (revisions 2, 3, 4 and 6), then dictionaries a requirement holds (which
+// encrypt nothing) of either handler and of neither.
+TEST(TypifiedDictsWalk, AnEncryptionDictionaryIsReadInTheClassOfItsHandler)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    RoundTrip::CTempDir dir("dicts-walk-encryption");
+    ASSERT_TRUE(dir.IsValid());
+    const std::filesystem::path plain = dir.Path() / "plain.pdf";
+    std::ofstream(plain, std::ios::binary) << PageWithImage("/ColorSpace /DeviceGray");
+    const std::vector<std::vector<std::string>> handlers{
+        {"40"}, {"128", "--use-aes=n"}, {"128", "--use-aes=y"}, {"256"}};
+    for (const std::vector<std::string>& handler : handlers) {
+        SCOPED_TRACE(handler[0] + (handler.size() > 1 ? " " + handler[1] : ""));
+        const std::filesystem::path encrypted = dir.Path() / "encrypted.pdf";
+        std::vector<std::string> arguments{RoundTrip::Qpdf(), "--allow-weak-crypto", "--encrypt", "user", "owner"};
+        arguments.insert(arguments.end(), handler.begin(), handler.end());
+        arguments.insert(arguments.end(), {"--", plain.string(), encrypted.string()});
+        const RoundTrip::TToolRun made = RoundTrip::RunTool(arguments, 60.0);
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        for (const char* password : {"user", "owner"}) {
+            RoundTrip::TOpened opened = RoundTrip::Open(encrypted, password);
+            ASSERT_TRUE(opened.document) << opened.error;
+            const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(*opened.document).Run();
+            EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+            EXPECT_EQ(result.classes.count("EncryptionDict"), 0u);
+            ASSERT_EQ(result.classes.count("SecurityHandlerDict"), 1u);
+            const QuillonDicts::TClassCount& count = result.classes.at("SecurityHandlerDict");
+            EXPECT_EQ(count.dictionaries, 1);
+            // R, O, U, P (OE, UE, Perms for revision 6) through their getters.
+            EXPECT_EQ(count.customKeys, 0);
+            EXPECT_EQ(count.wrongKind, 0);
+        }
+    }
+
+    struct TRequirementCase {
+        const char* encrypt;
+        const char* className;
+    };
+    const TRequirementCase cases[] = {
+        {"<< /Filter /Standard /V 2 /Length 128 /R 3 /O <00> /U <00> /P -4 >>", "SecurityHandlerDict"},
+        {"<< /Filter /Adobe.PubSec /SubFilter /adbe.pkcs7.s4 /V 1 /Recipients [<3000>] /P -4 >>",
+         "PublicKeyEncryptionDict"},
+        // A Filter that is not Standard: not the Standard handler's, R or not.
+        {"<< /Filter /Adobe.PubSec /R 3 /O <00> /U <00> /P -4 >>", "PublicKeyEncryptionDict"},
+        // Only the keys every handler has.
+        {"<< /Filter /Other /V 1 /Length 40 >>", "EncryptionDict"},
+    };
+    for (const TRequirementCase& c : cases) {
+        SCOPED_TRACE(c.encrypt);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R /Requirements [<< /Type /Requirement /S "
+                                  "/EnableJavaScripts /Encrypt ") +
+                          c.encrypt + " >>] >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+        pdf.Table("/Size 4 /Root 1 0 R");
+        pdf.StartXref();
+        PurityTest::ExpectReadsPure(pdf.Text(), "quillon-dicts-walk-requirement", [&](Quillon::IPdfDocument& document) {
+            const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+            EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+            ASSERT_EQ(result.classes.count(c.className), 1u);
+            EXPECT_EQ(result.classes.at(c.className).dictionaries, 1);
+            for (const char* other : {"EncryptionDict", "SecurityHandlerDict", "PublicKeyEncryptionDict"}) {
+                if (std::string(other) != c.className)
+                    EXPECT_EQ(result.classes.count(other), 0u) << other;
+            }
+        });
+    }
 }
 
 } // namespace

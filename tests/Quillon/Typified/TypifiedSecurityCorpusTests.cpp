@@ -182,10 +182,11 @@ TEST(TypifiedSecurityCorpus, EncryptionDictionariesReadAsQpdfShowsThem)
         EXPECT_NE(summary.find("P = " + std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(standard->GetP()))) + "\n"),
                   std::string::npos) << summary;
         if (compared == 0) {
-            // quillon-dicts walks it too, in its class
+            // quillon-dicts walks it too, in its handler's class
             const QuillonDicts::TWalkResult walked = QuillonDicts::CDictsWalk(*opened.document).Run();
             EXPECT_EQ(walked.internalErrors, 0) << walked.firstInternalError;
-            EXPECT_EQ(walked.classes.count("EncryptionDict"), 1u);
+            EXPECT_EQ(walked.classes.count("EncryptionDict"), 0u);
+            EXPECT_EQ(walked.classes.count("SecurityHandlerDict"), 1u);
         }
         ++compared;
     }
