@@ -4,12 +4,20 @@
 // Every warning a document reports is written to standard error as
 // "warning: " and the message identifier, and the work goes on.
 // Exit status 0 on success; 1 with "error: " and the message identifier on
-// standard error when the work fails; 2 when the file is encrypted and no
-// password opens it.
+// standard error when the work fails (a file that cannot be opened gives
+// ERR_TSL_FILE with its path; work that the permissions of a file opened
+// with its user password forbid is refused, and nothing is written); 2 when
+// the file is encrypted and no password opens it.
+//
+// A host that writes a document read from an encrypted file writes it with
+// the encryption it was read with: the same security handler, passwords and
+// permissions.
 #pragma once
 
 #include "Quillon/Document.h"
 #include "Quillon/DocumentParams.h"
+#include "Quillon/Encryption.h"
+#include "Quillon/PdfDocument.h"
 #include "Quillon/PdfServices.h"
 #include "Quillon/PdfWarningCallback.h"
 #include "Tsl/Exception.h"
@@ -26,6 +34,7 @@
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace ExampleHost {
 
@@ -77,6 +86,18 @@ public:
         return 0;
     }
 
+    // A file its empty user password opens asks for no other: the password
+    // of the command line, when the reader has not taken it, is tried on the
+    // document then (an owner password gives full access).
+    void OfferUnusedPassword(Quillon::IPdfDocument& document)
+    {
+        if (!m_password)
+            return;
+        document.Authenticate(Tsl::CUnicodeString::FromUtf8(*m_password));
+        Wipe(m_password->data(), m_password->size());
+        m_password.reset();
+    }
+
     const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
     std::int64_t GetWarningCount() const noexcept { return m_warnings; }
 
@@ -108,6 +129,13 @@ inline int ReportError(const Tsl::CCheckException& error)
         text += " (" + params + ")";
     std::fprintf(stderr, "error: %s\n", text.c_str());
     return std::strcmp(error.GetError().GetId(), "ERR_QUILLON_PASSWORD_NOT_FOUND") == 0 ? ExitNoPassword : ExitFailed;
+}
+
+// Whether the error stops the run rather than a page of it: a file the work
+// needs cannot be read (the input, the program of a standard font).
+inline bool IsRunError(const Tsl::CCheckException& error)
+{
+    return std::strcmp(error.GetError().GetId(), "ERR_TSL_FILE") == 0;
 }
 
 // Reports an error that reached the host's main; disposes of it.
@@ -149,16 +177,51 @@ inline bool ReadFileArguments(int argc, char** argv, const char*& path, std::opt
     return path != nullptr;
 }
 
+// The arguments of a host with a command and several files: every argument
+// but "--password PW", in their order, and the password; false for
+// --password without a value or another option. The password lives on in
+// the copy only: the command line's is wiped.
+inline bool ReadCommandArguments(int argc, char** argv, std::vector<std::string>& arguments,
+                                 std::optional<std::string>& password)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--password") == 0) {
+            if (++i >= argc)
+                return false;
+            password = argv[i];
+            Wipe(argv[i], std::strlen(argv[i]));
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return false;
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    return true;
+}
+
+// The file opened and read; without a document (the error reported, the
+// exit status in `exitCode`) when the file cannot be opened or read.
 inline TOpenedFile OpenFile(const char* path, std::optional<std::string> password)
 {
     TOpenedFile opened;
-    opened.file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ);
-    opened.services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
-    Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
-        Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
     opened.callback = new CHostCallback(std::move(password));
-    opened.document = opened.services->OpenDocument(opened.file.Get(), parsingParams.Get(), opened.callback.Get(),
-                                                    nullptr, nullptr, nullptr, nullptr);
+    try {
+        // A file that is missing or cannot be read: ERR_TSL_FILE with its path.
+        opened.file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(path), Tsl::CFile::OPEN_READ);
+        opened.services = Tsl::CreateObject<Quillon::IPdfServices>(Quillon::PdfServicesClassName);
+        Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
+            Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
+        opened.document = opened.services->OpenDocument(opened.file.Get(), parsingParams.Get(),
+                                                        opened.callback.Get(), nullptr, nullptr, nullptr, nullptr);
+        if (opened.document &&
+            Tsl::CheckedCast<Quillon::IDocument>(opened.document.Get())->GetAccessLevel() == Quillon::PdfAccessUser)
+            opened.callback->OfferUnusedPassword(*opened.document);
+    } catch (Tsl::CCheckException* error) {
+        Tsl::CExceptionHolder holder(error);
+        opened.document = nullptr;
+        opened.exitCode = ReportError(*error);
+        return opened;
+    }
     if (!opened.document) {
         if (opened.callback->GetError()) {
             opened.exitCode = ReportError(*opened.callback->GetError());
@@ -168,6 +231,73 @@ inline TOpenedFile OpenFile(const char* path, std::optional<std::string> passwor
         }
     }
     return opened;
+}
+
+// The work a host does on a document, as the permissions of an encrypted
+// file name it.
+enum class TWork {
+    FillForms, // set the values of the form's fields
+    Modify,    // change what the pages show
+    Assemble,  // insert, remove and reorder pages
+    Extract,   // carry the pages' content out into another document
+};
+
+// The permission bits of the standard security handler (bit 1 is the lowest).
+constexpr std::uint32_t PermitModify = 1u << 3;     // bit 4
+constexpr std::uint32_t PermitExtract = 1u << 4;    // bit 5
+constexpr std::uint32_t PermitAnnotate = 1u << 5;   // bit 6: annotations, and filling in forms
+constexpr std::uint32_t PermitFillForms = 1u << 8;  // bit 9, from revision 3
+constexpr std::uint32_t PermitAssemble = 1u << 10;  // bit 11, from revision 3; revision 2 asks bit 4
+constexpr std::int32_t FirstRevisionWithMoreBits = 3;
+
+inline Quillon::IDocument& BaseOf(Quillon::IPdfDocument& document)
+{
+    return *Tsl::CheckedCast<Quillon::IDocument>(&document);
+}
+
+inline bool IsEncrypted(Quillon::IPdfDocument& document)
+{
+    return BaseOf(document).GetEncryptionSettings() != nullptr;
+}
+
+// Whether the holder of the document may do the work: always for a file that
+// is not encrypted or was opened with its owner password; else as the
+// permissions of the file say.
+inline bool Permits(Quillon::IPdfDocument& document, TWork work)
+{
+    Quillon::IDocument& base = BaseOf(document);
+    const Quillon::TPdfEncryptionSettings* settings = base.GetEncryptionSettings();
+    if (!settings || base.GetAccessLevel() == Quillon::PdfAccessFull)
+        return true;
+    const auto p = static_cast<std::uint32_t>(settings->P);
+    const bool moreBits = settings->R >= FirstRevisionWithMoreBits;
+    switch (work) {
+    case TWork::FillForms:
+        return (p & PermitAnnotate) != 0 || (moreBits && (p & PermitFillForms) != 0);
+    case TWork::Modify:
+        return (p & PermitModify) != 0;
+    case TWork::Assemble:
+        return (p & (moreBits ? PermitAssemble : PermitModify)) != 0;
+    case TWork::Extract:
+        return (p & PermitExtract) != 0;
+    }
+    return false;
+}
+
+// "error: ..." for work the permissions of the file forbid; the exit status.
+inline int RefuseWork(const char* path, const char* work)
+{
+    std::fprintf(stderr, "error: the permissions of %s do not allow %s; its owner password does\n", path, work);
+    return ExitFailed;
+}
+
+// The saving parameters write the document with the encryption it was read
+// with (none for a file that was not encrypted).
+inline void KeepEncryption(Quillon::IPdfSavingParams& params)
+{
+    Quillon::TPdfEncryptionRequest request;
+    request.Method = Quillon::PdfEncryptionKeep;
+    params.SetEncryption(request);
 }
 
 // Saves the document as the output through a file beside it, which takes the
@@ -180,9 +310,17 @@ inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& do
     const std::filesystem::path temporary =
         outputPath.string() + "." + host + "-" + std::to_string(static_cast<long>(getpid()));
     std::error_code error;
+    Tsl::CPtr<Tsl::CFile> file;
     try {
-        Tsl::CPtr<Tsl::CFile> file(
-            new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(temporary.string()), Tsl::CFile::OPEN_NEW));
+        file = new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(temporary.string()), Tsl::CFile::OPEN_NEW);
+    } catch (Tsl::CCheckException* refused) {
+        // No file can be made beside the output: the output's place is named.
+        Tsl::CExceptionHolder holder(refused);
+        std::fprintf(stderr, "error: %s (%s %s)\n", refused->GetError().GetId(), output,
+                     refused->GetParam(1).ToUtf8().c_str());
+        return ExitFailed;
+    }
+    try {
         services.SaveDocument(&document, &params, file.Get(), nullptr, nullptr);
         file->Close();
     } catch (...) {

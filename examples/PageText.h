@@ -14,6 +14,7 @@
 #pragma once
 
 #include "AccentJoiner.h"
+#include "Base/QuillonMessages.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
@@ -55,10 +56,15 @@ public:
     {
     }
 
-    // The text of the page, UTF-8, one line per line of the page.
+    // The text of the page, UTF-8, one line per line of the page. Text
+    // without a font the storage can make is not read, and the document's
+    // callback is warned of it once for the page (MSG_QUILLON_TEXT_WITHOUT_FONT);
+    // an error reading a font (a standard font's program that is missing:
+    // ERR_TSL_FILE) stops the page with that error.
     std::string PageText(Quillon::AutoTypified::IPageObject& page)
     {
         m_out.clear();
+        m_warnedTextWithoutFont = false;
         m_accents.Reset();
         m_formsOpen.clear();
         m_resources.clear();
@@ -387,18 +393,16 @@ private:
         return nullptr;
     }
 
+    // The font of the name; null when the resources name none, or one the
+    // font storage cannot make. An error reading the font stops the page.
     PdfFonts::IPdfFont* FindFont(const std::string& name)
     {
-        try {
-            for (auto it = m_resources.rbegin(); it != m_resources.rend(); ++it) {
-                if (!*it)
-                    continue;
-                Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = (*it)->GetFontEntry(Tsl::CString(name));
-                if (dictionary)
-                    return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
-            }
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
+        for (auto it = m_resources.rbegin(); it != m_resources.rend(); ++it) {
+            if (!*it)
+                continue;
+            Tsl::CPtr<Quillon::AutoTypified::IFontDict> dictionary = (*it)->GetFontEntry(Tsl::CString(name));
+            if (dictionary)
+                return m_document.GetFontStorage()->GetFontForDictionary(dictionary.Get());
         }
         return nullptr;
     }
@@ -547,6 +551,12 @@ private:
     void Show(const Tsl::CArray<unsigned char>& bytes, CState& state, CMatrix& tm, bool hidden)
     {
         PdfFonts::IPdfFont* font = state.font;
+        if (!font && bytes.GetSize() != 0 && !m_warnedTextWithoutFont) {
+            // Text whose font is missing or cannot be read is not shown: the
+            // loss is reported once for the page, as the renderer does.
+            m_warnedTextWithoutFont = true;
+            m_document.Warning(Quillon::MSG_QUILLON_TEXT_WITHOUT_FONT, Quillon::ERR_QUILLON_INVALID_FILE);
+        }
         if (!font || bytes.GetSize() == 0)
             return;
         Tsl::CArray<PdfFonts::CFontCode> codes;
@@ -586,6 +596,7 @@ private:
     CBox m_box;
     std::set<std::int64_t> m_formsOpen;
     std::vector<Quillon::AutoTypified::IResourceDict*> m_resources;
+    bool m_warnedTextWithoutFont = false;
 };
 
 } // namespace QuillonExample

@@ -17,11 +17,14 @@
 // space (six numbers), its origin on the page and its advance in user space.
 // PAGE may be "all" there too; each page starts with a line "page N", and a
 // page that cannot be read has a line "error ID" (file errors) or "internal
-// MESSAGE" (the exit status is then 3).
+// MESSAGE" (the exit status is then 3). With --text, a page that cannot be
+// read has a line "page N: ID" on standard error, and the other pages go on;
+// text without a font that can be read is warned of, as --items does.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
-// standard error when the file or page cannot be read; 2 when the file is
-// encrypted and no password opens it.
+// standard error when the file or page cannot be read, or a file the work
+// needs cannot be (ERR_TSL_FILE and its path: the input, or the program of a
+// standard font); 2 when the file is encrypted and no password opens it.
 #include "Content/ContentWriterImpl.h"
 #include "Content/PageContent.h"
 #include "ContentListing.h"
@@ -110,6 +113,8 @@ int PrintText(const char* path, std::int32_t pageNumber, std::optional<std::stri
             try {
                 text = reader.PageText(*document->GetPage(i));
             } catch (Tsl::CCheckException* error) {
+                if (ExampleHost::IsRunError(*error))
+                    throw;
                 // A page that cannot be read shows no text; the others go on.
                 Tsl::CExceptionHolder holder(error);
                 std::fprintf(stderr, "page %d: %s\n", i + 1, error->GetError().GetId());
@@ -243,6 +248,8 @@ int PrintItems(const char* path, std::int32_t pageNumber, std::optional<std::str
                 if (Quillon::AutoTypified::IPageObject* page = document->GetPage(i))
                     PrintPageItems(*page);
             } catch (Tsl::CCheckException* error) {
+                if (ExampleHost::IsRunError(*error))
+                    throw;
                 // A page that cannot be read lists the items up to its fault;
                 // the others go on.
                 Tsl::CExceptionHolder holder(error);
@@ -261,9 +268,7 @@ int PrintItems(const char* path, std::int32_t pageNumber, std::optional<std::str
     return internal ? 3 : ExampleHost::ExitSucceeded;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     const char* path = nullptr;
     const char* page = nullptr;
@@ -305,4 +310,15 @@ int main(int argc, char** argv)
     if (items)
         return PrintItems(path, static_cast<std::int32_t>(number), std::move(password));
     return PrintContent(path, static_cast<std::int32_t>(number), written, std::move(password));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (Tsl::CException* e) {
+        return ExampleHost::ReportException(e);
+    }
 }

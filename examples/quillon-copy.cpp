@@ -6,7 +6,8 @@
 //
 // Opens a PDF file through the library's public interface and saves it in
 // full as a new file. By default the copy has object streams, a compressed
-// cross-reference stream and compressed streams, and is not encrypted:
+// cross-reference stream and compressed streams, and is not encrypted (a
+// warning says so when IN is):
 //
 //     --classic-xref        a classic cross-reference table, no object streams
 //     --no-object-streams   no object streams (the cross-reference stream stays)
@@ -130,6 +131,10 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
             opened.document->GetPage(index);
     }
 
+    if (request.Method == Quillon::PdfEncryptionNone && !options.incrementalField &&
+        ExampleHost::IsEncrypted(*opened.document))
+        std::fprintf(stderr, "warning: %s is encrypted and the copy is not (--keep-encryption keeps it)\n",
+                     options.input);
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
     params->SetCompressStreams(options.compress);

@@ -1,15 +1,20 @@
 // quillon-fdf: the field values of a form as an FDF file, and a form filled
 // from one.
 //
-//   quillon-fdf export PDF OUT.fdf       every named field of PDF's form, its
-//                                        kids under it, with the value it holds
-//   quillon-fdf import PDF IN.fdf OUT.pdf  the values of IN.fdf set on the
-//                                        fields of the same full name, the form
-//                                        marked so that viewers redraw them
+//   quillon-fdf export PDF OUT.fdf [--password PW]
+//        every named field of PDF's form, its kids under it, with the value
+//        it holds
+//   quillon-fdf import PDF IN.fdf OUT.pdf [--password PW]
+//        the values of IN.fdf set on the fields of the same full name, the
+//        form marked so that viewers redraw them
 //
 // Values that are names (check boxes, radio buttons), text strings and
 // arrays of text strings (choice fields) are carried; other values (rich
-// text streams, signatures) are left out. Exit status as ExampleHost.h says.
+// text streams, signatures) are left out. The password opens an encrypted
+// PDF; OUT.pdf keeps the encryption PDF was read with. A form whose
+// permissions do not allow filling it in is filled only when the password
+// given is its owner password; else nothing is written. Exit status as
+// ExampleHost.h says.
 #include "ExampleHost.h"
 #include "Quillon/FdfDocument.h"
 #include "Quillon/PdfDocument.h"
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,8 +55,8 @@ constexpr std::int32_t KindName = 7;
 
 int Usage()
 {
-    std::fputs("usage: quillon-fdf export PDF OUT.fdf\n"
-               "       quillon-fdf import PDF IN.fdf OUT.pdf\n",
+    std::fputs("usage: quillon-fdf export PDF OUT.fdf [--password PW]\n"
+               "       quillon-fdf import PDF IN.fdf OUT.pdf [--password PW]\n",
                stderr);
     return ExitFailed;
 }
@@ -97,9 +103,9 @@ void ExportField(AT::IFieldDict& field, const TMakeField& make, std::set<std::in
     }
 }
 
-int Export(const char* input, const char* output)
+int Export(const char* input, const char* output, const std::optional<std::string>& password)
 {
-    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(input, std::nullopt);
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(input, password);
     if (!opened.document)
         return opened.exitCode;
     const Tsl::CPtr<Quillon::IFdfDocument> fdf = opened.services->CreateFdfDocument();
@@ -211,11 +217,13 @@ std::int32_t FillFields(AT::IFDFFieldDict& field, const std::string& prefix, TFi
     return filled;
 }
 
-int Import(const char* input, const char* fdfPath, const char* output)
+int Import(const char* input, const char* fdfPath, const char* output, const std::optional<std::string>& password)
 {
-    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(input, std::nullopt);
+    const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(input, password);
     if (!opened.document)
         return opened.exitCode;
+    if (!ExampleHost::Permits(*opened.document, ExampleHost::TWork::FillForms))
+        return ExampleHost::RefuseWork(input, "filling in its form");
     Tsl::CPtr<Tsl::CFile> fdfFile(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(fdfPath), Tsl::CFile::OPEN_READ));
     Tsl::CPtr<Quillon::IPdfParsingParams> parsingParams =
         Tsl::CreateObject<Quillon::IPdfParsingParams>(Quillon::PdfParsingParamsClassName);
@@ -257,6 +265,7 @@ int Import(const char* input, const char* fdfPath, const char* output)
 
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    ExampleHost::KeepEncryption(*params);
     if (!params->IsVersionSufficient())
         params->SetVersion(params->GetMinimumVersion());
     return ExampleHost::SaveBeside(*opened.services, *opened.document, *params, output, "quillon-fdf");
@@ -266,11 +275,15 @@ int Import(const char* input, const char* fdfPath, const char* output)
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments;
+    std::optional<std::string> password;
+    if (!ExampleHost::ReadCommandArguments(argc, argv, arguments, password))
+        return Usage();
     try {
-        if (argc == 4 && std::strcmp(argv[1], "export") == 0)
-            return Export(argv[2], argv[3]);
-        if (argc == 5 && std::strcmp(argv[1], "import") == 0)
-            return Import(argv[2], argv[3], argv[4]);
+        if (arguments.size() == 3 && arguments[0] == "export")
+            return Export(arguments[1].c_str(), arguments[2].c_str(), password);
+        if (arguments.size() == 4 && arguments[0] == "import")
+            return Import(arguments[1].c_str(), arguments[2].c_str(), arguments[3].c_str(), password);
         return Usage();
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e);

@@ -17,11 +17,17 @@
 //     remove   OUT is IN without the page
 //
 // The password (when given) is tried on every file read. OUT is written
-// beside its place and takes its name only once it is complete; it is never
-// encrypted. Exit status 0 when OUT is written; 1 with "error: " and the
-// message identifier on standard error when a file cannot be read or
-// written or the pages asked for do not exist; 2 when a file is encrypted
-// and the password does not open it.
+// beside its place and takes its name only once it is complete. OUT keeps
+// the encryption of the file whose pages it rearranges (IN, TARGET, or IN1
+// of a merge); pages carried out of another encrypted file take that
+// encryption (or none), and an extract is never encrypted: a warning says
+// so. Where a file was opened with its user password, its permissions must
+// allow the work (assembling the file whose pages are rearranged, copying
+// out the pages of the others), else nothing is written. Exit status 0 when
+// OUT is written; 1 with "error: " and the message identifier on standard
+// error when a file cannot be read or written, the pages asked for do not
+// exist or the permissions refuse the work; 2 when a file is encrypted and
+// the password does not open it.
 #include "ExampleHost.h"
 
 #include <cerrno>
@@ -67,7 +73,30 @@ int Refuse(const char* what)
     return ExitFailed;
 }
 
-// Writes the document to the path through a file beside it.
+// Whether the permissions of the file let its pages be rearranged, or
+// carried out into another document; the refusal said when not.
+bool Allowed(Quillon::IPdfDocument& document, const char* path, ExampleHost::TWork work)
+{
+    if (ExampleHost::Permits(document, work))
+        return true;
+    ExampleHost::RefuseWork(path, work == ExampleHost::TWork::Assemble ? "assembling its pages"
+                                                                      : "copying its pages out");
+    return false;
+}
+
+// The pages of an encrypted file go into a document written with another
+// encryption, or none.
+void WarnCarriedOut(Quillon::IPdfDocument& source, const char* path, Quillon::IPdfDocument* saved)
+{
+    if (!ExampleHost::IsEncrypted(source))
+        return;
+    const bool encrypted = saved && ExampleHost::IsEncrypted(*saved);
+    std::fprintf(stderr, "warning: the pages of %s are written %s\n", path,
+                 encrypted ? "with the encryption of the file they join, not their own" : "unencrypted");
+}
+
+// Writes the document to the path through a file beside it, with the
+// encryption it was read with.
 int Save(Quillon::IPdfServices& services, Quillon::IPdfDocument& document, const char* output,
          const std::vector<const char*>& inputs)
 {
@@ -79,6 +108,7 @@ int Save(Quillon::IPdfServices& services, Quillon::IPdfDocument& document, const
     }
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    ExampleHost::KeepEncryption(*params);
     return ExampleHost::SaveBeside(services, document, *params, output, "quillon-pages");
 }
 
@@ -93,7 +123,12 @@ int Merge(const std::vector<std::string>& arguments, const std::optional<std::st
         if (!opened.back().document)
             return opened.back().exitCode;
         inputs.push_back(arguments[index].c_str());
+        if (!Allowed(*opened.back().document, inputs.back(),
+                     index == 2 ? ExampleHost::TWork::Assemble : ExampleHost::TWork::Extract))
+            return ExitFailed;
     }
+    for (std::size_t index = 1; index < opened.size(); ++index)
+        WarnCarriedOut(*opened[index].document, inputs[index], opened.front().document.Get());
     Quillon::IPdfServices& services = *opened.front().services;
     for (std::size_t index = 1; index < opened.size(); ++index)
         services.AppendDocument(opened.front().document.Get(), opened[index].document.Get(), nullptr);
@@ -115,6 +150,10 @@ int Extract(const std::vector<std::string>& arguments, const std::optional<std::
         return source.exitCode;
     if (last > source.document->GetPageCount())
         return Refuse("the file has fewer pages");
+    if (!Allowed(*source.document, arguments[1].c_str(), ExampleHost::TWork::Extract))
+        return ExitFailed;
+    // The extracted document has no security handler of its own.
+    WarnCarriedOut(*source.document, arguments[1].c_str(), nullptr);
     Quillon::IPdfServices& services = *source.services;
     Tsl::CPtr<Quillon::IPdfDocument> extracted =
         services.ExtractPage(source.document.Get(), static_cast<std::int32_t>(first - 1), nullptr);
@@ -139,6 +178,10 @@ int Insert(const std::vector<std::string>& arguments, const std::optional<std::s
         return source.exitCode;
     if (at > target.document->GetPageCount() + 1L)
         return Refuse("the target has fewer pages");
+    if (!Allowed(*target.document, arguments[1].c_str(), ExampleHost::TWork::Assemble) ||
+        !Allowed(*source.document, arguments[2].c_str(), ExampleHost::TWork::Extract))
+        return ExitFailed;
+    WarnCarriedOut(*source.document, arguments[2].c_str(), target.document.Get());
     Quillon::IPdfServices& services = *target.services;
     const std::int32_t pages = source.document->GetPageCount();
     for (std::int32_t page = 0; page < pages; ++page)
@@ -172,6 +215,8 @@ int Reorder(const std::vector<std::string>& arguments, const std::optional<std::
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(arguments[1].c_str(), password);
     if (!opened.document)
         return opened.exitCode;
+    if (!Allowed(*opened.document, arguments[1].c_str(), ExampleHost::TWork::Assemble))
+        return ExitFailed;
     // The order names every page the tree holds.
     const std::int32_t count = CountPagesRead(*opened.document);
     // Element k of the order is the page that becomes page k + 1; the library
@@ -209,6 +254,8 @@ int Remove(const std::vector<std::string>& arguments, const std::optional<std::s
         return opened.exitCode;
     if (page > opened.document->GetPageCount())
         return Refuse("the file has fewer pages");
+    if (!Allowed(*opened.document, arguments[1].c_str(), ExampleHost::TWork::Assemble))
+        return ExitFailed;
     opened.document->RemovePage(static_cast<std::int32_t>(page - 1));
     return Save(*opened.services, *opened.document, arguments[2].c_str(), {arguments[1].c_str()});
 }
@@ -219,21 +266,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments;
     std::optional<std::string> password;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--password") == 0) {
-            if (++i >= argc)
-                return Usage();
-            password = argv[i];
-            // The password lives on in the copy only, which is wiped once
-            // the files are read.
-            ExampleHost::Wipe(argv[i], std::strlen(argv[i]));
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            return Usage();
-        } else {
-            arguments.push_back(argv[i]);
-        }
-    }
-    if (arguments.empty())
+    if (!ExampleHost::ReadCommandArguments(argc, argv, arguments, password) || arguments.empty())
         return Usage();
     const std::string& command = arguments[0];
     int status = ExitFailed;

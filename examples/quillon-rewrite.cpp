@@ -22,6 +22,9 @@
 // only IN, the listing of IN goes to standard output and nothing is written.
 // With --save-only no page is interpreted: IN is saved as OUT as it was read,
 // which tells the differences of the save from those of the round trip.
+// OUT keeps the encryption IN was read with; an edit of a file whose
+// permissions do not allow changing it is made only when the password given
+// is its owner password, else nothing is written.
 //
 // Exit status 0 on success; 1 with "error: " and the message identifier on
 // standard error when the work fails; 2 when the file is encrypted and no
@@ -189,6 +192,9 @@ int Run(const TOptions& options)
     if (!opened.document)
         return opened.exitCode;
     Quillon::IPdfDocument& document = *opened.document;
+    if (options.edit != QuillonExample::TRewriteEdit::None &&
+        !ExampleHost::Permits(document, ExampleHost::TWork::Modify))
+        return ExampleHost::RefuseWork(options.input, "changing its pages");
     TPageWork work{document, options, {}, 0};
     std::int32_t current = 0;
     try {
@@ -221,6 +227,7 @@ int Run(const TOptions& options)
             std::printf("edited %d of %zu pages\n", work.edited, pages.size());
         Tsl::CPtr<Quillon::IPdfSavingParams> params =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+        ExampleHost::KeepEncryption(*params);
         if (!params->IsVersionSufficient())
             params->SetVersion(params->GetMinimumVersion());
         return ExampleHost::SaveBeside(*opened.services, document, *params, options.output, "quillon-rewrite");

@@ -342,9 +342,9 @@ def balance(data):
     return "; ".join(faults)
 
 
-def page_contents(path):
+def page_contents(path, password):
     """{page number: [object numbers of its content streams]} from qpdf."""
-    status, out, _ = run(["qpdf", "--show-pages", path])
+    status, out, _ = run(["qpdf", "--password=" + password, "--show-pages", path])
     pages = {}
     page = None
     for line in out.splitlines():
@@ -359,8 +359,9 @@ def page_contents(path):
     return pages if status in (0, 3) else None
 
 
-def stream_data(path, number):
-    status, data, _ = run(["qpdf", "--show-object=%d" % number, "--filtered-stream-data", path], binary=True)
+def stream_data(path, number, password):
+    status, data, _ = run(["qpdf", "--password=" + password, "--show-object=%d" % number, "--filtered-stream-data",
+                           path], binary=True)
     return data if status in (0, 3) else None
 
 
@@ -577,7 +578,8 @@ def structure_faults(reference, password, output, pages):
     before = structure_of(reference, password, pages)
     if not before:
         return []
-    after = structure_of(output, "", pages)
+    # The output keeps the input's encryption.
+    after = structure_of(output, password, pages)
     if not after:
         return ["the structure tree is gone"]
     faults = []
@@ -644,7 +646,9 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
     """[(page, fault)] where the output differs from the reference in its page
     count or the text of the text pages (page 0), or in the pixels of a page
     of the pixel pages. The text may stand in another reading order where
-    pdftotext -raw, which keeps the order of the content, finds it the same."""
+    pdftotext -raw, which keeps the order of the content, finds it the same.
+    Both files are read with the password: the output keeps the encryption
+    of the input."""
     faults = []
     if count:
         pages = page_contents_count(reference, password)
@@ -652,10 +656,10 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
             faults.append((0, "%d pages, %d in the input" % (output_pages, pages)))
     if text_pages:
         text_in = page_text(reference, text_pages, password)
-        text_out = page_text(output, text_pages, "")
+        text_out = page_text(output, text_pages, password)
         if text_in is not None and text_in != text_out:
             raw_in = page_text(reference, text_pages, password, raw=True)
-            raw_out = page_text(output, text_pages, "", raw=True)
+            raw_out = page_text(output, text_pages, password, raw=True)
             if raw_in is None or raw_in != raw_out:
                 faults.append((0, "pdftotext differs%s" % first_difference(text_in, text_out or "")))
             else:
@@ -665,7 +669,7 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
             a = draw_page(reference, page, password, stem + ".in", renderer)
             if a is None:
                 continue
-            b = draw_page(output, page, "", stem + ".out", renderer)
+            b = draw_page(output, page, password, stem + ".out", renderer)
             if b is None:
                 faults.append((page, "page %d: %s cannot draw the output" % (page, renderer)))
                 continue
@@ -709,12 +713,12 @@ def judge(file, args, work):
         return verdict
 
     # qpdf's check.
-    status, out, err = run(["qpdf", "--check", output])
+    status, out, err = run(["qpdf", "--password=" + password, "--check", output])
     if status != 0 and not (status == 3 and file.check == "3"):
         verdict.fail("qpdf --check exits %d: %s" % (status, (out + err).strip()[-400:]))
 
     # Balance of every output page's content streams.
-    qpdf_pages = page_contents(output)
+    qpdf_pages = page_contents(output, password)
     if qpdf_pages is None:
         verdict.fail("qpdf cannot list the pages")
         return verdict
@@ -724,7 +728,7 @@ def judge(file, args, work):
     verdict.pages = len(pages)
     for page in pages:
         for number in qpdf_pages.get(page, []):
-            data = stream_data(output, number)
+            data = stream_data(output, number, password)
             if data is None:
                 verdict.fail("page %d: qpdf cannot decode content stream %d" % (page, number))
                 continue
@@ -735,7 +739,8 @@ def judge(file, args, work):
     # Pages, text and pixels against the input; where they differ, against
     # the input saved without interpretation, which tells the differences of
     # the save (a repair, an object the reader refuses) from the round trip's.
-    differences = compare_drawn(verdict, file.path, password, output, page_contents_count(output, ""), pages, pages, stem)
+    differences = compare_drawn(verdict, file.path, password, output, page_contents_count(output, password), pages, pages,
+                                stem)
     if differences:
         plain = stem + ".plain.pdf"
         command = [args.host, "--save-only", file.path, plain] + (["--password", password] if password else [])
@@ -744,8 +749,8 @@ def judge(file, args, work):
             verdict.fail("quillon-rewrite --save-only exits %d: %s" % (status, err.strip()[-300:]))
         whole = any(p == 0 for p, _ in differences)
         remaining = differences if status != 0 else compare_drawn(
-            verdict, plain, "", output, page_contents_count(output, ""), pages if whole else [], [p for p, _ in differences if p],
-            stem, whole)
+            verdict, plain, password, output, page_contents_count(output, password), pages if whole else [],
+            [p for p, _ in differences if p], stem, whole)
         if remaining:
             for _, fault in differences:
                 verdict.fail(fault)
@@ -757,7 +762,8 @@ def judge(file, args, work):
             os.remove(plain)
     # Glyph positions.
     status, out, err = run([args.host, "--glyphs", output] +
-                           ([] if args.full else ["--pages", "1-%d" % DEFAULT_PAGES]), HOST_SECONDS)
+                           ([] if args.full else ["--pages", "1-%d" % DEFAULT_PAGES]) +
+                           (["--password", password] if password else []), HOST_SECONDS)
     if status != 0:
         verdict.fail("quillon-rewrite --glyphs of the output exits %d: %s" % (status, err.strip()[-300:]))
     else:

@@ -46,6 +46,22 @@ std::vector<std::string> PagesOf(const RoundTrip::TPageTexts& texts, std::size_t
                                     texts.pages.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
+// The host refused the work the permissions of a file opened with its user
+// password forbid.
+bool Refused(const ProcessTest::TRun& run)
+{
+    return run.exitCode == 1 && run.err.find("error: the permissions of ") != std::string::npos;
+}
+
+// Whether qpdf reads the permissions of the file, opened with the password,
+// as forbidding the work ("extract for any purpose").
+bool QpdfForbids(const TCorpusFile& file, const std::string& password, const std::string& work)
+{
+    const RoundTrip::TToolRun shown = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--show-encryption", "--password=" + password, file.path.string()}, RoundTrip::ToolSeconds);
+    return shown.out.find(work + ": not allowed") != std::string::npos;
+}
+
 // What is wrong with one output: empty when nothing.
 std::string JudgeOutput(const ProcessTest::TRun& run, const std::filesystem::path& output,
                         const std::vector<std::string>& expectedTexts, bool textsKnown,
@@ -141,6 +157,11 @@ TEST(CPdfDocumentsOperationsCorpus, MergeAndExtractAgreeWithQpdf)
             arguments.push_back(password);
         }
         const ProcessTest::TRun run = ProcessTest::Run(arguments, HostSeconds);
+        if (Refused(run)) {
+            if (!QpdfForbids(file, password, "extract for any purpose"))
+                fail(file.name + " extract " + range, "refused where qpdf allows it: " + run.err);
+            return;
+        }
         RoundTrip::RunTool({RoundTrip::Qpdf(), "--empty", "--pages", file.path.string(), "--password=" + password,
                             range, "--", stem + "-xq.pdf"},
                            RoundTrip::ToolSeconds);
@@ -179,6 +200,13 @@ TEST(CPdfDocumentsOperationsCorpus, MergeAndExtractAgreeWithQpdf)
         if (!bothKnown)
             expected.assign(static_cast<std::size_t>(pages + std::stol(other.pages)), "");
         const std::string what = file.name + " + " + other.name;
+        if (Refused(mergeRun)) {
+            // The first file's pages are rearranged, the other's carried out.
+            if (!QpdfForbids(file, "", "modify document assembly") &&
+                !QpdfForbids(other, "", "extract for any purpose"))
+                fail("merge " + what, "refused where qpdf allows it: " + mergeRun.err);
+            return;
+        }
         const std::string verdict = JudgeOutput(mergeRun, output, expected, bothKnown, stem + "-mq.pdf");
         fail("merge " + what, verdict);
         if (verdict.empty()) {
