@@ -202,8 +202,9 @@ TEST(TypifiedDictsWalk, AnEncryptionDictionaryIsReadInTheClassOfItsHandler)
             ASSERT_EQ(result.classes.count(c.className), 1u);
             EXPECT_EQ(result.classes.at(c.className).dictionaries, 1);
             for (const char* other : {"EncryptionDict", "SecurityHandlerDict", "PublicKeyEncryptionDict"}) {
-                if (std::string(other) != c.className)
+                if (std::string(other) != c.className) {
                     EXPECT_EQ(result.classes.count(other), 0u) << other;
+                }
             }
         });
     }
