@@ -221,8 +221,10 @@ TEST_F(ExampleHosts, RewrittenAndRearrangedPagesKeepTheEncryptionTheyWereReadWit
             {{QUILLON_PAGES_PATH, "insert", in, plainSource, "2", "OUT"}, true, true, 2},
             {{QUILLON_PAGES_PATH, "merge", "OUT", in, plainSource}, true, true, 2},
             {{QUILLON_PAGES_PATH, "reorder", in, "OUT", "1"}, true, true, 1},
-            // An extract is a new document: written unencrypted, and said so.
+            // An extract is a new document, and pages carried into a file that
+            // is not encrypted take no encryption: written so, and said so.
             {{QUILLON_PAGES_PATH, "extract", in, "OUT", "1"}, false, false, 1},
+            {{QUILLON_PAGES_PATH, "merge", "OUT", plainSource, in}, false, false, 2},
         };
         for (const TRunCase& c : cases) {
             std::vector<std::string> arguments;
