@@ -242,7 +242,10 @@ int Run(const TOptions& options)
             }
         }
     };
+    // What the measuring layout meets is reported by the one that stays.
+    own->SetWarningCallback(nullptr);
     layOut(0.0);
+    own->SetWarningCallback(callback.Get());
     double right = 0.0;
     double bottom = 0.0;
     reach(right, bottom);

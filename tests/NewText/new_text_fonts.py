@@ -517,9 +517,10 @@ def check_columns(case, work, files, failures):
                 continue
             low, high, advance, units = measured
             expected = x + ((low + high) / 2 - advance / 2) * size / units
-            # The glyph's band along the column: from its origin to the next glyph's.
+            # The glyph's band along the column: from its origin to the next glyph's, without
+            # the pixel row the next glyph may start in.
             below = entries[index + 1][1] if index + 1 < len(entries) else y - 1.5 * size
-            rows = range(max(0, int((top - y) * scale)), min(height, int((top - below) * scale) + 1))
+            rows = range(max(0, int((top - y) * scale)), min(height, int((top - below) * scale) - 1))
             columns = range(max(0, int((x - COLUMN_HALF_WIDTH) * scale)),
                             min(width, int((x + COLUMN_HALF_WIDTH) * scale) + 1))
             inked = [c for c in columns if any(samples[r * width + c] < 128 for r in rows)]
