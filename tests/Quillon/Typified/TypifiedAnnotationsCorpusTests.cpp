@@ -629,8 +629,9 @@ TEST(TypifiedAnnotationsRead, ANameWithAZeroByteIsNoNameOfTheTable)
             EXPECT_EQ(read->GetSubtype(), c.readSubtype);
             Tsl::CPtr<ILinkAnnotationDict> link = read->AsLinkAnnotationDict();
             EXPECT_EQ(static_cast<bool>(link), c.link);
-            if (link)
+            if (link) {
                 EXPECT_EQ(link->GetH(), c.readHighlighting);
+            }
         }
         const std::string saved = SaveTest::Save(&source.Pdf(), SaveTest::ReadableParams(false, false).Get());
         EXPECT_NE(saved.find(std::string("/Subtype ") + c.subtype), std::string::npos) << saved;
