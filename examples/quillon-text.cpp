@@ -206,35 +206,53 @@ int Run(const TOptions& options)
     request.Bold = options.bold;
     request.Vertical = options.vertical ? 1 : 0;
 
-    // Lines from the top down; the page is sized to them afterwards, so they are laid
-    // out from a baseline of 0 and moved up by the page's height. Vertical columns run
-    // from the right, each from the top down; a character of a vertical font advances by
-    // an em at most, so the longest column tells the page's height.
-    std::size_t longest = 0;
-    for (const std::string& line : options.lines)
-        longest = std::max(longest, Tsl::CUnicodeString::FromUtf8(line).Std().size());
+    // Lines from the top down; the page is sized to them afterwards. Vertical columns
+    // run from the right, each from the top down. The lines are laid out once from a
+    // top of 0 to learn how far the advances written reach, and again from the top of
+    // the page that takes them.
     const double lineSpan = LineStep * static_cast<double>(options.lines.size());
-    const double height = 2 * Margin + (options.vertical ? FontSize * static_cast<double>(longest) : lineSpan);
     const double columnsWidth = 2 * Margin + lineSpan;
-    double width = 0.0;
     std::vector<HighlevelContent::ITextRun*> runs;
-    for (std::size_t line = 0; line < options.lines.size(); ++line) {
-        const double along = LineStep * static_cast<double>(line);
-        const Quillon::CPdfMatrix start =
-            options.vertical ? Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, columnsWidth - Margin - along - LineStep / 2,
-                                                    height - Margin}}
-                             : Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, Margin, height - Margin - FontSize - along}};
-        Tsl::CArray<HighlevelContent::ITextRun*> made;
-        factory->CreateTextRuns(Tsl::CUnicodeString::FromUtf8(options.lines[line]), 0, state.Get(), English,
-                                content->GetSize(), request, 0.0, start, false, made);
-        for (HighlevelContent::ITextRun* run : made) {
-            runs.push_back(run);
+    const auto layOut = [&](double top) {
+        content->DeleteAll();
+        runs.clear();
+        for (std::size_t line = 0; line < options.lines.size(); ++line) {
+            const double along = LineStep * static_cast<double>(line);
+            const Quillon::CPdfMatrix start =
+                options.vertical
+                    ? Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, columnsWidth - Margin - along - LineStep / 2, top}}
+                    : Quillon::CPdfMatrix{{1.0, 0.0, 0.0, 1.0, Margin, top - FontSize - along}};
+            Tsl::CArray<HighlevelContent::ITextRun*> made;
+            factory->CreateTextRuns(Tsl::CUnicodeString::FromUtf8(options.lines[line]), 0, state.Get(), English,
+                                    content->GetSize(), request, 0.0, start, false, made);
+            runs.insert(runs.end(), made.begin(), made.end());
+        }
+    };
+    // How far right the glyphs reach and how far down, from their origins and advances.
+    const auto reach = [&](double& right, double& bottom) {
+        right = 0.0;
+        bottom = 0.0;
+        for (HighlevelContent::ITextRun* run : runs) {
             for (std::int32_t g = 0; g < run->GetGlyphCount(); ++g) {
                 HighlevelContent::IRenderedGlyph* glyph = run->GetGlyph(g);
-                width = std::max(width, glyph->GetOrigin().X + glyph->GetAdvance().X);
+                const Quillon::CPdfPoint origin = glyph->GetOrigin();
+                const Quillon::CPdfPoint advance = glyph->GetAdvance();
+                right = std::max(right, origin.X + advance.X);
+                bottom = std::min({bottom, origin.Y, origin.Y + advance.Y});
             }
         }
-    }
+    };
+    // What the measuring layout meets is reported by the one that stays.
+    own->SetWarningCallback(nullptr);
+    layOut(0.0);
+    own->SetWarningCallback(callback.Get());
+    double right = 0.0;
+    double bottom = 0.0;
+    reach(right, bottom);
+    const double height = 2 * Margin + (options.vertical ? -bottom : lineSpan);
+    layOut(height - Margin);
+    double width = 0.0;
+    reach(width, bottom);
     if (options.vertical)
         width = columnsWidth - Margin;
     page->SetMediaBox(Quillon::CPdfRect{0.0, height, std::max(width + Margin, 2 * Margin), 0.0});

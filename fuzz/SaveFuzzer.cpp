@@ -2,8 +2,10 @@
 // the repair when it does not open without), and a document that opens is
 // saved into memory four times: with the default saving parameters, with a
 // classic cross-reference table, linearised, and as an update that adds a
-// signature field. A save may refuse damage it meets with a check error;
-// what it writes must open again, without a repair when the input needed
+// signature field. A save may refuse damage it meets with a check error
+// that names it: a refusal with the general file error, or one of a full
+// save where another full save wrote the same document, is a finding. What
+// a save writes must open again, without a repair when the input needed
 // none, and its pages must be there to fetch. A full save and the update
 // keep the numbers of the objects, and each object a reader of the input
 // reaches from the trailer is in the copy, of the same kind.
@@ -258,6 +260,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool pagesNamed = NamesPagesRoot(*document);
         const TReached reached = Reached(*document);
         enum TWay { Default, Classic, Linearized, Update };
+        const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
+        // The full saves write one document: one that writes it shows that
+        // the others need not refuse it.
+        const char* fullWritten = nullptr;
+        std::string fullRefused;
         for (const TWay way : {Default, Classic, Linearized, Update}) {
             Tsl::CPtr<Quillon::IPdfSavingParams> params =
                 Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
@@ -267,24 +274,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             params->SetLinearize(way == Linearized);
             Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
-            bool written = false;
-            try {
-                // The update's field goes on the first page.
-                if (way == Update) {
+            // The update's field goes on the first page; a document whose
+            // first page does not load takes none, and is not updated.
+            if (way == Update) {
+                try {
                     Tsl::CPtr<Quillon::ISignatureFieldMaker> maker = Tsl::CreateObject<Quillon::ISignatureFieldMaker>(
                         Quillon::SignatureFieldMakerClassName);
                     maker->AddSignatureFieldForUpdate(document.Get(), u"FuzzSignature", 0);
+                } catch (Tsl::CCheckException* e) {
+                    Tsl::CExceptionHolder holder(e);
+                    continue;
                 }
+            }
+            bool written = false;
+            try {
                 services->SaveDocument(document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
                 written = true;
             } catch (Tsl::CCheckException* e) {
                 Tsl::CExceptionHolder holder(e);
+                const std::string error = e->GetError().GetId();
+                const std::string message = e->GetParam(0).ToUtf8();
+                if (e->GetError() == Quillon::ERR_QUILLON_INVALID_FILE &&
+                    (message.empty() || message == Quillon::MSG_QUILLON_GENERAL_ERROR.GetId() ||
+                     message == Quillon::MSG_QUILLON_GENERAL_ERROR.GetText().ToUtf8())) {
+                    std::fprintf(stderr, "the %s refused with the general file error\n", names[way]);
+                    __builtin_trap();
+                }
+                if (way != Update && fullRefused.empty())
+                    fullRefused = std::string(names[way]) + " refused (" + error + " " + message + ")";
+            }
+            if (written && way != Update && fullWritten == nullptr)
+                fullWritten = names[way];
+            if (fullWritten != nullptr && !fullRefused.empty()) {
+                std::fprintf(stderr, "the %s where the %s wrote the same document\n", fullRefused.c_str(),
+                             fullWritten);
+                __builtin_trap();
             }
             if (!written)
                 continue;
 
             Tsl::CPtr<Tsl::CMemoryFile> file;
-            const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
             const Tsl::CPtr<Quillon::IPdfDocument> copy =
                 Reopen(*services, *saved, file, needsRepair, pagesNamed, names[way]);
             // The linearised copy renumbers its objects.

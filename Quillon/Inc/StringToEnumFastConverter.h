@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace Quillon {
 
@@ -107,7 +108,14 @@ public:
         }
     }
 
-    E StringToEnum(const Tsl::CString& name) const noexcept { return StringToEnum(name.c_str()); }
+    // The whole name: one that holds a zero byte is no row of any table.
+    E StringToEnum(const Tsl::CString& name) const noexcept
+    {
+        const std::string& bytes = name.Std();
+        if (bytes.find('\0') != std::string::npos)
+            return static_cast<E>(-1);
+        return StringToEnum(bytes.c_str());
+    }
     E StringToEnum(const char* name) const noexcept { return static_cast<E>(m_root->Find(name ? name : "")); }
 
     Tsl::CString EnumToString(E value) const

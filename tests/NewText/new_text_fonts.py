@@ -15,6 +15,9 @@ the glyphs it placed, with the characters each shows), then:
   output, and what they draw is what FreeType draws from the same programs at the
   same places (a vertical glyph from its vertical origin, where the program has
   vertical metrics; else what the one reader draws, the other draws);
+- each glyph of a vertical page stands centred on its column's axis, as pdftoppm draws
+  it (the two readers may agree on a glyph off its column), and a long column is shown
+  whole;
 - where the program names its glyphs, mutool's trace draws each letter with the
   glyph of its own name (<g unicode="H" glyph="H"), and every name the file's
   /Differences write is one of the programs' (fontTools);
@@ -91,6 +94,9 @@ CASES = [
     # The vertical forms: the ideographic comma and full stop, brackets, the long-vowel mark.
     ("ipagothic-vertical-forms", "IPAGothic", ["--embed", "--vertical"], [VERTICAL_FORMS], True),
 ]
+
+# A column longer than an em a character: its page takes it whole.
+LONG_COLUMN = ("long-column", "Nimbus Sans", ["--style", "bold-italic", "--vertical"], ["ABCDEFGHIJKLMNOPQRST"], True)
 
 LIGATURES = {"ff", "fi", "fl", "ffi", "ffl"}
 DOTTED_CIRCLE = 0x25CC
@@ -457,6 +463,79 @@ def check_case(case, args, env, work, files, failures, shown=None, warnings=()):
         fail(f'mutool draws {unicode_value!r} with the glyph "{glyph}"')
 
 
+COLUMN_DPI = 144
+# A column of text stands within half the step between columns of its axis.
+COLUMN_HALF_WIDTH = 18.0
+
+
+@functools.lru_cache(maxsize=None)
+def glyph_box_and_advance(program, glyph):
+    """The glyph's box across (x min, x max) and its advance, in the program's units per em,
+    read by fontTools; None for a glyph without outline or a program it does not read."""
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return None
+    from fontTools.pens.boundsPen import BoundsPen
+    from fontTools.ttLib import TTFont
+    font = TTFont(program, fontNumber=0, lazy=True)
+    name = font.getGlyphOrder()[glyph]
+    glyphs = font.getGlyphSet()
+    pen = BoundsPen(glyphs)
+    glyphs[name].draw(pen)
+    if pen.bounds is None:
+        return None
+    advance = font["hmtx"][name][0]
+    return pen.bounds[0], pen.bounds[2], advance, font["head"].unitsPerEm
+
+
+def check_columns(case, work, files, failures):
+    """Each glyph of a vertical page stands centred on its column's axis, as pdftoppm draws it:
+    the middle of its ink across the column is where the middle of its advance, set on the
+    axis, puts the middle of its box (fontTools), within a pixel and a half."""
+    name, _, options, written, _ = case
+    if "--vertical" not in options:
+        return
+    pdf = os.path.join(work, name + ".pdf")
+    listing = os.path.join(work, name + ".glyphs")
+    if not os.path.exists(pdf) or not os.path.exists(listing):
+        failures.append(f"{name}: no page to judge its columns by")
+        return
+    base = os.path.join(work, name + "-columns")
+    drawn = run([tool("pdftoppm"), "-r", str(COLUMN_DPI), "-gray", "-singlefile", pdf, base])
+    if drawn.returncode != 0:
+        failures.append(f"{name}: pdftoppm: " + drawn.stderr.decode(errors="replace"))
+        return
+    width, height, samples = read_pnm(base + ".pgm")
+    scale = COLUMN_DPI / 72.0
+    top = page_height(tool("pdfinfo"), pdf)
+    judged = 0
+    for entries, _ in entries_by_line(read_listing(listing), written):
+        for index, (x, y, size, glyph, program, characters) in enumerate(entries):
+            if program not in files or not characters.strip():
+                continue
+            measured = glyph_box_and_advance(files[program], glyph)
+            if measured is None:
+                continue
+            low, high, advance, units = measured
+            expected = x + ((low + high) / 2 - advance / 2) * size / units
+            # The glyph's band along the column: from its origin to the next glyph's, without
+            # the pixel row the next glyph may start in.
+            below = entries[index + 1][1] if index + 1 < len(entries) else y - 1.5 * size
+            rows = range(max(0, int((top - y) * scale)), min(height, int((top - below) * scale) - 1))
+            columns = range(max(0, int((x - COLUMN_HALF_WIDTH) * scale)),
+                            min(width, int((x + COLUMN_HALF_WIDTH) * scale) + 1))
+            inked = [c for c in columns if any(samples[r * width + c] < 128 for r in rows)]
+            if not inked:
+                failures.append(f"{name}: nothing is drawn of {characters!r} in its column")
+                continue
+            centre = (inked[0] + inked[-1] + 1) / 2 / scale
+            judged += 1
+            if abs(centre - expected) > 1.5 / scale:
+                failures.append(f"{name}: {characters!r} stands at {centre:.2f} across its column, not at "
+                                f"{expected:.2f} (the axis at {x:.2f})")
+    if judged == 0:
+        failures.append(f"{name}: no glyph of its columns could be judged")
+
+
 def check_unshown(args, env, work, failures):
     """A character no installed font has is reported on standard error, and the rest is drawn."""
     pdf = os.path.join(work, "unshown.pdf")
@@ -549,6 +628,10 @@ def main():
         files = font_files()
         for case in CASES:
             check_case(case, args, env, work, files, failures)
+        # Every column, the long one too, stands on its axis.
+        check_case(LONG_COLUMN, args, env, work, files, failures)
+        for case in CASES + [LONG_COLUMN]:
+            check_columns(case, work, files, failures)
         # A character outside the BMP that no installed font has: the fallback space stands in
         # for it whole, reported once, the characters around it in the family.
         for options in ([], ["--embed"]):

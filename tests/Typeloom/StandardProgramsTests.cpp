@@ -52,16 +52,11 @@ void ExpectSameGlyph(Fonts::IFont& table, Fonts::IFont& face, int glyph)
     ASSERT_EQ(ours.refused, theirs.refused) << glyph;
     const Fonts::CGlyphMetrics& a = ours.metrics;
     const Fonts::CGlyphMetrics& b = theirs.metrics;
-    EXPECT_TRUE(a.unitsPerEm == b.unitsPerEm && a.boxSize.cx == b.boxSize.cx && a.boxSize.cy == b.boxSize.cy &&
-                a.horizontalBearing.x == b.horizontalBearing.x && a.horizontalBearing.y == b.horizontalBearing.y &&
-                a.verticalBearing.x == b.verticalBearing.x && a.verticalBearing.y == b.verticalBearing.y &&
-                a.horizontalAdvance == b.horizontalAdvance && a.verticalAdvance == b.verticalAdvance &&
-                a.leftSideBearing == b.leftSideBearing && a.topSideBearing == b.topSideBearing &&
-                a.reserved == b.reserved)
+    EXPECT_TRUE(a == b)
         << "glyph " << glyph;
 }
 
-// Every field of the record, as text: two records print alike when they are alike.
+// The record's fields, as text, for the message of a record that differs.
 std::string Printed(const Fonts::CFontMetrics& m)
 {
     std::string text;
@@ -165,12 +160,12 @@ TEST(StandardPrograms, EveryAnswerIsThatOfTheProgramsFace)
             Fonts::CFontMetrics theirs = given;
             table->GetFontMetrics(ours);
             face->GetFontMetrics(theirs);
-            EXPECT_EQ(Printed(ours), Printed(theirs));
+            EXPECT_TRUE(ours == theirs) << Printed(ours) << "against " << Printed(theirs);
         }
         Fonts::CFaceMetrics ourFace, theirFace;
         table->GetFaceMetrics(ourFace);
         face->GetFaceMetrics(theirFace);
-        EXPECT_EQ(Printed(ourFace), Printed(theirFace));
+        EXPECT_TRUE(ourFace == theirFace) << Printed(ourFace) << "against " << Printed(theirFace);
         Tsl::CString registry, ordering;
         int supplement = 0;
         EXPECT_FALSE(table->GetCIDCollection(registry, ordering, supplement));

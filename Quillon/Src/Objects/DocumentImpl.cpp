@@ -44,7 +44,7 @@ CDocument::~CDocument()
     Tsl::ReleaseHandle(m_archiveId);
 }
 
-bool CDocument::IsRepaired() const
+bool CDocument::CheckWhetherRepaired()
 {
     if (m_objectsManager)
         m_objectsManager->CheckEntriesAgainstFile();

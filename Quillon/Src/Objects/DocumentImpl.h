@@ -119,11 +119,12 @@ public:
     void SetLinearized(bool linearized) noexcept { m_linearized = linearized; }
     bool HasXrefStreams() const noexcept { return m_xrefStreams; }
     void SetHasXrefStreams(bool xrefStreams) noexcept { m_xrefStreams = xrefStreams; }
-    // The objects were found by scanning the file, not through its
+    // Whether the objects were found by scanning the file, not through its
     // cross-reference sections (which the scan found wanting): an update
-    // cannot chain to them.
-    // Whether the table fits the file is decided at the first asking, once.
-    bool IsRepaired() const;
+    // cannot chain to them. The first call checks the table against the file,
+    // once: it may read the header of every entry and, where one misses,
+    // scan the whole file, and then marks the document repaired.
+    bool CheckWhetherRepaired();
     void SetRepaired(bool repaired) noexcept { m_repaired = repaired; }
     // The Encrypt entry of the trailer that named the file's security
     // handler: a reference to an object that is no object of the document,

@@ -218,6 +218,13 @@ protected:
     std::int64_t FindSectionBackward();
     // Whether a later revision (a trailer, a startxref past the section's
     // own, a cross-reference stream) follows the section at the position.
+    // It looks at the bytes as they stand, not at objects: a keyword or the
+    // type name inside a later stream's data, a string or a comment counts
+    // too (the file is then read by the scan, which finds every object). A
+    // later cross-reference stream counts only when its header stands within
+    // 1,024 bytes before its /Type /XRef, among the first eight such names:
+    // a later revision that lost its trailer keyword and its startxref, and
+    // whose stream dictionary holds more before its type, is not seen.
     bool IsFollowedByLaterRevision(std::int64_t position);
     // Reads the section of either kind at the position as the section of
     // the order; false when none starts there.

@@ -308,7 +308,7 @@ void CPdfIncrementalFileWriter::CollectObjects()
     finder.Walk(fieldDictionary);
     for (const std::int64_t id : reached)
         Add(manager.GetObjectByUniqueId(id).Get());
-    if (m_document.IsRepaired())
+    if (m_document.CheckWhetherRepaired())
         AddEveryFileObject();
     AddNamedCreatedObjects();
 
@@ -575,7 +575,7 @@ void CPdfIncrementalFileWriter::WriteXrefTableAndTrailer()
     std::size_t entry = 0;
     // A section that lists every object starts, as a whole table does,
     // with the head of the free list.
-    bool head = m_document.IsRepaired();
+    bool head = m_document.CheckWhetherRepaired();
     for (const auto& [first, count] : runs) {
         if (head) {
             const bool joined = first == 1;

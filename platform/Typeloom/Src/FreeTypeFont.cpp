@@ -474,7 +474,11 @@ void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
     metrics.unitsPerEm = GetUnitsPerEm();
     metrics.boxSize = {static_cast<std::int32_t>(m.width), static_cast<std::int32_t>(m.height)};
     metrics.horizontalBearing = {static_cast<std::int32_t>(m.horiBearingX), static_cast<std::int32_t>(m.horiBearingY)};
-    metrics.verticalBearing = {static_cast<std::int32_t>(m.vertBearingX), static_cast<std::int32_t>(m.vertBearingY)};
+    // A face without vertical metrics stands each glyph's advance centred on
+    // the column's axis. FreeType makes the bearing up so for a TrueType
+    // program and leaves it 0 for a CFF or Type 1 one.
+    const FT_Pos verticalX = FT_HAS_VERTICAL(m_face) ? m.vertBearingX : m.horiBearingX - m.horiAdvance / 2;
+    metrics.verticalBearing = {static_cast<std::int32_t>(verticalX), static_cast<std::int32_t>(m.vertBearingY)};
     metrics.horizontalAdvance = static_cast<std::int32_t>(m.horiAdvance);
     metrics.verticalAdvance = static_cast<std::int32_t>(m.vertAdvance);
     metrics.leftSideBearing = static_cast<std::int32_t>(m.horiBearingX);

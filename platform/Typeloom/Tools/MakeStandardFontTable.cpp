@@ -71,19 +71,7 @@ bool FitsShort(std::int64_t value)
 
 bool SameMetrics(const Fonts::CFontMetrics& a, const Fonts::CFontMetrics& b)
 {
-    return a.weight == b.weight && a.italicAngle == b.italicAngle && a.glyphCount == b.glyphCount &&
-           a.unitsPerEm == b.unitsPerEm && a.ascent == b.ascent && a.descent == b.descent && a.lineGap == b.lineGap &&
-           a.capHeight == b.capHeight && a.xHeight == b.xHeight && a.averageWidth == b.averageWidth &&
-           a.maxAdvanceWidth == b.maxAdvanceWidth && a.underlinePosition == b.underlinePosition &&
-           a.underlineThickness == b.underlineThickness && a.fontBox.left == b.fontBox.left &&
-           a.fontBox.top == b.fontBox.top && a.fontBox.right == b.fontBox.right &&
-           a.fontBox.bottom == b.fontBox.bottom && a.strikeoutPosition == b.strikeoutPosition &&
-           a.strikeoutSize == b.strikeoutSize && a.fixedPitch == b.fixedPitch && a.serif == b.serif &&
-           a.subscriptSize.x == b.subscriptSize.x && a.subscriptSize.y == b.subscriptSize.y &&
-           a.subscriptOffset == b.subscriptOffset && a.superscriptSize.x == b.superscriptSize.x &&
-           a.superscriptSize.y == b.superscriptSize.y && a.superscriptOffset == b.superscriptOffset &&
-           a.flags == b.flags && a.reserved == b.reserved && a.firstReserved == b.firstReserved &&
-           a.secondReserved == b.secondReserved && a.stemV == b.stemV && a.stemH == b.stemH;
+    return a == b;
 }
 
 // A record of metrics every field of which differs from what a face gives.
@@ -101,12 +89,11 @@ Fonts::CFontMetrics FilledMetrics()
     return m;
 }
 
-bool SameFace(const Fonts::CFaceMetrics& a, const Fonts::CFaceMetrics& b)
+// The records alike but for their face flags, which the caller compares itself.
+bool SameFace(Fonts::CFaceMetrics a, Fonts::CFaceMetrics b)
 {
-    return a.weight == b.weight && a.italicAngle == b.italicAngle && a.unitsPerEm == b.unitsPerEm &&
-           a.capHeight == b.capHeight && a.xHeight == b.xHeight && a.lineGap == b.lineGap && a.ascent == b.ascent &&
-           a.descent == b.descent && a.fontBox.left == b.fontBox.left && a.fontBox.top == b.fontBox.top &&
-           a.fontBox.right == b.fontBox.right && a.fontBox.bottom == b.fontBox.bottom;
+    a.faceFlags = b.faceFlags = 0;
+    return a == b;
 }
 
 // The arrays and the record of one program, or why it is left out.

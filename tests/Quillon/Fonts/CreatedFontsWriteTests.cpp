@@ -3,6 +3,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
 #include "Fonts/CompositeFontWriter.h"
+#include "Fonts/DescendantFontObject.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/IFontSubsetter.h"
 #include "Fonts/PdfCreatableFontSet.h"
@@ -952,6 +953,73 @@ TEST_F(CNewText, AVerticalClusterOfAType1ProgramIsRefused)
     CCodeAndFont answer;
     horizontal->FindCodeForText(answer, u"A", 0x409);
     EXPECT_TRUE(answer.IsValid());
+}
+
+// The x of the position vector of each CID a vertical font's /W2 (or, without an entry of
+// its own, the default: half the CID's width) gives, against half the CID's width from /W
+// (or /DW), in thousandths of an em.
+std::map<std::int32_t, std::pair<double, double>> PositionsAndHalfWidths(AT::ICIDFontDict& cid,
+                                                                          const std::set<std::int32_t>& cids)
+{
+    const Tsl::CPtr<Quillon::IDescendantFontObject> descendant = Quillon::CDescendantFontObject::Create(&cid);
+    Tsl::CArray<Quillon::IDescendantFontObject::CWidthRecord> widths;
+    Tsl::CArray<Quillon::IDescendantFontObject::CWidthRecord> vertical;
+    descendant->ReadW(widths);
+    descendant->ReadW2(vertical);
+    std::map<std::int32_t, std::pair<double, double>> found;
+    for (const std::int32_t code : cids) {
+        double width = static_cast<double>(descendant->GetDW());
+        for (const auto& record : widths)
+            if (record.First <= code && code <= record.Last)
+                width = record.Width;
+        double vx = width / 2;
+        for (const auto& record : vertical)
+            if (record.First <= code && code <= record.Last)
+                vx = record.Vx;
+        found[code] = {vx, width / 2};
+    }
+    return found;
+}
+
+// A program without vertical metrics of its own (CFF and TrueType alike) stands each glyph
+// of a vertical font centred on the column: the position vector's x is half the glyph's
+// width, for the glyphs with a /W2 entry of their own as for the others, embedded or not,
+// also after more text is written into the same fonts.
+TEST_F(CNewText, AVerticalGlyphOfAProgramWithoutVerticalMetricsStandsCentredOnTheColumn)
+{
+    for (const char16_t* family : {u"Nimbus Sans Narrow", u"DejaVu Sans"}) {
+        for (const std::int32_t level : {0, 4}) {
+            SCOPED_TRACE(Tsl::CUnicodeString(family).ToUtf8() + " at level " + std::to_string(level));
+            CNewDocumentFonts fresh;
+            CFontRequest request = Request(family, level);
+            request.Vertical = true;
+            std::map<PdfFonts::IPdfFont*, std::set<std::int32_t>> used;
+            for (const char16_t* text : {u"AbП\u03A9", u"\u0394\u03A81i"}) {
+                Tsl::CArray<CCodeAndFont> runs;
+                fresh.Storage().FindFonts(text, request, runs);
+                for (const CCodeAndFont& run : runs) {
+                    ASSERT_TRUE(run.IsValid());
+                    const Tsl::CPtr<Fonts::IFont> program = run.Font->GetPhysicalFont();
+                    ASSERT_TRUE(program);
+                    ASSERT_FALSE(program->HasVerticalMetrics());
+                    used[run.Font].insert(static_cast<std::int32_t>(run.Code.Value));
+                }
+                fresh.Created().WriteCreatedFonts();
+                std::size_t own = 0;
+                for (const auto& [font, cids] : used) {
+                    const auto type0 = font->GetFontDictionary()->AsType0FontDict();
+                    ASSERT_TRUE(type0);
+                    const auto cid = type0->GetDescendantFontsAt(0);
+                    ASSERT_TRUE(cid);
+                    own += cid->HasW2() ? 1 : 0;
+                    for (const auto& [code, place] : PositionsAndHalfWidths(*cid, cids))
+                        EXPECT_NEAR(place.first, place.second, 1.0) << "CID " << code;
+                }
+                EXPECT_GT(own, 0u) << "no glyph has a /W2 entry of its own: the case tests nothing";
+            }
+            EXPECT_TRUE(fresh.warnings->messages.empty());
+        }
+    }
 }
 
 // Vertical CJK text -------------------------------------------------------------------------------

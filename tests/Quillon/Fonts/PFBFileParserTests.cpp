@@ -8,7 +8,10 @@
 #include "Type1ProgramSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -248,6 +251,59 @@ TEST(PFBFileParser, SubsetKeepsTheUsedGlyphsNotdefAndSpace)
     Tsl::CArray<std::int32_t> lengths;
     parser->WriteSegments(target, lengths);
     EXPECT_EQ(target.bytes.size(), clear.size() + secret.size());
+}
+
+// Glyphs whose names the glyph list reads as another character than the one they show
+// (/Omega as U+2126 OHM SIGN where the text shows U+03A9, /Delta as U+2206 where it shows
+// U+0394, /mu as U+00B5 where it shows U+03BC), and a glyph two characters share (/Delta
+// shows both U+0394 and U+2206): the subset keeps the glyph for each of the characters
+// it shows, and its code in the encoding, and removes the glyphs no character shows.
+TEST(PFBFileParser, SubsetKeepsAGlyphForEveryCharacterItShows)
+{
+    const CProgram program = MakeProgram(
+        "Greek", ArrayEncoding({{65, "A"}, {66, "B"}, {68, "Delta"}, {87, "Omega"}, {109, "mu"}}),
+        {{".notdef", SimpleGlyph()},
+         {"space", SimpleGlyph()},
+         {"A", SimpleGlyph()},
+         {"B", SimpleGlyph()},
+         {"Delta", SimpleGlyph()},
+         {"Omega", SimpleGlyph()},
+         {"mu", SimpleGlyph()}});
+    const struct {
+        const char* shown;
+        std::vector<int> characters;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"Omega", {0x03A9}, {"Omega"}},
+        {"Delta", {0x0394}, {"Delta"}},
+        {"mu", {0x03BC}, {"mu"}},
+        {"the glyph list's own characters", {0x2126, 0x2206, 0x00B5}, {"Omega", "Delta", "mu"}},
+        {"Delta and increment, Delta first", {0x0394, 0x2206}, {"Delta"}},
+        {"increment alone", {0x2206}, {"Delta"}},
+        {"micro and mu", {0x00B5, 0x03BC, 'A'}, {"mu", "A"}},
+        {"Greek and Latin", {0x03A9, 0x0394, 0x03BC, 'A'}, {"Omega", "Delta", "mu", "A"}},
+    };
+    const std::vector<std::string> names = {"A", "B", "Delta", "Omega", "mu"};
+    const std::map<std::string, int> codes = {{"A", 65}, {"B", 66}, {"Delta", 68}, {"Omega", 87}, {"mu", 109}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        PdfFonts::CGlyphIdSet used;
+        for (const int character : c.characters)
+            used.Add(character);
+        Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
+        parser->Parse(0, 0x7FFFFFFF, nullptr);
+        parser->Subset(used);
+        const std::string secret(Part(*parser, 1));
+        const std::string clear(Part(*parser, 0));
+        for (const char* always : {"/.notdef ", "/space "})
+            EXPECT_NE(secret.find(always), std::string::npos) << always;
+        for (const std::string& name : names) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
+            EXPECT_EQ(secret.find("/" + name + " ") != std::string::npos, kept) << name;
+            const std::string entry = "dup " + std::to_string(codes.at(name)) + " /" + name + " put";
+            EXPECT_EQ(clear.find(entry) != std::string::npos, kept) << entry;
+        }
+    }
 }
 
 TEST(PFBFileParser, SubsetKeepsTheComponentsOfAnAccentedGlyph)

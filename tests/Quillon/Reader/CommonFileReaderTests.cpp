@@ -213,7 +213,7 @@ TEST(CCommonFileReader, TheNewestSectionIsFoundFromTheEndOfTheFile)
         if (c.found) {
             EXPECT_EQ(reading.document->GetLastXrefOffset(), b.XrefOffset(0));
         }
-        EXPECT_EQ(reading.document->IsRepaired(), !c.found);
+        EXPECT_EQ(reading.document->CheckWhetherRepaired(), !c.found);
     }
 }
 
@@ -309,7 +309,7 @@ TEST(CCommonFileReader, APrevThatMissesItsSectionIsDamageAnUpdateDoesNotChainTo)
         const bool off = prev != first;
         EXPECT_EQ(reading.callback->warnings,
                   off ? std::vector<std::string>{"MSG_QUILLON_CORRUPTED_XREF"} : std::vector<std::string>{});
-        EXPECT_EQ(reading.document->IsRepaired(), off);
+        EXPECT_EQ(reading.document->CheckWhetherRepaired(), off);
         EXPECT_EQ(reading.document->GetLastXrefOffset(), off ? -1 : update.XrefOffset(1));
     }
 }

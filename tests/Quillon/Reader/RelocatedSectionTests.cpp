@@ -49,6 +49,10 @@ enum class TDamage {
     KeywordDamaged,
     // No startxref in the file.
     NoStartXref,
+    // As ThreeBytesOff, with a comment after the section that names a
+    // trailer: the look for a later revision reads bytes, not objects, so
+    // the word counts as one, and the whole file is read.
+    ThreeBytesOffTrailerInAComment,
 };
 
 struct TCase {
@@ -82,6 +86,9 @@ std::string Updated(const TCase& c)
     case TDamage::ThreeBytesOff:
         text += "startxref\n" + std::to_string(newest + 3) + "\n%%EOF\n";
         break;
+    case TDamage::ThreeBytesOffTrailerInAComment:
+        text += "% no trailer follows\nstartxref\n" + std::to_string(newest + 3) + "\n%%EOF\n";
+        break;
     case TDamage::KeywordDamaged:
         text.replace(static_cast<std::size_t>(newest + b.HeaderOffset()), 4, "xreF");
         text += "startxref\n" + std::to_string(newest) + "\n%%EOF\n";
@@ -106,6 +113,12 @@ const TCase Cases[] = {
     {"a table, then a far stream 3 bytes off", false, true, true, TDamage::ThreeBytesOff, false},
     {"a stream, then a stream 3 bytes off", true, true, false, TDamage::ThreeBytesOff, false},
     {"a table, then a table 3 bytes off", false, false, false, TDamage::ThreeBytesOff, false},
+    // A word after the section is taken for a later revision's: the whole
+    // file is read, and the newest revision stands all the same.
+    {"a table, then a table 3 bytes off, a comment naming a trailer", false, false, false,
+     TDamage::ThreeBytesOffTrailerInAComment, true},
+    {"a table, then a stream 3 bytes off, a comment naming a trailer", false, true, false,
+     TDamage::ThreeBytesOffTrailerInAComment, true},
     // The newest keyword is damaged: the table found near, or backwards, is
     // the older one, and a later revision follows it.
     {"a table, then a damaged table", false, false, false, TDamage::KeywordDamaged, true},
@@ -122,7 +135,7 @@ TEST(RelocatedSection, TheNewestRevisionIsReadWhereverItsSectionIsFound)
         SCOPED_TRACE(c.name);
         CReading reading(Updated(c));
         ASSERT_TRUE(reading.reader.Read()) << ::testing::PrintToString(reading.callback->errors);
-        EXPECT_EQ(reading.document->IsRepaired(), c.repaired);
+        EXPECT_EQ(reading.document->CheckWhetherRepaired(), c.repaired);
         // The content's newest definition wins.
         const Tsl::CPtr<Quillon::CPdfObject> content = reading.document->GetObjectsManager().GetObject(4, 0);
         ASSERT_TRUE(content);

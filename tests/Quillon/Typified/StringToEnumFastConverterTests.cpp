@@ -66,6 +66,23 @@ TEST(StringToEnum, OnlyWholeNames)
         0);
 }
 
+// A name is matched whole, zero bytes and what follows them included: a name
+// that holds one is no row (no table name has one). The plain byte string ends
+// at its zero byte, as the syntax parser's keywords do.
+TEST(StringToEnum, ANameWithAZeroByteIsNoRow)
+{
+    const auto& converter = CStringToEnumFastConverter<TIdentityEnum>::GetInstance(IdentityTable);
+    for (const std::string& name : {std::string("Identity\0Evil", 13), std::string("Identity\0", 9),
+                                    std::string("Ident\0ity", 9), std::string("\0", 1),
+                                    std::string("\0Identity", 9)})
+        EXPECT_EQ(converter.StringToEnum(Tsl::CString(name)), -1) << name.size();
+    EXPECT_EQ(converter.StringToEnum(Tsl::CString(std::string("Identity"))), 0);
+    EXPECT_EQ(converter.StringToEnum("Identity\0Evil"), 0);
+    const auto& keywords = CStringToEnumFastConverter<TPdfKeyword>::GetInstance(PdfKeywordTable);
+    EXPECT_EQ(keywords.StringToEnum(Tsl::CString(std::string("true\0", 5))), -1);
+    EXPECT_EQ(keywords.StringToEnum(Tsl::CString(std::string("true"))), KW_true);
+}
+
 TEST(StringToEnum, KeywordPrefixesAreNoKeywords)
 {
     struct Case {

@@ -6,6 +6,7 @@
 // the same way, listed by qpdf and drawn by mutool. A sample of the corpus by default;
 // QUILLON_ANNOTATIONS_FULL_CORPUS=1 asks of every file.
 #include "CorpusManifest.h"
+#include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
@@ -586,6 +587,60 @@ TEST(TypifiedAnnotationsMade, ALinkAndItsActionMadeThroughWrappersHandedOutAgain
         ASSERT_TRUE(action);
         EXPECT_EQ(action->GetS(), ActionsDictS_URI);
         EXPECT_EQ(action->AsURIActionDict()->GetURI().ToUtf8(), "https://example.org/made");
+    }
+}
+
+// A name read whole: "Link" followed by a zero byte and more is no subtype of
+// the table, for the getter and the down-cast alike, as MuPDF takes no link
+// from it; the same for a name value of another kind (the highlighting mode).
+TEST(TypifiedAnnotationsRead, ANameWithAZeroByteIsNoNameOfTheTable)
+{
+    struct Case {
+        const char* subtype;
+        const char* highlighting;
+        std::int32_t readSubtype;
+        std::int32_t readHighlighting;
+        bool link;
+        const char* mupdf;
+    };
+    const Case cases[] = {
+        {"/Link", "/O", AnnotationDictSubtype_Link, LinkAnnotationDictH_O, true, "10 160 60 190 \n"},
+        {"/Link#00Evil", "/O", -1, -1, false, ""},
+        {"/Link#00", "/O", -1, -1, false, ""},
+        {"/Link", "/O#00", AnnotationDictSubtype_Link, -1, true, "10 160 60 190 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subtype) + " " + c.highlighting);
+        QuillonTest::CPdfTextBuilder pdf("1.7");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>")
+            .Object(4, std::string("<< /Type /Annot /Subtype ") + c.subtype +
+                           " /Rect [10 10 60 40] /H " + c.highlighting + " /Dest [3 0 R /Fit] >>")
+            .Table(" /Size 5 /Root 1 0 R")
+            .StartXref();
+        EXPECT_EQ(MupdfLinks(pdf.Text()), c.mupdf);
+        // Read twice through fresh wrappers, and again after a save: the reads change nothing.
+        SaveTest::TReadBack source = SaveTest::ReadBack(pdf.Text());
+        ASSERT_TRUE(source.document);
+        for (int pass = 0; pass < 2; ++pass) {
+            Tsl::CPtr<IAnnotationDict> read = source.document->GetPage(0)->GetAnnotsAt(0);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->GetSubtype(), c.readSubtype);
+            Tsl::CPtr<ILinkAnnotationDict> link = read->AsLinkAnnotationDict();
+            EXPECT_EQ(static_cast<bool>(link), c.link);
+            if (link) {
+                EXPECT_EQ(link->GetH(), c.readHighlighting);
+            }
+        }
+        const std::string saved = SaveTest::Save(&source.Pdf(), SaveTest::ReadableParams(false, false).Get());
+        EXPECT_NE(saved.find(std::string("/Subtype ") + c.subtype), std::string::npos) << saved;
+        SaveTest::TReadBack back = SaveTest::ReadBack(saved);
+        ASSERT_TRUE(back.document);
+        Tsl::CPtr<IAnnotationDict> again = back.document->GetPage(0)->GetAnnotsAt(0);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetSubtype(), c.readSubtype);
+        EXPECT_EQ(static_cast<bool>(again->AsLinkAnnotationDict()), c.link);
     }
 }
 

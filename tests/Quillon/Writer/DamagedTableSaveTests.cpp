@@ -193,7 +193,7 @@ protected:
                 ADD_FAILURE() << "does not open: " << ::testing::PrintToString(opened.callback->errors);
                 continue;
             }
-            EXPECT_FALSE(opened.Base().IsRepaired());
+            EXPECT_FALSE(opened.Base().CheckWhetherRepaired());
             for (const auto& [number, stream] : kept) {
                 const Tsl::CPtr<Quillon::CPdfObject> object = opened.Base().GetObjectsManager().GetObject(number, 0);
                 const Tsl::CPtr<Quillon::CPdfValue> value = object ? object->GetValue() : nullptr;
@@ -264,7 +264,7 @@ TEST_F(DamagedTableSave, AnUpdateHoldsTheObjectsTypedAsFileStructure)
         std::ofstream(in, std::ios::binary) << bytes;
         const TOpenedBytes opened = OpenBytes(bytes);
         ASSERT_TRUE(opened.document);
-        ASSERT_TRUE(opened.Base().IsRepaired());
+        ASSERT_TRUE(opened.Base().CheckWhetherRepaired());
         SaveThreeWays(in, {{6, false}, {7, true}});
     }
 }
@@ -377,7 +377,7 @@ TEST_F(DamagedTableSave, AnEncryptedFilesUpdateListsItsEncryptionDictionary)
         {
             const TOpenedBytes opened = OpenBytes(damaged.Text());
             ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
-            ASSERT_TRUE(opened.Base().IsRepaired());
+            ASSERT_TRUE(opened.Base().CheckWhetherRepaired());
         }
         const TSaves saves = SaveThreeWays(in);
         // Both updates name the dictionary by the file's number.
@@ -443,11 +443,11 @@ TEST_F(DamagedTableSave, TheRepairedStateIsTheSameWhateverWasLookedUpFirst)
             ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
             for (const int number : lookups)
                 opened.Base().GetObjectsManager().GetObject(number, 0);
-            EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
+            EXPECT_EQ(opened.Base().CheckWhetherRepaired(), c.repaired);
             EXPECT_EQ(opened.Base().GetLastXrefOffset() == -1, c.repaired);
             const std::set<int> listed = AllNumbers(opened.Base());
             EXPECT_EQ(listed, (std::set<int>{1, 2, 3, 4, 5}));
-            EXPECT_EQ(opened.Base().IsRepaired(), c.repaired);
+            EXPECT_EQ(opened.Base().CheckWhetherRepaired(), c.repaired);
         }
     }
 }
@@ -553,7 +553,7 @@ TEST_F(DamagedTableSave, ARepairedFileNumbersNewObjectsAboveEveryObjectFound)
     pdf.Raw("trailer\n<< /Size 21 /Root 1 0 R >>\n").StartXref(9999);
     const TOpenedBytes opened = OpenBytes(pdf.Text());
     ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
-    EXPECT_TRUE(opened.Base().IsRepaired());
+    EXPECT_TRUE(opened.Base().CheckWhetherRepaired());
     Quillon::CPdfObjectsManager& manager = opened.Base().GetObjectsManager();
     ASSERT_TRUE(manager.GetObject(20, 0));
     EXPECT_EQ(StringOf(manager.GetObject(20, 0)->GetValue().Get(), &opened.Base()), "twenty");
@@ -591,7 +591,7 @@ TEST_F(DamagedTableSave, ACopyOfAStreamQuotingAFileOpensThroughTheRepair)
         SCOPED_TRACE(names[way]);
         const TOpenedBytes opened = OpenBytes(input);
         ASSERT_TRUE(opened.document) << ::testing::PrintToString(opened.callback->errors);
-        ASSERT_TRUE(opened.Base().IsRepaired());
+        ASSERT_TRUE(opened.Base().CheckWhetherRepaired());
         Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
         params->SetUseObjectStreams(way != Classic);
         params->SetUseXrefStream(way != Classic);
@@ -615,7 +615,7 @@ TEST_F(DamagedTableSave, ACopyOfAStreamQuotingAFileOpensThroughTheRepair)
         }
         const TOpenedBytes repaired = OpenBytes(damaged);
         ASSERT_TRUE(repaired.document) << ::testing::PrintToString(repaired.callback->errors);
-        EXPECT_TRUE(repaired.Base().IsRepaired());
+        EXPECT_TRUE(repaired.Base().CheckWhetherRepaired());
         EXPECT_EQ(repaired.Base().GetEncryptionSettings(), nullptr);
         EXPECT_EQ(repaired.document->GetPageCount(), 2);
         const std::filesystem::path again = folder / "again.pdf";

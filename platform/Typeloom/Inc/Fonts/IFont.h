@@ -15,14 +15,20 @@ namespace Fonts {
 extern const Tsl::CError ERR_FONT_INVALID;
 
 struct CSize {
+    // Every field alike.
+    bool operator==(const CSize&) const = default;
     std::int32_t cx = 0;
     std::int32_t cy = 0;
 };
 struct CPoint {
+    // Every field alike.
+    bool operator==(const CPoint&) const = default;
     std::int32_t x = 0;
     std::int32_t y = 0;
 };
 struct CRect {
+    // Every field alike.
+    bool operator==(const CRect&) const = default;
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t right = 0;
@@ -31,6 +37,8 @@ struct CRect {
 
 // Metrics of one glyph, in font units.
 struct CGlyphMetrics {
+    // Every field alike.
+    bool operator==(const CGlyphMetrics&) const = default;
     std::int32_t unitsPerEm = 1;
     CSize boxSize;            // size of the glyph's box; a null size is an empty glyph
     CPoint horizontalBearing; // left and top of the box from the horizontal origin
@@ -44,6 +52,8 @@ struct CGlyphMetrics {
 
 // Font-wide metrics, in font units.
 struct CFontMetrics {
+    // Every field alike.
+    bool operator==(const CFontMetrics&) const = default;
     std::int32_t weight = 0;      // 100 to 900, 400 regular, 700 bold
     double italicAngle = 0.0;     // degrees, counter-clockwise from the vertical
     std::int32_t glyphCount = 0;
@@ -84,6 +94,8 @@ enum TFontDataKind : int {
 // Face-wide numbers and flags, in font units: what IFont::GetFaceMetrics fills. The record
 // starts as the initialiser leaves it; a font fills what it knows.
 struct CFaceMetrics {
+    // Every field alike.
+    bool operator==(const CFaceMetrics&) const = default;
     std::int32_t faceFlags = 0; // FFF_... bits
     std::int32_t weight = 400;
     double italicAngle = 0.0; // degrees, counter-clockwise from the vertical
