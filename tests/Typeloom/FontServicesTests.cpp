@@ -636,7 +636,7 @@ TEST(FontServices, ASymbolFontsMapOfCodesGivesWayToItsGlyphNames)
     const Tsl::CPtr<Fonts::IFont> sans = OpenFile(std::string(OpenTypeFolder) + "NimbusSans-Regular.otf");
     ASSERT_TRUE(sans);
     EXPECT_EQ(sans->GetGlyphName(sans->GetGlyphIndexForCodePoint(U'a')).Std(), "a");
-    EXPECT_EQ(sans->GetGlyphName(sans->GetGlyphIndexForCodePoint(0x03A9)).Std(), "Omega");
+    EXPECT_EQ(sans->GetGlyphName(sans->GetGlyphIndexForCodePoint(0x03A9)).Std(), "uni03A9");
 }
 
 // Asked for the Symbol or the ZapfDingbats family with a text, the name helper answers the

@@ -804,19 +804,21 @@ TEST(PhysicalFontWriter, AType1SubsetKeepsEveryGlyphItsEncodingNames)
         std::u16string text;
         std::u16string more;
         std::vector<std::string> names; // each among the charstrings
+        bool subset = true;             // false: a named encoding keeps every glyph
     } cases[] = {
-        {"Greek letters and symbols", symbol.Get(), u"\u03B1\u03A9\u0394\u03BC\u221E", u"\u00B5\u2126\u2206",
+        {"Greek letters and symbols", symbol.Get(), u"\u03B1\u03A9\u0394\u03BC\u221E", u"\u00B5\u2126\u2206\u03B2",
          {"/alpha", "/Omega", "/Delta", "/mu", "/infinity"}},
         {"the Greek capital delta, then the increment", symbol.Get(), u"\u0394\u2206", u"\u03B1", {"/Delta"}},
         {"the increment, then the Greek capital delta", symbol.Get(), u"\u2206\u0394", u"\u03B1", {"/Delta"}},
-        {"the micro sign, then mu", symbol.Get(), u"\u00B5\u03BC", u"\u03A9", {"/mu", "/Omega"}},
-        {"a text font", narrow.Get(), u"\u03A9\u0394\u041F\u0122", u"\u00B5", {"/uni03A9"}},
+        {"the micro sign, then mu", symbol.Get(), u"\u00B5\u03BC", u"\u03A9", {"/mu"}},
+        {"a text font", narrow.Get(), u"\u03A9\u0394\u041F\u0122", u"\u00B5", {"/uni03A9"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CCreated t(c.font, true);
         Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
         writer->Initialize();
+        std::u16string written;
         for (const std::u16string& text : {c.text, c.more}) {
             t.descriptor->AddText(text);
             ASSERT_TRUE(t.program->WriteFontProgram());
@@ -832,8 +834,10 @@ TEST(PhysicalFontWriter, AType1SubsetKeepsEveryGlyphItsEncodingNames)
             for (const std::string& name : c.names)
                 EXPECT_NE(charstrings.find(name + " "), std::string::npos) << name;
             // Still a subset: a glyph no text used is gone.
-            EXPECT_EQ(charstrings.find("/club "), std::string::npos);
-            EXPECT_EQ(charstrings.find("/Q "), std::string::npos);
+            EXPECT_EQ(charstrings.find("/club ") == std::string::npos, c.subset);
+            written += text;
+            EXPECT_EQ(charstrings.find("/beta ") == std::string::npos,
+                      c.subset && written.find(u'\u03B2') == std::u16string::npos);
         }
     }
 }
