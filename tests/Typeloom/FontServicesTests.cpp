@@ -605,11 +605,27 @@ TEST(FontServices, ASymbolFontsMapOfCodesGivesWayToItsGlyphNames)
         std::vector<std::pair<char32_t, const char*>> named; // a character, its glyph's name
     } cases[] = {
         {"StandardSymbolsPS",
-         {{0x03B1, "alpha"}, {0x03A9, "Omega"}, {0x2126, "Omega"}, {0x0394, "Delta"}, {0x2206, "Delta"},
-          {0x03BC, "mu"}, {0x00B5, "mu"}, {0x221E, "infinity"}, {U' ', "space"}, {U'!', "exclam"}, {0x2200, "universal"},
-          {U'a', nullptr}, {U'A', nullptr}, {U'W', nullptr}}},
+         {{0x03B1, "alpha"},
+          {0x03A9, "Omega"},
+          {0x2126, "Omega"},
+          {0x0394, "Delta"},
+          {0x2206, "Delta"},
+          {0x03BC, "mu"},
+          {0x00B5, "mu"},
+          {0x221E, "infinity"},
+          {U' ', "space"},
+          {U'!', "exclam"},
+          {0x2200, "universal"},
+          {U'a', nullptr},
+          {U'A', nullptr},
+          {U'W', nullptr}}},
         {"D050000L",
-         {{0x2713, "a19"}, {0x2714, "a20"}, {0x2764, "a104"}, {0x2794, "a160"}, {U' ', "space"}, {U'a', nullptr},
+         {{0x2713, "a19"},
+          {0x2714, "a20"},
+          {0x2764, "a104"},
+          {0x2794, "a160"},
+          {U' ', "space"},
+          {U'a', nullptr},
           {U'!', nullptr}}},
     };
     for (const auto& c : cases) {
@@ -711,8 +727,8 @@ TEST(FontServices, AFaceSaysItsSerifAndScriptClasses)
         int style;
         int flags;
     } standard[] = {
-        {u"AdobeStd#Times", 0, 2 | 32},      {u"AdobeStd#Times", 2, 2 | 32 | 64}, {u"AdobeStd#Helvetica", 0, 32},
-        {u"AdobeStd#Courier", 0, 1 | 32},    {u"AdobeStd#Symbol", 0, 32},
+        {u"AdobeStd#Times", 0, 2 | 32},   {u"AdobeStd#Times", 2, 2 | 32 | 64}, {u"AdobeStd#Helvetica", 0, 32},
+        {u"AdobeStd#Courier", 0, 1 | 32}, {u"AdobeStd#Symbol", 0, 32},
     };
     for (const auto& c : standard) {
         const Tsl::CPtr<Fonts::IFont> font = StandardFont(c.family, c.style);

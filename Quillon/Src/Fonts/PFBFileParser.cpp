@@ -617,7 +617,9 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
             const int unicode = UnicodeOfName(*glyphNames, name);
             return unicode != 0 && used.Contains(unicode);
         },
-        [&](std::int64_t code) { return code >= 0 && code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(code)); });
+        [&](std::int64_t code) {
+            return code >= 0 && code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(code));
+        });
 }
 
 void CPFBFileParser::SubsetByNames(const std::set<std::string>& names)

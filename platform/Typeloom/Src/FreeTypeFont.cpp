@@ -107,9 +107,9 @@ struct CDesignClass {
     bool script;
 };
 constexpr CDesignClass StandardDesignClasses[] = {
-    {"NimbusRoman", true, false}, {"Times", true, false},    {"P052", true, false},
-    {"Palatino", true, false},    {"C059", true, false},     {"NewCenturySchlbk", true, false},
-    {"URWBookman", true, false},  {"Bookman", true, false},  {"Z003", false, true},
+    {"NimbusRoman", true, false},  {"Times", true, false},   {"P052", true, false},
+    {"Palatino", true, false},     {"C059", true, false},    {"NewCenturySchlbk", true, false},
+    {"URWBookman", true, false},   {"Bookman", true, false}, {"Z003", false, true},
     {"ZapfChancery", false, true},
 };
 
@@ -456,8 +456,9 @@ struct CSecondCharacter {
     char32_t character;
 };
 constexpr CSecondCharacter SecondCharacters[] = {
-    {"Delta", 0x0394},  {"Omega", 0x03A9},          {"fraction", 0x2215}, {"hyphen", 0x00AD},       {"macron", 0x02C9},
-    {"mu", 0x03BC},     {"periodcentered", 0x2219}, {"space", 0x00A0},    {"Tcommaaccent", 0x021A}, {"tcommaaccent", 0x021B},
+    {"Delta", 0x0394},        {"Omega", 0x03A9},        {"fraction", 0x2215},       {"hyphen", 0x00AD},
+    {"macron", 0x02C9},       {"mu", 0x03BC},           {"periodcentered", 0x2219}, {"space", 0x00A0},
+    {"Tcommaaccent", 0x021A}, {"tcommaaccent", 0x021B},
 };
 
 // The text a glyph name stands for: the glyph list's, else the dingbats font's.

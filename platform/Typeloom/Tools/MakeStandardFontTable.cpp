@@ -78,8 +78,8 @@ bool SameMetrics(const Fonts::CFontMetrics& a, const Fonts::CFontMetrics& b)
            a.underlineThickness == b.underlineThickness && a.fontBox.left == b.fontBox.left &&
            a.fontBox.top == b.fontBox.top && a.fontBox.right == b.fontBox.right &&
            a.fontBox.bottom == b.fontBox.bottom && a.strikeoutPosition == b.strikeoutPosition &&
-           a.strikeoutSize == b.strikeoutSize && a.fixedPitch == b.fixedPitch && a.serif == b.serif && a.script == b.script &&
-           a.subscriptSize.x == b.subscriptSize.x && a.subscriptSize.y == b.subscriptSize.y &&
+           a.strikeoutSize == b.strikeoutSize && a.fixedPitch == b.fixedPitch && a.serif == b.serif &&
+           a.script == b.script && a.subscriptSize.x == b.subscriptSize.x && a.subscriptSize.y == b.subscriptSize.y &&
            a.subscriptOffset == b.subscriptOffset && a.superscriptSize.x == b.superscriptSize.x &&
            a.superscriptSize.y == b.superscriptSize.y && a.superscriptOffset == b.superscriptOffset &&
            a.flags == b.flags && a.reserved == b.reserved && a.firstReserved == b.firstReserved &&
@@ -93,7 +93,8 @@ Fonts::CFontMetrics FilledMetrics()
     m.weight = m.glyphCount = m.unitsPerEm = m.ascent = m.descent = m.lineGap = m.capHeight = m.xHeight = 7777;
     m.averageWidth = m.maxAdvanceWidth = m.underlinePosition = m.underlineThickness = 7777;
     m.fontBox = {7777, 7777, 7777, 7777};
-    m.strikeoutPosition = m.strikeoutSize = m.fixedPitch = m.serif = m.script = m.subscriptOffset = m.superscriptOffset = 7777;
+    m.strikeoutPosition = m.strikeoutSize = m.fixedPitch = m.serif = m.script = m.subscriptOffset =
+        m.superscriptOffset = 7777;
     m.subscriptSize = {7777, 7777};
     m.superscriptSize = {7777, 7777};
     m.flags = m.reserved = m.firstReserved = m.secondReserved = m.stemV = m.stemH = 7777;
@@ -333,10 +334,11 @@ CEntry Describe(const std::string& folder, const std::string& file, int index)
            << ", " << numbers.lineGap << ", " << numbers.capHeight << ", " << numbers.xHeight << ", "
            << numbers.maxAdvanceWidth << ", " << numbers.underlinePosition << ", " << numbers.underlineThickness << ", "
            << numbers.boxLeft << ", " << numbers.boxTop << ", " << numbers.boxRight << ", " << numbers.boxBottom << ", "
-           << numbers.fixedPitch << ", " << numbers.stemV << ", " << numbers.stemH << ", " << numbers.flags
-           << ", " << numbers.serif << ", " << numbers.script << "},\n     " << faceFlags << ", Glyphs" << n << ", " << (glyphNames ? "true" : "false") << ", Names" << n
-           << ", NameStarts" << n << ", ByName" << n << ", " << firstByName.size() << ", CodePoints" << n << ", "
-           << mapped.size() << ", " << (encoding ? "true" : "false") << ", Encoding" << n << "},\n";
+           << numbers.fixedPitch << ", " << numbers.stemV << ", " << numbers.stemH << ", " << numbers.flags << ", "
+           << numbers.serif << ", " << numbers.script << "},\n     " << faceFlags << ", Glyphs" << n << ", "
+           << (glyphNames ? "true" : "false") << ", Names" << n << ", NameStarts" << n << ", ByName" << n << ", "
+           << firstByName.size() << ", CodePoints" << n << ", " << mapped.size() << ", "
+           << (encoding ? "true" : "false") << ", Encoding" << n << "},\n";
     entry.arrays = arrays.str();
     entry.record = record.str();
     return entry;

@@ -7,11 +7,11 @@
 #include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
 #include "Fonts/PFBFileParser.h"
-#include "Glyphmere/IPostscriptNames.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PhysicalFont.h"
 #include "Fonts/PhysicalFontWriter.h"
 #include "Fonts/SimpleFontWriter.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "InstalledFontSupport.h"
 #include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
@@ -806,7 +806,10 @@ TEST(PhysicalFontWriter, AType1SubsetKeepsEveryGlyphItsEncodingNames)
         std::vector<std::string> names; // each among the charstrings
         bool subset = true;             // false: a named encoding keeps every glyph
     } cases[] = {
-        {"Greek letters and symbols", symbol.Get(), u"\u03B1\u03A9\u0394\u03BC\u221E", u"\u00B5\u2126\u2206\u03B2",
+        {"Greek letters and symbols",
+         symbol.Get(),
+         u"\u03B1\u03A9\u0394\u03BC\u221E",
+         u"\u00B5\u2126\u2206\u03B2",
          {"/alpha", "/Omega", "/Delta", "/mu", "/infinity"}},
         {"the Greek capital delta, then the increment", symbol.Get(), u"\u0394\u2206", u"\u03B1", {"/Delta"}},
         {"the increment, then the Greek capital delta", symbol.Get(), u"\u2206\u0394", u"\u03B1", {"/Delta"}},
@@ -864,16 +867,36 @@ TEST(PhysicalFontWriter, AFontOutsideTheFileThatIsAStandardSymbolFontGoesByTheSt
         std::string name;
         std::vector<std::string> differences; // none: not compared
     } cases[] = {
-        {"the standard Symbol font", symbol.Get(), false, u"\u03B1\u03A9\u2206", "Symbol",
+        {"the standard Symbol font",
+         symbol.Get(),
+         false,
+         u"\u03B1\u03A9\u2206",
+         "Symbol",
          {"0", "/alpha", "/Omega", "/Delta"}},
-        {"the standard Symbol font embedded", symbol.Get(), true, u"\u03B1\u03A9", "StandardSymbolsPS",
+        {"the standard Symbol font embedded",
+         symbol.Get(),
+         true,
+         u"\u03B1\u03A9",
+         "StandardSymbolsPS",
          {"0", "/alpha", "/Omega"}},
-        {"the Symbol family's OpenType program", symbolOpenType.Get(), false, u"\u03B1\u03A9\u2206", "Symbol",
+        {"the Symbol family's OpenType program",
+         symbolOpenType.Get(),
+         false,
+         u"\u03B1\u03A9\u2206",
+         "Symbol",
          {"0", "/alpha", "/Omega", "/Delta"}},
-        {"the standard ZapfDingbats font", dingbats.Get(), false, u"\u2713\u2794", "ZapfDingbats",
+        {"the standard ZapfDingbats font",
+         dingbats.Get(),
+         false,
+         u"\u2713\u2794",
+         "ZapfDingbats",
          {"0", "/a19", "/a160"}},
-        {"the ZapfDingbats family's OpenType program", dingbatsOpenType.Get(), false, u"\u2713\u2794",
-         "ZapfDingbats", {"0", "/a19", "/a160"}},
+        {"the ZapfDingbats family's OpenType program",
+         dingbatsOpenType.Get(),
+         false,
+         u"\u2713\u2794",
+         "ZapfDingbats",
+         {"0", "/a19", "/a160"}},
         {"the standard Helvetica font", helvetica.Get(), false, u"\u03A9", "NimbusSans-Regular", {}},
         {"another Type 1 family", narrow.Get(), false, u"\u03A9", "NimbusSansNarrow-Regular", {}},
     };

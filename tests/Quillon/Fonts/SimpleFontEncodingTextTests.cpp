@@ -262,7 +262,10 @@ TEST_F(SimpleFontEncodingText, TheSymbolFontsOutsideTheFileReadTheirOwnEncodings
          {zapf},
          dingbats,
          false},
-        {"ZapfDingbats, no descriptor", "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", {}, dingbats,
+        {"ZapfDingbats, no descriptor",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         {},
+         dingbats,
          false},
         {"ZapfDingbats with /Differences and no base",
          "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R "
