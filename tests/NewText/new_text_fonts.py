@@ -21,10 +21,16 @@ the glyphs it placed, with the characters each shows), then:
 - where the program names its glyphs, mutool's trace draws each letter with the
   glyph of its own name (<g unicode="H" glyph="H"), and every name the file's
   /Differences write is one of the programs' (fontTools);
+- every glyph name the /Differences of a font with an embedded Type 1 program
+  write is one of that program's charstrings (fontTools);
 - no ToUnicode maps a code to half a surrogate pair.
+The Symbol and ZapfDingbats families are shown by their own programs, whatever the
+first character and the writing mode, embedded or not (a font outside the file goes
+by the standard font's name, which both readers draw).
 A character outside the BMP that no font has is drawn as the fallback space and
-reported once; a page in the Symbol font outside the file, without /Encoding,
-reads (quillon-content --text, pdftotext, mutool) as the Symbol font's characters.
+reported once; a page in the Symbol or ZapfDingbats font outside the file, without
+/Encoding, reads (quillon-content --text, pdftotext, mutool) as the font's own
+characters.
 
     new_text_fonts.py --host quillon-text --content quillon-content --draw draw_glyphs --fixture make_cid_keyed_font.py
 
@@ -73,8 +79,9 @@ CASES = [
     ("helvetica-pdfa1b", "Helvetica", ["--pdfa", "1b"], ["Hello PDF/A-1b"], True),
     ("times-pdfa2b", "Times", ["--pdfa", "2b"], ["Quillon writes Times"], True),
     # MuPDF stands a font of its own in for one that is not embedded, chosen by the
-    # descriptor's flags: the URW programs name no serif class, so it draws a sans.
-    ("times-none", "Times", [], ["Quillon writes Times"], False),
+    # descriptor's flags: the serif class of the standard font, which the URW programs do not
+    # name themselves, makes it draw its serif.
+    ("times-none", "Times", [], ["Quillon writes Times"], True),
     ("courier-pdfa2b", "Courier", ["--pdfa", "2b"], ["Courier, fixed"], True),
     ("courier-none", "Courier", [], ["Courier, fixed"], True),
     ("dejavu-ligatures", "DejaVu Serif", ["--embed"], ["office fit waffle flow"], True),
@@ -97,6 +104,39 @@ CASES = [
 
 # A column longer than an em a character: its page takes it whole.
 LONG_COLUMN = ("long-column", "Nimbus Sans", ["--style", "bold-italic", "--vertical"], ["ABCDEFGHIJKLMNOPQRST"], True)
+# The Symbol and ZapfDingbats families: through the family's programs (the OpenType one, whose
+# map holds the Symbol font's codes, and the Type 1 one) and the standard fonts' programs, not
+# embedded, embedded, PDF/A-1b and vertical; whatever the first character (the ohm sign's
+# glyph is the Greek capital omega's, and two characters may share one glyph: the increment
+# and the Greek capital delta).
+SYMBOLS = "\u03b1\u03b2\u03b3\u2206\u03a9\u221e"
+SYMBOLS_OMEGA_FIRST = "\u03a9\u221e\u03b1\u03b2\u03b3\u2206"
+SYMBOLS_SUBSET = "\u03b1\u03a9\u0394\u03bc\u221e"
+SYMBOLS_PDFA = "\u03b1\u03b2\u03b3\u0394\u03a9\u221e\u00b5"
+DELTAS = "\u0394\u2206"
+DINGBATS = "\u2713\u2714\u2764\u2794"
+DINGBATS_MORE = "\u2701\u2708\u275e\u27a1"
+SYMBOL_CASES = [
+    ("symbol", "Symbol", [], [SYMBOLS], True),
+    ("symbol-omega-first", "Symbol", [], [SYMBOLS_OMEGA_FIRST], True),
+    ("symbol-embed", "Symbol", ["--embed"], [SYMBOLS_SUBSET, DELTAS], True),
+    ("symbol-pdfa1b", "Symbol", ["--pdfa", "1b"], [SYMBOLS_PDFA], True),
+    ("symbol-vertical", "Symbol", ["--vertical"], [SYMBOLS, SYMBOLS_OMEGA_FIRST], True),
+    ("symbol-standard", "AdobeStd#Symbol", [], [SYMBOLS, SYMBOLS_SUBSET], True),
+    ("symbol-standard-embed", "AdobeStd#Symbol", ["--embed"], [SYMBOLS_SUBSET, SYMBOLS_OMEGA_FIRST], True),
+    ("symbol-standard-pdfa1b", "AdobeStd#Symbol", ["--pdfa", "1b"], [SYMBOLS_PDFA], True),
+    ("symbol-standard-deltas", "AdobeStd#Symbol", ["--embed"], [DELTAS], True),
+    ("symbol-standard-deltas-reversed", "AdobeStd#Symbol", ["--embed"], [DELTAS[::-1]], True),
+    ("symbol-standard-vertical", "AdobeStd#Symbol", ["--vertical"], [SYMBOLS], True),
+    ("dingbats", "ZapfDingbats", [], [DINGBATS, DINGBATS_MORE], True),
+    ("dingbats-embed", "ZapfDingbats", ["--embed"], [DINGBATS, DINGBATS_MORE], True),
+    ("dingbats-pdfa1b", "ZapfDingbats", ["--pdfa", "1b"], [DINGBATS], True),
+    ("dingbats-vertical", "ZapfDingbats", ["--vertical"], [DINGBATS, DINGBATS_MORE], True),
+    ("dingbats-standard", "AdobeStd#ZapfDingbats", [], [DINGBATS], True),
+    ("dingbats-standard-embed", "AdobeStd#ZapfDingbats", ["--embed"], [DINGBATS, DINGBATS_MORE], True),
+    ("dingbats-standard-pdfa1b", "AdobeStd#ZapfDingbats", ["--pdfa", "1b"], [DINGBATS], True),
+    ("dingbats-standard-vertical", "AdobeStd#ZapfDingbats", ["--vertical"], [DINGBATS], True),
+]
 
 LIGATURES = {"ff", "fi", "fl", "ffi", "ffl"}
 DOTTED_CIRCLE = 0x25CC
@@ -270,6 +310,45 @@ def program_characters(program):
     return frozenset(TTFont(program, fontNumber=0, lazy=True).getBestCmap() or {})
 
 
+# The second characters FreeType gives a few glyph names besides the glyph list's.
+SECOND_CHARACTERS = {"Delta": "\u0394", "Omega": "\u03a9", "mu": "\u03bc"}
+
+
+def name_text(name):
+    """The characters a glyph name stands for: the glyph list's, else the dingbats font's
+    ("a<n>")."""
+    from fontTools import agl
+    text = agl.toUnicode(name.split(".")[0])
+    match = re.fullmatch(r"a(\d+)", name)
+    if not text and match and int(match.group(1)) < len(agl._AGL_ZAPF_DINGBATS):
+        text = agl._AGL_ZAPF_DINGBATS[int(match.group(1))].strip()
+    return text
+
+
+@functools.lru_cache(maxsize=None)
+def named_glyphs(program):
+    """The glyphs of an OpenType program by the characters their names read as."""
+    from fontTools.ttLib import TTFont
+    glyphs = {}
+    for index, name in enumerate(TTFont(program, fontNumber=0, lazy=True).getGlyphOrder()):
+        for text in {name_text(name), SECOND_CHARACTERS.get(name, "")} - {""}:
+            glyphs.setdefault(text, set()).add(index)
+    return glyphs
+
+
+@functools.lru_cache(maxsize=None)
+def maps_codes(program):
+    """Whether an OpenType program's map gives its letters glyphs named for other characters
+    (a symbol font whose map holds its encoding's codes: the letter a for alpha)."""
+    if not program.lower().endswith((".otf", ".ttf", ".ttc")):
+        return False
+    from fontTools.ttLib import TTFont
+    cmap = TTFont(program, fontNumber=0, lazy=True).getBestCmap() or {}
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    texts = [(c, name_text(cmap[ord(c)])) for c in letters if ord(c) in cmap]
+    return sum(1 for c, text in texts if text and text != c) >= 26
+
+
 def check_glyph_names(pdf, programs, fail):
     """Each glyph name the file's /Differences write is one of a program the page uses: a
     name of its own, or for an OpenType or TrueType program a name that spells a character
@@ -285,6 +364,68 @@ def check_glyph_names(pdf, programs, fail):
         if len(spelled) == 1 and ord(spelled) in characters:
             continue
         fail(f"/{name} is written, a glyph name no program of the page has")
+
+
+def pdf_objects(pdf):
+    """The file's objects as qpdf gives them in JSON (version 2), streams decoded."""
+    out = run([tool("qpdf"), "--json=2", "--json-stream-data=inline", "--decode-level=generalized", pdf]).stdout
+    objects = {}
+    for key, value in json.loads(out.decode())["qpdf"][1].items():
+        if key.startswith("obj:"):
+            objects[key[4:]] = value
+    return objects
+
+
+def type1_charstring_names(program, work):
+    """The charstring names of the Type 1 program of a /FontFile stream (its clear-text and
+    private parts), read by fontTools."""
+    from fontTools.t1Lib import T1Font
+    path = os.path.join(work, "embedded-type1.pfb")
+    trailer = b"0" * 512 + b"\ncleartomark\n"
+    with open(path, "wb") as f:
+        for kind, part in ((1, program[0]), (2, program[1]), (1, trailer)):
+            f.write(bytes([0x80, kind]) + len(part).to_bytes(4, "little") + part)
+        f.write(b"\x80\x03")
+    font = T1Font(path)
+    font.parse()
+    return set(font.font["CharStrings"].keys())
+
+
+def check_type1_names(pdf, work, fail):
+    """Every glyph name the /Differences of a font with an embedded Type 1 program (/FontFile)
+    write is one of the program's charstrings: a Type 1 program finds a code's glyph by that
+    name alone."""
+    import base64
+    objects = pdf_objects(pdf)
+
+    def dictionary(value):
+        """A dictionary, direct or by its reference ("5 0 R"); a stream's own dictionary."""
+        if isinstance(value, str) and value in objects:
+            value = objects[value]
+            value = value["stream"]["dict"] if "stream" in value else value.get("value")
+        return value if isinstance(value, dict) else {}
+
+    for key, entry in objects.items():
+        font = entry.get("value")
+        if not isinstance(font, dict) or font.get("/Type") != "/Font" or "/FontDescriptor" not in font:
+            continue
+        descriptor = dictionary(font["/FontDescriptor"])
+        if "/FontFile" not in descriptor:
+            continue
+        stream = objects.get(descriptor["/FontFile"], {}).get("stream", {})
+        data = base64.b64decode(stream.get("data", ""))
+        first = stream.get("dict", {}).get("/Length1", 0)
+        second = stream.get("dict", {}).get("/Length2", 0)
+        try:
+            charstrings = type1_charstring_names((data[:first], data[first:first + second]), work)
+        except Exception as error:  # fontTools cannot read the program: that is a fault too
+            fail(f"the Type 1 program of {font.get('/BaseFont')} cannot be read: {error}")
+            continue
+        encoding = dictionary(font.get("/Encoding", {}))
+        written = {name[1:] for name in encoding.get("/Differences", []) if isinstance(name, str)}
+        lacking = sorted(written - charstrings)
+        if lacking:
+            fail(f"the encoding of {font.get('/BaseFont')} names glyphs its embedded program lacks: {lacking}")
 
 
 @functools.lru_cache(maxsize=None)
@@ -360,6 +501,7 @@ def check_case(case, args, env, work, files, failures, shown=None, warnings=()):
     check = run([tool("qpdf"), "--check", pdf])
     if check.returncode != 0:
         fail("qpdf --check: " + check.stdout.decode() + check.stderr.decode())
+    check_type1_names(pdf, work, fail)
     listed = run([tool("pdffonts"), pdf])
     fonts = listed.stdout.decode().splitlines()[2:]
     if listed.returncode != 0 or not fonts:
@@ -403,6 +545,10 @@ def check_case(case, args, env, work, files, failures, shown=None, warnings=()):
             if shaped is not None:
                 allowed = allowed_glyphs(shaped, at, len(characters))
                 allowed |= allowed_glyphs(harfbuzz_glyphs(program, characters, vertical), 0, len(characters))
+                # A symbol font whose map holds its encoding's codes: each character by the
+                # glyph its name reads as.
+                if maps_codes(program):
+                    allowed |= named_glyphs(program).get(characters, set())
                 if entry[3] not in allowed:
                     fail(f"{characters!r} is drawn with glyph {entry[3]} of {entry[4]}, where HarfBuzz gives "
                          f"{sorted(allowed)}")
@@ -548,8 +694,9 @@ def check_unshown(args, env, work, failures):
         failures.append(f"unshown: pdftotext gives {text!r}")
 
 
-def symbol_page(font):
-    """A page that shows (abgDW\\245) in the font dictionary given, no program embedded."""
+def symbol_page(font, font_name="SymbolMT"):
+    """A page that shows (abgDW\\245) in the font dictionary given, no program embedded; the
+    font descriptor (object 6, symbolic) names the font."""
     objects = ["<< /Type /Catalog /Pages 2 0 R >>",
                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 60] /Resources << /Font << /F0 5 0 R >> >> "
@@ -557,7 +704,7 @@ def symbol_page(font):
     content = b"BT /F0 24 Tf 20 20 Td (abgDW\\245) Tj ET\n"
     objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream")
     objects.append(font)
-    objects.append("<< /Type /FontDescriptor /FontName /SymbolMT /Flags 4 /FontBBox [0 -220 1113 1005] "
+    objects.append(f"<< /Type /FontDescriptor /FontName /{font_name} /Flags 4 /FontBBox [0 -220 1113 1005] "
                    "/ItalicAngle 0 /Ascent 1005 /Descent -220 /CapHeight 700 /StemV 80 >>")
     out = b"%PDF-1.4\n"
     offsets = []
@@ -572,25 +719,47 @@ def symbol_page(font):
 
 
 def check_symbol_fonts(args, work, failures):
-    """The Symbol font outside the file, TrueType without /Encoding, with a symbolic descriptor
-    or none, reads as the Symbol font's own encoding, as pdftotext and mutool read it."""
-    expected = "\u03b1\u03b2\u03b3\u2206\u2126\u221e"
+    """The Symbol and ZapfDingbats fonts outside the file, Type 1 or TrueType without /Encoding,
+    with a symbolic descriptor or none, read as the font's own encoding, as pdftotext and mutool
+    read them (mutool gives the dingbats' codes: pdftotext alone reads those), and both draw
+    them alike."""
+    symbols = "\u03b1\u03b2\u03b3\u2206\u2126\u221e"
+    dingbats = "\u2741\u2742\u2747\u2724\u2737\u2765"
     cases = [
-        ("symbolmt-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /FontDescriptor 6 0 R >>"),
-        ("symbolmt-no-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT >>"),
-        ("symbol-truetype", "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol /FontDescriptor 6 0 R >>"),
+        ("symbolmt-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /FontDescriptor 6 0 R >>",
+         "SymbolMT", symbols),
+        ("symbolmt-no-descriptor", "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT >>", "SymbolMT", symbols),
+        ("symbol-truetype", "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol /FontDescriptor 6 0 R >>",
+         "SymbolMT", symbols),
+        ("zapfdingbats-descriptor", "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FontDescriptor 6 0 R >>",
+         "ZapfDingbats", dingbats),
+        ("zapfdingbats-truetype",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ZapfDingbats /FontDescriptor 6 0 R >>", "ZapfDingbats",
+         dingbats),
+        ("zapfdingbats-no-descriptor", "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", "ZapfDingbats",
+         dingbats),
     ]
-    for name, font in cases:
+    for name, font, font_name, expected in cases:
         pdf = os.path.join(work, name + ".pdf")
         with open(pdf, "wb") as f:
-            f.write(symbol_page(font))
+            f.write(symbol_page(font, font_name))
+        poppler_image = os.path.join(work, name + "-poppler")
+        mupdf_image = os.path.join(work, name + "-mupdf.pgm")
+        run([tool("pdftoppm"), "-r", str(DPI), "-gray", "-singlefile", pdf, poppler_image])
+        run([tool("mutool"), "draw", "-q", "-r", str(DPI), "-c", "gray", "-o", mupdf_image, pdf, "1"])
+        drawn = [ink(*read_pnm(path)) for path in (poppler_image + ".pgm", mupdf_image)]
+        if not drawn[0] or min(covered(drawn[0], drawn[1]), covered(drawn[1], drawn[0])) < args.threshold:
+            failures.append(f"{name}: pdftoppm and mutool do not draw the page alike")
         check = run([tool("qpdf"), "--check", pdf])
         if check.returncode != 0:
             failures.append(f"{name}: qpdf --check: " + check.stdout.decode() + check.stderr.decode())
         ours = run([args.content, pdf, "1", "--text"]).stdout.decode(errors="replace")
         poppler = run([tool("pdftotext"), pdf, "-"]).stdout.decode(errors="replace")
         mupdf = run([tool("mutool"), "draw", "-q", "-F", "txt", "-o", "-", pdf, "1"]).stdout.decode(errors="replace")
-        for reader, text in (("quillon-content", ours), ("pdftotext", poppler), ("mutool", mupdf)):
+        readers = [("quillon-content", ours), ("pdftotext", poppler)]
+        if expected != dingbats:
+            readers.append(("mutool", mupdf))
+        for reader, text in readers:
             # Ohm and Omega, increment and Delta look alike: readers differ in which they take.
             same = re.sub(r"\s", "", text).replace("\u03a9", "\u2126").replace("\u0394", "\u2206")
             if same != expected:
@@ -632,6 +801,8 @@ def main():
         check_case(LONG_COLUMN, args, env, work, files, failures)
         for case in CASES + [LONG_COLUMN]:
             check_columns(case, work, files, failures)
+        for case in SYMBOL_CASES:
+            check_case(case, args, env, work, files, failures)
         # A character outside the BMP that no installed font has: the fallback space stands in
         # for it whole, reported once, the characters around it in the family.
         for options in ([], ["--embed"]):
@@ -646,7 +817,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
         print("FAIL", failure)
-    print(f"{len(CASES)} cases, {len(failures)} failures")
+    print(f"{len(CASES) + len(SYMBOL_CASES)} cases, {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -585,6 +585,160 @@ TEST(FontServices, TheNameHelperAnswersAFontWithTheTextsFirstCharacter)
     EXPECT_TRUE(none.exactMatch);
 }
 
+Tsl::CPtr<Fonts::IFont> OpenFile(const std::string& path)
+{
+    Tsl::CPtr<Fonts::IFont> font;
+    Services()->GetFontLoader()->LoadFontFile(font, Tsl::CString(path), 0);
+    return font;
+}
+
+constexpr char OpenTypeFolder[] = "/usr/share/fonts/opentype/urw-base35/";
+
+// The OpenType programs of the Symbol and ZapfDingbats families map the codes of their
+// encodings (the letter a to alpha, to a dingbat): a character is found there by the names
+// of the glyphs, as in their Type 1 programs (with FreeType's second characters of /Omega,
+// /Delta and /mu), and a letter has no glyph. The map of a text font still serves.
+TEST(FontServices, ASymbolFontsMapOfCodesGivesWayToItsGlyphNames)
+{
+    const struct {
+        const char* file;
+        std::vector<std::pair<char32_t, const char*>> named; // a character, its glyph's name
+    } cases[] = {
+        {"StandardSymbolsPS",
+         {{0x03B1, "alpha"},
+          {0x03A9, "Omega"},
+          {0x2126, "Omega"},
+          {0x0394, "Delta"},
+          {0x2206, "Delta"},
+          {0x03BC, "mu"},
+          {0x00B5, "mu"},
+          {0x221E, "infinity"},
+          {U' ', "space"},
+          {U'!', "exclam"},
+          {0x2200, "universal"},
+          {U'a', nullptr},
+          {U'A', nullptr},
+          {U'W', nullptr}}},
+        {"D050000L",
+         {{0x2713, "a19"},
+          {0x2714, "a20"},
+          {0x2764, "a104"},
+          {0x2794, "a160"},
+          {U' ', "space"},
+          {U'a', nullptr},
+          {U'!', nullptr}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string openType = std::string(OpenTypeFolder) + c.file + ".otf";
+        const std::string type1 = std::string(StandardFolder) + c.file + ".t1";
+        const Tsl::CPtr<Fonts::IFont> outline = OpenFile(openType);
+        const Tsl::CPtr<Fonts::IFont> program = OpenFile(type1);
+        ASSERT_TRUE(outline && program);
+        for (const auto& [character, name] : c.named) {
+            SCOPED_TRACE(static_cast<int>(character));
+            const int glyph = outline->GetGlyphIndexForCodePoint(character);
+            if (!name) {
+                EXPECT_EQ(glyph, -1);
+                EXPECT_FALSE(outline->HasCharacter(static_cast<char16_t>(character)));
+                continue;
+            }
+            EXPECT_EQ(glyph, outline->GetGlyphIndexByName(Tsl::CString(name)));
+            EXPECT_EQ(outline->GetGlyphIndex(static_cast<char16_t>(character), 0), glyph);
+            EXPECT_EQ(program->GetGlyphName(program->GetGlyphIndexForCodePoint(character)).Std(), name);
+        }
+    }
+    // A text font's map.
+    const Tsl::CPtr<Fonts::IFont> sans = OpenFile(std::string(OpenTypeFolder) + "NimbusSans-Regular.otf");
+    ASSERT_TRUE(sans);
+    EXPECT_EQ(sans->GetGlyphName(sans->GetGlyphIndexForCodePoint(U'a')).Std(), "a");
+    EXPECT_EQ(sans->GetGlyphName(sans->GetGlyphIndexForCodePoint(0x03A9)).Std(), "uni03A9");
+}
+
+// Asked for the Symbol or the ZapfDingbats family with a text, the name helper answers the
+// family's own program whatever the text's first character.
+TEST(FontServices, TheNameHelperAnswersTheSymbolFamiliesWithTheirOwnPrograms)
+{
+    const auto helper = Tsl::CreateObject<Varnet::IPdfFontNameHelper>(Varnet::PdfFontNameHelperClassName);
+    helper->SetFontCollection(Services()->GetFontCollection(0).Get());
+    const struct {
+        const char* pdfName;
+        const char16_t* text;
+        const char16_t* family;
+    } cases[] = {
+        {"Symbol", u"\u03B1\u03B2\u03B3\u2206\u03A9\u221E", u"Standard Symbols PS"},
+        {"Symbol", u"\u03A9\u221E\u03B1\u03B2\u03B3\u2206", u"Standard Symbols PS"},
+        {"Symbol", u"\u0394\u03BC", u"Standard Symbols PS"},
+        {"ZapfDingbats", u"\u2713\u2714\u2764\u2794", u"D050000L"},
+        {"ZapfDingbats", u"\u2794\u2713", u"D050000L"},
+    };
+    for (const auto& c : cases) {
+        Varnet::CFontNameRecord answer;
+        helper->FindFont(answer, c.pdfName, 0, 0, c.text);
+        ASSERT_TRUE(answer.font) << c.pdfName;
+        EXPECT_EQ(answer.font->GetFamilyName(), Tsl::CUnicodeString(c.family)) << c.pdfName;
+        EXPECT_TRUE(answer.exactMatch) << c.pdfName;
+        for (const char16_t* p = c.text; *p; ++p)
+            EXPECT_GT(answer.font->GetGlyphIndexForCodePoint(*p), 0) << static_cast<int>(*p);
+    }
+}
+
+// A face says whether its design is serif or script: by its OS/2 table where that says so,
+// else by the class of the standard font it is (the URW programs say nothing of it). The
+// flags the face implies carry both words, and the standard-font table answers as the face.
+TEST(FontServices, AFaceSaysItsSerifAndScriptClasses)
+{
+    const struct {
+        std::string path;
+        int serif;
+        int script;
+    } cases[] = {
+        {std::string(StandardFolder) + "NimbusRoman-Regular.t1", 1, 0},
+        {std::string(OpenTypeFolder) + "NimbusRoman-Regular.otf", 1, 0},
+        {std::string(StandardFolder) + "NimbusRoman-BoldItalic.t1", 1, 0},
+        {std::string(StandardFolder) + "C059-Roman.t1", 1, 0},
+        {std::string(StandardFolder) + "P052-Roman.t1", 1, 0},
+        {std::string(StandardFolder) + "URWBookman-Light.t1", 1, 0},
+        {std::string(StandardFolder) + "Z003-MediumItalic.t1", 0, 1},
+        {std::string(OpenTypeFolder) + "Z003-MediumItalic.otf", 0, 1},
+        {std::string(StandardFolder) + "NimbusSans-Regular.t1", 0, 0},
+        {std::string(StandardFolder) + "NimbusMonoPS-Regular.t1", 0, 0},
+        {std::string(StandardFolder) + "StandardSymbolsPS.t1", 0, 0},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 1, 0},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Tsl::CPtr<Fonts::IFont> font = OpenFile(c.path);
+        ASSERT_TRUE(font);
+        // Whatever the caller's record held.
+        for (const int preset : {0, 1}) {
+            Fonts::CFontMetrics metrics;
+            metrics.serif = metrics.script = preset;
+            font->GetFontMetrics(metrics);
+            EXPECT_EQ(metrics.serif, c.serif);
+            EXPECT_EQ(metrics.script, c.script);
+            EXPECT_EQ((metrics.flags & 2) != 0, c.serif == 1);
+            EXPECT_EQ((metrics.flags & 8) != 0, c.script == 1);
+        }
+    }
+    const struct {
+        const char16_t* family;
+        int style;
+        int flags;
+    } standard[] = {
+        {u"AdobeStd#Times", 0, 2 | 32},   {u"AdobeStd#Times", 2, 2 | 32 | 64}, {u"AdobeStd#Helvetica", 0, 32},
+        {u"AdobeStd#Courier", 0, 1 | 32}, {u"AdobeStd#Symbol", 0, 32},
+    };
+    for (const auto& c : standard) {
+        const Tsl::CPtr<Fonts::IFont> font = StandardFont(c.family, c.style);
+        ASSERT_TRUE(font);
+        Fonts::CFontMetrics metrics;
+        font->GetFontMetrics(metrics);
+        EXPECT_EQ(metrics.flags, c.flags) << Tsl::CUnicodeString(c.family).ToUtf8() << " " << c.style;
+    }
+}
+
 TEST(FontServices, EveryServiceIsCreatedByName)
 {
     for (const char16_t* name : {Fonts::FontServicesClassName, Fonts::OpenTypeRecovererClassName,

@@ -81,6 +81,7 @@ std::string Printed(const Fonts::CFontMetrics& m)
                                double(m.strikeoutSize),
                                double(m.fixedPitch),
                                double(m.serif),
+                               double(m.script),
                                double(m.subscriptSize.x),
                                double(m.subscriptSize.y),
                                double(m.subscriptOffset),
@@ -115,6 +116,7 @@ std::vector<Fonts::CFontMetrics> GivenMetrics()
     filled.capHeight = 700;
     filled.xHeight = 500;
     filled.serif = 1;
+    filled.script = 1;
     filled.averageWidth = 321;
     filled.strikeoutSize = 50;
     filled.reserved = 9;

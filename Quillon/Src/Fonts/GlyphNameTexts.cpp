@@ -1,5 +1,6 @@
 #include "Fonts/GlyphNameTexts.h"
 
+#include "Fonts/CodeTables.h"
 #include "Fonts/PdfUnicodeTranslator.h"
 #include "Glyphmere/IPostscriptNames.h"
 #include "Tsl/Registry.h"
@@ -131,18 +132,20 @@ std::string_view WithoutSubsetTag(const Tsl::CString& baseFont)
 
 } // namespace
 
-bool IsSymbolFontName(const Tsl::CString& baseFont)
-{
-    std::string_view name = WithoutSubsetTag(baseFont);
-    name = name.substr(0, std::min(name.find(','), name.size()));
-    return name == "Symbol" || name == "SymbolMT";
-}
-
 bool IsDingbatsFontName(const Tsl::CString& baseFont)
 {
     const std::string_view name = WithoutSubsetTag(baseFont);
     return name == "ZapfDingbats" || name == "Dingbats" ||
            (name.size() > 12 && name.substr(name.size() - 12) == "ZapfDingbats");
+}
+
+const std::uint16_t* SymbolFontCodeTable(const Tsl::CString& baseFont)
+{
+    if (IsDingbatsFontName(baseFont))
+        return ZapfDingbatsCodeTable;
+    std::string_view name = WithoutSubsetTag(baseFont);
+    name = name.substr(0, std::min(name.find(','), name.size()));
+    return name == "Symbol" || name == "SymbolMT" ? SymbolCodeTable : nullptr;
 }
 
 } // namespace PdfFonts

@@ -5,6 +5,7 @@
 #include "Tsl/String.h"
 
 #include <array>
+#include <cstdint>
 
 namespace PdfFonts {
 
@@ -29,8 +30,9 @@ void GlyphNamesToTexts(const CCodeNames& names, bool dingbats, bool type3, CCode
 // dingbats font, whose glyph names mean dingbats.
 bool IsDingbatsFontName(const Tsl::CString& baseFont);
 
-// Whether a font of this /BaseFont (a subset tag before "+" and a style after "," aside)
-// is the Symbol font: "Symbol", or the TrueType program's "SymbolMT".
-bool IsSymbolFontName(const Tsl::CString& baseFont);
+// The own code table of a symbol font of this /BaseFont (a subset tag before "+" aside):
+// the Symbol font's for "Symbol" or the TrueType program's "SymbolMT" (a style after ","
+// aside), the dingbats font's for the dingbats font; null for any other font.
+const std::uint16_t* SymbolFontCodeTable(const Tsl::CString& baseFont);
 
 } // namespace PdfFonts

@@ -75,7 +75,7 @@ bool ReadFaceNumbers(Fonts::IFont& font, CFaceNumbers& numbers)
         numbers.StemH = metrics.stemH;
         const int style = font.GetStyle();
         numbers.Style = ((style & Fonts::FS_BOLD) ? 0x4 : 0) | ((style & Fonts::FS_ITALIC) ? 0x8 : 0);
-        numbers.FaceFlags = (metrics.fixedPitch ? 0x1 : 0) | (metrics.serif ? 0x2 : 0);
+        numbers.FaceFlags = (metrics.fixedPitch ? 0x1 : 0) | (metrics.serif ? 0x2 : 0) | (metrics.script ? 0x8 : 0);
         if ((style & Fonts::FS_BOLD) || metrics.weight >= BoldWeight)
             numbers.FaceFlags |= 0x20000;
         if ((style & Fonts::FS_ITALIC) || metrics.italicAngle != 0)

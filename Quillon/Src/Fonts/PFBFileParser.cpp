@@ -611,15 +611,32 @@ bool CPFBFileParser::GetEncoding(Tsl::CUnicodeSet& characters, Tsl::CString name
 void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
 {
     TSL_CHECK_INTERNAL(!used.IsEmpty());
+    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames = CreateNames();
+    SubsetKeeping(
+        [&](std::string_view name) {
+            const int unicode = UnicodeOfName(*glyphNames, name);
+            return unicode != 0 && used.Contains(unicode);
+        },
+        [&](std::int64_t code) {
+            return code >= 0 && code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(code));
+        });
+}
+
+void CPFBFileParser::SubsetByNames(const std::set<std::string>& names)
+{
+    TSL_CHECK_INTERNAL(!names.empty());
+    SubsetKeeping([&](std::string_view name) { return names.count(std::string(name)) != 0; },
+                  [](std::int64_t) { return false; });
+}
+
+void CPFBFileParser::SubsetKeeping(const std::function<bool(std::string_view)>& isUsed,
+                                   const std::function<bool(std::int64_t)>& codeUsed)
+{
     CBytes& clear = m_segments[0].Data;
     const CEncodingPlace place = FindEncoding(clear, m_fontName);
     if (!place.IsArray)
         return; // a named encoding: every glyph stays
     Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames = CreateNames();
-    const auto isUsed = [&](std::string_view name) {
-        const int unicode = UnicodeOfName(*glyphNames, name);
-        return unicode != 0 && used.Contains(unicode);
-    };
 
     // Charstrings first, so that nothing changes when the private part cannot be read.
     CBytes& secret = m_segments[1].Data;
@@ -687,8 +704,7 @@ void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
     CEncodingEntry entry;
     for (std::int64_t i = 0; i < place.Count && ReadEncodingEntry(entries, entry); ++i) {
         const bool space = UnicodeOfName(*glyphNames, entry.Name) == 0x20;
-        const bool usedCode =
-            entry.Code >= 0 && entry.Code <= 0xFFFF && used.Contains(static_cast<std::int32_t>(entry.Code));
+        const bool usedCode = codeUsed(entry.Code);
         const bool component =
             isUsed(entry.Name) || std::find(components.begin(), components.end(), entry.Name) != components.end();
         if (!space && !usedCode && !component) {

@@ -12,6 +12,10 @@
 #include "Tsl/UnicodeSet.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace PdfFonts {
 class CGlyphIdSet;
@@ -69,6 +73,11 @@ public:
     // keeping .notdef, space and the components of accented glyphs; a program with a
     // named encoding keeps every glyph. An empty set is an internal error.
     void Subset(const PdfFonts::CGlyphIdSet& used);
+    // Removes the glyphs whose names (with their slash, "/Omega") are not among `names`, and
+    // the encoding entries of the glyphs removed; .notdef, space and the components of
+    // accented glyphs stay, and a program with a named encoding keeps every glyph. No name
+    // is an internal error.
+    void SubsetByNames(const std::set<std::string>& names);
     // The value of /FontName.
     Tsl::CString GetFontName();
 
@@ -76,6 +85,10 @@ public:
 
 private:
     ~CPFBFileParser() override = default;
+    // Removes the glyphs whose names are not used and the encoding entries of the glyphs and
+    // codes not used.
+    void SubsetKeeping(const std::function<bool(std::string_view)>& nameUsed,
+                       const std::function<bool(std::int64_t)>& codeUsed);
 
     Tsl::CArray<unsigned char> m_data;
     bool m_loaded = false;

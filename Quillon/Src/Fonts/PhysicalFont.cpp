@@ -1,8 +1,11 @@
 #include "Fonts/PhysicalFont.h"
 
 #include "Fonts/IFont.h"
+#include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
+#include "Fonts/StandardFontTable.h"
 #include "Fonts/Utf16.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "Tsl/Registry.h"
 
 #include <algorithm>
@@ -182,6 +185,59 @@ Tsl::CString CPhysicalFont::GetPostScriptName()
     for (const char16_t unit : name)
         result.push_back(unit < 0x80 ? static_cast<char>(unit) : '_');
     return Tsl::CString(std::move(result));
+}
+
+Tsl::CString CPhysicalFont::GetNameOutsideFile()
+{
+    if (m_nameOutsideFile)
+        return *m_nameOutsideFile;
+    m_nameOutsideFile = GetPostScriptName();
+    if (!Tsl::IsClassRegistered(Fonts::FontServicesClassName))
+        return *m_nameOutsideFile;
+    const Tsl::CUnicodeString own = m_font->GetPostScriptName();
+    for (const CStandardFontRow& row : StandardFontRows) {
+        if (row.encoding == TStandardEncoding::Standard)
+            continue;
+        // A standard font the services cannot give stands for nothing here.
+        try {
+            const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+            const Tsl::CPtr<Fonts::IFontCollection> collection = services->GetFontCollection(1);
+            Tsl::CPtr<Fonts::IFont> standard;
+            if (collection)
+                collection->FindFont(standard, row.family, row.style, 2);
+            if (standard && standard->GetPostScriptName() == own) {
+                m_nameOutsideFile = Tsl::CString(row.name);
+                break;
+            }
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+        }
+    }
+    return *m_nameOutsideFile;
+}
+
+bool CPhysicalFont::FindsGlyphsByName()
+{
+    const int kind = m_font->GetFontKind();
+    if (kind == Fonts::FK_TYPE1 || kind == Fonts::FK_STANDARD)
+        return true;
+    return !IsEmbedded() && GetNameOutsideFile().Std() != GetPostScriptName().Std();
+}
+
+Tsl::CString CPhysicalFont::GetEncodedGlyphName(std::int32_t glyph, char32_t character,
+                                                Glyphmere::IPostscriptNames& names)
+{
+    const Tsl::CString listed = names.GetGlyphName(static_cast<int>(character));
+    if (glyph <= 0)
+        return listed;
+    const Tsl::CString own = m_font->GetGlyphName(glyph);
+    if (own.Std().empty() || own.Std() == ".notdef" || own.Std() == listed.Std())
+        return listed;
+    if (FindsGlyphsByName())
+        return own;
+    const std::u16string read = names.GetUnicodeText(own).Std();
+    std::size_t at = 0;
+    return !read.empty() && Fonts::ReadCharacter(read, at) == character && at + 1 == read.size() ? own : listed;
 }
 
 Tsl::CString CPhysicalFont::MakeSubsetTag(std::uint32_t hash)

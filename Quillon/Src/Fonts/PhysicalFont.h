@@ -10,9 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Fonts {
 class IFont;
+}
+namespace Glyphmere {
+class IPostscriptNames;
 }
 
 namespace PdfFonts {
@@ -74,6 +78,19 @@ public:
     // The glyph's advance in thousandths of the em (vertical advance for a vertical font).
     double GetGlyphWidth(std::int32_t glyph);
     Tsl::CString GetPostScriptName();
+    // The name of the font outside the file: the standard font's ("Symbol", "ZapfDingbats")
+    // for the program the font services give for one of the standard symbol fonts, whose
+    // glyphs a reader draws from its own program of that font; else the PostScript name.
+    Tsl::CString GetNameOutsideFile();
+    // Whether a reader finds the glyph of a code by the name the encoding gives it and by
+    // nothing else: in a Type 1 program, and in a font not embedded that goes by a standard
+    // symbol font's name.
+    bool FindsGlyphsByName();
+    // The name an encoding gives the glyph that shows the character. A font whose glyphs are
+    // found by name gets the name it has for the glyph; another font's name serves where it
+    // reads as the same character (a reader that goes from the name to the character finds
+    // the glyph too); else the glyph list's name of the character.
+    Tsl::CString GetEncodedGlyphName(std::int32_t glyph, char32_t character, Glyphmere::IPostscriptNames& names);
     // Six capital letters from the used-glyph set, "+", and the PostScript name.
     Tsl::CString GetSubsetFontName();
     Tsl::CPtr<IPdfFontMetrics> CreateMetrics();
@@ -101,6 +118,7 @@ private:
     bool m_embeddingRequested = false;
     bool m_notEmbeddable = false;
     Tsl::CArray<CGlyphInfo> m_usedGlyphList;
+    std::optional<Tsl::CString> m_nameOutsideFile;
 };
 
 } // namespace PdfFonts

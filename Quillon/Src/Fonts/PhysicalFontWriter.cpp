@@ -3,6 +3,7 @@
 #include "Fonts/IFontServices.h"
 #include "Fonts/PFBFileParser.h"
 #include "Fonts/Utf16.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "Quillon/TypifiedValues.h"
 #include "Tsl/Registry.h"
 #include "Typified.EmbeddedFontStreamDict.h"
@@ -10,6 +11,9 @@
 #include "Typified.FontFile1Object.h"
 #include "Typified.FontFile2Object.h"
 #include "Typified.FontFile3Object.h"
+
+#include <set>
+#include <string>
 
 namespace PdfFonts {
 namespace {
@@ -242,13 +246,19 @@ Tsl::CString CPhysicalFontWriter::WriteType1(Fonts::IFontData& data)
     Tsl::CPtr<Quillon::CPFBFileParser> parser(
         new Quillon::CPFBFileParser(program, m_physicalFont->GetFont().GetName(0x409)));
     parser->ParseProgram();
-    // A Type 1 program names its glyphs: they are kept by the characters they show.
-    CGlyphIdSet characters;
-    for (const char32_t character : UsedCharacters(m_physicalFont->GetUsedGlyphs()))
-        if (character <= 0xFFFF)
-            characters.Add(static_cast<std::int32_t>(character));
-    if (!characters.IsEmpty())
-        parser->Subset(characters);
+    // A Type 1 program finds its glyphs by name: it keeps every glyph the encodings written
+    // name, whatever characters they show.
+    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames =
+        Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
+    std::set<std::string> names;
+    for (const CGlyphInfo& glyph : m_physicalFont->GetUsedGlyphs()) {
+        const char32_t character = glyph.Character != 0 ? glyph.Character : Fonts::FirstCharacter(glyph.Text.Std());
+        const Tsl::CString name = m_physicalFont->GetEncodedGlyphName(glyph.Glyph, character, *glyphNames);
+        if (!name.Std().empty())
+            names.insert("/" + name.Std());
+    }
+    if (!names.empty())
+        parser->SubsetByNames(names);
     const Tsl::CString name = parser->GetFontName();
     Tsl::CPtr<Quillon::AutoTypified::IFontFile1Object> file = m_fontDescriptor->GetOrCreateFontFile(true);
     Tsl::CPtr<CStreamWriteObject> target(new CStreamWriteObject(file->GetStream().Get()));
@@ -279,7 +289,7 @@ void CPhysicalFontWriter::WriteMetrics()
     m_fontDescriptor->SetStemV(metrics->GetStemV());
     m_fontDescriptor->SetStemH(metrics->GetStemH());
     if (!m_physicalFont->IsEmbedded())
-        m_fontDescriptor->SetFontName(m_physicalFont->GetPostScriptName());
+        m_fontDescriptor->SetFontName(m_physicalFont->GetNameOutsideFile());
 }
 
 } // namespace PdfFonts

@@ -102,17 +102,18 @@ Tsl::CPtr<IFontUnicodeTranslator> CSimpleFont::CreateEncodingTranslator(bool wit
         baseEncoding == CPdfEncodingWithDifferenceUnicodeTranslator::NoBaseEncoding)
         return nullptr;
     // Where the font names no base encoding: an embedded Type 1 or CFF
-    // program's own encoding; the Symbol font's own for the Symbol font (Type 1
-    // or TrueType) that is not embedded; WinAnsi for a TrueType font whose
-    // program is embedded or whose descriptor calls it symbolic; else
-    // StandardEncoding.
+    // program's own encoding; the font's own for the Symbol and the dingbats
+    // fonts (Type 1 or TrueType) that are not embedded; WinAnsi for a TrueType
+    // font whose program is embedded or whose descriptor calls it symbolic;
+    // else StandardEncoding.
     const Quillon::TFontDictSubtype subtype = m_dictionary->GetSubtype();
     const Tsl::CPtr<AT::IFontDescriptorDict> descriptor = m_dictionary->GetFontDescriptor();
     const bool symbolic = descriptor && (descriptor->GetFlags() & SymbolicFlag) != 0;
     const Tsl::CString baseFont = CStandardType1Font::GetBaseFontName(*m_dictionary);
     CImplicitEncodingBase implicitBase;
-    if (!IsEmbedded() && IsSymbolFontName(baseFont))
-        implicitBase.Table = SymbolCodeTable;
+    const std::uint16_t* symbolTable = IsEmbedded() ? nullptr : SymbolFontCodeTable(baseFont);
+    if (symbolTable)
+        implicitBase.Table = symbolTable;
     else if (subtype == Quillon::FontDictSubtype_TrueType && (IsEmbedded() || symbolic))
         implicitBase.Table = WinAnsiCodeTable;
     else

@@ -43,34 +43,6 @@ TFontDictSubtype ChooseSubtype(CPhysicalFont& physicalFont)
     }
 }
 
-// A Type 1 program, a standard font's among them, finds a code's glyph by the name the
-// encoding gives it and by nothing else.
-bool FindsGlyphsByName(Fonts::IFont& font)
-{
-    const int kind = font.GetFontKind();
-    return kind == Fonts::FK_TYPE1 || kind == Fonts::FK_STANDARD;
-}
-
-// The name the /Differences give a code's glyph. A program that finds glyphs by name gets
-// the name it has for the glyph; another program's name serves where it reads as the same
-// character, so that a reader that goes from the name to the character finds the glyph
-// too; else the glyph list's name of the character.
-Tsl::CString GlyphNameOf(Fonts::IFont& font, bool byName, std::int32_t glyph, char32_t character,
-                         Glyphmere::IPostscriptNames& glyphNames)
-{
-    const Tsl::CString listed = glyphNames.GetGlyphName(static_cast<int>(character));
-    if (glyph <= 0)
-        return listed;
-    const Tsl::CString own = font.GetGlyphName(glyph);
-    if (own.Std().empty() || own.Std() == ".notdef" || own.Std() == listed.Std())
-        return listed;
-    if (byName)
-        return own;
-    std::size_t at = 0;
-    const std::u16string read = glyphNames.GetUnicodeText(own).Std();
-    return !read.empty() && Fonts::ReadCharacter(read, at) == character && at + 1 == read.size() ? own : listed;
-}
-
 } // namespace
 
 using namespace Quillon;
@@ -142,17 +114,17 @@ void CSimpleFontWriter::WriteFontDictionary(Fonts::IGlyphRemapping*)
     encoding->SetBaseEncoding(BaseEncoding_WinAnsiEncoding);
     Tsl::CPtr<IEncodingArray> differences = encoding->GetDifferences();
     TSL_CHECK_INTERNAL(differences != nullptr);
-    // A program that finds glyphs by name has a difference also where its name for the
+    // A font whose glyphs are found by name has a difference also where its name for the
     // glyph is not the one WinAnsiEncoding gives the code.
-    Fonts::IFont& font = GetPhysicalFontObject().GetFont();
-    const bool byName = FindsGlyphsByName(font);
+    CPhysicalFont& physicalFont = GetPhysicalFontObject();
+    const bool byName = physicalFont.FindsGlyphsByName();
     std::int32_t last = -2;
     for (std::int32_t c = 0; c < 256; ++c) {
         const std::size_t at = static_cast<std::size_t>(c);
         const char32_t character = characters[at];
         if (character == 0)
             continue;
-        const Tsl::CString name = GlyphNameOf(font, byName, glyphs[at], character, *glyphNames);
+        const Tsl::CString name = physicalFont.GetEncodedGlyphName(glyphs[at], character, *glyphNames);
         if (character == WinAnsiCodeTable[c] &&
             (!byName || name.Std() == glyphNames->GetGlyphName(static_cast<int>(character)).Std()))
             continue;

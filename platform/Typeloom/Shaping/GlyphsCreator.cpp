@@ -27,6 +27,33 @@ struct CShapingFont {
     CHbFont font;
 };
 
+// A character's glyph as the outside font answers it, so that the shaping draws each
+// character with the glyph the font services say the font has for it (a symbol font's map
+// may give codes where the characters are found by the glyphs' names).
+hb_bool_t NominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t character, hb_codepoint_t* glyph, void*)
+{
+    int found = -1;
+    try {
+        found = static_cast<Fonts::IFont*>(fontData)->GetGlyphIndexForCodePoint(character);
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        found = -1;
+    }
+    *glyph = found > 0 ? static_cast<hb_codepoint_t>(found) : 0;
+    return found > 0;
+}
+
+hb_font_funcs_t* NominalGlyphFuncs()
+{
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* made = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(made, NominalGlyph, nullptr, nullptr);
+        hb_font_funcs_make_immutable(made);
+        return made;
+    }();
+    return funcs;
+}
+
 CShapingFont OpenShapingFont(Fonts::IFont& font)
 {
     CShapingFont result;
@@ -43,8 +70,12 @@ CShapingFont OpenShapingFont(Fonts::IFont& font)
         hb_face_destroy(face);
         return result;
     }
-    result.font.reset(hb_font_create(face));
+    hb_font_t* program = hb_font_create(face);
     hb_face_destroy(face);
+    // Everything but the characters' glyphs from the program.
+    result.font.reset(hb_font_create_sub_font(program));
+    hb_font_destroy(program);
+    hb_font_set_funcs(result.font.get(), NominalGlyphFuncs(), &font, nullptr);
     const int upem = static_cast<int>(hb_face_get_upem(hb_font_get_face(result.font.get())));
     hb_font_set_scale(result.font.get(), upem, upem);
     return result;

@@ -3,6 +3,7 @@
 #include "Glyphmere/IPostscriptNames.h"
 #include "PostscriptNames.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +96,56 @@ std::string MetricsWithoutKerning(const Tsl::CArray<unsigned char>& bytes)
     if (rest != std::string_view::npos)
         kept += text.substr(rest);
     return kept;
+}
+
+// The design classes of the standard fonts, by the family part of their PostScript names (the
+// URW programs' and the names they stand in for): the classes a program that does not say its
+// own has (a Type 1 program has no word for it, and the URW OpenType programs leave theirs 0).
+struct CDesignClass {
+    const char* family;
+    bool serif;
+    bool script;
+};
+constexpr CDesignClass StandardDesignClasses[] = {
+    {"NimbusRoman", true, false},  {"Times", true, false},   {"P052", true, false},
+    {"Palatino", true, false},     {"C059", true, false},    {"NewCenturySchlbk", true, false},
+    {"URWBookman", true, false},   {"Bookman", true, false}, {"Z003", false, true},
+    {"ZapfChancery", false, true},
+};
+
+// The serif and script words of a face: the OS/2 table's PANOSE family and serif style, else
+// its family class; where the program says nothing, the class of its standard font.
+void ReadDesignClass(const TT_OS2* os2, const char* postScriptName, Fonts::CFontMetrics& metrics)
+{
+    int serif = -1;
+    int script = -1;
+    if (os2 && os2->version != 0xFFFF) {
+        const int family = os2->panose[0];
+        const int serifStyle = os2->panose[1];
+        if (family == 2 && serifStyle >= 2 && serifStyle <= 13)
+            serif = serifStyle <= 10 ? 1 : 0;
+        if (family >= 2 && family <= 5)
+            script = family == 3 ? 1 : 0;
+        const int familyClass = (os2->sFamilyClass >> 8) & 0xFF;
+        if (family == 0 && familyClass != 0) {
+            serif = (familyClass >= 1 && familyClass <= 5) || familyClass == 7 ? 1 : 0;
+            script = familyClass == 10 ? 1 : 0;
+        }
+    }
+    if (serif < 0 || script < 0) {
+        const std::string_view name = postScriptName ? postScriptName : "";
+        const std::string_view family = name.substr(0, std::min(name.find('-'), name.size()));
+        const CDesignClass* known = nullptr;
+        for (const CDesignClass& row : StandardDesignClasses)
+            if (family == row.family)
+                known = &row;
+        if (serif < 0)
+            serif = known && known->serif ? 1 : 0;
+        if (script < 0)
+            script = known && known->script ? 1 : 0;
+    }
+    metrics.serif = serif;
+    metrics.script = script;
 }
 
 } // namespace
@@ -241,8 +292,9 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
             metrics.capHeight = os2->sCapHeight;
             metrics.xHeight = os2->sxHeight;
         }
-        metrics.serif = os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10 ? 1 : 0;
     }
+    ReadDesignClass(static_cast<const TT_OS2*>(m_ft->FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2)),
+                    m_ft->FT_Get_Postscript_Name(m_face), metrics);
     // The slant in degrees with its fraction: the post table's 16.16 number where the
     // program has one; else the font info, 16.16 as well in a CFF program and whole degrees
     // in a Type 1 program, whose clear text gives the fraction.
@@ -274,6 +326,8 @@ void CFreeTypeFont::GetFontMetrics(Fonts::CFontMetrics& metrics)
         flags |= 1;
     if (metrics.serif)
         flags |= 2;
+    if (metrics.script)
+        flags |= 8;
     flags |= (m_hasUnicodeMap && !m_hasSymbolMap) ? 32 : 4;
     if (m_face->style_flags & FT_STYLE_FLAG_ITALIC)
         flags |= 64;
@@ -392,6 +446,30 @@ int CFreeTypeFont::GetFontType()
                : Fonts::FT_OUTLINE;
 }
 
+namespace {
+
+// The second characters FreeType gives a few names of Type 1 programs besides the glyph list's
+// (Omega is the ohm sign there, and the Greek capital omega here): where no other glyph has
+// that character, the named glyph shows it.
+struct CSecondCharacter {
+    const char* name;
+    char32_t character;
+};
+constexpr CSecondCharacter SecondCharacters[] = {
+    {"Delta", 0x0394},        {"Omega", 0x03A9},        {"fraction", 0x2215},       {"hyphen", 0x00AD},
+    {"macron", 0x02C9},       {"mu", 0x03BC},           {"periodcentered", 0x2219}, {"space", 0x00A0},
+    {"Tcommaaccent", 0x021A}, {"tcommaaccent", 0x021B},
+};
+
+// The text a glyph name stands for: the glyph list's, else the dingbats font's.
+Tsl::CUnicodeString NameText(CPostscriptNames& names, const Tsl::CString& name)
+{
+    const Tsl::CUnicodeString text = names.GetUnicodeText(name);
+    return text.IsEmpty() ? names.GetDingbatText(name) : text;
+}
+
+} // namespace
+
 void CFreeTypeFont::BuildNameMap()
 {
     m_nameMapBuilt = true;
@@ -400,24 +478,52 @@ void CFreeTypeFont::BuildNameMap()
     Tsl::CPtr<CPostscriptNames> names(new CPostscriptNames());
     for (FT_Long glyph = 1; glyph < m_face->num_glyphs; ++glyph) {
         // A font without a Unicode map may be the dingbats font: its names count too.
-        const Tsl::CString name = GetGlyphName(static_cast<int>(glyph));
-        int value = names->GetUnicode(name);
-        if (value == 0) {
-            const Tsl::CUnicodeString dingbat = names->GetDingbatText(name);
-            value = dingbat.GetLength() == 1 ? static_cast<int>(dingbat[0]) : 0;
-        }
-        if (value > 0)
-            m_nameMap.emplace(static_cast<char32_t>(value), static_cast<int>(glyph));
+        const Tsl::CUnicodeString text = NameText(*names, GetGlyphName(static_cast<int>(glyph)));
+        if (text.GetLength() == 1 && text[0] != 0)
+            m_nameMap.emplace(static_cast<char32_t>(text[0]), static_cast<int>(glyph));
     }
+    for (const CSecondCharacter& second : SecondCharacters) {
+        const int glyph = GetGlyphIndexByName(Tsl::CString(second.name));
+        if (glyph > 0)
+            m_nameMap.emplace(second.character, glyph);
+    }
+}
+
+bool CFreeTypeFont::MapsCodes()
+{
+    if (m_codeMapChecked)
+        return m_mapsCodes;
+    m_codeMapChecked = true;
+    if (!m_hasUnicodeMap || !FT_IS_SFNT(m_face) || !FT_HAS_GLYPH_NAMES(m_face))
+        return false;
+    // The letters' glyphs, by their names: the letters themselves, or other characters.
+    Tsl::CPtr<CPostscriptNames> names(new CPostscriptNames());
+    int same = 0, other = 0;
+    for (const char32_t first : {U'A', U'a'}) {
+        for (char32_t letter = first; letter < first + 26; ++letter) {
+            const FT_UInt glyph = m_ft->FT_Get_Char_Index(m_face, letter);
+            const Tsl::CUnicodeString text =
+                glyph == 0 ? Tsl::CUnicodeString() : NameText(*names, GetGlyphName(static_cast<int>(glyph)));
+            if (text.IsEmpty())
+                continue;
+            if (text.GetLength() == 1 && text[0] == letter)
+                ++same;
+            else
+                ++other;
+        }
+    }
+    m_mapsCodes = other > same && other >= 26;
+    return m_mapsCodes;
 }
 
 int CFreeTypeFont::GetGlyphIndexForCodePoint(char32_t codePoint)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     FT_UInt glyph = 0;
-    if (m_hasUnicodeMap)
-        glyph = m_ft->FT_Get_Char_Index(m_face, codePoint);
-    else if (m_hasSymbolMap) {
+    if (m_hasUnicodeMap) {
+        if (!MapsCodes())
+            glyph = m_ft->FT_Get_Char_Index(m_face, codePoint);
+    } else if (m_hasSymbolMap) {
         glyph = m_ft->FT_Get_Char_Index(m_face, codePoint);
         if (glyph == 0 && codePoint <= 0xFF)
             glyph = m_ft->FT_Get_Char_Index(m_face, 0xF000 + codePoint);
@@ -437,7 +543,7 @@ std::vector<std::pair<char32_t, int>> CFreeTypeFont::GetMappedCodePoints()
 {
     const std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::map<char32_t, int> mapped;
-    if (m_hasUnicodeMap || m_hasSymbolMap) {
+    if ((m_hasUnicodeMap && !MapsCodes()) || m_hasSymbolMap) {
         FT_UInt glyph = 0;
         for (FT_ULong code = m_ft->FT_Get_First_Char(m_face, &glyph); glyph != 0;
              code = m_ft->FT_Get_Next_Char(m_face, code, &glyph))

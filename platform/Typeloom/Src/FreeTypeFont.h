@@ -60,6 +60,10 @@ protected:
 
 private:
     void BuildNameMap();
+    // Whether the program's Unicode map gives its codes rather than characters: a symbol
+    // font whose map holds its encoding's codes (the letter a for the glyph alpha). Its glyphs
+    // are then found by their names alone.
+    bool MapsCodes();
     // The top of the character's glyph in font units; 0 when the font has no such glyph.
     std::int32_t GlyphTop(char16_t character);
 
@@ -71,7 +75,11 @@ private:
     bool m_hasUnicodeMap = false;
     bool m_hasSymbolMap = false;
     bool m_nameMapBuilt = false;
-    std::map<char32_t, int> m_nameMap; // glyphs by the value of their names, for fonts without a Unicode map
+    bool m_codeMapChecked = false;
+    bool m_mapsCodes = false;
+    // Glyphs by the value of their names: for the characters the program's map lacks, and for
+    // every character where its map gives codes.
+    std::map<char32_t, int> m_nameMap;
     Tsl::CPtr<Fonts::IFontData> m_fontData; // made on first need and shared: the program never changes
 };
 

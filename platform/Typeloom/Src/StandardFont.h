@@ -78,7 +78,9 @@ struct CStandardFaceNumbers {
     std::int32_t fixedPitch;
     std::int32_t stemV;
     std::int32_t stemH;
-    std::int32_t flags; // as for a record that does not say the design is serif
+    std::int32_t flags;
+    std::int32_t serif;
+    std::int32_t script;
 };
 
 // The record's metrics as a Type 1 face gives them.
@@ -102,7 +104,9 @@ inline void ApplyStandardFaceNumbers(const CStandardFaceNumbers& numbers, Fonts:
         metrics.xHeight = numbers.xHeight;
     metrics.stemV = numbers.stemV;
     metrics.stemH = numbers.stemH;
-    metrics.flags = numbers.flags | (metrics.serif ? 2 : 0); // a record that says serif keeps its word
+    metrics.serif = numbers.serif;
+    metrics.script = numbers.script;
+    metrics.flags = numbers.flags;
 }
 
 // One standard program: what its face answers, and the files it was read from.

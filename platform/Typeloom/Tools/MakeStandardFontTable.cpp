@@ -81,7 +81,8 @@ Fonts::CFontMetrics FilledMetrics()
     m.weight = m.glyphCount = m.unitsPerEm = m.ascent = m.descent = m.lineGap = m.capHeight = m.xHeight = 7777;
     m.averageWidth = m.maxAdvanceWidth = m.underlinePosition = m.underlineThickness = 7777;
     m.fontBox = {7777, 7777, 7777, 7777};
-    m.strikeoutPosition = m.strikeoutSize = m.fixedPitch = m.serif = m.subscriptOffset = m.superscriptOffset = 7777;
+    m.strikeoutPosition = m.strikeoutSize = m.fixedPitch = m.serif = m.script = m.subscriptOffset =
+        m.superscriptOffset = 7777;
     m.subscriptSize = {7777, 7777};
     m.superscriptSize = {7777, 7777};
     m.flags = m.reserved = m.firstReserved = m.secondReserved = m.stemV = m.stemH = 7777;
@@ -175,7 +176,9 @@ CEntry Describe(const std::string& folder, const std::string& file, int index)
                                        zeros.fixedPitch,
                                        zeros.stemV,
                                        zeros.stemH,
-                                       zeros.flags};
+                                       zeros.flags,
+                                       zeros.serif,
+                                       zeros.script};
     for (Fonts::CFontMetrics given : {Fonts::CFontMetrics(), FilledMetrics()}) {
         Fonts::CFontMetrics expected = given;
         font->GetFontMetrics(expected);
@@ -318,10 +321,11 @@ CEntry Describe(const std::string& folder, const std::string& file, int index)
            << ", " << numbers.lineGap << ", " << numbers.capHeight << ", " << numbers.xHeight << ", "
            << numbers.maxAdvanceWidth << ", " << numbers.underlinePosition << ", " << numbers.underlineThickness << ", "
            << numbers.boxLeft << ", " << numbers.boxTop << ", " << numbers.boxRight << ", " << numbers.boxBottom << ", "
-           << numbers.fixedPitch << ", " << numbers.stemV << ", " << numbers.stemH << ", " << numbers.flags
-           << "},\n     " << faceFlags << ", Glyphs" << n << ", " << (glyphNames ? "true" : "false") << ", Names" << n
-           << ", NameStarts" << n << ", ByName" << n << ", " << firstByName.size() << ", CodePoints" << n << ", "
-           << mapped.size() << ", " << (encoding ? "true" : "false") << ", Encoding" << n << "},\n";
+           << numbers.fixedPitch << ", " << numbers.stemV << ", " << numbers.stemH << ", " << numbers.flags << ", "
+           << numbers.serif << ", " << numbers.script << "},\n     " << faceFlags << ", Glyphs" << n << ", "
+           << (glyphNames ? "true" : "false") << ", Names" << n << ", NameStarts" << n << ", ByName" << n << ", "
+           << firstByName.size() << ", CodePoints" << n << ", " << mapped.size() << ", "
+           << (encoding ? "true" : "false") << ", Encoding" << n << "},\n";
     entry.arrays = arrays.str();
     entry.record = record.str();
     return entry;

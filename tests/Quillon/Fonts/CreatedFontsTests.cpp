@@ -6,11 +6,12 @@
 #include "ErrorTestSupport.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/IGlyphsCreator.h"
-#include "Glyphmere/IPostscriptNames.h"
+#include "Fonts/PFBFileParser.h"
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PhysicalFont.h"
 #include "Fonts/PhysicalFontWriter.h"
 #include "Fonts/SimpleFontWriter.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "InstalledFontSupport.h"
 #include "PdfFontsListing.h"
 #include "RoundTripSupport.h"
@@ -756,6 +757,240 @@ TEST(PhysicalFontWriter, AType1ProgramIsEmbeddedWithItsThreeLengths)
     EXPECT_EQ(file->GetLength1() + file->GetLength2(),
               static_cast<std::int64_t>(StreamBytes(*file->GetStream()).size()));
     EXPECT_EQ(t.fd->GetFontName().Std(), "NimbusSans-Regular");
+}
+
+// A standard font of the font services ("AdobeStd#Symbol").
+Tsl::CPtr<Fonts::IFont> StandardFont(const char16_t* family)
+{
+    Tsl::CPtr<Fonts::IFont> font;
+    Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName)
+        ->GetFontCollection(1)
+        ->FindFont(font, Tsl::CUnicodeString(family), 0, 2);
+    return font;
+}
+
+// The charstring names of the Type 1 program of a /FontFile stream: its private part,
+// decrypted, from /CharStrings on, each name with its slash and the space after it.
+std::string CharstringsOf(IFontFile1Object& file)
+{
+    const std::string bytes = StreamBytes(*file.GetStream());
+    Tsl::CArray<unsigned char> data;
+    data.Append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    Tsl::CPtr<CPFBFileParser> parser(new CPFBFileParser(data, Tsl::CUnicodeString(u"embedded")));
+    Tsl::CArray<std::int32_t> lengths;
+    lengths.Add(static_cast<std::int32_t>(file.GetLength1()));
+    lengths.Add(static_cast<std::int32_t>(file.GetLength2()));
+    lengths.Add(0);
+    parser->Parse(0, 0x7FFFFFFF, &lengths);
+    const Tsl::CArray<unsigned char>& secret = parser->GetSegment(1).Data;
+    const std::string text(reinterpret_cast<const char*>(secret.GetData()), secret.GetSize());
+    const std::size_t at = text.find("/CharStrings");
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+// A Type 1 program finds a code's glyph by the name the encoding gives it and by nothing
+// else: the subset embedded keeps every glyph the /Differences name, also those the glyph
+// list reads as another character than the one shown (the Symbol font's /Omega, /Delta and
+// /mu are the ohm sign, the increment and the micro sign there) and a glyph two characters
+// share, in either order. The program written again after more text keeps them all.
+TEST(PhysicalFontWriter, AType1SubsetKeepsEveryGlyphItsEncodingNames)
+{
+    const Tsl::CPtr<Fonts::IFont> symbol = StandardFont(u"AdobeStd#Symbol");
+    ASSERT_TRUE(symbol) << "the standard fonts are not installed";
+    OPEN_OR_FAIL(narrow, NimbusSansNarrowType1);
+    const struct {
+        const char* what;
+        Fonts::IFont* font;
+        std::u16string text;
+        std::u16string more;
+        std::vector<std::string> names; // each among the charstrings
+        bool subset = true;             // false: a named encoding keeps every glyph
+    } cases[] = {
+        {"Greek letters and symbols",
+         symbol.Get(),
+         u"\u03B1\u03A9\u0394\u03BC\u221E",
+         u"\u00B5\u2126\u2206\u03B2",
+         {"/alpha", "/Omega", "/Delta", "/mu", "/infinity"}},
+        {"the Greek capital delta, then the increment", symbol.Get(), u"\u0394\u2206", u"\u03B1", {"/Delta"}},
+        {"the increment, then the Greek capital delta", symbol.Get(), u"\u2206\u0394", u"\u03B1", {"/Delta"}},
+        {"the micro sign, then mu", symbol.Get(), u"\u00B5\u03BC", u"\u03A9", {"/mu"}},
+        {"a text font", narrow.Get(), u"\u03A9\u0394\u041F\u0122", u"\u00B5", {"/uni03A9"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCreated t(c.font, true);
+        Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+        writer->Initialize();
+        std::u16string written;
+        for (const std::u16string& text : {c.text, c.more}) {
+            t.descriptor->AddText(text);
+            ASSERT_TRUE(t.program->WriteFontProgram());
+            writer->WriteIfChanged(nullptr, true);
+            Tsl::CPtr<IFontFile1Object> file = t.fd->GetFontFile();
+            ASSERT_TRUE(file);
+            const std::string charstrings = CharstringsOf(*file);
+            ASSERT_FALSE(charstrings.empty());
+            const std::map<int, std::string> names = NamesByCode(*t.dict->AsSimpleFontDict());
+            EXPECT_FALSE(names.empty());
+            for (const auto& [code, name] : names)
+                EXPECT_NE(charstrings.find("/" + name + " "), std::string::npos) << "/" << name << " at " << code;
+            for (const std::string& name : c.names)
+                EXPECT_NE(charstrings.find(name + " "), std::string::npos) << name;
+            // Still a subset: a glyph no text used is gone.
+            EXPECT_EQ(charstrings.find("/club ") == std::string::npos, c.subset);
+            written += text;
+            EXPECT_EQ(charstrings.find("/beta ") == std::string::npos,
+                      c.subset && written.find(u'\u03B2') == std::u16string::npos);
+        }
+    }
+}
+
+// A font not embedded goes by the standard font's name where its program is the one the font
+// services give for the Symbol or the ZapfDingbats font: the /FontName of its descriptor and
+// its /BaseFont alike, with each glyph named by the program's own name (a reader draws it
+// from its own program of the standard font, by those names). Embedded, or of another
+// family, a font keeps its program's name.
+TEST(PhysicalFontWriter, AFontOutsideTheFileThatIsAStandardSymbolFontGoesByTheStandardName)
+{
+    const Tsl::CPtr<Fonts::IFont> symbol = StandardFont(u"AdobeStd#Symbol");
+    const Tsl::CPtr<Fonts::IFont> dingbats = StandardFont(u"AdobeStd#ZapfDingbats");
+    const Tsl::CPtr<Fonts::IFont> helvetica = StandardFont(u"AdobeStd#Helvetica");
+    ASSERT_TRUE(symbol && dingbats && helvetica) << "the standard fonts are not installed";
+    OPEN_OR_FAIL(symbolOpenType, "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf");
+    OPEN_OR_FAIL(dingbatsOpenType, "/usr/share/fonts/opentype/urw-base35/D050000L.otf");
+    OPEN_OR_FAIL(narrow, NimbusSansNarrowType1);
+    const struct {
+        const char* what;
+        Fonts::IFont* font;
+        bool embed;
+        std::u16string text;
+        std::string name;
+        std::vector<std::string> differences; // none: not compared
+    } cases[] = {
+        {"the standard Symbol font",
+         symbol.Get(),
+         false,
+         u"\u03B1\u03A9\u2206",
+         "Symbol",
+         {"0", "/alpha", "/Omega", "/Delta"}},
+        {"the standard Symbol font embedded",
+         symbol.Get(),
+         true,
+         u"\u03B1\u03A9",
+         "StandardSymbolsPS",
+         {"0", "/alpha", "/Omega"}},
+        {"the Symbol family's OpenType program",
+         symbolOpenType.Get(),
+         false,
+         u"\u03B1\u03A9\u2206",
+         "Symbol",
+         {"0", "/alpha", "/Omega", "/Delta"}},
+        {"the standard ZapfDingbats font",
+         dingbats.Get(),
+         false,
+         u"\u2713\u2794",
+         "ZapfDingbats",
+         {"0", "/a19", "/a160"}},
+        {"the ZapfDingbats family's OpenType program",
+         dingbatsOpenType.Get(),
+         false,
+         u"\u2713\u2794",
+         "ZapfDingbats",
+         {"0", "/a19", "/a160"}},
+        {"the standard Helvetica font", helvetica.Get(), false, u"\u03A9", "NimbusSans-Regular", {}},
+        {"another Type 1 family", narrow.Get(), false, u"\u03A9", "NimbusSansNarrow-Regular", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCreated t(c.font, c.embed);
+        Tsl::CPtr<CSimpleFontWriter> writer = t.MakeSimple();
+        writer->Initialize();
+        t.descriptor->AddText(c.text);
+        ASSERT_TRUE(t.program->WriteFontProgram());
+        writer->WriteIfChanged(nullptr, true);
+        EXPECT_EQ(t.fd->GetFontName().Std(), c.name);
+        Tsl::CPtr<ISimpleFontDict> simple = t.dict->AsSimpleFontDict();
+        const Tsl::CPtr<IType1FontDict> type1 = simple->AsType1FontDict();
+        const Tsl::CPtr<ITrueTypeFontDict> trueType = simple->AsTrueTypeFontDict();
+        EXPECT_EQ(type1 ? type1->GetBaseFont().Std() : trueType->GetBaseFont().Std(), c.name);
+        if (!c.differences.empty()) {
+            EXPECT_EQ(DifferencesOf(*simple), c.differences);
+        }
+        // A second write without new glyphs leaves the name.
+        EXPECT_FALSE(t.program->WriteFontProgram());
+        EXPECT_EQ(t.fd->GetFontName().Std(), c.name);
+    }
+}
+
+// The OpenType programs of the Symbol and ZapfDingbats families map their encodings' codes:
+// the shaping draws each character with the glyph the font services find for it by name
+// (alpha for the Greek letter, the dingbat of its name), across and down the page; a letter
+// the program has no glyph for gets none.
+TEST(PhysicalFont, ASymbolFontsOpenTypeProgramShowsEachCharacterWithTheGlyphOfItsName)
+{
+    OPEN_OR_FAIL(symbol, "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf");
+    OPEN_OR_FAIL(dingbats, "/usr/share/fonts/opentype/urw-base35/D050000L.otf");
+    const struct {
+        Fonts::IFont* font;
+        std::u16string text;
+        std::vector<const char*> names; // of each character's glyph; null for none
+    } cases[] = {
+        {symbol.Get(), u"\u03B1\u03A9\u2206\u0394\u221Ea", {"alpha", "Omega", "Delta", "Delta", "infinity", nullptr}},
+        {dingbats.Get(), u"\u2713\u2794\u2764a", {"a19", "a160", "a104", nullptr}},
+    };
+    for (const auto& c : cases) {
+        for (const bool vertical : {false, true}) {
+            SCOPED_TRACE(std::string(vertical ? "vertical " : "") + c.names[0]);
+            Tsl::CPtr<CPhysicalFont> physical = Physical(c.font, vertical, vertical);
+            for (std::size_t at = 0; at < c.text.size(); ++at) {
+                const CGlyphInfo glyph = physical->GetFirstGlyph(Tsl::CUnicodeString(c.text.substr(at)));
+                if (!c.names[at]) {
+                    EXPECT_EQ(glyph.Glyph, -1) << at;
+                    continue;
+                }
+                EXPECT_EQ(glyph.Glyph, c.font->GetGlyphIndexByName(Tsl::CString(c.names[at]))) << at;
+                EXPECT_EQ(glyph.Text.Std(), c.text.substr(at, 1)) << at;
+                EXPECT_GT(glyph.Width, 0.0) << at;
+            }
+        }
+    }
+}
+
+// The flags of a font outside the file say serif and script as its face does, the standard
+// fonts' URW programs among them, so that a reader standing its own font in for it takes one
+// of the same class; fixed pitch and italic as before.
+TEST(PhysicalFontWriter, TheFlagsOfAFontOutsideTheFileSayItsClass)
+{
+    const struct {
+        const char16_t* standard; // a standard font of the services, or
+        const char* path;         // a program's file
+        int style;
+        std::int64_t flags;
+    } cases[] = {
+        {u"AdobeStd#Times", nullptr, 0, 32 | 2},
+        {u"AdobeStd#Times", nullptr, 2, 32 | 2 | 64},
+        {u"AdobeStd#Helvetica", nullptr, 0, 32},
+        {u"AdobeStd#Courier", nullptr, 0, 32 | 1},
+        {nullptr, "/usr/share/fonts/type1/urw-base35/Z003-MediumItalic.t1", 0, 32 | 8 | 64},
+        {nullptr, "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", 0, 32 | 2},
+        {nullptr, "/usr/share/fonts/opentype/urw-base35/C059-Italic.otf", 0, 32 | 2 | 64},
+        {nullptr, LiberationSans, 0, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : Tsl::CUnicodeString(c.standard).ToUtf8());
+        Tsl::CPtr<Fonts::IFont> font;
+        if (c.standard)
+            Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName)
+                ->GetFontCollection(1)
+                ->FindFont(font, Tsl::CUnicodeString(c.standard), c.style, 2);
+        else
+            font = OpenInstalledFont(c.path);
+        ASSERT_TRUE(font);
+        CCreated t(font.Get(), false);
+        t.descriptor->AddText(u"Ab");
+        ASSERT_TRUE(t.program->WriteFontProgram());
+        EXPECT_EQ(t.fd->GetFlags(), c.flags);
+    }
 }
 
 // A cluster of several glyphs (the vowel sign i drawn before its consonant) is not one

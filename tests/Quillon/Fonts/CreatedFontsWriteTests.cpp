@@ -936,6 +936,53 @@ TEST_F(CNewText, VerticalTextInAType1FamilyTakesTheFamilysOutlineProgram)
     EXPECT_TRUE(horizontal.IsValid());
 }
 
+// New text in the Symbol and ZapfDingbats families is shown by the family's own programs,
+// whatever its first character, across and down the page, embedded or not: every character
+// gets a code of such a font that reads back as the character, and none goes unshown. The
+// same document asked again for more text keeps to the family.
+TEST_F(CNewText, TheSymbolFamiliesShowTheirTextInTheirOwnPrograms)
+{
+    const struct {
+        const char16_t* family;
+        std::u16string text;
+        std::u16string more;
+        const char* postScriptName;
+    } cases[] = {
+        {u"Symbol", u"\u03B1\u03B2\u03B3\u2206\u03A9\u221E", u"\u0394\u03BC", "StandardSymbolsPS"},
+        {u"Symbol", u"\u03A9\u221E\u03B1\u03B2\u03B3\u2206", u"\u00B5\u2126", "StandardSymbolsPS"},
+        {u"AdobeStd#Symbol", u"\u03B1\u03B2\u03B3\u2206\u03A9\u221E", u"\u0394\u03BC", "StandardSymbolsPS"},
+        {u"ZapfDingbats", u"\u2713\u2714\u2764\u2794", u"\u2701\u27A1", "D050000L"},
+        {u"AdobeStd#ZapfDingbats", u"\u2794\u2713", u"\u2764", "D050000L"},
+    };
+    for (const auto& c : cases) {
+        for (const bool vertical : {false, true}) {
+            for (const std::int32_t level : {PdfFonts::PdfALevel_None, PdfFonts::PdfALevel_2b}) {
+                SCOPED_TRACE(Tsl::CUnicodeString(c.family).ToUtf8() + (vertical ? " vertical " : " ") +
+                             std::to_string(level) + " " + Tsl::CUnicodeString(c.text).ToUtf8());
+                CNewDocumentFonts fresh;
+                CFontRequest request = Request(c.family, level);
+                request.Vertical = vertical;
+                for (const std::u16string& text : {c.text, c.more}) {
+                    Tsl::CArray<CCodeAndFont> runs;
+                    fresh.Storage().FindFonts(text, request, runs);
+                    std::u16string read;
+                    for (const CCodeAndFont& run : runs) {
+                        ASSERT_TRUE(run.IsValid());
+                        const Tsl::CPtr<Fonts::IFont> program = run.Font->GetPhysicalFont();
+                        ASSERT_TRUE(program);
+                        EXPECT_EQ(program->GetPostScriptName().ToUtf8(), c.postScriptName);
+                        read += run.Font->CodeToUnicode(run.Code).Std();
+                    }
+                    EXPECT_EQ(Tsl::CUnicodeString(read).ToUtf8(), Tsl::CUnicodeString(text).ToUtf8());
+                }
+                EXPECT_TRUE(fresh.Created().GetUnshownCharacters().IsEmpty());
+                fresh.Created().WriteCreatedFonts();
+                EXPECT_TRUE(fresh.warnings->messages.empty());
+            }
+        }
+    }
+}
+
 // A cluster of a Type 1 program under a vertical key is refused with a clear error when it
 // is made, before any font of it exists.
 TEST_F(CNewText, AVerticalClusterOfAType1ProgramIsRefused)

@@ -212,23 +212,30 @@ TEST_F(SimpleFontEncodingText, ATrueTypeFontWithoutItsProgramReadsStandardEncodi
             shown, winAnsi);
 }
 
-// The Symbol font outside the file reads its own encoding where /Encoding names no base,
-// TrueType (SymbolMT, with a symbolic descriptor or none) as Type 1 (Symbol, with a
-// descriptor): Greek letters and symbols, as both readers read them. A base encoding the
-// font names still serves.
-TEST_F(SimpleFontEncodingText, TheSymbolFontOutsideTheFileReadsItsOwnEncoding)
+// The Symbol and ZapfDingbats fonts outside the file read their own encodings where
+// /Encoding names no base, TrueType (SymbolMT, with a symbolic descriptor or none) as Type 1
+// (with a descriptor): Greek letters and symbols, as both readers read them, and dingbats, as
+// pdftotext reads them (mutool gives the dingbats' codes). A base encoding the font names
+// still serves.
+TEST_F(SimpleFontEncodingText, TheSymbolFontsOutsideTheFileReadTheirOwnEncodings)
 {
     const std::string shown = "(abgDW\\245)";
     const std::string symbols = "\u03B1\u03B2\u03B3\u2206\u2126\u221E";
-    std::string symbolic = DescriptorOf("SymbolMT");
-    symbolic.replace(symbolic.find("/Flags 32"), 9, "/Flags 4");
-    std::string type1 = DescriptorOf("Symbol");
-    type1.replace(type1.find("/Flags 32"), 9, "/Flags 4");
+    const std::string dingbats = "\u2741\u2742\u2747\u2724\u2737\u2765";
+    const auto symbolicDescriptor = [](const char* name) {
+        std::string descriptor = DescriptorOf(name);
+        descriptor.replace(descriptor.find("/Flags 32"), 9, "/Flags 4");
+        return descriptor;
+    };
+    const std::string symbolic = symbolicDescriptor("SymbolMT");
+    const std::string type1 = symbolicDescriptor("Symbol");
+    const std::string zapf = symbolicDescriptor("ZapfDingbats");
     struct TCase {
         const char* what;
         std::string font;
         std::vector<std::string> extra;
         std::string expected;
+        bool both = true; // both readers read it so
     } cases[] = {
         {"SymbolMT, a symbolic descriptor",
          "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R >>",
@@ -244,9 +251,31 @@ TEST_F(SimpleFontEncodingText, TheSymbolFontOutsideTheFileReadsItsOwnEncoding)
          "<< /Type /Font /Subtype /TrueType /BaseFont /SymbolMT /Encoding << /Differences [97 /omega] >> >>",
          {},
          "\u03C9" + symbols.substr(2)},
+        {"ZapfDingbats as Type 1, a descriptor",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R >>",
+         {zapf},
+         dingbats,
+         false},
+        {"ZapfDingbats as TrueType, a descriptor",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /ZapfDingbats /FirstChar 32 /LastChar 255 "
+         "/FontDescriptor 7 0 R >>",
+         {zapf},
+         dingbats,
+         false},
+        {"ZapfDingbats, no descriptor",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+         {},
+         dingbats,
+         false},
+        {"ZapfDingbats with /Differences and no base",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /FirstChar 32 /LastChar 255 /FontDescriptor 7 0 R "
+         "/Encoding << /Differences [97 /a20] >> >>",
+         {zapf},
+         "\u2714" + dingbats.substr(3),
+         false},
     };
     for (const TCase& c : cases)
-        Compare(c.what, Page(c.font, c.extra, shown), shown, c.expected, true);
+        Compare(c.what, Page(c.font, c.extra, shown), shown, c.expected, c.both);
 }
 
 // The codes of such a font are measured by the glyphs of the characters they read as: a font

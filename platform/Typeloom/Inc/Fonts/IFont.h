@@ -71,7 +71,8 @@ struct CFontMetrics {
     std::int32_t strikeoutPosition = 0;
     std::int32_t strikeoutSize = 0;
     std::int32_t fixedPitch = 0; // 1 for a font whose glyphs all have one advance
-    std::int32_t serif = 0;      // 1 for a serif design, where the font says so
+    std::int32_t serif = 0;      // 1 for a serif design: the program's word, else its standard font's class
+    std::int32_t script = 0;     // 1 for a script design, told alike
     CPoint subscriptSize;
     std::int32_t subscriptOffset = 0;
     CPoint superscriptSize;
