@@ -4,7 +4,9 @@
 // classic cross-reference table, linearised, and as an update that adds a
 // signature field. A save may refuse damage it meets with a check error
 // that names it: a refusal with the general file error, or one of a full
-// save where another full save wrote the same document, is a finding. What
+// save where another full save wrote the same document, is a finding (a
+// shape a way does not write yet, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, is
+// none). What
 // a save writes must open again, without a repair when the input needed
 // none, and its pages must be there to fetch. A full save and the update
 // keep the numbers of the objects, and each object a reader of the input
@@ -300,7 +302,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::fprintf(stderr, "the %s refused with the general file error\n", names[way]);
                     __builtin_trap();
                 }
-                if (way != Update && fullRefused.empty())
+                // A shape a way of saving does not write yet (a linearised
+                // file whose catalog is one of its pages) is no refusal of
+                // damage.
+                if (way != Update && fullRefused.empty() &&
+                    e->GetError() != Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED)
                     fullRefused = std::string(names[way]) + " refused (" + error + " " + message + ")";
             }
             if (written && way != Update && fullWritten == nullptr)

@@ -34,6 +34,9 @@ using AutoTypified::IPageTreeNodeDict;
 
 namespace {
 
+// A page the tree's counts claim that its kids do not hold.
+const Tsl::CMessage MSG_QUILLON_PAGE_NOT_IN_TREE("MSG_QUILLON_PAGE_NOT_IN_TREE");
+
 // The initial table size of the sets of ids.
 constexpr std::uint32_t InitialSetSize = 31;
 
@@ -339,12 +342,12 @@ CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
         // A host that walks to the count it was given before a repair of
         // the tree found fewer pages meets pages that only the file claims.
         if (index < m_countBeforeRepair)
-            GenerateInvalidFileError();
+            GenerateInvalidFileError(MSG_QUILLON_PAGE_NOT_IN_TREE);
         TSL_INTERNAL_ERROR();
     }
     TPageCacheEntry* entry = FindCachedPage(index);
     if (!entry)
-        GenerateInvalidFileError();
+        GenerateInvalidFileError(MSG_QUILLON_PAGE_NOT_IN_TREE);
     return *entry;
 }
 

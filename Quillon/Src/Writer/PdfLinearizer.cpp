@@ -194,13 +194,28 @@ void CPdfLinearizer::Run()
 
 void CPdfLinearizer::FetchPages(CPdfDocument& document)
 {
-    const std::int32_t count = document.GetPageCount();
-    if (count < 1)
+    if (document.GetPageCount() < 1)
         CannotLinearize("a linearised file needs a page");
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (!document.GetPage(i))
+    // A tree whose counts claim pages its kids do not hold is brought into
+    // shape by the fetch that meets it, and then counts fewer: the count is
+    // asked again at each page, and the file holds the pages the tree holds,
+    // as a full save writes them.
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        bool fetched = false;
+        try {
+            fetched = document.GetPage(i) != nullptr;
+        } catch (Tsl::CCheckException* e) {
+            if (i < document.GetPageCount())
+                throw;
+            // The page went with the repair.
+            Tsl::CExceptionHolder holder(e);
+            break;
+        }
+        if (!fetched)
             GenerateInvalidFileError();
     }
+    if (document.GetPageCount() < 1)
+        CannotLinearize("a linearised file needs a page");
 }
 
 void CPdfLinearizer::CollectPages()

@@ -371,6 +371,63 @@ TEST(CPdfLinearizer, EntriesOfAFileThatNameAnObjectHoldingNullThroughOneValueAre
     }
 }
 
+// A tree whose counts claim more pages than its kids hold is brought into
+// shape by the fetch of its pages: the linearised file holds the pages the
+// tree holds, as the full save of the same document does, saved twice and
+// reopened; a tree that holds no page at all is refused as before.
+TEST(CPdfLinearizer, ATreeThatCountsMorePagesThanItHoldsIsLinearisedWithThePagesItHolds)
+{
+    struct TCase {
+        const char* name;
+        const char* root;
+        std::vector<std::pair<std::int32_t, std::string>> nodes;
+        std::int32_t pages;
+    };
+    const std::string page = "/Type /Page /MediaBox [0 0 612 792] ";
+    const TCase cases[] = {
+        {"the root counts five of two", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 >>",
+         {{3, "<< " + page + "/Parent 2 0 R >>"}, {4, "<< " + page + "/Parent 2 0 R >>"}}, 2},
+        {"an inner node counts four of one",
+         "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 5 >>",
+         {{3, "<< " + page + "/Parent 2 0 R >>"},
+          {5, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count 4 >>"},
+          {6, "<< " + page + "/Parent 5 0 R >>"}},
+         2},
+        {"the root counts one of none", "<< /Type /Pages /Kids [] /Count 1 >>", {}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>").Object(2, c.root);
+        for (const auto& [number, body] : c.nodes)
+            pdf.Object(number, body);
+        pdf.Table("/Size 7 /Root 1 0 R").StartXref();
+        const SaveTest::TReadBack opened = SaveTest::ReadBack(pdf.Text());
+        ASSERT_TRUE(opened.document);
+        if (c.pages == 0) {
+            ValueTest::ExpectCheckError([&] { SaveTest::Save(&opened.Pdf(), LinearizedParams().Get()); },
+                                        ERR_QUILLON_FEATURE_NOT_IMPLEMENTED);
+            continue;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            const std::string file = SaveTest::Save(&opened.Pdf(), LinearizedParams().Get());
+            const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+            EXPECT_TRUE(check.Clean()) << check.out;
+            SaveTest::ExpectQpdfClean(file);
+            const SaveTest::TReadBack back = SaveTest::ReadBack(file);
+            ASSERT_TRUE(back.document);
+            EXPECT_EQ(back.document->GetPageCount(), c.pages);
+            for (std::int32_t index = 0; index < c.pages; ++index)
+                EXPECT_TRUE(back.document->GetPage(index)) << index;
+        }
+        const std::string full = SaveTest::Save(&opened.Pdf(), SaveTest::ReadableParams().Get());
+        const SaveTest::TReadBack fullBack = SaveTest::ReadBack(full);
+        ASSERT_TRUE(fullBack.document);
+        EXPECT_EQ(fullBack.document->GetPageCount(), c.pages);
+    }
+}
+
 TEST(CPdfLinearizer, APageWithoutAnObjectOfItsOwnIsGivenOneInTheFileAndNotInTheDocument)
 {
     // One page object standing for two pages, or a page that is a direct
