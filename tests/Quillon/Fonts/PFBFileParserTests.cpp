@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -256,8 +257,10 @@ TEST(PFBFileParser, SubsetKeepsTheUsedGlyphsNotdefAndSpace)
 // Glyphs whose names the glyph list reads as another character than the one they show
 // (/Omega as U+2126 OHM SIGN where the text shows U+03A9, /Delta as U+2206 where it shows
 // U+0394, /mu as U+00B5 where it shows U+03BC), and a glyph two characters share (/Delta
-// shows both U+0394 and U+2206): the subset keeps the glyph for each of the characters
-// it shows, and its code in the encoding, and removes the glyphs no character shows.
+// shows both U+0394 and U+2206). The writer names the glyphs its encoding uses, so the
+// subset by names keeps exactly those; the subset by characters keeps a glyph for each
+// character the glyph list reads its name as. Both keep the codes of the glyphs kept in
+// the encoding and remove the glyphs nothing asks for.
 TEST(PFBFileParser, SubsetKeepsAGlyphForEveryCharacterItShows)
 {
     const CProgram program = MakeProgram(
@@ -271,28 +274,33 @@ TEST(PFBFileParser, SubsetKeepsAGlyphForEveryCharacterItShows)
          {"mu", SimpleGlyph()}});
     const struct {
         const char* shown;
-        std::vector<int> characters;
+        std::vector<int> characters; // kept through Subset when not empty
+        std::set<std::string> names; // kept through SubsetByNames otherwise
         std::vector<std::string> kept;
     } cases[] = {
-        {"Omega", {0x03A9}, {"Omega"}},
-        {"Delta", {0x0394}, {"Delta"}},
-        {"mu", {0x03BC}, {"mu"}},
-        {"the glyph list's own characters", {0x2126, 0x2206, 0x00B5}, {"Omega", "Delta", "mu"}},
-        {"Delta and increment, Delta first", {0x0394, 0x2206}, {"Delta"}},
-        {"increment alone", {0x2206}, {"Delta"}},
-        {"micro and mu", {0x00B5, 0x03BC, 'A'}, {"mu", "A"}},
-        {"Greek and Latin", {0x03A9, 0x0394, 0x03BC, 'A'}, {"Omega", "Delta", "mu", "A"}},
+        {"Omega by its name", {}, {"Omega"}, {"Omega"}},
+        {"Delta by its name", {}, {"Delta"}, {"Delta"}},
+        {"mu by its name", {}, {"mu"}, {"mu"}},
+        {"Greek and Latin by their names", {}, {"Omega", "Delta", "mu", "A"}, {"Omega", "Delta", "mu", "A"}},
+        {"the glyph list's own characters", {0x2126, 0x2206, 0x00B5}, {}, {"Omega", "Delta", "mu"}},
+        {"Delta and increment, Delta first", {0x0394, 0x2206}, {}, {"Delta"}},
+        {"increment alone", {0x2206}, {}, {"Delta"}},
+        {"micro and mu", {0x00B5, 0x03BC, 'A'}, {}, {"mu", "A"}},
     };
     const std::vector<std::string> names = {"A", "B", "Delta", "Omega", "mu"};
     const std::map<std::string, int> codes = {{"A", 65}, {"B", 66}, {"Delta", 68}, {"Omega", 87}, {"mu", 109}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        PdfFonts::CGlyphIdSet used;
-        for (const int character : c.characters)
-            used.Add(character);
         Tsl::CPtr<CPFBFileParser> parser = Parser(Pfb(program));
         parser->Parse(0, 0x7FFFFFFF, nullptr);
-        parser->Subset(used);
+        if (c.characters.empty()) {
+            parser->SubsetByNames(c.names);
+        } else {
+            PdfFonts::CGlyphIdSet used;
+            for (const int character : c.characters)
+                used.Add(character);
+            parser->Subset(used);
+        }
         const std::string secret(Part(*parser, 1));
         const std::string clear(Part(*parser, 0));
         for (const char* always : {"/.notdef ", "/space "})
