@@ -54,8 +54,8 @@ struct CFormOccurrence {
 };
 
 // The latest stamp of the item and of the objects it holds (its graphic
-// state, marked content and path), its clip region aside: items share
-// regions, whose stamps the caller asks once per region.
+// state, marked content, path and inline image), its clip region aside:
+// items share regions, whose stamps the caller asks once per region.
 std::int64_t ItemEditStamp(IContentItem& item);
 
 // The fields every item has and the work on them, outside the template so that
