@@ -157,9 +157,10 @@ public:
     // the name creator, which shares entries by the same test.
     Tsl::CString ShareEqualEntry(const char* category, const Tsl::CString& name);
     // The rectangle clip that every member has first beyond the clips in
-    // effect, set at the CTM in effect: the BBox of the form the members
-    // were painted by. Null when there is none.
-    IGraphicsClipPath* FindBoxClip(IContent& content, std::int32_t first, std::int32_t end);
+    // effect, set at the CTM the members stand against: the BBox of the form
+    // they were painted by. Null when there is none.
+    IGraphicsClipPath* FindBoxClip(IContent& content, std::int32_t first, std::int32_t end,
+                                   const Quillon::CPdfMatrix& placedAt);
     // The path of a graphics clip path, at the matrix it was defined at.
     void WriteVectorGraphics(IGraphicsClipPath* clipPath);
 
