@@ -667,7 +667,8 @@ Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1
     return ShareEqualEntry("XObject", name);
 }
 
-IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)
+IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end,
+                                                        const Quillon::CPdfMatrix& placedAt)
 {
     const std::size_t outer = m_clipLevels.size();
     IGraphicsClipPath* found = nullptr;
