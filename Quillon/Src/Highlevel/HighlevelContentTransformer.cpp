@@ -885,6 +885,12 @@ std::int32_t CContentTransformerImpl::CommonMarkedContentPrefix(IMarkedContentIt
 {
     TSL_CHECK_INTERNAL(wanted != nullptr);
     CloseMarkedContentOfEndedText();
+    // A stack at the place the innermost sequence it could share was opened
+    // from shares all of them: found in the steps from its top to there.
+    const std::size_t most = std::min(m_openMarkedContent.size(), static_cast<std::size_t>(wanted->GetSize()));
+    if (most > 0 && m_openMarkedContent[most - 1].place &&
+        CMarkedContentItems::PlaceOf(*wanted, static_cast<std::int32_t>(most - 1)) == m_openMarkedContent[most - 1].place)
+        return static_cast<std::int32_t>(most);
     const std::vector<IMarkedContentItem*> entries = CMarkedContentItems::Read(*wanted).entries;
     const std::size_t n = std::min(m_openMarkedContent.size(), entries.size());
     std::size_t prefix = 0;
@@ -931,8 +937,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
 {
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
     Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
-    const CMarkedContentItems::CReadEntries read = CMarkedContentItems::Read(*wanted);
-    for (std::size_t i = static_cast<std::size_t>(first); i < read.entries.size(); ++i) {
+    const CMarkedContentItems::CReadTop read = CMarkedContentItems::ReadFrom(*wanted, first);
+    for (std::size_t i = 0; i < read.entries.size(); ++i) {
         IMarkedContentItem* item = read.entries[i];
         TSL_CHECK_INTERNAL(item != nullptr);
         const Tsl::CString tag = item->GetTag();
@@ -951,6 +957,7 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
         COpenMarkedContent entry;
         entry.item = item->Clone();
         entry.serial = ++m_lastSerial;
+        entry.place = read.places[i];
         if (read.shared)
             entry.source = Tsl::CPtr<IMarkedContentItem>(item);
         entry.textObject = text;

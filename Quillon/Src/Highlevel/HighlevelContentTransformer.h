@@ -237,6 +237,9 @@ protected:
         Tsl::CPtr<IMarkedContentItem> source;
         // Larger for every sequence opened later (see COpenMark).
         std::uint64_t serial = 0;
+        // The place of the entry in the shared run it was opened from: a
+        // stack at the same place shares every sequence up to this one.
+        std::shared_ptr<const void> place;
         Quillon::ITextContent* textObject = nullptr;
         // Inside a text object: the BDC or BMC written there, and the text
         // position and font size in effect when it was, so that the text
