@@ -21,10 +21,12 @@
 namespace WriteBack {
 
 // The page interpreted by the renderer, the items edited (when an edit is
-// given) and written back as its content; false, and a failure of the
-// running test, when the renderer gives no content.
+// given) and written back as its content (with resources of its own when
+// replaceResources is true); false, and a failure of the running test, when
+// the renderer gives no content.
 inline bool RewritePage(Quillon::AutoTypified::IPageObject* page,
-                        const std::function<void(HighlevelContent::IContent&)>& edit = {})
+                        const std::function<void(HighlevelContent::IContent&)>& edit = {},
+                        bool replaceResources = false)
 {
     Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
     Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page);
@@ -36,7 +38,7 @@ inline bool RewritePage(Quillon::AutoTypified::IPageObject* page,
         edit(*content);
     Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
         Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
-    transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);
+    transformer->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), replaceResources);
     return true;
 }
 

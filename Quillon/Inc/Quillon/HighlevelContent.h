@@ -219,7 +219,11 @@ protected:
 };
 
 // The transparency group of a form XObject; its members follow it in the
-// content and carry GetOwnGroupId as their group id.
+// content and carry GetOwnGroupId as their group id: an id of the group item,
+// made with it and kept by its copies, so that two groups of one /Group
+// dictionary (one form painted twice, or two forms sharing it) are two
+// groups. Transforming the group item, or giving it another CTM, moves its
+// members with it when it is written.
 class QUILLON_API IGroupItem : public virtual IContentItem {
 public:
     virtual std::int64_t GetOwnGroupId() = 0;

@@ -195,6 +195,7 @@ std::int64_t CInlineImage::GetDataSize()
 
 void CInlineImage::SetData(const Tsl::CArray<std::uint8_t>& bytes)
 {
+    m_edits.Touch();
     // Streams handed out before keep the old bytes.
     Tsl::CPtr<CInlineImageData> data(new CInlineImageData());
     data->bytes.assign(bytes.GetData(), bytes.GetData() + bytes.GetSize());
@@ -263,6 +264,7 @@ Tsl::CPtr<IFilterParamDict> CInlineImage::GetDecodeParams(std::int32_t index)
 
 Tsl::CPtr<IFilterParamDict> CInlineImage::AddFilter(TStreamFilter filter, bool withParameters)
 {
+    m_edits.Touch();
     const char* abbreviation = nullptr;
     for (const TNameRow& row : FilterAbbreviations) {
         if (row.value == filter)
@@ -316,6 +318,7 @@ Tsl::CPtr<IFilterParamDict> CInlineImage::AddFilter(TStreamFilter filter, bool w
 
 void CInlineImage::RemoveAllKeys()
 {
+    m_edits.Touch();
     if (CPdfDictionary* dictionary = GetDictionary())
         dictionary->RemoveAll();
 }
@@ -328,6 +331,7 @@ std::int32_t CInlineImage::GetWidth()
 
 void CInlineImage::SetWidth(std::int32_t width)
 {
+    m_edits.Touch();
     SetAbbreviated("W", "Width", GetObjectManager().CreateInteger(width).Get());
 }
 
@@ -339,6 +343,7 @@ std::int32_t CInlineImage::GetHeight()
 
 void CInlineImage::SetHeight(std::int32_t height)
 {
+    m_edits.Touch();
     SetAbbreviated("H", "Height", GetObjectManager().CreateInteger(height).Get());
 }
 
@@ -369,11 +374,13 @@ Tsl::CPtr<IColourSpace> CInlineImage::GetColourSpace()
 
 void CInlineImage::SetColourSpaceName(const Tsl::CString& name)
 {
+    m_edits.Touch();
     SetAbbreviated("CS", "ColorSpace", GetObjectManager().CreateName(name).Get());
 }
 
 void CInlineImage::SetColourSpaceFamily(std::int32_t family)
 {
+    m_edits.Touch();
     const char* abbreviation = nullptr;
     for (const TNameRow& row : ColourSpaceAbbreviations) {
         if (row.value == family)
@@ -391,6 +398,7 @@ std::int32_t CInlineImage::GetBitsPerComponent()
 
 void CInlineImage::SetBitsPerComponent(std::int32_t bits)
 {
+    m_edits.Touch();
     SetAbbreviated("BPC", "BitsPerComponent", GetObjectManager().CreateInteger(bits).Get());
 }
 
@@ -402,6 +410,7 @@ bool CInlineImage::GetImageMask()
 
 void CInlineImage::SetImageMask(bool mask)
 {
+    m_edits.Touch();
     RemoveKey("ImageMask");
     if (mask)
         SetValue("IM", GetObjectManager().CreateBool(true).Get());
@@ -418,6 +427,7 @@ Tsl::CPtr<IImageDict> CInlineImage::GetImageOf(const char* key)
 
 Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateImageOf(const char* key, bool indirect)
 {
+    m_edits.Touch();
     Tsl::CPtr<IImageDict> result;
     if (indirect && !HeldDictionaryAgrees(key, CImageDictImpl::FixedNames))
         ReportValueOfWrongKind(key);
@@ -464,16 +474,19 @@ bool CInlineImage::GetInterpolate()
 
 void CInlineImage::SetInterpolate(bool interpolate)
 {
+    m_edits.Touch();
     SetAbbreviated("I", "Interpolate", GetObjectManager().CreateBool(interpolate).Get());
 }
 
 void CInlineImage::RemoveOPI()
 {
+    m_edits.Touch();
     RemoveKey("OPI");
 }
 
 void CInlineImage::RemoveAlternates()
 {
+    m_edits.Touch();
     RemoveKey("Alternates");
 }
 
@@ -486,6 +499,7 @@ Tsl::CString CInlineImage::GetIntent()
 
 void CInlineImage::SetIntent(const Tsl::CString& intent)
 {
+    m_edits.Touch();
     SetValue("Intent", GetObjectManager().CreateName(intent).Get());
 }
 
@@ -509,6 +523,7 @@ void CInlineImage::GetDecode(Tsl::CArray<double>& decode)
 
 void CInlineImage::SetDecode(const Tsl::CArray<double>& decode)
 {
+    m_edits.Touch();
     Tsl::CPtr<CPdfValue> array = GetObjectManager().CreateEmptyArray();
     for (std::size_t i = 0; i < decode.GetSize(); ++i)
         ContentValues::Array(array)->Add(GetObjectManager().CreateNumber(decode[i]).Get());
@@ -524,6 +539,7 @@ Tsl::CPtr<IOptionalContentGroupDict> CInlineImage::GetOC()
 
 void CInlineImage::SetOC(IOptionalContentGroupDict* group)
 {
+    m_edits.Touch();
     TSL_CHECK_INTERNAL(group != nullptr);
     // Content holds no references: a group of its own object cannot be
     // named from inside an inline image.
@@ -550,6 +566,7 @@ void CInlineImage::EncodeAscii85()
     }
     if (!needed)
         return;
+    m_edits.Touch();
 
     Tsl::CPtr<CPdfValue> a85 = GetObjectManager().CreateName("A85");
     if (!filters) {

@@ -3,6 +3,7 @@
 // and the content item that holds it.
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Quillon/ContentItems.h"
 #include "Typified/TypifiedItem.h"
 
@@ -26,7 +27,7 @@ private:
     ~CInlineImageData() override = default;
 };
 
-class CInlineImage final : public IInlineImage, public CTypifiedItem {
+class CInlineImage final : public IInlineImage, public CTypifiedItem, public IEditStamped {
 public:
     CInlineImage();
     // A view of the dictionary; one of another document, or of none (read
@@ -80,6 +81,10 @@ public:
     const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;
     void Serialize(Tsl::CArchive& archive) override;
 
+    // Every operation that changes the dictionary or the bytes takes a new
+    // stamp, so that an item holding the image tells it changed.
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
+
 private:
     ~CInlineImage() override = default;
     // The value under the abbreviation, else under the full key.
@@ -98,6 +103,7 @@ private:
     Tsl::CString IndexedBaseText() const;
 
     Tsl::CPtr<CInlineImageData> m_data;
+    CEditStamp m_edits;
 };
 
 class CInlineImageContentItem final : public IInlineImageContentItem {

@@ -124,6 +124,10 @@ std::int64_t ItemEditStamp(IContentItem& item)
     }
     if (item.GetType() == ContentItemKind_VectorGraphics)
         stamp = std::max(stamp, Quillon::EditStampOf(item.AsVectorGraphics()->GetPath()));
+    // An inline image is painted from the content it stands in: an edit of
+    // it in place is an edit of the item.
+    if (item.GetType() == ContentItemKind_InlinePicture)
+        stamp = std::max(stamp, Quillon::EditStampOf(item.AsInlinePicture()->GetInlineImage()));
     return stamp;
 }
 
@@ -340,9 +344,27 @@ void CContentItemCore::CoreRestoreUndoState()
 // ---------------------------------------------------------------------------
 // Group
 
-CGroupItem::CGroupItem(Quillon::AutoTypified::IGroupAttributesDict* attributes) : m_attributes(attributes)
+CGroupItem::CGroupItem(Quillon::AutoTypified::IGroupAttributesDict* attributes)
+    : m_attributes(attributes), m_ownGroupId(Quillon::AllocateNewSessionUniqueId())
 {
     TSL_CHECK_INTERNAL(attributes);
+}
+
+void CGroupItem::Initialize(IContent* parent, Tsl::CPtr<IGraphicState> state, Tsl::CPtr<IMarkedContentItems> marked,
+                            std::int64_t groupId, bool inCompatibilitySection)
+{
+    CContentItem<IGroupItem>::Initialize(parent, std::move(state), std::move(marked), groupId,
+                                         inCompatibilitySection);
+    m_membersMatrix = GetCtm(*CoreGetGraphicState());
+}
+
+bool GetGroupMembersMatrix(IGroupItem& group, Quillon::CPdfMatrix& matrix)
+{
+    auto* own = dynamic_cast<CGroupItem*>(&group);
+    if (!own)
+        return false;
+    matrix = own->GetMembersMatrix();
+    return true;
 }
 
 CGroupItem::~CGroupItem() = default;
@@ -364,12 +386,16 @@ Tsl::CPtr<IContentItem> CGroupItem::Clone()
 {
     Tsl::CPtr<CGroupItem> copy = Tsl::MakeObject<CGroupItem>(m_attributes.GetChecked());
     copy->CopyBaseFrom(*this);
+    // The copy stands for the same group: copies of the members join it.
+    copy->m_ownGroupId = m_ownGroupId;
+    copy->m_membersMatrix = m_membersMatrix;
     return copy;
 }
 
 std::int64_t CGroupItem::GetOwnGroupId()
 {
-    return m_attributes.GetChecked()->GetUniqueId();
+    m_attributes.GetChecked();
+    return m_ownGroupId;
 }
 
 Quillon::AutoTypified::IGroupAttributesDict* CGroupItem::GetGroupAttributes()
@@ -379,10 +405,28 @@ Quillon::AutoTypified::IGroupAttributesDict* CGroupItem::GetGroupAttributes()
 
 void CGroupItem::Serialize(Tsl::CArchive& archive)
 {
-    int version = 0;
+    // Version 1 adds the group's own id and the members' matrix.
+    int version = 1;
     archive.SerializeVersion(version);
     SerializeBase(archive);
     SerializeObject(archive, m_attributes);
+    if (archive.IsStoring()) {
+        archive << m_ownGroupId;
+        for (double value : m_membersMatrix.Elements)
+            archive << value;
+        return;
+    }
+    if (version >= 1) {
+        archive >> m_ownGroupId;
+        for (double& value : m_membersMatrix.Elements)
+            archive >> value;
+        return;
+    }
+    // An archive of the first version: the members carry the dictionary's
+    // id, and stand against the group's CTM.
+    m_ownGroupId = m_attributes ? m_attributes->GetUniqueId() : 0;
+    if (IGraphicState* state = PeekGraphicState())
+        m_membersMatrix = GetCtm(*state);
 }
 
 // ---------------------------------------------------------------------------

@@ -54,8 +54,8 @@ struct CFormOccurrence {
 };
 
 // The latest stamp of the item and of the objects it holds (its graphic
-// state, marked content and path), its clip region aside: items share
-// regions, whose stamps the caller asks once per region.
+// state, marked content, path and inline image), its clip region aside:
+// items share regions, whose stamps the caller asks once per region.
 std::int64_t ItemEditStamp(IContentItem& item);
 
 // The fields every item has and the work on them, outside the template so that
@@ -200,9 +200,25 @@ public:
     Quillon::AutoTypified::IGroupAttributesDict* GetGroupAttributes() override;
     void Serialize(Tsl::CArchive& archive) override;
 
+    // As for every item; the CTM given is also the one the members' own
+    // CTMs were placed against (GetMembersMatrix).
+    void Initialize(IContent* parent, Tsl::CPtr<IGraphicState> state, Tsl::CPtr<IMarkedContentItems> marked,
+                    std::int64_t groupId, bool inCompatibilitySection);
+    // The CTM the members' CTMs stand against: the group item's CTM when it
+    // was made. A Transform or a new state of the group item changes its CTM
+    // only: the members are painted moved from this matrix to it.
+    const Quillon::CPdfMatrix& GetMembersMatrix() const noexcept { return m_membersMatrix; }
+
 private:
     Tsl::CPtr<Quillon::AutoTypified::IGroupAttributesDict> m_attributes;
+    // The group's own id, made with the item and kept by its copies.
+    std::int64_t m_ownGroupId = 0;
+    Quillon::CPdfMatrix m_membersMatrix{{1, 0, 0, 1, 0, 0}};
 };
+
+// The CTM the members of the group stand against (CGroupItem), false for a
+// group item of another class.
+bool GetGroupMembersMatrix(IGroupItem& group, Quillon::CPdfMatrix& matrix);
 
 class CPictureItem final : public CContentItem<IPictureItem> {
 public:

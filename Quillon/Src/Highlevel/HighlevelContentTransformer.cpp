@@ -596,7 +596,10 @@ void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
             m_clipLevels.pop_back();
             continue;
         }
-        SyncMarkedContent(level.markedContent.Get());
+        // The sequences opened inside the level end before its Q; those open
+        // when it opened stay open across it (none is opened again: a
+        // sequence closed inside the level stays closed).
+        CloseMarkedContentDownTo(OpenSince(level.opened));
         // The Q ends the open text object: the sequences opened in it that
         // stay open leave it first.
         LiftMarkedContent(m_openMarkedContent.size());
@@ -681,17 +684,14 @@ void CContentTransformerImpl::ReturnToSavedExtGStateEntries(IMarkedContentItems*
 void CContentTransformerImpl::ReturnToMatrixLevel(std::size_t found, IMarkedContentItems* wanted)
 {
     TSL_CHECK_INTERNAL(found < m_matrixLevels.size());
-    // The Q must not end a sequence the item is in that began after the q.
-    IMarkedContentItems* snapshot = m_matrixLevels[found].markedContent.Get();
+    // The Q must not end a sequence the item is in that began after the q,
+    // nor stand where a sequence open at the q has ended.
+    const COpenMark& opened = m_matrixLevels[found].opened;
     const std::int32_t shared = wanted ? CommonMarkedContentPrefix(wanted) : 0;
-    const std::vector<IMarkedContentItem*> saved = CMarkedContentItems::Read(*snapshot).entries;
-    if (static_cast<std::size_t>(shared) > saved.size() || m_openMarkedContent.size() < saved.size())
+    if (static_cast<std::size_t>(shared) > opened.depth || OpenSince(opened) != opened.depth)
         return;
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        if (!m_openMarkedContent[i].item->IsEqual(saved[i]))
-            return;
-    }
-    SyncMarkedContent(snapshot, false);
+    LiftMarkedContent(opened.depth);
+    CloseMarkedContentDownTo(opened.depth);
     while (m_matrixLevels.size() > found) {
         CMatrixLevel& level = m_matrixLevels.back();
         m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(),
@@ -717,11 +717,13 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     if (m_pendingTextClip.empty() && GetOpenTextObject())
         EndOpenTextObject(item->GetMarkedContentItems());
     Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
+    const COpenMark opened = MarkOpenMarkedContent();
     Quillon::ITextContent* text = GetOrOpenTextObject();
     CTextClipRecord record;
     record.run = Tsl::CPtr<ITextRun>(run);
     record.state = m_stateInEffect;
-    record.markedContent = open->Clone();
+    record.markedContent = open;
+    record.opened = opened;
     record.textObject = text;
     m_pendingTextClip.push_back(std::move(record));
 }
@@ -747,7 +749,7 @@ void CContentTransformerImpl::SettlePendingTextClip(const CGraphicState& itemSta
     level.clipPath = clip->Clone();
     level.startIndex = start;
     level.savedState = firstRecord.state;
-    level.markedContent = firstRecord.markedContent->Clone();
+    level.opened = firstRecord.opened;
     // The clip takes effect at the end of the text object: whatever follows
     // is drawn in a new one.
     m_sealedTextObject = m_pendingTextClip.back().textObject;
@@ -776,16 +778,18 @@ void CContentTransformerImpl::OpenClipLevels(std::size_t from, IClipRegion* regi
             TSL_INTERNAL_ERROR();
         }
         TSL_CHECK_INTERNAL(own);
+        // The clip path's own sequences open before the level does: a
+        // sequence around several clip groups is one sequence, which their
+        // Qs leave open (one marked-content id, one sequence).
         CloseMarkedContentDownTo(static_cast<std::size_t>(CommonMarkedContentPrefix(own.Get())));
-        Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
+        SyncMarkedContent(own.Get(), false);
         CClipLevel level;
         level.clipPath = clip->Clone();
         level.sameAs = clip;
+        level.opened = MarkOpenMarkedContent();
         level.startIndex = m_targetContent->GetSize();
         level.savedState = m_stateInEffect;
-        level.markedContent = open->Clone();
         m_clipLevels.push_back(std::move(level));
-        SyncMarkedContent(own.Get(), false);
         if (clip->GetType() == ClipPathGraphics) {
             // The clip only clips: a path that also painted ("re W f") was
             // painted by its own item, under the clip before it.
@@ -857,10 +861,36 @@ Tsl::CPtr<IMarkedContentItems> CContentTransformerImpl::CaptureOpenMarkedContent
     return captured;
 }
 
+CContentTransformerImpl::COpenMark CContentTransformerImpl::MarkOpenMarkedContent()
+{
+    CloseMarkedContentOfEndedText();
+    COpenMark mark;
+    mark.depth = m_openMarkedContent.size();
+    mark.top = m_openMarkedContent.empty() ? 0 : m_openMarkedContent.back().serial;
+    return mark;
+}
+
+std::size_t CContentTransformerImpl::OpenSince(const COpenMark& mark)
+{
+    CloseMarkedContentOfEndedText();
+    // The entries opened since the mark are on top: the walk passes those
+    // only.
+    std::size_t kept = m_openMarkedContent.size();
+    while (kept > 0 && m_openMarkedContent[kept - 1].serial > mark.top)
+        --kept;
+    return std::min(kept, mark.depth);
+}
+
 std::int32_t CContentTransformerImpl::CommonMarkedContentPrefix(IMarkedContentItems* wanted)
 {
     TSL_CHECK_INTERNAL(wanted != nullptr);
     CloseMarkedContentOfEndedText();
+    // A stack at the place the innermost sequence it could share was opened
+    // from shares all of them: found in the steps from its top to there.
+    const std::size_t most = std::min(m_openMarkedContent.size(), static_cast<std::size_t>(wanted->GetSize()));
+    if (most > 0 && m_openMarkedContent[most - 1].place &&
+        CMarkedContentItems::PlaceOf(*wanted, static_cast<std::int32_t>(most - 1)) == m_openMarkedContent[most - 1].place)
+        return static_cast<std::int32_t>(most);
     const std::vector<IMarkedContentItem*> entries = CMarkedContentItems::Read(*wanted).entries;
     const std::size_t n = std::min(m_openMarkedContent.size(), entries.size());
     std::size_t prefix = 0;
@@ -907,8 +937,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
 {
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
     Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
-    const CMarkedContentItems::CReadEntries read = CMarkedContentItems::Read(*wanted);
-    for (std::size_t i = static_cast<std::size_t>(first); i < read.entries.size(); ++i) {
+    const CMarkedContentItems::CReadTop read = CMarkedContentItems::ReadFrom(*wanted, first);
+    for (std::size_t i = 0; i < read.entries.size(); ++i) {
         IMarkedContentItem* item = read.entries[i];
         TSL_CHECK_INTERNAL(item != nullptr);
         const Tsl::CString tag = item->GetTag();
@@ -926,6 +956,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
         }
         COpenMarkedContent entry;
         entry.item = item->Clone();
+        entry.serial = ++m_lastSerial;
+        entry.place = read.places[i];
         if (read.shared)
             entry.source = Tsl::CPtr<IMarkedContentItem>(item);
         entry.textObject = text;

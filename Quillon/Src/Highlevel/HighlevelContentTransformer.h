@@ -157,9 +157,10 @@ public:
     // the name creator, which shares entries by the same test.
     Tsl::CString ShareEqualEntry(const char* category, const Tsl::CString& name);
     // The rectangle clip that every member has first beyond the clips in
-    // effect, set at the CTM in effect: the BBox of the form the members
-    // were painted by. Null when there is none.
-    IGraphicsClipPath* FindBoxClip(IContent& content, std::int32_t first, std::int32_t end);
+    // effect, set at the CTM the members stand against: the BBox of the form
+    // they were painted by. Null when there is none.
+    IGraphicsClipPath* FindBoxClip(IContent& content, std::int32_t first, std::int32_t end,
+                                   const Quillon::CPdfMatrix& placedAt);
     // The path of a graphics clip path, at the matrix it was defined at.
     void WriteVectorGraphics(IGraphicsClipPath* clipPath);
 
@@ -192,14 +193,24 @@ protected:
     // One clip path in effect in the target content.
     // Clip paths that differ by less are the same clip.
     static constexpr double ClipTolerance = 1e-6;
+    // The sequences open at a moment: how many, and the serial of the
+    // innermost (0 for none). A sequence opened later has a larger serial,
+    // and none is opened twice, so those of the moment still open are the
+    // leading open entries whose serial is not larger (OpenSince).
+    struct COpenMark {
+        std::size_t depth = 0;
+        std::uint64_t top = 0;
+    };
     struct CClipLevel {
         Tsl::CPtr<IClipPath> clipPath;
         // Where the level's q goes when it closes.
         std::int32_t startIndex = 0;
         // The state in effect when the level opened.
         CGraphicState savedState;
-        // The sequences open when the level opened.
-        Tsl::CPtr<IMarkedContentItems> markedContent;
+        // The sequences open when the level opened, the clip path's own
+        // among them: a sequence around several clip levels stays open
+        // across their Qs.
+        COpenMark opened;
         // In effect before the first item, where the content is painted (a
         // form's BBox): never written, so never closed by a Q.
         bool given = false;
@@ -214,6 +225,7 @@ protected:
         Tsl::CPtr<ITextRun> run;
         CGraphicState state;
         Tsl::CPtr<IMarkedContentItems> markedContent;
+        COpenMark opened;
         Quillon::ITextContent* textObject = nullptr;
     };
     // One sequence open in the target content, and the text object its BDC
@@ -223,6 +235,11 @@ protected:
         // The entry it was opened for, when that was one of a shared run of
         // entries (which nothing changes): that same entry is equal at once.
         Tsl::CPtr<IMarkedContentItem> source;
+        // Larger for every sequence opened later (see COpenMark).
+        std::uint64_t serial = 0;
+        // The place of the entry in the shared run it was opened from: a
+        // stack at the same place shares every sequence up to this one.
+        std::shared_ptr<const void> place;
         Quillon::ITextContent* textObject = nullptr;
         // Inside a text object: the BDC or BMC written there, and the text
         // position and font size in effect when it was, so that the text
@@ -242,7 +259,7 @@ protected:
     struct CMatrixLevel {
         std::int32_t startIndex = 0;
         CGraphicState savedState;
-        Tsl::CPtr<IMarkedContentItems> markedContent;
+        COpenMark opened;
         // The number of clip levels when it opened.
         std::size_t clipDepth = 0;
     };
@@ -253,6 +270,12 @@ protected:
     void OpenClipLevels(std::size_t from, IClipRegion* region);
     void WriteTextClip(ITextClipPath* clipPath);
     Tsl::CPtr<IMarkedContentItems> CaptureOpenMarkedContent();
+    // The mark of the sequences open now (those of a text object that has
+    // ended closed first, as for a capture).
+    COpenMark MarkOpenMarkedContent();
+    // How many of the sequences of the mark are open still: the leading
+    // entries opened no later than its innermost.
+    std::size_t OpenSince(const COpenMark& mark);
     // Where no text object is open any more, the sequences opened in the one
     // that ended are closed in it; first of all that reads the open stack.
     void CloseMarkedContentOfEndedText();
@@ -323,6 +346,7 @@ protected:
     // form a group is written into; the identity for a page.
     Quillon::CPdfMatrix m_patternBase{{1, 0, 0, 1, 0, 0}};
     std::vector<COpenMarkedContent> m_openMarkedContent;
+    std::uint64_t m_lastSerial = 0;
     std::vector<CMatrixLevel> m_matrixLevels;
     // The form whose items a nested transformer writes anew: they are not
     // painted by it, nor written anew again.

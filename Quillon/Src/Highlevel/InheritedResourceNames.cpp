@@ -2,6 +2,7 @@
 
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelColors.h"
 #include "Quillon/Types.h"
 #include "Tsl/Exception.h"
 #include "Typified.ResourceDict.h"
@@ -46,6 +47,7 @@ public:
                 Tsl::CExceptionHolder holder(e);
                 continue;
             }
+            m_form = form.Get();
             for (std::int32_t i = 0; content && i < content->GetSize(); ++i)
                 Item(content->GetAt(i));
         }
@@ -86,13 +88,31 @@ private:
             Tsl::CPtr<Quillon::IPdfValue> properties = marked->GetProperties();
             if (auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get()))
                 Name("Properties", name->GetName());
+        } else if (auto* image = dynamic_cast<Quillon::IInlineImageContentItem*>(item)) {
+            InlineImage(*image);
         } else if (auto* text = dynamic_cast<Quillon::ITextContent*>(item)) {
             for (std::int32_t i = 0; i < text->GetSize(); ++i)
                 Item(text->GetAt(i));
         }
     }
 
+    // A colour space named by an inline image, as the renderer reads it: a
+    // name that is no device family.
+    void InlineImage(Quillon::IInlineImageContentItem& item)
+    {
+        Quillon::IInlineImage* image = item.GetInlineImage(m_form);
+        Tsl::CPtr<Quillon::AutoTypified::IColourSpace> space = image ? image->GetColourSpace() : nullptr;
+        if (!space)
+            return;
+        const std::int32_t family = static_cast<std::int32_t>(image->GetColourSpaceFamily());
+        if (family == ColorFamily_DeviceGray || family == ColorFamily_DeviceRGB || family == ColorFamily_DeviceCMYK)
+            return;
+        Name("ColorSpace", space->GetName());
+    }
+
     Quillon::AutoTypified::IResourceDict* m_inherited;
+    // The form whose content is being read: the inline images' document.
+    Quillon::AutoTypified::IType1FormDict* m_form = nullptr;
     const TVisit& m_visit;
     std::vector<Tsl::CPtr<Quillon::AutoTypified::IType1FormDict>> m_pending;
     std::set<std::int64_t> m_seen;

@@ -115,18 +115,6 @@ const CFormOccurrence* GroupOccurrence(IContentItem* item)
     return core ? core->GetOpenedOccurrence() : nullptr;
 }
 
-// Whether the item belongs to the group the record stands for: a group is
-// the place where its form was read, not its /Group dictionary, which two
-// groups may share. An item of no kept form (a copy, an item made anew)
-// joins a group by its group id alone.
-bool InGroup(IContentItem* item, const CFormOccurrence* group)
-{
-    auto* core = dynamic_cast<CContentItemCore*>(item);
-    if (!group || !core || !core->GetOccurrence())
-        return true;
-    return core->IsWithin(group);
-}
-
 // The number of items after the group at the index that are its members,
 // the members of nested groups included.
 std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
@@ -136,12 +124,13 @@ std::int32_t CountGroupMembers(IContent* content, std::int32_t index)
     TSL_CHECK_INTERNAL(index >= 0 && index < size);
     IContentItem* item = content->GetAt(index);
     TSL_CHECK_INTERNAL(item != nullptr && item->GetType() == ContentItemKind_Group);
+    // The group's own id is the group item's (kept by its copies), not its
+    // /Group dictionary's, which two groups may share.
     const std::int64_t own = item->AsGroup()->GetOwnGroupId();
-    const CFormOccurrence* group = GroupOccurrence(item);
     std::int32_t next = index + 1;
     while (next < size) {
         IContentItem* member = content->GetAt(next);
-        if (!member || member->GetGroupId() != own || !InGroup(member, group))
+        if (!member || member->GetGroupId() != own)
             break;
         if (member->GetType() == ContentItemKind_Group)
             next += CountGroupMembers(content, next);
@@ -312,11 +301,19 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
         form->SetStructParent(origin->form->GetStructParent());
     }
 
-    // The members' extent on the page, in the form's space (the CTM in
-    // effect, at which the form is painted).
+    // The CTM the members stand against: that in effect, at which the form
+    // is painted, but for a group item moved since (its Transform, a CTM of
+    // its own), whose members move with it from the CTM it had.
+    Quillon::CPdfMatrix placedAt = m_stateInEffect.Matrix;
+    if (group) {
+        Quillon::CPdfMatrix members, check;
+        if (GetGroupMembersMatrix(*content->GetAt(index)->AsGroup(), members) && M::Invert(members, check))
+            placedAt = members;
+    }
+    // The members' extent on the page, in the form's space.
     const CContentBox box = GetMembersBox(content, index + 1, index + 1 + count);
     Quillon::CPdfMatrix inverse;
-    TSL_CHECK_INTERNAL(M::Invert(m_stateInEffect.Matrix, inverse));
+    TSL_CHECK_INTERNAL(M::Invert(placedAt, inverse));
     CContentBox formBox;
     if (!box.IsEmpty())
         formBox = CContentBox::Of(Quillon::CPdfQuadrilateral{
@@ -329,7 +326,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     rect.Bottom = formBox.Bottom;
     // The clip of the form the members came from is the BBox of the new one,
     // not a clip inside it: read again, the members have the same clips.
-    IGraphicsClipPath* boxClip = FindBoxClip(*content, index + 1, index + 1 + count);
+    IGraphicsClipPath* boxClip = FindBoxClip(*content, index + 1, index + 1 + count, placedAt);
     if (boxClip) {
         double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
         boxClip->GetPath()->GetAt(0)->AsRectangle()->GetRectangle(x, y, w, h);
@@ -348,26 +345,25 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     // sets its own.
     Tsl::CPtr<CContentTransformerImpl> nested(new CContentTransformerImpl());
     nested->m_stateInEffect = StateInheritedByForm(m_stateInEffect, group != nullptr);
+    nested->m_stateInEffect.Matrix = placedAt;
     nested->m_rewrittenForm = origin;
     nested->m_readResources = origin && origin->form && origin->form->GetResources() ? origin->form->GetResources()
                               : m_readResources                                       ? m_readResources
                                                                                        : m_resources;
     nested->m_asRead = m_asRead;
-    nested->m_patternBase = m_stateInEffect.Matrix;
+    nested->m_patternBase = placedAt;
     if (boxClip) {
         // The clips in effect where the form is painted, and its BBox.
         for (const CClipLevel& outer : m_clipLevels) {
             CClipLevel level;
             level.clipPath = outer.clipPath;
             level.savedState = nested->m_stateInEffect;
-            level.markedContent = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
             level.given = true;
             nested->m_clipLevels.push_back(std::move(level));
         }
         CClipLevel level;
         level.clipPath = boxClip->Clone();
         level.savedState = nested->m_stateInEffect;
-        level.markedContent = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
         level.given = true;
         nested->m_clipLevels.push_back(std::move(level));
     }
@@ -671,7 +667,8 @@ Tsl::CString CContentTransformerImpl::HeldFormName(Quillon::AutoTypified::IType1
     return ShareEqualEntry("XObject", name);
 }
 
-IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end)
+IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::int32_t first, std::int32_t end,
+                                                        const Quillon::CPdfMatrix& placedAt)
 {
     const std::size_t outer = m_clipLevels.size();
     IGraphicsClipPath* found = nullptr;
@@ -700,7 +697,7 @@ IGraphicsClipPath* CContentTransformerImpl::FindBoxClip(IContent& content, std::
         if (!path || path->GetPaintingOperator() != Quillon::PaintNone || path->GetSize() != 2 || !path->GetAt(0) ||
             path->GetAt(0)->GetPathItemType() != Quillon::PathRectangle || !path->GetAt(1) ||
             path->GetAt(1)->GetPathItemType() != Quillon::PathClipNonZero ||
-            !M::NearlyEqual(M::FromArray(graphics->GetMatrix()), m_stateInEffect.Matrix, MatrixTolerance))
+            !M::NearlyEqual(M::FromArray(graphics->GetMatrix()), placedAt, MatrixTolerance))
             return nullptr;
         found = graphics;
     }

@@ -425,7 +425,7 @@ void CContentTransformerImpl::OpenMatrixLevel()
     CMatrixLevel level;
     level.startIndex = m_targetContent->GetSize();
     level.savedState = m_stateInEffect;
-    level.markedContent = CaptureOpenMarkedContent();
+    level.opened = MarkOpenMarkedContent();
     level.clipDepth = m_clipLevels.size();
     m_matrixLevels.push_back(std::move(level));
 }

@@ -295,6 +295,38 @@ CMarkedContentItems::CReadEntries CMarkedContentItems::Read(IMarkedContentItems&
     return read;
 }
 
+CMarkedContentItems::CReadTop CMarkedContentItems::ReadFrom(IMarkedContentItems& stack, std::int32_t first)
+{
+    CReadTop read;
+    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    if (!same || !same->m_run) {
+        CReadEntries all = Read(stack);
+        const std::size_t from = std::min(all.entries.size(), static_cast<std::size_t>(std::max(first, 0)));
+        read.entries.assign(all.entries.begin() + static_cast<std::ptrdiff_t>(from), all.entries.end());
+        read.places.resize(read.entries.size());
+        return read;
+    }
+    read.shared = true;
+    for (CRun node = same->m_run; node && node->size > first; node = node->below) {
+        read.entries.push_back(node->entry.Get());
+        read.places.push_back(node);
+    }
+    std::reverse(read.entries.begin(), read.entries.end());
+    std::reverse(read.places.begin(), read.places.end());
+    return read;
+}
+
+std::shared_ptr<const void> CMarkedContentItems::PlaceOf(IMarkedContentItems& stack, std::int32_t index)
+{
+    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    if (!same || !same->m_run || index < 0)
+        return nullptr;
+    CRun node = same->m_run;
+    while (node && node->size - 1 > index)
+        node = node->below;
+    return node && node->size - 1 == index ? node : nullptr;
+}
+
 std::int64_t CMarkedContentItems::GetEditStamp() const noexcept
 {
     std::int64_t stamp = std::max(m_edits.Get(), m_takenStamp);

@@ -111,6 +111,20 @@ public:
         bool shared = false;
     };
     static CReadEntries Read(IMarkedContentItems& stack);
+    // The same for the entries from the index on, each with its place in
+    // the shared run (null for a stack of entries of its own, or of another
+    // class): the place holds the run's node, so that one place stands for
+    // the same entries below it as long as it is held. Read from the top
+    // down, in steps of the entries read.
+    struct CReadTop {
+        std::vector<IMarkedContentItem*> entries;
+        std::vector<std::shared_ptr<const void>> places;
+        bool shared = false;
+    };
+    static CReadTop ReadFrom(IMarkedContentItems& stack, std::int32_t first);
+    // The place of the entry at the index, found from the top down; null as
+    // for ReadFrom.
+    static std::shared_ptr<const void> PlaceOf(IMarkedContentItems& stack, std::int32_t index);
 
 private:
     struct CRunNode {

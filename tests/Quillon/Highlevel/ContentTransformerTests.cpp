@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -865,49 +864,47 @@ TEST_F(ContentTransformerTest, TextClipOpenedAgain)
     EXPECT_LE(DifferentPixels(expected, after), 60u) << text;
 }
 
-// n sequences opened one in another and left open, each before a path.
-std::string UnclosedSequences(std::int32_t n)
+// n sequences opened one in another and left open, each before a path, or
+// each before a path in a clip group of its own (q, the clip, the path, Q).
+std::string UnclosedSequences(std::int32_t n, bool clipped = false)
 {
     std::string content;
-    for (std::int32_t i = 0; i < n; ++i)
-        content += "/P <</MCID " + std::to_string(i) + ">> BDC " + std::to_string(i % 300) + " 0 1 1 re f\n";
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string x = std::to_string(i % 300);
+        const std::string fill = x + " 0 1 1 re f";
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " +
+                   (clipped ? "q " + x + " 0 2 2 re W n " + fill + " Q" : fill) + "\n";
+    }
     return content;
 }
 
-// Writing the items back costs time in proportion to their number: each
-// item's marked content is read, not copied. Each size is timed at best of
-// three tries, so that a run the machine's load slows does not count.
-TEST_F(ContentTransformerTest, WritingDeepMarkedContentBackTakesLinearTime)
+// Writing the items back is work in proportion to their number: at each
+// size, every sequence is opened once (the sequence around a clip group
+// stays open across its Q), and the content written is about as long as the
+// content read. Copying every item's stack, or opening every sequence again
+// at each clip group, wrote n (n + 1) / 2 of them. The time of both sizes
+// is bench/unclosed_sequences_vs_mutool.sh's.
+TEST_F(ContentTransformerTest, WritingDeepMarkedContentBackIsWorkInProportionToIt)
 {
-    // One try of a size, in seconds; negative when the page does not open.
-    const auto once = [this](std::int32_t n) {
-        AutoTypified::IPageObject* page = Open(PageFile(StandardPage, UnclosedSequences(n)));
-        if (!page)
-            return -1.0;
-        const auto start = std::chrono::steady_clock::now();
-        Tsl::CPtr<HC::IContent> items = Render(page);
-        NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        const std::string text = StreamText(page->GetContentsAt(0).Get());
-        EXPECT_EQ(CountOf(text, "BDC"), n);
-        EXPECT_EQ(CountOf(text, "EMC"), n);
-        return elapsed.count();
-    };
-    // The best of five tries of each size, the two sizes taking turns, so
-    // that both see the same load of the machine.
-    double small = 1e9;
-    double large = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const double a = once(250);
-        const double b = once(1000);
-        ASSERT_GE(a, 0.0);
-        ASSERT_GE(b, 0.0);
-        small = std::min(small, a);
-        large = std::min(large, b);
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "each path in a clip group" : "each path alone");
+        for (const std::int32_t n : {250, 1000}) {
+            SCOPED_TRACE(n);
+            const std::string content = UnclosedSequences(n, clipped);
+            AutoTypified::IPageObject* page = Open(PageFile(StandardPage, content));
+            ASSERT_NE(page, nullptr);
+            Tsl::CPtr<HC::IContent> items = Render(page);
+            ASSERT_EQ(items->GetSize(), n);
+            NewTransformer()->WriteToPage(items.Get(), Tsl::CPtr<AutoTypified::IPageObject>(page), false);
+            const std::string text = StreamText(page->GetContentsAt(0).Get());
+            EXPECT_EQ(CountOf(text, "BDC"), n);
+            EXPECT_EQ(CountOf(text, "EMC"), n);
+            const std::vector<std::string> ops = Operators(text);
+            EXPECT_LE(std::count(ops.begin(), ops.end(), "q"), clipped ? n + 1 : 1);
+            EXPECT_LE(text.size(), content.size() + 16 * static_cast<std::size_t>(n));
+            EXPECT_TRUE(Balanced(text));
+        }
     }
-    // Four times the items: about four times the time, where copying every
-    // item's stack took sixteen.
-    EXPECT_LT(large, 8 * std::max(small, 1e-3)) << small << " s, then " << large << " s";
 }
 
 // Marked content of every kind written back as it was read.

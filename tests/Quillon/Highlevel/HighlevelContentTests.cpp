@@ -320,7 +320,36 @@ TEST_F(HighlevelItems, KindCasts)
     Tsl::CPtr<HC::CPlaceholderItem> placeholder = Placeholder();
     EXPECT_EQ(placeholder->AsPlaceholder(), static_cast<HC::IPlaceholderItem*>(placeholder.Get()));
     ErrorTest::ExpectInternalError([&] { placeholder->AsGroup(); });
-    EXPECT_EQ(group->GetOwnGroupId(), group->GetGroupAttributes()->GetUniqueId());
+}
+
+// A group's own id is the group item's: two group items over one /Group
+// dictionary are two groups, a copy is the same group (copies of the members
+// join it), and the id and the CTM the members stand against read back from
+// an archive.
+TEST_F(HighlevelItems, AGroupsOwnIdIsTheGroupItems)
+{
+    Tsl::CPtr<HC::CGroupItem> group = Group();
+    Tsl::CPtr<HC::CGroupItem> other =
+        Init(Tsl::MakeObject<HC::CGroupItem>(group->GetGroupAttributes()), Matrix(1, 0, 0, 1, 0, 0));
+    EXPECT_NE(group->GetOwnGroupId(), other->GetOwnGroupId());
+    EXPECT_NE(group->GetOwnGroupId(), group->GetGroupAttributes()->GetUniqueId());
+    Tsl::CPtr<HC::IContentItem> copy = group->Clone();
+    EXPECT_EQ(copy->AsGroup()->GetOwnGroupId(), group->GetOwnGroupId());
+
+    // Transformed, the group's CTM moves; the members' matrix stays.
+    Tsl::CPtr<HC::CGroupItem> moved = Init(Tsl::MakeObject<HC::CGroupItem>(group->GetGroupAttributes()),
+                                           Matrix(2, 0, 0, 2, 5, 6));
+    moved->Transform(Matrix(1, 0, 0, 1, 10, 0));
+    EXPECT_EQ(CtmText(*moved), "2 0 0 2 15 6");
+    CPdfMatrix members;
+    ASSERT_TRUE(HC::GetGroupMembersMatrix(*moved, members));
+    EXPECT_EQ(std::vector<double>(members.Elements, members.Elements + 6), (std::vector<double>{2, 0, 0, 2, 5, 6}));
+    Tsl::CPtr<HC::IContentItem> loaded = ArchiveTest::RoundTrip<HC::IContentItem>(moved.Get());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->AsGroup()->GetOwnGroupId(), moved->GetOwnGroupId());
+    CPdfMatrix reloaded;
+    ASSERT_TRUE(HC::GetGroupMembersMatrix(*loaded->AsGroup(), reloaded));
+    EXPECT_EQ(std::vector<double>(reloaded.Elements, reloaded.Elements + 6), (std::vector<double>{2, 0, 0, 2, 5, 6}));
 }
 
 TEST_F(HighlevelItems, CloneCopiesTheStateOfEachItem)

@@ -11,6 +11,7 @@
 #include "Quillon/HighlevelGraphicState.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified.PatternDict.h"
@@ -23,9 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,39 +316,37 @@ TEST_F(PdfRendererTest, CopiesOfAnItemAndItsClipKeepTheirOwnMarkedContent)
     }
 }
 
-// The seconds that interpreting a page of n unclosed sequences, each before
-// a path, takes at best of three tries.
-double UnclosedSequencesSeconds(int n)
+// Interpreting a page of n unclosed sequences, each before a path, makes n
+// marked-content entries, which the items' stacks share: the entries of all
+// the items' stacks are n objects, where copying every open sequence for
+// every item made n (n + 1) / 2. The time of both sizes is
+// bench/unclosed_sequences_vs_mutool.sh's.
+TEST_F(PdfRendererTest, UnclosedSequencesMakeOneEntryEach)
 {
-    std::string content;
-    for (int i = 0; i < n; ++i)
-        content += "/P <</MCID " + std::to_string(i) + ">> BDC 0 0 1 1 re f\n";
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageFile(content));
-    double best = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto start = std::chrono::steady_clock::now();
+    // Both sizes below the depth past which sequences are no longer kept.
+    for (const int n : {250, 1000}) {
+        SCOPED_TRACE(n);
+        std::string content;
+        for (int i = 0; i < n; ++i)
+            content += "/P <</MCID " + std::to_string(i) + ">> BDC 0 0 1 1 re f\n";
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageFile(content));
+        ASSERT_TRUE(opened.document);
         Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
         Tsl::CPtr<HC::IContent> items = renderer->RenderPage(opened.document->GetPage(0));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(items->GetSize(), n);
+        ASSERT_EQ(items->GetSize(), n);
+        // Read without taking copies of their own (GetAt would give them).
+        std::set<const HC::IMarkedContentItem*> entries;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const HC::CMarkedContentItems::CReadEntries read =
+                HC::CMarkedContentItems::Read(*items->GetAt(i)->GetMarkedContentItems());
+            ASSERT_EQ(read.entries.size(), static_cast<std::size_t>(i + 1));
+            entries.insert(read.entries.begin(), read.entries.end());
+        }
+        EXPECT_EQ(entries.size(), static_cast<std::size_t>(n));
         HC::IMarkedContentItems* last = items->GetAt(n - 1)->GetMarkedContentItems();
         EXPECT_EQ(last->GetSize(), n);
         EXPECT_EQ(last->GetAt(n - 1)->GetMCID(), n - 1);
     }
-    return best;
-}
-
-TEST_F(PdfRendererTest, UnclosedSequencesTakeTimeLinearInTheirNumber)
-{
-    // Both sizes below the depth past which sequences are no longer kept.
-    const int n = 250;
-    const double small = UnclosedSequencesSeconds(n);
-    const double large = UnclosedSequencesSeconds(4 * n);
-    RecordProperty("unclosed_250_seconds", std::to_string(small));
-    RecordProperty("unclosed_1000_seconds", std::to_string(large));
-    // Four times the sequences: about four times the time, where copying
-    // every open sequence for every item made it nearly ten.
-    EXPECT_LT(large, 6.0 * small) << small << " s and " << large << " s";
 }
 
 TEST_F(PdfRendererTest, ExtGStateValues)

@@ -19,6 +19,7 @@
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified.GroupAttributesDict.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
@@ -130,13 +131,14 @@ protected:
 
     // The first page interpreted, edited and written back, the document
     // saved (checked by qpdf): the file's bytes.
-    std::string FirstPageEdited(const std::string& bytes, const std::function<void(HC::IContent&)>& edit)
+    std::string FirstPageEdited(const std::string& bytes, const std::function<void(HC::IContent&)>& edit,
+                                bool replaceResources = false)
     {
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
         EXPECT_NE(opened.document, nullptr);
         if (!opened.document)
             return "";
-        EXPECT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0), edit));
+        EXPECT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0), edit, replaceResources));
         const fs::path output = folder / "edited.pdf";
         EXPECT_TRUE(WriteBack::SaveChecked(*opened.document, output));
         return QuillonTest::ReadWholeFile(output);
@@ -690,6 +692,159 @@ TEST_F(SharedResourcesRoundTrip, GroupsSharingAGroupDictionaryKeepTheirOwnMember
     });
     const std::string wanted = pages("0 0 1 rg 100 50 80 80 re f", "<< /S /Transparency >>").Bytes();
     EXPECT_EQ(DifferingPages(wanted, written), std::vector<std::string>{});
+}
+
+// A picture inline in a form drawn from both pages, a transparency group or
+// a form that the structure knows by its key: its bytes changed on the first
+// page in place (through the image the item hands out) or by a new image
+// given to the item. Either way the first page draws the new bytes in both
+// renderers, and the second draws the form as before.
+TEST_F(SharedResourcesRoundTrip, AnInlinePictureEditedInPlaceInAFormIsDrawnSo)
+{
+    const auto picture = [](const std::string& data) {
+        return "q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID " + data + "> EI Q";
+    };
+    const std::string red = "FF0000FF0000";
+    const std::string blue = "0000FF0000FF";
+    const std::pair<const char*, std::string> forms[] = {
+        {"a transparency group", Transparency},
+        {"a tagged form", "/StructParents 1"},
+    };
+    const std::pair<const char*, std::function<void(HC::IInlinePictureItem&, const Tsl::CArray<std::uint8_t>&)>>
+        edits[] = {
+            {"in place",
+             [](HC::IInlinePictureItem& item, const Tsl::CArray<std::uint8_t>& bytes) {
+                 item.GetInlineImage()->SetData(bytes);
+             }},
+            {"by a new image",
+             [](HC::IInlinePictureItem& item, const Tsl::CArray<std::uint8_t>& bytes) {
+                 Tsl::CPtr<IInlineImage> copy = item.GetInlineImage()->Clone();
+                 copy->SetData(bytes);
+                 item.SetInlineImage(copy.Get());
+             }},
+        };
+    Tsl::CArray<std::uint8_t> bytes;
+    for (char c : blue + ">")
+        bytes.Add(static_cast<std::uint8_t>(c));
+    for (const auto& [form, entries] : forms) {
+        SCOPED_TRACE(form);
+        const TTwoPages pages{"/G1 Do", "/G1 Do", "/XObject << /G1 8 0 R >>",
+                              {FormObject(8, "/BBox [0 0 200 200] " + entries, picture(red))}};
+        const TTwoPages wanted{"/G2 Do", "/G1 Do", "/XObject << /G1 8 0 R /G2 9 0 R >>",
+                               {FormObject(8, "/BBox [0 0 200 200] " + entries, picture(red)),
+                                FormObject(9, "/BBox [0 0 200 200] " + entries, picture(blue))}};
+        for (const auto& [label, edit] : edits) {
+            SCOPED_TRACE(label);
+            const std::string written = FirstPageEdited(pages.Bytes(), [&edit = edit, &bytes](HC::IContent& content) {
+                for (std::int32_t i = 0; i < content.GetSize(); ++i)
+                    if (content.GetAt(i)->GetType() == HC::ContentItemKind_InlinePicture)
+                        return edit(*content.GetAt(i)->AsInlinePicture(), bytes);
+                ADD_FAILURE() << "no inline picture";
+            });
+            EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
+        }
+    }
+}
+
+// A transparency group without resources of its own whose inline picture
+// names a colour space of the page's resources: the page written back with
+// resources of its own keeps that colour space, and both pages draw as
+// before in both renderers.
+TEST_F(SharedResourcesRoundTrip, AnInlinePictureKeepsTheColourSpaceItInheritsWhenTheResourcesAreReplaced)
+{
+    const std::string picture = "q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS /CSX /BPC 8 /F /AHx ID 00FF000000FF> EI Q";
+    const TTwoPages pages{
+        "/G1 Do", "/G1 Do",
+        "/XObject << /G1 8 0 R >> /ColorSpace << /CSX [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] >>",
+        {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency, picture)}};
+    const std::string original = pages.Bytes();
+    const std::string written = FirstPageEdited(original, [](HC::IContent&) {}, true);
+    EXPECT_EQ(DifferingPages(original, written), std::vector<std::string>{});
+}
+
+// A group item's own state is written before its Do: its Transform moves the
+// group with its members, a CTM of its own the same, and its fill alpha
+// paints the group at that alpha. Each is drawn as a page that paints the
+// group so, in both renderers, and the second page draws the group as
+// before; the first page written back again draws as it did.
+TEST_F(SharedResourcesRoundTrip, AGroupItemsTransformAndStateAreWrittenBeforeItsDo)
+{
+    const std::string form = "1 0 0 rg 10 10 80 80 re f 0 0 1 rg 50 50 80 80 re f";
+    const TTwoPages pages{"/G1 Do",
+                          "/G1 Do",
+                          "/XObject << /G1 8 0 R >> /ExtGState << /H 9 0 R >>",
+                          {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency, form),
+                           Plain(9, "<< /Type /ExtGState /ca 0.5 >>")}};
+    struct TCase {
+        const char* name;
+        std::function<void(HC::IContentItem&)> edit;
+        std::string drawn;
+    };
+    const TCase cases[] = {
+        {"transformed", [](HC::IContentItem& group) { group.Transform(CPdfMatrix{{1, 0, 0, 1, 60, 40}}); },
+         "q 1 0 0 1 60 40 cm /G1 Do Q"},
+        {"turned and moved",
+         [](HC::IContentItem& group) { group.Transform(CPdfMatrix{{0, 1, -1, 0, 190, 10}}); },
+         "q 0 1 -1 0 190 10 cm /G1 Do Q"},
+        {"given a CTM of its own",
+         [](HC::IContentItem& group) {
+             const double ctm[6] = {0.5, 0, 0, 0.5, 20, 30};
+             group.GetGraphicState()->SetCTM(ctm);
+         },
+         "q 0.5 0 0 0.5 20 30 cm /G1 Do Q"},
+        {"at half alpha", [](HC::IContentItem& group) { group.GetGraphicState()->SetFillAlpha(0.5); },
+         "q /H gs /G1 Do Q"},
+        {"given a new state",
+         [](HC::IContentItem& group) {
+             Tsl::CPtr<HC::IGraphicState> state = group.GetGraphicState()->Clone();
+             const double ctm[6] = {1, 0, 0, 1, -5, 70};
+             state->SetCTM(ctm);
+             group.SetGraphicState(state.Get());
+         },
+         "q 1 0 0 1 -5 70 cm /G1 Do Q"},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string written = FirstPageEdited(pages.Bytes(), [&test](HC::IContent& content) {
+            ASSERT_EQ(content.GetSize(), 3);
+            ASSERT_EQ(content.GetAt(0)->GetType(), HC::ContentItemKind_Group);
+            test.edit(*content.GetAt(0));
+        });
+        TTwoPages wanted = pages;
+        wanted.first = test.drawn;
+        EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
+        EXPECT_EQ(DifferingPages(wanted.Bytes(), Rewritten(written, TRewritten::First)), std::vector<std::string>{});
+    }
+}
+
+// One group form drawn twice on a page, and a copy of a group item with
+// copies of its members: each group keeps its own members, whatever
+// dictionary they share. The first group's square moved, the second stays;
+// the copy of the group drawn moved again after them.
+TEST_F(SharedResourcesRoundTrip, EachGroupItemIsAGroupOfItsOwn)
+{
+    const TTwoPages pages{"/G1 Do q 1 0 0 1 0 100 cm /G1 Do Q", "",
+                          "/XObject << /G1 8 0 R >>",
+                          {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency,
+                                      "1 0 0 rg 10 10 80 80 re f")}};
+    const std::string written = FirstPageEdited(pages.Bytes(), [](HC::IContent& content) {
+        ASSERT_EQ(content.GetSize(), 4);
+        HC::IGroupItem* first = content.GetAt(0)->AsGroup();
+        HC::IGroupItem* second = content.GetAt(2)->AsGroup();
+        EXPECT_NE(first->GetOwnGroupId(), second->GetOwnGroupId());
+        EXPECT_EQ(first->GetGroupAttributes()->GetUniqueId(), second->GetGroupAttributes()->GetUniqueId());
+        content.GetAt(1)->Transform(CPdfMatrix{{1, 0, 0, 1, 100, 0}});
+        // A copy of the second group and of its square, after them.
+        Tsl::CPtr<HC::IContentItem> group = content.GetAt(2)->Clone();
+        Tsl::CPtr<HC::IContentItem> square = content.GetAt(3)->Clone();
+        EXPECT_EQ(group->AsGroup()->GetOwnGroupId(), second->GetOwnGroupId());
+        square->Transform(CPdfMatrix{{1, 0, 0, 1, 100, 0}});
+        content.InsertAt(group.Get(), content.GetSize(), false);
+        content.InsertAt(square.Get(), content.GetSize(), false);
+    });
+    TTwoPages wanted = pages;
+    wanted.first = "q 1 0 0 1 100 0 cm /G1 Do Q q 1 0 0 1 0 100 cm /G1 Do Q q 1 0 0 1 100 100 cm /G1 Do Q";
+    EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
 }
 
 // How the pages draw the tagged form Fx of SharedTaggedForm.

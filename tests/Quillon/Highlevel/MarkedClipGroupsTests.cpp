@@ -1,0 +1,207 @@
+// Tagged pages whose marked-content sequences span clip groups (q, a clip,
+// what it clips, Q), as word processors and layout programs write them: one
+// sequence around several clip groups, one nested in another with clip
+// groups of both, sequences among unmarked clip groups, and sequences left
+// open, each before a fill in its own clip. Written back as read, written
+// back again with an edit on the same open document, and written back with
+// the edit again after a reopen: each marked-content id is one sequence of
+// the page's content every time, and pdftoppm and mutool draw each output
+// as the input (or the input with the edit made).
+#include "CorpusManifest.h"
+#include "Objects/PdfObjectStream.h"
+#include "PageListTestSupport.h"
+#include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
+#include "RewriteEdits.h"
+#include "RoundTripSupport.h"
+#include "Typified.PageObject.h"
+#include "WriteBackSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Quillon;
+namespace HC = HighlevelContent;
+
+// The colour a recoloured path is filled with (RewriteEdits.h), as rg.
+const std::string Green = "0 0.878431 0 rg";
+
+// A tagged page of 200 x 100 whose content draws MCIDs 0 to count - 1 under
+// key 0, each the K of a P element of its own; "{C}" in the content is the
+// first fill colour (red, or green for the page as the edit leaves it).
+std::string TaggedPage(const std::string& content, std::int32_t count, bool recoloured = false)
+{
+    std::string drawn = content;
+    drawn.replace(drawn.find("{C}"), 3, recoloured ? Green : "1 0 0 rg");
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /StructParents 0 /Contents 5 0 R >>");
+    pdf.Stream(5, "", drawn);
+    std::string kids, entries;
+    for (std::int32_t mcid = 0; mcid < count; ++mcid) {
+        const std::string ref = std::to_string(10 + mcid) + " 0 R";
+        kids += ref + " ";
+        entries += ref + " ";
+    }
+    pdf.Object(6, "<< /Type /StructTreeRoot /K 7 0 R /ParentTree 8 0 R /ParentTreeNextKey 1 >>");
+    pdf.Object(7, "<< /Type /StructElem /S /Document /P 6 0 R /K [" + kids + "] >>");
+    pdf.Object(8, "<< /Nums [0 [" + entries + "]] >>");
+    for (std::int32_t mcid = 0; mcid < count; ++mcid)
+        pdf.Object(10 + mcid, "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K " + std::to_string(mcid) + " >>");
+    pdf.Table("/Size " + std::to_string(10 + count) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The sequences that open with each MCID in the content stream.
+std::map<std::int32_t, int> SequencesOfMcids(const std::string& data)
+{
+    // Each "/MCID n" followed, past the dictionary's end, by BDC.
+    std::map<std::int32_t, int> found;
+    for (std::size_t at = data.find("/MCID"); at != std::string::npos; at = data.find("/MCID", at + 5)) {
+        std::size_t digits = at + 5;
+        while (digits < data.size() && data[digits] == ' ')
+            ++digits;
+        const std::size_t close = data.find(">>", digits);
+        std::size_t next = close == std::string::npos ? data.size() : close + 2;
+        while (next < data.size() && std::isspace(static_cast<unsigned char>(data[next])))
+            ++next;
+        if (data.compare(next, 3, "BDC") == 0)
+            ++found[std::atoi(data.c_str() + digits)];
+    }
+    return found;
+}
+
+// The decoded content of the first page of a saved file, read back.
+std::string PageContentOf(const std::string& bytes)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+    if (!opened.document)
+        return "";
+    Tsl::CPtr<AutoTypified::ITypifiedStream> stream = opened.document->GetPage(0)->GetContentsAt(0);
+    auto* data = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetStream()) : nullptr;
+    CByteArray decoded;
+    if (data)
+        data->ReadDecodedData(decoded, 1 << 24);
+    return std::string(decoded.begin(), decoded.end());
+}
+
+struct TShape {
+    const char* name;
+    std::string content;
+    std::int32_t mcids;
+};
+
+// n sequences opened one in another and left open, each before a fill in a
+// clip group of its own.
+std::string UnclosedClipGroups(std::int32_t n)
+{
+    std::string content;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string x = std::to_string(5 * i);
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC q " + x + " 0 5 100 re W n " +
+                   (i == 0 ? "{C}" : i % 2 ? "0 0 1 rg" : "1 0 0 rg") + " " + x + " 10 5 80 re f Q\n";
+    }
+    return content;
+}
+
+std::vector<TShape> Shapes()
+{
+    return {
+        {"one sequence around clip groups",
+         "/P <</MCID 0>> BDC q 0 0 100 100 re W n {C} 10 10 80 80 re f Q "
+         "q 100 0 100 100 re W n 0 0 1 rg 110 10 80 80 re f Q q 0 0 200 50 re W n 0 1 1 rg 90 40 20 20 re f Q EMC",
+         1},
+        {"a sequence nested in another, both around clip groups",
+         "/P <</MCID 0>> BDC q 0 0 200 100 re W n {C} 10 10 80 80 re f "
+         "/Span <</MCID 1>> BDC q 100 0 100 100 re W n 0 0 1 rg 110 10 80 80 re f Q "
+         "q 100 50 100 50 re W n 0 1 1 rg 120 60 60 30 re f Q EMC 1 1 0 rg 90 40 20 20 re f Q EMC",
+         2},
+        {"sequences among unmarked clip groups",
+         "q 0 0 40 100 re W n {C} 0 0 40 100 re f Q /P <</MCID 0>> BDC q 40 0 40 100 re W n 0 0 1 rg 40 0 40 100 re f "
+         "Q q 80 0 40 100 re W n 0 1 1 rg 80 0 40 100 re f Q EMC q 120 0 40 100 re W n 0.5 g 120 0 40 100 re f Q "
+         "/P <</MCID 1>> BDC q 160 0 40 100 re W n 1 1 0 rg 160 0 40 100 re f Q q 150 40 50 20 re W n 1 0 1 rg "
+         "0 0 200 100 re f Q EMC",
+         2},
+        {"sequences left open, each before a fill in its own clip", UnclosedClipGroups(40), 40},
+    };
+}
+
+class MarkedClipGroups : public PixelTest::CDrawingTest {
+protected:
+    MarkedClipGroups() : CDrawingTest("quillon-marked-clips-") {}
+
+    // The bytes drawn as the expected bytes in both renderers.
+    void ExpectDrawnAs(const std::string& bytes, const std::string& expected)
+    {
+        const fs::path a = folder / "expected.pdf";
+        const fs::path b = folder / "written.pdf";
+        std::ofstream(a, std::ios::binary) << expected;
+        std::ofstream(b, std::ios::binary) << bytes;
+        EXPECT_EQ(PixelTest::DifferingPixels(Draw(a, "expected"), Draw(b, "written")), 0) << "pdftoppm";
+        EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(a, "expected"), DrawWithMutool(b, "written")), 0)
+            << "mutool draw";
+    }
+};
+
+// Every MCID of the shape once in the content.
+std::map<std::int32_t, int> Once(std::int32_t count)
+{
+    std::map<std::int32_t, int> once;
+    for (std::int32_t mcid = 0; mcid < count; ++mcid)
+        once[mcid] = 1;
+    return once;
+}
+
+TEST_F(MarkedClipGroups, EachSequenceIsWrittenOnceAroundItsClipGroups)
+{
+    for (const TShape& shape : Shapes()) {
+        SCOPED_TRACE(shape.name);
+        const std::string input = TaggedPage(shape.content, shape.mcids);
+        const std::string edited = TaggedPage(shape.content, shape.mcids, true);
+        ASSERT_EQ(SequencesOfMcids(PageContentOf(input)), Once(shape.mcids));
+
+        // Written back as read; then, on the same open document, written
+        // back again with the first path recoloured.
+        // The first page written back, recoloured or not, and the document
+        // saved: each MCID once, drawn as expected.
+        const auto step = [&](IPdfDocument& document, bool recolour, const std::string& expected,
+                              const char* name) {
+            EXPECT_TRUE(WriteBack::RewritePage(document.GetPage(0), [&](HC::IContent& content) {
+                if (recolour) {
+                    EXPECT_TRUE(QuillonExample::RecolourFirstPath(content, document));
+                }
+            }));
+            const fs::path path = folder / name;
+            EXPECT_TRUE(WriteBack::SaveChecked(document, path));
+            const std::string bytes = QuillonTest::ReadWholeFile(path);
+            EXPECT_EQ(SequencesOfMcids(PageContentOf(bytes)), Once(shape.mcids)) << PageContentOf(bytes);
+            ExpectDrawnAs(bytes, expected);
+            return bytes;
+        };
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(input);
+        ASSERT_TRUE(opened.document);
+        step(*opened.document, false, input, "first.pdf");
+        const std::string again = step(*opened.document, true, edited, "second.pdf");
+        // Reopened, written back with the edit again.
+        PageListTest::TOpenedBytes reopened = PageListTest::OpenBytes(again);
+        ASSERT_TRUE(reopened.document);
+        step(*reopened.document, true, edited, "third.pdf");
+    }
+}
+
+} // namespace
