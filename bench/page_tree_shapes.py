@@ -73,4 +73,5 @@ def main():
         write_pdf(os.path.join(folder, "flat-root-%d.pdf" % int(pages)), chain(1, int(pages), lambda node, index: None))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -502,7 +502,7 @@ void CPdfDocumentsOperations::RewriteRenamedDestinations()
         return;
     CPdfObjectsManager& objects = m_target->GetObjectsManager();
     for (const std::int64_t id : m_sourcePageIds) {
-        Tsl::CPtr<CPdfObject> page = objects.GetObjectByUniqueId(id);
+        Tsl::CPtr<CPdfObject> page = objects.CopyOf(id);
         if (CPdfDictionary* dictionary = page ? AsDictionary(page->GetValue()) : nullptr)
             RewriteDestinationsOf(*dictionary, true);
     }

@@ -59,6 +59,11 @@ class CPdfDocument;
 // (PageTransfer.cpp)
 Tsl::CPtr<AutoTypified::IPageObject> DuplicatePage(CPdfDocument& document, AutoTypified::IPageObject& page);
 
+// Gives each page that a node of the document's tree writes straight into
+// its Kids (which readers take as a page) an object of its own, in its place;
+// the tree is walked once, no page fetched. (PdfDocumentsOperations.cpp)
+void GiveDirectPagesObjects(CPdfDocument& document);
+
 // Takes a page out of the logical structure, for a page that came without
 // the structure tree its keys index: the page's StructParents, the
 // StructParent of each of its annotations, and the StructParents of the forms

@@ -86,6 +86,30 @@ CPdfDictionary* CatalogOf(CPdfDocument& document)
     return catalog ? Tsl::CheckedCast<CTypifiedItem>(catalog.Get())->GetDictionary() : nullptr;
 }
 
+// A widget is one more widget of its field, or, standing for a field
+// itself, one more field of the form; another annotation joins nothing.
+void JoinItsField(CPdfDocument& document, CPdfDictionary& annotation, CPdfObject& annotationObject)
+{
+    CPdfName* subtype = annotation.LookupName(SubtypeKey);
+    if (!subtype || !subtype->IsName("Widget"))
+        return;
+    CPdfDictionary* catalog = CatalogOf(document);
+    CPdfDictionary* form = catalog ? DictionaryAt(*catalog, AcroFormKey, &document) : nullptr;
+    CPdfDictionary* field = DictionaryAt(annotation, ParentKey, &document);
+    CPdfDictionary* holder = field ? field : form;
+    CPdfArray* list = holder ? ArrayAt(*holder, field ? KidsKey : FieldsKey, &document) : nullptr;
+    if (list)
+        list->Add(ReferenceTo(&annotationObject).Get());
+}
+
+// Whether the value names an object the open operation brought into the
+// document, or is written where it stands.
+bool BroughtNow(CDocument& document, CPdfValue* value)
+{
+    Tsl::CPtr<CPdfObject> object = ObjectNamedBy(value, &document);
+    return !object || document.GetObjectsManager().IsBroughtNow(object->GetUniqueId());
+}
+
 } // namespace
 
 Tsl::CPtr<IPageObject> CPdfDocumentsOperations::ImportPage(IPageObject* page)
@@ -179,8 +203,6 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
         copies->SetAt(index, ReferenceTo(annotationObject.Get()).Get());
     }
     copy->SetAt(AnnotsKey, annotsCopy.Get());
-    CPdfDictionary* catalog = CatalogOf(document);
-    CPdfDictionary* form = catalog ? DictionaryAt(*catalog, AcroFormKey, &document) : nullptr;
     for (auto& [annotation, annotationObject] : made) {
         // References between the page's annotations (a popup and its
         // parent, a reply) name the copies.
@@ -196,26 +218,28 @@ Tsl::CPtr<IPageObject> DuplicatePage(CPdfDocument& document, IPageObject& page)
         if (annotation->HasKey(PageKey))
             annotation->SetAt(PageKey, ReferenceTo(object).Get());
         annotation->RemoveKey(StructParentKey);
-        CPdfName* subtype = annotation->LookupName(SubtypeKey);
-        if (!subtype || !subtype->IsName("Widget"))
-            continue;
-        // A widget is one more widget of its field, or, standing for a field
-        // itself, one more field of the form.
-        CPdfDictionary* field = DictionaryAt(*annotation, ParentKey, &document);
-        CPdfDictionary* holder = field ? field : form;
-        CPdfArray* list = holder ? ArrayAt(*holder, field ? KidsKey : FieldsKey, &document) : nullptr;
-        if (list)
-            list->Add(ReferenceTo(annotationObject.Get()).Get());
+        JoinItsField(document, *annotation, *annotationObject);
     }
     return duplicate;
 }
 
+void CPdfDocumentsOperations::JoinFieldsOfCopiedWidgets()
+{
+    for (const Tsl::CPtr<CPdfObject>& copy : m_copiedAnew) {
+        if (CPdfDictionary* annotation = DictionaryOf(copy.Get()))
+            JoinItsField(*m_target, *annotation, *copy);
+    }
+}
+
 void ForgetStructure(CDocument& document, CPdfDictionary& page)
 {
+    // Objects that an earlier operation brought keep their keys: the pages
+    // that operation listed draw them.
     page.RemoveKey(StructParentsKey);
     if (CPdfArray* annots = ArrayAt(page, AnnotsKey, &document)) {
         for (std::int32_t index = 0; index < annots->GetSize(); ++index) {
-            if (CPdfDictionary* annotation = annots->GetAt(index)->GetResolvedDictionary(&document))
+            CPdfDictionary* annotation = annots->GetAt(index)->GetResolvedDictionary(&document);
+            if (annotation && BroughtNow(document, annots->GetAt(index)))
                 annotation->RemoveKey(StructParentKey);
         }
     }
@@ -234,7 +258,8 @@ void ForgetStructure(CDocument& document, CPdfDictionary& page)
             CPdfName* subtype = form ? form->LookupName(SubtypeKey) : nullptr;
             if (!subtype || !subtype->IsName("Form") || !seen.Add(form->CObjectUniqueId::Get()))
                 continue;
-            form->RemoveKey(StructParentsKey);
+            if (BroughtNow(document, xobjects->GetValueAt(position)))
+                form->RemoveKey(StructParentsKey);
             pending.emplace_back(DictionaryAt(*form, ResourcesKey, &document), depth + 1);
         }
     }
@@ -306,6 +331,9 @@ void CPdfDocumentsOperations::InsertPageAt(std::int32_t position, IPageObject* p
             TSL_INTERNAL_ERROR();
     }
     GetOrCreateKids(*node)->InsertPageObjectAt(at, page);
+    // A page the tree lists is live.
+    if (Tsl::CPtr<IPdfObject> object = page->GetObject())
+        object->SetDeleted(false);
     page->SetParent(node.Get());
     AddToCountsUpward(node.Get(), 1);
     m_target->ResetPageCache();

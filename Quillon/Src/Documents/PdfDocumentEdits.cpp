@@ -86,6 +86,7 @@ void CPdfDocument::SeparateRepeatedPages()
 {
     if (m_repeatsSeparated)
         return;
+    GiveDirectPagesObjects(*this);
     Tsl::CHashTable<std::int64_t> none;
     none.InitHashTable(IdSetSize);
     SeparatePagesListedAgain(none);

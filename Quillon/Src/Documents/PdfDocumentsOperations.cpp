@@ -17,6 +17,8 @@
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 
+#include <vector>
+
 namespace Quillon {
 
 using AutoTypified::IPageObject;
@@ -46,6 +48,19 @@ Tsl::CPtr<CPdfObject> PageObjectOf(IPageObject* page)
     return object;
 }
 
+// A reference to a new object of the document that holds a copy of the
+// dictionary.
+Tsl::CPtr<CPdfObjRef> InObjectOfItsOwn(CPdfDocument& document, CPdfDictionary& dictionary)
+{
+    Tsl::CPtr<CPdfValue> value;
+    document.GetValueCreator().CloneValue(value, &dictionary);
+    CPdfObject* object = document.GetObjectsManager().CreateNewObject();
+    object->SetValue(value.Get());
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object);
+    return reference;
+}
+
 // The page at the index, bound to an object of its own. A page written
 // straight into its node's Kids (which readers take as a page, and qpdf
 // turns into an object of its own with a warning) is given one in its
@@ -65,46 +80,20 @@ IPageObject* PageWithObject(CPdfDocument& document, std::int32_t index)
     for (std::int32_t at = 0; at < array.Count(); ++at) {
         if (array.ElementAt(at) != dictionary)
             continue;
-        Tsl::CPtr<CPdfValue> value;
-        document.GetValueCreator().CloneValue(value, dictionary);
-        CPdfObject* object = document.GetObjectsManager().CreateNewObject();
-        object->SetValue(value.Get());
-        Tsl::CPtr<CPdfObjRef> reference;
-        CPdfObjRef::CreateForObject(reference, object);
-        array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, at, reference.Get());
+        array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, at, InObjectOfItsOwn(document, *dictionary).Get());
         document.ResetPageCache();
         return document.GetPage(index);
     }
     return page;
 }
 
-// Every page of the document bound to an object of its own.
-void GiveEveryPageAnObject(CPdfDocument& document)
-{
-    const std::int32_t pages = document.GetPageCount();
-    for (std::int32_t index = 0; index < pages; ++index)
-        PageWithObject(document, index);
-}
-
-// Whether a page of the document's tree is the object of that unique id.
-bool HoldsPage(CPdfDocument& document, std::int64_t uniqueId)
+// Takes the copy of the source page of that object id out of the
+// document's logical structure, where the operation brought the copy.
+void ForgetStructureOf(CPdfDocument& document, std::int64_t sourcePageId)
 {
     CPdfObjectsManager& objects = document.GetObjectsManager();
-    if (!objects.GetObjectByUniqueId(uniqueId))
-        return false;
-    const std::int32_t pages = document.GetPageCount();
-    for (std::int32_t index = 0; index < pages; ++index) {
-        if (PageObjectOf(document.GetPage(index))->GetUniqueId() == uniqueId)
-            return true;
-    }
-    return false;
-}
-
-// Takes the page of the unique id out of the document's logical structure.
-void ForgetStructureOf(CPdfDocument& document, std::int64_t id)
-{
-    Tsl::CPtr<CPdfObject> page = document.GetObjectsManager().GetObjectByUniqueId(id);
-    Tsl::CPtr<CPdfValue> value = page ? page->GetValue() : nullptr;
+    Tsl::CPtr<CPdfObject> page = objects.CopyOf(sourcePageId);
+    Tsl::CPtr<CPdfValue> value = page && objects.IsBroughtNow(page->GetUniqueId()) ? page->GetValue() : nullptr;
     if (value && value->GetType() == PdfValueDictionary)
         ForgetStructure(document, *value->AsDictionary());
 }
@@ -126,10 +115,45 @@ void CheckPageIndex(CPdfDocument& document, std::int32_t index)
 
 } // namespace
 
+void GiveDirectPagesObjects(CPdfDocument& document)
+{
+    CDocument* base = &document;
+    const Tsl::CString kidsKey("Kids");
+    const Tsl::CString typeKey("Type");
+    CPdfDictionary* root = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(document.GetPagesRoot())->GetDictionary();
+    Tsl::CHashTable<std::int64_t> seen;
+    seen.InitHashTable(IdSetSize);
+    std::vector<CPdfDictionary*> pending{root};
+    bool changed = false;
+    while (!pending.empty()) {
+        CPdfDictionary* node = pending.back();
+        pending.pop_back();
+        CPdfValue* kidsValue = node ? node->GetResolvedValue(kidsKey, base) : nullptr;
+        if (!node || !seen.Add(node->CObjectUniqueId::Get()) || !kidsValue || kidsValue->GetType() != PdfValueArray)
+            continue;
+        CPdfArray* kids = kidsValue->AsArray();
+        for (std::int32_t index = 0; index < kids->GetSize(); ++index) {
+            CPdfValue* kid = kids->GetAt(index);
+            CPdfDictionary* dictionary = kid ? kid->GetResolvedDictionary(base) : nullptr;
+            CPdfName* type = dictionary ? dictionary->LookupName(typeKey) : nullptr;
+            if (type && type->IsName("Pages")) {
+                pending.push_back(dictionary);
+            } else if (dictionary && kid->GetType() == PdfValueDictionary) {
+                kids->SetAt(index, InObjectOfItsOwn(document, *dictionary).Get());
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        document.ResetPageCache();
+}
+
 CPdfDocumentsOperations::CPdfDocumentsOperations(Tsl::IObject* object) : m_object(object) {}
 
 CPdfDocumentsOperations::~CPdfDocumentsOperations()
 {
+    if (m_target)
+        m_target->GetObjectsManager().EndBringing();
     m_object = nullptr;
     m_created = nullptr;
 }
@@ -140,6 +164,7 @@ bool CPdfDocumentsOperations::SetDocuments(CPdfDocument* target, IPdfDocument* s
         return false;
     m_target = target;
     m_source = Tsl::CheckedCast<CPdfDocument>(source);
+    m_target->GetObjectsManager().BeginBringing();
     return true;
 }
 
@@ -168,32 +193,42 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     // Every page of the source through its cache: a tree that its Counts
     // misdescribe is repaired before anything of it moves, and each page
     // carries the boxes and resources it inherits, which then go with it
-    // under the target's root.
+    // under the target's root. The pages and the nodes above them are what
+    // the target lists anew, known by their objects' unique ids (the ids an
+    // import keeps).
     const std::int32_t pages = m_source->GetPageCount();
-    for (std::int32_t index = 0; index < pages; ++index)
-        m_sourcePageIds.Add(PageObjectOf(PageWithObject(*m_source, index))->GetUniqueId());
-    // The listings the source repeats, and its pages the target may hold
-    // already (appended or inserted before), are given objects of their own
-    // at the end: refused before anything changes where that is too many.
-    CheckRepeatedListings(*m_target, ReadTreeListings(*m_source, m_source->GetPagesRoot()).repeated + pages);
-    m_target->SeparateRepeatedPages();
-    GiveEveryPageAnObject(*m_target);
-    // The pages of the target's tree and the nodes above them: a source
-    // appended before comes again as the same objects, which the tree
-    // lists once more.
-    Tsl::CHashTable<std::int64_t> held;
-    held.InitHashTable(IdSetSize);
-    for (std::int32_t index = 0; index < m_target->GetPageCount(); ++index) {
-        IPageObject* page = m_target->GetPage(index);
-        held.Add(page->GetUniqueId());
-        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node && held.Add(node->GetUniqueId());
-             node = node->GetParent()) {
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> listed;
+    Tsl::CHashTable<std::int64_t> nodes;
+    nodes.InitHashTable(IdSetSize);
+    listed.Add(sourceRoot);
+    nodes.Add(sourceRoot->GetUniqueId());
+    for (std::int32_t index = 0; index < pages; ++index) {
+        IPageObject* page = PageWithObject(*m_source, index);
+        Tsl::CPtr<CPdfObject> object = PageObjectOf(page);
+        m_sourcePageIds.Add(object->GetUniqueId());
+        listed.Add(object);
+        for (Tsl::CPtr<AutoTypified::IPageTreeNodeDict> node = page->GetParent(); node; node = node->GetParent()) {
+            Tsl::CPtr<CPdfObject> nodeObject =
+                Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node.Get())->GetBoundObject();
+            if (!nodeObject || !nodes.Add(nodeObject->GetUniqueId()))
+                break;
+            listed.Add(nodeObject);
         }
     }
+    // The listings the source repeats are given objects of their own at the
+    // end: refused before anything changes where that is too many.
+    CheckRepeatedListings(*m_target, ReadTreeListings(*m_source, m_source->GetPagesRoot()).repeated + pages);
+    m_target->SeparateRepeatedPages();
     // The catalog merge copies the source's structure tree only into a
     // target without one.
     const bool structureComes = !HasStructureTree(*m_target) && HasStructureTree(*m_source);
 
+    // A source appended or inserted from before comes again as copies of its
+    // own: the target's copies are listed already, or were edited.
+    std::vector<CPdfObject*> listedObjects;
+    for (const Tsl::CPtr<CPdfObject>& object : listed)
+        listedObjects.push_back(object.Get());
+    m_copiedAnew = m_target->GetObjectsManager().BringObjects(m_source, listedObjects);
     AppendPageTree();
     RaiseTargetVersion();
     // The objects come over before the catalogs merge, so that the merge
@@ -202,17 +237,20 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     MergeCatalogs();
     RewriteRenamedDestinations();
     // A target that keeps its own structure tree keeps the keys its pages
-    // index it by: the pages brought (those it did not hold) carry keys into
-    // the source's tree, which stays behind, and lose them.
+    // index it by: the pages brought carry keys into the source's tree,
+    // which stays behind, and lose them.
     if (!structureComes) {
-        for (const std::int64_t id : m_sourcePageIds) {
-            if (!held.Contains(id))
-                ForgetStructureOf(*m_target, id);
-        }
+        for (const std::int64_t id : m_sourcePageIds)
+            ForgetStructureOf(*m_target, id);
     }
+    JoinFieldsOfCopiedWidgets();
     // Last, so that the pages made for repeated listings copy annotations
-    // that name the merged fields and the renamed destinations.
-    m_target->SeparatePagesListedAgain(held);
+    // that name the merged fields and the renamed destinations. The target
+    // lists nothing twice that it held before: what is listed again is the
+    // source's.
+    Tsl::CHashTable<std::int64_t> none;
+    none.InitHashTable(IdSetSize);
+    m_target->SeparatePagesListedAgain(none);
     return true;
 }
 
@@ -228,6 +266,7 @@ Tsl::CPtr<IPdfDocument> CPdfDocumentsOperations::ExtractPage(IPdfDocument* sourc
     if (!m_created)
         TSL_INTERNAL_ERROR();
     m_target = Tsl::CheckedCast<CPdfDocument>(m_created.Get());
+    m_target->GetObjectsManager().BeginBringing();
 
     Tsl::CPtr<IPdfSavingParams> saving = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);
     if (IPdfSavingParams* sourceSaving = m_source->GetSavingParams())
@@ -284,25 +323,24 @@ bool CPdfDocumentsOperations::InsertPage(IPdfDocument* target, std::int32_t posi
     // Through the source's cache: the page carries what it inherits.
     IPageObject* sourcePage = PageWithObject(*m_source, pageIndex);
     m_target->SeparateRepeatedPages();
-    GiveEveryPageAnObject(*m_target);
-    const bool again = HoldsPage(*m_target, PageObjectOf(sourcePage)->GetUniqueId());
+    // A page brought before is listed in the target already, or was removed
+    // or edited there: this insertion is a copy of its own.
+    const Tsl::CPtr<CPdfObject> pageObject = PageObjectOf(sourcePage);
+    CPdfObject* const listed[] = {pageObject.Get()};
+    m_copiedAnew = m_target->GetObjectsManager().BringObjects(m_source, listed);
 
     Tsl::CPtr<IPageObject> copy = ImportPage(sourcePage);
-    // A page inserted before stands in the target's tree already: this
-    // insertion is a page of its own, not the same page listed twice.
-    if (again)
-        copy = DuplicatePage(*m_target, *copy);
     InsertPageAt(position, copy.Get());
     RaiseTargetVersion();
     m_target->GetObjectsManager().ImportObjectWithDependencies(m_source, pageIndex, true);
     CopyCatalogEntries();
     ImportPageFields(sourcePage);
+    JoinFieldsOfCopiedWidgets();
     // Entries naming what did not come over (the structure tree, above all)
     // would be dangling references in the target; the page's keys index
     // that tree.
     RemoveDanglingCatalogEntries();
-    if (!again)
-        ForgetStructureOf(*m_target, PageObjectOf(copy.Get())->GetUniqueId());
+    ForgetStructureOf(*m_target, pageObject->GetUniqueId());
     return true;
 }
 

@@ -31,6 +31,7 @@ class CDocument;
 class CPdfArray;
 class CPdfDictionary;
 class CPdfDocument;
+class CPdfObject;
 class CPdfValue;
 class CPdfValueCreator;
 class IPdfDocument;
@@ -89,6 +90,8 @@ public:
     // The form fields of the source that the page's widgets belong to come
     // over with the page and join the target's form (PageFields.cpp).
     void ImportPageFields(AutoTypified::IPageObject* sourcePage);
+    // Each widget copied anew joins its field, or the form (PageTransfer.cpp).
+    void JoinFieldsOfCopiedWidgets();
 
 private:
     // Names of destinations renamed by the merge because the target held
@@ -114,6 +117,8 @@ private:
     // The unique ids of the source's pages and outline items (their copies
     // in the target are the ones to rewrite).
     Tsl::CArray<std::int64_t> m_sourcePageIds;
+    // The objects the operation copied anew (CPdfObjectsManager::BringObjects).
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> m_copiedAnew;
     Tsl::CPtr<CPdfValue> m_sourceOutlines;
     TRenames m_renamedStrings;
     TRenames m_renamedNames;

@@ -8,6 +8,7 @@
 #include "Values/PdfEntities.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
+#include "Objects/PdfObjectStream.h"
 #include "Values/PdfValueCreator.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Base/QuillonMessages.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace Quillon {
 
@@ -29,6 +32,9 @@ const Tsl::CString OutputIntentsKey("OutputIntents");
 // the structure tree that its entries may lead to.
 const char* const DependencySkippedTypes[] = {"Page", "Pages"};
 const char* const DependencySkippedKeys[] = {"Parent", "Pages", "Outlines", "StructTreeRoot"};
+const Tsl::CString AnnotsKey("Annots");
+const Tsl::CString TypeKey("Type");
+constexpr std::uint32_t BroughtSetSize = 1021;
 
 constexpr std::int32_t LargestObjectNumber = std::numeric_limits<std::int32_t>::max();
 
@@ -377,6 +383,7 @@ std::int32_t CPdfObjectsManager::GetObjectCount()
 void CPdfObjectsManager::Clear()
 {
     m_objects.RemoveAll();
+    m_streamMarks.RemoveAll();
     m_createdIds.RemoveAll();
     m_targetsByNumber.RemoveAll();
     m_targetsById.RemoveAll();
@@ -709,11 +716,315 @@ CPdfObject* CPdfObjectsManager::ImportObject(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     if (object->GetDocument() == m_document)
         return nullptr;
+    if (m_bringing) {
+        if (const Tsl::CPtr<CPdfObject>* anew = m_madeAnew.Lookup(object->GetUniqueId()))
+            return anew->Get();
+    }
     if (CPdfObject* imported = m_objects.Lookup(object->GetUniqueId()))
         return imported;
     Tsl::CPtr<CPdfObject> copy(new CPdfObject(m_document, *object, NextObjectNumber()));
     RegisterCopiedObject(copy.Get());
+    if (copy->GetStream())
+        m_streamMarks.SetAt(copy->GetUniqueId(), MarkOf(*copy, *object));
+    if (m_bringing)
+        m_broughtNow.Add(copy->GetUniqueId());
     return copy.Get();
+}
+
+void CPdfObjectsManager::BeginBringing()
+{
+    EndBringing();
+    m_bringing = true;
+    m_broughtNow.InitHashTable(BroughtSetSize);
+}
+
+void CPdfObjectsManager::EndBringing()
+{
+    m_bringing = false;
+    m_broughtNow.RemoveAll();
+    m_madeAnew.RemoveAll();
+    m_renamedKeys.RemoveAll();
+}
+
+bool CPdfObjectsManager::IsBroughtNow(std::int64_t uniqueId) const
+{
+    return m_bringing && m_broughtNow.Contains(uniqueId);
+}
+
+Tsl::CPtr<CPdfObject> CPdfObjectsManager::CopyOf(std::int64_t sourceUniqueId) const
+{
+    if (m_bringing) {
+        if (const Tsl::CPtr<CPdfObject>* anew = m_madeAnew.Lookup(sourceUniqueId))
+            return *anew;
+    }
+    return Tsl::CPtr<CPdfObject>(m_objects.Lookup(sourceUniqueId));
+}
+
+void CPdfObjectsManager::NameNewCopies(Tsl::CPtr<CPdfValue>& value) const
+{
+    if (!value || m_renamedKeys.IsEmpty())
+        return;
+    const auto renamed = [this](CPdfValue* element) -> CPdfObjRef* {
+        if (!element || element->GetType() != PdfValueObjRef)
+            return nullptr;
+        const Tsl::CPtr<CPdfObjRef>* reference = m_renamedKeys.Lookup(element->AsObjRef()->GetTargetId());
+        return reference ? reference->Get() : nullptr;
+    };
+    // A reference of its own at each place.
+    const auto fresh = [](const CPdfObjRef* reference) {
+        Tsl::CPtr<CPdfObjRef> copy;
+        CPdfObjRef::CreateCopy(copy, reference);
+        return copy;
+    };
+    if (CPdfObjRef* reference = renamed(value.Get())) {
+        value = Tsl::CPtr<CPdfValue>(fresh(reference).Get());
+        return;
+    }
+    // Depth first, without recursion: a value nests as deep as its file.
+    std::vector<CPdfValue*> pending{value.Get()};
+    Tsl::CString key;
+    while (!pending.empty()) {
+        CPdfValue* current = pending.back();
+        pending.pop_back();
+        if (current->GetType() == PdfValueDictionary) {
+            CPdfDictionary* dictionary = current->AsDictionary();
+            std::vector<std::pair<Tsl::CString, CPdfObjRef*>> replaced;
+            for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
+                CPdfValue* entry = dictionary->GetValueAt(position);
+                if (CPdfObjRef* reference = renamed(entry)) {
+                    dictionary->GetKeyAt(key, position);
+                    replaced.emplace_back(key, reference);
+                } else if (entry && (entry->GetType() == PdfValueDictionary || entry->GetType() == PdfValueArray)) {
+                    pending.push_back(entry);
+                }
+            }
+            for (const auto& [name, reference] : replaced)
+                dictionary->SetAt(name, fresh(reference).Get());
+        } else if (current->GetType() == PdfValueArray) {
+            CPdfArray* array = current->AsArray();
+            for (std::int32_t index = 0; index < array->GetSize(); ++index) {
+                CPdfValue* element = array->GetAt(index);
+                if (CPdfObjRef* reference = renamed(element))
+                    array->SetAt(index, fresh(reference).Get());
+                else if (element && (element->GetType() == PdfValueDictionary || element->GetType() == PdfValueArray))
+                    pending.push_back(element);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The objects a page or node needs, into the finder's ids: what its entries
+// but Parent lead to, not into other pages, the page tree, the outlines or
+// the structure tree.
+void WalkDependencies(CPdfUsedObjectsFinder& finder, CPdfDictionary& dictionary)
+{
+    if (finder.GetSkippedKeys().IsEmpty()) {
+        for (const char* type : DependencySkippedTypes)
+            finder.GetSkippedTypes().Add(type);
+        for (const char* key : DependencySkippedKeys)
+            finder.GetSkippedKeys().Add(key);
+    }
+    Tsl::CString key;
+    for (std::int32_t position = 0; position < dictionary.GetCount(); ++position) {
+        dictionary.GetKeyAt(key, position);
+        if (key != ParentKey)
+            finder.Walk(dictionary.GetValueAt(position));
+    }
+}
+
+// The reference keys the value names in its entries and elements, at any
+// depth (references are not followed).
+void NamedKeys(CPdfValue* value, std::vector<std::int64_t>& keys)
+{
+    std::vector<CPdfValue*> pending{value};
+    while (!pending.empty()) {
+        CPdfValue* current = pending.back();
+        pending.pop_back();
+        if (!current)
+            continue;
+        if (current->GetType() == PdfValueObjRef) {
+            keys.push_back(current->AsObjRef()->GetTargetId());
+        } else if (current->GetType() == PdfValueDictionary) {
+            CPdfDictionary* dictionary = current->AsDictionary();
+            for (std::int32_t position = 0; position < dictionary->GetCount(); ++position)
+                pending.push_back(dictionary->GetValueAt(position));
+        } else if (current->GetType() == PdfValueArray) {
+            CPdfArray* array = current->AsArray();
+            for (std::int32_t index = 0; index < array->GetSize(); ++index)
+                pending.push_back(array->GetAt(index));
+        }
+    }
+}
+
+CPdfObjectStreamBody* BodyOf(CPdfObject& object)
+{
+    auto* stream = dynamic_cast<CPdfObjectStream*>(object.GetStream());
+    return stream ? stream->GetBody() : nullptr;
+}
+
+bool IsOfType(CPdfObject& object, const char* type)
+{
+    const Tsl::CPtr<CPdfValue> value = object.GetValue();
+    CPdfName* name =
+        value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->LookupName(TypeKey) : nullptr;
+    return name && name->IsName(type);
+}
+
+} // namespace
+
+CPdfObjectsManager::TStreamMark CPdfObjectsManager::MarkOf(CPdfObject& copy, CPdfObject& source)
+{
+    TStreamMark mark;
+    if (CPdfObjectStreamBody* body = BodyOf(source)) {
+        mark.sourceBody = body;
+        mark.sourceLength = body->GetLength();
+        mark.sourceLevel = body->GetLevel();
+    }
+    if (CPdfObjectStreamBody* body = BodyOf(copy)) {
+        mark.copyBody = body;
+        mark.copyLength = body->GetLength();
+        mark.copyLevel = body->GetLevel();
+    }
+    return mark;
+}
+
+// Whether the copy holds what the source object holds: equal values, and
+// the same stream data (one body, or the data both had when imported).
+bool CPdfObjectsManager::SameContent(CPdfObject& copy, CPdfObject& source) const
+{
+    const Tsl::CPtr<CPdfValue> copied = copy.GetValue();
+    const Tsl::CPtr<CPdfValue> original = source.GetValue();
+    if (!copied || !original) {
+        if (copied || original)
+            return false;
+    } else if (!copied->IsEqual(original.Get())) {
+        return false;
+    }
+    const bool copyStreams = copy.GetStream() != nullptr;
+    if (copyStreams != (source.GetStream() != nullptr))
+        return false;
+    if (!copyStreams || BodyOf(copy) == BodyOf(source))
+        return true;
+    const TStreamMark* mark = m_streamMarks.Lookup(copy.GetUniqueId());
+    return mark && *mark == MarkOf(copy, source);
+}
+
+Tsl::CArray<Tsl::CPtr<CPdfObject>> CPdfObjectsManager::BringObjects(CDocument* source,
+                                                                    std::span<CPdfObject* const> listed)
+{
+    if (!source || source == m_document || !m_bringing)
+        TSL_INTERNAL_ERROR();
+    CPdfObjectsManager& sourceObjects = source->GetObjectsManager();
+    // The listed objects first, then what they need.
+    std::vector<Tsl::CPtr<CPdfObject>> members;
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    const auto add = [&](const Tsl::CPtr<CPdfObject>& object) {
+        if (object && byId.emplace(object->GetUniqueId(), members.size()).second)
+            members.push_back(object);
+    };
+    for (CPdfObject* object : listed)
+        add(Tsl::CPtr<CPdfObject>(object));
+    const std::size_t listedCount = members.size();
+    Tsl::CHashTable<std::int64_t> ids;
+    ids.InitHashTable(BroughtSetSize);
+    CPdfUsedObjectsFinder finder(source, &ids);
+    for (std::size_t index = 0; index < listedCount; ++index) {
+        const Tsl::CPtr<CPdfValue> value = members[index]->GetValue();
+        if (value && value->GetType() == PdfValueDictionary)
+            WalkDependencies(finder, *value->AsDictionary());
+    }
+    for (std::int64_t id : ids) {
+        Tsl::CPtr<CPdfObject> object = sourceObjects.GetObjectByUniqueId(id);
+        // Other pages and nodes than the listed ones stay outside.
+        if (object && !byId.contains(id) && !IsOfType(*object, "Page") && !IsOfType(*object, "Pages"))
+            add(object);
+    }
+    std::unordered_map<std::int64_t, std::size_t> byKey;
+    for (std::size_t index = 0; index < members.size(); ++index)
+        byKey.emplace(members[index]->GetReferenceKey(), index);
+
+    // The entries that no longer count.
+    std::vector<bool> anew(members.size(), false);
+    std::vector<std::size_t> pending;
+    const auto renew = [&](std::size_t index) {
+        if (!anew[index]) {
+            anew[index] = true;
+            pending.push_back(index);
+        }
+    };
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        CPdfObject& member = *members[index];
+        if (m_madeAnew.Contains(member.GetUniqueId())) {
+            renew(index);
+            continue;
+        }
+        CPdfObject* copy = m_objects.Lookup(member.GetUniqueId());
+        if (!copy || m_broughtNow.Contains(copy->GetUniqueId()))
+            continue;
+        if (index < listedCount || copy->IsDeleted() || !SameContent(*copy, member))
+            renew(index);
+    }
+    // An annotation stands on one page: a page copied anew takes copies of
+    // its annotations along.
+    for (std::size_t index = 0; index < listedCount; ++index) {
+        const Tsl::CPtr<CPdfValue> value = anew[index] ? members[index]->GetValue() : nullptr;
+        CPdfValue* annots = value && value->GetType() == PdfValueDictionary
+                                ? value->AsDictionary()->GetResolvedValue(AnnotsKey, source)
+                                : nullptr;
+        if (!annots || annots->GetType() != PdfValueArray)
+            continue;
+        std::vector<std::int64_t> keys;
+        NamedKeys(annots, keys);
+        for (std::int64_t named : keys) {
+            if (const auto found = byKey.find(named); found != byKey.end())
+                renew(found->second);
+        }
+    }
+    // What names an object copied anew is copied anew, naming the new copy.
+    std::vector<std::vector<std::size_t>> namedBy(members.size());
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        std::vector<std::int64_t> keys;
+        NamedKeys(members[index]->GetValue().Get(), keys);
+        for (std::int64_t named : keys) {
+            if (const auto found = byKey.find(named); found != byKey.end())
+                namedBy[found->second].push_back(index);
+        }
+    }
+    while (!pending.empty()) {
+        const std::size_t index = pending.back();
+        pending.pop_back();
+        for (std::size_t referrer : namedBy[index])
+            renew(referrer);
+    }
+
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> made;
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        CPdfObject& member = *members[index];
+        if (!anew[index] || m_madeAnew.Contains(member.GetUniqueId()))
+            continue;
+        Tsl::CPtr<CPdfObject> copy(CreateNewObject());
+        copy->CopyContentFrom(&member);
+        m_broughtNow.Add(copy->GetUniqueId());
+        m_madeAnew.SetAt(member.GetUniqueId(), copy);
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForObject(reference, copy.Get());
+        m_renamedKeys.SetAt(member.GetReferenceKey(), reference);
+        made.Add(copy);
+    }
+    for (const Tsl::CPtr<CPdfObject>& copy : made) {
+        Tsl::CPtr<CPdfValue> value = copy->GetValue();
+        const CPdfValue* before = value.Get();
+        NameNewCopies(value);
+        if (value.Get() != before)
+            copy->SetValue(value.Get());
+    }
+    for (std::size_t index = 0; index < members.size(); ++index) {
+        if (!anew[index] && !m_objects.Contains(members[index]->GetUniqueId()))
+            ImportObject(members[index].Get());
+    }
+    return made;
 }
 
 void CPdfObjectsManager::ImportAllObjects(CDocument* source)
@@ -759,17 +1070,7 @@ void CPdfObjectsManager::ImportPageWithDependencies(CDocument* source, CPdfObjec
 
     Tsl::CHashTable<std::int64_t> ids;
     CPdfUsedObjectsFinder finder(source, &ids);
-    for (const char* type : DependencySkippedTypes)
-        finder.GetSkippedTypes().Add(type);
-    for (const char* key : DependencySkippedKeys)
-        finder.GetSkippedKeys().Add(key);
-
-    Tsl::CString key;
-    for (std::int32_t position = 0; position < pageDictionary->GetCount(); ++position) {
-        pageDictionary->GetKeyAt(key, position);
-        if (key != ParentKey)
-            finder.Walk(pageDictionary->GetValueAt(position));
-    }
+    WalkDependencies(finder, *pageDictionary);
     if (catalog) {
         if (wholeCatalog)
             finder.Walk(catalog);
@@ -809,6 +1110,8 @@ void CPdfObjectsManager::CopyValueFromDocument(Tsl::CPtr<CPdfValue>& copy, const
         }
     }
     m_document->GetValueCreator().CloneValue(copy, value);
+    if (source && source != m_document && m_bringing)
+        NameNewCopies(copy);
 }
 
 CPdfObject* CPdfObjectsManager::ImportObjectForDocument(CPdfObject* object)

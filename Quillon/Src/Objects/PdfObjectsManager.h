@@ -36,6 +36,7 @@ namespace Quillon {
 class CDocument;
 class CPdfDictionary;
 class CPdfObject;
+class CPdfObjRef;
 class CPdfRefTarget;
 class CPdfValue;
 class IPdfObject;
@@ -145,8 +146,41 @@ public:
     void CopyObjectContent(CPdfObject* target, CPdfObject* source);
     void SwapObjectContents(CPdfObject* a, CPdfObject* b);
 
+    // The record of imports: the copy here of an object of another document
+    // is the object registered under that object's unique id (an import
+    // keeps the unique id and the reference key, so that references cloned
+    // from the other document lead to the copy). The entry of a copy counts
+    // while the copy stands as it was brought: not marked deleted, its
+    // content (the value, and a stream's data) equal to the source object's,
+    // and, for a page or node an operation lists, not brought by an earlier
+    // operation (which lists it already, or listed it and lost it).
+    //
+    // An operation between documents opens a bringing; BringObjects then
+    // copies anew, under new unique ids and reference keys, every object an
+    // entry of which does not count and every object that names such an
+    // object (their references naming the new copies), and until the
+    // bringing ends ImportObject answers those new copies and CopyOf names
+    // them: nothing is copied twice within one operation.
+    void BeginBringing();
+    void EndBringing();
+    // Brings the listed objects of the source (the pages and nodes the
+    // operation lists) and what they need, as the dependency import finds
+    // it (their entries but Parent, not into other pages, the page tree,
+    // the outlines or the structure tree); the annotations of a page copied
+    // anew are copied anew with it. Answers the copies made anew.
+    Tsl::CArray<Tsl::CPtr<CPdfObject>> BringObjects(CDocument* source, std::span<CPdfObject* const> listed);
+    // Whether the object of the unique id was made by the open bringing.
+    bool IsBroughtNow(std::int64_t uniqueId) const;
+    // The copy here of the source object of the unique id: the one made anew
+    // by the open bringing, else the record's (null for none).
+    Tsl::CPtr<CPdfObject> CopyOf(std::int64_t sourceUniqueId) const;
+    // The references of the value (a clone of a source value) that name
+    // objects copied anew name the new copies.
+    void NameNewCopies(Tsl::CPtr<CPdfValue>& value) const;
+
     // The copy of an object of another document (made once; a second import
-    // gives the same copy), or null for an object of this document.
+    // gives the same copy, or the new copy of the open bringing), or null
+    // for an object of this document.
     CPdfObject* ImportObject(CPdfObject* object);
     // Imports every live object of the source not imported yet.
     void ImportAllObjects(CDocument* source);
@@ -275,6 +309,29 @@ private:
     // itself lie in an object stream.
     std::int32_t m_compressedPublishDepth = 0;
     CPdfCompressedObjectsCollections m_objectStreamHeaders{*this};
+    // The open bringing: the unique ids of the objects it made, the copies
+    // it made anew by the source object's unique id, and references to them
+    // by the source object's reference key.
+    bool m_bringing = false;
+    Tsl::CHashTable<std::int64_t> m_broughtNow;
+    Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObject>> m_madeAnew;
+    Tsl::CMap<std::int64_t, Tsl::CPtr<CPdfObjRef>> m_renamedKeys;
+    // The stream data of each copy of a stream and of its source as the
+    // import left them (a copy takes the data into a window of its own):
+    // the body, its length and level, by the copy's unique id. The data of
+    // either changed is no longer the data brought.
+    struct TStreamMark {
+        const void* sourceBody = nullptr;
+        std::int64_t sourceLength = 0;
+        std::int32_t sourceLevel = 0;
+        const void* copyBody = nullptr;
+        std::int64_t copyLength = 0;
+        std::int32_t copyLevel = 0;
+        friend bool operator==(const TStreamMark&, const TStreamMark&) = default;
+    };
+    static TStreamMark MarkOf(CPdfObject& copy, CPdfObject& source);
+    bool SameContent(CPdfObject& copy, CPdfObject& source) const;
+    Tsl::CMap<std::int64_t, TStreamMark> m_streamMarks;
 };
 
 } // namespace Quillon
