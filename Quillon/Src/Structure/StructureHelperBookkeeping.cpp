@@ -91,9 +91,12 @@ void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, in
 
 bool CStructureHelper::IsFormLinkShared(int index, int key, int mcid)
 {
-    // The content's own marked content is drawn by the content alone.
-    if (key < 0 || mcid < 0 || key == m_content->GetStructParents())
+    if (key < 0 || mcid < 0)
         return false;
+    // The content's own marked content is drawn by its page, and by every
+    // other listing that draws the page's key.
+    if (key == m_content->GetStructParents())
+        return CFormDraws::Of(*m_document)->PagesDrawingKey(key, 0) > 1;
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
         IContentItem* other = m_content->GetAt(i);
         if (i != index && other && GetItemMcid(other) == mcid && GetItemKey(other, m_content) == key)
