@@ -338,6 +338,10 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
         page->SetStructParents(structParents);
     if (structured)
         content->SetStructurePage(page);
+    else
+        // The content now stands on a page the structure leaves out: its
+        // later edits keep the structure of the page it was read from.
+        content->SetStructParents(-1);
     page->RemoveContents();
     Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream =
         page->InsertNewContentsAt(page->GetContentsCount());
