@@ -46,13 +46,9 @@ struct CFormOccurrence {
     // A stamp taken when the interpretation ended: an item or object of the
     // form with a later stamp was changed since.
     std::int64_t readStamp = 0;
-    // What a write-back made of the record's items, kept for the next one
-    // of the same content (the structure's form keys): the form they were
-    // last written into, and the StructParents key of its own that form
-    // took (-1: the record's form's key), under which the items' marked
-    // content stands since.
+    // The form a write-back last wrote the record's items into (the
+    // structure's form keys): the items are painted by the form read no more.
     mutable Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> writtenAs;
-    mutable std::int32_t writtenKey = -1;
 
     // The StructParents (or StructParent) key of the form, -1 when none.
     std::int32_t GetKey() const;

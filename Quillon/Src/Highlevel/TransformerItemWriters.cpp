@@ -262,7 +262,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     std::unique_ptr<CStructureHelper> keys;
     if (m_sourceContent->GetDocument())
         keys = std::make_unique<CStructureHelper>(content);
-    const std::int32_t ownKey = keys ? keys->KeyFormWrittenAnew(*form, origin, *m_asRead) : -1;
+    const std::int32_t ownKey = keys ? keys->KeyFormWrittenAnew(*form, origin, index + 1, count, *m_asRead) : -1;
 
     // The members' extent on the page, in the form's space (the CTM in
     // effect, at which the form is painted).

@@ -141,11 +141,13 @@ public:
 
     // The keys of a form written anew from the items a kept form gave
     // (StructureHelperFormKeys.cpp); the helper is the source content's.
-    // Gives the new form the key of the form read (StructParents or
-    // StructParent), or a key of its own when the form read is still
-    // painted elsewhere; answers that own key, -1 when none.
+    // Gives the new form of the items first to first + count the key of the
+    // form read (StructParents or StructParent), or a key of its own when
+    // the form read is still painted elsewhere: the one an earlier
+    // write-back gave those items, under which their marks stand since, else
+    // a new one. Answers that own key, -1 when none.
     std::int32_t KeyFormWrittenAnew(Quillon::AutoTypified::IType1FormDict& written, const CFormOccurrence* origin,
-                                    CFormKeyWriteBack& writeBack);
+                                    std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack);
     // After the new form is written from the items first to first + count:
     // the references of the structure to the marked content of the record's
     // form that those items carry under its key name the form written. With

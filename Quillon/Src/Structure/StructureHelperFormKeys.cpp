@@ -55,7 +55,7 @@ bool Linked(const CFormKeyWriteBack& writeBack)
 } // namespace
 
 std::int32_t CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CFormOccurrence* origin,
-                                                  CFormKeyWriteBack& writeBack)
+                                                  std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack)
 {
     // Marked content of members that the logical structure knows by the
     // form's key stays under that key, or under a key of its own when the
@@ -66,9 +66,14 @@ std::int32_t CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const
         return ownKey;
     if (origin->form->HasStructParents()) {
         // Items an earlier write-back gave a key of their own keep it.
-        if (origin->writtenKey >= 0) {
-            ownKey = origin->writtenKey;
-        } else if (origin->carrier && origin->GetKey() >= 0 && FormPaintedElsewhere(*origin, writeBack)) {
+        for (std::int32_t i = first; i < first + count && ownKey < 0; ++i) {
+            IContentItem* item = m_content->GetAt(i);
+            IMarkedContentItems* marked = FormOccurrenceOf(item) == origin ? item->GetMarkedContentItems() : nullptr;
+            const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
+            if (key >= 0 && key != origin->GetKey())
+                ownKey = key;
+        }
+        if (ownKey < 0 && origin->carrier && origin->GetKey() >= 0 && FormPaintedElsewhere(*origin, writeBack)) {
             Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
             TSL_CHECK_INTERNAL(root);
             Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
@@ -95,8 +100,7 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     if (readKey < 0 || !root || !stream || !fromId)
         return;
     // The items' marks stand under the form read's key, or under the key of
-    // their own that an earlier write-back (or an earlier run of this one)
-    // gave them. A reference that names, with the item's MCID, a form of
+    // their own that an earlier write-back gave them. A reference that names, with the item's MCID, a form of
     // the item's key (the form read, or a form written before) names the
     // form written now; under a key of its own for the form written, a
     // reference that names the form read stays, for the places that still
@@ -149,10 +153,8 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
         if (rekey)
             marked->SetFormStructParents(ownKey);
     }
-    // What the next write-back of these items goes on from.
+    // The items are painted by the form read no more.
     origin->writtenAs = written;
-    if (ownKeyed)
-        origin->writtenKey = ownKey;
     if (twinned && page && writeBack.draws) {
         // A reference that stays names a page that paints the form read: its
         // own Pg, else its element's, names the page written no more.

@@ -1244,16 +1244,18 @@ TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBac
     content->InsertAt(moved.Get(), content->GetSize(), true);
     std::string failure;
     ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(0), failure)) << failure;
-    EXPECT_EQ(root->GetParentTreeNextKey(), 4);
+    // Page 2 still draws the form read: the H1's new form takes key 3, the
+    // Span's, at the end of the page, key 4.
+    EXPECT_EQ(root->GetParentTreeNextKey(), 5);
     EXPECT_EQ(UndrawnReferences(document), "");
-    // The H1 deleted from the same content, written back again: no further
-    // key.
+    // The H1 deleted from the same content, written back again: the Span's
+    // form keeps key 4, and no further key is taken.
     const std::int32_t h1 = ItemOf(*content, 0);
     ASSERT_GE(h1, 0);
     ASSERT_NE(HC::CStructureHelper::GetItemKey(content->GetAt(h1)), content->GetStructParents());
     content->DeleteAt(h1);
     ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(0), failure)) << failure;
-    EXPECT_EQ(root->GetParentTreeNextKey(), 4);
+    EXPECT_EQ(root->GetParentTreeNextKey(), 5);
     EXPECT_EQ(UndrawnReferences(document), "");
 
     const std::string bytes =
