@@ -33,6 +33,7 @@
 #include "Tsl/Map.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace Quillon {
 
@@ -75,6 +76,12 @@ public:
 
     // Answers nothing but an internal error.
     [[noreturn]] virtual void Unsupported(std::int32_t argument);
+
+    // What the logical structure keeps of the document between its calls
+    // (Structure/StructureRecord.h), made there on first need and held for
+    // the document's life.
+    Tsl::IObject* GetStructureRecord() const noexcept { return m_structureRecord.Get(); }
+    void SetStructureRecord(Tsl::CPtr<Tsl::IObject> record) { m_structureRecord = std::move(record); }
 
     // IDocument: a PDF document answers for itself as one.
     CPdfDocument* GetPdfDocument() override { return GetPdfDocumentPtr(); }
@@ -210,6 +217,8 @@ private:
     bool m_repeatsSeparated = false;
     // The page count given out before the repair found the tree holds fewer.
     std::int32_t m_countBeforeRepair = 0;
+    // Last: it goes first, while every other member still stands.
+    Tsl::CPtr<Tsl::IObject> m_structureRecord;
 };
 
 } // namespace Quillon

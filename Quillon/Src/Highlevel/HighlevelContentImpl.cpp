@@ -290,7 +290,10 @@ void CContent::PrepareStructure(bool assignIds)
 
 void CContent::SetStructurePage(Tsl::CPtr<Quillon::AutoTypified::IPageObject> page)
 {
-    Guarded([&](CStructureHelper& helper) { helper.SetElementsPage(page); });
+    Guarded([&](CStructureHelper& helper) {
+        helper.SetContentPage(page ? page->GetUniqueId() : 0);
+        helper.SetElementsPage(page);
+    });
 }
 
 void CContent::SetItemActualText(IContentItem* item, const Tsl::CUnicodeString& text)

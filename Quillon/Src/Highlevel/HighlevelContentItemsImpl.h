@@ -46,6 +46,9 @@ struct CFormOccurrence {
     // A stamp taken when the interpretation ended: an item or object of the
     // form with a later stamp was changed since.
     std::int64_t readStamp = 0;
+    // The form a write-back last wrote the record's items into (the
+    // structure's form keys): the items are painted by the form read no more.
+    mutable Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> writtenAs;
 
     // The StructParents (or StructParent) key of the form, -1 when none.
     std::int32_t GetKey() const;
@@ -142,6 +145,27 @@ protected:
     std::shared_ptr<const CFormOccurrence> m_opened;
     Quillon::CEditStamp m_edits;
 };
+
+// The records of kept forms an item refers to (CContentItemCore), for code
+// that holds the item by its interface: the record of the innermost kept
+// form it was read from, and for a group item the record of its own group;
+// null for an item of no kept form, or one the library did not make.
+inline const CFormOccurrence* FormOccurrenceOf(IContentItem* item) noexcept
+{
+    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    return core ? core->GetOccurrence() : nullptr;
+}
+inline const CFormOccurrence* OpenedFormOccurrenceOf(IContentItem* item) noexcept
+{
+    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    return core ? core->GetOpenedOccurrence() : nullptr;
+}
+// Whether the item belongs to the record or to one inside it.
+inline bool IsItemWithin(IContentItem* item, const CFormOccurrence* occurrence) noexcept
+{
+    const CFormOccurrence* own = FormOccurrenceOf(item);
+    return own && own->IsWithin(occurrence);
+}
 
 template <class I>
 class CContentItem : public I, public IContentItemUndoSupport, public CContentItemCore {

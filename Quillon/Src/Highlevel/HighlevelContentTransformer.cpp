@@ -338,21 +338,28 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
         page->SetStructParents(structParents);
     if (structured)
         content->SetStructurePage(page);
+    else
+        // The content now stands on a page the structure leaves out: its
+        // later edits keep the structure of the page it was read from.
+        content->SetStructParents(-1);
     page->RemoveContents();
     Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream =
         page->InsertNewContentsAt(page->GetContentsCount());
     auto* data = stream ? dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
-    CFormDraws::NotePageWritten(page->GetUniqueId());
+    if (document)
+        CFormDraws::NotePageWritten(*document, page->GetUniqueId());
 }
 
 void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
                                           bool replaceResources)
 {
     TSL_CHECK_INTERNAL(content != nullptr);
+    Quillon::CPdfDocument* document = form ? PdfDocumentOf(form->GetDocument()) : nullptr;
     TransformToForm(content, 0, content->GetSize(), true, std::move(form), replaceResources);
-    CFormDraws::NoteContentWritten();
+    if (document)
+        CFormDraws::NoteContentWritten(*document);
 }
 
 void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t first, std::int32_t end,

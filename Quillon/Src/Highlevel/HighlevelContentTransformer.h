@@ -18,6 +18,7 @@
 #include "Quillon/HighlevelTextRuns.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "Structure/FormDraws.h"
+#include "Structure/StructureHelper.h"
 #include "Tsl/Registry.h"
 #include "Tsl/String.h"
 #include "Typified.PatternDict.h"
@@ -121,28 +122,6 @@ public:
     // they hold already.
     Tsl::CString WriteItemsAsForm(std::int32_t first, std::int32_t count,
                                   Quillon::AutoTypified::IGroupAttributesDict* group, const CFormOccurrence* origin);
-    // The references of the structure to the marked content of the record's
-    // form that the items [first, first + count) carry under its key name
-    // the form written for them, under the name in the resources. With a
-    // key of its own for the form written (not -1), they stay as they were,
-    // for the places that still paint the record's form: that key's entries
-    // name the same elements, and each reference gets a twin that names the
-    // form written, on the page written.
-    void RetargetReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
-                            const Tsl::CString& name, std::int32_t ownKey);
-    // Whether the record's form is painted elsewhere than by its items here:
-    // by another page, or by another record of this content not written
-    // anew before (the form painted twice on the page).
-    bool PaintedElsewhere(const CFormOccurrence& origin);
-    // Whether a form of the record's key other than the record is painted:
-    // by another record of the content not written anew before, or by
-    // another page (true when that is not known).
-    bool KeyPaintedElsewhere(const CFormOccurrence& origin);
-    // The MCIDs under the record's key that the content's items of the
-    // record carry, those of every run of them.
-    const std::set<std::int32_t>& CarriedMcids(const CFormOccurrence& origin);
-    // A new StructParents key of the document's parent tree.
-    std::int32_t AllocateStructParents();
     // The record of the group item at the index when it and its members
     // are as read: it is painted by the form it was read from. Null
     // otherwise.
@@ -360,20 +339,11 @@ protected:
     // What is known of the source content's kept forms (whether a form's
     // items stand as read from an index on) and the latest stamps of its
     // clip regions; a nested transformer of the same source shares it.
-    struct CAsReadMemo {
+    // With what the structure keeps of the write-back for the keys of the
+    // forms written anew (the page written among it).
+    struct CAsReadMemo : CFormKeyWriteBack {
         std::unordered_map<const CFormOccurrence*, std::pair<std::int32_t, bool>> forms;
         std::unordered_map<const IClipRegion*, std::int64_t> regions;
-        // The page written (null for a form), what the document's pages
-        // draw (read on first need), the records of the content by the
-        // unique id of their form, and those written anew so far.
-        Tsl::CPtr<Quillon::AutoTypified::IPageObject> page;
-        // Whether the page written keeps the structure it was read with.
-        bool structured = true;
-        std::shared_ptr<const CFormDraws> draws;
-        std::unordered_map<std::int64_t, std::set<const CFormOccurrence*>> records;
-        bool recordsRead = false;
-        std::set<const CFormOccurrence*> rewritten;
-        std::unordered_map<const CFormOccurrence*, std::set<std::int32_t>> carried;
     };
     std::shared_ptr<CAsReadMemo> m_asRead = std::make_shared<CAsReadMemo>();
     // Whether the items of the record stand from the index on as they were

@@ -6,26 +6,18 @@
 #include "Highlevel/ContentBox.h"
 #include "Highlevel/HighlevelContentTransformer.h"
 #include "Highlevel/MatrixMath.h"
-#include "Structure/FormDraws.h"
-#include "Structure/MarkedContentContainer.h"
-#include "Structure/ParentTree.h"
-#include "Structure/StructureTreeWalk.h"
-#include "Typified.CatalogDict.h"
-#include "Typified.FileTrailerDict.h"
+#include "Structure/StructureHelper.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
-#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.ShadingDict.h"
 #include "Typified.SoftMaskDict.h"
-#include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <set>
+#include <memory>
 
 namespace HighlevelContent {
 
@@ -34,35 +26,6 @@ namespace M = MatrixMath;
 namespace {
 
 constexpr double MatrixTolerance = 1e-6;
-
-Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> StructTreeRootOf(Quillon::CPdfDocument* document)
-{
-    Quillon::AutoTypified::IFileTrailerDict* trailer = document ? document->GetTrailer() : nullptr;
-    Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = trailer ? trailer->GetRoot() : nullptr;
-    return catalog ? catalog->GetStructTreeRoot() : nullptr;
-}
-
-// Each reference of the key's elements to the form of the unique id that
-// stands for the MCID of its entry; a visit that answers false removes it.
-void ForEachFormReference(
-    CParentTree& tree, std::int32_t key, std::int64_t formId,
-    const std::function<bool(Quillon::AutoTypified::IStructureTreeElementDict&,
-                             Quillon::AutoTypified::IMarkedContentReferenceDict&, std::int32_t)>& visit)
-{
-    for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
-        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
-        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementChildrenArray> kids = element ? element->GetK() : nullptr;
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr =
-                kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-            Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
-            Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
-            if (object && object->GetUniqueId() == formId && ReferencedMcid(mcr.Get()) == mcid &&
-                !visit(*element, *mcr, mcid))
-                kids->RemoveAt(k--);
-        }
-    }
-}
 
 bool IsDeviceFamily(std::int32_t family)
 {
@@ -111,8 +74,7 @@ CGraphicState StateInheritedByForm(const CGraphicState& inEffect, bool group)
 // made otherwise than by reading a form).
 const CFormOccurrence* GroupOccurrence(IContentItem* item)
 {
-    auto* core = dynamic_cast<CContentItemCore*>(item);
-    return core ? core->GetOpenedOccurrence() : nullptr;
+    return OpenedFormOccurrenceOf(item);
 }
 
 // The number of items after the group at the index that are its members,
@@ -285,21 +247,12 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     xobject->SetSubtype(Quillon::XObjectDictSubtype_Form);
     Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form = xobject->AsType1Form();
     TSL_CHECK_INTERNAL(form != nullptr);
-    // Marked content of members that the logical structure knows by the
-    // form's key stays under that key, or under a key of its own when the
-    // form read is still painted elsewhere: what that place draws keeps its
-    // entries.
-    std::int32_t ownKey = -1;
-    // A page written for one listing of a page listed twice takes none of
-    // the structure, which stays with the page read (and its other listing).
-    const bool linked = !m_asRead->page || m_asRead->structured;
-    if (linked && origin && origin->form->HasStructParents()) {
-        if (origin->carrier && origin->GetKey() >= 0 && PaintedElsewhere(*origin))
-            ownKey = AllocateStructParents();
-        form->SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
-    } else if (linked && origin && origin->form->HasStructParent()) {
-        form->SetStructParent(origin->form->GetStructParent());
-    }
+    // The structure's keys of the form read go to the new form (the source
+    // content's structure helper holds their rules).
+    std::unique_ptr<CStructureHelper> keys;
+    if (m_sourceContent->GetDocument())
+        keys = std::make_unique<CStructureHelper>(content);
+    const std::int32_t ownKey = keys ? keys->KeyFormWrittenAnew(*form, origin, index + 1, count, *m_asRead) : -1;
 
     // The CTM the members stand against: that in effect, at which the form
     // is painted, but for a group item moved since (its Transform, a CTM of
@@ -369,167 +322,13 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     }
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
     const Tsl::CString name = ShareEqualEntry("XObject", fresh);
-    if (origin && origin->carrier && linked) {
-        RetargetReferences(*origin, index + 1, count, name, ownKey);
-        m_asRead->rewritten.insert(origin);
+    if (keys) {
+        // The form under the name: an equal one written before may serve.
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = entry ? entry->AsType1Form() : nullptr;
+        keys->RetargetFormReferences(origin, index + 1, count, written.Get(), ownKey, *m_asRead);
     }
     return name;
-}
-
-void CContentTransformerImpl::RetargetReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
-                                                 const Tsl::CString& name, std::int32_t ownKey)
-{
-    const std::int32_t key = origin.GetKey();
-    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root = StructTreeRootOf(m_sourceContent->GetDocument());
-    Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
-    Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = entry ? entry->AsType1Form() : nullptr;
-    Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> stream = written ? written->GetStream() : nullptr;
-    Tsl::CPtr<Quillon::IPdfObject> from = origin.form->GetObject();
-    if (key < 0 || !root || !stream || !from)
-        return;
-    const std::int64_t fromId = from->GetUniqueId();
-    Quillon::AutoTypified::IPageObject* page = m_asRead->page.Get();
-    // A reference that stays for the form read names a page that paints it.
-    Quillon::AutoTypified::IPageObject* other = nullptr;
-    if (ownKey >= 0 && page && m_asRead->draws) {
-        const std::int32_t at = m_asRead->draws->OtherPageDrawingForm(fromId, page->GetUniqueId());
-        Quillon::CPdfDocument* document = m_sourceContent->GetDocument();
-        other = at >= 0 && document ? document->GetPage(at) : nullptr;
-    }
-    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
-    std::set<std::int32_t> done;
-    for (std::int32_t i = first; i < first + count; ++i) {
-        IMarkedContentItems* marked = m_sourceContent->GetAt(i)->GetMarkedContentItems();
-        if (!marked || marked->GetFormStructParents() != key)
-            continue;
-        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
-            const std::int32_t mcid = entry ? entry->GetMCID() : -1;
-            if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert(mcid).second)
-                continue;
-            Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
-            if (element && ownKey >= 0)
-                tree->SetEntry(ownKey, mcid, element.Get());
-            Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementChildrenArray> kids =
-                element ? element->GetK() : nullptr;
-            for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-                if (kids->GetElementKind(k) != 2)
-                    continue;
-                Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> mcr = kids->GetMCRAt(k);
-                Tsl::CPtr<Quillon::AutoTypified::ITypifiedStream> named = mcr ? mcr->GetStm() : nullptr;
-                Tsl::CPtr<Quillon::IPdfObject> object = named ? named->GetObject() : nullptr;
-                if (!object || object->GetUniqueId() != fromId || ReferencedMcid(mcr.Get()) != mcid)
-                    continue;
-                if (ownKey < 0) {
-                    mcr->SetStm(stream.Get());
-                    continue;
-                }
-                Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict> twin = kids->InsertNewMCR(++k);
-                TSL_CHECK_INTERNAL(twin);
-                twin->SetMCID(mcid);
-                twin->SetStm(stream.Get());
-                if (page)
-                    twin->SetPg(page);
-            }
-        }
-    }
-    if (other) {
-        // A reference that stays names a page that paints the form read: its
-        // own Pg, else its element's, names the page written no more.
-        const std::int64_t written = page->GetUniqueId();
-        ForEachFormReference(*tree, key, fromId, [&](auto& element, auto& mcr, std::int32_t) {
-            Tsl::CPtr<Quillon::AutoTypified::IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
-            if (pg && pg->GetUniqueId() == written)
-                mcr.SetPg(other);
-            return true;
-        });
-    }
-    if (ownKey >= 0 || KeyPaintedElsewhere(origin))
-        return;
-    // The form written is all that paints the key now: an entry whose MCID
-    // none of its items carries any more (an item deleted while another
-    // place still drew the form, or moved out with its marked content
-    // dropped) names nothing drawn, and goes, with the references of its
-    // element to the form read.
-    const std::set<std::int32_t>& carried = CarriedMcids(origin);
-    ForEachFormReference(*tree, key, fromId,
-                         [&carried](auto&, auto&, std::int32_t mcid) { return carried.count(mcid) > 0; });
-    for (std::int32_t mcid = 0, entries = tree->GetEntryCount(key); mcid < entries; ++mcid)
-        if (!carried.count(mcid) && tree->GetEntry(key, mcid))
-            tree->ClearEntry(key, mcid);
-}
-
-bool CContentTransformerImpl::KeyPaintedElsewhere(const CFormOccurrence& origin)
-{
-    // Another form of the key, here or on another page, draws its entries
-    // too.
-    const std::int32_t key = origin.GetKey();
-    for (const auto& [form, records] : m_asRead->records)
-        for (const CFormOccurrence* record : records)
-            if (record != &origin && record->GetKey() == key && !m_asRead->rewritten.count(record))
-                return true;
-    Quillon::AutoTypified::IPageObject* page = m_asRead->page.Get();
-    return !page || !m_asRead->draws || m_asRead->draws->PagesDrawingKey(key, page->GetUniqueId()) > 0;
-}
-
-const std::set<std::int32_t>& CContentTransformerImpl::CarriedMcids(const CFormOccurrence& origin)
-{
-    auto known = m_asRead->carried.find(&origin);
-    if (known != m_asRead->carried.end())
-        return known->second;
-    std::set<std::int32_t>& carried = m_asRead->carried[&origin];
-    const std::int32_t key = origin.GetKey();
-    for (std::int32_t i = 0, size = m_sourceContent->GetSize(); i < size; ++i) {
-        IContentItem* item = m_sourceContent->GetAt(i);
-        auto* core = dynamic_cast<CContentItemCore*>(item);
-        IMarkedContentItems* marked = item ? item->GetMarkedContentItems() : nullptr;
-        if (!core || !core->IsWithin(&origin) || !marked || marked->GetFormStructParents() != key)
-            continue;
-        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
-            if (entry && entry->GetMCID() >= 0)
-                carried.insert(entry->GetMCID());
-    }
-    return carried;
-}
-
-std::int32_t CContentTransformerImpl::AllocateStructParents()
-{
-    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root = StructTreeRootOf(m_sourceContent->GetDocument());
-    TSL_CHECK_INTERNAL(root);
-    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
-    return tree->AllocateKey();
-}
-
-bool CContentTransformerImpl::PaintedElsewhere(const CFormOccurrence& origin)
-{
-    Tsl::CPtr<Quillon::IPdfObject> object = origin.form->GetObject();
-    Quillon::CPdfDocument* document = m_sourceContent->GetDocument();
-    if (!object || !document || !StructTreeRootOf(document))
-        return false;
-    const std::int64_t id = object->GetUniqueId();
-    CAsReadMemo& memo = *m_asRead;
-    if (!memo.recordsRead) {
-        // One walk over the content: every record of a form that is no
-        // group, by its form.
-        memo.recordsRead = true;
-        for (std::int32_t i = 0, size = m_sourceContent->GetSize(); i < size; ++i) {
-            auto* core = dynamic_cast<CContentItemCore*>(m_sourceContent->GetAt(i));
-            for (const CFormOccurrence* at = core ? core->GetOccurrence() : nullptr; at; at = at->outer.get()) {
-                Tsl::CPtr<Quillon::IPdfObject> form = at->carrier ? at->form->GetObject() : nullptr;
-                if (form && !memo.records[form->GetUniqueId()].insert(at).second)
-                    break;
-            }
-        }
-    }
-    for (const CFormOccurrence* record : memo.records[id]) {
-        if (record != &origin && !record->IsWithin(&origin) && !origin.IsWithin(record) &&
-            !memo.rewritten.count(record))
-            return true;
-    }
-    if (!memo.page)
-        return false;
-    if (!memo.draws)
-        memo.draws = CFormDraws::Of(*document);
-    return memo.draws->PagesDrawingForm(id, memo.page->GetUniqueId()) > 0;
 }
 
 bool CContentTransformerImpl::ItemAsRead(IContentItem& item, std::int64_t readStamp)
@@ -555,19 +354,16 @@ bool CContentTransformerImpl::IsAsRead(const CFormOccurrence& occurrence, std::i
     IContent& content = *m_sourceContent;
     const std::int32_t size = content.GetSize();
     const std::int32_t end = start + occurrence.count;
-    auto within = [&occurrence](IContentItem* item) {
-        auto* core = dynamic_cast<CContentItemCore*>(item);
-        return core && core->IsWithin(&occurrence);
-    };
+    auto within = [&occurrence](IContentItem* item) { return IsItemWithin(item, &occurrence); };
     // The items stand together, the first at the start, none before or
-    // after them.
-    bool asRead = occurrence.count > 0 && start >= 0 && occurrence.count <= size - start &&
+    // after them; items written anew once (whose structure names the form
+    // written) are never painted by the form read again.
+    bool asRead = !occurrence.writtenAs && occurrence.count > 0 && start >= 0 && occurrence.count <= size - start &&
                   !(start > 0 && within(content.GetAt(start - 1))) && !(end < size && within(content.GetAt(end)));
     std::int32_t j = start;
     while (asRead && j < end) {
         IContentItem* item = content.GetAt(j);
-        auto* core = dynamic_cast<CContentItemCore*>(item);
-        const CFormOccurrence* at = core ? core->GetOccurrence() : nullptr;
+        const CFormOccurrence* at = FormOccurrenceOf(item);
         if (!at || !at->IsWithin(&occurrence)) {
             asRead = false;
         } else if (at != &occurrence) {
@@ -582,7 +378,7 @@ bool CContentTransformerImpl::IsAsRead(const CFormOccurrence& occurrence, std::i
         } else {
             asRead = ItemAsRead(*item, occurrence.readStamp);
             ++j;
-            const CFormOccurrence* opened = core->GetOpenedOccurrence();
+            const CFormOccurrence* opened = OpenedFormOccurrenceOf(item);
             if (asRead && opened && opened->count > 0) {
                 asRead = opened->outer.get() == &occurrence && IsAsRead(*opened, j);
                 j += opened->count;
@@ -611,9 +407,8 @@ const CFormOccurrence* CContentTransformerImpl::HeldGroupAt(std::int32_t index)
 
 const CFormOccurrence* CContentTransformerImpl::OutermostFormOf(IContentItem& item) const
 {
-    auto* core = dynamic_cast<CContentItemCore*>(&item);
     const CFormOccurrence* found = nullptr;
-    for (const CFormOccurrence* at = core ? core->GetOccurrence() : nullptr; at && at != m_rewrittenForm;
+    for (const CFormOccurrence* at = FormOccurrenceOf(&item); at && at != m_rewrittenForm;
          at = at->outer.get()) {
         if (at->carrier)
             found = at;
@@ -641,9 +436,8 @@ const CFormOccurrence* CContentTransformerImpl::ChangedFormAt(std::int32_t index
     // stands in is that content's.
     while (index + count < end) {
         IContentItem* item = m_sourceContent->GetAt(index + count);
-        auto* core = dynamic_cast<CContentItemCore*>(item);
         IMarkedContentItems* marked = item->GetMarkedContentItems();
-        if (!core || !core->IsWithin(form) || !marked || marked->GetFormStructParents() < 0)
+        if (!IsItemWithin(item, form) || !marked || marked->GetFormStructParents() < 0)
             break;
         ++count;
     }

@@ -3,10 +3,13 @@
 // with a StructParents key.
 #include "Structure/FormDraws.h"
 
-#include "Base/PdfCharacterClasses.h"
+#include "Content/ContentStreamParser.h"
 #include "Documents/ParentClimb.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
+#include "Quillon/ContentItems.h"
+#include "Streams/CommonStreams.h"
+#include "Structure/StructureRecord.h"
 #include "Tsl/Exception.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
@@ -18,8 +21,7 @@
 #include "Typified/TypifiedObjectManager.h"
 
 #include <algorithm>
-#include <array>
-#include <mutex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,45 +55,30 @@ void AppendStreamData(ITypifiedStream* stream, CByteArray& data)
     data.Add(' ');
 }
 
-// The names of the Do operators of the content text: a name directly before
-// the operator. Strings and comments are passed over.
-std::set<std::string> DrawnNames(const CByteArray& data)
+// The names of the XObjects the Do operators of the content data draw, as
+// the content parser reads them.
+std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data)
 {
     std::set<std::string> names;
-    std::string previous, word;
-    const std::size_t size = data.GetSize();
-    for (std::size_t i = 0; i <= size; ++i) {
-        const BYTE c = i < size ? data[i] : ' ';
-        if (i < size && (PdfChars::IsRegular(c) || (c == '/' && word.empty()))) {
-            word += static_cast<char>(c);
-            continue;
-        }
-        if (!word.empty()) {
-            if (word == "Do" && previous.size() > 1 && previous[0] == '/')
-                names.insert(previous.substr(1));
-            previous = std::move(word);
-            word.clear();
-        }
-        if (c == '/') {
-            word.assign(1, '/');
-        } else if (c == '%') {
-            while (i < size && data[i] != '\r' && data[i] != '\n')
-                ++i;
-        } else if (c == '(') {
-            int depth = 1;
-            while (++i < size && depth > 0) {
-                if (data[i] == '\\')
-                    ++i;
-                else if (data[i] == '(')
-                    ++depth;
-                else if (data[i] == ')')
-                    --depth;
-            }
-            --i;
-            previous.clear();
-        } else if (!PdfChars::IsWhite(c)) {
-            previous.clear();
-        }
+    if (data.GetSize() == 0)
+        return names;
+    Tsl::CPtr<Quillon::IContent> content = Tsl::CreateObject<Quillon::IContent>(ContentClassName);
+    if (!content)
+        TSL_INTERNAL_ERROR();
+    Image::CReadImageStreamPtr stream(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"ContentStream"));
+    try {
+        ParseContentStream(document, *stream, *content, nullptr);
+    } catch (Tsl::CCheckException* error) {
+        // Data that does not parse draw what was read of them.
+        Tsl::CExceptionHolder holder(error);
+    }
+    for (std::int32_t i = 0, count = content->GetSize(); i < count; ++i) {
+        Quillon::IContentItem* item = content->GetAt(i);
+        auto* draw = item && item->GetType() == ContentDrawExternalObject
+                         ? dynamic_cast<Quillon::IDrawExternalObject*>(item)
+                         : nullptr;
+        if (draw)
+            names.insert(draw->GetXObjectName().Std());
     }
     return names;
 }
@@ -113,12 +100,12 @@ public:
 
     // Records the forms and keys the content of the data, under the
     // resources, draws.
-    void Draw(const CByteArray& data, IResourceDict* resources, std::set<std::int64_t>& forms,
+    void Draw(CDocument& document, const CByteArray& data, IResourceDict* resources, std::set<std::int64_t>& forms,
               std::set<std::int32_t>& keys, int depth)
     {
         if (!resources || depth >= MaxDepth)
             return;
-        for (const std::string& name : DrawnNames(data)) {
+        for (const std::string& name : DrawnNames(document, data)) {
             Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntry(Tsl::CString(name.c_str()));
             Tsl::CPtr<IType1FormDict> form = entry ? entry->AsType1Form() : nullptr;
             const std::int64_t id = form ? IdOf(*form) : 0;
@@ -131,7 +118,7 @@ public:
             CByteArray inner;
             AppendStreamData(form->GetStream().Get(), inner);
             Tsl::CPtr<IResourceDict> own = form->GetResources();
-            Draw(inner, own ? own.Get() : resources, forms, keys, depth + 1);
+            Draw(document, inner, own ? own.Get() : resources, forms, keys, depth + 1);
         }
     }
 
@@ -168,6 +155,11 @@ void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std
     CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
     if (!dictionary)
         return;
+    // The page's own key: a page listed twice, or pages that share a key,
+    // draw its entries from each listing.
+    if (page->HasStructParents() && page->GetStructParents() >= 0 &&
+        page->GetStructParents() <= std::numeric_limits<std::int32_t>::max())
+        keys.insert(static_cast<std::int32_t>(page->GetStructParents()));
     const Tsl::CPtr<CPdfValue> value = CParentClimb::PageValue(*dictionary, Key_Resources, item->GetDocument());
     Tsl::CPtr<IResourceDict> resources;
     if (value)
@@ -177,31 +169,7 @@ void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std
     CByteArray data;
     for (std::int32_t s = 0, streams = page->GetContentsCount(); s < streams; ++s)
         AppendStreamData(page->GetContentsAt(s).Get(), data);
-    walk.Draw(data, resources.Get(), forms, keys, 0);
-}
-
-// The write-backs since a generation: the unique id of the page written at
-// each, 0 for one after which every page is read again. The last of them are
-// kept; a cache older than those reads every page again.
-constexpr std::int64_t KeptWrites = 4096;
-struct TWrites {
-    std::mutex lock;
-    std::int64_t generation = 0;
-    std::array<std::int64_t, KeptWrites> pages{};
-};
-
-TWrites& Writes()
-{
-    static TWrites writes;
-    return writes;
-}
-
-void NoteWrite(std::int64_t page) noexcept
-{
-    TWrites& writes = Writes();
-    const std::lock_guard<std::mutex> guard(writes.lock);
-    ++writes.generation;
-    writes.pages[static_cast<std::size_t>(writes.generation % KeptWrites)] = page;
+    walk.Draw(*item->GetDocument(), data, resources.Get(), forms, keys, 0);
 }
 
 } // namespace
@@ -254,51 +222,35 @@ void CFormDraws::ReadPagesAgain(IPdfDocument& document, const std::set<std::int6
 
 std::shared_ptr<const CFormDraws> CFormDraws::Of(IPdfDocument& document)
 {
-    struct TCached {
-        // The listings of the pages read (CPdfDocument::GetListingsStamp):
-        // another document, or other listings of this one, read every page.
-        std::int64_t listings = 0;
-        std::int64_t generation = -1;
-        std::shared_ptr<CFormDraws> draws;
-    };
-    thread_local TCached cached;
     auto* pdf = dynamic_cast<CPdfDocument*>(&document);
-    std::set<std::int64_t> written;
-    std::int64_t generation = 0;
-    bool everything = !cached.draws || !pdf || cached.listings != pdf->GetListingsStamp();
-    {
-        TWrites& writes = Writes();
-        const std::lock_guard<std::mutex> guard(writes.lock);
-        generation = writes.generation;
-        everything = everything || generation - cached.generation > KeptWrites;
-        for (std::int64_t at = cached.generation + 1; !everything && at <= generation; ++at) {
-            const std::int64_t page = writes.pages[static_cast<std::size_t>(at % KeptWrites)];
-            everything = page == 0;
-            written.insert(page);
-        }
-    }
-    if (everything) {
-        cached.draws = std::make_shared<CFormDraws>(document);
-    } else if (!written.empty()) {
+    if (!pdf)
+        return std::make_shared<CFormDraws>(document);
+    CStructureRecord::TDraws& record = CStructureRecord::Of(*pdf).GetDraws();
+    if (!record.draws || record.everything || record.listings != pdf->GetListingsStamp()) {
+        record.draws = std::make_shared<CFormDraws>(document);
+    } else if (!record.written.empty()) {
         // Read again in place unless a caller still holds what it was given.
-        if (cached.draws.use_count() > 1)
-            cached.draws = std::make_shared<CFormDraws>(*cached.draws);
-        cached.draws->ReadPagesAgain(document, written);
+        if (record.draws.use_count() > 1)
+            record.draws = std::make_shared<CFormDraws>(*record.draws);
+        record.draws->ReadPagesAgain(document, record.written);
     }
+    record.written.clear();
+    record.everything = false;
     // Taken after the read: a page tree repaired on the way has other listings.
-    cached.listings = pdf ? pdf->GetListingsStamp() : 0;
-    cached.generation = generation;
-    return cached.draws;
+    record.listings = pdf->GetListingsStamp();
+    return record.draws;
 }
 
-void CFormDraws::NotePageWritten(std::int64_t page) noexcept
+void CFormDraws::NotePageWritten(IPdfDocument& document, std::int64_t page)
 {
-    NoteWrite(page);
+    if (auto* pdf = dynamic_cast<CPdfDocument*>(&document))
+        CStructureRecord::Of(*pdf).GetDraws().written.insert(page);
 }
 
-void CFormDraws::NoteContentWritten() noexcept
+void CFormDraws::NoteContentWritten(IPdfDocument& document)
 {
-    NoteWrite(0);
+    if (auto* pdf = dynamic_cast<CPdfDocument*>(&document))
+        CStructureRecord::Of(*pdf).GetDraws().everything = true;
 }
 
 std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const
@@ -330,6 +282,17 @@ std::int32_t CFormDraws::PagesDrawingKey(std::int32_t key, std::int64_t exceptPa
 {
     auto found = m_keyPages.find(key);
     return found == m_keyPages.end() ? 0 : CountOthers(found->second, exceptPage);
+}
+
+bool CFormDraws::PageDrawsKey(std::int64_t page, std::int32_t key) const
+{
+    const auto listings = m_listingsOfPage.find(page);
+    if (listings == m_listingsOfPage.end())
+        return false;
+    for (const std::int32_t listing : listings->second)
+        if (m_listings[static_cast<std::size_t>(listing)].keys.count(key))
+            return true;
+    return false;
 }
 
 } // namespace HighlevelContent

@@ -19,8 +19,9 @@ namespace HighlevelContent {
 class CFormDraws {
 public:
     // Reads the pages of the document. Only pages whose resources reach a
-    // form with a StructParents key have their content read, each stream
-    // once; data that does not decode count as drawing nothing.
+    // form with a StructParents key have their content read (through the
+    // content parser), each stream once; data that does not decode count as
+    // drawing nothing.
     explicit CFormDraws(Quillon::IPdfDocument& document);
 
     // The number of pages (listings of the page tree), other than the page
@@ -29,25 +30,29 @@ public:
     // The index of the first page, other than the page of the unique id,
     // that draws the form; -1 when none does.
     std::int32_t OtherPageDrawingForm(std::int64_t form, std::int64_t exceptPage) const;
-    // The number of pages, other than the page of the unique id (0: none),
-    // that draw a form whose StructParents is the key.
+    // The number of pages (listings), other than the page of the unique id
+    // (0: none), that draw the key: a form whose StructParents it is, or the
+    // page's own StructParents.
     std::int32_t PagesDrawingKey(std::int32_t key, std::int64_t exceptPage) const;
 
-    // What the document's pages draw (a cache of one document per thread).
-    // After a page's content is written back, only that page is read again;
-    // after a form's content is written, or once the document's listings
-    // name other pages (a page inserted, removed or moved, a page listed
-    // twice parted), every page is. Writing every page of a document back is
-    // so linear in its pages.
+    // Whether a listing of the page of the unique id draws the key.
+    bool PageDrawsKey(std::int64_t page, std::int32_t key) const;
+
+    // What the document's pages draw, kept in the document's structure
+    // record (Structure/StructureRecord.h). After a page's content is written
+    // back, only that page is read again; after a form's content is written,
+    // or once the document's listings name other pages (a page inserted,
+    // removed or moved, a page listed twice parted), every page is. Writing
+    // every page of a document back is so linear in its pages.
     static std::shared_ptr<const CFormDraws> Of(Quillon::IPdfDocument& document);
     // A write-back of a page's content calls it with the page's unique id:
     // what that page draws may have changed. A page's write adds resources
     // under fresh names and new forms, and changes no form another page
     // draws.
-    static void NotePageWritten(std::int64_t page) noexcept;
+    static void NotePageWritten(Quillon::IPdfDocument& document, std::int64_t page);
     // A write-back of a form's content calls it: what any page draws may have
     // changed.
-    static void NoteContentWritten() noexcept;
+    static void NoteContentWritten(Quillon::IPdfDocument& document);
 
 private:
     // What one listing draws.

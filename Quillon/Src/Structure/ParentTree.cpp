@@ -2,6 +2,7 @@
 
 #include "Base/QuillonMessages.h"
 #include "Structure/StructureElement.h"
+#include "Structure/StructureRecord.h"
 #include "Tsl/Object.h"
 #include "Typified.NumberTreeNodeImpl.h"
 #include "Typified.StructureElementCollectionImpl.h"
@@ -30,14 +31,9 @@ std::int64_t IdOf(INumberTreeNode* node)
     return Tsl::CheckedCast<CTypifiedItem>(node)->GetUniqueId();
 }
 
-// The node's Limits when it holds exactly two of them.
 bool LimitsOf(INumberTreeNode* node, std::int64_t& low, std::int64_t& high)
 {
-    if (node->GetLimitsCount() != 2)
-        return false;
-    low = node->GetLimitsAt(0);
-    high = node->GetLimitsAt(1);
-    return true;
+    return NumberTreeLimits(node, low, high);
 }
 
 bool Outside(INumberTreeNode* node, std::int64_t key)
@@ -54,7 +50,7 @@ struct TFound {
 
 // The number-tree lookup: a kid whose Limits hold the key is the only place
 // searched below its parent; kids without Limits are searched in order.
-TFound Locate(INumberTreeNode* tree, std::int64_t key)
+TFound Locate(INumberTreeNode* tree, std::int64_t key, std::int64_t& visits)
 {
     TFound found;
     if (!tree)
@@ -70,6 +66,7 @@ TFound Locate(INumberTreeNode* tree, std::int64_t key)
             Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = node->GetNums();
             const std::int32_t count = nums ? nums->GetCount() : 0;
             for (std::int32_t i = 0; i < count; ++i) {
+                ++visits;
                 if (nums->GetKeyAt(i) == key) {
                     found.present = true;
                     found.entries = nums->GetCollectionAt(i);
@@ -113,6 +110,15 @@ void CheckKeyAndMcid(std::int32_t key, std::int32_t mcid)
 }
 
 } // namespace
+
+bool NumberTreeLimits(INumberTreeNode* node, std::int64_t& low, std::int64_t& high)
+{
+    if (node->GetLimitsCount() != 2)
+        return false;
+    low = node->GetLimitsAt(0);
+    high = node->GetLimitsAt(1);
+    return true;
+}
 
 CParentTree::CParentTree(IStructureTreeRootDict* root) : m_root(root)
 {
@@ -158,17 +164,50 @@ std::set<std::int64_t> CParentTree::Keys() const
 
 std::int64_t CParentTree::HighestKey() const
 {
+    if (const std::map<std::int32_t, bool>* indexed = IndexedKeys())
+        return indexed->empty() ? -1 : indexed->rbegin()->first;
     const std::set<std::int64_t> keys = Keys();
     return keys.empty() ? -1 : *keys.rbegin();
 }
 
 std::int32_t CParentTree::GetPrecedingKey(std::int32_t key) const
 {
+    if (const std::map<std::int32_t, bool>* indexed = IndexedKeys()) {
+        auto below = indexed->lower_bound(key);
+        return below == indexed->begin() ? -1 : std::prev(below)->first;
+    }
     const std::set<std::int64_t> keys = Keys();
     auto below = keys.lower_bound(key);
     if (below == keys.begin())
         return -1;
     return static_cast<std::int32_t>(*std::prev(below));
+}
+
+CStructureRecord* CParentTree::Record() const
+{
+    return CStructureRecord::Of(m_root.Get());
+}
+
+const std::map<std::int32_t, bool>* CParentTree::IndexedKeys() const
+{
+    const std::map<std::int32_t, bool>* keys = nullptr;
+    CStructureRecord* record = Record();
+    return record && record->GetKeys(*m_root, keys) ? keys : nullptr;
+}
+
+CParentTree::TLookup CParentTree::Lookup(std::int32_t key) const
+{
+    TLookup found;
+    CStructureRecord* record = Record();
+    if (record && record->FindKey(*m_root, key, found.present, found.entries))
+        return found;
+    std::int64_t visits = 0;
+    TFound located = Locate(Tree(false).Get(), key, visits);
+    if (record)
+        record->CountPairs(visits);
+    found.present = located.present;
+    found.entries = located.entries;
+    return found;
 }
 
 std::int32_t CParentTree::GetKeyCount() const
@@ -236,6 +275,8 @@ void CParentTree::InsertKey(std::int32_t key)
         }
     }
     nums->InsertNewAt(at, key);
+    if (CStructureRecord* record = Record())
+        record->KeyAdded(*m_root, key, nums->GetCollectionAt(at), path);
     // Every node on the way that states its range now takes the key in.
     for (const TNode& step : path) {
         std::int64_t low = 0;
@@ -264,7 +305,7 @@ std::int32_t CParentTree::AllocateKey()
 Tsl::CPtr<IStructureElementCollection> CParentTree::FindEntries(std::int32_t key) const
 {
     CheckKey(key);
-    return Locate(Tree(false).Get(), key).entries;
+    return Lookup(key).entries;
 }
 
 std::int32_t CParentTree::GetEntryCount(std::int32_t key) const
@@ -284,7 +325,7 @@ Tsl::CPtr<IStructureTreeElementDict> CParentTree::GetEntry(std::int32_t key, std
 
 Tsl::CPtr<IStructureElementCollection> CParentTree::EntriesForEdit(std::int32_t key)
 {
-    TFound found = Locate(Tree(false).Get(), key);
+    TLookup found = Lookup(key);
     if (found.present) {
         // Something other than an array under the key is the file's: kept.
         if (!found.entries)
@@ -292,7 +333,7 @@ Tsl::CPtr<IStructureElementCollection> CParentTree::EntriesForEdit(std::int32_t 
         return found.entries;
     }
     InsertKey(key);
-    found = Locate(Tree(false).Get(), key);
+    found = Lookup(key);
     if (!found.entries)
         Quillon::GenerateInvalidFileError();
     return found.entries;

@@ -20,9 +20,16 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace HighlevelContent {
+
+class CStructureRecord;
+
+// The Limits of a number-tree node when it holds exactly two of them (a
+// value that is no integer reads as 0).
+bool NumberTreeLimits(Quillon::AutoTypified::INumberTreeNode* node, std::int64_t& low, std::int64_t& high);
 
 class CParentTree : public virtual Tsl::IObject {
 public:
@@ -95,6 +102,17 @@ private:
     // The key's array for an edit: the key inserted when the tree lacks it.
     Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> EntriesForEdit(std::int32_t key);
     void InsertKey(std::int32_t key);
+    // What a lookup of the key finds: through the document's index of the
+    // tree (Structure/StructureRecord.h), or, for a tree of a shape the
+    // index does not take, through the tree.
+    struct TLookup {
+        bool present = false;
+        Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> entries;
+    };
+    TLookup Lookup(std::int32_t key) const;
+    // The keys of the tree by the index; null when it does not take the tree.
+    const std::map<std::int32_t, bool>* IndexedKeys() const;
+    CStructureRecord* Record() const;
 
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> m_root;
 };

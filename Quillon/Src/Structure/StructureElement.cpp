@@ -1,4 +1,5 @@
 #include "Structure/StructureElement.h"
+#include "Structure/StructureRecord.h"
 
 #include "Base/CheckFile.h"
 #include "Documents/PdfDocumentImpl.h"
@@ -129,10 +130,9 @@ Tsl::CArray<unsigned char> IdOf(IStructureTreeElementDict* dictionary)
 // that is the element's own dictionary, else the first element entry with
 // the same, non-empty ID (a copy of it); -1 for none. Elements without ID
 // are never taken for one another.
-int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDict* element)
+int IndexAmongCounted(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDict* element,
+                      CStructureRecord* record, std::int64_t& visits)
 {
-    if (!kids)
-        return -1;
     // An entry that is a reference to the element's own object is the
     // element: the entries are compared by their references, none of them
     // read or wrapped (a parent of thousands of children is asked for each).
@@ -140,7 +140,16 @@ int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDi
     const CPdfObjRef* own = bound && bound->GetType() == PdfValueObjRef ? bound->AsObjRef() : nullptr;
     auto* typed = own ? dynamic_cast<CTypifiedArray*>(kids) : nullptr;
     if (const CPdfArray* array = typed ? typed->GetArray() : nullptr) {
-        for (std::int32_t i = 0, count = array->GetSize(); i < count; ++i) {
+        // A parent of many children is asked through the document's index
+        // of them.
+        if (array->GetSize() < CStructureRecord::IndexedChildren)
+            record = nullptr;
+        const std::int32_t indexed = record ? record->FindChildReference(*array, own->GetTargetId()) : -1;
+        if (indexed >= 0 && kids->GetElementKind(indexed) == 0)
+            return indexed;
+        for (std::int32_t i = indexed >= 0 ? indexed + 1 : record ? array->GetSize() : 0, count = array->GetSize();
+             i < count; ++i) {
+            ++visits;
             const CPdfValue* entry = array->GetAt(i);
             const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
             if (reference && reference->GetTargetId() == own->GetTargetId() && kids->GetElementKind(i) == 0)
@@ -151,6 +160,7 @@ int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDi
     const bool hasId = element->HasID();
     int byId = -1;
     for (std::int32_t i = 0, count = kids->GetCount(); i < count; ++i) {
+        ++visits;
         if (kids->GetElementKind(i) != 0)
             continue;
         Tsl::CPtr<IStructureTreeElementDict> entry = kids->GetStructElemAt(i);
@@ -162,6 +172,18 @@ int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDi
             byId = i;
     }
     return byId;
+}
+
+int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDict* element)
+{
+    if (!kids)
+        return -1;
+    CStructureRecord* record = CStructureRecord::Of(element);
+    std::int64_t visits = 0;
+    const int found = IndexAmongCounted(kids, element, record, visits);
+    if (record)
+        record->CountChildren(visits);
+    return found;
 }
 
 // The same element: one dictionary, or equal with an ID that says so.

@@ -1,33 +1,10 @@
-#include "Structure/StructureHelper.h"
+#include "Structure/StructureHelperInternal.h"
 
-#include "Base/CheckFile.h"
-#include "Base/QuillonMessages.h"
-#include "Documents/PdfDocumentImpl.h"
-#include "Quillon/HighlevelContent.h"
-#include "Quillon/HighlevelTextRuns.h"
-#include "Structure/MarkedContentContainer.h"
-#include "Structure/ParentTree.h"
-#include "Structure/StructureElement.h"
-#include "Structure/StructureHelperSupport.h"
-#include "Typified.CatalogDict.h"
-#include "Typified.Enumerations.h"
-#include "Typified.FileTrailerDict.h"
-#include "Typified.MarkInformationDict.h"
-#include "Typified.PageObject.h"
-#include "Typified.StructureTreeElementChildrenArray.h"
-#include "Typified.StructureTreeRootDict.h"
-#include "Typified/TypifiedItem.h"
-#include "Tsl/Exception.h"
-#include "Tsl/Registry.h"
-
-#include <algorithm>
-#include <set>
+#include "Structure/FormDraws.h"
 
 namespace HighlevelContent {
 
-using namespace Quillon;
-using namespace Quillon::AutoTypified;
-using namespace StructureHelperSupport;
+const Tsl::CMessage MSG_QUILLON_STRUCTURE_PAGE_KEPT("MSG_QUILLON_STRUCTURE_PAGE_KEPT");
 
 CStructureHelper::CStructureHelper(IContent* content) : m_document(nullptr), m_content(content)
 {
@@ -414,7 +391,9 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
-    m_pageId = page->GetUniqueId();
+    const std::int64_t written = page->GetUniqueId();
+    std::shared_ptr<const CFormDraws> draws;
+    bool warned = false;
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
         IContentItem* item = m_content->GetAt(i);
         Tsl::CPtr<IStructureElement> element = FindItemElement(item);
@@ -423,11 +402,26 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         // A reference that names its own page or stream does not go by the
         // element's Pg, which stays for the element's other children (an
         // element may list marked content of several pages so).
-        const int k = FindMarkedContentIdChild(element.Get(), GetItemKey(item), GetItemMcid(item));
+        const int key = GetItemKey(item);
+        const int k = FindMarkedContentIdChild(element.Get(), key, GetItemMcid(item));
         if (Tsl::CPtr<IMarkedContentReferenceDict> reference =
                 k == -1 ? nullptr : element->CopyMarkedContentReference(k);
             reference && (reference->HasPg() || reference->HasStm()))
             continue;
+        // Pages that share the key draw its entries each: an element whose
+        // page is another of them stays with it.
+        IStructureTreeElementDict* dictionary = DictionaryOf(element.Get());
+        Tsl::CPtr<IPageObject> named = dictionary && dictionary->HasPg() ? dictionary->GetPg() : nullptr;
+        if (named && named->GetUniqueId() != written && key >= 0) {
+            if (!draws)
+                draws = CFormDraws::Of(*m_document);
+            if (draws->PageDrawsKey(named->GetUniqueId(), key)) {
+                if (!warned)
+                    m_document->GetDocument()->Warning(MSG_QUILLON_STRUCTURE_PAGE_KEPT, ERR_QUILLON_INVALID_FILE);
+                warned = true;
+                continue;
+            }
+        }
         element->SetPage(page);
     }
 }

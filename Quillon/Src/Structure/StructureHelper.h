@@ -10,18 +10,23 @@
 // The class is defined in several files: the object, the shared lookups and
 // the whole-content operations in StructureHelper.cpp, the journal in
 // StructureHelperJournal.cpp, the edit bookkeeping in
-// StructureHelperBookkeeping.cpp, the undo records in StructureHelperUndo.cpp
-// and the text dump in StructureHelperDump.cpp.
+// StructureHelperBookkeeping.cpp, the undo records in StructureHelperUndo.cpp,
+// the keys of forms written anew in StructureHelperFormKeys.cpp and the text
+// dump in StructureHelperDump.cpp.
 #pragma once
 
 #include "Structure/IStructureElement.h"
 #include "Tsl/Array.h"
+#include "Tsl/Exception.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,15 +36,43 @@ namespace AutoTypified {
 class ICatalogDict;
 class IPageObject;
 class IStructureTreeRootDict;
+class IType1FormDict;
 } // namespace AutoTypified
 } // namespace Quillon
 
 namespace HighlevelContent {
 
+// A structure element of marked content that several pages draw under one
+// StructParents key, whose Pg names another of them than the page written
+// back: it stays with that page (SetElementsPage).
+extern const Tsl::CMessage MSG_QUILLON_STRUCTURE_PAGE_KEPT;
+
 class IContent;
 class IContentItem;
 class IMarkedContentItems;
 class CParentTree;
+class CFormDraws;
+struct CFormOccurrence;
+
+// What one write-back of a content knows of the kept forms its items were
+// read from, for the keys of the forms written anew: the transformer keeps
+// it for the write-back, and its nested transformers share it.
+struct CFormKeyWriteBack {
+    // The page written (null for a form), and whether it keeps the structure
+    // it was read with (a page listed twice, written for its other listing,
+    // takes none).
+    Tsl::CPtr<Quillon::AutoTypified::IPageObject> page;
+    bool structured = true;
+    // What the document's pages draw, read on first need.
+    std::shared_ptr<const CFormDraws> draws;
+    // The records of the content by the unique id of their form (read on
+    // first need), those written anew so far, and the MCIDs each record's
+    // items carry.
+    std::unordered_map<std::int64_t, std::set<const CFormOccurrence*>> records;
+    bool recordsRead = false;
+    std::set<const CFormOccurrence*> rewritten;
+    std::unordered_map<const CFormOccurrence*, std::set<std::int32_t>> carried;
+};
 
 // How a deleted item was linked into the structure, so that inserting it
 // again puts the links back. An item holds at most one and deletes it.
@@ -87,6 +120,14 @@ public:
     // Gives every element an item links to, and its ancestors below the
     // root, an ID (true), or removes them (false).
     void SetElementIds(bool withIds);
+    // The page the content stands on now: the one it was last written into
+    // (its unique id; 0 before, when it stands on the page it was read
+    // from). What another page draws is told apart from it.
+    void SetContentPage(std::int64_t page) noexcept { m_pageId = page; }
+    // The elements of the items name the page, save an element whose page
+    // is another one that draws the same key (pages that share a key, a
+    // page listed twice): it stays with that page, and the document's
+    // warnings hear of it.
     void SetElementsPage(const Tsl::CPtr<Quillon::AutoTypified::IPageObject>& page);
     // Links the item to an element (a new Span when it has none) and sets
     // the element's ActualText; the item gets an innermost ActualText entry.
@@ -97,6 +138,26 @@ public:
     void GetStructureText(Tsl::CUnicodeString& text);
     // Removes the element of every item that has one from its parent.
     void RemoveElements();
+
+    // The keys of a form written anew from the items a kept form gave
+    // (StructureHelperFormKeys.cpp); the helper is the source content's.
+    // Gives the new form of the items first to first + count the key of the
+    // form read (StructParents or StructParent), or a key of its own when
+    // the form read is still painted elsewhere: the one an earlier
+    // write-back gave those items, under which their marks stand since, else
+    // a new one. Answers that own key, -1 when none.
+    std::int32_t KeyFormWrittenAnew(Quillon::AutoTypified::IType1FormDict& written, const CFormOccurrence* origin,
+                                    std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack);
+    // After the new form is written from the items first to first + count:
+    // the references of the structure to the marked content of the record's
+    // form that those items carry under its key name the form written. With
+    // a key of its own for the form written (not -1), they stay as they
+    // were, for the places that still paint the record's form: that key's
+    // entries name the same elements, and each reference gets a twin that
+    // names the form written, on the page written.
+    void RetargetFormReferences(const CFormOccurrence* origin, std::int32_t first, std::int32_t count,
+                                Quillon::AutoTypified::IType1FormDict* written, std::int32_t ownKey,
+                                CFormKeyWriteBack& writeBack);
 
     // The same operations under the names the content uses.
     void MarkElements(bool assign) { SetElementIds(assign); }
@@ -184,18 +245,34 @@ private:
     // the key is the item's own there (GetItemKey), its form's for an item
     // a form gave.
     void UnlinkFrom(IContent* content, int key, int mcid, IStructureElement* element);
-    // Whether the link (key, MCID) of a form's key, which the item at the
-    // index (-1: none) carries, is drawn elsewhere too: by another item of
+    // Whether the link (key, MCID), which the item at the index (-1: none)
+    // carries, is drawn elsewhere too: for a form's key by another item of
     // the content (the form painted twice) or by another page that paints a
-    // form of that key. Such a link stays: the entries of the key are those
-    // of every place that draws the form.
+    // form of that key; for the content's own key by another listing of the
+    // page tree that draws it (the page listed twice, pages that share the
+    // key). Such a link stays: the entries of the key are those of every
+    // place that draws it.
     bool IsFormLinkShared(int index, int key, int mcid);
+    // The form keys' steps (StructureHelperFormKeys.cpp).
+    // Whether the record's form is painted elsewhere than by its items here:
+    // by another page, or by another record of this content not written
+    // anew before (the form painted twice on the page).
+    bool FormPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack);
+    // Whether a form of the record's key other than the record is painted:
+    // by another record of the content not written anew before, or by
+    // another page (true when that is not known).
+    bool KeyPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack);
+    // The MCIDs under the key (the record's, or the one of their own the
+    // items took) that the content's items of the record carry, those of
+    // every run of them.
+    const std::set<std::int32_t>& CarriedMcids(const CFormOccurrence& origin, std::int32_t key,
+                                               CFormKeyWriteBack& writeBack);
 
     Quillon::IPdfDocument* m_document;
     IContent* m_content;
     Tsl::CPtr<IStructureElement> m_rootElement;
     std::vector<std::function<void()>>* m_journal = nullptr;
-    // The page the content was last written into, 0 before.
+    // The page the content was last written into, 0 before (SetContentPage).
     std::int64_t m_pageId = 0;
 };
 

@@ -1,36 +1,11 @@
 // The structure helper's bookkeeping of content edits: what an insertion,
 // replacement or deletion of items changes in the structure tree and the
 // parent tree.
-#include "Structure/StructureHelper.h"
+#include "Structure/StructureHelperInternal.h"
 
-#include "Base/CheckFile.h"
-#include "Base/QuillonMessages.h"
-#include "Documents/PdfDocumentImpl.h"
-#include "Quillon/HighlevelContent.h"
-#include "Quillon/HighlevelTextRuns.h"
 #include "Structure/FormDraws.h"
-#include "Structure/ParentTree.h"
-#include "Structure/StructureElement.h"
-#include "Structure/StructureHelperSupport.h"
-#include "Typified.CatalogDict.h"
-#include "Typified.Enumerations.h"
-#include "Typified.FileTrailerDict.h"
-#include "Typified.MarkInformationDict.h"
-#include "Typified.PageObject.h"
-#include "Typified.StructureTreeElementChildrenArray.h"
-#include "Typified.StructureTreeRootDict.h"
-#include "Typified/TypifiedItem.h"
-#include "Tsl/Exception.h"
-#include "Tsl/Registry.h"
-
-#include <algorithm>
-#include <set>
 
 namespace HighlevelContent {
-
-using namespace Quillon;
-using namespace Quillon::AutoTypified;
-using namespace StructureHelperSupport;
 
 Tsl::CPtr<IStructureElement> CStructureHelper::OwnElementFor(IStructureElement* element, int key)
 {
@@ -116,9 +91,12 @@ void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, in
 
 bool CStructureHelper::IsFormLinkShared(int index, int key, int mcid)
 {
-    // The content's own marked content is drawn by the content alone.
-    if (key < 0 || mcid < 0 || key == m_content->GetStructParents())
+    if (key < 0 || mcid < 0)
         return false;
+    // The content's own marked content is drawn by its page, and by every
+    // other listing that draws the page's key.
+    if (key == m_content->GetStructParents())
+        return CFormDraws::Of(*m_document)->PagesDrawingKey(key, 0) > 1;
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
         IContentItem* other = m_content->GetAt(i);
         if (i != index && other && GetItemMcid(other) == mcid && GetItemKey(other, m_content) == key)

@@ -1,34 +1,8 @@
 // The structure helper's text dump: the structure tree, the content's
 // items with their MCIDs and the parent tree, for tests and diagnostics.
-#include "Structure/StructureHelper.h"
-
-#include "Base/CheckFile.h"
-#include "Base/QuillonMessages.h"
-#include "Documents/PdfDocumentImpl.h"
-#include "Quillon/HighlevelContent.h"
-#include "Quillon/HighlevelTextRuns.h"
-#include "Structure/ParentTree.h"
-#include "Structure/StructureElement.h"
-#include "Structure/StructureHelperSupport.h"
-#include "Typified.CatalogDict.h"
-#include "Typified.Enumerations.h"
-#include "Typified.FileTrailerDict.h"
-#include "Typified.MarkInformationDict.h"
-#include "Typified.PageObject.h"
-#include "Typified.StructureTreeElementChildrenArray.h"
-#include "Typified.StructureTreeRootDict.h"
-#include "Typified/TypifiedItem.h"
-#include "Tsl/Exception.h"
-#include "Tsl/Registry.h"
-
-#include <algorithm>
-#include <set>
+#include "Structure/StructureHelperInternal.h"
 
 namespace HighlevelContent {
-
-using namespace Quillon;
-using namespace Quillon::AutoTypified;
-using namespace StructureHelperSupport;
 
 Tsl::CUnicodeString CStructureHelper::DescribeItem(IContentItem* item)
 {

@@ -8,6 +8,7 @@
 #include "CorpusManifest.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
+#include "FileReaderTestSupport.h"
 #include "Objects/PdfObject.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -18,7 +19,9 @@
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
 #include "Structure/ParentTree.h"
+#include "Structure/StructureElement.h"
 #include "Structure/StructureHelper.h"
+#include "Structure/StructureRecord.h"
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
@@ -32,6 +35,7 @@
 #include "Typified.XObjectDict.h"
 #include "Typified/TypifiedItem.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -708,18 +712,26 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
             continue;
         const std::string where = " " + file.name + ":";
         try {
-            IPageObject* page = opened.document->GetPage(0);
-            if (!page || page->GetStructParents() < 0)
+            // Every page whose own structure fits its content is written
+            // back, one after the other; then each of them must fit still.
+            std::map<std::int32_t, std::map<std::int64_t, int>> before;
+            for (std::int32_t index = 0; index < opened.document->GetPageCount(); ++index) {
+                IPageObject* page = opened.document->GetPage(index);
+                if (!page || page->GetStructParents() < 0)
+                    continue;
+                Tsl::CPtr<HC::IContent> content = Interpret(page);
+                if (McidRuns(*content).empty() || !Misfits(*opened.document, page, *content).empty())
+                    continue;
+                before[index] = McidRuns(*content);
+            }
+            if (before.empty())
                 continue;
-            Tsl::CPtr<HC::IContent> content = Interpret(page);
-            // Only pages whose own structure fits their content are judged.
-            if (McidRuns(*content).empty() || !Misfits(*opened.document, page, *content).empty())
-                continue;
-            const std::map<std::int64_t, int> before = McidRuns(*content);
             std::string failure;
-            if (!WriteBack(content.Get(), page, failure)) {
-                failures += where + " " + failure;
-                continue;
+            for (const auto& [index, runs] : before) {
+                IPageObject* page = opened.document->GetPage(index);
+                Tsl::CPtr<HC::IContent> content = Interpret(page);
+                if (!WriteBack(content.Get(), page, failure))
+                    failures += where + " page " + std::to_string(index + 1) + " " + failure;
             }
             const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
                                                      SaveTest::ReadableParams().Get());
@@ -727,17 +739,24 @@ TEST(TaggedRoundTrip, TaggedCorpusPagesStillFitTheirStructureWhenWrittenBack)
             if (file.check == "0" ? check.exitCode != 0 : !check.Passes())
                 failures += where + " qpdf " + check.Problems("");
             PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
-            IPageObject* savedPage = saved.document ? saved.document->GetPage(0) : nullptr;
-            if (!savedPage) {
+            if (!saved.document) {
                 failures += where + " the saved file does not open";
                 continue;
             }
-            Tsl::CPtr<HC::IContent> reread = Interpret(savedPage);
-            if (McidRuns(*reread) != before)
-                failures += where + " the MCIDs changed";
-            const std::string misfits = Misfits(*saved.document, savedPage, *reread);
-            if (!misfits.empty())
-                failures += where + misfits;
+            for (const auto& [index, runs] : before) {
+                IPageObject* savedPage = saved.document->GetPage(index);
+                const std::string at = where + " page " + std::to_string(index + 1);
+                if (!savedPage) {
+                    failures += at + " is gone";
+                    continue;
+                }
+                Tsl::CPtr<HC::IContent> reread = Interpret(savedPage);
+                if (McidRuns(*reread) != runs)
+                    failures += at + " the MCIDs changed";
+                const std::string misfits = Misfits(*saved.document, savedPage, *reread);
+                if (!misfits.empty())
+                    failures += at + misfits;
+            }
             ++written;
         } catch (Tsl::CException* e) {
             Tsl::CExceptionHolder holder(e);
@@ -783,6 +802,38 @@ std::string PagesDrawingOneTaggedForm(int n)
     return pdf.Text();
 }
 
+// Every page of the saved file fits the structure: its own MCIDs and those
+// of the forms it draws, under their keys, each listed by the one element
+// the parent tree names (the Misfits of the page and of each form key it
+// draws).
+void ExpectEveryPageFits(const std::string& bytes)
+{
+    PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
+    ASSERT_TRUE(saved.document);
+    Tsl::CPtr<IStructureTreeRootDict> root = saved.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
+    ASSERT_TRUE(root);
+    Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+    for (std::int32_t i = 0; i < saved.document->GetPageCount(); ++i) {
+        IPageObject* page = saved.document->GetPage(i);
+        Tsl::CPtr<HC::IContent> content = Interpret(page);
+        EXPECT_EQ(Misfits(*saved.document, page, *content), "") << "page " << i + 1;
+        // Each item of a form's key names an element that lists the
+        // item's MCID by a reference to the stream the page draws.
+        for (std::int32_t at = 0; at < content->GetSize(); ++at) {
+            HC::IContentItem* item = content->GetAt(at);
+            const std::int32_t key = HC::CStructureHelper::GetItemKey(item);
+            const std::int32_t mcid = HC::CStructureHelper::GetItemMcid(item);
+            if (key == content->GetStructParents() || key < 0 || mcid < 0)
+                continue;
+            Tsl::CPtr<IStructureTreeElementDict> owner = tree->GetEntry(key, mcid);
+            EXPECT_TRUE(owner) << "page " << i + 1 << " key " << key << " MCID " << mcid;
+            Tsl::CPtr<HC::IStructureElement> element(owner ? new HC::CStructureElement(owner.Get()) : nullptr);
+            EXPECT_TRUE(element && HC::CStructureHelper::FindMarkedContentIdChild(element.Get(), key, mcid) >= 0)
+                << "page " << i + 1 << " key " << key << " MCID " << mcid;
+        }
+    }
+}
+
 // Deletes the item of the form's MCID and writes the page back.
 void DeleteFormItemAndWriteBack(IPdfDocument& document, std::int32_t pageIndex, std::int32_t mcid)
 {
@@ -825,6 +876,7 @@ TEST(TaggedRoundTrip, APageWrittenWithoutASharedFormNoLongerCountsAsDrawingIt)
     const std::string bytes =
         SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
+    ExpectEveryPageFits(bytes);
 }
 
 // Pages reordered between write-backs: what each page draws is read for the
@@ -852,6 +904,383 @@ TEST(TaggedRoundTrip, PagesReorderedBetweenWriteBacksAreReadWhereTheyNowStand)
     const std::string bytes =
         SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
+    ExpectEveryPageFits(bytes);
 }
 
 } // namespace
+
+namespace {
+
+// n pages listed in the page tree; page i (object 100 + 10 i, content +1) has
+// key i and draws MCIDs 0 to perPage - 1, each a square of a P element of its
+// own (objects from 1000 + 10 i on), all children of one Document element
+// (11), in one flat parent tree (12).
+std::string DensePages(int n, int perPage)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string kids, nums, elements;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    for (int i = 0; i < n; ++i)
+        kids += std::to_string(100 + 10 * i) + " 0 R ";
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
+    for (int i = 0; i < n; ++i) {
+        const int page = 100 + 10 * i;
+        std::string content, entries;
+        for (int m = 0; m < perPage; ++m) {
+            const int element = 100000 + perPage * i + m;
+            content += Square(m, "1 0 0", 10 + 20 * m);
+            pdf.Object(element, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::to_string(page) + " 0 R /K " +
+                                    std::to_string(m) + " >>");
+            entries += std::to_string(element) + " 0 R ";
+        }
+        pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents " + std::to_string(i) +
+                             " /Contents " + std::to_string(page + 1) + " 0 R >>");
+        pdf.Stream(page + 1, "", content);
+        elements += entries;
+        nums += std::to_string(i) + " [" + entries + "] ";
+    }
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey " + std::to_string(n) +
+                       " >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + elements + "] >>");
+    pdf.Object(12, "<< /Nums [" + nums + "] >>");
+    pdf.Table("/Size " + std::to_string(100000 + perPage * n) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+struct TWork {
+    std::int64_t pairs = 0;
+    std::int64_t children = 0;
+};
+
+// Every page of the document interpreted and written back, and the work of
+// the structure lookups that took: the parent-tree pairs and the children
+// of elements looked at.
+TWork WriteEveryPage(IPdfDocument& document)
+{
+    HC::CStructureRecord& record = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
+    const TWork before{record.GetPairsVisited(), record.GetChildrenVisited()};
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+        std::string failure;
+        EXPECT_TRUE(WriteBack(content.Get(), document.GetPage(i), failure)) << failure;
+    }
+    return {record.GetPairsVisited() - before.pairs, record.GetChildrenVisited() - before.children};
+}
+
+} // namespace
+
+// Writing every page of a tagged document back costs each page the same:
+// the parent tree and the children of the Document element are indexed once
+// for the document, not looked over for each item. Four times the pages
+// cost at most five times the work.
+TEST(TaggedRoundTrip, WritingEveryPageBackLooksAtTheStructureOnceForTheDocument)
+{
+    constexpr int PerPage = 6;
+    std::vector<TWork> work;
+    for (int pages : {8, 32}) {
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DensePages(pages, PerPage));
+        ASSERT_TRUE(opened.document);
+        work.push_back(WriteEveryPage(*opened.document));
+        // A second write-back of every page on the same open document finds
+        // everything indexed.
+        const TWork again = WriteEveryPage(*opened.document);
+        EXPECT_LE(again.pairs, work.back().pairs);
+        EXPECT_LE(again.children, work.back().children);
+        for (std::int32_t i = 0; i < opened.document->GetPageCount(); ++i) {
+            IPageObject* page = opened.document->GetPage(i);
+            Tsl::CPtr<HC::IContent> content = Interpret(page);
+            EXPECT_EQ(Misfits(*opened.document, page, *content), "") << "page " << i + 1;
+        }
+        const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
+                                                 SaveTest::ReadableParams().Get());
+        SaveTest::ExpectQpdfClean(bytes);
+    }
+    EXPECT_GT(work[0].children, 0);
+    EXPECT_LE(work[1].pairs, 5 * std::max<std::int64_t>(work[0].pairs, 1));
+    EXPECT_LE(work[1].children, 5 * work[0].children);
+}
+
+namespace {
+
+// A root /Kids [3 0 R 3 0 R 4 0 R]: page 3 (key 0) draws MCIDs 0 and 1, P
+// elements 13 and 14 (Pg 3), page 4 (key 1) MCID 0, element 15.
+std::string PageListedTwice()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Contents 5 0 R >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 /Contents 6 0 R >>");
+    pdf.Stream(5, "", Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40));
+    pdf.Stream(6, "", Square(0, "0 0 1", 10));
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 2 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R 14 0 R 15 0 R] >>");
+    pdf.Object(12, "<< /Nums [0 [13 0 R 14 0 R] 1 [15 0 R]] >>");
+    pdf.Object(13, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K 0 >>");
+    pdf.Object(14, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K 1 >>");
+    pdf.Object(15, "<< /Type /StructElem /S /P /P 11 0 R /Pg 4 0 R /K 0 >>");
+    pdf.Table("/Size 16 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+} // namespace
+
+// A page listed twice: an edit of one listing leaves the other listing's
+// structure, which it still draws, as it was (the listing edited is written
+// as a page of its own, which the structure leaves out). Edited, written
+// back, edited again on the same open document, saved and reopened.
+TEST(TaggedRoundTrip, AnEditOfOneListingOfAPageLeavesTheOtherListingsStructure)
+{
+    for (std::int32_t edited : {1, 0}) {
+        SCOPED_TRACE(edited);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PageListedTwice());
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(edited));
+        ASSERT_GE(ItemOf(*content, 0), 0);
+        content->DeleteAt(ItemOf(*content, 0));
+        std::string failure;
+        ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(edited), failure)) << failure;
+        // The same content edited a second time and written back again.
+        ASSERT_GE(ItemOf(*content, 1), 0);
+        content->DeleteAt(ItemOf(*content, 1));
+        ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(edited), failure)) << failure;
+
+        // The structure stays with the page read, the first listing: when
+        // the second is edited, the first draws both squares, and both keep
+        // their elements and entries; when the first is, what it draws
+        // fits its structure.
+        IPageObject* kept = document.GetPage(0);
+        EXPECT_EQ(Misfits(document, kept, *Interpret(kept)), "");
+        if (edited == 1) {
+            EXPECT_EQ(PageStructure(document, kept), "drawn [0 1] listed [0 1] entries [0 1]");
+        }
+        const std::string bytes =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+        SaveTest::ExpectQpdfClean(bytes);
+        PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
+        ASSERT_TRUE(saved.document);
+        ASSERT_EQ(saved.document->GetPageCount(), 3);
+        IPageObject* savedFirst = saved.document->GetPage(0);
+        EXPECT_EQ(Misfits(*saved.document, savedFirst, *Interpret(savedFirst)), "");
+        if (edited == 1) {
+            EXPECT_EQ(PageStructure(*saved.document, savedFirst), "drawn [0 1] listed [0 1] entries [0 1]");
+        }
+        EXPECT_EQ(PageStructure(*saved.document, saved.document->GetPage(2)), "drawn [0] listed [0] entries [0]");
+        if (edited == 0)
+            continue;
+        // After the reopen, the first listing is edited and written back.
+        Tsl::CPtr<HC::IContent> reread = Interpret(savedFirst);
+        ASSERT_GE(ItemOf(*reread, 1), 0);
+        reread->DeleteAt(ItemOf(*reread, 1));
+        ASSERT_TRUE(WriteBack(reread.Get(), savedFirst, failure)) << failure;
+        EXPECT_EQ(PageStructure(*saved.document, savedFirst), "drawn [0] listed [0] entries [0]");
+    }
+}
+
+namespace {
+
+// Three pages (3, 4, 5) that all claim key 0 and each draw MCIDs 0 and 1:
+// the elements of key 0 (13 and 14) name page 3. With `ownPage` false their
+// Pg names page 6, which draws another key (1).
+std::string PagesSharingAKey(bool ownPage)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>");
+    for (int page = 3; page <= 5; ++page)
+        pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Contents " +
+                             std::to_string(page + 4) + " 0 R >>");
+    pdf.Object(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 /Contents 20 0 R >>");
+    for (int page = 3; page <= 5; ++page)
+        pdf.Stream(page + 4, "", Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40));
+    pdf.Stream(20, "", Square(0, "0 0 1", 10));
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 2 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R 14 0 R 15 0 R] >>");
+    pdf.Object(12, "<< /Nums [0 [13 0 R 14 0 R] 1 [15 0 R]] >>");
+    const std::string pg = ownPage ? "3" : "6";
+    pdf.Object(13, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + pg + " 0 R /K 0 >>");
+    pdf.Object(14, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + pg + " 0 R /K 1 >>");
+    pdf.Object(15, "<< /Type /StructElem /S /P /P 11 0 R /Pg 6 0 R /K 0 >>");
+    pdf.Table("/Size 21 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+std::int32_t PgOf(IPdfDocument& document, std::int32_t key, std::int32_t mcid)
+{
+    Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(document.GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
+    Tsl::CPtr<IPageObject> page = element ? element->GetPg() : nullptr;
+    return page ? ObjectNumber(page.Get()) : -1;
+}
+
+} // namespace
+
+// Pages that share a key: the page written back leaves the elements with
+// the page they name, which draws that key too, and the host hears of it;
+// an element whose page draws another key goes to the page written. Every
+// page written, one after the other, then a page written a second time.
+TEST(TaggedRoundTrip, APageWrittenBackLeavesTheElementsOfAKeyItSharesWithTheirPage)
+{
+    for (bool ownPage : {true, false}) {
+        SCOPED_TRACE(ownPage);
+        Tsl::CPtr<QuillonTest::CRecordingCallback> heard = Tsl::MakeObject<QuillonTest::CRecordingCallback>();
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesSharingAKey(ownPage), "", heard.Get());
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        for (std::int32_t index : {2, 1, 0, 2}) {
+            Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(index));
+            std::string failure;
+            ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(index), failure)) << failure;
+            EXPECT_EQ(PgOf(document, 0, 0), ownPage ? 3 : 5);
+            EXPECT_EQ(PgOf(document, 0, 1), ownPage ? 3 : 5);
+            if (!ownPage)
+                break;
+        }
+        EXPECT_EQ(std::count(heard->warnings.begin(), heard->warnings.end(),
+                             std::string(HC::MSG_QUILLON_STRUCTURE_PAGE_KEPT.GetId())),
+                  ownPage ? 3 : 0);
+        // The page the elements name fits them.
+        IPageObject* named = document.GetPage(ownPage ? 0 : 2);
+        Tsl::CPtr<HC::IContent> content = Interpret(named);
+        EXPECT_EQ(Misfits(document, named, *content), "");
+        const std::string bytes =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+        SaveTest::ExpectQpdfClean(bytes);
+    }
+}
+
+namespace {
+
+// Pages 3 (key 0) and 4 (key 1) each draw the form Fm (object 20, key 2),
+// whose H1 (element 13, MCID 0) and Span (element 14, MCID 1) are named by
+// marked-content references to it, then a P square of their own (MCID 0,
+// elements 15 and 16).
+std::string TwoPagesDrawingAFormOfReferences()
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R /MarkInfo << /Marked true >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    for (int page = 3; page <= 4; ++page)
+        pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents " +
+                             std::to_string(page - 3) + " /Resources << /XObject << /Fm 20 0 R >> >> /Contents " +
+                             std::to_string(page + 2) + " 0 R >>");
+    pdf.Stream(5, "", "/Fm Do\n" + Square(0, "1 0 0", 10));
+    pdf.Stream(6, "", "/Fm Do\n" + Square(0, "0 1 0", 10));
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 3 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R 14 0 R 15 0 R 16 0 R] >>");
+    pdf.Object(12, "<< /Nums [0 [15 0 R] 1 [16 0 R] 2 [13 0 R 14 0 R]] >>");
+    pdf.Object(13, "<< /Type /StructElem /S /H1 /P 11 0 R /Pg 3 0 R /K << /Type /MCR /Stm 20 0 R /MCID 0 >> >>");
+    pdf.Object(14, "<< /Type /StructElem /S /Span /P 11 0 R /Pg 3 0 R /K << /Type /MCR /Stm 20 0 R /MCID 1 >> >>");
+    pdf.Object(15, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K 0 >>");
+    pdf.Object(16, "<< /Type /StructElem /S /P /P 11 0 R /Pg 4 0 R /K 0 >>");
+    pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /StructParents 2",
+               "/H1 <</MCID 0>> BDC 0 0 1 rg 100 100 20 20 re f EMC\n"
+               "/Span <</MCID 1>> BDC 0 1 1 rg 130 100 20 20 re f EMC\n");
+    pdf.Table("/Size 21 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The marked-content references with a stream whose page (their Pg, else
+// their element's) does not draw that stream as an XObject of its
+// resources, each as "element N names stream S on page P".
+std::string UndrawnReferences(IPdfDocument& document)
+{
+    std::map<std::int32_t, std::set<std::int32_t>> drawn;
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        IPageObject* page = document.GetPage(i);
+        Tsl::CPtr<IResourceDict> resources = page->GetResources();
+        for (std::int32_t x = 0; resources && x < resources->GetXObjectEntryCount(); ++x)
+            if (Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntryAt(x))
+                drawn[ObjectNumber(page)].insert(ObjectNumber(entry.Get()));
+    }
+    std::string text;
+    Tsl::CPtr<IStructureTreeRootDict> root = document.GetTrailer()->GetRoot()->GetStructTreeRoot();
+    HC::WalkStructureTree(root.Get(), [&](const HC::TStructureItem& item) {
+        if (item.kind != HC::TStructureItem::TKind::Element)
+            return;
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = item.element->GetK();
+        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
+            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+            if (!mcr || !mcr->HasStm())
+                continue;
+            Tsl::CPtr<IPageObject> pg = mcr->HasPg() ? mcr->GetPg() : item.element->GetPg();
+            const std::int32_t page = pg ? ObjectNumber(pg.Get()) : -1;
+            Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
+            Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+            const std::int32_t stream = object ? object->GetObjectNumber() : -1;
+            if (!drawn[page].count(stream))
+                text += " element " + std::to_string(ObjectNumber(item.element.Get())) + " names stream " +
+                        std::to_string(stream) + " on page " + std::to_string(page);
+        }
+    });
+    return text;
+}
+
+} // namespace
+
+// A page whose items of a form another page also draws are written back
+// twice on one open document, with an edit before each: the second
+// write-back goes on from the form and the key the first one made (the
+// items' marks stand under that key since), and no reference names a form
+// the first one made that the page no longer draws. Then saved, reopened
+// and edited again.
+TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBackMade)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TwoPagesDrawingAFormOfReferences());
+    ASSERT_TRUE(opened.document);
+    IPdfDocument& document = *opened.document;
+    Tsl::CPtr<IStructureTreeRootDict> root = document.GetTrailer()->GetRoot()->GetStructTreeRoot();
+    Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(0));
+    // The Span moved to the end of the page's content.
+    const std::int32_t span = ItemOf(*content, 2, 1);
+    ASSERT_GE(span, 0);
+    Tsl::CPtr<HC::IContentItem> moved(content->GetAt(span));
+    content->DeleteAt(span);
+    content->InsertAt(moved.Get(), content->GetSize(), true);
+    std::string failure;
+    ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(0), failure)) << failure;
+    // Page 2 still draws the form read: the H1's new form takes key 3, the
+    // Span's, at the end of the page, key 4.
+    EXPECT_EQ(root->GetParentTreeNextKey(), 5);
+    EXPECT_EQ(UndrawnReferences(document), "");
+    // The H1 deleted from the same content, written back again: the Span's
+    // form keeps key 4, and no further key is taken.
+    const std::int32_t h1 = ItemOf(*content, 0);
+    ASSERT_GE(h1, 0);
+    ASSERT_NE(HC::CStructureHelper::GetItemKey(content->GetAt(h1)), content->GetStructParents());
+    content->DeleteAt(h1);
+    ASSERT_TRUE(WriteBack(content.Get(), document.GetPage(0), failure)) << failure;
+    EXPECT_EQ(root->GetParentTreeNextKey(), 5);
+    EXPECT_EQ(UndrawnReferences(document), "");
+
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    ExpectEveryPageFits(bytes);
+    PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
+    ASSERT_TRUE(saved.document);
+    EXPECT_EQ(UndrawnReferences(*saved.document), "");
+    // Page 2 still draws the form read, both of whose elements name it.
+    EXPECT_EQ(PageStructure(*saved.document, saved.document->GetPage(1)), "drawn [0] listed [0] entries [0]");
+    // After the reopen, page 1's Span deleted too, and page 2's H1.
+    for (std::int32_t index : {0, 1}) {
+        Tsl::CPtr<HC::IContent> reread = Interpret(saved.document->GetPage(index));
+        std::int32_t at = -1;
+        for (std::int32_t i = 0; i < reread->GetSize() && at < 0; ++i)
+            if (HC::CStructureHelper::GetItemKey(reread->GetAt(i)) != reread->GetStructParents() &&
+                HC::CStructureHelper::GetItemMcid(reread->GetAt(i)) >= 0)
+                at = i;
+        ASSERT_GE(at, 0) << index;
+        reread->DeleteAt(at);
+        ASSERT_TRUE(WriteBack(reread.Get(), saved.document->GetPage(index), failure)) << failure;
+    }
+    const std::string again =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(saved.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(again);
+    ExpectEveryPageFits(again);
+}

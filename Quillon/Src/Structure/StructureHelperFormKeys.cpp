@@ -1,0 +1,251 @@
+// The structure helper's keys of forms written anew: when a page is written
+// back and the items a kept form gave are changed, the transformer writes a
+// new form of them, and the structure's links to the form read (the
+// StructParents key of its marked content, the StructParent of the form,
+// the marked-content references that name its stream) go to the new form,
+// or, while another place still paints the form read, to a key of the new
+// form's own beside them.
+#include "Structure/StructureHelperInternal.h"
+
+#include "Highlevel/HighlevelContentItemsImpl.h"
+#include "Structure/FormDraws.h"
+#include "Structure/StructureTreeWalk.h"
+#include "Typified.MarkedContentReferenceDict.h"
+#include "Typified.Type1FormDict.h"
+
+namespace HighlevelContent {
+
+namespace {
+
+// Each marked-content reference of the key's elements that names, with
+// the MCID of its entry, the stream of a form of the key; a visit that
+// answers false removes it.
+void ForEachFormReference(
+    CParentTree& tree, std::int32_t key,
+    const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit)
+{
+    for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
+        Tsl::CPtr<IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
+        if (!element)
+            continue;
+        Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
+        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
+            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+            if (mcr && mcr->HasStm() && view->NamesMarkedContent(k, key, mcid) && !visit(*element, *mcr, mcid))
+                kids->RemoveAt(k--);
+        }
+    }
+}
+
+std::int64_t FormId(IType1FormDict* form)
+{
+    Tsl::CPtr<IPdfObject> object = form ? form->GetObject() : nullptr;
+    return object ? object->GetUniqueId() : 0;
+}
+
+// Whether the write-back's links go with the content: a page written for
+// one listing of a page listed twice takes none of the structure, which
+// stays with the page read (and its other listing).
+bool Linked(const CFormKeyWriteBack& writeBack)
+{
+    return !writeBack.page || writeBack.structured;
+}
+
+} // namespace
+
+std::int32_t CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CFormOccurrence* origin,
+                                                  std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack)
+{
+    // Marked content of members that the logical structure knows by the
+    // form's key stays under that key, or under a key of its own when the
+    // form read is still painted elsewhere: what that place draws keeps its
+    // entries.
+    std::int32_t ownKey = -1;
+    if (!Linked(writeBack) || !origin)
+        return ownKey;
+    if (origin->form->HasStructParents()) {
+        // Items an earlier write-back gave a key of their own keep it.
+        for (std::int32_t i = first; i < first + count && ownKey < 0; ++i) {
+            IContentItem* item = m_content->GetAt(i);
+            IMarkedContentItems* marked = FormOccurrenceOf(item) == origin ? item->GetMarkedContentItems() : nullptr;
+            const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
+            if (key >= 0 && key != origin->GetKey())
+                ownKey = key;
+        }
+        if (ownKey < 0 && origin->carrier && origin->GetKey() >= 0 && FormPaintedElsewhere(*origin, writeBack)) {
+            Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+            TSL_CHECK_INTERNAL(root);
+            Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+            ownKey = tree->AllocateKey();
+        }
+        written.SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
+    } else if (origin->form->HasStructParent()) {
+        written.SetStructParent(origin->form->GetStructParent());
+    }
+    return ownKey;
+}
+
+void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std::int32_t first, std::int32_t count,
+                                              IType1FormDict* written, std::int32_t ownKey,
+                                              CFormKeyWriteBack& writeBack)
+{
+    if (!origin || !origin->carrier || !Linked(writeBack))
+        return;
+    writeBack.rewritten.insert(origin);
+    const std::int32_t readKey = origin->GetKey();
+    Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+    Tsl::CPtr<ITypifiedStream> stream = written ? written->GetStream() : nullptr;
+    const std::int64_t fromId = FormId(origin->form.Get());
+    if (readKey < 0 || !root || !stream || !fromId)
+        return;
+    // The items' marks stand under the form read's key, or under the key of
+    // their own that an earlier write-back gave them. A reference that names, with the item's MCID, a form of
+    // the item's key (the form read, or a form written before) names the
+    // form written now; under a key of its own for the form written, a
+    // reference that names the form read stays, for the places that still
+    // paint that form, and gets a twin that names the form written, under
+    // the new key's entry of the same element.
+    const bool ownKeyed = ownKey >= 0 && ownKey != readKey;
+    IPageObject* page = writeBack.page.Get();
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    std::set<std::pair<std::int32_t, std::int32_t>> done;
+    bool twinned = false;
+    for (std::int32_t i = first; i < first + count; ++i) {
+        IMarkedContentItems* marked = m_content->GetAt(i)->GetMarkedContentItems();
+        const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
+        if (key < 0 || (key != readKey && key != ownKey))
+            continue;
+        const bool rekey = ownKeyed && key == readKey;
+        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
+            const std::int32_t mcid = entry ? entry->GetMCID() : -1;
+            if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert({key, mcid}).second)
+                continue;
+            Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
+            if (!element)
+                continue;
+            if (rekey)
+                tree->SetEntry(ownKey, mcid, element.Get());
+            Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
+            Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
+            for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
+                Tsl::CPtr<IMarkedContentReferenceDict> mcr =
+                    kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+                if (!mcr || !mcr->HasStm() || !view->NamesMarkedContent(k, key, mcid))
+                    continue;
+                Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
+                Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+                if (!rekey) {
+                    mcr->SetStm(stream.Get());
+                    continue;
+                }
+                if (!object || object->GetUniqueId() != fromId)
+                    continue;
+                Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(++k);
+                TSL_CHECK_INTERNAL(twin);
+                twin->SetMCID(mcid);
+                twin->SetStm(stream.Get());
+                if (page)
+                    twin->SetPg(page);
+                twinned = true;
+            }
+        }
+        if (rekey)
+            marked->SetFormStructParents(ownKey);
+    }
+    // The items are painted by the form read no more.
+    origin->writtenAs = written;
+    if (twinned && page && writeBack.draws) {
+        // A reference that stays names a page that paints the form read: its
+        // own Pg, else its element's, names the page written no more.
+        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(fromId, page->GetUniqueId());
+        IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr;
+        const std::int64_t writtenPage = page->GetUniqueId();
+        if (other)
+            ForEachFormReference(*tree, readKey, [&](auto& element, auto& mcr, std::int32_t) {
+                Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
+                Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+                Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
+                if (object && object->GetUniqueId() == fromId && pg && pg->GetUniqueId() == writtenPage)
+                    mcr.SetPg(other);
+                return true;
+            });
+    }
+    if (ownKey >= 0 || KeyPaintedElsewhere(*origin, writeBack))
+        return;
+    // The form written is all that paints the key now: an entry whose MCID
+    // none of its items carries any more (an item deleted while another
+    // place still drew the form, or moved out with its marked content
+    // dropped) names nothing drawn, and goes, with the references of its
+    // element to the forms of the key.
+    const std::set<std::int32_t>& carried = CarriedMcids(*origin, readKey, writeBack);
+    ForEachFormReference(*tree, readKey,
+                         [&carried](auto&, auto&, std::int32_t mcid) { return carried.count(mcid) > 0; });
+    for (std::int32_t mcid = 0, entries = tree->GetEntryCount(readKey); mcid < entries; ++mcid)
+        if (!carried.count(mcid) && tree->GetEntry(readKey, mcid))
+            tree->ClearEntry(readKey, mcid);
+}
+
+bool CStructureHelper::KeyPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)
+{
+    // Another form of the key, here or on another page, draws its entries
+    // too.
+    const std::int32_t key = origin.GetKey();
+    for (const auto& [form, records] : writeBack.records)
+        for (const CFormOccurrence* record : records)
+            if (record != &origin && record->GetKey() == key && !writeBack.rewritten.count(record))
+                return true;
+    IPageObject* page = writeBack.page.Get();
+    return !page || !writeBack.draws || writeBack.draws->PagesDrawingKey(key, page->GetUniqueId()) > 0;
+}
+
+const std::set<std::int32_t>& CStructureHelper::CarriedMcids(const CFormOccurrence& origin, std::int32_t key,
+                                                             CFormKeyWriteBack& writeBack)
+{
+    auto known = writeBack.carried.find(&origin);
+    if (known != writeBack.carried.end())
+        return known->second;
+    std::set<std::int32_t>& carried = writeBack.carried[&origin];
+    for (std::int32_t i = 0, size = m_content->GetSize(); i < size; ++i) {
+        IContentItem* item = m_content->GetAt(i);
+        IMarkedContentItems* marked = item ? item->GetMarkedContentItems() : nullptr;
+        if (!IsItemWithin(item, &origin) || !marked || marked->GetFormStructParents() != key)
+            continue;
+        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
+            if (entry && entry->GetMCID() >= 0)
+                carried.insert(entry->GetMCID());
+    }
+    return carried;
+}
+
+bool CStructureHelper::FormPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)
+{
+    Tsl::CPtr<IPdfObject> object = origin.form->GetObject();
+    if (!object || !ExistingRoot(m_document))
+        return false;
+    const std::int64_t id = object->GetUniqueId();
+    if (!writeBack.recordsRead) {
+        // One walk over the content: every record of a form that is no
+        // group, by its form.
+        writeBack.recordsRead = true;
+        for (std::int32_t i = 0, size = m_content->GetSize(); i < size; ++i) {
+            for (const CFormOccurrence* at = FormOccurrenceOf(m_content->GetAt(i)); at; at = at->outer.get()) {
+                Tsl::CPtr<IPdfObject> form = at->carrier ? at->form->GetObject() : nullptr;
+                if (form && !writeBack.records[form->GetUniqueId()].insert(at).second)
+                    break;
+            }
+        }
+    }
+    for (const CFormOccurrence* record : writeBack.records[id]) {
+        if (record != &origin && !record->IsWithin(&origin) && !origin.IsWithin(record) &&
+            !writeBack.rewritten.count(record))
+            return true;
+    }
+    if (!writeBack.page)
+        return false;
+    if (!writeBack.draws)
+        writeBack.draws = CFormDraws::Of(*m_document);
+    return writeBack.draws->PagesDrawingForm(id, writeBack.page->GetUniqueId()) > 0;
+}
+
+} // namespace HighlevelContent

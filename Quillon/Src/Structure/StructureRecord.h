@@ -1,0 +1,154 @@
+// What the logical structure keeps of one document between its calls, held
+// by the document (CPdfDocument::GetStructureRecord): an index of the parent
+// tree (the array of each StructParents key) and of the children of the
+// elements with many (where each child element stands), each built once
+// and kept in step with every edit, and what the pages draw. The parent
+// tree's own edits (a key added at the end) go into its index as they are
+// made; every answer is checked against the values it stands for (the pair
+// found still holds the key and its array, every leaf still holds as many
+// pairs, a child found still stands where it was found, the children array
+// still has its size), and an index that no longer fits is built again, so
+// that an edit made otherwise is seen at the next question.
+#pragma once
+
+#include "Tsl/Object.h"
+#include "Typified.StructureElementCollection.h"
+#include "Typified.StructureTreeRootDict.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Quillon {
+class CPdfArray;
+class CPdfDocument;
+class CPdfValue;
+namespace AutoTypified {
+class INumberTreeNode;
+class ITypifiedItem;
+} // namespace AutoTypified
+} // namespace Quillon
+
+namespace HighlevelContent {
+
+class CFormDraws;
+
+class CStructureRecord final : public virtual Tsl::IObject {
+public:
+    explicit CStructureRecord(Quillon::CPdfDocument& document);
+    ~CStructureRecord() override;
+
+    // The record of the document of a typed item, made on first need; null
+    // for an item of no PDF document.
+    static CStructureRecord* Of(const Quillon::AutoTypified::ITypifiedItem* item);
+    static CStructureRecord& Of(Quillon::CPdfDocument& document);
+
+    // ---- the parent tree
+
+    // What a lookup of the key in the ParentTree of the root finds: whether
+    // a pair holds the key, and its value as an array (null when it is
+    // none). False when the tree's shape is one the index does not take (a
+    // node reached twice, a key held twice, Limits that overlap or leave
+    // out a key under them, kids with and without Limits side by side):
+    // the caller looks the key up in the tree.
+    bool FindKey(Quillon::AutoTypified::IStructureTreeRootDict& root, std::int32_t key, bool& present,
+                 Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection>& entries);
+    // The keys (0 and more) the tree holds, in order; false as FindKey.
+    bool GetKeys(Quillon::AutoTypified::IStructureTreeRootDict& root, const std::map<std::int32_t, bool>*& keys);
+    // A key the parent tree added after every key it holds, with its new
+    // array; any other key added drops the index.
+    // The path is the nodes from the tree's root down to the leaf that took
+    // the key.
+    void KeyAdded(Quillon::AutoTypified::IStructureTreeRootDict& root, std::int32_t key,
+                  Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> entries,
+                  const std::vector<Tsl::CPtr<Quillon::AutoTypified::INumberTreeNode>>& path);
+    // The work of the document's parent-tree lookups, for the tests: the
+    // pairs of the tree looked at, by the index's builds and by lookups
+    // through the tree. Writing every page back builds the index once.
+    std::int64_t GetPairsVisited() const noexcept { return m_pairsRead; }
+    void CountPairs(std::int64_t pairs) noexcept { m_pairsRead += pairs; }
+
+    // ---- the children of elements
+
+    // The index, among the children array's entries, of the first entry
+    // that is a reference to the object; -1 when none is. Arrays of a few
+    // entries are not indexed (the caller looks them over).
+    static constexpr std::int32_t IndexedChildren = 32;
+    std::int32_t FindChildReference(const Quillon::CPdfArray& kids, std::int64_t target);
+    // The work of finding elements among their siblings, for the tests: the
+    // children looked at by the indexes' builds and by the lookups that go
+    // over a children array.
+    std::int64_t GetChildrenVisited() const noexcept { return m_childrenRead; }
+    void CountChildren(std::int64_t children) noexcept { m_childrenRead += children; }
+
+    // ---- what the pages draw (Structure/FormDraws.h)
+
+    struct TDraws {
+        // Read for the document's listings of the stamp
+        // (CPdfDocument::GetListingsStamp); the pages written back since,
+        // read again at the next question, or every page.
+        std::shared_ptr<CFormDraws> draws;
+        std::int64_t listings = 0;
+        std::set<std::int64_t> written;
+        bool everything = false;
+    };
+    TDraws& GetDraws() noexcept { return m_draws; }
+
+private:
+    struct TKey {
+        Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> entries;
+        // Where the pair stands: the leaf's Nums and the pair's index, and
+        // the value it held.
+        Tsl::CPtr<Quillon::CPdfValue> nums;
+        std::int32_t pair = 0;
+        Tsl::CPtr<Quillon::CPdfValue> value;
+    };
+    // A leaf of the tree: its dictionary, its Nums, and their size.
+    struct TLeaf {
+        Tsl::CPtr<Quillon::CPdfValue> dictionary;
+        Tsl::CPtr<Quillon::CPdfValue> nums;
+        std::int32_t size = 0;
+    };
+    // Builds the parent tree's index for the tree root node of the id.
+    void BuildParentTree(Quillon::AutoTypified::INumberTreeNode* tree, std::int64_t treeId);
+    // Notes the node as a leaf of the index; false when it has no Nums array.
+    bool NoteLeaf(Quillon::AutoTypified::INumberTreeNode* node);
+    // Whether every leaf still holds the Nums it held, of the same size.
+    bool LeavesFit() const;
+    bool KeyFits(const TKey& key) const;
+    // Whether the node's kids all have Limits that do not overlap, or none
+    // has (with the count of its kids, null ones left out).
+    static bool KidsApart(Quillon::AutoTypified::INumberTreeNode* node);
+    bool ParentTreeReady(Quillon::AutoTypified::IStructureTreeRootDict& root);
+
+    Quillon::CPdfDocument* m_document;
+    // The parent tree: built for the ParentTree node of the id (0: none),
+    // usable unless `m_linear`, dropped (`m_built` false) by an edit.
+    bool m_built = false;
+    bool m_linear = false;
+    std::int64_t m_treeId = -1;
+    std::map<std::int32_t, TKey> m_keys;
+    std::map<std::int32_t, bool> m_keySet;
+    // The ids of the nodes' dictionaries, and the leaves.
+    std::unordered_set<std::int64_t> m_nodes;
+    std::vector<TLeaf> m_leaves;
+    std::int64_t m_pairsRead = 0;
+
+    // The children arrays indexed: per target object id, the first entry
+    // that refers to it; the array is held so that none is taken for
+    // another.
+    struct TChildren {
+        Tsl::CPtr<Quillon::CPdfValue> held;
+        std::int32_t size = 0;
+        std::unordered_map<std::int64_t, std::int32_t> first;
+    };
+    std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
+    std::int64_t m_childrenRead = 0;
+    TDraws m_draws;
+};
+
+} // namespace HighlevelContent
