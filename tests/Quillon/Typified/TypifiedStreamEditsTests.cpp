@@ -123,15 +123,20 @@ TEST(StreamEdits, AnEditOfAnObjectThatHoldsAnotherValueIsTheFileErrorAndTheFileS
     const char* values[] = {"42", "/Name", "(text)", "[1 2]"};
     for (const TStreamWay& way : StreamWays) {
         for (const char* held : values) {
+            // A page's Contents that names an array is a list of streams.
+            if (std::string(held) == "[1 2]" && std::string(way.name) == "the page's content")
+                continue;
             SCOPED_TRACE(std::string(way.name) + " over " + held);
             const std::string file = way.object == 4 ? FileWith(held, "null") : FileWith("null", held);
             SaveTest::TReadBack opened = SaveTest::ReadBack(file);
             ASSERT_TRUE(opened.document);
             CPdfDocument& pdf = opened.Pdf();
-            const std::string before = SaveTest::Save(&pdf, SaveTest::ReadableParams().Get());
             const std::string value = ValueText(pdf, way.object);
             Tsl::CPtr<ITypifiedStream> stream = way.stream(pdf);
             ASSERT_TRUE(stream);
+            // (What the document's page takes on when it is first asked for
+            // is in this save already.)
+            const std::string before = SaveTest::Save(&pdf, SaveTest::ReadableParams().Get());
             // Each edit refused, twice on one wrapper, the object as it was.
             for (const TStreamEdit& edit : StreamEdits()) {
                 SCOPED_TRACE(edit.name);
@@ -157,7 +162,7 @@ TEST(StreamEdits, AnEditOfAnObjectThatHoldsAnotherValueIsTheFileErrorAndTheFileS
             // The document saves as before, and again.
             const std::string after = SaveTest::Save(&pdf, SaveTest::ReadableParams().Get());
             EXPECT_EQ(SaveTest::ObjectText(after, way.object), SaveTest::ObjectText(before, way.object));
-            EXPECT_EQ(after.size(), before.size());
+            EXPECT_EQ(after, before);
             EXPECT_EQ(SaveTest::Save(&pdf, SaveTest::ReadableParams(false, false).Get()).empty(), false);
             SaveTest::TReadBack read = SaveTest::ReadBack(after);
             ASSERT_TRUE(read.document);
