@@ -344,9 +344,9 @@ for _variant in ("map", "selfmap", "customkeys"):
         # An entry already there is read as it stands: nothing is made or
         # moved. (The item's own entries are refused by name first.)
         "get_or_create_entry": ("{E}", "const Tsl::CString& name",
-                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get}\n        }}\n    }}\n    {make}\n"
+                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get_depth3}\n        }}\n    }}\n    {make}\n"
                                  if _variant == "map" else
-                                 "{make}\n    if (map->HasKey(name)) {{\n        {read_get}\n    }}\n")
+                                 "{make}\n    if (map->HasKey(name)) {{\n        {read_get_depth2}\n    }}\n")
                                 + "    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),
         "remove_entry": ("void", "const Tsl::CString& name", "{find_remove}\n    RemoveMapEntry(map, name);"),
         "set_entry": ("void", "const Tsl::CString& name, {Earg}", "{make}\n    {store}"),
@@ -386,7 +386,7 @@ GROUPS["statemap.form"] = _statemap(
     "{P}", "{T}* item",
     lambda v: "{P} result;\n    if (CPdfValue* entry = %s; IsAppearanceStream(entry))\n        {mgr}.TryGetTypified<{TImpl}>(entry, result);\n    return result;" % v,
     "if (!item) {{\n        RemoveMapEntry(map, state);\n        return;\n    }}\n    SetMapEntry(*map, state, {mgr}.GetValueOfTypified<{T}>(item).Get());",
-    "CreateFormStreamObject()")
+    "{mgr}.CreateStreamObject()")
 
 # Which field of a key picks the form of a group.
 VARIANT = {"scalar": "type", "enumraw": "type", "scalararray": "type"}

@@ -230,7 +230,11 @@ class Emitter:
         f["read_new"] = reading("value.Get()").replace("TryGetTypified<", "TryGetTypifiedNew<")
         f["read_lookup"] = reading("GetResolvedEntry(map, name).Get()" if group == "customkeys" else "map->Lookup(name)")
         f["read_at"] = reading("map->GetValueAt(%s)" % position, read_at)
-        f["read_get"] = reading("map->Lookup(name)")
+        # The read of an entry already there stands inside a block two or
+        # three levels deep: each of its lines is indented as the first.
+        read_get = reading("map->Lookup(name)")
+        f["read_get_depth2"] = read_get.replace("\n    ", "\n        ")
+        f["read_get_depth3"] = read_get.replace("\n    ", "\n            ")
         f["entry_count"] = "CountEntriesBeside(map, Key_Type)" if skip else "static_cast<std::int32_t>(map->GetCount())"
         f["position"] = position
 
@@ -450,7 +454,6 @@ def emit_class(schema, name):
     em, decls, defs = emit_members(schema, name, impl(name), ops, with_clone=True)
     hidden = hidden_item_operations(schema, name, defs)
     h.append("class %s final : public %s, public CTypifiedItem {\npublic:\n" % (impl(name), iface(name)))
-    head_decls = []
     own_part = (["    QUILLON_TYPIFIED_ITEM_FORWARDERS\n\n"] + using_lines(hidden) + [HASH_OF_CONST_ITEM]
                 + decls)
     h.append("    %s();\n    static Tsl::CPtr<Tsl::IObject> CreateObject();\n" % impl(name))
@@ -465,7 +468,7 @@ def emit_class(schema, name):
     h.append("    const Tsl::CArray<CTypifiedKeyInfo>& GetKeyTable() const override;\n")
     h.append("    void CheckValueKinds(std::int32_t level) const override;\n")
     h.append("    void ValidateChildren(CValidationVisited& visited, std::int32_t level) const override;\n\n")
-    h += own_part + head_decls
+    h += own_part
     h.append("\nprivate:\n    static void BuildKeyTable();\n};\n\n" + NS_CLOSE)
     c = [g.HEADER_NOTE, '#include "Typified.%sImpl.h"\n\n#include "Typified.KeyNames.%s.h"\n' % (name, schema.folder_of_class(name))]
     for t in sorted(em.includes - {name}):
@@ -779,9 +782,10 @@ def emit_stub(schema, name):
 
 
 COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item, its cell and factory,
-// the enumeration conversions and the ten typed-item operations, which each
-// class forwards to its CTypifiedItem part. The key names and enumerations
-// come from the headers of each subsystem.
+// and the enumeration conversions; each class forwards the ten typed-item
+// operations to its CTypifiedItem part by the item's own forwarders
+// (QUILLON_TYPIFIED_ITEM_FORWARDERS, Typified/TypifiedItem.h). The key names
+// and enumerations come from the headers of each subsystem.
 #pragma once
 
 #include "Base/QuillonMessages.h"
@@ -793,19 +797,6 @@ COMMON = g.HEADER_NOTE + """// What every generated class shares: the typed item
 #include "Typified/TypifiedObjectsFactory.h"
 #include "Tsl/Object.h"
 #include "Tsl/Once.h"
-
-#define QUILLON_TYPIFIED_ITEM_FORWARDERS                                                                 \\
-    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }              \\
-    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }             \\
-    Tsl::CPtr<IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); }             \\
-    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }                   \\
-    ITypifiedObjectsFactory* GetObjectsFactory() const override { return CTypifiedItem::GetObjectsFactory(); } \\
-    Tsl::IObject* GetReserved() const override { return nullptr; }                                      \\
-    std::int64_t GetUniqueId() const override { return CTypifiedItem::GetUniqueId(); }                  \\
-    CDocument* GetDocument() const override { return CTypifiedItem::GetDocument(); }                    \\
-    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }                        \\
-    bool IsEqual(const ITypifiedItem* other) const override { return CTypifiedItem::IsEqual(other); }   \\
-    void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
 """
 
 NS_OPEN = "namespace Quillon::AutoTypified {\n\n"

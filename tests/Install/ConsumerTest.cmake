@@ -3,7 +3,8 @@
 # CONSUMER_DIR against the prefix alone, through CMake and through
 # pkg-config, and checks what its programs print for PDF_FILE: PAGES pages,
 # the same count from the catalog's page tree, and the operators of the
-# first page's content.
+# first page's content; and that a write through a typed stream over an
+# object of another kind is refused (stream-edit).
 foreach(variable BUILD_DIR WORK_DIR CONSUMER_DIR GENERATOR CXX_COMPILER PDF_FILE PAGES PYTHON)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "${variable} is not given")
@@ -68,6 +69,17 @@ function(check_page_content program)
 endfunction()
 check_page_content("${build}/page-content")
 
+# A write through a typed stream over an object that holds an integer: the
+# file error, and the document saves as it was.
+function(check_stream_edit program folder)
+  file(MAKE_DIRECTORY "${folder}")
+  run("stream-edit" "${program}" "${folder}")
+  if(NOT OUTPUT STREQUAL "refused ERR_QUILLON_INVALID_FILE\nsaved, the content is still no stream\n")
+    message(FATAL_ERROR "${program} printed '${OUTPUT}'")
+  endif()
+endfunction()
+check_stream_edit("${build}/stream-edit" "${WORK_DIR}/stream-edit")
+
 # The same programs built through pkg-config alone.
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
@@ -75,7 +87,7 @@ run("pkg-config" "${PKG_CONFIG}" --cflags --libs quillon)
 string(STRIP "${OUTPUT}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
-foreach(program page-count page-content)
+foreach(program page-count page-content stream-edit)
   run("building ${program} with pkg-config" "${CXX_COMPILER}" -std=c++20 ${extra} -o "${WORK_DIR}/${program}-pc"
       "${CONSUMER_DIR}/${program}.cpp" ${flags})
 endforeach()
@@ -85,6 +97,7 @@ if(NOT pages STREQUAL "${PAGES}")
   message(FATAL_ERROR "page-count built with pkg-config printed '${pages}' for ${PDF_FILE}, expected ${PAGES}")
 endif()
 check_page_content("${WORK_DIR}/page-content-pc")
+check_stream_edit("${WORK_DIR}/stream-edit-pc" "${WORK_DIR}/stream-edit-pc-files")
 run("ldd" ldd "${WORK_DIR}/page-content-pc")
 # pkg-config names the folder from its own file's (".../lib/pkgconfig/../../lib").
 string(FIND "${OUTPUT}" "libquillon.so => ${prefix}/lib/" found)

@@ -4,6 +4,7 @@
 // written by Initialize and Attach.
 #pragma once
 
+#include "Objects/DocumentImpl.h"
 #include "Tsl/Registry.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -281,6 +283,14 @@ template <class I> Tsl::CPtr<I> ItemOf(Quillon::IPdfDocument& document, const ch
     factory->CreateTypified(item, Tsl::CUnicodeString(name), object.Get());
     return Tsl::CPtr<I>(dynamic_cast<I*>(item.Get()));
 }
+
+// The dictionaries whose edits a document is told of, by their ids.
+class CEditsHeard final : public Quillon::IValueEditListener {
+public:
+    void DictionaryEdited(std::int64_t id) override { dictionaries.insert(id); }
+    void ArrayEdited(const Quillon::CPdfArray*) override {}
+    std::set<std::int64_t> dictionaries;
+};
 
 // The name under a key of a dictionary, "" when there is none.
 inline std::string NameAt(const Quillon::CPdfDictionary& dictionary, const char* key)

@@ -88,20 +88,9 @@ Tsl::CPtr<CPdfValue> CTypifiedItem::GetAppearanceForm(const Tsl::CString& key) c
     return IsAppearanceStream(stored.Get()) ? stored : Tsl::CPtr<CPdfValue>();
 }
 
-Tsl::CPtr<CPdfValue> CTypifiedItem::CreateFormStreamObject() const
-{
-    // A new dictionary, so that the form's wrap writes its fixed names.
-    Tsl::CPtr<CPdfValue> reference = m_cell->CreateIndirectDictionary();
-    const Tsl::CPtr<CPdfObject> object = GetReferencedObject(*reference);
-    if (!object)
-        TSL_INTERNAL_ERROR();
-    CTypifiedObjectsFactory::CreateEmptyStreamPart(*object);
-    return reference;
-}
-
 Tsl::CPtr<CPdfValue> CTypifiedItem::CreateAppearanceForm(const Tsl::CString& key)
 {
-    Tsl::CPtr<CPdfValue> reference = CreateFormStreamObject();
+    Tsl::CPtr<CPdfValue> reference = m_cell->CreateStreamObject();
     StoreNewValue(key, reference.Get());
     return reference;
 }

@@ -81,7 +81,7 @@ void CTypifiedItem::ValidateOnce(CValidationVisited& visited, std::int32_t level
     ValidateChildren(visited, level);
 }
 
-void CTypifiedItem::WriteFixedNames(const TFixedName* names) const
+void CTypifiedItem::WriteFixedNames(const TFixedName* names)
 {
     if (!names)
         TSL_INTERNAL_ERROR();
@@ -195,29 +195,28 @@ CPdfDictionary* CTypifiedItem::GetDictionary() const
                                                                                      : nullptr;
 }
 
-CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate() const
+CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate()
 {
-    // The first change to an object that holds nothing (or null) gives it
-    // its dictionary.
+    CPdfDictionary* dictionary = nullptr;
     if (IsIndirect()) {
-        if (Tsl::CPtr<CPdfObject> object = GetBoundObject()) {
-            Tsl::CPtr<CPdfValue> content = object->GetValue();
-            if (!content || content->GetType() == PdfValueNull) {
-                const Tsl::CPtr<CPdfValue> made = m_cell->CreateEmptyDictionary();
-                made->AsDictionary()->SetMadeForKind(true);
-                CTypifiedObjectsFactory::SetObjectValue(*object, made.Get());
-                // The dictionary is made here for the item, so it is one of
-                // the item's class, which writes its fixed names into it as
-                // into a new object's.
-                WriteFixedNames(GetFixedNames());
-            }
-        }
+        // An item that stands for an object that is gone has nowhere to write.
+        const Tsl::CPtr<CPdfObject> object = GetBoundObject();
+        if (!object)
+            GenerateInvalidFileError();
+        // The first change to an object that holds nothing (or null) gives
+        // it its dictionary, made for the item, which writes its class's
+        // fixed names into it as into a new object's; a value of another
+        // kind is refused.
+        bool made = false;
+        dictionary = &m_cell->GetCheckedFactory().GetDictionaryForEdit(*object, &made);
+        if (made)
+            WriteFixedNames(GetFixedNames());
+    } else {
+        // A copy of an item whose object was gone holds no dictionary.
+        dictionary = GetDictionary();
+        if (!dictionary)
+            GenerateInvalidFileError();
     }
-    CPdfDictionary* dictionary = GetDictionary();
-    // The item stands for an object that a file made something else than a
-    // dictionary, or that is gone: there is nowhere to write.
-    if (!dictionary)
-        GenerateInvalidFileError();
     NoteEdit(*dictionary);
     return *dictionary;
 }
@@ -345,7 +344,7 @@ void CTypifiedItem::Serialize(Tsl::CArchive& archive)
 
 // Navigation ---------------------------------------------------------------------------------------
 
-Tsl::CPtr<ITypifiedStream> CTypifiedItem::GetStream() const
+Tsl::CPtr<ITypifiedStream> CTypifiedItem::GetStream()
 {
     if (!IsIndirect())
         return nullptr;

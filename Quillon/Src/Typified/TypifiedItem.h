@@ -103,7 +103,7 @@ public:
     // keys are absent when the library made that dictionary (IsMade), and
     // never into any other, which is a file's or a host's and is only read.
     // A value already there is never replaced.
-    void WriteFixedNames(const TFixedName* names) const;
+    void WriteFixedNames(const TFixedName* names);
     // The class's own table of fixed names (FixedNames); a class with fixed
     // names answers its own.
     virtual const TFixedName* GetFixedNames() const;
@@ -139,7 +139,7 @@ public:
     void CopyTo(CTypifiedItem* target) const;
 
     // The operations of ITypifiedItem, which the typed classes forward here.
-    Tsl::CPtr<ITypifiedStream> GetStream() const;
+    Tsl::CPtr<ITypifiedStream> GetStream();
     Tsl::CPtr<IPdfObject> MakeIndirect();
     Tsl::CPtr<IPdfObject> GetObject() const;
     ITypifiedObjectsFactory* GetObjectsFactory() const;
@@ -342,9 +342,6 @@ public:
     // A new form appearance is always a new stream object (an empty body
     // until something is written), whatever was asked.
     Tsl::CPtr<CPdfValue> CreateAppearanceForm(const Tsl::CString& key);
-    // A reference to a new stream object whose dictionary the wrap of the
-    // form it is made for receives fresh.
-    Tsl::CPtr<CPdfValue> CreateFormStreamObject() const;
     Tsl::CPtr<CPdfValue> GetOrCreateAppearanceForm(const Tsl::CString& key);
     const CPdfDictionary* GetStateMap(const Tsl::CString& key) const;
     CPdfDictionary* GetStateMapForUpdate(const Tsl::CString& key);
@@ -434,10 +431,12 @@ private:
     // its dictionary through the item (GetDictionaryForUpdate).
     friend class CTypifiedStreamImpl;
 
-    // The dictionary to change; the file error when the item stands for an
-    // object that is gone or holds no dictionary. The document learns of the
-    // edit (NoteEdit).
-    CPdfDictionary& GetDictionaryForUpdate() const;
+    // The dictionary to change, as the factory gives an object's for an
+    // edit (CTypifiedObjectsFactory::GetDictionaryForEdit: an object that
+    // holds nothing or null gets one, with the item's fixed names); the file
+    // error when the item stands for an object that is gone or holds a value
+    // of another kind. The document learns of the edit (NoteEdit).
+    CPdfDictionary& GetDictionaryForUpdate();
     void NoteEdit(const CPdfDictionary& dictionary) const;
     // The array under the key, made there (a single value its one element)
     // when there is none; an object that holds nothing is given its
@@ -461,22 +460,28 @@ private:
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
 };
 
-// The forwarding of ITypifiedItem's operations to the base, shared by every
-// typed class: `class CPageObjectImpl : public CTypifiedItemBase<IPageObject>`.
+// The ten operations of ITypifiedItem (and the archive's), forwarded to the
+// CTypifiedItem part: written once into every generated class and into
+// CTypifiedItemBase.
+#define QUILLON_TYPIFIED_ITEM_FORWARDERS                                                                          \
+    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }                       \
+    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }                      \
+    Tsl::CPtr<IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); }                      \
+    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }                            \
+    ITypifiedObjectsFactory* GetObjectsFactory() const override { return CTypifiedItem::GetObjectsFactory(); }   \
+    Tsl::IObject* GetReserved() const override { return nullptr; }                                               \
+    std::int64_t GetUniqueId() const override { return CTypifiedItem::GetUniqueId(); }                           \
+    CDocument* GetDocument() const override { return CTypifiedItem::GetDocument(); }                             \
+    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }                                 \
+    bool IsEqual(const ITypifiedItem* other) const override { return CTypifiedItem::IsEqual(other); }            \
+    void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
+
+// A typed dictionary class written by hand, over an interface of its own:
+// `class CPlainTypifiedItem : public CTypifiedItemBase<ITypifiedItem>`.
 template <class I> class CTypifiedItemBase : public I, public CTypifiedItem {
 public:
-    Tsl::CPtr<ITypifiedStream> GetStream() override { return CTypifiedItem::GetStream(); }
-    Tsl::CPtr<IPdfObject> MakeIndirect() override { return CTypifiedItem::MakeIndirect(); }
-    Tsl::CPtr<IPdfObject> GetObject() const override { return CTypifiedItem::GetObject(); }
-    Tsl::CPtr<IPdfObject> GetObject() override { return CTypifiedItem::GetObject(); }
-    ITypifiedObjectsFactory* GetObjectsFactory() const override { return CTypifiedItem::GetObjectsFactory(); }
-    Tsl::IObject* GetReserved() const override { return nullptr; }
-    std::int64_t GetUniqueId() const override { return CTypifiedItem::GetUniqueId(); }
-    CDocument* GetDocument() const override { return CTypifiedItem::GetDocument(); }
-    void Assign(ITypifiedItem* other) override { CTypifiedItem::Assign(other); }
-    bool IsEqual(const ITypifiedItem* other) const override { return CTypifiedItem::IsEqual(other); }
+    QUILLON_TYPIFIED_ITEM_FORWARDERS
     std::uint32_t GetHashCode() const override { return CTypifiedItem::GetHashCode(); }
-    void Serialize(Tsl::CArchive& archive) override { CTypifiedItem::Serialize(archive); }
 
 protected:
     CTypifiedItemBase() = default;

@@ -644,8 +644,7 @@ Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateIndirectDictionary() const
 
 Tsl::CPtr<CPdfValue> CTypifiedObjectManager::CreateStreamObject() const
 {
-    Tsl::CPtr<CPdfObject> object = CreateNewObject();
-    CTypifiedObjectsFactory::CreateEmptyStreamPart(*object);
+    Tsl::CPtr<CPdfObject> object = GetCheckedFactory().CreateStreamObject();
     Tsl::CPtr<CPdfObjRef> reference;
     CPdfObjRef::CreateForObject(reference, object.Get());
     return Tsl::CPtr<CPdfValue>(reference.Get());

@@ -146,7 +146,9 @@ public:
     Tsl::CPtr<CPdfValue> CreateDirectDictionary() const { return CreateEmptyDictionary(); }
     // A reference to a new object whose value is a new empty dictionary.
     Tsl::CPtr<CPdfValue> CreateIndirectDictionary() const;
-    // A reference to a new object with an empty stream part.
+    // A reference to a new object with an empty stream part, its dictionary
+    // made for the class it comes to be bound as
+    // (CTypifiedObjectsFactory::CreateStreamObject).
     Tsl::CPtr<CPdfValue> CreateStreamObject() const;
     // The object of a reference (a new empty one when the reference names
     // none, not bound to it); for any other value, or none, a new object

@@ -73,18 +73,42 @@ void CTypifiedObjectsFactory::Bind(CPdfObject* object, CTypifiedItem* item, bool
     // item. A wrap of the file's object is a read: one that holds nothing
     // (the file announces it but does not hold it, its content does not
     // parse, or it is being read) is left as it is, and its first edit
-    // gives it a dictionary.
-    Tsl::CPtr<CPdfValue> content = own->GetValue();
-    if (!content && (made || !own->HasFilePlace())) {
-        Tsl::CPtr<CPdfDictionary> dictionary;
-        m_document->GetValueCreator().CreateDictionary(dictionary);
-        SetObjectValue(*own, dictionary.Get());
-        content = dictionary.Get();
-        made = true;
-    }
-    if (made && CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
+    // gives it a dictionary; one that holds a value of another kind is left
+    // too, and its edits are refused.
+    const Tsl::CPtr<CPdfValue> content = own->GetValue();
+    const bool holdsNothing = !content || content->GetType() == PdfValueNull;
+    if (holdsNothing && (made || !own->HasFilePlace()))
+        (void)GetDictionaryForEdit(*own);
+    else if (made && CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
         content->AsDictionary()->SetMadeForKind(true);
     item->Attach(own.Get());
+}
+
+CPdfDictionary& CTypifiedObjectsFactory::GetDictionaryForEdit(CPdfObject& object, bool* made)
+{
+    if (made)
+        *made = false;
+    const Tsl::CPtr<CPdfValue> content = object.GetValue();
+    // The object keeps its value alive.
+    if (CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
+        return *content->AsDictionary();
+    if (content && content->GetType() != PdfValueNull)
+        GenerateInvalidFileError();
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_document->GetValueCreator().CreateDictionary(dictionary);
+    dictionary->SetMadeForKind(true);
+    SetObjectValue(object, dictionary.Get());
+    if (made)
+        *made = true;
+    return *dictionary;
+}
+
+Tsl::CPtr<CPdfObject> CTypifiedObjectsFactory::CreateStreamObject()
+{
+    Tsl::CPtr<CPdfObject> object = CreateNewObject();
+    (void)GetDictionaryForEdit(*object);
+    CreateEmptyStreamPart(*object);
+    return object;
 }
 
 bool CTypifiedObjectsFactory::IsForeignValue(const CPdfValue* value) const noexcept
@@ -170,7 +194,7 @@ Tsl::CPtr<CVisibilityExpressionImpl> CTypifiedObjectsFactory::CreateVisibilityEx
     return Tsl::MakeObject<CVisibilityExpressionImpl>(array, this);
 }
 
-Tsl::CPtr<CTypifiedStreamImpl> CTypifiedObjectsFactory::CreateStream(CPdfObject* object, const CTypifiedItem* owner)
+Tsl::CPtr<CTypifiedStreamImpl> CTypifiedObjectsFactory::CreateStream(CPdfObject* object, CTypifiedItem* owner)
 {
     return Tsl::MakeObject<CTypifiedStreamImpl>(object, this, owner);
 }

@@ -44,12 +44,28 @@ public:
     void CreateTypifiedNew(Tsl::CPtr<ITypifiedItem>& item, const Tsl::CUnicodeString& className) override;
 
     // Binds a new item to an object of this document (an object of another
-    // document is imported first); an object without value (a new object) is
-    // given an empty dictionary. The object's dictionary is marked made (see
-    // CTypifiedItem::IsMade) when it is asked so or when it is made here;
-    // the item's class writes its fixed names into a dictionary so marked
-    // (CTypifiedItem::WriteFixedNames).
+    // document is imported first). A new object that holds nothing (or
+    // null), or any such object when `made` is asked, is given its
+    // dictionary (GetDictionaryForEdit); a file's object that holds nothing
+    // is only read, and keeps nothing until its first edit. The object's
+    // dictionary is marked made (see CTypifiedItem::IsMade) when it is
+    // asked so or when it is made here; the item's class writes its fixed
+    // names into a dictionary so marked (CTypifiedItem::WriteFixedNames).
     void Bind(CPdfObject* object, CTypifiedItem* item, bool made = false);
+
+    // The dictionary of the object that an edit changes: the one rule by
+    // which a typed dictionary's setters, a typed stream's edits and the new
+    // objects of the typed classes come to an object's dictionary. A
+    // dictionary the object holds is answered as it is. An object that
+    // holds nothing, or null, is given a new empty dictionary made for a
+    // typed class (marked so: the class it is bound as writes its fixed
+    // names into it), and `made`, when given, is set. Any other value (a
+    // number, a name, a string, an array or a reference the file gives the
+    // object) is the file's: the file error, before anything changes.
+    CPdfDictionary& GetDictionaryForEdit(CPdfObject& object, bool* made = nullptr);
+    // A new object holding a dictionary made so and an empty stream part:
+    // every stream object the typed classes make.
+    Tsl::CPtr<CPdfObject> CreateStreamObject();
 
     // Whether the value's creator is not this document's (values without a
     // creator belong to every document).
@@ -78,7 +94,7 @@ public:
     Tsl::CPtr<CVisibilityExpressionImpl> CreateVisibilityExpression(CPdfArray* array,
                                                                     const CTypifiedObjectManager& cell);
     // The owner, when given, is the typed dictionary bound to the object.
-    Tsl::CPtr<CTypifiedStreamImpl> CreateStream(CPdfObject* object, const CTypifiedItem* owner = nullptr);
+    Tsl::CPtr<CTypifiedStreamImpl> CreateStream(CPdfObject* object, CTypifiedItem* owner = nullptr);
     Tsl::CPtr<CPdfArray> CreateEmptyArray();
 
     // A new typed dictionary of class T over a dictionary (a dictionary of

@@ -1,6 +1,6 @@
 #include "Typified/TypifiedStreamImpl.h"
 
-#include "Base/QuillonMessages.h"
+#include "Objects/DocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "StringToEnumFastConverter.h"
 #include "Typified.Enumerations.h"
@@ -22,7 +22,7 @@ const CStringToEnumFastConverter<TStreamFilter>& Filters()
 } // namespace
 
 CTypifiedStreamImpl::CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory,
-                                         const CTypifiedItem* owner)
+                                         CTypifiedItem* owner)
     : m_object(object), m_factory(factory), m_owner(owner)
 {
     if (!m_object || !m_factory)
@@ -78,22 +78,21 @@ CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
     return *array->AsArray();
 }
 
-void CTypifiedStreamImpl::PrepareForEdit()
+CPdfDictionary& CTypifiedStreamImpl::PrepareForEdit()
 {
-    const Tsl::CPtr<CPdfValue> value = m_object->GetValue();
-    if (value && value->GetType() != PdfValueNull)
-        return;
-    if (m_owner && m_owner->IsIndirect() && m_owner->GetBoundObject().Get() == m_object.Get()) {
-        (void)m_owner->GetDictionaryForUpdate();
-        return;
-    }
-    const Tsl::CPtr<CPdfValue> dictionary = CTypifiedObjectManager(m_factory).CreateEmptyDictionary();
-    CTypifiedObjectsFactory::SetObjectValue(*m_object, dictionary.Get());
+    // The typed dictionary bound to the object gives it its dictionary as
+    // its own edits do, with its fixed names, and notes the edit.
+    if (m_owner && m_owner->IsIndirect() && m_owner->GetBoundObject().Get() == m_object.Get())
+        return m_owner->GetDictionaryForUpdate();
+    CPdfDictionary& dictionary = m_factory->GetDictionaryForEdit(*m_object);
+    if (CDocument* document = m_object->GetDocument())
+        document->NoteDictionaryEdit(dictionary.CObjectUniqueId::Get());
+    return dictionary;
 }
 
 IPdfObjectStream& CTypifiedStreamImpl::GetData()
 {
-    PrepareForEdit();
+    (void)PrepareForEdit();
     IPdfObjectStream* stream = m_object->GetOrCreateStream();
     if (!stream)
         TSL_INTERNAL_ERROR();
@@ -185,31 +184,35 @@ void CTypifiedStreamImpl::RemoveFilter(std::int32_t index)
 {
     if (index < 0 || index >= GetFilterCount())
         TSL_INTERNAL_ERROR();
-    CPdfDictionary* dictionary = GetStreamDictionary();
+    // The filter the count found stands in the object's dictionary.
+    CPdfDictionary& dictionary = PrepareForEdit();
     if (CPdfValue* filters = FindEntry(FilterKey, PdfValueArray))
         filters->AsArray()->RemoveAt(index);
-    else if (dictionary)
-        dictionary->RemoveKey(FilterKey); // the single filter
+    else
+        dictionary.RemoveKey(FilterKey); // the single filter
     // A file may give fewer parameter entries than filters.
     if (CPdfValue* all = FindEntry(DecodeParmsKey, PdfValueArray)) {
         if (index < all->AsArray()->GetSize())
             all->AsArray()->RemoveAt(index);
-    } else if (index == 0 && dictionary) {
-        dictionary->RemoveKey(DecodeParmsKey);
+    } else if (index == 0) {
+        dictionary.RemoveKey(DecodeParmsKey);
     }
 }
 
 void CTypifiedStreamImpl::RemoveAllFilters()
 {
-    CPdfDictionary* dictionary = GetStreamDictionary();
-    if (!dictionary)
+    // Without a dictionary, or without its filter entries, there is nothing
+    // to remove.
+    const CPdfDictionary* held = GetStreamDictionary();
+    if (!held || (!held->HasKey(FilterKey) && !held->HasKey(DecodeParmsKey)))
         return;
+    CPdfDictionary& dictionary = PrepareForEdit();
     // Arrays are emptied; a single entry goes.
     for (const Tsl::CString* key : {&FilterKey, &DecodeParmsKey}) {
         if (CPdfValue* all = FindEntry(*key, PdfValueArray))
             all->AsArray()->RemoveAll();
-        else if (dictionary->HasKey(*key))
-            dictionary->RemoveKey(*key);
+        else if (dictionary.HasKey(*key))
+            dictionary.RemoveKey(*key);
     }
 }
 
@@ -219,16 +222,13 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
     const Tsl::CString name = Filters().EnumToString(filter);
     if (name.IsEmpty())
         TSL_INTERNAL_ERROR();
-    PrepareForEdit();
-    CPdfDictionary* dictionary = GetStreamDictionary();
     // An object the file made something else than a dictionary: there is
     // nowhere to write the filter.
-    if (!dictionary)
-        GenerateInvalidFileError();
+    CPdfDictionary& dictionary = PrepareForEdit();
     const CTypifiedObjectManager cell(m_factory);
     Tsl::CPtr<IFilterParamDict> parameters;
     if (GetFilterCount() == 0 && !withParameters) {
-        dictionary->SetAt(FilterKey, cell.CreateName(name).Get());
+        dictionary.SetAt(FilterKey, cell.CreateName(name).Get());
         return parameters;
     }
     CPdfArray& filters = GetOrMakeArray(FilterKey);
@@ -253,13 +253,13 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
 
 IPdfObjectStream* CTypifiedStreamImpl::CreateEmptyStream()
 {
-    PrepareForEdit();
+    (void)PrepareForEdit();
     return m_object->CreateEmptyStream();
 }
 
 IPdfObjectStream* CTypifiedStreamImpl::CreateStream(Tsl::CBaseFile* file, std::int64_t start, std::uint32_t length)
 {
-    PrepareForEdit();
+    (void)PrepareForEdit();
     return m_object->CreateStream(file, start, length);
 }
 
@@ -270,7 +270,7 @@ IPdfObjectStream* CTypifiedStreamImpl::GetStream()
 
 IPdfObjectStream* CTypifiedStreamImpl::GetOrCreateStream()
 {
-    PrepareForEdit();
+    (void)PrepareForEdit();
     return m_object->GetOrCreateStream();
 }
 

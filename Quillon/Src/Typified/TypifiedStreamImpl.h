@@ -27,11 +27,14 @@ public:
     // typed dictionary bound to the object: the first edit of an object that
     // holds nothing gives it its dictionary through the owner, as an edit
     // through the owner itself would (with the owner's fixed names).
-    CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory, const CTypifiedItem* owner = nullptr);
+    CTypifiedStreamImpl(CPdfObject* object, CTypifiedObjectsFactory* factory, CTypifiedItem* owner = nullptr);
 
     // The data operations work on the object's stream part; the writing ones
     // make it empty when the object has none, the reading ones then read
-    // nothing.
+    // nothing. Every edit (of the data, of the filters, of the stream part)
+    // first comes to the object's dictionary as an edit of a typed
+    // dictionary does (PrepareForEdit): an object that holds a value of
+    // another kind than a dictionary is the file error, nothing changed.
     std::int32_t Read(std::int64_t position, void* buffer, std::int32_t count) override;
     void Write(const void* buffer, std::int32_t count) override;
     std::int64_t GetPosition() override;
@@ -62,13 +65,15 @@ private:
     // The array under the key, made (holding a single value) when needed.
     CPdfArray& GetOrMakeArray(const Tsl::CString& key);
     IPdfObjectStream& GetData();
-    // Before an edit: an object that holds nothing (or null) is given its
-    // dictionary, through the owner when there is one.
-    void PrepareForEdit();
+    // Before an edit: the object's dictionary, which an object that holds
+    // nothing (or null) is given, through the owner when there is one
+    // (CTypifiedObjectsFactory::GetDictionaryForEdit; the file error for a
+    // value of another kind). The document learns of the edit.
+    CPdfDictionary& PrepareForEdit();
 
     Tsl::CPtr<CPdfObject> m_object;
     CTypifiedObjectsFactory* m_factory;
-    Tsl::CPtr<const CTypifiedItem> m_owner;
+    Tsl::CPtr<CTypifiedItem> m_owner;
 };
 
 } // namespace Quillon::AutoTypified

@@ -417,14 +417,6 @@ TEST(TypifiedFonts, SimpleFontKeysReadAsTheFileHasThem)
     EXPECT_EQ(type3->GetCharProcsKeyAt(0), Tsl::CString("a"));
 }
 
-// The dictionaries whose edits a document is told of, by their ids.
-class CEditsHeard final : public IValueEditListener {
-public:
-    void DictionaryEdited(std::int64_t id) override { dictionaries.insert(id); }
-    void ArrayEdited(const CPdfArray*) override {}
-    std::set<std::int64_t> dictionaries;
-};
-
 TEST(TypifiedFonts, AnEntryOfAMapAlreadyThereIsReadWhereItStandsAndEveryWriteOfAMapIsAnEdit)
 {
     CTypifiedDocument doc;

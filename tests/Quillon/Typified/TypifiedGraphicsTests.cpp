@@ -6,6 +6,7 @@
 #include "ProcessTestSupport.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
+#include "Typified.CCITTFaxDecodeParamDict.h"
 #include "Typified.FilterParameterDictArrayImpl.h"
 #include "Typified.GraphicsStateParameterDictImpl.h"
 #include "Typified.ImageDictImpl.h"
@@ -115,6 +116,25 @@ TEST_F(Graphics, DecodeParametersTakeTheirKindsFromTheFilters)
     Tsl::CPtr<ILZWFlateDecodeParamDict> flate = parameters->GetLZWFlateDecodeParamAt(0);
     ASSERT_TRUE(flate);
     EXPECT_EQ(flate->GetPredictor(), 12);
+    // Each element's kind is its filter's: the first filter is Flate's.
+    EXPECT_EQ(parameters->GetElementKindAt(0), 0);
+
+    // One entry per filter: each dictionary takes its filter's kind (Flate
+    // by its short name, DCT, CCITTFax); a null entry has none.
+    Tsl::CPtr<CPdfDictionary> four = Dict(
+        {{"Filter", Array({Name("Fl"), Name("DCTDecode"), Name("CCITTFaxDecode"), Name("RunLengthDecode")})},
+         {"DecodeParms", Array({Tsl::CPtr<CPdfValue>(Dict().Get()), Tsl::CPtr<CPdfValue>(Dict().Get()),
+                                Tsl::CPtr<CPdfValue>(Dict({{"K", ValueTest::CValues::Int(-1)}}).Get()),
+                                ValueTest::CValues::Null()})}});
+    Tsl::CPtr<IFilterParameterDictArray> all = Wrap<CStreamDictImpl>(four.Get())->GetDecodeParms();
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->GetCount(), 4);
+    EXPECT_EQ(all->GetElementKindAt(0), 0);
+    EXPECT_EQ(all->GetElementKindAt(1), 3);
+    EXPECT_EQ(all->GetElementKindAt(2), 1);
+    EXPECT_EQ(all->GetElementKindAt(3), -1);
+    ASSERT_TRUE(all->GetCCITTFaxDecodeParamAt(2));
+    EXPECT_EQ(all->GetCCITTFaxDecodeParamAt(2)->GetK(), -1);
 
     Tsl::CPtr<CPdfDictionary> bare = Dict();
     Tsl::CPtr<CStreamDictImpl> none = Wrap<CStreamDictImpl>(bare.Get());

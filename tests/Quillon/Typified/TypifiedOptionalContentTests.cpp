@@ -108,6 +108,13 @@ protected:
         return value ? Text(value) : "absent";
     }
     std::int32_t Objects() { return document->GetObjectsManager().GetMaxObjectNumber(); }
+    // A reference to a stream object as a file holds it (its dictionary the file's).
+    Tsl::CPtr<CPdfValue> FileStream()
+    {
+        CPdfObject* object = AddObject(96, Dict().Get());
+        object->CreateEmptyStream();
+        return Tsl::CPtr<CPdfValue>(RefTo(object).Get());
+    }
 };
 
 TEST_F(OptionalContent, AGroupReadsItsNameAndIntentsAndARead_WritesNothing)
@@ -523,7 +530,7 @@ TEST_F(OptionalContent, EveryReaderTakesAnyValueUnderAnyKeyAndWritesNothing)
         ValueTest::CValues::Bool(true), Name(""), Tsl::CPtr<CPdfValue>(values.String(std::string("a\0b", 3)).Get()),
         Array({}), Array({ValueTest::CValues::Null(), Array({Array({})}), Dangling(99)}),
         Tsl::CPtr<CPdfValue>(Dict({{"Type", Name("OCMD")}}).Get()), Dangling(98), Ref(97, ValueTest::CValues::Int(1)),
-        Tsl::CPtr<CPdfValue>(cell.CreateStreamObject().Get())};
+        FileStream()};
     for (std::size_t p = 0; p < probes.size(); ++p) {
         Tsl::CPtr<CPdfDictionary> stored = Dict();
         for (const char* key : keys)

@@ -7,6 +7,7 @@
 #include "TypifiedTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,37 @@ TEST_F(TypifiedStream, DataOfTheObjectsStreamPart)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->GetLength(), 2);
     ExpectInternalError([&] { Factory()->CreateStream(nullptr); });
+}
+
+TEST_F(TypifiedStream, EveryEditOfTheFilterListIsAnEditOfTheStreamDictionary)
+{
+    struct TCase {
+        const char* name;
+        void (*edit)(CTypifiedStreamImpl& stream);
+    };
+    const TCase cases[] = {
+        {"the first filter", [](CTypifiedStreamImpl& s) { s.AddFilter(StreamFilter_FlateDecode, false); }},
+        {"a filter with parameters", [](CTypifiedStreamImpl& s) { s.AddFilter(StreamFilter_LZWDecode, true); }},
+        {"a filter removed", [](CTypifiedStreamImpl& s) { s.RemoveFilter(0); }},
+        {"every filter removed", [](CTypifiedStreamImpl& s) { s.RemoveAllFilters(); }},
+        {"the data written", [](CTypifiedStreamImpl& s) { s.Write("q", 1); }},
+    };
+    CEditsHeard heard;
+    document->SetValueEditListener(&heard);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tsl::CPtr<CPdfDictionary> dictionary =
+            values.Dictionary({{"Filter", values.Name("ASCIIHexDecode")}, {"DecodeParms", values.Null()}});
+        Tsl::CPtr<CTypifiedStreamImpl> stream = Over(dictionary);
+        // Reads are no edits.
+        EXPECT_EQ(stream->GetFilterCount(), 1);
+        EXPECT_FALSE(stream->GetFilterParams(0));
+        EXPECT_TRUE(heard.dictionaries.empty());
+        c.edit(*stream);
+        EXPECT_EQ(heard.dictionaries, std::set<std::int64_t>{dictionary->CObjectUniqueId::Get()});
+        heard.dictionaries.clear();
+    }
+    document->SetValueEditListener(nullptr);
 }
 
 } // namespace
