@@ -1,0 +1,248 @@
+// The walk over the whole tree that makes every Count true, and the same
+// walk reading what the tree lists again, writing nothing.
+#include "Documents/PageTreeKids.h"
+#include "Documents/PageTreeTools.h"
+#include "Objects/DocumentImpl.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Values/PdfEntities.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Quillon {
+
+using AutoTypified::IPageTreeNodeDict;
+using namespace PageTree;
+
+namespace {
+
+// One node of the walks over the raw tree, with what was counted below it so
+// far: its pages and its listings (itself, its kids, and theirs).
+struct TRepairFrame {
+    Tsl::CPtr<CPdfDictionary> node;
+    Tsl::CPtr<CPdfArray> kids;
+    std::int64_t id = 0;
+    std::int32_t next = 0;
+    std::int64_t pages = 0;
+    std::int64_t listings = 1;
+};
+
+// A walk over every node of the raw tree, meeting nodes as CNodeMeetings
+// does: the repair (which makes each Count true, takes out a node met inside
+// itself and gives missing Kids an empty array), or, without writing, the
+// count of the listings the tree holds beyond its first listing of each
+// node and page: the places a separation of listings gives a copy.
+class CPageTreeRepair {
+public:
+    enum class TMode { Repair, CountOnly };
+
+    CPageTreeRepair(CDocument& document, TMode mode) : m_document(document), m_repair(mode == TMode::Repair)
+    {
+        m_distinct.InitHashTable(InitialSetSize);
+    }
+
+    std::int64_t Run(CPdfDictionary* root)
+    {
+        m_meetings.Meet(root->CObjectUniqueId::Get());
+        m_distinct.Add(root->CObjectUniqueId::Get());
+        Enter(root);
+        std::int64_t pages = 0;
+        while (!m_stack.IsEmpty()) {
+            TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
+            if (frame.kids && frame.next < frame.kids->GetSize()) {
+                VisitKid(frame);
+                continue;
+            }
+            pages = frame.pages;
+            m_listings = frame.listings;
+            if (m_repair)
+                SetCount(*frame.node, pages);
+            else if (!HasCount(*frame.node, pages))
+                m_countsTrue = false;
+            m_meetings.Leave(frame.id);
+            m_met.SetAt(frame.id, TMet{frame.pages, frame.listings});
+            m_stack.RemoveAt(m_stack.GetSize() - 1);
+            if (!m_stack.IsEmpty()) {
+                TRepairFrame& parent = m_stack[m_stack.GetSize() - 1];
+                parent.pages = SaturatedSum(parent.pages, pages);
+                parent.listings = SaturatedSum(parent.listings, m_listings);
+            }
+        }
+        return pages;
+    }
+
+    // After Run: the listings beyond the first of each node and page.
+    std::int64_t GetRepeatedListings() const
+    {
+        return m_listings - static_cast<std::int64_t>(m_distinct.GetCount()) - m_unlisted;
+    }
+    // After a count: whether every node's Count is the number of its pages.
+    bool AreCountsTrue() const { return m_countsTrue; }
+
+private:
+    enum class TKid { Page, Node, Neither };
+    struct TMet {
+        std::int64_t pages = 0;
+        std::int64_t listings = 0;
+    };
+
+    void Enter(CPdfDictionary* node)
+    {
+        TRepairFrame frame;
+        frame.node = node;
+        frame.id = node->CObjectUniqueId::Get();
+        frame.kids = KidsOf(*node);
+        m_stack.Add(std::move(frame));
+    }
+
+    // The node's Kids array; missing or no array, an empty one made in the
+    // repair, none in the count.
+    Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
+    {
+        if (CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document)) {
+            if (kids->GetType() == PdfValueArray)
+                return Tsl::CPtr<CPdfArray>(kids->AsArray());
+        }
+        if (!m_repair)
+            return nullptr;
+        Tsl::CPtr<CPdfArray> empty;
+        m_document.GetValueCreator().CreateArray(empty);
+        node.SetAt(AutoTypified::Key_Kids, empty.Get());
+        return empty;
+    }
+
+    void VisitKid(TRepairFrame& frame)
+    {
+        const std::int32_t index = frame.next++;
+        Tsl::CPtr<CPdfValue> kid;
+        frame.kids->GetAt(index)->Resolve(kid, &m_document);
+        if (!kid || kid->GetType() != PdfValueDictionary) {
+            // It becomes a blank page when the page at its place is fetched.
+            CountPage(frame, nullptr);
+            return;
+        }
+        CPdfDictionary* dictionary = kid->AsDictionary();
+        switch (Classify(*dictionary)) {
+        case TKid::Page:
+        case TKid::Neither:
+            CountPage(frame, dictionary);
+            return;
+        case TKid::Node:
+            break;
+        }
+        const std::int64_t id = dictionary->CObjectUniqueId::Get();
+        switch (m_meetings.Meet(id)) {
+        case TNodeMet::InItself:
+            // Every node is then below no node of its own: no walk goes
+            // round a loop.
+            if (m_repair) {
+                frame.kids->RemoveAt(index);
+                --frame.next;
+            }
+            return;
+        case TNodeMet::Again:
+            // It stands for its pages here too, counted when it was left.
+            if (const TMet* met = m_met.Lookup(id)) {
+                frame.pages = SaturatedSum(frame.pages, met->pages);
+                frame.listings = SaturatedSum(frame.listings, met->listings);
+            }
+            return;
+        case TNodeMet::First:
+            break;
+        }
+        m_distinct.Add(id);
+        Enter(dictionary);
+    }
+
+    void CountPage(TRepairFrame& frame, CPdfDictionary* page)
+    {
+        frame.pages = SaturatedSum(frame.pages, 1);
+        frame.listings = SaturatedSum(frame.listings, 1);
+        if (page)
+            m_distinct.Add(page->CObjectUniqueId::Get());
+        else
+            ++m_unlisted;
+    }
+
+    TKid Classify(CPdfDictionary& kid)
+    {
+        if (!m_repair) {
+            // Read as ClassifyKid reads it, writing no Type.
+            CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
+            if (type && type->GetType() == PdfValueName) {
+                const Tsl::CString& name = type->AsName()->GetName();
+                return name == PagesTypeName ? TKid::Node : name == PageTypeName ? TKid::Page : TKid::Neither;
+            }
+            return kid.HasKey(AutoTypified::Key_Kids) ? TKid::Node : TKid::Page;
+        }
+        switch (ClassifyKid(m_document, kid)) {
+        case KidIsNode:
+            return TKid::Node;
+        case KidIsPage:
+            return TKid::Page;
+        default:
+            return TKid::Neither;
+        }
+    }
+
+    static bool HasCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        const CPdfInt* count = node.LookupInteger(AutoTypified::Key_Count);
+        return count && count->GetValue() == pages;
+    }
+
+    void SetCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        if (!HasCount(node, pages))
+            node.SetAt(AutoTypified::Key_Count, CPdfInt::Create(pages).Get());
+    }
+
+    CDocument& m_document;
+    const bool m_repair;
+    Tsl::CArray<TRepairFrame> m_stack;
+    CNodeMeetings m_meetings;
+    // What each node left stands for, for its listings met again.
+    Tsl::CMap<std::int64_t, TMet> m_met;
+    // The nodes and pages listed, each once; kids that are no dictionary
+    // are listings of nothing listed before.
+    Tsl::CHashTable<std::int64_t> m_distinct;
+    std::int64_t m_unlisted = 0;
+    std::int64_t m_listings = 0;
+    bool m_countsTrue = true;
+};
+
+} // namespace
+
+TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    TTreeListings listings;
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return listings;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    CPageTreeRepair count(document, CPageTreeRepair::TMode::CountOnly);
+    count.Run(dictionary);
+    listings.repeated = count.GetRepeatedListings();
+    listings.countsTrue = count.AreCountsTrue();
+    return listings;
+}
+
+std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return 0;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    const std::int64_t pages = CPageTreeRepair(document, CPageTreeRepair::TMode::Repair).Run(dictionary);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace Quillon
