@@ -45,6 +45,16 @@ std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid)
     return isNode ? KidIsNode : KidIsPage;
 }
 
+std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid)
+{
+    CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &document);
+    if (type && type->GetType() == PdfValueName) {
+        const Tsl::CString& name = type->AsName()->GetName();
+        return name == PagesTypeName ? KidIsNode : name == PageTypeName ? KidIsPage : KidIsNeither;
+    }
+    return kid.HasKey(AutoTypified::Key_Kids) ? KidIsNode : KidIsPage;
+}
+
 std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
 {
     const std::int32_t kind = kids.GetElementKind(index);

@@ -53,6 +53,9 @@ CPdfDictionary* DictionaryOf(AutoTypified::IPageTreeNodeDict* node);
 // content to a blank page.
 std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid);
 
+// What ClassifyKid answers of the kid, writing no Type.
+std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid);
+
 // The kind of a Kids element, an untyped dictionary classified (and typed)
 // as ClassifyKid does.
 std::int32_t KindOfKid(AutoTypified::IPageTreeItemArray& kids, std::int32_t index);
@@ -84,6 +87,9 @@ public:
         return TNodeMet::First;
     }
     void Leave(std::int64_t id) { m_onWay.Remove(id); }
+    // A node entered already that lies on the way again, until Leave: the
+    // node a copy of it stands for, while the walk is inside the copy.
+    void PutOnWay(std::int64_t id) { m_onWay.Add(id); }
 
 private:
     Tsl::CHashTable<std::int64_t> m_entered;

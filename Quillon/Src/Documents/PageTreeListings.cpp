@@ -73,22 +73,38 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
         Tsl::CPtr<IPageTreeNodeDict> node;
         Tsl::CPtr<IPageTreeItemArray> kids;
         std::int64_t id = 0;
+        // The node a copy stands for, which lies on the way with it (-1 for
+        // none): a Kids entry of the copy naming that node is a loop.
+        std::int64_t copyOf = -1;
         std::int32_t next = 0;
     };
     CNodeMeetings meetings;
+    // Every page the walk has met, and every page it put in: a listing met
+    // again is parted wherever it stands, in a copy of a node made on the
+    // way too, at any depth.
+    Tsl::CHashTable<std::int64_t> listed;
+    listed.InitHashTable(InitialSetSize);
     Tsl::CArray<TFrame> stack;
-    const auto enter = [&](Tsl::CPtr<IPageTreeNodeDict> node) {
+    const auto leave = [&](const TFrame& frame) {
+        meetings.Leave(frame.id);
+        if (frame.copyOf >= 0)
+            meetings.Leave(frame.copyOf);
+    };
+    const auto enter = [&](Tsl::CPtr<IPageTreeNodeDict> node, std::int64_t copyOf) {
         TFrame frame;
         frame.id = node->GetUniqueId();
         frame.kids = node->GetKids();
         frame.node = std::move(node);
+        frame.copyOf = copyOf;
+        if (copyOf >= 0)
+            meetings.PutOnWay(copyOf);
         if (frame.kids)
             stack.Add(std::move(frame));
         else
-            meetings.Leave(frame.id);
+            leave(frame);
     };
     meetings.Meet(root.GetUniqueId());
-    enter(Tsl::CPtr<IPageTreeNodeDict>(&root));
+    enter(Tsl::CPtr<IPageTreeNodeDict>(&root), -1);
     std::int32_t replaced = 0;
     // A kid listed by two nodes may name either as its Parent: the one that
     // lists it now is its node.
@@ -102,7 +118,7 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
     while (!stack.IsEmpty()) {
         TFrame& frame = stack[stack.GetSize() - 1];
         if (frame.next >= frame.kids->GetCount()) {
-            meetings.Leave(frame.id);
+            leave(frame);
             stack.RemoveLast();
             continue;
         }
@@ -112,12 +128,15 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
             Tsl::CPtr<IPageTreeNodeDict> node = frame.kids->GetPageTreeNodeDictAt(index);
             if (!node)
                 continue;
+            std::int64_t copyOf = -1;
             switch (meetings.Meet(node->GetUniqueId())) {
             case TNodeMet::InItself:
-                // A loop: RepairPageTree takes it out when a walk meets it.
+                // A loop: the edits repair the tree (which takes it out)
+                // before they part its listings.
                 continue;
             case TNodeMet::Again:
-                nodeListedAgain(node->GetUniqueId());
+                copyOf = node->GetUniqueId();
+                nodeListedAgain(copyOf);
                 node = CopyNodeIntoEntry(*frame.kids, index, *node);
                 if (!node)
                     continue;
@@ -128,20 +147,21 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
                 break;
             }
             claim(*node, frame);
-            enter(std::move(node));
+            enter(std::move(node), copyOf);
             continue;
         }
         Tsl::CPtr<IPageObject> page = kind == KidIsPage ? frame.kids->GetPageObjectAt(index) : nullptr;
         if (!page)
             continue;
-        Tsl::CPtr<IPageObject> other = replacement(*page);
-        if (other) {
-            frame.kids->SetPageObjectAt(index, other.Get());
-            ++replaced;
-        } else {
-            other = page;
+        if (!listed.Add(page->GetUniqueId())) {
+            if (Tsl::CPtr<IPageObject> other = replacement(*page)) {
+                frame.kids->SetPageObjectAt(index, other.Get());
+                listed.Add(other->GetUniqueId());
+                ++replaced;
+                page = other;
+            }
         }
-        claim(*other, frame);
+        claim(*page, frame);
     }
     return replaced;
 }

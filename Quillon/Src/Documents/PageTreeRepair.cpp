@@ -47,6 +47,14 @@ public:
 
     std::int64_t Run(CPdfDictionary* root)
     {
+        // The root lies under no node: a Parent of its own names itself or
+        // a node outside the tree, and goes in the repair.
+        if (root->HasKey(AutoTypified::Key_Parent)) {
+            if (m_repair)
+                root->RemoveKey(AutoTypified::Key_Parent);
+            else
+                m_loops = true;
+        }
         m_meetings.Meet(root->CObjectUniqueId::Get());
         m_distinct.Add(root->CObjectUniqueId::Get());
         Enter(root);
@@ -82,6 +90,9 @@ public:
     }
     // After a count: whether every node's Count is the number of its pages.
     bool AreCountsTrue() const { return m_countsTrue; }
+    // After a count: whether a Kids entry lists a node it lies under, or the
+    // root names a Parent.
+    bool HasLoops() const { return m_loops; }
 
 private:
     enum class TKid { Page, Node, Neither };
@@ -142,6 +153,8 @@ private:
             if (m_repair) {
                 frame.kids->RemoveAt(index);
                 --frame.next;
+            } else {
+                m_loops = true;
             }
             return;
         case TNodeMet::Again:
@@ -170,16 +183,7 @@ private:
 
     TKid Classify(CPdfDictionary& kid)
     {
-        if (!m_repair) {
-            // Read as ClassifyKid reads it, writing no Type.
-            CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &m_document);
-            if (type && type->GetType() == PdfValueName) {
-                const Tsl::CString& name = type->AsName()->GetName();
-                return name == PagesTypeName ? TKid::Node : name == PageTypeName ? TKid::Page : TKid::Neither;
-            }
-            return kid.HasKey(AutoTypified::Key_Kids) ? TKid::Node : TKid::Page;
-        }
-        switch (ClassifyKid(m_document, kid)) {
+        switch (m_repair ? ClassifyKid(m_document, kid) : KindOfKidAsRead(m_document, kid)) {
         case KidIsNode:
             return TKid::Node;
         case KidIsPage:
@@ -213,9 +217,46 @@ private:
     std::int64_t m_unlisted = 0;
     std::int64_t m_listings = 0;
     bool m_countsTrue = true;
+    bool m_loops = false;
 };
 
 } // namespace
+
+bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
+                         std::int64_t& steps)
+{
+    const auto countOf = [&document](CPdfDictionary& dictionary, std::int64_t& count) {
+        CPdfValue* value = dictionary.GetResolvedValue(AutoTypified::Key_Count, &document);
+        if (!value || value->GetType() != PdfValueInt)
+            return false;
+        count = value->AsInt()->GetValue();
+        return count >= 0;
+    };
+    std::int64_t count = 0;
+    CPdfValue* kidsValue = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
+    if (!countOf(node, count) || !kidsValue || kidsValue->GetType() != PdfValueArray)
+        return false;
+    const Tsl::CPtr<CPdfArray> kids(kidsValue->AsArray());
+    const std::int64_t id = node.CObjectUniqueId::Get();
+    std::int64_t pages = 0;
+    for (std::int32_t index = 0; index < kids->GetSize(); ++index) {
+        ++steps;
+        Tsl::CPtr<CPdfValue> kid;
+        kids->GetAt(index)->Resolve(kid, &document);
+        if (!kid || kid->GetType() != PdfValueDictionary ||
+            KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
+            pages = SaturatedSum(pages, 1);
+            continue;
+        }
+        CPdfDictionary& dictionary = *kid->AsDictionary();
+        const std::int64_t kidId = dictionary.CObjectUniqueId::Get();
+        std::int64_t below = 0;
+        if (kidId == id || (above && above->Contains(kidId)) || !countOf(dictionary, below))
+            return false;
+        pages = SaturatedSum(pages, below);
+    }
+    return pages == count;
+}
 
 TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
 {
@@ -230,6 +271,7 @@ TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
     count.Run(dictionary);
     listings.repeated = count.GetRepeatedListings();
     listings.countsTrue = count.AreCountsTrue();
+    listings.loops = count.HasLoops();
     return listings;
 }
 

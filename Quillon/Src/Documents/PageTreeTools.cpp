@@ -11,6 +11,7 @@
 #include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
 #include "Typified/TypifiedArray.h"
+#include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"
 
 namespace Quillon {
@@ -44,6 +45,7 @@ void CPageTreeWalk::Reset() noexcept
     m_watchedNodes.RemoveAll();
     m_watchedKids.RemoveAll();
     m_regrouped.RemoveAll();
+    m_agreed.RemoveAll();
     m_stale = false;
 }
 
@@ -125,6 +127,16 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
             return nullptr;
         m_watchedNodes.Add(nodeId);
         m_watchedKids.Add(AddressOf(Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get())->GetArray()));
+        // A Count skips pages only where the node's kids agree with it: each
+        // node is read once, when the walk first enters it, so that a
+        // position is never found by a Count the tree does not hold.
+        if (!m_agreed.Contains(nodeId)) {
+            CPdfDictionary* dictionary = DictionaryOf(current.Get());
+            CDocument* document = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(current.Get())->GetDocument();
+            if (!dictionary || !document || !CountAgreesWithKids(*document, *dictionary, &m_onWay, m_steps))
+                return nullptr;
+            m_agreed.Add(nodeId);
+        }
         // The kids before the one kept were passed by the walk that kept it.
         std::int32_t index = 0;
         std::int64_t remaining = position - level.first;
@@ -158,7 +170,9 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
             }
             case KidIsNode: {
                 Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index);
-                if (!kid)
+                // A node above this one listed again is a loop, which the
+                // repair takes out: it is given no Parent here.
+                if (!kid || m_onWay.Contains(kid->GetUniqueId()))
                     return nullptr;
                 RepairParent(*kid, *current, nodeId);
                 // Its Count placed the kids after it.
