@@ -103,6 +103,14 @@ inline std::int64_t SaturatedSum(std::int64_t a, std::int64_t b)
     return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
 
+// Whether the Counts of the tree under the root agree with their kids, as
+// CountAgreesWithKids reads one node, level by level down: a node whose Count
+// is the number of its Kids entries is taken as it stands (the file lists
+// that many), any other is read, and so are the nodes it lists, each once.
+// A node listed below itself disagrees. Writes nothing; reads each node at
+// most once and the kids only of nodes read.
+bool CountsAgreeDown(CDocument& document, CPdfDictionary& root);
+
 // Regroups the kids of the node when they are SplitPageTreeNode's many (the
 // nodes of `keep`, when given, stay where they are), adding the id of every
 // kid moved to `moved`. Answers the kids read and moved: the work.

@@ -258,6 +258,58 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
     return pages == count;
 }
 
+namespace PageTree {
+
+bool CountsAgreeDown(CDocument& document, CPdfDictionary& root)
+{
+    struct TLevel {
+        Tsl::CPtr<CPdfDictionary> node;
+        Tsl::CPtr<CPdfArray> kids;
+        std::int32_t next = 0;
+    };
+    Tsl::CHashTable<std::int64_t> read;
+    read.InitHashTable(InitialSetSize);
+    Tsl::CHashTable<std::int64_t> onWay;
+    onWay.InitHashTable(InitialSetSize);
+    Tsl::CArray<TLevel> stack;
+    std::int64_t steps = 0;
+    // Enters the node when its Count is not the number of its Kids entries;
+    // false where it disagrees with its kids.
+    const auto enter = [&](CPdfDictionary& node) {
+        const std::int64_t id = node.CObjectUniqueId::Get();
+        if (!read.Add(id))
+            return true;
+        CPdfValue* count = node.GetResolvedValue(AutoTypified::Key_Count, &document);
+        CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
+        if (count && count->GetType() == PdfValueInt && kids && kids->GetType() == PdfValueArray &&
+            count->AsInt()->GetValue() == kids->AsArray()->GetSize())
+            return true;
+        onWay.Add(id);
+        if (!CountAgreesWithKids(document, node, &onWay, steps))
+            return false;
+        stack.Add(TLevel{Tsl::CPtr<CPdfDictionary>(&node), Tsl::CPtr<CPdfArray>(kids->AsArray()), 0});
+        return true;
+    };
+    if (!enter(root))
+        return false;
+    while (!stack.IsEmpty()) {
+        TLevel& level = stack[stack.GetSize() - 1];
+        if (level.next >= level.kids->GetSize()) {
+            onWay.Remove(level.node->CObjectUniqueId::Get());
+            stack.RemoveAt(stack.GetSize() - 1);
+            continue;
+        }
+        Tsl::CPtr<CPdfValue> kid;
+        level.kids->GetAt(level.next++)->Resolve(kid, &document);
+        if (kid && kid->GetType() == PdfValueDictionary &&
+            KindOfKidAsRead(document, *kid->AsDictionary()) == KidIsNode && !enter(*kid->AsDictionary()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace PageTree
+
 TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
 {
     if (!root)

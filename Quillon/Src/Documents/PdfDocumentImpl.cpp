@@ -2,6 +2,7 @@
 
 #include "Base/QuillonMessages.h"
 #include "Colour/ColorSpaceStorage.h"
+#include "Documents/PageTreeKids.h"
 #include "Documents/PageTreeTools.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/PdfFontStorage.h"
@@ -302,22 +303,19 @@ std::int32_t CPdfDocument::GetPageCount()
     if (m_pageCount != UncountedPages)
         return m_pageCount;
     IPageTreeNodeDict* root = FindPagesRoot();
-    // The root's Count is believed where the root's kids agree with it (a
-    // page counting one, a node its own Count), so that counting the pages
-    // of a large file reads one level of the tree and no page below it; the
+    // The root's Count is believed where the Counts below agree with their
+    // kids (a page counting one, a node its own Count), read level by level
+    // (CountsAgreeDown): a node whose Count is the number of its Kids entries
+    // is taken as it stands, so that a root that lists every page is counted
+    // without reading a page, and a tree of nodes by reading its nodes; the
     // walk down checks each node it enters the same way (FindCachedPage). A
-    // Count of one page a Kids entry is taken without reading the kids: the
-    // file lists that many, and a root that lists every page is counted
-    // without reading a page. A Count the kids do not back, one no tree of
-    // 32-bit counts holds, and one that is missing or no integer make the
-    // tree be counted page by page. Once believed, the edits keep it true.
+    // Count the kids do not back, one no tree of 32-bit counts holds, and one
+    // that is missing or no integer make the tree be counted page by page.
+    // Once believed, the edits keep it true.
     const auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root);
     const std::int64_t count = root->GetCount();
     const auto kidsAgree = [&] {
-        if (root->GetKidsCount() == count)
-            return true;
-        std::int64_t read = 0;
-        return item.GetDictionary() && CountAgreesWithKids(*this, *item.GetDictionary(), nullptr, read);
+        return item.GetDictionary() && PageTree::CountsAgreeDown(*this, *item.GetDictionary());
     };
     if (item.GetValueKind(AutoTypified::Key_Count) == PdfValueInt && count >= 0 &&
         count <= std::numeric_limits<std::int32_t>::max() &&
