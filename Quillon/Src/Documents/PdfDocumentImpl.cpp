@@ -338,8 +338,13 @@ void CPdfDocument::RepairPageTreeBeforeSave()
         if (!catalog || !catalog->GetPages())
             return;
     }
-    const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
-    if (!listings.countsTrue || listings.loops)
+    // The Counts are read as when the pages are counted (GetPageCount): a
+    // Count its kids do not back, or Kids that loop, are repaired.
+    IPageTreeNodeDict* root = FindPagesRoot();
+    CPdfDictionary* dictionary = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root)->GetDictionary();
+    if (!dictionary)
+        return;
+    if (ReadTreeListings(*this, root).loops || !PageTree::CountsAgreeDown(*this, *dictionary))
         RepairPageTree();
 }
 
