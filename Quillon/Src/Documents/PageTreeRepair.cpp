@@ -234,14 +234,8 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
     };
     std::int64_t count = 0;
     CPdfValue* kidsValue = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
-    if (!countOf(node, count) || !kidsValue)
+    if (!countOf(node, count) || !kidsValue || kidsValue->GetType() != PdfValueArray)
         return false;
-    // Kids that are no array: a page written in their place backs a Count
-    // of one, as readers take it; the repair, where an edit calls for it,
-    // lists none.
-    if (kidsValue->GetType() != PdfValueArray)
-        return count <= 1 && kidsValue->GetType() == PdfValueDictionary &&
-               KindOfKidAsRead(document, *kidsValue->AsDictionary()) == KidIsPage;
     const Tsl::CPtr<CPdfArray> kids(kidsValue->AsArray());
     const std::int64_t id = node.CObjectUniqueId::Get();
     std::int64_t pages = 0;
@@ -249,12 +243,8 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
         ++steps;
         Tsl::CPtr<CPdfValue> kid;
         kids->GetAt(index)->Resolve(kid, &document);
-        // A kid that is no dictionary lists no page that a reader finds: a
-        // Count that leaves it out agrees (the repair, if something else
-        // calls for it, counts it as a blank page).
-        if (!kid || kid->GetType() != PdfValueDictionary)
-            continue;
-        if (KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
+        if (!kid || kid->GetType() != PdfValueDictionary ||
+            KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
             pages = SaturatedSum(pages, 1);
             continue;
         }
@@ -265,10 +255,7 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
             return false;
         pages = SaturatedSum(pages, below);
     }
-    // A Count the kids back: a Count beyond them claims pages the tree does
-    // not hold; one below them is read as other readers read it, the pages
-    // it leaves out unseen.
-    return pages >= count;
+    return pages == count;
 }
 
 namespace PageTree {
@@ -300,10 +287,6 @@ bool CountsAgreeDown(CDocument& document, CPdfDictionary& root)
         onWay.Add(id);
         if (!CountAgreesWithKids(document, node, &onWay, steps))
             return false;
-        if (!kids || kids->GetType() != PdfValueArray) {
-            onWay.Remove(id);
-            return true;
-        }
         stack.Add(TLevel{Tsl::CPtr<CPdfDictionary>(&node), Tsl::CPtr<CPdfArray>(kids->AsArray()), 0});
         return true;
     };

@@ -34,8 +34,8 @@ class IPageTreeNodeDict;
 // in the place of a kid that is neither a page nor a node. A kid dictionary
 // without a Type is a node when it has Kids, else a page, and is given that
 // Type, as RepairPageTree does. Counts are trusted to skip whole subtrees
-// only where the kids back them (CountAgreesWithKids, each node it enters);
-// when a node's kids do not, or the way down meets a node twice,
+// only where they agree with the kids (CountAgreesWithKids, each node it
+// enters); when a node's Count does not, or the way down meets a node twice,
 // the answer is null: the tree needs RepairPageTree first. No pages are made
 // up to fill a Count.
 Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTreeNodeDict* node,
@@ -164,13 +164,12 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 //   fetched).
 std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 
-// Whether the node's kids back its Count (stand for at least as many pages),
-// a page, or a dictionary that is neither a page nor a node, counting 1, a
-// kid that is no dictionary 0, and a node its own Count: one level of the
-// tree, read without writing. A kid that is the node itself, or a node of
-// `above` (the nodes on the way down to it, when given), a node kid without
-// an integer Count, and a node without one, disagree. Adds the kids read to
-// `steps`.
+// Whether the node's Count is what its kids stand for, a page (or a kid that
+// is neither a page nor a node) counting 1 and a node its own Count: one
+// level of the tree, read without writing. A kid that is the node itself, or
+// a node of `above` (the nodes on the way down to it, when given), a node kid
+// without an integer Count, and a node without one, disagree. Adds the kids
+// read to `steps`.
 bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
                          std::int64_t& steps);
 

@@ -338,13 +338,8 @@ void CPdfDocument::RepairPageTreeBeforeSave()
         if (!catalog || !catalog->GetPages())
             return;
     }
-    // The Counts are read as when the pages are counted (GetPageCount): a
-    // Count its kids do not back, or Kids that loop, are repaired.
-    IPageTreeNodeDict* root = FindPagesRoot();
-    CPdfDictionary* dictionary = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root)->GetDictionary();
-    if (!dictionary)
-        return;
-    if (ReadTreeListings(*this, root).loops || !PageTree::CountsAgreeDown(*this, *dictionary))
+    const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
+    if (!listings.countsTrue || listings.loops)
         RepairPageTree();
 }
 
