@@ -41,13 +41,15 @@
 #include "RewriteEdits.h"
 #include "Typified.PageObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,13 +77,20 @@ struct TOptions {
     QuillonExample::TRewriteEdit edit = QuillonExample::TRewriteEdit::None;
 };
 
-// The page numbers of a list such as "1-3,7" that the file has, from 1; an
-// absent list is every page. False for a list that does not read.
-bool ReadPageList(const std::optional<std::string>& list, std::int32_t count, std::set<std::int32_t>& pages)
+// The pages of a list such as "1-3,7", counted from 1, as ranges in order,
+// each page once; an absent list is every page. False for a list that does
+// not read. The ranges hold what the list says, not a page of it: a range
+// is cut to the pages the file has as it is walked.
+struct TPageRange {
+    long first = 1;
+    long last = 1;
+};
+
+bool ReadPageList(const std::optional<std::string>& list, std::vector<TPageRange>& ranges)
 {
+    ranges.clear();
     if (!list) {
-        for (std::int32_t page = 1; page <= count; ++page)
-            pages.insert(page);
+        ranges.push_back({1, std::numeric_limits<long>::max()});
         return true;
     }
     const char* at = list->c_str();
@@ -98,13 +107,22 @@ bool ReadPageList(const std::optional<std::string>& list, std::int32_t count, st
                 return false;
             at = end;
         }
-        for (long page = first; page <= last && page <= count; ++page)
-            pages.insert(static_cast<std::int32_t>(page));
+        ranges.push_back({first, last});
         if (*at == ',')
             ++at;
         else if (*at)
             return false;
     }
+    // In order, and overlapping ranges joined: each page comes once.
+    std::sort(ranges.begin(), ranges.end(), [](const TPageRange& a, const TPageRange& b) { return a.first < b.first; });
+    std::vector<TPageRange> joined;
+    for (const TPageRange& range : ranges) {
+        if (!joined.empty() && range.first <= joined.back().last)
+            joined.back().last = std::max(joined.back().last, range.last);
+        else
+            joined.push_back(range);
+    }
+    ranges = std::move(joined);
     return true;
 }
 
@@ -151,8 +169,7 @@ Tsl::CPtr<HighlevelContent::IContent> RenderPage(TPageWork& work, std::int32_t n
 {
     work.listing += "page " + std::to_string(number);
     Quillon::AutoTypified::IPageObject* page = work.document.GetPage(number - 1);
-    Tsl::CPtr<Quillon::IPdfRenderer> renderer =
-        Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
+    Tsl::CPtr<Quillon::IPdfRenderer> renderer = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
     Tsl::CPtr<HighlevelContent::IContent> content;
     try {
         content = renderer->RenderPage(page);
@@ -198,22 +215,28 @@ int Run(const TOptions& options)
     TPageWork work{document, options, {}, 0};
     std::int32_t current = 0;
     try {
-        std::set<std::int32_t> pages;
-        if (!ReadPageList(options.pages, document.GetPageCount(), pages))
+        std::vector<TPageRange> ranges;
+        if (!ReadPageList(options.pages, ranges))
             return Usage();
         if (options.saveOnly)
-            pages.clear();
-        for (std::int32_t number : pages) {
-            current = number;
-            if (options.glyphsOnly) {
-                try {
-                    RenderPage(work, number);
-                } catch (Tsl::CCheckException* error) {
-                    // The refusal is in the listing; the other pages go on.
-                    Tsl::CExceptionHolder holder(error);
+            ranges.clear();
+        // The count is asked again at every page: reading a page may find
+        // that the tree holds fewer than the file claimed.
+        std::size_t visited = 0;
+        for (const TPageRange& range : ranges) {
+            for (long number = range.first; number <= range.last && number <= document.GetPageCount(); ++number) {
+                current = static_cast<std::int32_t>(number);
+                ++visited;
+                if (options.glyphsOnly) {
+                    try {
+                        RenderPage(work, current);
+                    } catch (Tsl::CCheckException* error) {
+                        // The refusal is in the listing; the other pages go on.
+                        Tsl::CExceptionHolder holder(error);
+                    }
+                } else {
+                    RewritePage(work, current);
                 }
-            } else {
-                RewritePage(work, number);
             }
         }
         current = 0;
@@ -224,7 +247,7 @@ int Run(const TOptions& options)
         if (options.glyphs && !WriteListing(options.glyphs, work.listing))
             return ExampleHost::ExitFailed;
         if (options.edit != QuillonExample::TRewriteEdit::None)
-            std::printf("edited %d of %zu pages\n", work.edited, pages.size());
+            std::printf("edited %d of %zu pages\n", work.edited, visited);
         Tsl::CPtr<Quillon::IPdfSavingParams> params =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
         ExampleHost::KeepEncryption(*params);
@@ -273,8 +296,8 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (options.saveOnly && (positionals != 2 || options.glyphs || options.pages ||
-                             options.edit != QuillonExample::TRewriteEdit::None))
+    if (options.saveOnly &&
+        (positionals != 2 || options.glyphs || options.pages || options.edit != QuillonExample::TRewriteEdit::None))
         return Usage();
     if (positionals == 0 && options.glyphs) {
         // --glyphs IN: the listing of IN on standard output.

@@ -185,13 +185,21 @@ void CContentWriterImpl::WritePieces(Tsl::CArray<CByteArray>& pieces)
     m_pieces.RemoveAll();
 }
 
-void CContentWriterImpl::WriteToPage(AutoTypified::IPageObject* page, std::int32_t firstStreamIndex)
+void CContentWriterImpl::WriteToPage(AutoTypified::IPageObject* given, std::int32_t firstStreamIndex)
 {
-    TSL_CHECK_INTERNAL(page != nullptr && firstStreamIndex >= -1 && firstStreamIndex <= page->GetContentsCount());
+    TSL_CHECK_INTERNAL(given != nullptr && firstStreamIndex >= -1 && firstStreamIndex <= given->GetContentsCount());
     // Everything is written, one piece per stream break, before the page
     // changes: a write that fails leaves the page as it was.
     Tsl::CArray<CByteArray> pieces;
     WritePieces(pieces);
+    // A page that the tree lists more than once is written for the one
+    // listing it was handed out for, which becomes a page of its own, as
+    // every writer of a page's content does (CPdfDocument::GetPageForWriting).
+    Tsl::CPtr<AutoTypified::IPageObject> page(given);
+    if (CDocument* base = given->GetDocument()) {
+        if (CPdfDocument* document = base->GetPdfDocument())
+            page = document->GetPageForWriting(*given);
+    }
     std::int32_t index = firstStreamIndex;
     if (index == -1) {
         // The page lets go of its Contents, which another page may share.
@@ -240,8 +248,9 @@ void CContentWriterImpl::WriteItem(IContentItem& item)
         return;
     }
     if (!m_output.IsEmpty()) {
-        const bool startsWithName = type == ContentColorSpace || type == ContentFont || type == ContentOpenMarkedCommand ||
-                                    type == ContentOpenMarkedArtefact || type == ContentDrawExternalObject;
+        const bool startsWithName = type == ContentColorSpace || type == ContentFont ||
+                                    type == ContentOpenMarkedCommand || type == ContentOpenMarkedArtefact ||
+                                    type == ContentDrawExternalObject;
         Separator(!startsWithName);
     }
     switch (type) {
@@ -441,7 +450,10 @@ void CContentWriterImpl::WriteColor(const IColor& color)
     Tsl::CArray<double> components;
     color.GetComponents(components);
     const std::int32_t type = color.GetType();
-    const std::size_t needed = type == ContentGrayColor ? 1 : type == ContentRgbColor ? 3 : type == ContentCmykColor ? 4 : 0;
+    const std::size_t needed = type == ContentGrayColor   ? 1
+                               : type == ContentRgbColor  ? 3
+                               : type == ContentCmykColor ? 4
+                                                          : 0;
     TSL_CHECK_INTERNAL(needed == 0 || components.GetSize() == needed);
     for (double component : components) {
         PutNumber(component, TKind::KindColorComponent);

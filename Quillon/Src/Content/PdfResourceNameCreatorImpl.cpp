@@ -24,7 +24,7 @@ struct TKind {
 };
 
 constexpr TKind Kinds[CPdfResourceNameCreator::KindCount] = {
-    {"Fm", "XObject"}, {"ExtGs", "ExtGState"}, {"F", "Font"},  {"Im", "XObject"},
+    {"Fm", "XObject"},    {"ExtGs", "ExtGState"}, {"F", "Font"},     {"Im", "XObject"},
     {"CS", "ColorSpace"}, {"CsIm", "ColorSpace"}, {"Sh", "Shading"}, {"Pt", "Pattern"},
 };
 
@@ -88,7 +88,11 @@ Tsl::CString CPdfResourceNameCreator::CreateName(std::int32_t kind)
     TSL_CHECK_INTERNAL(kind >= 0 && kind < KindCount && m_attached);
     const AutoTypified::CTypifiedItem& resources = Resources();
     Tsl::CPtr<CPdfValue> map = resources.ResolveKey(Kinds[kind].subdictionary);
-    const CPdfDictionary* entries = ContentValues::Dictionary(map);
+    return NextUnheldName(kind, ContentValues::Dictionary(map));
+}
+
+Tsl::CString CPdfResourceNameCreator::NextUnheldName(std::int32_t kind, const CPdfDictionary* entries)
+{
     for (;;) {
         const Tsl::CString name(std::string(Kinds[kind].prefix) + std::to_string(++m_counters[kind]));
         if (!entries || !entries->HasKey(name))
@@ -172,13 +176,7 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
         if (!held.IsEmpty())
             return held;
     }
-    for (;;) {
-        const Tsl::CString name(std::string(Kinds[kind].prefix) + std::to_string(++m_counters[kind]));
-        // A name that another object holds is never taken over: the
-        // resources may be shared with other pages or forms.
-        if (!entries || !entries->HasKey(name))
-            return name;
-    }
+    return NextUnheldName(kind, entries);
 }
 
 void CPdfResourceNameCreator::StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value)

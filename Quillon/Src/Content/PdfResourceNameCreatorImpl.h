@@ -11,6 +11,7 @@
 
 namespace Quillon {
 
+class CPdfDictionary;
 class CPdfValue;
 
 namespace AutoTypified {
@@ -55,6 +56,11 @@ private:
     // paints alike (ResourceValueSharing); else the next name of the kind
     // that they do not hold.
     Tsl::CString FreeNameFor(std::int32_t kind, CPdfValue* value);
+    // The kind's prefix and its next number, the first such name that the
+    // entries (the kind's subdictionary, null for none) do not hold: a name
+    // that another object holds is never taken over, since the resources
+    // may be shared with other pages or forms.
+    Tsl::CString NextUnheldName(std::int32_t kind, const CPdfDictionary* entries);
     void StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value);
     // The value stored under the name FreeNameFor gives it.
     Tsl::CString EnterValue(std::int32_t kind, CPdfValue* value);

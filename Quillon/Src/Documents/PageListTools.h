@@ -75,7 +75,9 @@ void ForgetStructure(CDocument& document, CPdfDictionary& page);
 // would make more objects than a bound in proportion to the objects the
 // document holds (a few nodes listing each other twice over can list a
 // page millions of times). Changes nothing. Answers false where the tree
-// lists something again and its Counts misdescribe it. (PdfDocumentEdits.cpp)
+// needs RepairPageTree before its listings are parted: it lists something
+// again and its Counts misdescribe it, or its Kids loop, or its root names a
+// Parent. (PdfDocumentEdits.cpp)
 bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more);
 
 } // namespace Quillon

@@ -7,11 +7,11 @@
 // position through every call.
 #pragma once
 
+#include "Objects/DocumentImpl.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/Map.h"
 #include "Tsl/Object.h"
-#include "Objects/DocumentImpl.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,7 @@
 namespace Quillon {
 
 class CDocument;
+class CPdfDictionary;
 class CPdfValue;
 
 namespace AutoTypified {
@@ -32,10 +33,11 @@ class IPageTreeNodeDict;
 // every kid it passes to the node that holds it, and puts a new blank page
 // in the place of a kid that is neither a page nor a node. A kid dictionary
 // without a Type is a node when it has Kids, else a page, and is given that
-// Type, as RepairPageTree does. Counts are trusted to skip whole subtrees;
-// when they claim pages that the kids do not hold, or the way down meets a
-// node twice, the answer is null: the tree needs RepairPageTree first. No
-// pages are made up to fill a Count.
+// Type, as RepairPageTree does. Counts are trusted to skip whole subtrees
+// only where they agree with the kids (CountAgreesWithKids, each node it
+// enters); when a node's Count does not, or the way down meets a node twice,
+// the answer is null: the tree needs RepairPageTree first. No pages are made
+// up to fill a Count.
 Tsl::CPtr<AutoTypified::IPageObject> GetOrCreatePageInTree(AutoTypified::IPageTreeNodeDict* node,
                                                            std::int32_t position);
 
@@ -128,6 +130,8 @@ private:
     Tsl::CHashTable<std::int64_t> m_onWay;
     // The nodes split already (or found to need no split).
     Tsl::CHashTable<std::int64_t> m_regrouped;
+    // The nodes whose Count their kids were found to agree with.
+    Tsl::CHashTable<std::int64_t> m_agreed;
     Tsl::CMap<std::int64_t, TInherited> m_inherited;
     std::int64_t m_steps = 0;
 };
@@ -153,11 +157,21 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 //   twice by one) stands for its pages at each listing, as a page listed
 //   again does; a node listed inside itself (a loop: it lies on the way down
 //   to the Kids that list it) is taken out of those Kids;
+// - a Parent of the root goes;
 // - Kids that are no array count as none and become an empty array;
 // - every node's Count becomes the number of pages below it; a kid that is
 //   neither a page nor a node counts as one (it becomes a blank page when
 //   fetched).
 std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
+
+// Whether the node's Count is what its kids stand for, a page (or a kid that
+// is neither a page nor a node) counting 1 and a node its own Count: one
+// level of the tree, read without writing. A kid that is the node itself, or
+// a node of `above` (the nodes on the way down to it, when given), a node kid
+// without an integer Count, and a node without one, disagree. Adds the kids
+// read to `steps`.
+bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
+                         std::int64_t& steps);
 
 // What a read of the tree under the root finds of its listings, as
 // RepairPageTree reads it and writing nothing: `repeated`, the number of
@@ -165,24 +179,29 @@ std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict
 // (ReplacePageListings with a copy for every page listed again), the
 // listings of pages and nodes beyond the first of each, a node listed again
 // counting with all it lists (a sum too large for 64 bits is the largest);
-// `countsTrue`, whether every node's Count is the number of pages below it.
+// `countsTrue`, whether every node's Count is the number of pages below it;
+// `loops`, whether a Kids entry lists a node it lies under (which the repair
+// takes out) or the root names a Parent (which the repair removes).
 struct TTreeListings {
     std::int64_t repeated = 0;
     bool countsTrue = true;
+    bool loops = false;
 };
 TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 
 // Gives listings of pages under the root pages of their own: walks the tree
-// depth first, in page order, and asks `replacement` of every page a Kids
-// entry lists (a kid of no Type classified as the walk classifies it); a
-// page it answers is put in that entry. A node met again (as RepairPageTree
-// meets it: listed before, and not above the entry) is told to
-// `nodeListedAgain` and given a node of its own in that entry, a copy of its
-// entries whose Kids name the same kids, each of which is then met again:
-// the pages under it are asked of `replacement` once more. Every node and
-// page listed, new or kept, gets the node that lists it as its Parent. A node
-// listed inside itself is not entered (RepairPageTree takes it out). Answers
-// the number of entries given a new page or node.
+// depth first, in page order; the first listing of a page keeps it, and for
+// each later listing `replacement` is asked for a page to put in that entry
+// (a kid of no Type classified as the walk classifies it). A node met again
+// (as RepairPageTree meets it: listed before, and not above the entry) is
+// told to `nodeListedAgain` and given a node of its own in that entry, a copy
+// of its entries whose Kids name the same kids as it does now, each of which
+// is then met again. Every page put in and every copy made counts as listed
+// from then on, so one walk parts every listing, at any depth: what it
+// leaves lists each page and node once. Every node and page listed, new or
+// kept, gets the node that lists it as its Parent. A node listed inside
+// itself, or inside a copy of itself, is not entered (RepairPageTree takes it
+// out). Answers the number of entries given a new page or node.
 std::int32_t ReplacePageListings(
     AutoTypified::IPageTreeNodeDict& root,
     const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement,

@@ -7,11 +7,10 @@
 // document as it was. The Counts on the way up from a changed node change
 // with it; nodes are never split or balanced here (the first fetch of a page
 // does that).
-#include "Documents/PdfDocumentImpl.h"
-
 #include "Base/QuillonMessages.h"
 #include "Documents/PageListTools.h"
 #include "Documents/ParentClimb.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Tsl/HashTable.h"
@@ -30,7 +29,6 @@ using AutoTypified::IPageTreeItemArray;
 using AutoTypified::IPageTreeNodeDict;
 
 namespace {
-
 
 // Where a page sits: its parent node and its index in the parent's Kids.
 struct TPagePlace {
@@ -97,11 +95,10 @@ void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>&
 {
     // The copies keep the Counts of what they copy: a tree whose Counts
     // misdescribe it is brought into shape first, so that the listings
-    // parted are the pages the tree holds.
-    if (!CheckRepeatedListings(*this, 0) && !m_pageTreeRepaired)
+    // parted are the pages the tree holds; so is a tree whose Kids loop, so
+    // that no edit leaves a loop behind.
+    if (!CheckRepeatedListings(*this, 0))
         RepairPageTree();
-    Tsl::CHashTable<std::int64_t> listed;
-    listed.InitHashTable(IdSetSize);
     Tsl::CHashTable<std::int64_t> brought;
     brought.InitHashTable(IdSetSize);
     bool damaged = false;
@@ -113,11 +110,8 @@ void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>&
     };
     const std::int32_t separated = ReplacePageListings(
         *GetPagesRoot(),
-        [&](IPageObject& page) -> Tsl::CPtr<IPageObject> {
-            const std::int64_t id = page.GetUniqueId();
-            if (listed.Add(id))
-                return nullptr;
-            again(id);
+        [&](IPageObject& page) {
+            again(page.GetUniqueId());
             return DuplicatePage(*this, page);
         },
         again);
@@ -137,7 +131,7 @@ bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more)
     const TTreeListings listings = ReadTreeListings(document, document.GetPagesRoot());
     if (listings.repeated > budget || more > budget - listings.repeated)
         GenerateInvalidFileError(MSG_QUILLON_PAGE_LISTED_AGAIN);
-    return listings.repeated == 0 || listings.countsTrue;
+    return !listings.loops && (listings.repeated == 0 || listings.countsTrue);
 }
 
 Tsl::CPtr<IPageObject> CPdfDocument::GetPageForWriting(IPageObject& page)
@@ -169,8 +163,7 @@ IPageObject* CPdfDocument::CreatePage()
     Tsl::CPtr<IPageTreeItemArray> kids = GetOrCreateKids(*root);
 
     CPdfObject* object = GetObjectsManager().CreateNewObject();
-    Tsl::CPtr<IPageObject> page =
-        GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
+    Tsl::CPtr<IPageObject> page = GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageObjectImpl>(object);
     if (!page)
         TSL_INTERNAL_ERROR();
     page->GetOrCreateResources(true);

@@ -1,19 +1,20 @@
 #include "Documents/PdfDocumentImpl.h"
 
-#include "Documents/PageTreeTools.h"
+#include "Base/QuillonMessages.h"
 #include "Colour/ColorSpaceStorage.h"
+#include "Documents/PageTreeKids.h"
+#include "Documents/PageTreeTools.h"
 #include "Fonts/IFontServices.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Metadata/ICCProfilesManager.h"
-#include "Security/PdfDecryptor.h"
-#include "Security/PdfEncryption.Utils.h"
-#include "Security/PdfObjEncryptor.h"
-#include "Structure/LogicalStructure.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Quillon/Encryption.h"
-#include "Base/QuillonMessages.h"
+#include "Security/PdfDecryptor.h"
+#include "Security/PdfEncryption.Utils.h"
+#include "Security/PdfObjEncryptor.h"
+#include "Structure/LogicalStructure.h"
 #include "Tsl/HashTable.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDictImpl.h"
@@ -122,6 +123,7 @@ void CPdfDocument::ResetObjects()
     ReleasePageCache();
     m_pageCount = UncountedPages;
     m_pageTreeRepaired = false;
+    m_rootCountBelieved = false;
     m_repeatsSeparated = false;
     m_countBeforeRepair = 0;
     // The profile streams the store made go with the objects.
@@ -304,19 +306,44 @@ std::int32_t CPdfDocument::GetPageCount()
     if (m_pageCount != UncountedPages)
         return m_pageCount;
     IPageTreeNodeDict* root = FindPagesRoot();
-    // The root's Count is taken as it stands, so that counting the pages of
-    // a large file reads no page. A Count no tree can hold makes the tree be
-    // counted page by page, as does the first walk down the tree that finds
-    // the Counts wrong (FindCachedPage); so does a Count that is missing or
-    // no integer, which would otherwise leave every page of the tree unseen.
+    // The root's Count is believed where the Counts below agree with their
+    // kids (a page counting one, a node its own Count), read level by level
+    // (CountsAgreeDown): a node whose Count is the number of its Kids entries
+    // is taken as it stands, so that a root that lists every page is counted
+    // without reading a page, and a tree of nodes by reading its nodes; the
+    // walk down checks each node it enters the same way (FindCachedPage). A
+    // Count the kids do not back, one no tree of 32-bit counts holds, and one
+    // that is missing or no integer make the tree be counted page by page.
+    // Once believed, the edits keep it true.
     const auto& item = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(root);
     const std::int64_t count = root->GetCount();
+    const auto kidsAgree = [&] {
+        return item.GetDictionary() && PageTree::CountsAgreeDown(*this, *item.GetDictionary());
+    };
     if (item.GetValueKind(AutoTypified::Key_Count) == PdfValueInt && count >= 0 &&
-        count <= std::numeric_limits<std::int32_t>::max())
+        count <= std::numeric_limits<std::int32_t>::max() &&
+        (m_rootCountBelieved || m_pageTreeRepaired || kidsAgree())) {
         m_pageCount = static_cast<std::int32_t>(count);
-    else
+        m_rootCountBelieved = true;
+    } else {
         RepairPageTree();
+    }
     return m_pageCount;
+}
+
+void CPdfDocument::RepairPageTreeBeforeSave()
+{
+    if (m_pageTreeRepaired)
+        return;
+    // A document without a page tree is written as it is.
+    if (!m_pagesRoot) {
+        Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
+        if (!catalog || !catalog->GetPages())
+            return;
+    }
+    const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
+    if (!listings.countsTrue || listings.loops)
+        RepairPageTree();
 }
 
 void CPdfDocument::RepairPageTree()

@@ -16,21 +16,21 @@
 // otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
-#include "Quillon/LogicalStructure.h"
-#include "Objects/DocumentImpl.h"
 #include "Documents/PageTreeTools.h"
+#include "Objects/DocumentImpl.h"
 #include "Quillon/DocumentParams.h"
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/ICCProfileStorage.h"
+#include "Quillon/LogicalStructure.h"
 #include "Quillon/PdfDocument.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FieldDict.h"
 #include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.PageTreeNodeDict.h"
-#include "Tsl/Map.h"
 
 #include <cstdint>
 #include <utility>
@@ -151,6 +151,10 @@ public:
     // the object, the others take copies, which the structure tree does not
     // name). A page the cache does not hold is written as it is.
     Tsl::CPtr<AutoTypified::IPageObject> GetPageForWriting(AutoTypified::IPageObject& page);
+    // Before a save: a tree that its Counts misdescribe, whose Kids loop or
+    // whose root names a Parent is repaired (RepairPageTree), so that the
+    // file holds the counts the tree holds; a sound tree is written as read.
+    void RepairPageTreeBeforeSave();
     // The work of the walks that filled the cache (CPageTreeWalk::GetSteps).
     std::int64_t GetPageWalkSteps() const noexcept { return m_pageWalk.GetSteps(); }
     // The number of entries of the cache, filled or not.
@@ -213,6 +217,9 @@ private:
     // Whether the page tree was brought into shape (its Counts made true)
     // since the objects were last reset; it is done at most once.
     bool m_pageTreeRepaired = false;
+    // Whether the root's Count was found to agree with its kids (or made
+    // true), which the edits keep so, since the objects were last reset.
+    bool m_rootCountBelieved = false;
     // Whether SeparateRepeatedPages ran since the objects were last reset.
     bool m_repeatsSeparated = false;
     // The page count given out before the repair found the tree holds fewer.

@@ -1,20 +1,20 @@
 #include "Documents/PdfServicesImpl.h"
 
+#include "Base/QuillonMessages.h"
 #include "Documents/DeferredFontCollection.h"
 #include "Documents/FdfDocumentImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Documents/PdfDocumentsOperations.h"
-#include "Typified/TypifiedItem.h"
+#include "Fonts/IFontServices.h"
 #include "Reader/FdfFileReader.h"
 #include "Reader/PdfFileReader.h"
-#include "Typified.FDFCatalogDict.h"
-#include "Typified.FDFTrailerDict.h"
-#include "Writer/FdfFileWriter.h"
-#include "Writer/PdfFileWriterAuto.h"
-#include "Base/QuillonMessages.h"
-#include "Fonts/IFontServices.h"
 #include "Tsl/MemoryManager.h"
 #include "Tsl/Registry.h"
+#include "Typified.FDFCatalogDict.h"
+#include "Typified.FDFTrailerDict.h"
+#include "Typified/TypifiedItem.h"
+#include "Writer/FdfFileWriter.h"
+#include "Writer/PdfFileWriterAuto.h"
 
 #include <limits>
 #include <mutex>
@@ -144,6 +144,7 @@ void CPdfServicesImpl::SaveDocument(IPdfDocument* document, IPdfSavingParams* sa
     // The fonts made for new text fill their dictionaries and programs before the
     // objects are written; a font that cannot be written fails the save here.
     pdfDocument->WriteCreatedFonts();
+    pdfDocument->RepairPageTreeBeforeSave();
     EnsureOutputIntent(pdfDocument, savingParams);
     CPdfFileWriterAuto writer(pdfDocument, savingParams, file, object);
     writer.Save();

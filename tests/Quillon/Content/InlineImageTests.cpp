@@ -1,6 +1,7 @@
-// The inline image view: the description of its format, and filters added to
-// a chain held under either spelling of its keys, the image drawn by pdftoppm
-// and mutool after the page is written back and saved.
+// The inline image view: the description of its format, filters added to a
+// chain held under either spelling of its keys, the data wrapped in ASCII85,
+// and its masks; the image drawn by pdftoppm and mutool after the page is
+// written back and saved.
 #include "Content/PageContent.h"
 #include "EncodeTestSupport.h"
 #include "PageListTestSupport.h"
@@ -9,11 +10,13 @@
 #include "Quillon/ContentItems.h"
 #include "Quillon/PdfDocument.h"
 #include "SaveTestSupport.h"
+#include "Typified.ImageDict.h"
 #include "Typified.LZWFlateDecodeParamDict.h"
 #include "Typified.PageObject.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -151,6 +154,38 @@ protected:
                 << what << " at (" << q.x << ", " << q.y << "): " << pixel.r << " " << pixel.g << " " << pixel.b;
         }
     }
+
+    // The 2 x 2 image of these filter entries and data on its page, read.
+    struct TImagePage {
+        PageListTest::TOpenedBytes opened;
+        std::unique_ptr<CPageContent> contents;
+        Tsl::CPtr<IContent> content;
+        IInlineImage* image = nullptr;
+    };
+    static TImagePage ReadImage(const std::string& filters, const std::string& data)
+    {
+        TImagePage page;
+        page.opened = PageListTest::OpenBytes(PageWithInlineImage("/W 2 /H 2 /CS /RGB /BPC 8 " + filters, data));
+        if (!page.opened.document)
+            return page;
+        page.contents = std::make_unique<CPageContent>(*page.opened.document->GetPage(0));
+        page.content = page.contents->Parse();
+        page.image = FirstInlineImage(*page.content, *page.opened.document);
+        return page;
+    }
+
+    // The content stored into its page and the document saved: qpdf's
+    // check passes and both renderers draw the pixels.
+    void ExpectDrawnOnceStored(TImagePage& page)
+    {
+        page.contents->Store(*page.content);
+        const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(page.opened.document.Get()),
+                                                 SaveTest::ReadableParams().Get());
+        SaveTest::ExpectQpdfClean(bytes);
+        const SaveTest::CTempPdf file(bytes);
+        ExpectThePixels(Draw(file.Path(), "image"), "pdftoppm");
+        ExpectThePixels(DrawWithMutool(file.Path(), "image"), "mutool");
+    }
 };
 
 TEST_F(InlineImageFilters, AFilterAddedToAChainUnderEitherSpellingKeepsTheChainAndItsParameters)
@@ -199,13 +234,9 @@ TEST_F(InlineImageFilters, AFilterAddedToAChainUnderEitherSpellingKeepsTheChainA
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PageListTest::TOpenedBytes opened =
-            PageListTest::OpenBytes(PageWithInlineImage("/W 2 /H 2 /CS /RGB /BPC 8 " + std::string(c.filters), c.data));
-        ASSERT_NE(opened.document, nullptr);
-        CPageContent contents(*opened.document->GetPage(0));
-        Tsl::CPtr<IContent> content = contents.Parse();
-        IInlineImage* image = FirstInlineImage(*content, *opened.document);
-        ASSERT_NE(image, nullptr);
+        TImagePage page = ReadImage(c.filters, c.data);
+        ASSERT_NE(page.image, nullptr);
+        IInlineImage* image = page.image;
         // The filter is added, the data encoded for the whole chain.
         Tsl::CPtr<AutoTypified::IFilterParamDict> parameters = image->AddFilter(c.added, c.withParameters);
         if (c.withParameters) {
@@ -222,15 +253,156 @@ TEST_F(InlineImageFilters, AFilterAddedToAChainUnderEitherSpellingKeepsTheChainA
         const std::string text = image->GetDictionaryText().Std();
         EXPECT_EQ(text.find("/Filter"), std::string::npos) << text;
         EXPECT_EQ(text.find("/DecodeParms"), std::string::npos) << text;
-        contents.Store(*content);
-
-        const std::string bytes =
-            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
-        SaveTest::ExpectQpdfClean(bytes);
-        const SaveTest::CTempPdf file(bytes);
-        ExpectThePixels(Draw(file.Path(), "image"), "pdftoppm");
-        ExpectThePixels(DrawWithMutool(file.Path(), "image"), "mutool");
+        ExpectDrawnOnceStored(page);
     }
+}
+
+// The bytes of the image's data as it holds them.
+std::string DataOf(IInlineImage& image)
+{
+    Tsl::CPtr<Image::CReadImageStream> stream = image.GetDataStream();
+    std::string bytes;
+    std::uint8_t buffer[128];
+    for (int got = stream->Read(buffer, sizeof(buffer)); got > 0; got = stream->Read(buffer, sizeof(buffer)))
+        bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// ASCII85 text decoded, up to its end mark; "?" where it does not read.
+std::string DecodedAscii85(const std::string& text)
+{
+    std::string decoded;
+    std::uint32_t group = 0;
+    int digits = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '~')
+            break;
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        if (c == 'z' && digits == 0) {
+            decoded.append(4, '\0');
+            continue;
+        }
+        if (c < '!' || c > 'u')
+            return "?";
+        group = group * 85 + static_cast<std::uint32_t>(c - '!');
+        if (++digits == 5) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                decoded.push_back(static_cast<char>((group >> shift) & 0xFF));
+            group = 0;
+            digits = 0;
+        }
+    }
+    if (digits > 0) {
+        const int kept = digits - 1;
+        for (int pad = digits; pad < 5; ++pad)
+            group = group * 85 + 84;
+        for (int shift = 24, taken = 0; taken < kept; shift -= 8, ++taken)
+            decoded.push_back(static_cast<char>((group >> shift) & 0xFF));
+    }
+    return decoded;
+}
+
+// The wrapping in ASCII85 of an image whose data the writer would copy as
+// they are: the data then read back as ASCII85 text of what they were, the
+// filters and their parameters shifted by one, and the page drawn as before
+// by both renderers; an image whose first filter gives text already, or
+// whose filter value reads as none, stays as it was.
+TEST_F(InlineImageFilters, DataWrappedInAscii85DecodeBackBehindTheFiltersTheImageHad)
+{
+    struct TCase {
+        const char* what;
+        const char* filters;
+        std::string data;
+        bool wrapped;
+        // What the dictionary's text then holds.
+        std::vector<std::string> entries;
+        bool drawn;
+    };
+    const TCase cases[] = {
+        {"no filters", "", Pixels, true, {"/F[/A85]"}, true},
+        {"Flate under the full names, with parameters",
+         "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 3 /Columns 2 >>",
+         PredictedFlate(),
+         true,
+         {"/F[/A85 /FlateDecode]", "/DecodeParms[null <<"},
+         true},
+        {"Flate abbreviated, a null parameter",
+         "/F [/Fl] /DP null",
+         EncodeTest::Flate(Pixels),
+         true,
+         {"/F[/A85 /Fl]", "/DP[null null]"},
+         true},
+        {"hexadecimal text already", "/F /AHx", EncodeTest::AsciiHex(Pixels), false, {"/F/AHx"}, true},
+        {"hexadecimal text of Flate data",
+         "/F [/AHx /Fl]",
+         EncodeTest::AsciiHex(EncodeTest::Flate(Pixels)),
+         false,
+         {"/F[/AHx /Fl]"},
+         true},
+        {"a filter value that is no name", "/F 7", Pixels, false, {"/F 7"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImagePage page = ReadImage(c.filters, c.data);
+        ASSERT_NE(page.image, nullptr);
+        IInlineImage* image = page.image;
+        const std::string before = DataOf(*image);
+        ASSERT_EQ(before, c.data);
+        const std::string textBefore = image->GetDictionaryText().Std();
+        image->EncodeAscii85();
+        const std::string after = DataOf(*image);
+        const std::string text = image->GetDictionaryText().Std();
+        if (c.wrapped) {
+            EXPECT_EQ(DecodedAscii85(after), c.data);
+            EXPECT_EQ(image->GetFilter(0), StreamFilter_ASCII85Decode);
+        } else {
+            EXPECT_EQ(after, c.data);
+            EXPECT_EQ(text, textBefore);
+        }
+        for (const std::string& entry : c.entries)
+            EXPECT_NE(text.find(entry), std::string::npos) << text;
+        // Asked again, it leaves the wrapped image as it is.
+        image->EncodeAscii85();
+        EXPECT_EQ(DataOf(*image), after);
+        EXPECT_EQ(image->GetDictionaryText().Std(), text);
+        if (!c.drawn)
+            continue;
+        ExpectDrawnOnceStored(page);
+    }
+}
+
+TEST(InlineImage, MasksReadAndMakeImageDictionaries)
+{
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(
+        PageWithInlineImage("/W 1 /H 1 /BPC 8 /CS /G /Mask << /Width 1 /Height 1 >> /SMask [0 1]", "\x80"));
+    ASSERT_NE(opened.document, nullptr);
+    CPageContent contents(*opened.document->GetPage(0));
+    Tsl::CPtr<IContent> content = contents.Parse();
+    IInlineImage* image = FirstInlineImage(*content, *opened.document);
+    ASSERT_NE(image, nullptr);
+    // A Mask dictionary reads as an image; a colour-key array is none.
+    Tsl::CPtr<AutoTypified::IImageDict> mask = image->GetMask();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->GetWidth(), 1);
+    EXPECT_EQ(image->GetSMask(), nullptr);
+    // Made where absent, the same dictionary where present; reads change
+    // nothing.
+    Tsl::CPtr<IInlineImage> copy = image->Clone();
+    EXPECT_EQ(copy->GetDictionaryText(), image->GetDictionaryText());
+    Tsl::CPtr<AutoTypified::IImageDict> again = image->GetOrCreateMask(false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetWidth(), 1);
+    Tsl::CPtr<IInlineImage> fresh = image->Clone();
+    fresh->RemoveAllKeys();
+    EXPECT_EQ(fresh->GetMask(), nullptr);
+    EXPECT_EQ(fresh->GetSMask(), nullptr);
+    EXPECT_EQ(fresh->GetDictionaryText().Std().find("Mask"), std::string::npos);
+    Tsl::CPtr<AutoTypified::IImageDict> made = fresh->GetOrCreateSMask(false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(fresh->GetDictionaryText().Std().find("/SMask"), std::string::npos) << fresh->GetDictionaryText().Std();
+    EXPECT_NE(fresh->GetSMask(), nullptr);
 }
 
 } // namespace

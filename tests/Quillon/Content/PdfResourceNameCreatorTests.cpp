@@ -1,7 +1,6 @@
 // The colour spaces the resource name creator names, never under a name that
-// the resources give another value, pages on shared resources written back
-// one by one, and the masks of an inline image: each reads and makes its
-// entry as the typed classes do.
+// the resources give another value, and pages on shared resources written
+// back one by one.
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
@@ -12,7 +11,6 @@
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/PdfDocument.h"
 #include "SaveTestSupport.h"
-#include "Typified.ImageDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
 #include "Typified/TypifiedItem.h"
@@ -144,8 +142,8 @@ std::string PagesSharingIndexedSpaces()
                   "<FF000000FF00>] >> >>");
     for (const char* space : {"X", "Y"})
         pdf.Stream(*space == 'X' ? 6 : 7, "",
-                   std::string("q 100 0 0 50 0 50 cm BI /W 2 /H 1 /CS /") + space +
-                       " /BPC 8 /F /AHx ID 0001> EI Q /" + space + " cs 1 sc 0 0 100 50 re f\n");
+                   std::string("q 100 0 0 50 0 50 cm BI /W 2 /H 1 /CS /") + space + " /BPC 8 /F /AHx ID 0001> EI Q /" +
+                       space + " cs 1 sc 0 0 100 50 re f\n");
     pdf.Table("/Size 8 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
@@ -189,39 +187,6 @@ TEST_F(SharedResourcesRewrite, WritingAPageBackLeavesTheOtherPagesDrawnAsBefore)
                 << "page " << page << ", mutool";
         }
     }
-}
-
-TEST(InlineImage, MasksReadAndMakeImageDictionaries)
-{
-    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SamplePages());
-    ASSERT_NE(opened.document, nullptr);
-    CPageContent contents(*opened.document->GetPage(0));
-    Tsl::CPtr<IContent> content = contents.Parse();
-    ASSERT_EQ(content->GetSize(), 1);
-    auto* item = dynamic_cast<IInlineImageContentItem*>(content->GetAt(0));
-    ASSERT_NE(item, nullptr);
-    IInlineImage* image = item->GetInlineImage(opened.document->GetTrailer());
-    // A Mask dictionary reads as an image; a colour-key array is none.
-    Tsl::CPtr<AutoTypified::IImageDict> mask = image->GetMask();
-    ASSERT_NE(mask, nullptr);
-    EXPECT_EQ(mask->GetWidth(), 1);
-    EXPECT_EQ(image->GetSMask(), nullptr);
-    // Made where absent, the same dictionary where present; reads change
-    // nothing.
-    Tsl::CPtr<IInlineImage> copy = image->Clone();
-    EXPECT_EQ(copy->GetDictionaryText(), image->GetDictionaryText());
-    Tsl::CPtr<AutoTypified::IImageDict> again = image->GetOrCreateMask(false);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->GetWidth(), 1);
-    Tsl::CPtr<IInlineImage> fresh = image->Clone();
-    fresh->RemoveAllKeys();
-    EXPECT_EQ(fresh->GetMask(), nullptr);
-    EXPECT_EQ(fresh->GetSMask(), nullptr);
-    EXPECT_EQ(fresh->GetDictionaryText().Std().find("Mask"), std::string::npos);
-    Tsl::CPtr<AutoTypified::IImageDict> made = fresh->GetOrCreateSMask(false);
-    ASSERT_NE(made, nullptr);
-    EXPECT_NE(fresh->GetDictionaryText().Std().find("/SMask"), std::string::npos) << fresh->GetDictionaryText().Std();
-    EXPECT_NE(fresh->GetSMask(), nullptr);
 }
 
 } // namespace

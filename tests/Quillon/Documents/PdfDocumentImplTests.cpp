@@ -264,10 +264,9 @@ TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
 {
     CPageTreeDocument document({{1, Catalog()}, {2, Node({3}, 1000000000)}, {3, Page(2)}, {4, Page(2)}});
     const std::int32_t objects = document->GetObjectsManager().GetObjectCount();
-    // The root's Count is taken as it stands until the tree proves it wrong.
-    EXPECT_EQ(document->GetPageCount(), 1000000000);
+    // The root's Count is believed only where its kids agree with it.
+    EXPECT_EQ(document->GetPageCount(), 1);
     EXPECT_EQ(document.NumberOf(document->GetPage(0)), 3);
-    ValueTest::ExpectCheckError([&] { document->GetPage(1); }, Quillon::ERR_QUILLON_INVALID_FILE);
     EXPECT_EQ(document->GetPageCount(), 1);
     EXPECT_EQ(document.IntegerAt(2, Key_Count), 1);
     // Only the page's new resource dictionary was made, and the cache holds
@@ -280,7 +279,7 @@ TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
     // Asking at once for the last page the Count claims makes no cache of
     // that size; a search over such a count ends at what the tree holds.
     CPageTreeDocument far({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
-    ValueTest::ExpectCheckError([&] { far->GetPage(1999999999); }, Quillon::ERR_QUILLON_INVALID_FILE);
+    EXPECT_EQ(far->GetPageCount(), 1);
     EXPECT_LE(far->GetPageCacheSize(), 1);
     CPageTreeDocument searched({{1, Catalog()}, {2, Node({3}, 2000000000)}, {3, Page(2)}, {4, Page(2)}});
     EXPECT_EQ(searched->FindPageObject(searched.Object(4)), -1);
@@ -293,10 +292,11 @@ TEST(CPdfDocumentPages, ACraftedCountMakesNoPages)
 
 TEST(CPdfDocumentPages, InnerCountsThatAreWrongAreMendedOnTheWayDown)
 {
-    // The inner node claims 100 pages and holds one.
+    // The inner node claims 100 pages and holds one: the count read level by
+    // level is what the tree holds.
     CPageTreeDocument document(
         {{1, Catalog()}, {2, Node({4, 3}, 101)}, {3, Page(2)}, {4, Node({5}, 100, "/Parent 2 0 R")}, {5, Page(4)}});
-    EXPECT_EQ(document->GetPageCount(), 101);
+    EXPECT_EQ(document->GetPageCount(), 2);
     EXPECT_EQ(document.NumberOf(document->GetPage(0)), 5);
     EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
     EXPECT_EQ(document->GetPageCount(), 2);

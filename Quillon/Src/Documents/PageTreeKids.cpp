@@ -1,0 +1,74 @@
+#include "Documents/PageTreeKids.h"
+
+#include "Objects/DocumentImpl.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageTreeItemArray.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Typified/TypifiedArray.h"
+#include "Typified/TypifiedItem.h"
+#include "Typified/TypifiedObjectManager.h"
+#include "Values/PdfEntities.h"
+
+namespace Quillon::PageTree {
+
+using AutoTypified::IPageTreeItemArray;
+using AutoTypified::IPageTreeNodeDict;
+
+const Tsl::CString PagesTypeName("Pages");
+const Tsl::CString PageTypeName("Page");
+
+bool CanBeNamed(const IPageTreeNodeDict& node)
+{
+    return !node.GetObject().IsNull();
+}
+
+CPdfDictionary* DictionaryOf(IPageTreeNodeDict* node)
+{
+    return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node)->GetDictionary();
+}
+
+std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid)
+{
+    CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &document);
+    if (type && type->GetType() == PdfValueName) {
+        const Tsl::CString& name = type->AsName()->GetName();
+        if (name == PagesTypeName)
+            return KidIsNode;
+        if (name == PageTypeName)
+            return KidIsPage;
+        return KidIsNeither;
+    }
+    const bool isNode = kid.HasKey(AutoTypified::Key_Kids);
+    Tsl::CPtr<CPdfName> name;
+    document.GetValueCreator().CreateNameFromString(name, isNode ? PagesTypeName : PageTypeName);
+    kid.SetAt(AutoTypified::Key_Type, name.Get());
+    return isNode ? KidIsNode : KidIsPage;
+}
+
+std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid)
+{
+    CPdfValue* type = kid.GetResolvedValue(AutoTypified::Key_Type, &document);
+    if (type && type->GetType() == PdfValueName) {
+        const Tsl::CString& name = type->AsName()->GetName();
+        return name == PagesTypeName ? KidIsNode : name == PageTypeName ? KidIsPage : KidIsNeither;
+    }
+    return kid.HasKey(AutoTypified::Key_Kids) ? KidIsNode : KidIsPage;
+}
+
+std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
+{
+    const std::int32_t kind = kids.GetElementKind(index);
+    if (kind != KidIsNeither)
+        return kind;
+    const auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);
+    CDocument* document = array.GetObjectManager().GetDocument();
+    if (!document)
+        return kind;
+    Tsl::CPtr<CPdfValue> kid;
+    array.ElementAt(index)->Resolve(kid, document);
+    if (!kid || kid->GetType() != PdfValueDictionary)
+        return kind;
+    return ClassifyKid(*document, *kid->AsDictionary());
+}
+
+} // namespace Quillon::PageTree

@@ -1,0 +1,148 @@
+// What the page-tree tools share (PageTreeTools.cpp, PageTreeInheritance.cpp,
+// PageTreeSplit.cpp, PageTreeRepair.cpp, PageTreeListings.cpp): the kinds of
+// a Kids element and how an untyped kid is read, the rule by which a walk
+// over the whole tree meets a node, and the regrouping of a crowded node.
+#pragma once
+
+#include "Documents/PageTreeTools.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Object.h"
+#include "Tsl/String.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Quillon {
+
+class CDocument;
+class CPdfDictionary;
+
+namespace AutoTypified {
+class IPageTreeItemArray;
+class IPageTreeNodeDict;
+} // namespace AutoTypified
+
+namespace PageTree {
+
+// Kinds of a Kids element, as the typed Kids array reports them.
+constexpr std::int32_t KidIsNeither = -1;
+constexpr std::int32_t KidIsNode = 0;
+constexpr std::int32_t KidIsPage = 1;
+
+extern const Tsl::CString PagesTypeName;
+extern const Tsl::CString PageTypeName;
+// A node is split when its Kids hold this many entries.
+constexpr std::int32_t SplitThreshold = 21;
+// The initial table size of the walks' sets of node ids.
+constexpr std::uint32_t InitialSetSize = 31;
+
+// Whether the node lives in an object of its own. A Parent names its node
+// by reference; a node written straight into its parent's Kids (or into the
+// catalog) has none, and storing it would store a copy of the whole subtree
+// under it, again for every kid.
+bool CanBeNamed(const AutoTypified::IPageTreeNodeDict& node);
+
+// The dictionary a typed item stands for.
+CPdfDictionary* DictionaryOf(AutoTypified::IPageTreeNodeDict* node);
+
+// What a kid dictionary is by its Type: a node, a page, or neither. A kid
+// without a Type (or with one that is no name) is a node when it has Kids,
+// else a page, and is given that Type: other software reads such kids the
+// same way, and a page left untyped would be taken for neither and lose its
+// content to a blank page.
+std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid);
+
+// What ClassifyKid answers of the kid, writing no Type.
+std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid);
+
+// The kind of a Kids element, an untyped dictionary classified (and typed)
+// as ClassifyKid does.
+std::int32_t KindOfKid(AutoTypified::IPageTreeItemArray& kids, std::int32_t index);
+
+// How a walk over the whole tree meets a node, the one rule of the repair and
+// of the separation of listings: a node met for the first time is entered; a
+// node that another Kids entry listed before (and that is not above this
+// entry) is met again, and stands for its pages at this listing too; a node
+// that is on the way down to the entry that lists it is met inside itself, a
+// loop, which stands for nothing.
+enum class TNodeMet { First, Again, InItself };
+
+class CNodeMeetings {
+public:
+    CNodeMeetings()
+    {
+        m_entered.InitHashTable(InitialSetSize);
+        m_onWay.InitHashTable(InitialSetSize);
+    }
+
+    // A node met as First is on the way until Leave.
+    TNodeMet Meet(std::int64_t id)
+    {
+        if (m_onWay.Contains(id))
+            return TNodeMet::InItself;
+        if (!m_entered.Add(id))
+            return TNodeMet::Again;
+        m_onWay.Add(id);
+        return TNodeMet::First;
+    }
+    void Leave(std::int64_t id) { m_onWay.Remove(id); }
+    // A node entered already that lies on the way again, until Leave: the
+    // node a copy of it stands for, while the walk is inside the copy.
+    void PutOnWay(std::int64_t id) { m_onWay.Add(id); }
+
+private:
+    Tsl::CHashTable<std::int64_t> m_entered;
+    Tsl::CHashTable<std::int64_t> m_onWay;
+};
+
+// A sum of page or listing counts that a tree listing nodes again can make
+// larger than any 64-bit number: it stops at the largest.
+inline std::int64_t SaturatedSum(std::int64_t a, std::int64_t b)
+{
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
+
+// Whether the Counts of the tree under the root agree with their kids, as
+// CountAgreesWithKids reads one node, level by level down: a node whose Count
+// is the number of its Kids entries is taken as it stands (the file lists
+// that many), any other is read, and so are the nodes it lists, each once.
+// A node listed below itself disagrees. Writes nothing; reads each node at
+// most once and the kids only of nodes read.
+bool CountsAgreeDown(CDocument& document, CPdfDictionary& root);
+
+// Regroups the kids of the node when they are SplitPageTreeNode's many (the
+// nodes of `keep`, when given, stay where they are), adding the id of every
+// kid moved to `moved`. Answers the kids read and moved: the work.
+std::int64_t RegroupKids(AutoTypified::IPageTreeNodeDict& node, const Tsl::CHashTable<std::int64_t>* keep,
+                         Tsl::CArray<std::int64_t>& moved);
+
+} // namespace PageTree
+
+// One call of the walk from outside: what it kept goes when a value it
+// watches was edited by another since, and the edits until the guard ends
+// are the walk's own, which it follows itself.
+class CPageTreeWalk::CCallGuard {
+public:
+    explicit CCallGuard(CPageTreeWalk& walk) : m_walk(walk), m_outer(!walk.m_inCall)
+    {
+        if (!m_outer)
+            return;
+        if (walk.m_stale)
+            walk.Reset();
+        walk.m_inCall = true;
+    }
+    ~CCallGuard()
+    {
+        if (m_outer)
+            m_walk.m_inCall = false;
+    }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
+
+private:
+    CPageTreeWalk& m_walk;
+    bool m_outer;
+};
+
+} // namespace Quillon

@@ -1,0 +1,342 @@
+// The walk over the whole tree that makes every Count true, and the same
+// walk reading what the tree lists again, writing nothing.
+#include "Documents/PageTreeKids.h"
+#include "Documents/PageTreeTools.h"
+#include "Objects/DocumentImpl.h"
+#include "Tsl/Array.h"
+#include "Tsl/HashTable.h"
+#include "Tsl/Map.h"
+#include "Typified.KeyNames.h"
+#include "Typified.PageTreeNodeDict.h"
+#include "Values/PdfEntities.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Quillon {
+
+using AutoTypified::IPageTreeNodeDict;
+using namespace PageTree;
+
+namespace {
+
+// One node of the walks over the raw tree, with what was counted below it so
+// far: its pages and its listings (itself, its kids, and theirs).
+struct TRepairFrame {
+    Tsl::CPtr<CPdfDictionary> node;
+    Tsl::CPtr<CPdfArray> kids;
+    std::int64_t id = 0;
+    std::int32_t next = 0;
+    std::int64_t pages = 0;
+    std::int64_t listings = 1;
+};
+
+// A walk over every node of the raw tree, meeting nodes as CNodeMeetings
+// does: the repair (which makes each Count true, takes out a node met inside
+// itself and gives missing Kids an empty array), or, without writing, the
+// count of the listings the tree holds beyond its first listing of each
+// node and page: the places a separation of listings gives a copy.
+class CPageTreeRepair {
+public:
+    enum class TMode { Repair, CountOnly };
+
+    CPageTreeRepair(CDocument& document, TMode mode) : m_document(document), m_repair(mode == TMode::Repair)
+    {
+        m_distinct.InitHashTable(InitialSetSize);
+    }
+
+    std::int64_t Run(CPdfDictionary* root)
+    {
+        // The root lies under no node: a Parent of its own names itself or
+        // a node outside the tree, and goes in the repair.
+        if (root->HasKey(AutoTypified::Key_Parent)) {
+            if (m_repair)
+                root->RemoveKey(AutoTypified::Key_Parent);
+            else
+                m_loops = true;
+        }
+        m_meetings.Meet(root->CObjectUniqueId::Get());
+        m_distinct.Add(root->CObjectUniqueId::Get());
+        Enter(root);
+        std::int64_t pages = 0;
+        while (!m_stack.IsEmpty()) {
+            TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
+            if (frame.kids && frame.next < frame.kids->GetSize()) {
+                VisitKid(frame);
+                continue;
+            }
+            pages = frame.pages;
+            m_listings = frame.listings;
+            if (m_repair)
+                SetCount(*frame.node, pages);
+            else if (!HasCount(*frame.node, pages))
+                m_countsTrue = false;
+            m_meetings.Leave(frame.id);
+            m_met.SetAt(frame.id, TMet{frame.pages, frame.listings});
+            m_stack.RemoveAt(m_stack.GetSize() - 1);
+            if (!m_stack.IsEmpty()) {
+                TRepairFrame& parent = m_stack[m_stack.GetSize() - 1];
+                parent.pages = SaturatedSum(parent.pages, pages);
+                parent.listings = SaturatedSum(parent.listings, m_listings);
+            }
+        }
+        return pages;
+    }
+
+    // After Run: the listings beyond the first of each node and page.
+    std::int64_t GetRepeatedListings() const
+    {
+        return m_listings - static_cast<std::int64_t>(m_distinct.GetCount()) - m_unlisted;
+    }
+    // After a count: whether every node's Count is the number of its pages.
+    bool AreCountsTrue() const { return m_countsTrue; }
+    // After a count: whether a Kids entry lists a node it lies under, or the
+    // root names a Parent.
+    bool HasLoops() const { return m_loops; }
+
+private:
+    enum class TKid { Page, Node, Neither };
+    struct TMet {
+        std::int64_t pages = 0;
+        std::int64_t listings = 0;
+    };
+
+    void Enter(CPdfDictionary* node)
+    {
+        TRepairFrame frame;
+        frame.node = node;
+        frame.id = node->CObjectUniqueId::Get();
+        frame.kids = KidsOf(*node);
+        m_stack.Add(std::move(frame));
+    }
+
+    // The node's Kids array; missing or no array, an empty one made in the
+    // repair, none in the count.
+    Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
+    {
+        if (CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document)) {
+            if (kids->GetType() == PdfValueArray)
+                return Tsl::CPtr<CPdfArray>(kids->AsArray());
+        }
+        if (!m_repair)
+            return nullptr;
+        Tsl::CPtr<CPdfArray> empty;
+        m_document.GetValueCreator().CreateArray(empty);
+        node.SetAt(AutoTypified::Key_Kids, empty.Get());
+        return empty;
+    }
+
+    void VisitKid(TRepairFrame& frame)
+    {
+        const std::int32_t index = frame.next++;
+        Tsl::CPtr<CPdfValue> kid;
+        frame.kids->GetAt(index)->Resolve(kid, &m_document);
+        if (!kid || kid->GetType() != PdfValueDictionary) {
+            // It becomes a blank page when the page at its place is fetched.
+            CountPage(frame, nullptr);
+            return;
+        }
+        CPdfDictionary* dictionary = kid->AsDictionary();
+        switch (Classify(*dictionary)) {
+        case TKid::Page:
+        case TKid::Neither:
+            CountPage(frame, dictionary);
+            return;
+        case TKid::Node:
+            break;
+        }
+        const std::int64_t id = dictionary->CObjectUniqueId::Get();
+        switch (m_meetings.Meet(id)) {
+        case TNodeMet::InItself:
+            // Every node is then below no node of its own: no walk goes
+            // round a loop.
+            if (m_repair) {
+                frame.kids->RemoveAt(index);
+                --frame.next;
+            } else {
+                m_loops = true;
+            }
+            return;
+        case TNodeMet::Again:
+            // It stands for its pages here too, counted when it was left.
+            if (const TMet* met = m_met.Lookup(id)) {
+                frame.pages = SaturatedSum(frame.pages, met->pages);
+                frame.listings = SaturatedSum(frame.listings, met->listings);
+            }
+            return;
+        case TNodeMet::First:
+            break;
+        }
+        m_distinct.Add(id);
+        Enter(dictionary);
+    }
+
+    void CountPage(TRepairFrame& frame, CPdfDictionary* page)
+    {
+        frame.pages = SaturatedSum(frame.pages, 1);
+        frame.listings = SaturatedSum(frame.listings, 1);
+        if (page)
+            m_distinct.Add(page->CObjectUniqueId::Get());
+        else
+            ++m_unlisted;
+    }
+
+    TKid Classify(CPdfDictionary& kid)
+    {
+        switch (m_repair ? ClassifyKid(m_document, kid) : KindOfKidAsRead(m_document, kid)) {
+        case KidIsNode:
+            return TKid::Node;
+        case KidIsPage:
+            return TKid::Page;
+        default:
+            return TKid::Neither;
+        }
+    }
+
+    static bool HasCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        const CPdfInt* count = node.LookupInteger(AutoTypified::Key_Count);
+        return count && count->GetValue() == pages;
+    }
+
+    void SetCount(CPdfDictionary& node, std::int64_t pages)
+    {
+        if (!HasCount(node, pages))
+            node.SetAt(AutoTypified::Key_Count, CPdfInt::Create(pages).Get());
+    }
+
+    CDocument& m_document;
+    const bool m_repair;
+    Tsl::CArray<TRepairFrame> m_stack;
+    CNodeMeetings m_meetings;
+    // What each node left stands for, for its listings met again.
+    Tsl::CMap<std::int64_t, TMet> m_met;
+    // The nodes and pages listed, each once; kids that are no dictionary
+    // are listings of nothing listed before.
+    Tsl::CHashTable<std::int64_t> m_distinct;
+    std::int64_t m_unlisted = 0;
+    std::int64_t m_listings = 0;
+    bool m_countsTrue = true;
+    bool m_loops = false;
+};
+
+} // namespace
+
+bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
+                         std::int64_t& steps)
+{
+    const auto countOf = [&document](CPdfDictionary& dictionary, std::int64_t& count) {
+        CPdfValue* value = dictionary.GetResolvedValue(AutoTypified::Key_Count, &document);
+        if (!value || value->GetType() != PdfValueInt)
+            return false;
+        count = value->AsInt()->GetValue();
+        return count >= 0;
+    };
+    std::int64_t count = 0;
+    CPdfValue* kidsValue = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
+    if (!countOf(node, count) || !kidsValue || kidsValue->GetType() != PdfValueArray)
+        return false;
+    const Tsl::CPtr<CPdfArray> kids(kidsValue->AsArray());
+    const std::int64_t id = node.CObjectUniqueId::Get();
+    std::int64_t pages = 0;
+    for (std::int32_t index = 0; index < kids->GetSize(); ++index) {
+        ++steps;
+        Tsl::CPtr<CPdfValue> kid;
+        kids->GetAt(index)->Resolve(kid, &document);
+        if (!kid || kid->GetType() != PdfValueDictionary ||
+            KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
+            pages = SaturatedSum(pages, 1);
+            continue;
+        }
+        CPdfDictionary& dictionary = *kid->AsDictionary();
+        const std::int64_t kidId = dictionary.CObjectUniqueId::Get();
+        std::int64_t below = 0;
+        if (kidId == id || (above && above->Contains(kidId)) || !countOf(dictionary, below))
+            return false;
+        pages = SaturatedSum(pages, below);
+    }
+    return pages == count;
+}
+
+namespace PageTree {
+
+bool CountsAgreeDown(CDocument& document, CPdfDictionary& root)
+{
+    struct TLevel {
+        Tsl::CPtr<CPdfDictionary> node;
+        Tsl::CPtr<CPdfArray> kids;
+        std::int32_t next = 0;
+    };
+    Tsl::CHashTable<std::int64_t> read;
+    read.InitHashTable(InitialSetSize);
+    Tsl::CHashTable<std::int64_t> onWay;
+    onWay.InitHashTable(InitialSetSize);
+    Tsl::CArray<TLevel> stack;
+    std::int64_t steps = 0;
+    // Enters the node when its Count is not the number of its Kids entries;
+    // false where it disagrees with its kids.
+    const auto enter = [&](CPdfDictionary& node) {
+        const std::int64_t id = node.CObjectUniqueId::Get();
+        if (!read.Add(id))
+            return true;
+        CPdfValue* count = node.GetResolvedValue(AutoTypified::Key_Count, &document);
+        CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
+        if (count && count->GetType() == PdfValueInt && kids && kids->GetType() == PdfValueArray &&
+            count->AsInt()->GetValue() == kids->AsArray()->GetSize())
+            return true;
+        onWay.Add(id);
+        if (!CountAgreesWithKids(document, node, &onWay, steps))
+            return false;
+        stack.Add(TLevel{Tsl::CPtr<CPdfDictionary>(&node), Tsl::CPtr<CPdfArray>(kids->AsArray()), 0});
+        return true;
+    };
+    if (!enter(root))
+        return false;
+    while (!stack.IsEmpty()) {
+        TLevel& level = stack[stack.GetSize() - 1];
+        if (level.next >= level.kids->GetSize()) {
+            onWay.Remove(level.node->CObjectUniqueId::Get());
+            stack.RemoveAt(stack.GetSize() - 1);
+            continue;
+        }
+        Tsl::CPtr<CPdfValue> kid;
+        level.kids->GetAt(level.next++)->Resolve(kid, &document);
+        if (kid && kid->GetType() == PdfValueDictionary &&
+            KindOfKidAsRead(document, *kid->AsDictionary()) == KidIsNode && !enter(*kid->AsDictionary()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace PageTree
+
+TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    TTreeListings listings;
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return listings;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    CPageTreeRepair count(document, CPageTreeRepair::TMode::CountOnly);
+    count.Run(dictionary);
+    listings.repeated = count.GetRepeatedListings();
+    listings.countsTrue = count.AreCountsTrue();
+    listings.loops = count.HasLoops();
+    return listings;
+}
+
+std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
+{
+    if (!root)
+        TSL_INTERNAL_ERROR();
+    CPdfDictionary* dictionary = DictionaryOf(root);
+    if (!dictionary)
+        return 0;
+    Tsl::CPtr<CPdfDictionary> held(dictionary);
+    const std::int64_t pages = CPageTreeRepair(document, CPageTreeRepair::TMode::Repair).Run(dictionary);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace Quillon
