@@ -28,6 +28,19 @@ inline const std::filesystem::path& CorpusDir()
     return dir;
 }
 
+// The pages a file's tree holds where its root's Count claims fewer than its
+// Kids list: qpdf (and poppler and MuPDF) believe the Count, while this
+// library counts only what the kids back, and a save writes that count. A
+// check of a saved file's pages against qpdf's count of the original takes
+// the count the tree holds for these files.
+inline long PagesTheTreeHolds(const std::string& name, long qpdfPages)
+{
+    // The root says /Count 0 over the one page its Kids list.
+    if (name == "qpdf/qpdf/qtest/qpdf/many-nulls.pdf")
+        return 1;
+    return qpdfPages;
+}
+
 struct TCorpusFile {
     std::filesystem::path path;
     std::string name;     // folder and path as the manifest gives it

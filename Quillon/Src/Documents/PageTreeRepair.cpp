@@ -111,19 +111,30 @@ private:
     }
 
     // The node's Kids array; missing or no array, an empty one made in the
-    // repair, none in the count.
+    // repair, none in the count. A single kid written in place of the array
+    // (a page or a node, named or direct) becomes the array's only entry in
+    // the repair, so that the page it leads to stays in the tree.
     Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
     {
-        if (CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document)) {
-            if (kids->GetType() == PdfValueArray)
-                return Tsl::CPtr<CPdfArray>(kids->AsArray());
-        }
+        CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document);
+        if (kids && kids->GetType() == PdfValueArray)
+            return Tsl::CPtr<CPdfArray>(kids->AsArray());
         if (!m_repair)
             return nullptr;
-        Tsl::CPtr<CPdfArray> empty;
-        m_document.GetValueCreator().CreateArray(empty);
-        node.SetAt(AutoTypified::Key_Kids, empty.Get());
-        return empty;
+        Tsl::CPtr<CPdfArray> repaired;
+        m_document.GetValueCreator().CreateArray(repaired);
+        if (kids && kids->GetType() == PdfValueDictionary) {
+            CPdfValue* written = node.Lookup(AutoTypified::Key_Kids);
+            if (written->GetType() == PdfValueObjRef) {
+                repaired->Add(written);
+            } else {
+                Tsl::CPtr<CPdfValue> copy;
+                written->Clone(copy, &m_document.GetValueCreator());
+                repaired->Add(copy.Get());
+            }
+        }
+        node.SetAt(AutoTypified::Key_Kids, repaired.Get());
+        return repaired;
     }
 
     void VisitKid(TRepairFrame& frame)

@@ -180,7 +180,8 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
         else
             verdict.accepted = "keeps the original's damage";
     }
-    const long qpdfPages = original.check.pages >= 0 ? original.check.pages : original.pages;
+    const long qpdfPages = QuillonTest::PagesTheTreeHolds(
+        file.name, original.check.pages >= 0 ? original.check.pages : original.pages);
     if (check.pages != qpdfPages)
         verdict.failure += " qpdf pages " + std::to_string(check.pages) + " of " + std::to_string(qpdfPages) + ";";
     const std::string bytes = QuillonTest::ReadWholeFile(output);

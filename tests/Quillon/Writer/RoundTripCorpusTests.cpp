@@ -111,7 +111,8 @@ TSaveVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const
         verdict.failure += " written encrypted;";
     // qpdf counts the pages of the output as it does the original's, and so
     // does this library.
-    const long qpdfPages = original.check.pages >= 0 ? original.check.pages : original.pages;
+    const long qpdfPages = QuillonTest::PagesTheTreeHolds(
+        file.name, original.check.pages >= 0 ? original.check.pages : original.pages);
     if (check.pages != qpdfPages)
         verdict.failure +=
             " qpdf pages " + std::to_string(check.pages) + ", of the original " + std::to_string(qpdfPages) + ";";
