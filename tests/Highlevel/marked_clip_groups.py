@@ -92,8 +92,8 @@ def judge(host, reference, expected, source, output, edit):
     status, out, err = round_trip.run(["qpdf", "--check", output])
     if status != 0:
         faults.append("qpdf --check exits %d: %s" % (status, (out + err).strip()[-300:]))
-    for number in round_trip.page_contents(output).get(1, []):
-        fault = round_trip.balance(round_trip.stream_data(output, number) or b"")
+    for number in round_trip.page_contents(output, "").get(1, []):
+        fault = round_trip.balance(round_trip.stream_data(output, number, "") or b"")
         if fault:
             faults.append("content stream %d: %s" % (number, fault))
     faults += round_trip.structure_faults(reference, "", output, [1])

@@ -384,8 +384,15 @@ TEST_F(PageTreeTools, RepairMakesTheCountsTrue)
          4,
          {},
          {{2, 4}}},
-        {"kids that are no array",
+        // One kid written in place of the array stays the node's kid, as
+        // qpdf, poppler and MuPDF read it; a value that is no kid goes.
+        {"a kid in place of the array",
          {{1, Catalog()}, {2, "<< /Type /Pages /Kids 3 0 R /Count 1 >>"}, {3, Page(2)}},
+         1,
+         {{2, "3"}},
+         {{2, 1}}},
+        {"kids that are no array",
+         {{1, Catalog()}, {2, "<< /Type /Pages /Kids 7 /Count 1 >>"}, {3, Page(2)}},
          0,
          {{2, ""}},
          {{2, 0}}},

@@ -275,13 +275,13 @@ TEST(PFBFileParser, SubsetKeepsAGlyphForEveryCharacterItShows)
     const struct {
         const char* shown;
         std::vector<int> characters; // kept through Subset when not empty
-        std::set<std::string> names; // kept through SubsetByNames otherwise
+        std::set<std::string> names; // kept through SubsetByNames otherwise ("/Omega")
         std::vector<std::string> kept;
     } cases[] = {
-        {"Omega by its name", {}, {"Omega"}, {"Omega"}},
-        {"Delta by its name", {}, {"Delta"}, {"Delta"}},
-        {"mu by its name", {}, {"mu"}, {"mu"}},
-        {"Greek and Latin by their names", {}, {"Omega", "Delta", "mu", "A"}, {"Omega", "Delta", "mu", "A"}},
+        {"Omega by its name", {}, {"/Omega"}, {"Omega"}},
+        {"Delta by its name", {}, {"/Delta"}, {"Delta"}},
+        {"mu by its name", {}, {"/mu"}, {"mu"}},
+        {"Greek and Latin by their names", {}, {"/Omega", "/Delta", "/mu", "/A"}, {"Omega", "Delta", "mu", "A"}},
         {"the glyph list's own characters", {0x2126, 0x2206, 0x00B5}, {}, {"Omega", "Delta", "mu"}},
         {"Delta and increment, Delta first", {0x0394, 0x2206}, {}, {"Delta"}},
         {"increment alone", {0x2206}, {}, {"Delta"}},
