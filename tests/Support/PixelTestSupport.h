@@ -114,6 +114,27 @@ inline std::int64_t DifferingPixels(const std::string& first, const std::string&
     return differing;
 }
 
+// A page of the file drawn by pdftoppm at 72 dpi into the stem's .ppm, as a
+// binary PPM.
+inline std::string DrawPage(const std::filesystem::path& file, const std::filesystem::path& stem, int page)
+{
+    const std::string number = std::to_string(page);
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {PdfToPpm(), "-q", "-r", "72", "-f", number, "-l", number, "-singlefile", file.string(), stem.string()}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return QuillonTest::ReadWholeFile(stem.string() + ".ppm");
+}
+
+// The same page drawn by mutool at 72 dpi, into the stem's -mutool.ppm.
+inline std::string DrawPageWithMutool(const std::filesystem::path& file, const std::filesystem::path& stem, int page)
+{
+    const std::string out = stem.string() + "-mutool.ppm";
+    const RoundTrip::TToolRun run =
+        RoundTrip::RunTool({Mutool(), "draw", "-q", "-r", "72", "-o", out, file.string(), std::to_string(page)}, 60.0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return QuillonTest::ReadWholeFile(out);
+}
+
 // A test that draws pages with pdftoppm into a folder of its own, removed at
 // the end unless QUILLON_KEEP_RENDERS is set.
 class CDrawingTest : public ::testing::Test {
@@ -135,23 +156,14 @@ protected:
     // binary PPM.
     std::string Draw(const std::filesystem::path& file, const std::string& stem, int page = 1)
     {
-        const std::string number = std::to_string(page);
-        const RoundTrip::TToolRun run = RoundTrip::RunTool({PdfToPpm(), "-q", "-r", "72", "-f", number, "-l", number,
-                                                            "-singlefile", file.string(), (folder / stem).string()},
-                                                           60.0);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return QuillonTest::ReadWholeFile(folder / (stem + ".ppm"));
+        return DrawPage(file, folder / stem, page);
     }
 
     // A page of the file (the first unless told) drawn by mutool at 72 dpi,
     // as a binary PPM.
     std::string DrawWithMutool(const std::filesystem::path& file, const std::string& stem, int page = 1)
     {
-        const std::filesystem::path out = folder / (stem + "-mutool.ppm");
-        const RoundTrip::TToolRun run = RoundTrip::RunTool(
-            {Mutool(), "draw", "-q", "-r", "72", "-o", out.string(), file.string(), std::to_string(page)}, 60.0);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return QuillonTest::ReadWholeFile(out);
+        return DrawPageWithMutool(file, folder / stem, page);
     }
 
     const std::filesystem::path folder;

@@ -12,6 +12,7 @@
 #include "Objects/PdfObject.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
+#include "PixelTestSupport.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
@@ -36,6 +37,9 @@
 #include "Typified/TypifiedItem.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -136,6 +140,47 @@ Tsl::CPtr<HC::IContent> Interpret(IPageObject* page)
 {
     Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
     return renderer->RenderPage(page);
+}
+
+// Every page of the saved file draws, in pdftoppm and in mutool, as a page of
+// 200 by 200 points whose content is the one given for it (the squares a
+// reader should see, with no structure).
+void ExpectPagesDrawAs(const std::string& bytes, const std::vector<std::string>& contents)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    const std::int32_t count = static_cast<std::int32_t>(contents.size());
+    std::string kids;
+    for (std::int32_t i = 0; i < count; ++i)
+        kids += std::to_string(3 + 2 * i) + " 0 R ";
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    for (std::int32_t i = 0; i < count; ++i) {
+        pdf.Object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                                  std::to_string(4 + 2 * i) + " 0 R >>");
+        pdf.Stream(4 + 2 * i, "", contents[i]);
+    }
+    pdf.Table("/Size " + std::to_string(3 + 2 * count) + " /Root 1 0 R");
+    pdf.StartXref();
+    static int drawn = 0;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tagged-drawn-" + std::to_string(::getpid()) + "-" + std::to_string(++drawn));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "out.pdf", std::ios::binary) << bytes;
+    std::ofstream(folder / "expected.pdf", std::ios::binary) << pdf.Text();
+    for (std::int32_t page = 1; page <= count; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(PixelTest::DifferingPixels(PixelTest::DrawPage(folder / "out.pdf", folder / "out", page),
+                                             PixelTest::DrawPage(folder / "expected.pdf", folder / "expected", page)),
+                  0);
+        EXPECT_EQ(
+            PixelTest::DifferingPixels(PixelTest::DrawPageWithMutool(folder / "out.pdf", folder / "out", page),
+                                       PixelTest::DrawPageWithMutool(folder / "expected.pdf", folder / "expected", page)),
+            0);
+    }
+    if (!std::getenv("QUILLON_KEEP_RENDERS")) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
 
 TEST(TaggedRoundTrip, ANewStructureTreeOverAPagesItemsIsWrittenBackAndSaved)
@@ -1069,6 +1114,9 @@ TEST(TaggedRoundTrip, AnEditOfOneListingOfAPageLeavesTheOtherListingsStructure)
             EXPECT_EQ(PageStructure(*saved.document, savedFirst), "drawn [0 1] listed [0 1] entries [0 1]");
         }
         EXPECT_EQ(PageStructure(*saved.document, saved.document->GetPage(2)), "drawn [0] listed [0] entries [0]");
+        // The listing edited draws nothing; the other both squares.
+        const std::string both = Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40);
+        ExpectPagesDrawAs(bytes, {edited == 1 ? both : "", edited == 1 ? "" : both, Square(0, "0 0 1", 10)});
         if (edited == 0)
             continue;
         // After the reopen, the first listing is edited and written back.
@@ -1077,6 +1125,10 @@ TEST(TaggedRoundTrip, AnEditOfOneListingOfAPageLeavesTheOtherListingsStructure)
         reread->DeleteAt(ItemOf(*reread, 1));
         ASSERT_TRUE(WriteBack(reread.Get(), savedFirst, failure)) << failure;
         EXPECT_EQ(PageStructure(*saved.document, savedFirst), "drawn [0] listed [0] entries [0]");
+        const std::string again =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(saved.document.Get()), SaveTest::ReadableParams().Get());
+        SaveTest::ExpectQpdfClean(again);
+        ExpectPagesDrawAs(again, {Square(0, "1 0 0", 10), "", Square(0, "0 0 1", 10)});
     }
 }
 
@@ -1150,6 +1202,9 @@ TEST(TaggedRoundTrip, APageWrittenBackLeavesTheElementsOfAKeyItSharesWithTheirPa
         const std::string bytes =
             SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
         SaveTest::ExpectQpdfClean(bytes);
+        // Every page draws as it was read.
+        const std::string squares = Square(0, "1 0 0", 10) + Square(1, "0 1 0", 40);
+        ExpectPagesDrawAs(bytes, {squares, squares, squares, Square(0, "0 0 1", 10)});
     }
 }
 
@@ -1262,6 +1317,11 @@ TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBac
         SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
     SaveTest::ExpectQpdfClean(bytes);
     ExpectEveryPageFits(bytes);
+    // Page 1 draws its own square and the Span, page 2 the form read and
+    // its own square.
+    const std::string h1Square = "0 0 1 rg 100 100 20 20 re f\n";
+    const std::string spanSquare = "0 1 1 rg 130 100 20 20 re f\n";
+    ExpectPagesDrawAs(bytes, {Square(0, "1 0 0", 10) + spanSquare, h1Square + spanSquare + Square(0, "0 1 0", 10)});
     PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
     ASSERT_TRUE(saved.document);
     EXPECT_EQ(UndrawnReferences(*saved.document), "");
@@ -1283,4 +1343,5 @@ TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBac
         SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(saved.document.Get()), SaveTest::ReadableParams().Get());
     SaveTest::ExpectQpdfClean(again);
     ExpectEveryPageFits(again);
+    ExpectPagesDrawAs(again, {Square(0, "1 0 0", 10), spanSquare + Square(0, "0 1 0", 10)});
 }
