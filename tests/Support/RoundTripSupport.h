@@ -264,12 +264,17 @@ inline TQpdfCheck QpdfCheck(const std::filesystem::path& file, const std::string
     return check;
 }
 
-// qpdf's own rewrite of a file, without encryption; whether it wrote one.
+// qpdf's own rewrite of a file, without encryption (linearised when asked:
+// qpdf then walks the pages, and gives a page written straight into Kids an
+// object of its own); whether it wrote one.
 inline bool QpdfRewrite(const std::filesystem::path& file, const std::string& password,
-                        const std::filesystem::path& output)
+                        const std::filesystem::path& output, bool linearized = false)
 {
-    const TToolRun run =
-        RunTool({Qpdf(), "--decrypt", "--password=" + password, file.string(), output.string()}, ToolSeconds);
+    std::vector<std::string> arguments{Qpdf(), "--decrypt", "--password=" + password};
+    if (linearized)
+        arguments.push_back("--linearize");
+    arguments.insert(arguments.end(), {file.string(), output.string()});
+    const TToolRun run = RunTool(arguments, ToolSeconds);
     return run.exitCode == 0 || run.exitCode == 3;
 }
 

@@ -128,10 +128,14 @@ TSaveVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const
     if (difference.empty())
         return verdict;
     // Where pdftotext reads a damaged original otherwise than a rewrite of
-    // it, qpdf's own rewrite is the judge.
+    // it, qpdf's own rewrite is the judge: as it copies the file, or as it
+    // writes it once it has walked the pages (linearised).
     const fs::path rewrite = fs::path(output).replace_extension(".qpdf.pdf");
-    verdict.asQpdfRewrites = RoundTrip::QpdfRewrite(file.path, file.GivenPassword(), rewrite) &&
-                             RoundTrip::TextDifference(RoundTrip::PageTexts(rewrite, ""), outputText).empty();
+    for (const bool linearized : {false, true})
+        verdict.asQpdfRewrites =
+            verdict.asQpdfRewrites ||
+            (RoundTrip::QpdfRewrite(file.path, file.GivenPassword(), rewrite, linearized) &&
+             RoundTrip::TextDifference(RoundTrip::PageTexts(rewrite, ""), outputText).empty());
     std::error_code ignored;
     fs::remove(rewrite, ignored);
     verdict.failure += " " + difference + ";";
