@@ -1,6 +1,7 @@
 #include "Documents/PageTreeKids.h"
 
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageTreeItemArray.h"
 #include "Typified.PageTreeNodeDict.h"
@@ -25,6 +26,25 @@ bool CanBeNamed(const IPageTreeNodeDict& node)
 CPdfDictionary* DictionaryOf(IPageTreeNodeDict* node)
 {
     return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(node)->GetDictionary();
+}
+
+Tsl::CPtr<CPdfObject> ObjectOf(IPageTreeNodeDict& node)
+{
+    return Tsl::CheckedCast<AutoTypified::CTypifiedItem>(&node)->GetBoundObject();
+}
+
+Tsl::CPtr<CPdfObject> GiveKidObjectOfItsOwn(CDocument& document, CPdfArray& kids, std::int32_t index,
+                                            CPdfDictionary*& dictionary)
+{
+    Tsl::CPtr<CPdfValue> copy;
+    document.GetValueCreator().CloneValue(copy, kids.GetAt(index));
+    Tsl::CPtr<CPdfObject> object(document.GetObjectsManager().CreateNewObject());
+    object->SetValue(copy.Get());
+    Tsl::CPtr<CPdfObjRef> reference;
+    CPdfObjRef::CreateForObject(reference, object.Get());
+    kids.SetAt(index, reference.Get());
+    dictionary = copy->AsDictionary();
+    return object;
 }
 
 std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid)

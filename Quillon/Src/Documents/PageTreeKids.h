@@ -16,7 +16,9 @@
 namespace Quillon {
 
 class CDocument;
+class CPdfArray;
 class CPdfDictionary;
+class CPdfObject;
 
 namespace AutoTypified {
 class IPageTreeItemArray;
@@ -45,6 +47,17 @@ bool CanBeNamed(const AutoTypified::IPageTreeNodeDict& node);
 
 // The dictionary a typed item stands for.
 CPdfDictionary* DictionaryOf(AutoTypified::IPageTreeNodeDict* node);
+// The node's object; none for a node written into another value.
+Tsl::CPtr<CPdfObject> ObjectOf(AutoTypified::IPageTreeNodeDict& node);
+
+// Gives the page or node written straight into the Kids entry an object of
+// its own, which the entry then names: readers want pages and nodes as
+// objects (pdftoppm draws no page at all without one), and only a node with
+// an object can be a Parent. The object holds a copy of the dictionary, so
+// that nothing else that held the written one changes with it. Answers the
+// new object and its dictionary.
+Tsl::CPtr<CPdfObject> GiveKidObjectOfItsOwn(CDocument& document, CPdfArray& kids, std::int32_t index,
+                                            CPdfDictionary*& dictionary);
 
 // What a kid dictionary is by its Type: a node, a page, or neither. A kid
 // without a Type (or with one that is no name) is a node when it has Kids,

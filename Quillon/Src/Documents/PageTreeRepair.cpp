@@ -29,6 +29,12 @@ struct TRepairFrame {
     std::int32_t next = 0;
     std::int64_t pages = 0;
     std::int64_t listings = 1;
+    // The node's object, if it has one (none for a node written straight
+    // into Kids until the repair gives it one): a kid the repair gives an
+    // object, and every kid of a node given one, names it as its Parent
+    // where it names none.
+    Tsl::CPtr<CPdfObject> object;
+    bool made = false;
 };
 
 // A walk over every node of the raw tree, meeting nodes as CNodeMeetings
@@ -45,7 +51,7 @@ public:
         m_distinct.InitHashTable(InitialSetSize);
     }
 
-    std::int64_t Run(CPdfDictionary* root)
+    std::int64_t Run(CPdfDictionary* root, CPdfObject* rootObject)
     {
         // The root lies under no node: a Parent of its own names itself or
         // a node outside the tree, and goes in the repair.
@@ -58,6 +64,7 @@ public:
         m_meetings.Meet(root->CObjectUniqueId::Get());
         m_distinct.Add(root->CObjectUniqueId::Get());
         Enter(root);
+        m_stack[0].object = rootObject;
         std::int64_t pages = 0;
         while (!m_stack.IsEmpty()) {
             TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
@@ -93,6 +100,9 @@ public:
     // After a count: whether a Kids entry lists a node it lies under, or the
     // root names a Parent.
     bool HasLoops() const { return m_loops; }
+    // After a count: whether a Kids entry is a page or node written straight
+    // into it.
+    bool HasDirectKids() const { return m_direct; }
 
 private:
     enum class TKid { Page, Node, Neither };
@@ -148,7 +158,17 @@ private:
             return;
         }
         CPdfDictionary* dictionary = kid->AsDictionary();
-        switch (Classify(*dictionary)) {
+        const TKid kind = Classify(*dictionary);
+        CPdfValue* entry = frame.kids->GetAt(index);
+        Tsl::CPtr<CPdfObject> object;
+        if (entry->GetType() == PdfValueObjRef)
+            entry->AsObjRef()->GetObject(object, &m_document);
+        else if (kind != TKid::Neither)
+            dictionary = GiveObjectOfItsOwn(*frame.kids, index, *dictionary, object);
+        const bool made = m_repair && object && entry->GetType() != PdfValueObjRef;
+        if ((made || frame.made) && frame.object)
+            SetParent(*dictionary, *frame.object);
+        switch (kind) {
         case TKid::Page:
         case TKid::Neither:
             CountPage(frame, dictionary);
@@ -180,6 +200,34 @@ private:
         }
         m_distinct.Add(id);
         Enter(dictionary);
+        m_stack[m_stack.GetSize() - 1].object = object;
+        m_stack[m_stack.GetSize() - 1].made = made;
+    }
+
+    // A page or node written straight into Kids gets an object of its own
+    // in the repair; the count notes it.
+    CPdfDictionary* GiveObjectOfItsOwn(CPdfArray& kids, std::int32_t index, CPdfDictionary& written,
+                                       Tsl::CPtr<CPdfObject>& made)
+    {
+        if (!m_repair) {
+            m_direct = true;
+            return &written;
+        }
+        CPdfDictionary* dictionary = nullptr;
+        made = GiveKidObjectOfItsOwn(m_document, kids, index, dictionary);
+        return dictionary;
+    }
+
+    // A Parent that names an object is left: what it names stays in the
+    // file.
+    static void SetParent(CPdfDictionary& kid, CPdfObject& parent)
+    {
+        const CPdfValue* written = kid.Lookup(AutoTypified::Key_Parent);
+        if (written && written->GetType() == PdfValueObjRef)
+            return;
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForObject(reference, &parent);
+        kid.SetAt(AutoTypified::Key_Parent, reference.Get());
     }
 
     void CountPage(TRepairFrame& frame, CPdfDictionary* page)
@@ -229,6 +277,7 @@ private:
     std::int64_t m_listings = 0;
     bool m_countsTrue = true;
     bool m_loops = false;
+    bool m_direct = false;
 };
 
 } // namespace
@@ -331,10 +380,11 @@ TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
         return listings;
     Tsl::CPtr<CPdfDictionary> held(dictionary);
     CPageTreeRepair count(document, CPageTreeRepair::TMode::CountOnly);
-    count.Run(dictionary);
+    count.Run(dictionary, nullptr);
     listings.repeated = count.GetRepeatedListings();
     listings.countsTrue = count.AreCountsTrue();
     listings.loops = count.HasLoops();
+    listings.direct = count.HasDirectKids();
     return listings;
 }
 
@@ -346,7 +396,7 @@ std::int32_t RepairPageTree(CDocument& document, IPageTreeNodeDict* root)
     if (!dictionary)
         return 0;
     Tsl::CPtr<CPdfDictionary> held(dictionary);
-    const std::int64_t pages = CPageTreeRepair(document, CPageTreeRepair::TMode::Repair).Run(dictionary);
+    const std::int64_t pages = CPageTreeRepair(document, CPageTreeRepair::TMode::Repair).Run(dictionary, ObjectOf(*root).Get());
     return static_cast<std::int32_t>(std::min<std::int64_t>(pages, std::numeric_limits<std::int32_t>::max()));
 }
 

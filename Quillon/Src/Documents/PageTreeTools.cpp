@@ -169,6 +169,7 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
                 break;
             }
             case KidIsNode: {
+                NameKid(*kids, index);
                 Tsl::CPtr<IPageTreeNodeDict> kid = kids->GetPageTreeNodeDictAt(index);
                 // A node above this one listed again is a loop, which the
                 // repair takes out: it is given no Parent here.
@@ -190,6 +191,7 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
                 break;
             }
             case KidIsPage: {
+                NameKid(*kids, index);
                 Tsl::CPtr<IPageObject> page = kids->GetPageObjectAt(index);
                 if (!page)
                     return nullptr;
@@ -232,6 +234,18 @@ void CPageTreeWalk::Split(TLevel& level)
     level.kid = -1;
     for (const std::int64_t id : moved)
         Changed(id);
+}
+
+void CPageTreeWalk::NameKid(IPageTreeItemArray& kids, std::int32_t index)
+{
+    auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);
+    CDocument* document = array.GetObjectManager().GetDocument();
+    CPdfArray* raw = array.GetArray();
+    CPdfValue* entry = raw ? raw->GetAt(index) : nullptr;
+    if (!document || !entry || entry->GetType() != PdfValueDictionary)
+        return;
+    CPdfDictionary* dictionary = nullptr;
+    GiveKidObjectOfItsOwn(*document, *raw, index, dictionary);
 }
 
 // Gives the kid the node as its Parent unless it has it already.

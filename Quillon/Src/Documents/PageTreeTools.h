@@ -24,6 +24,7 @@ class CPdfValue;
 
 namespace AutoTypified {
 class IPageObject;
+class IPageTreeItemArray;
 class IPageTreeNodeDict;
 } // namespace AutoTypified
 
@@ -111,6 +112,10 @@ private:
     bool Resume(AutoTypified::IPageTreeNodeDict& root, std::int64_t position);
     void ForgetWay() noexcept;
     void Split(TLevel& level);
+    // A page or node written straight into the Kids entry is given an
+    // object of its own (GiveKidObjectOfItsOwn), so that it can be named as
+    // a page and as a Parent.
+    void NameKid(AutoTypified::IPageTreeItemArray& kids, std::int32_t index);
     template <class T> void RepairParent(T& kid, AutoTypified::IPageTreeNodeDict& node, std::int64_t nodeId);
     THanded Inherited(AutoTypified::IPageObject& page, TInheritable entry);
     // Forgets every answer kept once the node of the id, climbed for one of
@@ -159,6 +164,7 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 //   to the Kids that list it) is taken out of those Kids;
 // - a Parent of the root goes;
 // - Kids that are no array count as none and become an empty array;
+// - a page or node written straight into Kids becomes an object of its own;
 // - every node's Count becomes the number of pages below it; a kid that is
 //   neither a page nor a node counts as one (it becomes a blank page when
 //   fetched).
@@ -181,11 +187,14 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
 // counting with all it lists (a sum too large for 64 bits is the largest);
 // `countsTrue`, whether every node's Count is the number of pages below it;
 // `loops`, whether a Kids entry lists a node it lies under (which the repair
-// takes out) or the root names a Parent (which the repair removes).
+// takes out) or the root names a Parent (which the repair removes);
+// `direct`, whether a Kids entry is a page or a node written straight into
+// it (which the repair gives an object of its own).
 struct TTreeListings {
     std::int64_t repeated = 0;
     bool countsTrue = true;
     bool loops = false;
+    bool direct = false;
 };
 TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 

@@ -342,7 +342,7 @@ void CPdfDocument::RepairPageTreeBeforeSave()
             return;
     }
     const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
-    if (!listings.countsTrue || listings.loops)
+    if (!listings.countsTrue || listings.loops || listings.direct)
         RepairPageTree();
 }
 

@@ -467,4 +467,83 @@ TEST_F(PageAsPageTree, APageTreeOfOnePageJoinsAnotherDocument)
     }
 }
 
+
+// Pages written straight into Kids (A under the root, B under a node of its
+// own, C under a node itself written into the root's Kids), as
+// qpdf/qtest/qpdf/direct-pages.pdf has them: pdftoppm and pdftotext read no
+// page of such a file. `sound` gives each page and node an object.
+std::string DirectKids(bool sound)
+{
+    const auto page = [](int contents, int parent) {
+        return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " + std::to_string(contents) +
+               " 0 R >>";
+    };
+    QuillonTest::CPdfTextBuilder pdf("1.4");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    const std::string root = " /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >>";
+    if (sound) {
+        pdf.Object(2, "<< /Type /Pages /Kids [10 0 R 4 0 R 12 0 R] /Count 3" + root + " >>");
+        pdf.Object(10, page(5, 2));
+        pdf.Object(11, page(6, 4));
+        pdf.Object(12, "<< /Type /Pages /Parent 2 0 R /Kids [13 0 R] /Count 1 >>");
+        pdf.Object(13, page(7, 12));
+    } else {
+        // C, under a node written into Kids, names no Parent, and B none
+        // either.
+        pdf.Object(2, "<< /Type /Pages /Kids [" + page(5, 2) + " 4 0 R << /Type /Pages /Kids [" +
+                          "<< /Type /Page /Contents 7 0 R >>] /Count 1 >>] /Count 3" + root + " >>");
+    }
+    pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Object(4, "<< /Type /Pages /Parent 2 0 R /Kids [" +
+                      (sound ? std::string("11 0 R") : std::string("<< /Type /Page /Contents 6 0 R >>")) +
+                      "] /Count 1 >>");
+    int contents = 5;
+    for (const char* label : {"A", "B", "C"})
+        pdf.Stream(contents++, "", std::string("BT /F1 12 Tf 20 100 Td (Page ") + label + ") Tj ET");
+    pdf.Table("/Size 14 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+class DirectKidsTree : public PixelTest::CLabelledDrawingTest {
+protected:
+    DirectKidsTree() : CLabelledDrawingTest("direct-kids") {}
+
+    void SetUp() override
+    {
+        CLabelledDrawingTest::SetUp();
+        const std::filesystem::path sound = folder / "sound.pdf";
+        std::ofstream(sound, std::ios::binary) << DirectKids(true);
+        for (int page = 1; page <= 3; ++page)
+            DrawLabel(std::string(1, static_cast<char>('A' + page - 1)), sound, page);
+    }
+};
+
+// A save gives every page and node written into Kids an object of its own,
+// whether the pages were asked for first or not: qpdf's check is clean and
+// both renderers draw each page as the sound file's. Saved, reopened, a page
+// removed and saved again.
+TEST_F(DirectKidsTree, EachPageWrittenIntoKidsIsSavedAsAnObjectOfItsOwn)
+{
+    RoundTrip::CTempDir dir("direct-kids");
+    for (const bool fetched : {false, true}) {
+        SCOPED_TRACE(fetched ? "pages fetched" : "saved unread");
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DirectKids(false));
+        ASSERT_TRUE(opened.document);
+        for (std::int32_t i = 0; fetched && i < opened.document->GetPageCount(); ++i)
+            ASSERT_TRUE(opened.document->GetPage(i));
+        const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*opened.document, dir, "saved");
+        PageListTest::ExpectPages(judged, {"A", "B", "C"});
+        ExpectDrawn(judged.path, {"A", "B", "C"});
+
+        RoundTrip::TOpened reopened = RoundTrip::Open(judged.path, "");
+        ASSERT_TRUE(reopened.document) << reopened.error;
+        ASSERT_EQ(reopened.document->GetPageCount(), 3);
+        reopened.document->RemovePage(1);
+        const PageListTest::TJudged again = PageListTest::SaveAndJudge(*reopened.document, dir, "again");
+        PageListTest::ExpectPages(again, {"A", "C"});
+        ExpectDrawn(again.path, {"A", "C"});
+    }
+}
+
 } // namespace

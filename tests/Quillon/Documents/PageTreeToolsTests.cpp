@@ -296,7 +296,8 @@ TEST_F(PageTreeTools, TheWalkReadsKidsWithoutATypeAsTheRepairDoes)
 TEST_F(PageTreeTools, NodesWithoutObjectsAreNeverStoredAsParents)
 {
     // A node written straight into the root's Kids cannot be named by its
-    // pages; a Parent would have to hold a copy of it, Kids and all.
+    // pages (a Parent would have to hold a copy of it, Kids and all): the
+    // walk gives it an object of its own, which its pages then name.
     Open({{1, Catalog()},
           {2, "<< /Type /Pages /Count 3 /Kids [<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >> 5 0 R] >>"},
           {3, "<< /Type /Page >>"},
@@ -304,8 +305,14 @@ TEST_F(PageTreeTools, NodesWithoutObjectsAreNeverStoredAsParents)
           {5, "<< /Type /Page >>"}});
     for (std::int32_t position = 0; position < 3; ++position)
         EXPECT_EQ(PageAt(position), 3 + position);
-    EXPECT_FALSE(Document().Dictionary(3)->HasKey(Quillon::AutoTypified::Key_Parent));
-    EXPECT_FALSE(Document().Dictionary(4)->HasKey(Quillon::AutoTypified::Key_Parent));
+    const Quillon::CPdfValue* kid = Document().Dictionary(2)->Lookup(Quillon::AutoTypified::Key_Kids)->AsArray()->GetAt(0);
+    ASSERT_EQ(kid->GetType(), Quillon::PdfValueObjRef);
+    for (std::int32_t page : {3, 4}) {
+        const Quillon::CPdfValue* parent = Document().Dictionary(page)->Lookup(Quillon::AutoTypified::Key_Parent);
+        ASSERT_TRUE(parent);
+        ASSERT_EQ(parent->GetType(), Quillon::PdfValueObjRef);
+        EXPECT_EQ(parent->AsObjRef()->GetTargetId(), kid->AsObjRef()->GetTargetId()) << page;
+    }
     EXPECT_EQ(Document().Dictionary(5)->Lookup(Quillon::AutoTypified::Key_Parent)->GetType(), Quillon::PdfValueObjRef);
 }
 

@@ -444,8 +444,11 @@ TEST(CPdfDocumentPages, APageWrittenIntoItsParentsKidsIsFetchedAndPacked)
                                 {3, Page(2)},
                                 {4, "<< /Length 0 >>"}});
     ASSERT_EQ(document->GetPageCount(), 2);
+    // The page is given an object of its own, which Kids then names.
     IPageObject* direct = document->GetPage(0);
-    EXPECT_EQ(document.NumberOf(direct), -1);
+    EXPECT_EQ(document.NumberOf(direct), 5);
+    const Quillon::CPdfValue* kid = document.Dictionary(2)->Lookup(Quillon::AutoTypified::Key_Kids)->AsArray()->GetAt(0);
+    EXPECT_EQ(kid->GetType(), Quillon::PdfValueObjRef);
     document->PackPageObjects(0);
     EXPECT_TRUE(document.Object(4)->IsSerialized());
     EXPECT_EQ(document.NumberOf(document->GetPage(1)), 3);
@@ -547,7 +550,9 @@ TEST(CPdfDocumentPages, PagesFetchedInAnyOrderAreThoseAWalkFromTheRootFinds)
     EXPECT_EQ(alone[0], "3 0 0 100 100 / 0 0 100 100 held");
     EXPECT_EQ(alone[4], "0 0 0 200 200 / 0 0 200 200 held");
     EXPECT_EQ(alone[5], "13 0 0 200 200 / 1 1 5 5 held");
-    EXPECT_EQ(alone[32], "41 0 0 100 100 / 0 0 100 100 not held");
+    // Under the node written into the root's Kids, which the walk gives an
+    // object of its own that its pages then name.
+    EXPECT_EQ(alone[32], "41 0 0 100 100 / 0 0 100 100 held");
     EXPECT_EQ(alone[34], "6 0 0 100 100 / 0 0 100 100 held");
 
     std::vector<std::int32_t> forward(Pages);
