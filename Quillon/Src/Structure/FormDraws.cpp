@@ -1,6 +1,7 @@
 // Which pages draw which forms: the resources each page names, followed
 // through the forms, and the Do operators of the streams that reach a form
-// with a StructParents key.
+// with a key (StructParents, or the StructParent of a form the structure
+// names as a whole).
 #include "Structure/FormDraws.h"
 
 #include "Content/ContentStreamParser.h"
@@ -115,6 +116,8 @@ public:
                 continue;
             if (form->HasStructParents())
                 keys.insert(static_cast<std::int32_t>(form->GetStructParents()));
+            if (form->HasStructParent())
+                keys.insert(static_cast<std::int32_t>(form->GetStructParent()));
             CByteArray inner;
             AppendStreamData(form->GetStream().Get(), inner);
             Tsl::CPtr<IResourceDict> own = form->GetResources();
@@ -140,7 +143,8 @@ private:
         // A loop of forms reaches nothing new.
         m_reaches[id] = false;
         Tsl::CPtr<IResourceDict> own = form.GetResources();
-        const bool reaches = form.HasStructParents() || ReachesKeyedForm(own ? own.Get() : inherited, depth);
+        const bool reaches = form.HasStructParents() || form.HasStructParent() ||
+                             ReachesKeyedForm(own ? own.Get() : inherited, depth);
         m_reaches[id] = reaches;
         return reaches;
     }
