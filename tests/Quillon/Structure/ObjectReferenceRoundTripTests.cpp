@@ -47,9 +47,11 @@ const std::string Green = "0 0.878431 0 rg";
 // reference, with /Pg the first page; Fx's StructParent is key n. With
 // `marked`, Fx also holds its square as MCID 0 of a StructParents key of
 // its own (n + 1), which a Span (14) names by a reference to its stream.
-// The pages in `green` draw a copy of Fx (object 21) whose square is
-// green: the pages as the recolour edit leaves them.
-std::string PagesDrawingANamedForm(int n, bool marked, const std::set<int>& green = {})
+// The pages in `green` draw a copy of Fx (object 21, /Fg) whose square is
+// green in its place: the pages as the recolour edit leaves them. With
+// `twice`, each page draws Fx a second time, 60 points lower, which the
+// edit leaves as it is.
+std::string PagesDrawingANamedForm(int n, bool marked, const std::set<int>& green = {}, bool twice = false)
 {
     QuillonTest::CPdfTextBuilder pdf;
     std::string kids, nums, elements;
@@ -59,11 +61,13 @@ std::string PagesDrawingANamedForm(int n, bool marked, const std::set<int>& gree
     pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     for (int i = 0; i < n; ++i) {
         const int page = 3 + 2 * i;
-        const std::string form = green.count(i) ? "21" : "20";
+        const std::string first = green.count(i) ? "/Fg" : "/Fx";
         pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents " + std::to_string(i) +
-                             " /Resources << /XObject << /Fx " + form + " 0 R >> >> /Contents " +
-                             std::to_string(page + 1) + " 0 R >>");
-        pdf.Stream(page + 1, "", "/Fx Do\n/P <</MCID 0>> BDC 1 0 0 rg 10 10 30 30 re f EMC\n");
+                             " /Resources << /XObject << /Fx 20 0 R" + (green.count(i) ? " /Fg 21 0 R" : "") +
+                             " >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+        pdf.Stream(page + 1, "",
+                   first + " Do\n" + (twice ? "q 1 0 0 1 0 -60 cm /Fx Do Q\n" : "") +
+                       "/P <</MCID 0>> BDC 1 0 0 rg 10 10 30 30 re f EMC\n");
         pdf.Object(30 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::to_string(page) + " 0 R /K 0 >>");
         elements += " " + std::to_string(30 + i) + " 0 R";
         nums += std::to_string(i) + " [" + std::to_string(30 + i) + " 0 R] ";
@@ -113,6 +117,8 @@ struct TSequence {
     int pages;
     bool marked;
     std::vector<TStep> steps;
+    // Each page draws the form twice; the edit changes the first.
+    bool twice = false;
 };
 
 std::vector<TSequence> Sequences()
@@ -129,6 +135,9 @@ std::vector<TSequence> Sequences()
         // stream: it takes a StructParents key of its own as well.
         {"a form of marked content too, one page", 1, true, {{0, false, 3}, {0, true, 3}}},
         {"a form of marked content too, two pages", 2, true, {{0, false, 6}, {0, true, 6}, {1, false, 6}}},
+        // The page itself still draws the form read, in another place.
+        {"one page drawing the form twice", 1, false, {{0, false, 3}, {0, true, 3}}, true},
+        {"two pages drawing the form twice", 2, false, {{0, false, 4}, {1, false, 5}, {1, true, 5}}, true},
     };
 }
 
@@ -213,7 +222,7 @@ TEST_F(NamedFormWriteBack, TheFormWrittenIsTheOneItsReferenceNames)
 {
     for (const TSequence& sequence : Sequences()) {
         SCOPED_TRACE(sequence.name);
-        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingANamedForm(sequence.pages, sequence.marked));
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingANamedForm(sequence.pages, sequence.marked, {}, sequence.twice));
         ASSERT_TRUE(opened.document);
         IPdfDocument& document = *opened.document;
         ASSERT_EQ(ObjectReferenceTest::ObjectMisfits(document), "");
@@ -231,7 +240,7 @@ TEST_F(NamedFormWriteBack, TheFormWrittenIsTheOneItsReferenceNames)
             EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(document), "");
             EXPECT_EQ(FormItemMisfits(document), "");
         }
-        const std::string expected = PagesDrawingANamedForm(sequence.pages, false, green);
+        const std::string expected = PagesDrawingANamedForm(sequence.pages, false, green, sequence.twice);
         const std::string bytes = Saved(document);
         ExpectDrawnAs(bytes, expected, sequence.pages);
 
@@ -254,6 +263,6 @@ TEST_F(NamedFormWriteBack, TheFormWrittenIsTheOneItsReferenceNames)
         ASSERT_TRUE(last.document);
         EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(*last.document), "");
         EXPECT_EQ(FormItemMisfits(*last.document), "");
-        ExpectDrawnAs(again, PagesDrawingANamedForm(sequence.pages, false, green), sequence.pages);
+        ExpectDrawnAs(again, PagesDrawingANamedForm(sequence.pages, false, green, sequence.twice), sequence.pages);
     }
 }
