@@ -142,6 +142,11 @@ public:
     // (its unique id; 0 before, when it stands on the page it was read
     // from). What another page draws is told apart from it.
     void SetContentPage(std::int64_t page) noexcept { m_pageId = page; }
+    // The links of the content's items deleted while another listing of the
+    // page drew them too (kept by OnDelete for that listing) go once no
+    // other listing draws the content's key: written back after the
+    // listings parted, the page alone stands for the key.
+    void DropLinksNoListingDraws();
     // The elements of the items name the page, save an element whose page
     // is another one that draws the same key (pages that share a key, a
     // page listed twice): it stays with that page, and the document's
@@ -310,6 +315,13 @@ private:
     std::vector<std::function<void()>>* m_journal = nullptr;
     // The page the content was last written into, 0 before (SetContentPage).
     std::int64_t m_pageId = 0;
+    // The links OnDelete kept for another listing of the page.
+    struct TListingLink {
+        Tsl::CPtr<IStructureElement> element;
+        int key = -1;
+        int mcid = -1;
+    };
+    std::vector<TListingLink> m_listingLinks;
 };
 
 } // namespace HighlevelContent
