@@ -301,7 +301,7 @@ private:
                               std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack, CFormKeys& keys);
     // The object references of the element of that key: those that named
     // the form before name the form written, which alone carries the key
-    // now; with a new key, each gets a twin that names the form written, on
+    // now; with a new key, each gets a twin before it that names the form written, on
     // the page written, and the one that stays names a page that still
     // paints the form it names. The items of the run stand under the new
     // key.

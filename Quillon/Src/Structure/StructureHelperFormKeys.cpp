@@ -189,7 +189,9 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
         Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
         if (!reference || !carrierOf(*reference))
             continue;
-        Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(++k);
+        // Before the reference that stays, which goes on to a page that
+        // still paints the form read: pages written in turn keep their order.
+        Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k++);
         TSL_CHECK_INTERNAL(twin);
         twin->SetObj(object.Get());
         if (page)
