@@ -259,9 +259,13 @@ void CFormDraws::NoteContentWritten(IPdfDocument& document)
 
 std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const
 {
-    std::int32_t others = 0;
-    for (std::int32_t listing : listings)
-        others += m_pageIds[static_cast<std::size_t>(listing)] != exceptPage ? 1 : 0;
+    // All but the listings of that page: a form every page draws is not
+    // counted over at each page.
+    std::int32_t others = static_cast<std::int32_t>(listings.size());
+    const auto own = m_listingsOfPage.find(exceptPage);
+    if (own != m_listingsOfPage.end())
+        for (const std::int32_t listing : own->second)
+            others -= listings.count(listing) > 0 ? 1 : 0;
     return others;
 }
 

@@ -279,8 +279,11 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
     Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = leaf->GetNums();
     if (!nums)
         Quillon::GenerateInvalidFileError();
-    std::int32_t at = nums->GetCount();
-    for (std::int32_t i = 0; i < nums->GetCount(); ++i) {
+    // A key past the leaf's last goes to its end, as every allocated key
+    // does, without a walk over the pairs.
+    const std::int32_t pairs = nums->GetCount();
+    std::int32_t at = pairs;
+    for (std::int32_t i = 0; pairs > 0 && nums->GetKeyAt(pairs - 1) > key && i < pairs; ++i) {
         if (nums->GetKeyAt(i) > key) {
             at = i;
             break;

@@ -168,14 +168,24 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
         Tsl::CPtr<IPageObject> pg = reference.HasPg() ? reference.GetPg() : element->GetPg();
         return pg ? pg->GetUniqueId() : 0;
     };
+    // The references that name the forms before, from the last child on
+    // (where the one that goes on from page to page stands), one for each
+    // form: an element whose object references name each page's form holds
+    // one for every page, and is not read whole at each.
     Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
+    std::vector<std::pair<std::int32_t, IType1FormDict*>> found;
+    std::set<IType1FormDict*> met;
+    for (std::int32_t k = kids ? kids->GetCount() : 0; k-- > 0 && met.size() < carriers.size();) {
+        Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
+        IType1FormDict* named = reference ? carrierOf(*reference) : nullptr;
+        if (named && met.insert(named).second)
+            found.emplace_back(k, named);
+    }
     if (!keys.objectTwin) {
         // The form written alone carries the key: what named the forms
         // before names it, on the page it is painted on.
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
-            if (!reference || !carrierOf(*reference))
-                continue;
+        for (const auto& [k, named] : found) {
+            Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k);
             reference->SetObj(object.Get());
             if (page && pageOf(*reference) != pageId)
                 reference->SetPg(page);
@@ -184,31 +194,22 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
             form->RemoveStructParent();
         return;
     }
-    bool twinned = false;
-    for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-        Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
-        if (!reference || !carrierOf(*reference))
-            continue;
-        // Before the reference that stays, which goes on to a page that
-        // still paints the form read: pages written in turn keep their order.
-        Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k++);
+    // Found from the last child on: each twin goes in before its reference
+    // without moving those found before it.
+    for (const auto& [k, named] : found) {
+        Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k);
         TSL_CHECK_INTERNAL(twin);
         twin->SetObj(object.Get());
         if (page)
             twin->SetPg(page);
-        twinned = true;
-    }
-    if (twinned && page && writeBack.draws) {
-        // A reference that stays names a page that paints the form it names.
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
-            IType1FormDict* named = reference ? carrierOf(*reference) : nullptr;
-            if (!named || pageOf(*reference) != pageId)
-                continue;
-            const std::int32_t at = writeBack.draws->OtherPageDrawingForm(FormId(named), pageId);
-            if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
-                reference->SetPg(other);
-        }
+        // The reference that stays names a page that paints the form it
+        // names.
+        Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k + 1);
+        if (!page || !writeBack.draws || pageOf(*reference) != pageId)
+            continue;
+        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(FormId(named), pageId);
+        if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
+            reference->SetPg(other);
     }
     // The items of a form that holds no marked content of the structure's
     // stand under the key of the form written.
