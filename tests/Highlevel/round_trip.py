@@ -428,7 +428,8 @@ def structure_of(path, password, pages):
     draws, under the form's StructParents where it has them), "owners" (the
     element the parent tree gives each of them, by its place in that order;
     None for none) and "undrawn" (the marked-content references of the pages
-    whose stream is a form their page does not draw)."""
+    whose stream is a form their page does not draw, and the object
+    references that name such a form)."""
     shown = qpdf_json.document("qpdf", path, password, keys=("qpdf", "pages"))
     if shown is None:
         return None
@@ -479,6 +480,9 @@ def structure_of(path, password, pages):
                     streamed.append((page_of(found, page), found.get("/Stm")))
             elif isinstance(found, dict) and found.get("/Type") == "/OBJR":
                 items.append("O@%d" % page_of(found, page))
+                named = resolve(found.get("/Obj"))
+                if is_reference(found.get("/Obj")) and isinstance(named, dict) and named.get("/Subtype") == "/Form":
+                    streamed.append((page_of(found, page), found.get("/Obj")))
             elif isinstance(found, dict):
                 items.append("E")
                 below.append((kid, page))
@@ -567,7 +571,8 @@ def structure_of(path, password, pages):
             entry = resolve(numbers.get(key)) if qpdf_json.is_integer(key) else None
             owner = entry[mcid] if isinstance(entry, list) and mcid < len(entry) else None
             owners[(number, key, mcid)] = places.get(owner) if is_reference(owner) else None
-    # Marked-content references into a form that their page does not draw.
+    # Marked-content references into a form, and object references to one,
+    # that their page does not draw.
     undrawn = sum(1 for page, stream in streamed if page + 1 in drawn and stream not in drawn[page + 1])
     return {"elements": elements, "marked": marked, "owners": owners, "undrawn": undrawn}
 
@@ -605,7 +610,7 @@ def structure_faults(reference, password, output, pages):
             moved[0][0], moved[0][1], moved[0][2], before["owners"][moved[0]], after["owners"].get(moved[0]),
             len(moved)))
     if after["undrawn"] > before["undrawn"]:
-        faults.append("%d marked-content references name a form their page does not draw, %d before" % (
+        faults.append("%d references name a form their page does not draw, %d before" % (
             after["undrawn"], before["undrawn"]))
     return faults
 

@@ -103,6 +103,10 @@ std::int32_t CFormOccurrence::GetKey() const
         return static_cast<std::int32_t>(form->GetStructParents());
     if (form->HasStructParent())
         return static_cast<std::int32_t>(form->GetStructParent());
+    // A form the structure named as a whole gives its key up to the form its
+    // items were written into.
+    if (writtenAs && writtenAs->HasStructParent())
+        return static_cast<std::int32_t>(writtenAs->GetStructParent());
     return -1;
 }
 

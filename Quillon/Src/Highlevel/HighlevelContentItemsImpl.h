@@ -50,7 +50,9 @@ struct CFormOccurrence {
     // structure's form keys): the items are painted by the form read no more.
     mutable Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> writtenAs;
 
-    // The StructParents (or StructParent) key of the form, -1 when none.
+    // The StructParents (or StructParent) key of the form, else the
+    // StructParent the form read gave up to the form written (`writtenAs`);
+    // -1 when none.
     std::int32_t GetKey() const;
     // Whether this record is the given one or lies inside it.
     bool IsWithin(const CFormOccurrence* other) const noexcept;

@@ -252,7 +252,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     std::unique_ptr<CStructureHelper> keys;
     if (m_sourceContent->GetDocument())
         keys = std::make_unique<CStructureHelper>(content);
-    const std::int32_t ownKey = keys ? keys->KeyFormWrittenAnew(*form, origin, index + 1, count, *m_asRead) : -1;
+    const CFormKeys formKeys = keys ? keys->KeyFormWrittenAnew(*form, origin, index + 1, count, *m_asRead) : CFormKeys();
 
     // The CTM the members stand against: that in effect, at which the form
     // is painted, but for a group item moved since (its Transform, a CTM of
@@ -326,7 +326,7 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
         // The form under the name: an equal one written before may serve.
         Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
         Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = entry ? entry->AsType1Form() : nullptr;
-        keys->RetargetFormReferences(origin, index + 1, count, written.Get(), ownKey, *m_asRead);
+        keys->RetargetFormReferences(origin, index + 1, count, written.Get(), formKeys, *m_asRead);
     }
     return name;
 }

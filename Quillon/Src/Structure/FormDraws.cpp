@@ -1,6 +1,7 @@
 // Which pages draw which forms: the resources each page names, followed
 // through the forms, and the Do operators of the streams that reach a form
-// with a StructParents key.
+// with a key (StructParents, or the StructParent of a form the structure
+// names as a whole).
 #include "Structure/FormDraws.h"
 
 #include "Content/ContentStreamParser.h"
@@ -115,6 +116,8 @@ public:
                 continue;
             if (form->HasStructParents())
                 keys.insert(static_cast<std::int32_t>(form->GetStructParents()));
+            if (form->HasStructParent())
+                keys.insert(static_cast<std::int32_t>(form->GetStructParent()));
             CByteArray inner;
             AppendStreamData(form->GetStream().Get(), inner);
             Tsl::CPtr<IResourceDict> own = form->GetResources();
@@ -140,7 +143,8 @@ private:
         // A loop of forms reaches nothing new.
         m_reaches[id] = false;
         Tsl::CPtr<IResourceDict> own = form.GetResources();
-        const bool reaches = form.HasStructParents() || ReachesKeyedForm(own ? own.Get() : inherited, depth);
+        const bool reaches = form.HasStructParents() || form.HasStructParent() ||
+                             ReachesKeyedForm(own ? own.Get() : inherited, depth);
         m_reaches[id] = reaches;
         return reaches;
     }
@@ -255,9 +259,13 @@ void CFormDraws::NoteContentWritten(IPdfDocument& document)
 
 std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const
 {
-    std::int32_t others = 0;
-    for (std::int32_t listing : listings)
-        others += m_pageIds[static_cast<std::size_t>(listing)] != exceptPage ? 1 : 0;
+    // All but the listings of that page: a form every page draws is not
+    // counted over at each page.
+    std::int32_t others = static_cast<std::int32_t>(listings.size());
+    const auto own = m_listingsOfPage.find(exceptPage);
+    if (own != m_listingsOfPage.end())
+        for (const std::int32_t listing : own->second)
+            others -= listings.count(listing) > 0 ? 1 : 0;
     return others;
 }
 

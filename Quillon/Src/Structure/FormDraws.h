@@ -2,8 +2,10 @@
 // XObjects each page paints by a Do of its content, directly or through the
 // forms it paints. A form that keeps its marked content under a
 // StructParents key of its own shares that key's parent-tree entries with
-// every page that draws it, so an edit on one page tells from here whether
-// another page still draws what the entries name.
+// every page that draws it, and a form the structure names as a whole (by
+// an object reference, under its StructParent key) is named wherever it is
+// drawn, so an edit on one page tells from here whether another page still
+// draws what the entries name.
 #pragma once
 
 #include "Quillon/PdfDocument.h"
@@ -19,9 +21,9 @@ namespace HighlevelContent {
 class CFormDraws {
 public:
     // Reads the pages of the document. Only pages whose resources reach a
-    // form with a StructParents key have their content read (through the
-    // content parser), each stream once; data that does not decode count as
-    // drawing nothing.
+    // form with a key (StructParents or StructParent) have their content
+    // read (through the content parser), each stream once; data that does
+    // not decode count as drawing nothing.
     explicit CFormDraws(Quillon::IPdfDocument& document);
 
     // The number of pages (listings of the page tree), other than the page
@@ -31,8 +33,8 @@ public:
     // that draws the form; -1 when none does.
     std::int32_t OtherPageDrawingForm(std::int64_t form, std::int64_t exceptPage) const;
     // The number of pages (listings), other than the page of the unique id
-    // (0: none), that draw the key: a form whose StructParents it is, or the
-    // page's own StructParents.
+    // (0: none), that draw the key: a form whose StructParents or
+    // StructParent it is, or the page's own StructParents.
     std::int32_t PagesDrawingKey(std::int32_t key, std::int64_t exceptPage) const;
 
     // Whether a listing of the page of the unique id draws the key.

@@ -5,8 +5,10 @@
 #include "Structure/StructureRecord.h"
 #include "Tsl/Object.h"
 #include "Typified.NumberTreeNodeImpl.h"
+#include "Typified.StructureTreeElementDictImpl.h"
 #include "Typified.StructureElementCollectionImpl.h"
 #include "Typified.UnorderedIntStructureTreeElementDictArray.h"
+#include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 
 #include <cstdio>
@@ -46,7 +48,15 @@ bool Outside(INumberTreeNode* node, std::int64_t key)
 struct TFound {
     bool present = false;
     Tsl::CPtr<IStructureElementCollection> entries;
+    Tsl::CPtr<Quillon::CPdfValue> value;
 };
+
+// The value of the pair as stored.
+Tsl::CPtr<Quillon::CPdfValue> PairValue(IUnorderedIntStructureTreeElementDictArray& nums, std::int32_t pair)
+{
+    auto* array = dynamic_cast<CTypifiedArray*>(&nums);
+    return Tsl::CPtr<Quillon::CPdfValue>(array ? array->PairValueAt(pair) : nullptr);
+}
 
 // The number-tree lookup: a kid whose Limits hold the key is the only place
 // searched below its parent; kids without Limits are searched in order.
@@ -70,6 +80,7 @@ TFound Locate(INumberTreeNode* tree, std::int64_t key, std::int64_t& visits)
                 if (nums->GetKeyAt(i) == key) {
                     found.present = true;
                     found.entries = nums->GetCollectionAt(i);
+                    found.value = PairValue(*nums, i);
                     return found;
                 }
             }
@@ -195,11 +206,11 @@ const std::map<std::int32_t, bool>* CParentTree::IndexedKeys() const
     return record && record->GetKeys(*m_root, keys) ? keys : nullptr;
 }
 
-CParentTree::TLookup CParentTree::Lookup(std::int32_t key) const
+CParentTree::TLookup CParentTree::Lookup(std::int32_t key, bool withValue) const
 {
     TLookup found;
     CStructureRecord* record = Record();
-    if (record && record->FindKey(*m_root, key, found.present, found.entries))
+    if (record && record->FindKey(*m_root, key, found.present, found.entries, withValue ? &found.value : nullptr))
         return found;
     std::int64_t visits = 0;
     TFound located = Locate(Tree(false).Get(), key, visits);
@@ -207,6 +218,7 @@ CParentTree::TLookup CParentTree::Lookup(std::int32_t key) const
         record->CountPairs(visits);
     found.present = located.present;
     found.entries = located.entries;
+    found.value = located.value;
     return found;
 }
 
@@ -222,7 +234,7 @@ std::int32_t CParentTree::GetKeyCount() const
     return static_cast<std::int32_t>(next);
 }
 
-void CParentTree::InsertKey(std::int32_t key)
+void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element)
 {
     // Down to the leaf whose range takes the key: the kid whose Limits hold
     // it, else the last kid that begins at or before it, else the first.
@@ -267,14 +279,26 @@ void CParentTree::InsertKey(std::int32_t key)
     Tsl::CPtr<IUnorderedIntStructureTreeElementDictArray> nums = leaf->GetNums();
     if (!nums)
         Quillon::GenerateInvalidFileError();
-    std::int32_t at = nums->GetCount();
-    for (std::int32_t i = 0; i < nums->GetCount(); ++i) {
+    // A key past the leaf's last goes to its end, as every allocated key
+    // does, without a walk over the pairs.
+    const std::int32_t pairs = nums->GetCount();
+    std::int32_t at = pairs;
+    for (std::int32_t i = 0; pairs > 0 && nums->GetKeyAt(pairs - 1) > key && i < pairs; ++i) {
         if (nums->GetKeyAt(i) > key) {
             at = i;
             break;
         }
     }
-    nums->InsertNewAt(at, key);
+    if (element) {
+        auto* array = dynamic_cast<CTypifiedArray*>(nums.Get());
+        Tsl::CPtr<Quillon::CPdfValue> value =
+            array ? array->GetObjectManager().GetValueOfItem(Tsl::CheckedCast<CTypifiedItem>(element)) : nullptr;
+        if (!value)
+            TSL_INTERNAL_ERROR();
+        array->InsertPairAt(at, key, value.Get());
+    } else {
+        nums->InsertNewAt(at, key);
+    }
     if (CStructureRecord* record = Record())
         record->KeyAdded(*m_root, key, nums->GetCollectionAt(at), path);
     // Every node on the way that states its range now takes the key in.
@@ -300,6 +324,30 @@ std::int32_t CParentTree::AllocateKey()
     InsertKey(key);
     m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
     return key;
+}
+
+std::int32_t CParentTree::AllocateObjectKey(IStructureTreeElementDict* element)
+{
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    const std::int32_t key = GetKeyCount();
+    if (key == std::numeric_limits<std::int32_t>::max())
+        Quillon::GenerateInvalidFileError();
+    InsertKey(key, element);
+    m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
+    return key;
+}
+
+Tsl::CPtr<IStructureTreeElementDict> CParentTree::GetObjectEntry(std::int32_t key) const
+{
+    CheckKey(key);
+    TLookup found = Lookup(key, true);
+    Tsl::CPtr<IStructureTreeElementDict> element;
+    if (found.present && !found.entries && found.value)
+        Tsl::CheckedCast<CTypifiedItem>(m_root.Get())
+            ->GetObjectManager()
+            .TryGetTypifiedOfKind<CStructureTreeElementDictImpl>(found.value.Get(), element);
+    return element;
 }
 
 Tsl::CPtr<IStructureElementCollection> CParentTree::FindEntries(std::int32_t key) const

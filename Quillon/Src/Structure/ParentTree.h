@@ -23,6 +23,10 @@
 #include <map>
 #include <set>
 
+namespace Quillon {
+class CPdfValue;
+} // namespace Quillon
+
 namespace HighlevelContent {
 
 class CStructureRecord;
@@ -41,6 +45,10 @@ public:
     // (whose Limits, and its ancestors', then end at it) with an empty
     // array, and ParentTreeNextKey becomes the key plus one.
     std::int32_t AllocateKey();
+    // The next free key, as AllocateKey, whose value is the element (the
+    // key of an object the element names as a whole). A null element is an
+    // internal error.
+    std::int32_t AllocateObjectKey(Quillon::AutoTypified::IStructureTreeElementDict* element);
     // The number of keys allocated so far: the next key AllocateKey gives.
     std::int32_t GetKeyCount() const;
     // The largest key of the tree below the key; -1 when there is none.
@@ -55,6 +63,11 @@ public:
     // The element of (key, MCID); null for a key without array, an MCID past
     // its end or a PDF null there. A negative MCID is an internal error.
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> GetEntry(std::int32_t key, std::int32_t mcid) const;
+    // The element the key names by itself: the key of an object the
+    // structure names as a whole (the StructParent of a form XObject or an
+    // annotation), whose value is that element, not an array. Null when the
+    // key's value is an array, or none.
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> GetObjectEntry(std::int32_t key) const;
 
     // The edits. A key that the tree lacks is first inserted in key order,
     // into the leaf whose range holds it, with Limits kept right; a key that
@@ -101,15 +114,19 @@ private:
     std::int64_t HighestKey() const;
     // The key's array for an edit: the key inserted when the tree lacks it.
     Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> EntriesForEdit(std::int32_t key);
-    void InsertKey(std::int32_t key);
+    // The key inserted with an empty array, or with the element as its
+    // value.
+    void InsertKey(std::int32_t key, Quillon::AutoTypified::IStructureTreeElementDict* element = nullptr);
     // What a lookup of the key finds: through the document's index of the
     // tree (Structure/StructureRecord.h), or, for a tree of a shape the
     // index does not take, through the tree.
     struct TLookup {
         bool present = false;
         Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> entries;
+        // The pair's value as stored, when asked for.
+        Tsl::CPtr<Quillon::CPdfValue> value;
     };
-    TLookup Lookup(std::int32_t key) const;
+    TLookup Lookup(std::int32_t key, bool withValue = false) const;
     // The keys of the tree by the index; null when it does not take the tree.
     const std::map<std::int32_t, bool>* IndexedKeys() const;
     CStructureRecord* Record() const;

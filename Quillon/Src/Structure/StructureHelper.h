@@ -72,6 +72,24 @@ struct CFormKeyWriteBack {
     bool recordsRead = false;
     std::set<const CFormOccurrence*> rewritten;
     std::unordered_map<const CFormOccurrence*, std::set<std::int32_t>> carried;
+    // The StructParent keys given to the forms written so far: a key names
+    // one object.
+    std::set<std::int32_t> objectKeys;
+};
+
+// The keys a form written anew takes (CStructureHelper::KeyFormWrittenAnew).
+struct CFormKeys {
+    // A StructParents key of the form's own, -1 when it takes the form
+    // read's (or none).
+    std::int32_t own = -1;
+    // The StructParent key under which the structure names the form as a
+    // whole (by an object reference), -1 when none; the key the items' form
+    // carried before (the form read's, or that of the form an earlier
+    // write-back wrote); and whether the key is a new one, beside that one,
+    // which the places that still paint the form read keep.
+    std::int32_t object = -1;
+    std::int32_t objectBefore = -1;
+    bool objectTwin = false;
 };
 
 // How a deleted item was linked into the structure, so that inserting it
@@ -124,6 +142,11 @@ public:
     // (its unique id; 0 before, when it stands on the page it was read
     // from). What another page draws is told apart from it.
     void SetContentPage(std::int64_t page) noexcept { m_pageId = page; }
+    // The links of the content's items deleted while another listing of the
+    // page drew them too (kept by OnDelete for that listing) go once no
+    // other listing draws the content's key: written back after the
+    // listings parted, the page alone stands for the key.
+    void DropLinksNoListingDraws();
     // The elements of the items name the page, save an element whose page
     // is another one that draws the same key (pages that share a key, a
     // page listed twice): it stays with that page, and the document's
@@ -141,22 +164,27 @@ public:
 
     // The keys of a form written anew from the items a kept form gave
     // (StructureHelperFormKeys.cpp); the helper is the source content's.
-    // Gives the new form of the items first to first + count the key of the
-    // form read (StructParents or StructParent), or a key of its own when
-    // the form read is still painted elsewhere: the one an earlier
-    // write-back gave those items, under which their marks stand since, else
-    // a new one. Answers that own key, -1 when none.
-    std::int32_t KeyFormWrittenAnew(Quillon::AutoTypified::IType1FormDict& written, const CFormOccurrence* origin,
-                                    std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack);
+    // Gives the new form of the items first to first + count the
+    // StructParents key of the form read, or a key of its own when the form
+    // read is still painted elsewhere: the one an earlier write-back gave
+    // those items, under which their marks stand since, else a new one. A
+    // form the structure names as a whole takes its StructParent key the
+    // same way: the key the items' form carried, or, while the form read is
+    // still painted elsewhere (or the key went to another form of this
+    // write-back), a new key whose value is the same element.
+    CFormKeys KeyFormWrittenAnew(Quillon::AutoTypified::IType1FormDict& written, const CFormOccurrence* origin,
+                                 std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack);
     // After the new form is written from the items first to first + count:
     // the references of the structure to the marked content of the record's
     // form that those items carry under its key name the form written. With
-    // a key of its own for the form written (not -1), they stay as they
-    // were, for the places that still paint the record's form: that key's
-    // entries name the same elements, and each reference gets a twin that
-    // names the form written, on the page written.
+    // a key of its own for the form written, they stay as they were, for
+    // the places that still paint the record's form: that key's entries
+    // name the same elements, and each reference gets a twin that names the
+    // form written, on the page written. Object references to the form
+    // read go the same way: to the form written, which alone carries their
+    // key, or beside a twin that names it under its new key.
     void RetargetFormReferences(const CFormOccurrence* origin, std::int32_t first, std::int32_t count,
-                                Quillon::AutoTypified::IType1FormDict* written, std::int32_t ownKey,
+                                Quillon::AutoTypified::IType1FormDict* written, const CFormKeys& keys,
                                 CFormKeyWriteBack& writeBack);
 
     // The same operations under the names the content uses.
@@ -267,6 +295,19 @@ private:
     // every run of them.
     const std::set<std::int32_t>& CarriedMcids(const CFormOccurrence& origin, std::int32_t key,
                                                CFormKeyWriteBack& writeBack);
+    // The StructParent key of a form written anew that the structure names
+    // as a whole (CFormKeys::object), given to the form written.
+    void KeyObjectWrittenAnew(Quillon::AutoTypified::IType1FormDict& written, const CFormOccurrence& origin,
+                              std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack, CFormKeys& keys);
+    // The object references of the element of that key: those that named
+    // the form before name the form written, which alone carries the key
+    // now; with a new key, each gets a twin before it that names the form written, on
+    // the page written, and the one that stays names a page that still
+    // paints the form it names. The items of the run stand under the new
+    // key.
+    void RetargetObjectReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
+                                  Quillon::AutoTypified::IType1FormDict& written, const CFormKeys& keys,
+                                  CFormKeyWriteBack& writeBack);
 
     Quillon::IPdfDocument* m_document;
     IContent* m_content;
@@ -274,6 +315,13 @@ private:
     std::vector<std::function<void()>>* m_journal = nullptr;
     // The page the content was last written into, 0 before (SetContentPage).
     std::int64_t m_pageId = 0;
+    // The links OnDelete kept for another listing of the page.
+    struct TListingLink {
+        Tsl::CPtr<IStructureElement> element;
+        int key = -1;
+        int mcid = -1;
+    };
+    std::vector<TListingLink> m_listingLinks;
 };
 
 } // namespace HighlevelContent

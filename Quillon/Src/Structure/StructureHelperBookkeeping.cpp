@@ -237,9 +237,40 @@ void CStructureHelper::OnDelete(int index)
         UndoSupportOf(item)->SaveUndoState();
         if (!IsOnlyHolderOfMcid(index))
             return;
-        if (IsFormLinkShared(index, key, mcid))
+        if (IsFormLinkShared(index, key, mcid)) {
+            if (key == m_content->GetStructParents())
+                m_listingLinks.push_back({element, key, mcid});
             return;
+        }
         RemoveLink(element.Get(), k, key, mcid);
+    });
+}
+
+void CStructureHelper::DropLinksNoListingDraws()
+{
+    const int key = m_content->GetStructParents();
+    if (m_listingLinks.empty() || key < 0 || !m_pageId ||
+        CFormDraws::Of(*m_document)->PagesDrawingKey(key, m_pageId) > 0)
+        return;
+    std::vector<TListingLink> links;
+    links.swap(m_listingLinks);
+    Guarded([&] {
+        Tsl::CPtr<CParentTree> tree = CreateParentTree();
+        for (const TListingLink& link : links) {
+            // A link an item carries again (put back, or inserted anew) stays.
+            bool carried = link.key != key;
+            for (int i = 0, size = m_content->GetSize(); i < size && !carried; ++i)
+                carried = GetItemMcid(m_content->GetAt(i)) == link.mcid && GetItemKey(m_content->GetAt(i)) == key;
+            Tsl::CPtr<IStructureTreeElementDict> entry = carried ? nullptr : tree->GetEntry(key, link.mcid);
+            auto* element = dynamic_cast<CStructureElement*>(link.element.Get());
+            if (!entry || !element ||
+                Tsl::CheckedCast<CTypifiedItem>(element->GetDictionary())->GetUniqueId() !=
+                    Tsl::CheckedCast<CTypifiedItem>(entry.Get())->GetUniqueId())
+                continue;
+            const int k = FindMarkedContentIdChild(element, key, link.mcid);
+            if (k >= 0)
+                RemoveLink(element, k, key, link.mcid);
+        }
     });
 }
 

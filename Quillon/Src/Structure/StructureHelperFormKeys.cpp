@@ -11,6 +11,7 @@
 #include "Structure/FormDraws.h"
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.MarkedContentReferenceDict.h"
+#include "Typified.ObjectReferenceDict.h"
 #include "Typified.Type1FormDict.h"
 
 namespace HighlevelContent {
@@ -54,16 +55,17 @@ bool Linked(const CFormKeyWriteBack& writeBack)
 
 } // namespace
 
-std::int32_t CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CFormOccurrence* origin,
-                                                  std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack)
+CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CFormOccurrence* origin,
+                                               std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack)
 {
     // Marked content of members that the logical structure knows by the
     // form's key stays under that key, or under a key of its own when the
     // form read is still painted elsewhere: what that place draws keeps its
     // entries.
-    std::int32_t ownKey = -1;
+    CFormKeys keys;
+    std::int32_t& ownKey = keys.own;
     if (!Linked(writeBack) || !origin)
-        return ownKey;
+        return keys;
     if (origin->form->HasStructParents()) {
         // Items an earlier write-back gave a key of their own keep it.
         for (std::int32_t i = first; i < first + count && ownKey < 0; ++i) {
@@ -80,18 +82,160 @@ std::int32_t CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const
             ownKey = tree->AllocateKey();
         }
         written.SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
-    } else if (origin->form->HasStructParent()) {
-        written.SetStructParent(origin->form->GetStructParent());
     }
-    return ownKey;
+    KeyObjectWrittenAnew(written, *origin, first, count, writeBack, keys);
+    return keys;
+}
+
+void CStructureHelper::KeyObjectWrittenAnew(IType1FormDict& written, const CFormOccurrence& origin,
+                                            std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack,
+                                            CFormKeys& keys)
+{
+    // The key the items' form carries now: for a form that holds no marked
+    // content of the structure's, the key the items themselves stand under
+    // (that of the form read, or the new one an earlier write-back gave
+    // them); else the key of the form an earlier write-back wrote, or of
+    // the form read.
+    IType1FormDict& read = *origin.form;
+    std::int32_t before = -1;
+    if (!read.HasStructParents()) {
+        for (std::int32_t i = first; i < first + count && before < 0; ++i) {
+            IContentItem* item = m_content->GetAt(i);
+            IMarkedContentItems* marked = FormOccurrenceOf(item) == &origin ? item->GetMarkedContentItems() : nullptr;
+            before = marked ? marked->GetFormStructParents() : -1;
+        }
+        if (before < 0)
+            before = origin.GetKey();
+    } else if (origin.writtenAs && origin.writtenAs->HasStructParent()) {
+        before = static_cast<std::int32_t>(origin.writtenAs->GetStructParent());
+    } else if (read.HasStructParent()) {
+        before = static_cast<std::int32_t>(read.GetStructParent());
+    }
+    Tsl::CPtr<IStructureTreeRootDict> root = before >= 0 ? ExistingRoot(m_document) : nullptr;
+    if (!root)
+        return;
+    // A key whose value is no element names nothing: the form written
+    // carries none.
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    Tsl::CPtr<IStructureTreeElementDict> element = tree->GetObjectEntry(before);
+    if (!element)
+        return;
+    // The form read keeps its key while another place paints it; a key
+    // given to a form written before in this write-back (the items parted
+    // in two runs) stays with that form.
+    const bool readCarries = read.HasStructParent() && read.GetStructParent() == before;
+    keys.objectBefore = before;
+    keys.objectTwin =
+        writeBack.objectKeys.count(before) > 0 || (readCarries && FormPaintedElsewhere(origin, writeBack));
+    keys.object = keys.objectTwin ? tree->AllocateObjectKey(element.Get()) : before;
+    written.SetStructParent(keys.object);
+    writeBack.objectKeys.insert(keys.object);
+}
+
+void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
+                                                IType1FormDict& written, const CFormKeys& keys,
+                                                CFormKeyWriteBack& writeBack)
+{
+    Tsl::CPtr<IStructureTreeRootDict> root = keys.object >= 0 ? ExistingRoot(m_document) : nullptr;
+    Tsl::CPtr<IPdfObject> object = written.GetObject();
+    if (!root || !object)
+        return;
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    Tsl::CPtr<IStructureTreeElementDict> element = tree->GetObjectEntry(keys.object);
+    if (!element)
+        return;
+    // The forms that carried the key before: the form read, and the form an
+    // earlier write-back wrote in its place.
+    std::vector<IType1FormDict*> carriers;
+    for (IType1FormDict* form : {origin.form.Get(), origin.writtenAs.Get()}) {
+        const std::int64_t id = FormId(form);
+        if (id && id != object->GetUniqueId() && form->HasStructParent() &&
+            form->GetStructParent() == keys.objectBefore &&
+            std::none_of(carriers.begin(), carriers.end(), [id](IType1FormDict* known) { return FormId(known) == id; }))
+            carriers.push_back(form);
+    }
+    auto carrierOf = [&carriers](IObjectReferenceDict& reference) -> IType1FormDict* {
+        Tsl::CPtr<IPdfObject> named = reference.GetObj();
+        const std::int64_t id = named ? named->GetUniqueId() : 0;
+        for (IType1FormDict* form : carriers)
+            if (id && FormId(form) == id)
+                return form;
+        return nullptr;
+    };
+    IPageObject* page = writeBack.page.Get();
+    const std::int64_t pageId = page ? page->GetUniqueId() : 0;
+    auto pageOf = [&element](IObjectReferenceDict& reference) {
+        Tsl::CPtr<IPageObject> pg = reference.HasPg() ? reference.GetPg() : element->GetPg();
+        return pg ? pg->GetUniqueId() : 0;
+    };
+    // The references that name the forms before, from the last child on
+    // (where the one that goes on from page to page stands), one for each
+    // form: an element whose object references name each page's form holds
+    // one for every page, and is not read whole at each.
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
+    std::vector<std::pair<std::int32_t, IType1FormDict*>> found;
+    std::set<IType1FormDict*> met;
+    for (std::int32_t k = kids ? kids->GetCount() : 0; k-- > 0 && met.size() < carriers.size();) {
+        Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
+        IType1FormDict* named = reference ? carrierOf(*reference) : nullptr;
+        if (named && met.insert(named).second)
+            found.emplace_back(k, named);
+    }
+    if (!keys.objectTwin) {
+        // The form written alone carries the key: what named the forms
+        // before names it, on the page it is painted on.
+        for (const auto& [k, named] : found) {
+            Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k);
+            reference->SetObj(object.Get());
+            if (page && pageOf(*reference) != pageId)
+                reference->SetPg(page);
+        }
+        for (IType1FormDict* form : carriers)
+            form->RemoveStructParent();
+        return;
+    }
+    // Found from the last child on: each twin goes in before its reference
+    // without moving those found before it.
+    for (const auto& [k, named] : found) {
+        Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k);
+        TSL_CHECK_INTERNAL(twin);
+        twin->SetObj(object.Get());
+        if (page)
+            twin->SetPg(page);
+        // The reference that stays names a page that paints the form it
+        // names.
+        Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k + 1);
+        if (!page || !writeBack.draws || pageOf(*reference) != pageId)
+            continue;
+        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(FormId(named), pageId);
+        if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
+            reference->SetPg(other);
+    }
+    // The items of a form that holds no marked content of the structure's
+    // stand under the key of the form written.
+    if (origin.form->HasStructParents())
+        return;
+    for (std::int32_t i = first; i < first + count; ++i) {
+        IContentItem* item = m_content->GetAt(i);
+        IMarkedContentItems* marked = FormOccurrenceOf(item) == &origin ? item->GetMarkedContentItems() : nullptr;
+        if (marked && marked->GetFormStructParents() == keys.objectBefore)
+            marked->SetFormStructParents(keys.object);
+    }
 }
 
 void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std::int32_t first, std::int32_t count,
-                                              IType1FormDict* written, std::int32_t ownKey,
+                                              IType1FormDict* written, const CFormKeys& keys,
                                               CFormKeyWriteBack& writeBack)
 {
-    if (!origin || !origin->carrier || !Linked(writeBack))
+    if (!origin || !Linked(writeBack))
         return;
+    if (written && keys.object >= 0) {
+        RetargetObjectReferences(*origin, first, count, *written, keys, writeBack);
+        origin->writtenAs = written;
+    }
+    if (!origin->carrier)
+        return;
+    const std::int32_t ownKey = keys.own;
     writeBack.rewritten.insert(origin);
     const std::int32_t readKey = origin->GetKey();
     Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);

@@ -202,7 +202,7 @@ bool CStructureRecord::ParentTreeReady(IStructureTreeRootDict& root)
 }
 
 bool CStructureRecord::FindKey(IStructureTreeRootDict& root, std::int32_t key, bool& present,
-                               Tsl::CPtr<IStructureElementCollection>& entries)
+                               Tsl::CPtr<IStructureElementCollection>& entries, Tsl::CPtr<CPdfValue>* value)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!ParentTreeReady(root))
@@ -213,6 +213,8 @@ bool CStructureRecord::FindKey(IStructureTreeRootDict& root, std::int32_t key, b
         if (found != m_keys.end() ? KeyFits(found->second) : LeavesFit()) {
             present = found != m_keys.end();
             entries = present ? found->second.entries : nullptr;
+            if (value)
+                *value = present ? found->second.value : nullptr;
             return true;
         }
         m_built = false;

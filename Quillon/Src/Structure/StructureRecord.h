@@ -54,9 +54,11 @@ public:
     // none). False when the tree's shape is one the index does not take (a
     // node reached twice, a key held twice, Limits that overlap or leave
     // out a key under them, kids with and without Limits side by side):
-    // the caller looks the key up in the tree.
+    // the caller looks the key up in the tree. The value of the pair as
+    // stored goes to `value` when one is asked.
     bool FindKey(Quillon::AutoTypified::IStructureTreeRootDict& root, std::int32_t key, bool& present,
-                 Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection>& entries);
+                 Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection>& entries,
+                 Tsl::CPtr<Quillon::CPdfValue>* value = nullptr);
     // The keys (0 and more) the tree holds, in order; false as FindKey.
     bool GetKeys(Quillon::AutoTypified::IStructureTreeRootDict& root, const std::map<std::int32_t, bool>*& keys);
     // A key the parent tree added after every key it holds, with its new

@@ -10,11 +10,18 @@
 #include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTransformer.h"
 #include "RewriteEdits.h"
+#include "Structure/ParentTree.h"
+#include "Structure/StructureElement.h"
+#include "Structure/StructureHelper.h"
+#include "Typified.CatalogDict.h"
+#include "Typified.FileTrailerDict.h"
 #include "Typified.PageObject.h"
+#include "Typified.StructureTreeRootDict.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -240,6 +247,90 @@ TEST_F(RepeatedListingsWrittenBack, APageCopiedForARepeatedListingCarriesNoStruc
         EXPECT_FALSE(copy->GetDictionary()->HasKey("StructParents"));
         auto* first = Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(written.document->GetPage(0));
         EXPECT_TRUE(first->GetDictionary()->HasKey("StructParents"));
+    }
+}
+
+// The MCIDs the listings of the document draw under the key, and those the
+// parent tree names an element for under it that lists them, as
+// "drawn [...] named [...]".
+std::string KeyEntries(Quillon::IPdfDocument& document, std::int32_t key)
+{
+    std::set<std::int32_t> drawn, named;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Tsl::CPtr<HC::IContent> content =
+            Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName)->RenderPage(document.GetPage(index));
+        for (std::int32_t at = 0; content && at < content->GetSize(); ++at)
+            if (HC::CStructureHelper::GetItemKey(content->GetAt(at)) == key &&
+                HC::CStructureHelper::GetItemMcid(content->GetAt(at)) >= 0)
+                drawn.insert(HC::CStructureHelper::GetItemMcid(content->GetAt(at)));
+    }
+    Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(document.GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    for (std::int32_t mcid = 0; mcid < tree->GetEntryCount(key); ++mcid) {
+        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> owner = tree->GetEntry(key, mcid);
+        Tsl::CPtr<HC::IStructureElement> element(owner ? new HC::CStructureElement(owner.Get()) : nullptr);
+        if (element && HC::CStructureHelper::FindMarkedContentIdChild(element.Get(), key, mcid) >= 0)
+            named.insert(mcid);
+    }
+    const auto list = [](const std::set<std::int32_t>& mcids) {
+        std::string text;
+        for (const std::int32_t mcid : mcids)
+            text += (text.empty() ? "" : " ") + std::to_string(mcid);
+        return "[" + text + "]";
+    };
+    return "drawn " + list(drawn) + " named " + list(named);
+}
+
+// A page listed as pages 1 and 2, whose text (MCID 0 of its key) is deleted
+// through one listing, then the other, or both: while the other listing
+// draws the text its entry stays; once the listings part (the page written
+// keeps the structure, the other listing becomes a copy without a key), an
+// entry no listing draws goes. Saved, reopened and edited again.
+TEST_F(RepeatedListingsWrittenBack, AnEntryNoListingDrawsAnyMoreGoes)
+{
+    const std::filesystem::path input = Written("input.pdf", Tagged({"A", "B"}, {0, 0, 1}));
+    struct TCase {
+        const char* name;
+        std::vector<std::int32_t> rewritten;
+        const char* entries;
+        std::vector<bool> changed; // per page of the output
+    };
+    const TCase cases[] = {
+        {"the first listing", {0}, "drawn [1] named [1]", {true, false, false}},
+        {"the second listing", {1}, "drawn [0 1] named [0 1]", {false, true, false}},
+        {"the first, then the second", {0, 1}, "drawn [1] named [1]", {true, true, false}},
+        {"the second, then the first", {1, 0}, "drawn [1] named [1]", {true, true, false}},
+    };
+    RoundTrip::CTempDir dir("listing-entries");
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(QuillonTest::ReadWholeFile(input));
+        ASSERT_TRUE(opened.document);
+        for (const std::int32_t index : test.rewritten)
+            Rewrite(*opened.document, index, QuillonExample::TRewriteEdit::DeleteText);
+        EXPECT_EQ(KeyEntries(*opened.document, 0), test.entries);
+        const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*opened.document, dir, "deleted");
+        ASSERT_TRUE(judged.saved);
+        EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
+        for (int page = 1; page <= 3; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const bool changed = test.changed[static_cast<std::size_t>(page - 1)];
+            // The input lists the same pages.
+            const int before = page;
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(judged.path, "out", page), Draw(input, "in", before)) > 0,
+                      changed);
+            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(judged.path, "out", page),
+                                                 DrawWithMutool(input, "in", before)) > 0,
+                      changed);
+        }
+        // Reopened, the first listing edited again: the key keeps what it
+        // names.
+        RoundTrip::TOpened written = RoundTrip::Open(judged.path, "");
+        ASSERT_TRUE(written.document) << written.error;
+        EXPECT_EQ(StructureProblems(*written.document), "");
+        EXPECT_EQ(KeyEntries(*written.document, 0), test.entries);
+        Rewrite(*written.document, 0, QuillonExample::TRewriteEdit::RecolourPath);
+        EXPECT_EQ(KeyEntries(*written.document, 0), test.entries);
+        EXPECT_EQ(StructureProblems(*written.document), "");
     }
 }
 

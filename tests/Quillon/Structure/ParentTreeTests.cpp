@@ -173,6 +173,50 @@ TEST_F(ParentTree, EntriesAreInsertedStoredAndClearedByMcid)
     ExpectCheckError(InvalidFile, [&] { other->SetEntry(0, 0, a.Get()); });
 }
 
+// Keys of objects the structure names as a whole: their value is the
+// element, read as such and given to a new key; the keys whose value is an
+// array have no element of their own, and a lookup allocates nothing.
+TEST_F(ParentTree, AKeyOfAnObjectNamedAsAWholeHasItsElementAsItsValue)
+{
+    Tsl::CPtr<IStructureTreeElementDict> figure = Element(70, "Figure");
+    Tsl::CPtr<CPdfDictionary> second =
+        Dict({{"Limits", Array({Int(20), Int(21)})}, {"Nums", Array({Int(20), Array({}), Int(21), Ref(71, Of(Dict({{"S", Name("Link")}})))})}});
+    Tsl::CPtr<CPdfDictionary> first = Dict({{"Limits", Array({Int(0), Int(9)})}, {"Nums", Array({Int(0), Array({})})}});
+    Tsl::CPtr<CPdfDictionary> stored = Dict(
+        {{"ParentTree", Of(Dict({{"Kids", Array({Ref(72, Of(first)), Ref(73, Of(second))})}}))}, {"ParentTreeNextKey", Int(22)}});
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again);
+        // A second view: the document's index of the tree answers too.
+        Tsl::CPtr<CParentTree> tree = View(Root(stored).Get());
+        ASSERT_TRUE(tree->GetObjectEntry(21));
+        EXPECT_EQ(tree->GetObjectEntry(21)->GetS(), StructureTreeElementDictS_Link);
+        EXPECT_EQ(tree->GetEntryCount(21), 0);
+        EXPECT_EQ(tree->GetObjectEntry(20), nullptr);
+        EXPECT_EQ(tree->GetObjectEntry(0), nullptr);
+        EXPECT_EQ(tree->GetObjectEntry(5), nullptr);
+        EXPECT_EQ(tree->GetObjectEntry(100), nullptr);
+        EXPECT_EQ(At(*stored, "ParentTreeNextKey"), again ? "24" : "22");
+        if (again)
+            break;
+        // A new key at the end of the last leaf, its value the element's
+        // object.
+        EXPECT_EQ(tree->AllocateObjectKey(figure.Get()), 22);
+        EXPECT_EQ(Text(second->Lookup(Tsl::CString("Limits"))), "[20 22]");
+        EXPECT_EQ(second->Lookup(Tsl::CString("Nums"))->AsArray()->GetAt(5)->GetType(), PdfValueObjRef);
+        ASSERT_TRUE(tree->GetObjectEntry(22));
+        EXPECT_EQ(tree->GetObjectEntry(22)->GetS(), StructureTreeElementDictS_Figure);
+        EXPECT_EQ(tree->FindEntries(22), nullptr);
+        // Its value is no array: no entry is stored under it.
+        ExpectCheckError(InvalidFile, [&] { tree->SetEntry(22, 0, figure.Get()); });
+        // The next key, for marked content, has its array.
+        EXPECT_EQ(tree->AllocateKey(), 23);
+        EXPECT_EQ(tree->GetObjectEntry(23), nullptr);
+        EXPECT_EQ(tree->GetEntryCount(23), 0);
+    }
+    ExpectInternalError([&] { View(Root(stored).Get())->AllocateObjectKey(nullptr); });
+    ExpectInternalError([&] { View(Root(stored).Get())->GetObjectEntry(-1); });
+}
+
 TEST_F(ParentTree, AKidsCycleEndsTheWalks)
 {
     Tsl::CPtr<CPdfDictionary> node = Dict();

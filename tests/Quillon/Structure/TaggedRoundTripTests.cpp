@@ -9,6 +9,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "ErrorTestSupport.h"
 #include "FileReaderTestSupport.h"
+#include "ObjectReferenceSupport.h"
 #include "Objects/PdfObject.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -850,7 +851,8 @@ std::string PagesDrawingOneTaggedForm(int n)
 // Every page of the saved file fits the structure: its own MCIDs and those
 // of the forms it draws, under their keys, each listed by the one element
 // the parent tree names (the Misfits of the page and of each form key it
-// draws).
+// draws), and the keys and object references of the objects it draws fit
+// too (ObjectMisfits).
 void ExpectEveryPageFits(const std::string& bytes)
 {
     PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
@@ -858,6 +860,7 @@ void ExpectEveryPageFits(const std::string& bytes)
     Tsl::CPtr<IStructureTreeRootDict> root = saved.document->GetTrailer()->GetRoot()->GetStructTreeRoot();
     ASSERT_TRUE(root);
     Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
+    EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(*saved.document), "");
     for (std::int32_t i = 0; i < saved.document->GetPageCount(); ++i) {
         IPageObject* page = saved.document->GetPage(i);
         Tsl::CPtr<HC::IContent> content = Interpret(page);
