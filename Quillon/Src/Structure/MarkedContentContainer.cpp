@@ -3,6 +3,7 @@
 #include "Tsl/Archive.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace HighlevelContent {
 
@@ -12,6 +13,13 @@ IMarkedContentItems::~IMarkedContentItems() = default;
 namespace {
 
 constexpr char MCIDKey[] = "MCID";
+
+std::atomic<std::int64_t> g_entriesRead{0};
+
+void CountRead(std::size_t entries) noexcept
+{
+    g_entriesRead.fetch_add(static_cast<std::int64_t>(entries), std::memory_order_relaxed);
+}
 
 Quillon::IPdfDict* AsDictionary(Quillon::IPdfValue* value)
 {
@@ -152,6 +160,7 @@ std::int32_t CMarkedContentItems::GetSize() const
 std::vector<IMarkedContentItem*> CMarkedContentItems::ReadEntries() const
 {
     std::vector<IMarkedContentItem*> entries(static_cast<std::size_t>(GetSize()));
+    CountRead(entries.size());
     if (m_run) {
         std::size_t i = entries.size();
         for (const CRunNode* node = m_run.get(); node; node = node->below.get())
@@ -290,6 +299,7 @@ CMarkedContentItems::CReadEntries CMarkedContentItems::Read(IMarkedContentItems&
     }
     const std::int32_t count = stack.GetSize();
     read.entries.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    CountRead(static_cast<std::size_t>(std::max(count, 0)));
     for (std::int32_t i = 0; i < count; ++i)
         read.entries.push_back(stack.GetAt(i));
     return read;
@@ -308,6 +318,7 @@ CMarkedContentItems::CReadTop CMarkedContentItems::ReadFrom(IMarkedContentItems&
     }
     read.shared = true;
     for (CRun node = same->m_run; node && node->size > first; node = node->below) {
+        CountRead(1);
         read.entries.push_back(node->entry.Get());
         read.places.push_back(node);
     }
@@ -322,9 +333,33 @@ std::shared_ptr<const void> CMarkedContentItems::PlaceOf(IMarkedContentItems& st
     if (!same || !same->m_run || index < 0)
         return nullptr;
     CRun node = same->m_run;
-    while (node && node->size - 1 > index)
+    while (node && node->size - 1 > index) {
+        CountRead(1);
         node = node->below;
+    }
     return node && node->size - 1 == index ? node : nullptr;
+}
+
+IMarkedContentItem* CMarkedContentItems::EntryBelowTop(IMarkedContentItems& stack, std::int32_t below)
+{
+    const std::int32_t index = stack.GetSize() - 1 - below;
+    if (below < 0 || index < 0)
+        return nullptr;
+    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    if (!same)
+        return stack.GetAt(index);
+    CountRead(static_cast<std::size_t>(below) + 1);
+    if (!same->m_run)
+        return same->m_entries[static_cast<std::size_t>(index)].Get();
+    const CRunNode* node = same->m_run.get();
+    for (std::int32_t i = 0; i < below; ++i)
+        node = node->below.get();
+    return node->entry.Get();
+}
+
+std::int64_t CMarkedContentItems::GetEntriesRead() noexcept
+{
+    return g_entriesRead.load(std::memory_order_relaxed);
 }
 
 std::int64_t CMarkedContentItems::GetEditStamp() const noexcept

@@ -125,6 +125,14 @@ public:
     // The place of the entry at the index, found from the top down; null as
     // for ReadFrom.
     static std::shared_ptr<const void> PlaceOf(IMarkedContentItems& stack, std::int32_t index);
+    // The entry the given number of places below the top (0: the top), read
+    // without taking copies as Read does, in steps of the places passed;
+    // null past the bottom.
+    static IMarkedContentItem* EntryBelowTop(IMarkedContentItems& stack, std::int32_t below);
+    // The entries the reads above have looked at in the whole process, for
+    // the tests: a pass over the items that asks each stack for its top
+    // entries does work in proportion to the items, whatever their depth.
+    static std::int64_t GetEntriesRead() noexcept;
 
 private:
     struct CRunNode {

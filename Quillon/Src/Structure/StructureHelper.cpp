@@ -27,7 +27,7 @@ int CStructureHelper::GetItemMcid(IContentItem* item)
     const int index = LinkEntryIndex(stack);
     if (index < 0)
         return -1;
-    IMarkedContentItem* entry = CMarkedContentItems::Read(*stack).entries[static_cast<std::size_t>(index)];
+    IMarkedContentItem* entry = CMarkedContentItems::EntryBelowTop(*stack, stack->GetSize() - 1 - index);
     return entry ? entry->GetMCID() : -1;
 }
 
@@ -391,19 +391,53 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
 {
     if (!page)
         TSL_INTERNAL_ERROR();
+    // A document without structure has no element to name the page.
+    Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+    if (!root)
+        return;
     const std::int64_t written = page->GetUniqueId();
     std::shared_ptr<const CFormDraws> draws;
     bool warned = false;
+    // The parent tree's array of each key once for the pass, and the
+    // elements found to hang in the tree: nothing here changes the parent
+    // tree, a parent or children.
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    struct TKeyEntries {
+        Tsl::CPtr<IStructureElementCollection> entries;
+        Tsl::CPtr<CPdfValue> stored;
+    };
+    std::unordered_map<int, TKeyEntries> keys;
+    std::unordered_set<std::int64_t> attached;
+    CTypifiedItem& pageItem = *Tsl::CheckedCast<CTypifiedItem>(page.Get());
+    const Tsl::CPtr<CPdfValue> pageReference = pageItem.GetPdfValue();
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
         IContentItem* item = m_content->GetAt(i);
-        Tsl::CPtr<IStructureElement> element = FindItemElement(item);
-        if (!element)
+        const int mcid = GetItemMcid(item);
+        const int key = GetItemKey(item, m_content);
+        if (mcid < 0 || key < 0)
+            continue;
+        auto found = keys.find(key);
+        if (found == keys.end()) {
+            TKeyEntries read{tree->FindEntries(key), nullptr};
+            read.stored = StoredArray(read.entries.Get());
+            found = keys.emplace(key, std::move(read)).first;
+        }
+        const TKeyEntries& entries = found->second;
+        // An element whose Pg names the page already keeps it, as setting
+        // it would.
+        if (!entries.entries || mcid >= entries.entries->GetCount() ||
+            EntryNamesPage(entries.stored.Get(), mcid, pageReference.Get(), pageItem.GetDocument()))
+            continue;
+        Tsl::CPtr<IStructureTreeElementDict> entry = entries.entries->GetAt(mcid);
+        if (!entry)
+            continue;
+        Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
+        if (!element->GetParent() || !IsAttached(element.Get(), &attached))
             continue;
         // A reference that names its own page or stream does not go by the
         // element's Pg, which stays for the element's other children (an
         // element may list marked content of several pages so).
-        const int key = GetItemKey(item);
-        const int k = FindMarkedContentIdChild(element.Get(), key, GetItemMcid(item));
+        const int k = FindMarkedContentIdChild(element.Get(), key, mcid);
         if (Tsl::CPtr<IMarkedContentReferenceDict> reference =
                 k == -1 ? nullptr : element->CopyMarkedContentReference(k);
             reference && (reference->HasPg() || reference->HasStm()))

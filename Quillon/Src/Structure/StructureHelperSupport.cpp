@@ -1,5 +1,8 @@
 #include "Structure/StructureHelperInternal.h"
 
+#include "Structure/StructureRecord.h"
+#include "Typified/TypifiedArray.h"
+
 namespace HighlevelContent {
 
 namespace StructureHelperSupport {
@@ -57,8 +60,9 @@ int LinkEntryIndex(IMarkedContentItems* stack)
 {
     if (!stack || stack->IsEmpty())
         return -1;
+    // The innermost entries only: a stack may be thousands deep.
     const int last = stack->GetSize() - 1;
-    if (last > 0 && IsActualTextEntry(CMarkedContentItems::Read(*stack).entries[static_cast<std::size_t>(last)]))
+    if (last > 0 && IsActualTextEntry(CMarkedContentItems::EntryBelowTop(*stack, 0)))
         return last - 1;
     return last;
 }
@@ -88,19 +92,60 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item)
     return support;
 }
 
-bool IsAttached(IStructureElement* element)
+bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known)
 {
     std::set<std::int64_t> visited;
     Tsl::CPtr<IStructureElement> at(element);
+    std::int64_t climbed = 0;
+    bool attached = true;
     while (!at->IsRoot()) {
-        if (!visited.insert(IdentityOf(DictionaryOf(at.Get()))).second)
-            return false;
+        const std::int64_t id = IdentityOf(DictionaryOf(at.Get()));
+        if (known && known->count(id))
+            break;
+        if (!visited.insert(id).second) {
+            attached = false;
+            break;
+        }
+        ++climbed;
         Tsl::CPtr<IStructureElement> parent = at->GetParent();
-        if (!parent || at->GetIndexInParent() == -1)
-            return false;
+        if (!parent || at->GetIndexInParent() == -1) {
+            attached = false;
+            break;
+        }
         at = parent;
     }
-    return true;
+    IStructureTreeElementDict* dictionary = DictionaryOf(element);
+    if (CStructureRecord* record = dictionary ? CStructureRecord::Of(dictionary) : nullptr)
+        record->CountClimbs(climbed);
+    if (attached && known)
+        known->insert(visited.begin(), visited.end());
+    return attached;
+}
+
+Tsl::CPtr<CPdfValue> StoredArray(IStructureElementCollection* entries)
+{
+    auto* typed = dynamic_cast<CTypifiedArray*>(entries);
+    return Tsl::CPtr<CPdfValue>(typed ? typed->GetArray() : nullptr);
+}
+
+bool EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValue* page, CDocument* document)
+{
+    static const Tsl::CString pageKey("Pg");
+    if (!entries || entries->GetType() != PdfValueArray || !page || page->GetType() != PdfValueObjRef || index < 0)
+        return false;
+    const CPdfArray* array = entries->AsArray();
+    if (index >= array->GetSize())
+        return false;
+    Tsl::CPtr<CPdfValue> element(array->GetAt(index));
+    if (element && element->GetType() == PdfValueObjRef) {
+        Tsl::CPtr<CPdfValue> resolved;
+        element->Resolve(resolved, document);
+        element = resolved;
+    }
+    if (!element || element->GetType() != PdfValueDictionary)
+        return false;
+    const CPdfValue* named = element->AsDictionary()->Lookup(pageKey);
+    return named && named->GetType() == PdfValueObjRef && named->IsEqual(page);
 }
 
 } // namespace StructureHelperSupport

@@ -10,10 +10,14 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace Quillon {
+class CDocument;
+class CPdfValue;
 namespace AutoTypified {
 class ICatalogDict;
+class IStructureElementCollection;
 class ITypifiedItem;
 class IStructureTreeElementDict;
 class IStructureTreeRootDict;
@@ -48,8 +52,19 @@ Tsl::CPtr<IMarkedContentItem> NewEntry();
 Tsl::CPtr<IMarkedContentItems> NewStack();
 IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
 // Whether the element hangs in the tree: each element up to the root is
-// listed by its parent. A loop of P entries is not.
-bool IsAttached(IStructureElement* element);
+// listed by its parent. A loop of P entries is not. The climb stops at an
+// element of the known ones (the ids of their dictionaries), which a pass
+// that changes no parent and no children keeps from one element to the
+// next: each found to hang in the tree is added.
+bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known = nullptr);
+// The array of a typed collection as the document stores it; null for a
+// collection of another class.
+Tsl::CPtr<Quillon::CPdfValue> StoredArray(Quillon::AutoTypified::IStructureElementCollection* entries);
+// Whether the entry at the index of the stored array is an element whose
+// Pg is the reference (the page's own), so that setting Pg to that page
+// writes what is there; read as stored, with no typed view made.
+bool EntryNamesPage(const Quillon::CPdfValue* entries, std::int32_t index, const Quillon::CPdfValue* page,
+                    Quillon::CDocument* document);
 
 } // namespace StructureHelperSupport
 

@@ -86,6 +86,10 @@ public:
     // over a children array.
     std::int64_t GetChildrenVisited() const noexcept { return m_childrenRead; }
     void CountChildren(std::int64_t children) noexcept { m_childrenRead += children; }
+    // The elements whose place in their parent was checked on the way up
+    // to the root (whether an element hangs in the tree), for the tests.
+    std::int64_t GetClimbs() const noexcept { return m_climbs; }
+    void CountClimbs(std::int64_t elements) noexcept { m_climbs += elements; }
 
     // ---- what the pages draw (Structure/FormDraws.h)
 
@@ -150,6 +154,7 @@ private:
     };
     std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
     std::int64_t m_childrenRead = 0;
+    std::int64_t m_climbs = 0;
     TDraws m_draws;
 };
 

@@ -20,6 +20,7 @@
 #include "Quillon/LogicalStructure.h"
 #include "RoundTripSupport.h"
 #include "SaveTestSupport.h"
+#include "Structure/MarkedContentContainer.h"
 #include "Structure/ParentTree.h"
 #include "Structure/StructureElement.h"
 #include "Structure/StructureHelper.h"
@@ -961,9 +962,12 @@ namespace {
 
 // n pages listed in the page tree; page i (object 100 + 10 i, content +1) has
 // key i and draws MCIDs 0 to perPage - 1, each a square of a P element of its
-// own (objects from 1000 + 10 i on), all children of one Document element
-// (11), in one flat parent tree (12).
-std::string DensePages(int n, int perPage)
+// own (objects from 100000 + perPage i on), in one flat parent tree (12).
+// The P elements are children of one Document element (11), or of a chain
+// of `depth` Div elements of the page (objects 50000 + 10 i + d), the
+// outermost a child of the Document element; with `withPg`, each P element
+// names its page.
+std::string PagesOfElements(int n, int perPage, int depth, bool withPg)
 {
     QuillonTest::CPdfTextBuilder pdf;
     std::string kids, nums, elements;
@@ -973,18 +977,23 @@ std::string DensePages(int n, int perPage)
     pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     for (int i = 0; i < n; ++i) {
         const int page = 100 + 10 * i;
+        const auto div = [&](int d) { return std::to_string(50000 + 10 * i + d) + " 0 R"; };
+        const std::string parent = depth > 0 ? div(depth - 1) : "11 0 R";
+        const std::string pg = withPg ? " /Pg " + std::to_string(page) + " 0 R" : "";
         std::string content, entries;
         for (int m = 0; m < perPage; ++m) {
             const int element = 100000 + perPage * i + m;
             content += Square(m, "1 0 0", 10 + 20 * m);
-            pdf.Object(element, "<< /Type /StructElem /S /P /P 11 0 R /Pg " + std::to_string(page) + " 0 R /K " +
-                                    std::to_string(m) + " >>");
+            pdf.Object(element, "<< /Type /StructElem /S /P /P " + parent + pg + " /K " + std::to_string(m) + " >>");
             entries += std::to_string(element) + " 0 R ";
         }
+        for (int d = 0; d < depth; ++d)
+            pdf.Object(50000 + 10 * i + d, "<< /Type /StructElem /S /Div /P " + (d == 0 ? "11 0 R" : div(d - 1)) +
+                                               " /K [" + (d + 1 == depth ? entries : div(d + 1)) + "] >>");
         pdf.Object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents " + std::to_string(i) +
                              " /Contents " + std::to_string(page + 1) + " 0 R >>");
         pdf.Stream(page + 1, "", content);
-        elements += entries;
+        elements += depth > 0 ? div(0) + " " : entries;
         nums += std::to_string(i) + " [" + entries + "] ";
     }
     pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey " + std::to_string(n) +
@@ -996,9 +1005,16 @@ std::string DensePages(int n, int perPage)
     return pdf.Text();
 }
 
+std::string DensePages(int n, int perPage)
+{
+    return PagesOfElements(n, perPage, 0, true);
+}
+
 struct TWork {
     std::int64_t pairs = 0;
     std::int64_t children = 0;
+    // The elements whose place in their parent was checked on the way up.
+    std::int64_t climbs = 0;
 };
 
 // Every page of the document interpreted and written back, and the work of
@@ -1007,13 +1023,28 @@ struct TWork {
 TWork WriteEveryPage(IPdfDocument& document)
 {
     HC::CStructureRecord& record = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
-    const TWork before{record.GetPairsVisited(), record.GetChildrenVisited()};
+    const TWork before{record.GetPairsVisited(), record.GetChildrenVisited(), record.GetClimbs()};
     for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
         Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
         std::string failure;
         EXPECT_TRUE(WriteBack(content.Get(), document.GetPage(i), failure)) << failure;
     }
-    return {record.GetPairsVisited() - before.pairs, record.GetChildrenVisited() - before.children};
+    return {record.GetPairsVisited() - before.pairs, record.GetChildrenVisited() - before.children,
+            record.GetClimbs() - before.climbs};
+}
+
+// Every page of the open document fits its structure; the document saved,
+// qpdf accepts it.
+std::string ExpectEveryPageFitsAndSave(IPdfDocument& document)
+{
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        IPageObject* page = document.GetPage(i);
+        Tsl::CPtr<HC::IContent> content = Interpret(page);
+        EXPECT_EQ(Misfits(document, page, *content), "") << "page " << i + 1;
+    }
+    const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+    return bytes;
 }
 
 } // namespace
@@ -1035,18 +1066,111 @@ TEST(TaggedRoundTrip, WritingEveryPageBackLooksAtTheStructureOnceForTheDocument)
         const TWork again = WriteEveryPage(*opened.document);
         EXPECT_LE(again.pairs, work.back().pairs);
         EXPECT_LE(again.children, work.back().children);
-        for (std::int32_t i = 0; i < opened.document->GetPageCount(); ++i) {
-            IPageObject* page = opened.document->GetPage(i);
-            Tsl::CPtr<HC::IContent> content = Interpret(page);
-            EXPECT_EQ(Misfits(*opened.document, page, *content), "") << "page " << i + 1;
-        }
-        const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
-                                                 SaveTest::ReadableParams().Get());
-        SaveTest::ExpectQpdfClean(bytes);
+        ExpectEveryPageFitsAndSave(*opened.document);
     }
-    EXPECT_GT(work[0].children, 0);
     EXPECT_LE(work[1].pairs, 5 * std::max<std::int64_t>(work[0].pairs, 1));
-    EXPECT_LE(work[1].children, 5 * work[0].children);
+    EXPECT_LE(work[1].children, 5 * std::max<std::int64_t>(work[0].children, 1));
+    // Elements that name the page written already are left as they are,
+    // with no climb to the root for any of them.
+    EXPECT_EQ(work[0].climbs, 0);
+    EXPECT_EQ(work[1].climbs, 0);
+}
+
+// Writing a page back gives its elements the page, each found to hang in
+// the tree by a climb that stops at the first element found so before on
+// that page: each element of the page is checked once, not once for each
+// item below it. A second write-back finds every element on its page and
+// climbs nowhere.
+TEST(TaggedRoundTrip, WritingAPageBackChecksEachElementOnceOnItsWayToTheRoot)
+{
+    constexpr int PerPage = 8;
+    constexpr int Depth = 4;
+    for (int pages : {4, 16}) {
+        SCOPED_TRACE(pages);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesOfElements(pages, PerPage, Depth, false));
+        ASSERT_TRUE(opened.document);
+        // Each P element, the Divs of its page and the Document element;
+        // one climb for each item from the P element up was 6 per item.
+        const TWork first = WriteEveryPage(*opened.document);
+        EXPECT_GT(first.climbs, 0);
+        EXPECT_LE(first.climbs, pages * (PerPage + Depth + 1));
+        const TWork again = WriteEveryPage(*opened.document);
+        EXPECT_EQ(again.climbs, 0);
+        ExpectEveryPageFits(ExpectEveryPageFitsAndSave(*opened.document));
+    }
+}
+
+namespace {
+
+// A page of n marked-content sequences opened one in another and left open,
+// each before a fill (or before a fill in a clip group of its own); tagged,
+// each sequence is MCID i of a P element of its own in one parent-tree
+// array.
+std::string UnclosedSequencesPage(int n, bool clipped, bool tagged)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string content, entries;
+    for (int i = 0; i < n; ++i) {
+        const std::string x = std::to_string(i % 200);
+        const std::string fill = x + " 0 1 1 re f";
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " +
+                   (clipped ? "q " + x + " 0 2 2 re W n " + fill + " Q" : fill) + "\n";
+        if (tagged)
+            pdf.Object(1000 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K " + std::to_string(i) + " >>");
+        entries += std::to_string(1000 + i) + " 0 R ";
+    }
+    pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R") +
+                      (tagged ? " /StructTreeRoot 10 0 R /MarkInfo << /Marked true >>" : "") + " >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]") +
+                      (tagged ? " /StructParents 0" : "") + " /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    if (tagged) {
+        pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
+        pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + entries + "] >>");
+        pdf.Object(12, "<< /Nums [0 [" + entries + "]] >>");
+    }
+    pdf.Table("/Size " + std::to_string(1000 + n) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+} // namespace
+
+// Writing back a page of sequences left open, each item n deep in them,
+// reads the innermost entries of each item's stack for its structure, not
+// the whole stack: four times the sequences read at most five times the
+// marked-content entries, tagged or not, with or without clip groups. Each
+// item's MCID read from its whole stack was n (n + 1) / 2 entries.
+TEST(TaggedRoundTrip, WritingDeepMarkedContentBackReadsTheInnermostEntriesOnly)
+{
+    for (const bool tagged : {true, false}) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(std::string(tagged ? "tagged" : "untagged") + (clipped ? ", clipped" : ""));
+            std::vector<std::int64_t> read;
+            for (const int n : {100, 400}) {
+                PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(UnclosedSequencesPage(n, clipped, tagged));
+                ASSERT_TRUE(opened.document);
+                IPageObject* page = opened.document->GetPage(0);
+                Tsl::CPtr<HC::IContent> content = Interpret(page);
+                ASSERT_EQ(content->GetSize(), n);
+                const std::int64_t before = HC::CMarkedContentItems::GetEntriesRead();
+                std::string failure;
+                ASSERT_TRUE(WriteBack(content.Get(), page, failure)) << failure;
+                // The same content written back a second time.
+                ASSERT_TRUE(WriteBack(content.Get(), page, failure)) << failure;
+                read.push_back(HC::CMarkedContentItems::GetEntriesRead() - before);
+                if (tagged) {
+                    EXPECT_EQ(Misfits(*opened.document, page, *Interpret(page)), "");
+                }
+                const std::string bytes = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()),
+                                                         SaveTest::ReadableParams().Get());
+                SaveTest::ExpectQpdfClean(bytes);
+            }
+            EXPECT_GT(read[0], 0);
+            EXPECT_LE(read[1], 5 * read[0]);
+        }
+    }
 }
 
 namespace {
