@@ -103,15 +103,6 @@ KNOWN_DIFFERENCES = {
         "as form-xobjects-some-resources1.pdf",
     "qpdf/qpdf/qtest/qpdf/form-xobjects-some-resources2-out.pdf":
         "as form-xobjects-some-resources1.pdf",
-    "qpdf/qpdf/qtest/qpdf/manual-appearances.pdf":
-        "its nine pages share key 0 of the parent tree, whose elements name page 1 as their Pg: each page written "
-        "back names its elements' page anew (SetStructurePage), so that they end naming page 9",
-    "qpdf/qpdf/qtest/qpdf/manual-appearances-out.pdf":
-        "as manual-appearances.pdf",
-    "qpdf/qpdf/qtest/qpdf/manual-appearances-print-out.pdf":
-        "as manual-appearances.pdf",
-    "qpdf/qpdf/qtest/qpdf/manual-appearances-screen-out.pdf":
-        "as manual-appearances.pdf",
 }
 
 NOT_IMPLEMENTED = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED"
