@@ -1,3 +1,4 @@
+#include "Objects/PdfObject.h"
 #include "Structure/StructureHelperInternal.h"
 
 #include "Structure/StructureRecord.h"
@@ -137,15 +138,29 @@ bool EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValu
     if (index >= array->GetSize())
         return false;
     Tsl::CPtr<CPdfValue> element(array->GetAt(index));
+    // An element read from the file only for this look goes back to the
+    // file, so that a save copies its text as it does an element never read.
+    Tsl::CPtr<CPdfObject> object;
     if (element && element->GetType() == PdfValueObjRef) {
+        if (document)
+            element->AsObjRef()->GetObject(object, document);
+        if (object && (object->IsLoaded() || object->IsSerialized()))
+            object = nullptr;
         Tsl::CPtr<CPdfValue> resolved;
         element->Resolve(resolved, document);
         element = resolved;
     }
-    if (!element || element->GetType() != PdfValueDictionary)
-        return false;
-    const CPdfValue* named = element->AsDictionary()->Lookup(pageKey);
-    return named && named->GetType() == PdfValueObjRef && named->IsEqual(page);
+    bool names = false;
+    if (element && element->GetType() == PdfValueDictionary) {
+        const CPdfValue* named = element->AsDictionary()->Lookup(pageKey);
+        names = named && named->GetType() == PdfValueObjRef && named->IsEqual(page);
+    }
+    // One that is set next stays read.
+    if (object && names) {
+        element = nullptr;
+        object->DropFileContent();
+    }
+    return names;
 }
 
 } // namespace StructureHelperSupport
