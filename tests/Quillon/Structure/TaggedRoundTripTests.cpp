@@ -1502,3 +1502,36 @@ TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBac
     SaveTest::ExpectQpdfClean(again);
     ExpectEveryPageFits(again);
 }
+
+// The elements of a page written back, their Pg as the file writes it: one
+// that names the page is looked at in its text, one that names it twice is
+// loaded to be looked at, and one without Pg is given the page. All three
+// name the page after each of two write-backs.
+TEST(TaggedRoundTrip, AnElementsPgReadFromItsTextOrLoadedNamesThePageWrittenBack)
+{
+    const std::vector<std::string> pgs = {"/Pg 3 0 R", "/Pg 3 0 R /Pg 3 0 R", ""};
+    const int n = static_cast<int>(pgs.size());
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string content, entries;
+    for (int i = 0; i < n; ++i) {
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " + std::to_string(10 * i) + " 0 5 5 re f EMC\n";
+        pdf.Object(1000 + i, "<< /Type /StructElem /S /P /P 11 0 R " + pgs[i] + " /K " + std::to_string(i) + " >>");
+        entries += std::to_string(1000 + i) + " 0 R ";
+    }
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SequencesPageFile(pdf, n, content, entries, true));
+    ASSERT_TRUE(opened.document);
+    IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<HC::IContent> content0 = Interpret(page);
+    ASSERT_EQ(content0->GetSize(), n);
+    std::string failure;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("write-back " + std::to_string(pass + 1));
+        ASSERT_TRUE(WriteBack(content0.Get(), page, failure)) << failure;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(PgOf(*opened.document, 0, i), 3) << pgs[i];
+        EXPECT_EQ(Misfits(*opened.document, page, *Interpret(page)), "");
+    }
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
+}
