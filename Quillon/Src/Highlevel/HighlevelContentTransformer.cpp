@@ -962,11 +962,12 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
             continue;
         }
         COpenMarkedContent entry;
-        entry.item = item->Clone();
+        // An entry of a shared run never changes: it stands for itself.
+        entry.item = read.shared ? Tsl::CPtr<IMarkedContentItem>(item) : item->Clone();
         entry.serial = ++m_lastSerial;
         entry.place = read.places[i];
         if (read.shared)
-            entry.source = Tsl::CPtr<IMarkedContentItem>(item);
+            entry.source = entry.item;
         entry.textObject = text;
         if (text) {
             text->OpenMarkedContentSequence(tag, properties.Get());

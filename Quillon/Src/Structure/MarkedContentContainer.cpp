@@ -15,6 +15,7 @@ namespace {
 constexpr char MCIDKey[] = "MCID";
 
 std::atomic<std::int64_t> g_entriesRead{0};
+std::atomic<std::int64_t> g_propertiesCopied{0};
 
 void CountRead(std::size_t entries) noexcept
 {
@@ -43,8 +44,15 @@ void SerializeFlag(Tsl::CArchive& archive, bool& flag)
 CMarkedContentItem::CMarkedContentItem(const Tsl::CString& tag, const Quillon::IPdfValue* properties, bool point)
     : m_tag(tag), m_point(point)
 {
-    if (properties)
+    if (properties) {
         m_properties = properties->Clone();
+        g_propertiesCopied.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+std::int64_t CMarkedContentItem::GetPropertiesCopied() noexcept
+{
+    return g_propertiesCopied.load(std::memory_order_relaxed);
 }
 
 void CMarkedContentItem::SetMCID(std::int32_t mcid)

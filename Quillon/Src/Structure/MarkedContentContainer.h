@@ -48,6 +48,10 @@ public:
     // Every setter takes a new stamp (SetMCID only when the MCID changes).
     std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
+    // The properties copied by entries made in the whole process, for the
+    // tests: what a pass copies per sequence it writes.
+    static std::int64_t GetPropertiesCopied() noexcept;
+
 private:
     Tsl::CString m_tag;
     Tsl::CPtr<Quillon::IPdfValue> m_properties;

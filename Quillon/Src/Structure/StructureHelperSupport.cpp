@@ -1,3 +1,8 @@
+#include "Objects/PdfGeneralObjectMoniker.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "Objects/DocumentImpl.h"
+#include "Syntax/PdfQuickReferenceScanner.h"
 #include "Structure/StructureHelperInternal.h"
 
 #include "Structure/StructureRecord.h"
@@ -128,6 +133,63 @@ Tsl::CPtr<CPdfValue> StoredArray(IStructureElementCollection* entries)
     return Tsl::CPtr<CPdfValue>(typed ? typed->GetArray() : nullptr);
 }
 
+namespace {
+
+// The tokens of an object's text as the file holds it.
+class CObjectTokens final : public IPdfQuickTextReading {
+public:
+    TQuickScanResult Read(const char* bytes, std::size_t size, std::int64_t available) override
+    {
+        return tokens.ReadObject(bytes, size, available, CPdfObjectMoniker::MinStreamTail, frame);
+    }
+
+    CPdfQuickValueTokens tokens;
+    CPdfQuickObjectFrame frame;
+};
+
+// Whether the text of an object not read yet is a dictionary whose one Pg
+// is a reference to the page's number and generation; false where the text
+// does not tell at once (a load does).
+bool TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& document)
+{
+    if (object.GetDocument() != &document || document.GetStringEncryptor() || document.GetObjectEncryptor())
+        return false;
+    std::int32_t number = -1;
+    std::int32_t generation = 0;
+    if (!document.GetObjectsManager().GetTargetPair(page.GetTargetId(), number, generation) || number < 1)
+        return false;
+    // The bytes of an element's text kept between reads, a large one's let
+    // go once its tokens, which point into them, are read.
+    thread_local std::vector<char> bytes;
+    struct CShrink {
+        ~CShrink()
+        {
+            if (kept.size() > 65536)
+                std::vector<char>().swap(kept);
+        }
+        std::vector<char>& kept;
+    } shrink{bytes};
+    CObjectTokens reading;
+    if (!object.QuickReadFileText(bytes, reading) || reading.frame.number != object.GetObjectNumber() ||
+        reading.frame.generation != object.GetGeneration() || reading.frame.dataStart >= 0)
+        return false;
+    const std::vector<CPdfQuickItem>& items = reading.tokens.GetItems();
+    if (items.empty() || items.front().kind != TPdfQuickItemKind::Dictionary)
+        return false;
+    int found = 0;
+    bool names = false;
+    for (std::size_t i = 1; i + 1 < items.front().end; i = reading.tokens.GetItemEnd(i + 1)) {
+        if (items[i].kind != TPdfQuickItemKind::Name || items[i].text != "Pg")
+            continue;
+        const CPdfQuickItem& value = items[i + 1];
+        ++found;
+        names = value.kind == TPdfQuickItemKind::Reference && value.integer == number && value.generation == generation;
+    }
+    return found == 1 && names;
+}
+
+} // namespace
+
 bool EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValue* page, CDocument* document)
 {
     static const Tsl::CString pageKey("Pg");
@@ -137,15 +199,31 @@ bool EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValu
     if (index >= array->GetSize())
         return false;
     Tsl::CPtr<CPdfValue> element(array->GetAt(index));
+    // An element read from the file only for this look goes back to the
+    // file, so that a save copies its text as it does an element never read.
+    Tsl::CPtr<CPdfObject> object;
     if (element && element->GetType() == PdfValueObjRef) {
+        if (document)
+            element->AsObjRef()->GetObject(object, document);
+        if (object && (object->IsLoaded() || object->IsSerialized()))
+            object = nullptr;
+        if (object && TextNamesPage(*object, *page->AsObjRef(), *document))
+            return true;
         Tsl::CPtr<CPdfValue> resolved;
         element->Resolve(resolved, document);
         element = resolved;
     }
-    if (!element || element->GetType() != PdfValueDictionary)
-        return false;
-    const CPdfValue* named = element->AsDictionary()->Lookup(pageKey);
-    return named && named->GetType() == PdfValueObjRef && named->IsEqual(page);
+    bool names = false;
+    if (element && element->GetType() == PdfValueDictionary) {
+        const CPdfValue* named = element->AsDictionary()->Lookup(pageKey);
+        names = named && named->GetType() == PdfValueObjRef && named->IsEqual(page);
+    }
+    // One that is set next stays read.
+    if (object && names) {
+        element = nullptr;
+        object->DropFileContent();
+    }
+    return names;
 }
 
 } // namespace StructureHelperSupport

@@ -11,6 +11,7 @@
 #include "FileReaderTestSupport.h"
 #include "ObjectReferenceSupport.h"
 #include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -1102,6 +1103,28 @@ TEST(TaggedRoundTrip, WritingAPageBackChecksEachElementOnceOnItsWayToTheRoot)
 
 namespace {
 
+// The rest of a one-page file of n sequences whose elements (1000 + i) the
+// builder holds: tagged, they are P elements under one Document element, in
+// one parent-tree array of key 0.
+std::string SequencesPageFile(QuillonTest::CPdfTextBuilder& pdf, int n, const std::string& content,
+                              const std::string& entries, bool tagged)
+{
+    pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R") +
+                      (tagged ? " /StructTreeRoot 10 0 R /MarkInfo << /Marked true >>" : "") + " >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]") +
+                      (tagged ? " /StructParents 0" : "") + " /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    if (tagged) {
+        pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
+        pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + entries + "] >>");
+        pdf.Object(12, "<< /Nums [0 [" + entries + "]] >>");
+    }
+    pdf.Table("/Size " + std::to_string(1000 + n) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
 // A page of n marked-content sequences opened one in another and left open,
 // each before a fill (or before a fill in a clip group of its own); tagged,
 // each sequence is MCID i of a P element of its own in one parent-tree
@@ -1119,20 +1142,7 @@ std::string UnclosedSequencesPage(int n, bool clipped, bool tagged)
             pdf.Object(1000 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K " + std::to_string(i) + " >>");
         entries += std::to_string(1000 + i) + " 0 R ";
     }
-    pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R") +
-                      (tagged ? " /StructTreeRoot 10 0 R /MarkInfo << /Marked true >>" : "") + " >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200]") +
-                      (tagged ? " /StructParents 0" : "") + " /Contents 4 0 R >>");
-    pdf.Stream(4, "", content);
-    if (tagged) {
-        pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
-        pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + entries + "] >>");
-        pdf.Object(12, "<< /Nums [0 [" + entries + "]] >>");
-    }
-    pdf.Table("/Size " + std::to_string(1000 + n) + " /Root 1 0 R");
-    pdf.StartXref();
-    return pdf.Text();
+    return SequencesPageFile(pdf, n, content, entries, tagged);
 }
 
 } // namespace
@@ -1171,6 +1181,90 @@ TEST(TaggedRoundTrip, WritingDeepMarkedContentBackReadsTheInnermostEntriesOnly)
             EXPECT_LE(read[1], 5 * read[0]);
         }
     }
+}
+
+namespace {
+
+// A page of n sequences side by side, "/P <</MCID i>> BDC fill EMC", each
+// MCID i of a P element of its own (object 1000 + i, its Pg the page) in
+// one parent-tree array, as the pages of a long tagged report are.
+std::string SiblingSequencesPage(int n)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string content, entries;
+    for (int i = 0; i < n; ++i) {
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " + std::to_string(i % 200) + " 0 1 1 re f EMC\n";
+        pdf.Object(1000 + i, "<< /Type /StructElem /S /P /P 11 0 R /Pg 3 0 R /K " + std::to_string(i) + " >>");
+        entries += std::to_string(1000 + i) + " 0 R ";
+    }
+    return SequencesPageFile(pdf, n, content, entries, true);
+}
+
+std::int32_t ItemMcid(HC::IContent& content, std::int32_t index)
+{
+    HC::IMarkedContentItems* marks = content.GetAt(index)->GetMarkedContentItems();
+    return marks && marks->GetSize() > 0 ? marks->GetAt(marks->GetSize() - 1)->GetMCID() : -1;
+}
+
+} // namespace
+
+// Writing back a page of sequences side by side copies no sequence's
+// properties to keep what it has open (the entries of a shared run stand
+// for themselves), and leaves in the file the elements it read only to see
+// that they name the page already, so that a save copies their text. An
+// item's sequence edited then, and the page written back again, changes
+// that item alone.
+TEST(TaggedRoundTrip, WritingSiblingSequencesBackCopiesNoPropertiesAndLeavesElementsUnread)
+{
+    constexpr int n = 200;
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SiblingSequencesPage(n));
+    ASSERT_TRUE(opened.document);
+    IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<HC::IContent> content = Interpret(page);
+    ASSERT_EQ(content->GetSize(), n);
+    CPdfObjectsManager& objects = opened.document->GetDocument()->GetObjectsManager();
+    const auto loadedElements = [&objects] {
+        int loaded = 0;
+        for (int i = 0; i < n; ++i) {
+            Tsl::CPtr<CPdfObject> object = objects.GetObject(1000 + i, 0);
+            loaded += object && object->IsLoaded() ? 1 : 0;
+        }
+        return loaded;
+    };
+    std::string failure;
+    // Opening the file reads the last objects of its text.
+    const int loadedAtOpen = loadedElements();
+    EXPECT_LT(loadedAtOpen, n / 10);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("write-back " + std::to_string(pass + 1));
+        const std::int64_t before = HC::CMarkedContentItem::GetPropertiesCopied();
+        ASSERT_TRUE(WriteBack(content.Get(), page, failure)) << failure;
+        // One copy a sequence was taken to keep it open.
+        EXPECT_LT(HC::CMarkedContentItem::GetPropertiesCopied() - before, n);
+        EXPECT_EQ(loadedElements(), loadedAtOpen);
+    }
+    EXPECT_EQ(Misfits(*opened.document, page, *Interpret(page)), "");
+
+    // Item 0's sequence given the MCID of no element, through the item; the
+    // others keep theirs, in memory and as written.
+    HC::IMarkedContentItems* marks = content->GetAt(0)->GetMarkedContentItems();
+    ASSERT_TRUE(marks && marks->GetSize() == 1);
+    marks->GetAt(0)->SetMCID(n + 5);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("after the edit, write-back " + std::to_string(pass + 1));
+        ASSERT_TRUE(WriteBack(content.Get(), page, failure)) << failure;
+        EXPECT_EQ(ItemMcid(*content, 0), n + 5);
+        Tsl::CPtr<HC::IContent> written = Interpret(page);
+        ASSERT_EQ(written->GetSize(), n);
+        EXPECT_EQ(ItemMcid(*written, 0), n + 5);
+        for (const int i : {1, 2, n - 1}) {
+            EXPECT_EQ(ItemMcid(*content, i), i) << i;
+            EXPECT_EQ(ItemMcid(*written, i), i) << i;
+        }
+    }
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
 }
 
 namespace {
@@ -1471,4 +1565,37 @@ TEST(TaggedRoundTrip, AFormsItemsWrittenBackTwiceGoOnFromTheFormTheFirstWriteBac
     SaveTest::ExpectQpdfClean(again);
     ExpectEveryPageFits(again);
     ExpectPagesDrawAs(again, {Square(0, "1 0 0", 10), spanSquare + Square(0, "0 1 0", 10)});
+}
+
+// The elements of a page written back, their Pg as the file writes it: one
+// that names the page is looked at in its text, one that names it twice is
+// loaded to be looked at, and one without Pg is given the page. All three
+// name the page after each of two write-backs.
+TEST(TaggedRoundTrip, AnElementsPgReadFromItsTextOrLoadedNamesThePageWrittenBack)
+{
+    const std::vector<std::string> pgs = {"/Pg 3 0 R", "/Pg 3 0 R /Pg 3 0 R", ""};
+    const int n = static_cast<int>(pgs.size());
+    QuillonTest::CPdfTextBuilder pdf;
+    std::string content, entries;
+    for (int i = 0; i < n; ++i) {
+        content += "/P <</MCID " + std::to_string(i) + ">> BDC " + std::to_string(10 * i) + " 0 5 5 re f EMC\n";
+        pdf.Object(1000 + i, "<< /Type /StructElem /S /P /P 11 0 R " + pgs[i] + " /K " + std::to_string(i) + " >>");
+        entries += std::to_string(1000 + i) + " 0 R ";
+    }
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SequencesPageFile(pdf, n, content, entries, true));
+    ASSERT_TRUE(opened.document);
+    IPageObject* page = opened.document->GetPage(0);
+    Tsl::CPtr<HC::IContent> content0 = Interpret(page);
+    ASSERT_EQ(content0->GetSize(), n);
+    std::string failure;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("write-back " + std::to_string(pass + 1));
+        ASSERT_TRUE(WriteBack(content0.Get(), page, failure)) << failure;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(PgOf(*opened.document, 0, i), 3) << pgs[i];
+        EXPECT_EQ(Misfits(*opened.document, page, *Interpret(page)), "");
+    }
+    const std::string bytes =
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+    SaveTest::ExpectQpdfClean(bytes);
 }
