@@ -158,17 +158,8 @@ bool TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& 
     std::int32_t generation = 0;
     if (!document.GetObjectsManager().GetTargetPair(page.GetTargetId(), number, generation) || number < 1)
         return false;
-    // The bytes of an element's text kept between reads, a large one's let
-    // go once its tokens, which point into them, are read.
-    thread_local std::vector<char> bytes;
-    struct CShrink {
-        ~CShrink()
-        {
-            if (kept.size() > 65536)
-                std::vector<char>().swap(kept);
-        }
-        std::vector<char>& kept;
-    } shrink{bytes};
+    // The element's text, which the tokens point into.
+    std::vector<char> bytes;
     CObjectTokens reading;
     if (!object.QuickReadFileText(bytes, reading) || reading.frame.number != object.GetObjectNumber() ||
         reading.frame.generation != object.GetGeneration() || reading.frame.dataStart >= 0)
