@@ -159,13 +159,14 @@ private:
         }
         CPdfDictionary* dictionary = kid->AsDictionary();
         const TKid kind = Classify(*dictionary);
-        CPdfValue* entry = frame.kids->GetAt(index);
+        // A node's object is wanted only by the repair, as its kids' Parent.
+        const bool direct = frame.kids->GetAt(index)->GetType() != PdfValueObjRef;
         Tsl::CPtr<CPdfObject> object;
-        if (entry->GetType() == PdfValueObjRef)
-            entry->AsObjRef()->GetObject(object, &m_document);
-        else if (kind != TKid::Neither)
+        if (direct && kind != TKid::Neither)
             dictionary = GiveObjectOfItsOwn(*frame.kids, index, *dictionary, object);
-        const bool made = m_repair && object && entry->GetType() != PdfValueObjRef;
+        else if (!direct && m_repair && kind == TKid::Node)
+            frame.kids->GetAt(index)->AsObjRef()->GetObject(object, &m_document);
+        const bool made = m_repair && direct && object;
         if ((made || frame.made) && frame.object)
             SetParent(*dictionary, *frame.object);
         switch (kind) {
