@@ -408,6 +408,7 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
     };
     std::unordered_map<int, TKeyEntries> keys;
     std::unordered_set<std::int64_t> attached;
+    CEntryPageReader reader;
     CTypifiedItem& pageItem = *Tsl::CheckedCast<CTypifiedItem>(page.Get());
     const Tsl::CPtr<CPdfValue> pageReference = pageItem.GetPdfValue();
     for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
@@ -426,7 +427,7 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         // An element whose Pg names the page already keeps it, as setting
         // it would.
         if (!entries.entries || mcid >= entries.entries->GetCount() ||
-            EntryNamesPage(entries.stored.Get(), mcid, pageReference.Get(), pageItem.GetDocument()))
+            reader.EntryNamesPage(entries.stored.Get(), mcid, pageReference.Get(), pageItem.GetDocument()))
             continue;
         Tsl::CPtr<IStructureTreeElementDict> entry = entries.entries->GetAt(mcid);
         if (!entry)

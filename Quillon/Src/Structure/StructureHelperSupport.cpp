@@ -133,24 +133,27 @@ Tsl::CPtr<CPdfValue> StoredArray(IStructureElementCollection* entries)
     return Tsl::CPtr<CPdfValue>(typed ? typed->GetArray() : nullptr);
 }
 
-namespace {
-
-// The tokens of an object's text as the file holds it.
-class CObjectTokens final : public IPdfQuickTextReading {
-public:
-    TQuickScanResult Read(const char* bytes, std::size_t size, std::int64_t available) override
+// The tokens of an object's text as the file holds it, and the bytes they
+// point into.
+struct CEntryPageReader::CText final : public IPdfQuickTextReading {
+    TQuickScanResult Read(const char* text, std::size_t size, std::int64_t available) override
     {
-        return tokens.ReadObject(bytes, size, available, CPdfObjectMoniker::MinStreamTail, frame);
+        return tokens.ReadObject(text, size, available, CPdfObjectMoniker::MinStreamTail, frame);
     }
 
+    std::vector<char> bytes;
     CPdfQuickValueTokens tokens;
     CPdfQuickObjectFrame frame;
 };
 
+CEntryPageReader::CEntryPageReader() : m_text(std::make_unique<CText>()) {}
+
+CEntryPageReader::~CEntryPageReader() = default;
+
 // Whether the text of an object not read yet is a dictionary whose one Pg
 // is a reference to the page's number and generation; false where the text
 // does not tell at once (a load does).
-bool TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& document)
+bool CEntryPageReader::TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& document)
 {
     if (object.GetDocument() != &document || document.GetStringEncryptor() || document.GetObjectEncryptor())
         return false;
@@ -158,10 +161,8 @@ bool TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& 
     std::int32_t generation = 0;
     if (!document.GetObjectsManager().GetTargetPair(page.GetTargetId(), number, generation) || number < 1)
         return false;
-    // The element's text, which the tokens point into.
-    std::vector<char> bytes;
-    CObjectTokens reading;
-    if (!object.QuickReadFileText(bytes, reading) || reading.frame.number != object.GetObjectNumber() ||
+    CText& reading = *m_text;
+    if (!object.QuickReadFileText(reading.bytes, reading) || reading.frame.number != object.GetObjectNumber() ||
         reading.frame.generation != object.GetGeneration() || reading.frame.dataStart >= 0)
         return false;
     const std::vector<CPdfQuickItem>& items = reading.tokens.GetItems();
@@ -179,9 +180,8 @@ bool TextNamesPage(const CPdfObject& object, const CPdfObjRef& page, CDocument& 
     return found == 1 && names;
 }
 
-} // namespace
-
-bool EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValue* page, CDocument* document)
+bool CEntryPageReader::EntryNamesPage(const CPdfValue* entries, std::int32_t index, const CPdfValue* page,
+                                      CDocument* document)
 {
     static const Tsl::CString pageKey("Pg");
     if (!entries || entries->GetType() != PdfValueArray || !page || page->GetType() != PdfValueObjRef || index < 0)

@@ -10,10 +10,13 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 namespace Quillon {
 class CDocument;
+class CPdfObject;
+class CPdfObjRef;
 class CPdfValue;
 namespace AutoTypified {
 class ICatalogDict;
@@ -60,11 +63,30 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
 // The array of a typed collection as the document stores it; null for a
 // collection of another class.
 Tsl::CPtr<Quillon::CPdfValue> StoredArray(Quillon::AutoTypified::IStructureElementCollection* entries);
-// Whether the entry at the index of the stored array is an element whose
-// Pg is the reference (the page's own), so that setting Pg to that page
-// writes what is there; read as stored, with no typed view made.
-bool EntryNamesPage(const Quillon::CPdfValue* entries, std::int32_t index, const Quillon::CPdfValue* page,
-                    Quillon::CDocument* document);
+// Tells whether entries of stored arrays are elements whose Pg is a page's
+// reference, reading the text of elements not read yet from the file; the
+// bytes and tokens of one text serve the next.
+class CEntryPageReader {
+public:
+    CEntryPageReader();
+    ~CEntryPageReader();
+    CEntryPageReader(const CEntryPageReader&) = delete;
+    CEntryPageReader& operator=(const CEntryPageReader&) = delete;
+
+    // Whether the entry at the index of the stored array is an element
+    // whose Pg is the reference (the page's own), so that setting Pg to
+    // that page writes what is there; read as stored, with no typed view
+    // made.
+    bool EntryNamesPage(const Quillon::CPdfValue* entries, std::int32_t index, const Quillon::CPdfValue* page,
+                        Quillon::CDocument* document);
+
+private:
+    struct CText;
+    bool TextNamesPage(const Quillon::CPdfObject& object, const Quillon::CPdfObjRef& page,
+                       Quillon::CDocument& document);
+
+    std::unique_ptr<CText> m_text;
+};
 
 } // namespace StructureHelperSupport
 

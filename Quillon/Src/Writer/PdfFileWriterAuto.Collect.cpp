@@ -29,12 +29,36 @@ const Tsl::CString KeyFilter("Filter");
 const Tsl::CString KeyDecodeParms("DecodeParms");
 const Tsl::CString KeyLength("Length");
 const Tsl::CString NameFlateDecode("FlateDecode");
+const Tsl::CString KeyPredictor("Predictor");
+const Tsl::CString KeyColumns("Columns");
+// The PNG predictor whose rows each say which prediction they use, here Up.
+constexpr std::int32_t PngUpPredictor = 12;
+constexpr BYTE PngUpTag = 2;
 constexpr char NameCrypt[] = "Crypt";
 
 // Stream data the writer keeps in memory is read into an array, whose size
 // is a 32-bit count of the stream part.
 constexpr std::int64_t MaxStreamDataInMemory = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t ChainReadSize = 65536;
+
+// Rows of `width` bytes as the PNG Up predictor gives them: each row a tag
+// byte, then each byte less the byte above it (the first row's above are
+// zeros).
+void PredictRowsUp(const CByteArray& rows, std::int32_t width, CByteArray& predicted)
+{
+    const std::size_t size = rows.GetSize();
+    const auto rowSize = static_cast<std::size_t>(width);
+    if (size % rowSize != 0)
+        TSL_INTERNAL_ERROR();
+    predicted.SetSize(size + size / rowSize);
+    const BYTE* in = rows.GetData();
+    BYTE* out = predicted.GetData();
+    for (std::size_t row = 0; row < size; row += rowSize) {
+        *out++ = PngUpTag;
+        for (std::size_t k = 0; k < rowSize; ++k)
+            *out++ = static_cast<BYTE>(in[row + k] - (row == 0 ? 0 : in[row - rowSize + k]));
+    }
+}
 
 bool IsName(const CPdfValue* value, const char* name)
 {
@@ -516,7 +540,7 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
 }
 
 void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data,
-                                         const std::vector<BYTE>* compressed)
+                                         const std::vector<BYTE>* compressed, std::int32_t rowWidth)
 {
     if (!object)
         TSL_INTERNAL_ERROR();
@@ -542,7 +566,7 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
     if (stream || data) {
         if (value->GetType() != PdfValueDictionary)
             TSL_INTERNAL_ERROR();
-        end = WriteObjectStream(*object, *value->AsDictionary(), stream, data, compressed);
+        end = WriteObjectStream(*object, *value->AsDictionary(), stream, data, compressed, rowWidth);
     } else {
         end = WriteStoredObject(value);
     }
@@ -556,9 +580,9 @@ void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWr
 
 std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary,
                                                    IPdfObjectStream* stream, const CByteArray* data,
-                                                   const std::vector<BYTE>* compressed)
+                                                   const std::vector<BYTE>* compressed, std::int32_t rowWidth)
 {
-    if (!stream == !data || (compressed && !data))
+    if (!stream == !data || (compressed && !data) || rowWidth < 0 || (rowWidth > 0 && (!data || compressed)))
         TSL_INTERNAL_ERROR();
     CPdfStoredObjectImpl& body = *object.GetImpl();
     CPdfObjectStream* part = Tsl::TryCast<CPdfObjectStream>(stream);
@@ -578,15 +602,22 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
     const bool convert = length > 0 && (decrypt || compress || encrypt);
     // Bytes a worker compressed stand for the chain of compression alone.
     const bool precompressed = compressed && convert && compress && !decrypt && !encrypt;
+    // Rows are predicted only where they are compressed.
+    const bool predict = rowWidth > 0 && convert && compress;
+    CByteArray predicted;
+    if (predict)
+        PredictRowsUp(*data, rowWidth, predicted);
     if (convert && !precompressed) {
         Tsl::CPtr<CPdfCompositeFilter> chain;
-        if (data)
+        if (data) {
+            const CByteArray& source = predict ? predicted : *data;
             chain = new CPdfCompositeFilter(
                 document,
                 Image::CReadImageStreamPtr(
-                    new CHeldBytesReadStream(data->GetData(), data->GetSize(), u"CBytesReadStream"))
+                    new CHeldBytesReadStream(source.GetData(), source.GetSize(), u"CBytesReadStream"))
                     .Get(),
                 nullptr);
+        }
         else if (decrypt)
             chain = part->GetBody()->BuildLevelChain(*owner, PdfStreamEncoded);
         else
@@ -636,6 +667,13 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
             GetValueCreator().CreateNameFromString(flate, NameFlateDecode);
             copy->SetAt(KeyFilter, flate.Get());
             copy->RemoveKey(KeyDecodeParms);
+            if (predict) {
+                Tsl::CPtr<CPdfDictionary> parameters;
+                GetValueCreator().CreateDictionary(parameters);
+                parameters->SetAt(KeyPredictor, CPdfInt::Create(PngUpPredictor).Get());
+                parameters->SetAt(KeyColumns, CPdfInt::Create(rowWidth).Get());
+                copy->SetAt(KeyDecodeParms, parameters.Get());
+            }
         }
         if (dropCrypt)
             RemoveCryptEntries(*copy, document, GetValueCreator());

@@ -324,7 +324,7 @@ std::int64_t CPdfFileWriterAuto::WriteXrefStream(CPdfStoredXrefSection* section)
         if (m_encryptionDictionaryObject)
             dictionary->SetAt(KeyEncrypt, m_encryptionDictionaryObject->GetImpl()->MakeReference().Get());
     }
-    WriteObjectBody(xrefObject.Get(), true, &rows);
+    WriteObjectBody(xrefObject.Get(), true, &rows, nullptr, static_cast<std::int32_t>(w0 + w1 + w2));
     return offset;
 }
 

@@ -174,14 +174,17 @@ private:
     // WriteObjectBody with the stream data of an object the writer made (an
     // object stream, a cross-reference stream), or null.
     // `compressed` (or null) is the data already compressed as the save
-    // compresses it.
+    // compresses it. Data of rows of `rowWidth` bytes (0: not rows) that the
+    // save compresses is compressed through the PNG Up predictor, which
+    // turns rows that differ little into runs of zeros.
     void WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data,
-                         const std::vector<BYTE>* compressed = nullptr);
+                         const std::vector<BYTE>* compressed = nullptr, std::int32_t rowWidth = 0);
     // The stream of a stored object (its stream part, or the data the writer
     // made), compressed and encrypted as the save needs, with the dictionary
     // that describes what is written.
     std::int64_t WriteObjectStream(CPdfStoredObject& object, CPdfDictionary& dictionary, IPdfObjectStream* stream,
-                                   const CByteArray* data, const std::vector<BYTE>* compressed);
+                                   const CByteArray* data, const std::vector<BYTE>* compressed,
+                                   std::int32_t rowWidth);
     void CompleteDeferredSections();
     // Parks a stored object in the objects file cache in low-memory mode.
     void ParkInLowMemory(CPdfStoredObject& object);

@@ -4,6 +4,7 @@
 #include "Base/QuillonMessages.h"
 #include "SaveTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -262,6 +263,71 @@ TEST(PdfFileWriterAutoXref, NumbersFarAboveTheCountOfObjectsAreSubsectionsOfThei
             ASSERT_TRUE(far);
             EXPECT_EQ(far->GetType(), PdfValueString);
         }
+    }
+}
+
+// Compressed, the rows go through the PNG Up predictor, so that the offsets
+// of objects written one after the other become runs of small numbers; a
+// reader that undoes it finds every object where the rows say, and a save
+// without compression writes the rows as they are.
+TEST(PdfFileWriterAutoXref, ACompressedCrossReferenceStreamIsPredictedRowByRow)
+{
+    std::map<std::int32_t, std::string> objects = OnePageWith("/List 4 0 R");
+    std::string list = "[";
+    for (std::int32_t number = 5; number < 605; ++number) {
+        // Half of them by themselves, half in object streams: both kinds of row.
+        objects[number] = number % 2 == 1 ? "<< /Alone " + std::to_string(number) + " >>" : "(object " + std::to_string(number) + ")";
+        list += std::to_string(number) + " 0 R ";
+    }
+    objects[4] = list + "]";
+    CPageTreeDocument document(objects);
+    for (std::int32_t number = 5; number < 605; number += 2)
+        document->GetObjectsManager().GetObject(number, 0)->SetKeepUncompressed(true);
+    const Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+    params->SetLayoutLevel(1);
+    const std::string file = SaveTest::Save(document.Get(), params.Get());
+    const std::size_t at = static_cast<std::size_t>(SaveTest::NumberAfter(file.substr(file.rfind("startxref")), "startxref"));
+    std::string dictionary = file.substr(at, file.find("stream", at) - at);
+    dictionary.erase(std::remove(dictionary.begin(), dictionary.end(), '\n'), dictionary.end());
+    const std::string plain = SaveTest::Save(document.Get(), ReadableParams().Get());
+    const TXrefStream rows = XrefStream(plain);
+    const std::int64_t width = rows.w[0] + rows.w[1] + rows.w[2];
+    EXPECT_NE(dictionary.find("/Filter/FlateDecode"), std::string::npos) << dictionary;
+    const std::size_t parameters = dictionary.find("/DecodeParms<<");
+    ASSERT_NE(parameters, std::string::npos) << dictionary;
+    const std::string predictor = dictionary.substr(parameters, dictionary.find(">>", parameters) - parameters);
+    EXPECT_EQ(SaveTest::NumberAfter(predictor, "/Predictor "), 12) << dictionary;
+    EXPECT_EQ(SaveTest::NumberAfter(predictor, "/Columns "), width) << dictionary;
+    EXPECT_EQ(XrefStream(file).w, rows.w);
+    EXPECT_EQ(plain.find("/DecodeParms"), std::string::npos);
+
+    // qpdf reads each row: every object by itself is where its row says.
+    const SaveTest::CTempPdf saved(file);
+    const RoundTrip::TToolRun shown = RoundTrip::RunTool({RoundTrip::Qpdf(), "--show-xref", saved.Path().string()}, 60);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    int placed = 0;
+    for (std::int32_t number = 5; number < 605; ++number) {
+        const std::string label = "\n" + std::to_string(number) + "/0: ";
+        const std::size_t row = ("\n" + shown.out).find(label);
+        ASSERT_NE(row, std::string::npos) << number;
+        const std::string line = ("\n" + shown.out).substr(row + label.size(), 60);
+        if (number % 2 == 1) {
+            const std::size_t offset = static_cast<std::size_t>(SaveTest::NumberAfter(line, "offset = "));
+            EXPECT_EQ(file.compare(offset, std::to_string(number).size() + 6, std::to_string(number) + " 0 obj"), 0)
+                << number << ": " << line;
+            ++placed;
+        } else {
+            EXPECT_EQ(line.rfind("compressed", 0), 0u) << number << ": " << line;
+        }
+    }
+    EXPECT_EQ(placed, 300);
+    SaveTest::ExpectQpdfClean(file);
+    const SaveTest::TReadBack read = SaveTest::ReadBack(file);
+    ASSERT_TRUE(read.document);
+    for (const std::int32_t number : {5, 6, 303, 604}) {
+        const Tsl::CPtr<CPdfValue> value = read.Value(number);
+        ASSERT_TRUE(value) << number;
+        EXPECT_EQ(value->GetType(), number % 2 == 1 ? PdfValueDictionary : PdfValueString) << number;
     }
 }
 
