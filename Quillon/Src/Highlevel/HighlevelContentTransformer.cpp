@@ -933,7 +933,9 @@ void CContentTransformerImpl::SyncMarkedContent(IMarkedContentItems* wanted, boo
     // What is not text is written after the open text object ends, and so are
     // the sequences it needs: those open inside the text object that it
     // shares are taken out of the text object, the others end with it.
-    if (!intoText)
+    // Sequences open inside a text object are the innermost: with none on
+    // top there is nothing to take out.
+    if (!intoText && !m_openMarkedContent.empty() && m_openMarkedContent.back().textObject)
         LiftMarkedContent(static_cast<std::size_t>(CommonMarkedContentPrefix(wanted)));
     const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
     CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
