@@ -30,9 +30,13 @@ void NoInlineData(CPdfLexemesBufferedSupplier& supplier)
         lexer->CancelInlineData();
 }
 
-// The items an operator added hold its names as they were read.
-template <class TItems> void MarkNamesAsRead(TItems& items, std::int32_t first)
+// The items an operator added hold its names as they were read. The names
+// are its operands: an operator without any (EMC, q, Q) added none.
+template <class TItems>
+void MarkNamesAsRead(TItems& items, std::int32_t first, const CPdfContentCommandSupport& operands)
 {
+    if (operands.GetPushedCount() == 0)
+        return;
     for (std::int32_t i = first; i < items.GetSize(); ++i) {
         if (auto* read = dynamic_cast<CNamesAsRead*>(items.GetAt(i)))
             read->MarkNamesAsRead();
@@ -345,7 +349,7 @@ CTextContentParser::TEnd CTextContentParser::Run()
             NoInlineData(*m_supplier);
         const std::int32_t before = m_text->GetSize();
         if (keyword != KW_None && Dispatch(keyword)) {
-            MarkNamesAsRead(*m_text, before);
+            MarkNamesAsRead(*m_text, before, m_operands);
             // Operands the operator did not take stand before its item.
             if (m_operands.GetCount() > 0) {
                 m_text->InsertAt(new CRawContentItem(RawText(m_operands, m_operands.GetBottom(),
@@ -602,7 +606,7 @@ void CContentStreamParser::HandleOperator(TPdfKeyword keyword, const char* word)
     InterruptPath();
     const std::int32_t before = m_content->GetSize();
     if (keyword != KW_None && Dispatch(keyword)) {
-        MarkNamesAsRead(*m_content, before);
+        MarkNamesAsRead(*m_content, before, m_operands);
         if (m_operands.GetCount() > 0) {
             m_content->InsertAt(
                 new CRawContentItem(RawText(m_operands, m_operands.GetBottom(), m_operands.GetTop(), nullptr),

@@ -534,7 +534,8 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
 
 void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element, bool point)
 {
-    PutName(element.GetTag(), element);
+    const bool asRead = NamesAsRead(element);
+    PutName(element.GetTag(), asRead);
     const Tsl::CPtr<IPdfValue> properties = element.GetProperties();
     if (!properties) {
         PutOperator(point ? "MP" : "BMC");
@@ -545,7 +546,7 @@ void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element
     const Tsl::CPtr<CPdfValue> value = converter.ToInternalValue(properties.Get());
     Put(" ");
     if (value)
-        PutValue(*value, NamesAsRead(element));
+        PutValue(*value, asRead);
     else
         Put("null");
     PutOperator(point ? "DP" : "BDC");

@@ -19,18 +19,22 @@ std::size_t CPdfObjectTable::SlotOf(std::int64_t uniqueId) const noexcept
     return static_cast<std::size_t>((static_cast<std::uint64_t>(uniqueId) * SpreadFactor) >> m_shift);
 }
 
+std::size_t CPdfObjectTable::Find(std::int64_t uniqueId) const noexcept
+{
+    const std::size_t mask = m_slots.size() - 1;
+    const std::uint32_t tag = TagOf(uniqueId);
+    for (std::size_t i = SlotOf(uniqueId);; i = (i + 1) & mask) {
+        const Tsl::CPtr<CPdfObject>& slot = m_slots[i];
+        if (!slot || (m_tags[i] == tag && KeyOf(slot) == uniqueId))
+            return i;
+    }
+}
+
 CPdfObject* CPdfObjectTable::Lookup(std::int64_t uniqueId) const noexcept
 {
     if (m_count == 0)
         return nullptr;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = SlotOf(uniqueId);; i = (i + 1) & mask) {
-        const Tsl::CPtr<CPdfObject>& slot = m_slots[i];
-        if (!slot)
-            return nullptr;
-        if (KeyOf(slot) == uniqueId)
-            return slot.Get();
-    }
+    return m_slots[Find(uniqueId)].Get();
 }
 
 void CPdfObjectTable::Add(CPdfObject* object)
@@ -41,17 +45,12 @@ void CPdfObjectTable::Add(CPdfObject* object)
     if ((m_count + 1) * 5 > m_slots.size() * 4)
         Grow();
     const std::int64_t id = object->CObjectUniqueId::Get();
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = SlotOf(id);; i = (i + 1) & mask) {
-        Tsl::CPtr<CPdfObject>& slot = m_slots[i];
-        if (!slot) {
-            slot = object;
-            ++m_count;
-            return;
-        }
-        if (KeyOf(slot) == id)
-            TSL_INTERNAL_ERROR();
-    }
+    const std::size_t i = Find(id);
+    if (m_slots[i])
+        TSL_INTERNAL_ERROR();
+    m_slots[i] = object;
+    m_tags[i] = TagOf(id);
+    ++m_count;
 }
 
 bool CPdfObjectTable::Remove(std::int64_t uniqueId)
@@ -59,13 +58,9 @@ bool CPdfObjectTable::Remove(std::int64_t uniqueId)
     if (m_count == 0)
         return false;
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t hole = SlotOf(uniqueId);
-    for (;; hole = (hole + 1) & mask) {
-        if (!m_slots[hole])
-            return false;
-        if (KeyOf(m_slots[hole]) == uniqueId)
-            break;
-    }
+    std::size_t hole = Find(uniqueId);
+    if (!m_slots[hole])
+        return false;
     // The handle may be the last reference to its object: it goes once the
     // table is whole again.
     Tsl::CPtr<CPdfObject> removed = std::move(m_slots[hole]);
@@ -78,6 +73,7 @@ bool CPdfObjectTable::Remove(std::int64_t uniqueId)
         if (stays)
             continue;
         m_slots[hole] = std::move(m_slots[next]);
+        m_tags[hole] = m_tags[next];
         hole = next;
     }
     return true;
@@ -92,6 +88,7 @@ void CPdfObjectTable::RemoveAll()
 {
     std::vector<Tsl::CPtr<CPdfObject>> slots = std::move(m_slots);
     m_slots.clear();
+    m_tags.clear();
     m_count = 0;
     m_shift = 64;
     std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
@@ -130,6 +127,7 @@ void CPdfObjectTable::Grow()
     const std::size_t size = m_slots.empty() ? FirstSize : m_slots.size() * 2;
     std::vector<Tsl::CPtr<CPdfObject>> old(size);
     old.swap(m_slots);
+    m_tags.assign(size, 0);
     int bits = 0;
     while ((std::size_t{1} << bits) < size)
         ++bits;
@@ -138,10 +136,12 @@ void CPdfObjectTable::Grow()
     for (Tsl::CPtr<CPdfObject>& held : old) {
         if (!held)
             continue;
-        std::size_t i = SlotOf(KeyOf(held));
+        const std::int64_t id = KeyOf(held);
+        std::size_t i = SlotOf(id);
         while (m_slots[i])
             i = (i + 1) & mask;
         m_slots[i] = std::move(held);
+        m_tags[i] = TagOf(id);
     }
 }
 

@@ -3,8 +3,10 @@
 // A table of counted handles with open addressing: each slot is the handle
 // itself, the key is read from the handle, so that an object costs about a
 // pointer and a half here (the table is kept at most four fifths full)
-// rather than a node of a chained hash. Iteration order is that of the slots,
-// which follows no order of the ids.
+// rather than a node of a chained hash. Beside each slot are the low 32 bits
+// of its key: a probe passes the slots of other ids without reading their
+// objects, which lie anywhere in memory. Iteration order is that of the
+// slots, which follows no order of the ids.
 #pragma once
 
 #include "Objects/PdfObject.h"
@@ -52,10 +54,15 @@ public:
 private:
     std::size_t SlotOf(std::int64_t uniqueId) const noexcept;
     static std::int64_t KeyOf(const Tsl::CPtr<CPdfObject>& slot) noexcept { return slot.Get()->CObjectUniqueId::Get(); }
+    static std::uint32_t TagOf(std::int64_t uniqueId) noexcept { return static_cast<std::uint32_t>(uniqueId); }
+    // The slot of the id, or that of the empty slot where its probe ends.
+    std::size_t Find(std::int64_t uniqueId) const noexcept;
     void Grow();
 
     // A power of two long, or empty.
     std::vector<Tsl::CPtr<CPdfObject>> m_slots;
+    // The tag of each held slot's key.
+    std::vector<std::uint32_t> m_tags;
     std::size_t m_count = 0;
     int m_shift = 64;
 };

@@ -144,6 +144,10 @@ struct CEntryPageReader::CText final : public IPdfQuickTextReading {
     std::vector<char> bytes;
     CPdfQuickValueTokens tokens;
     CPdfQuickObjectFrame frame;
+    // The number and generation of the page's reference, read once a page.
+    std::int64_t pageTarget = -1;
+    std::int32_t pageNumber = -1;
+    std::int32_t pageGeneration = 0;
 };
 
 CEntryPageReader::CEntryPageReader() : m_text(std::make_unique<CText>()) {}
@@ -157,11 +161,17 @@ bool CEntryPageReader::TextNamesPage(const CPdfObject& object, const CPdfObjRef&
 {
     if (object.GetDocument() != &document || document.GetStringEncryptor() || document.GetObjectEncryptor())
         return false;
-    std::int32_t number = -1;
-    std::int32_t generation = 0;
-    if (!document.GetObjectsManager().GetTargetPair(page.GetTargetId(), number, generation) || number < 1)
-        return false;
     CText& reading = *m_text;
+    if (reading.pageTarget != page.GetTargetId()) {
+        reading.pageTarget = page.GetTargetId();
+        if (!document.GetObjectsManager().GetTargetPair(reading.pageTarget, reading.pageNumber,
+                                                        reading.pageGeneration))
+            reading.pageNumber = -1;
+    }
+    const std::int32_t number = reading.pageNumber;
+    const std::int32_t generation = reading.pageGeneration;
+    if (number < 1)
+        return false;
     if (!object.QuickReadFileText(reading.bytes, reading) || reading.frame.number != object.GetObjectNumber() ||
         reading.frame.generation != object.GetGeneration() || reading.frame.dataStart >= 0)
         return false;

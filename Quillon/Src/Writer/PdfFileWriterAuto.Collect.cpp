@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Quillon {
 
@@ -342,20 +343,32 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
     // does not stop the save.
     CPdfObjectsManager& manager = document->GetObjectsManager();
     Tsl::CArray<Tsl::CPtr<CPdfObject>> objects;
-    objects.Reserve(m_writtenIds.GetCount());
-    m_writtenIds.ForEach([&](std::int64_t id) {
-        Tsl::CPtr<CPdfObject> object = manager.GetObjectByUniqueId(id);
-        if (!object)
-            TSL_INTERNAL_ERROR();
-        objects.Add(std::move(object));
-    });
-    // Of two objects under one number the one of the higher generation is
-    // written.
-    std::sort(objects.begin(), objects.end(), [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) {
-        if (a->GetObjectNumber() != b->GetObjectNumber())
-            return a->GetObjectNumber() < b->GetObjectNumber();
-        return a->GetGeneration() > b->GetGeneration();
-    });
+    {
+        // Of two objects under one number the one of the higher generation
+        // is written. The sort moves numbers, not the objects they are read
+        // from, which lie anywhere in memory.
+        struct TPlace {
+            std::int32_t number;
+            std::int32_t generation;
+            CPdfObject* object;
+        };
+        std::vector<TPlace> places;
+        places.reserve(m_writtenIds.GetCount());
+        m_writtenIds.ForEach([&](std::int64_t id) {
+            CPdfObject* object = manager.GetObjectByUniqueId(id).Get();
+            if (!object)
+                TSL_INTERNAL_ERROR();
+            places.push_back({object->GetObjectNumber(), object->GetGeneration(), object});
+        });
+        std::sort(places.begin(), places.end(), [](const TPlace& a, const TPlace& b) {
+            if (a.number != b.number)
+                return a.number < b.number;
+            return a.generation > b.generation;
+        });
+        objects.Reserve(places.size());
+        for (const TPlace& place : places)
+            objects.Add(Tsl::CPtr<CPdfObject>(place.object));
+    }
     // The objects written, known before any is written: references to the
     // others are written as null.
     std::int32_t lastNumber = 0;
