@@ -532,6 +532,34 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
     }
 }
 
+void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter, bool keysAsRead)
+{
+    // A converted dictionary of many keys keeps them in the order of its
+    // hash table: it is converted and written whole, as are scalars.
+    const auto* dictionary =
+        value.GetType() == PdfValueDictionary ? dynamic_cast<const IPdfDict*>(&value) : nullptr;
+    if (dictionary && dictionary->GetCount() < CPdfDictionary::HashTableThreshold) {
+        Put("<<");
+        for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+            // A key without a value is not stored by the conversion.
+            const Tsl::CPtr<IPdfValue> entry = dictionary->GetValueAt(i);
+            if (!entry)
+                continue;
+            PutName(dictionary->GetKeyAt(i), keysAsRead);
+            Put(" ");
+            PutValue(*entry, converter, keysAsRead);
+            Put(" ");
+        }
+        Put(">>");
+        return;
+    }
+    const Tsl::CPtr<CPdfValue> converted = converter.ToInternalValue(&value);
+    if (converted)
+        PutValue(*converted, keysAsRead);
+    else
+        Put("null");
+}
+
 void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element, bool point)
 {
     const bool asRead = NamesAsRead(element);
@@ -542,13 +570,9 @@ void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element
         return;
     }
     TSL_CHECK_INTERNAL(m_document != nullptr && m_document->GetPdfDocument() != nullptr);
-    CPdfValueConverter converter(m_document->GetPdfDocument());
-    const Tsl::CPtr<CPdfValue> value = converter.ToInternalValue(properties.Get());
+    const CPdfValueConverter converter(m_document->GetPdfDocument());
     Put(" ");
-    if (value)
-        PutValue(*value, asRead);
-    else
-        Put("null");
+    PutValue(*properties, converter, asRead);
     PutOperator(point ? "DP" : "BDC");
 }
 

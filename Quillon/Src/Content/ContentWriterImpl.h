@@ -14,6 +14,7 @@ namespace Quillon {
 class CDocument;
 class CPdfDocument;
 class CPdfValue;
+class CPdfValueConverter;
 
 class CContentWriterImpl final : public IContentWriter {
 public:
@@ -72,6 +73,10 @@ private:
     void PutMatrix(const CPdfMatrix& matrix);
     // Dictionary keys as read with `keysAsRead`.
     void PutValue(const CPdfValue& value, bool keysAsRead);
+    // A host value as PutValue writes the document's value it converts to;
+    // its small dictionaries and arrays are written without being converted
+    // whole.
+    void PutValue(const IPdfValue& value, const CPdfValueConverter& converter, bool keysAsRead);
 
     CDocument* m_document = nullptr;
     Tsl::CPtr<IContent> m_content;

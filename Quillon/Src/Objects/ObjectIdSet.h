@@ -3,16 +3,19 @@
 // The ids that one document hands out to its objects come from one counter
 // and lie close together, so a walk over a large file records each object
 // it reaches in one bit of a page of ids rather than in a node of a hash
-// table. Pages are made when an id of theirs is added; the last page used is
-// remembered, as walks add ids in runs. Iteration runs by ascending id.
+// table. Pages are made when an id of theirs is added and found by hash; the
+// last page used is remembered, as walks add ids in runs. Iteration runs by
+// ascending id.
 #pragma once
 
 #include "Quillon/Export.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 namespace Quillon {
 
@@ -34,7 +37,13 @@ public:
     // Calls visit(id) for every id, by ascending id.
     template <class TVisit> void ForEach(TVisit&& visit) const
     {
-        for (const auto& [pageIndex, page] : m_pages) {
+        std::vector<std::int64_t> order;
+        order.reserve(m_pages.size());
+        for (const auto& entry : m_pages)
+            order.push_back(entry.first);
+        std::sort(order.begin(), order.end());
+        for (const std::int64_t pageIndex : order) {
+            const TPage& page = m_pages.find(pageIndex)->second;
             for (std::size_t word = 0; word < page.size(); ++word) {
                 for (std::uint64_t bits = page[word]; bits != 0; bits &= bits - 1) {
                     const auto bit = static_cast<std::int64_t>(__builtin_ctzll(bits));
@@ -54,7 +63,7 @@ private:
     const TPage* FindPage(std::int64_t pageIndex) const;
     static std::int64_t PageOf(std::int64_t id) noexcept;
 
-    std::map<std::int64_t, TPage> m_pages;
+    std::unordered_map<std::int64_t, TPage> m_pages;
     std::size_t m_count = 0;
     // The page of the last id looked at, or null; pages never move in the map.
     mutable std::int64_t m_lastIndex = 0;

@@ -12,7 +12,11 @@ IMarkedContentItems::~IMarkedContentItems() = default;
 
 namespace {
 
-constexpr char MCIDKey[] = "MCID";
+const Tsl::CString& MCIDKey()
+{
+    static const Tsl::CString key("MCID");
+    return key;
+}
 
 std::atomic<std::int64_t> g_entriesRead{0};
 std::atomic<std::int64_t> g_propertiesCopied{0};
@@ -67,7 +71,7 @@ void CMarkedContentItem::SetMCID(std::int32_t mcid)
         m_properties = created;
         dictionary = created.Get();
     }
-    dictionary->SetInt(MCIDKey, mcid);
+    dictionary->SetInt(MCIDKey(), mcid);
 }
 
 std::int32_t CMarkedContentItem::GetMCID()
@@ -75,7 +79,7 @@ std::int32_t CMarkedContentItem::GetMCID()
     Quillon::IPdfDict* dictionary = AsDictionary(m_properties.Get());
     if (!dictionary)
         return -1;
-    Tsl::CPtr<Quillon::IPdfValue> value = dictionary->GetValue(MCIDKey);
+    Tsl::CPtr<Quillon::IPdfValue> value = dictionary->GetValue(MCIDKey());
     if (!value || value->GetType() != Quillon::PdfValueInt)
         return -1;
     auto* number = dynamic_cast<Quillon::IPdfInt*>(value.Get());
