@@ -9,6 +9,8 @@ namespace Quillon {
 namespace {
 
 constexpr std::size_t FirstSize = 64;
+// An object of new is aligned past the tag's bits.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ > 15);
 constexpr std::uint64_t SpreadFactor = 0x9E3779B97F4A7C15ULL;
 
 } // namespace
@@ -22,10 +24,10 @@ std::size_t CPdfObjectTable::SlotOf(std::int64_t uniqueId) const noexcept
 std::size_t CPdfObjectTable::Find(std::int64_t uniqueId) const noexcept
 {
     const std::size_t mask = m_slots.size() - 1;
-    const std::uint32_t tag = TagOf(uniqueId);
+    const std::uintptr_t tag = TagOf(uniqueId);
     for (std::size_t i = SlotOf(uniqueId);; i = (i + 1) & mask) {
-        const Tsl::CPtr<CPdfObject>& slot = m_slots[i];
-        if (!slot || (m_tags[i] == tag && KeyOf(slot) == uniqueId))
+        const std::uintptr_t slot = m_slots[i];
+        if (!slot || ((slot & TagMask) == tag && KeyOf(slot) == uniqueId))
             return i;
     }
 }
@@ -34,12 +36,14 @@ CPdfObject* CPdfObjectTable::Lookup(std::int64_t uniqueId) const noexcept
 {
     if (m_count == 0)
         return nullptr;
-    return m_slots[Find(uniqueId)].Get();
+    const std::uintptr_t slot = m_slots[Find(uniqueId)];
+    return slot ? ObjectOf(slot) : nullptr;
 }
 
 void CPdfObjectTable::Add(CPdfObject* object)
 {
-    if (!object)
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    if (!object || (address & TagMask) != 0)
         TSL_INTERNAL_ERROR();
     // At most four fifths full: a probe stays short.
     if ((m_count + 1) * 5 > m_slots.size() * 4)
@@ -48,8 +52,8 @@ void CPdfObjectTable::Add(CPdfObject* object)
     const std::size_t i = Find(id);
     if (m_slots[i])
         TSL_INTERNAL_ERROR();
-    m_slots[i] = object;
-    m_tags[i] = TagOf(id);
+    object->AddRef();
+    m_slots[i] = address | TagOf(id);
     ++m_count;
 }
 
@@ -63,7 +67,9 @@ bool CPdfObjectTable::Remove(std::int64_t uniqueId)
         return false;
     // The handle may be the last reference to its object: it goes once the
     // table is whole again.
-    Tsl::CPtr<CPdfObject> removed = std::move(m_slots[hole]);
+    const Tsl::CPtr<CPdfObject> removed(ObjectOf(m_slots[hole]));
+    ObjectOf(m_slots[hole])->Release();
+    m_slots[hole] = 0;
     --m_count;
     // Later handles of the run move back into the hole unless their own
     // slot lies after it, so that every handle stays reachable from its slot.
@@ -72,8 +78,8 @@ bool CPdfObjectTable::Remove(std::int64_t uniqueId)
         const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
         if (stays)
             continue;
-        m_slots[hole] = std::move(m_slots[next]);
-        m_tags[hole] = m_tags[next];
+        m_slots[hole] = m_slots[next];
+        m_slots[next] = 0;
         hole = next;
     }
     return true;
@@ -86,14 +92,13 @@ CPdfObjectTable::~CPdfObjectTable()
 
 void CPdfObjectTable::RemoveAll()
 {
-    std::vector<Tsl::CPtr<CPdfObject>> slots = std::move(m_slots);
+    std::vector<std::uintptr_t> slots = std::move(m_slots);
     m_slots.clear();
-    m_tags.clear();
     m_count = 0;
     m_shift = 64;
     std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
     std::int64_t highest = std::numeric_limits<std::int64_t>::min();
-    for (const Tsl::CPtr<CPdfObject>& slot : slots) {
+    for (const std::uintptr_t slot : slots) {
         if (slot) {
             lowest = std::min(lowest, KeyOf(slot));
             highest = std::max(highest, KeyOf(slot));
@@ -103,9 +108,7 @@ void CPdfObjectTable::RemoveAll()
         // Ids made one after the other fit in the slots as they stand: each
         // handle moves to the slot of its id's rank, reading each id about
         // twice instead of at every comparison of a sort.
-        const auto rank = [lowest](const Tsl::CPtr<CPdfObject>& slot) {
-            return static_cast<std::size_t>(KeyOf(slot) - lowest);
-        };
+        const auto rank = [lowest](std::uintptr_t slot) { return static_cast<std::size_t>(KeyOf(slot) - lowest); };
         for (std::size_t i = 0; i < slots.size(); ++i) {
             while (slots[i] && rank(slots[i]) != i) {
                 const std::size_t target = rank(slots[i]);
@@ -113,35 +116,33 @@ void CPdfObjectTable::RemoveAll()
             }
         }
     } else {
-        const auto held = std::partition(slots.begin(), slots.end(),
-                                         [](const Tsl::CPtr<CPdfObject>& slot) { return !slot.IsNull(); });
-        std::sort(slots.begin(), held,
-                  [](const Tsl::CPtr<CPdfObject>& a, const Tsl::CPtr<CPdfObject>& b) { return KeyOf(a) < KeyOf(b); });
+        const auto held = std::partition(slots.begin(), slots.end(), [](std::uintptr_t slot) { return slot != 0; });
+        std::sort(slots.begin(), held, [](std::uintptr_t a, std::uintptr_t b) { return KeyOf(a) < KeyOf(b); });
     }
-    for (Tsl::CPtr<CPdfObject>& slot : slots)
-        slot = nullptr;
+    for (const std::uintptr_t slot : slots) {
+        if (slot)
+            ObjectOf(slot)->Release();
+    }
 }
 
 void CPdfObjectTable::Grow()
 {
     const std::size_t size = m_slots.empty() ? FirstSize : m_slots.size() * 2;
-    std::vector<Tsl::CPtr<CPdfObject>> old(size);
+    std::vector<std::uintptr_t> old(size, 0);
     old.swap(m_slots);
-    m_tags.assign(size, 0);
     int bits = 0;
     while ((std::size_t{1} << bits) < size)
         ++bits;
     m_shift = 64 - bits;
     const std::size_t mask = size - 1;
-    for (Tsl::CPtr<CPdfObject>& held : old) {
+    // The references move with the slots.
+    for (const std::uintptr_t held : old) {
         if (!held)
             continue;
-        const std::int64_t id = KeyOf(held);
-        std::size_t i = SlotOf(id);
+        std::size_t i = SlotOf(KeyOf(held));
         while (m_slots[i])
             i = (i + 1) & mask;
-        m_slots[i] = std::move(held);
-        m_tags[i] = TagOf(id);
+        m_slots[i] = held;
     }
 }
 

@@ -1,12 +1,13 @@
 // The handles of the objects of one document by unique id.
 //
-// A table of counted handles with open addressing: each slot is the handle
-// itself, the key is read from the handle, so that an object costs about a
+// A table of counted handles with open addressing: each slot is the
+// object's address, with the low bits of its id in the bits that the
+// alignment of an object leaves free, so that an object costs about a
 // pointer and a half here (the table is kept at most four fifths full)
-// rather than a node of a chained hash. Beside each slot are the low 32 bits
-// of its key: a probe passes the slots of other ids without reading their
-// objects, which lie anywhere in memory. Iteration order is that of the
-// slots, which follows no order of the ids.
+// rather than a node of a chained hash. A probe runs over neighbouring
+// slots and reads an object only where the bits match: the objects of other
+// ids, which lie anywhere in memory, are passed without a read. Iteration
+// order is that of the slots, which follows no order of the ids.
 #pragma once
 
 #include "Objects/PdfObject.h"
@@ -45,24 +46,34 @@ public:
     // change meanwhile.
     template <class TVisit> void ForEach(TVisit&& visit) const
     {
-        for (const Tsl::CPtr<CPdfObject>& slot : m_slots) {
+        for (const std::uintptr_t slot : m_slots) {
             if (slot)
-                visit(slot.Get());
+                visit(ObjectOf(slot));
         }
     }
 
 private:
+    // The bits of a slot that hold the tag: objects are allocated at least
+    // this aligned plus one.
+    static constexpr std::uintptr_t TagMask = 15;
+
     std::size_t SlotOf(std::int64_t uniqueId) const noexcept;
-    static std::int64_t KeyOf(const Tsl::CPtr<CPdfObject>& slot) noexcept { return slot.Get()->CObjectUniqueId::Get(); }
-    static std::uint32_t TagOf(std::int64_t uniqueId) noexcept { return static_cast<std::uint32_t>(uniqueId); }
+    static CPdfObject* ObjectOf(std::uintptr_t slot) noexcept
+    {
+        return reinterpret_cast<CPdfObject*>(slot & ~TagMask);
+    }
+    static std::int64_t KeyOf(std::uintptr_t slot) noexcept { return ObjectOf(slot)->CObjectUniqueId::Get(); }
+    static std::uintptr_t TagOf(std::int64_t uniqueId) noexcept
+    {
+        return static_cast<std::uintptr_t>(uniqueId) & TagMask;
+    }
     // The slot of the id, or that of the empty slot where its probe ends.
     std::size_t Find(std::int64_t uniqueId) const noexcept;
     void Grow();
 
-    // A power of two long, or empty.
-    std::vector<Tsl::CPtr<CPdfObject>> m_slots;
-    // The tag of each held slot's key.
-    std::vector<std::uint32_t> m_tags;
+    // A power of two long, or empty; 0 is an empty slot. Each held slot
+    // counts a reference to its object.
+    std::vector<std::uintptr_t> m_slots;
     std::size_t m_count = 0;
     int m_shift = 64;
 };

@@ -256,8 +256,23 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     const std::int32_t objectNumber = object->GetObjectNumber();
     const std::int32_t generation = object->GetGeneration();
-    if (IsRegistered(objectNumber, generation) || m_objects.Contains(object->GetUniqueId()))
+    if (IsRegistered(objectNumber, generation))
         TSL_INTERNAL_ERROR();
+    // The table refuses an object it holds already, before anything else
+    // changes; it lets go of it again where the binding fails.
+    m_objects.Add(object);
+    try {
+        BindRegisteredObject(*object, objectNumber, generation);
+    } catch (...) {
+        m_objects.Remove(object->GetUniqueId());
+        throw;
+    }
+}
+
+void CPdfObjectsManager::BindRegisteredObject(CPdfObject& registered, std::int32_t objectNumber,
+                                              std::int32_t generation)
+{
+    CPdfObject* object = &registered;
     RaiseHighestNumber(objectNumber);
     m_highestTargetNumber = std::max(m_highestTargetNumber, objectNumber);
     // The implied target of the pair is bound through the number's slot; a
@@ -273,7 +288,6 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
         object->SetReferenceKey(target->Get());
         target->BindToObject(object->GetUniqueId());
     }
-    m_objects.Add(object);
 }
 
 void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)

@@ -205,6 +205,8 @@ public:
     void Clear();
 
 private:
+    // The binding of RegisterObject, for an object the table holds already.
+    void BindRegisteredObject(CPdfObject& registered, std::int32_t objectNumber, std::int32_t generation);
     CPdfObject* FindRegistered(std::int32_t objectNumber, std::int32_t generation) const;
     // The number whose implied target has the id, or -1 when the id is not
     // one of a live implied target.
