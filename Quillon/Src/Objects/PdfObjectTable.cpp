@@ -9,8 +9,6 @@ namespace Quillon {
 namespace {
 
 constexpr std::size_t FirstSize = 64;
-// An object of new is aligned past the tag's bits.
-static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ > 15);
 constexpr std::uint64_t SpreadFactor = 0x9E3779B97F4A7C15ULL;
 
 } // namespace

@@ -53,9 +53,10 @@ public:
     }
 
 private:
-    // The bits of a slot that hold the tag: objects are allocated at least
-    // this aligned plus one.
-    static constexpr std::uintptr_t TagMask = 15;
+    // The bits of a slot that hold the tag: those an object's alignment
+    // leaves zero in its address.
+    static constexpr std::uintptr_t TagMask = alignof(CPdfObject) - 1;
+    static_assert(TagMask >= 7, "an object's address leaves three bits for the tag");
 
     std::size_t SlotOf(std::int64_t uniqueId) const noexcept;
     static CPdfObject* ObjectOf(std::uintptr_t slot) noexcept
