@@ -323,6 +323,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
     if (replaceResources)
         CarryOverNamedResources(*content, 0, content->GetSize(), existing.Get(), draft);
+    m_builtStaysInside = true;
     Tsl::CPtr<Quillon::IContent> built = TransformContent(content, draft.Get());
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
@@ -953,8 +954,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
         const Tsl::CString tag = item->GetTag();
         const Tsl::CPtr<Quillon::IPdfValue> own = item->GetProperties();
         Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, own);
-        // The content written holds properties of no other item.
-        if (read.shared && properties && properties.Get() == own.Get())
+        // A content handed out holds properties of no other item.
+        if (read.shared && !m_builtStaysInside && properties && properties.Get() == own.Get())
             properties = properties->Clone();
         if (item->IsPoint()) {
             if (text)

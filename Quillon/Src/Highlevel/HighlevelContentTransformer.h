@@ -306,6 +306,9 @@ protected:
     std::int32_t m_textMode = 1;
     bool m_adaptivePrecision = false;
     bool m_used = false;
+    // The content built is written to a page here and handed to no one: its
+    // sequences may hold the property lists of the items' shared runs.
+    bool m_builtStaysInside = false;
     Tsl::CPtr<IContent> m_sourceContent;
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;
     Tsl::CPtr<Quillon::IContent> m_targetContent;

@@ -874,7 +874,9 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
             ++m_ignoredSequences;
         return;
     }
-    m_markedContent->Push(item->GetTag(), item->GetProperties().Get(), point);
+    // Every content interpreted here is parsed for the interpretation and
+    // goes with it: the entry takes the sequence's property list itself.
+    m_markedContent->PushTaking(item->GetTag(), item->GetProperties(), point);
 }
 
 void CPdfRendererImpl::CloseMarkedContent()

@@ -269,12 +269,23 @@ Tsl::CPtr<const IMarkedContentItem> CMarkedContentItems::Push(const Tsl::CString
 {
     Tsl::CPtr<IMarkedContentItem> entry = Tsl::MakeObject<CMarkedContentItem>(tag, properties, point);
     Tsl::CPtr<const IMarkedContentItem> pushed(entry.Get());
+    PushEntry(std::move(entry));
+    return pushed;
+}
+
+void CMarkedContentItems::PushTaking(const Tsl::CString& tag, Tsl::CPtr<Quillon::IPdfValue> properties, bool point)
+{
+    PushEntry(Tsl::MakeObject<CMarkedContentItem>(tag, std::move(properties), point,
+                                                  CMarkedContentItem::TTakeProperties{}));
+}
+
+void CMarkedContentItems::PushEntry(Tsl::CPtr<IMarkedContentItem> entry)
+{
     if (m_entries.IsEmpty())
         m_run = Append(std::move(m_run), std::move(entry));
     else
         m_entries.Add(std::move(entry));
     m_edits.Touch();
-    return pushed;
 }
 
 bool CMarkedContentItems::IsLastPoint() const

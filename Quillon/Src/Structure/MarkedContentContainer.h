@@ -19,6 +19,13 @@ public:
     CMarkedContentItem() = default;
     // Keeps a deep copy of the properties.
     CMarkedContentItem(const Tsl::CString& tag, const Quillon::IPdfValue* properties, bool point);
+    // Keeps the properties themselves, which the caller gives up.
+    struct TTakeProperties {};
+    CMarkedContentItem(const Tsl::CString& tag, Tsl::CPtr<Quillon::IPdfValue> properties, bool point,
+                       TTakeProperties)
+        : m_tag(tag), m_properties(std::move(properties)), m_point(point)
+    {
+    }
 
     Tsl::CString GetTag() override { return m_tag; }
     void SetTag(const Tsl::CString& tag) override
@@ -99,6 +106,9 @@ public:
     // flag, and answers it, held so that it is not freed and its address
     // taken again while the caller keeps it; to be compared by identity only.
     Tsl::CPtr<const IMarkedContentItem> Push(const Tsl::CString& tag, const Quillon::IPdfValue* properties, bool point);
+    // As Push, the entry taking the properties themselves: those of a
+    // content nothing else reads once the caller is done with it.
+    void PushTaking(const Tsl::CString& tag, Tsl::CPtr<Quillon::IPdfValue> properties, bool point);
     // Whether the last entry is a point; false for an empty stack.
     bool IsLastPoint() const;
     // The index of the entry nearest the end that is the given object; -1
@@ -149,6 +159,8 @@ private:
     using CRun = std::shared_ptr<CRunNode>;
 
     static CRun Append(CRun below, Tsl::CPtr<IMarkedContentItem> entry);
+    // Appends the entry to the run, or to the entries once they are the stack's own.
+    void PushEntry(Tsl::CPtr<IMarkedContentItem> entry);
     // The entries outermost first, borrowed, read without copying them.
     std::vector<IMarkedContentItem*> ReadEntries() const;
     // From the run to entries of the stack's own (no change when not shared).
