@@ -1220,8 +1220,11 @@ TEST(TaggedRoundTrip, WritingSiblingSequencesBackCopiesNoPropertiesAndLeavesElem
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(SiblingSequencesPage(n));
     ASSERT_TRUE(opened.document);
     IPageObject* page = opened.document->GetPage(0);
+    // The interpreter's stack takes the property lists it parsed.
+    const std::int64_t beforeInterpreting = HC::CMarkedContentItem::GetPropertiesCopied();
     Tsl::CPtr<HC::IContent> content = Interpret(page);
     ASSERT_EQ(content->GetSize(), n);
+    EXPECT_EQ(HC::CMarkedContentItem::GetPropertiesCopied() - beforeInterpreting, 0);
     CPdfObjectsManager& objects = opened.document->GetDocument()->GetObjectsManager();
     const auto loadedElements = [&objects] {
         int loaded = 0;
