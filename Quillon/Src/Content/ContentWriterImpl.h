@@ -74,8 +74,8 @@ private:
     // Dictionary keys as read with `keysAsRead`.
     void PutValue(const CPdfValue& value, bool keysAsRead);
     // A host value as PutValue writes the document's value it converts to;
-    // its small dictionaries and arrays are written without being converted
-    // whole.
+    // its small dictionaries are written entry by entry, without being
+    // converted whole.
     void PutValue(const IPdfValue& value, const CPdfValueConverter& converter, bool keysAsRead);
 
     CDocument* m_document = nullptr;

@@ -924,6 +924,9 @@ TEST_F(ContentTransformerTest, MarkedContentWrittenBackAsRead)
          "q /A BMC 0 0 10 10 re f EMC /B <</K 1 >> BDC 20 20 5 5 re f EMC Q"},
         {"left open", "/P <</MCID 0>> BDC 0 0 10 10 re f /P <</MCID 1>> BDC 20 20 5 5 re f 30 30 5 5 re f", "",
          "q /P <</MCID 0 >> BDC 0 0 10 10 re f /P <</MCID 1 >> BDC 20 20 5 5 re f 30 30 5 5 re f EMC EMC Q"},
+        {"nested values", "/Span <</ActualText (a\\)b) /E [1 /N (c)] /D <</K 2 /R 1.5>> /Lang /en>> BDC "
+                          "0 0 10 10 re f EMC", "",
+         "q /Span <</ActualText (a\\)b) /E [1 /N (c)] /D <</K 2 /R 1.5 >> /Lang /en >> BDC 0 0 10 10 re f EMC Q"},
         {"points", "/X MP /Y <</K 1>> DP 0 0 10 10 re f /S BMC /X MP 20 20 5 5 re f EMC", "",
          "q /X MP /Y <</K 1 >> DP 0 0 10 10 re f /S BMC /X MP 20 20 5 5 re f EMC Q"},
         {"named properties", "/OC /oc1 BDC 0 0 10 10 re f /P /mc0 BDC 20 20 5 5 re f EMC EMC", properties,
