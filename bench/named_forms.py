@@ -13,6 +13,7 @@ page then draws a square of its own, MCID 0 of a P element. The best of the
 runs, in seconds.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -98,20 +99,23 @@ def main():
     sizes = [int(size) for size in sys.argv[3:]] or [400, 1600]
     host = os.path.join(build_folder, "examples", "quillon-rewrite")
     work = tempfile.mkdtemp(prefix="quillon-named-forms-")
-    print("| shape | pages | tagged s | untagged s | tagged / untagged | time / time at 1/4 the pages |")
-    print("|---|---:|---:|---:|---:|---:|")
-    for shape in ("own", "shared"):
-        previous = {}
-        for pages in sizes:
-            row = {}
-            for tagged in (True, False):
-                source = os.path.join(work, "%s-%d-%s.pdf" % (shape, pages, "tagged" if tagged else "plain"))
-                build(pages, shape == "shared", tagged, source)
-                row[tagged] = best(host, source, source[:-4] + ".out.pdf", runs)
-            growth = "%.2f" % (row[True] / previous[pages // 4]) if pages // 4 in previous else "-"
-            previous[pages] = row[True]
-            print("| %s | %d | %.2f | %.2f | %.2f | %s |" % (shape, pages, row[True], row[False],
-                                                          row[True] / row[False], growth))
+    try:
+        print("| shape | pages | tagged s | untagged s | tagged / untagged | time / time at 1/4 the pages |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for shape in ("own", "shared"):
+            previous = {}
+            for pages in sizes:
+                row = {}
+                for tagged in (True, False):
+                    source = os.path.join(work, "%s-%d-%s.pdf" % (shape, pages, "tagged" if tagged else "plain"))
+                    build(pages, shape == "shared", tagged, source)
+                    row[tagged] = best(host, source, source[:-4] + ".out.pdf", runs)
+                growth = "%.2f" % (row[True] / previous[pages // 4]) if pages // 4 in previous else "-"
+                previous[pages] = row[True]
+                print("| %s | %d | %.2f | %.2f | %.2f | %s |" % (shape, pages, row[True], row[False],
+                                                              row[True] / row[False], growth))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

@@ -17,6 +17,7 @@ Usage: marked_clip_groups.py --host PATH [--work DIR]
 
 import argparse
 import os
+import shutil
 import sys
 import tempfile
 
@@ -110,6 +111,15 @@ def main():
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="quillon-marked-clips-")
     os.makedirs(work, exist_ok=True)
+    try:
+        return run_shapes(args.host, work)
+    finally:
+        # A folder of its own goes when the run ends; one named on the command line stays.
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def run_shapes(host, work):
     failed = 0
     for index, (name, content, count) in enumerate(SHAPES):
         stem = os.path.join(work, "shape-%d" % index)
@@ -123,7 +133,7 @@ def main():
                  ("written back again, recoloured again", given, recoloured, stem + ".3.pdf", True)]
         source = given
         for label, reference, expected, output, edit in steps:
-            faults = judge(args.host, reference, expected, source, output, edit)
+            faults = judge(host, reference, expected, source, output, edit)
             print("%s, %s: %s" % (name, label, "; ".join(faults) if faults else "passed"))
             failed += 1 if faults else 0
             source = output
