@@ -3,6 +3,8 @@
 #include "Objects/DocumentImpl.h"
 #include "Syntax/GeneralObjectsParser.h"
 #include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfRecentValues.h"
+#include "Values/PdfValueCreator.h"
 
 #include <algorithm>
 #include <charconv>
@@ -302,13 +304,84 @@ void CPdfContentCommandSupport::ReadValueOf(Tsl::CPtr<CPdfValue>& value, std::si
     consumed = supplier->GetHandedOut() - (buffered.HasLookAhead() ? 1 : 0);
 }
 
+bool CPdfContentCommandSupport::MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand)
+{
+    switch (operand.kind) {
+    case LK_Name: {
+        // A name holding a zero byte is damage the parser reports.
+        const std::uint8_t* bytes = BytesOf(operand);
+        if (std::find(bytes, bytes + operand.length, std::uint8_t{0}) != bytes + operand.length)
+            return false;
+        Tsl::CPtr<CPdfName> name;
+        m_document->GetValueCreator().TakeReadName(name, bytes, operand.length);
+        value = name;
+        return true;
+    }
+    case LK_IntegerNumber:
+        value = CPdfInt::Create(operand.integer);
+        return true;
+    case LK_FloatNumber:
+        // One real of the same bits met lately is handed out again, as the
+        // parser hands it out.
+        CPdfRecentValues::OfThread().TakeReal(value, operand.real);
+        return true;
+    case LK_Bool:
+        value = CPdfBool::Create(operand.integer != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CPdfContentCommandSupport::ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last,
+                                                 std::size_t& consumed)
+{
+    if (first >= last)
+        return false;
+    if (m_operands[first].kind != LK_DictionaryBegin) {
+        if (!MakePlainValue(value, m_operands[first]))
+            return false;
+        consumed = 1;
+        return true;
+    }
+    // << /Key value ... >>, each key a name and each value plain; a key
+    // given twice keeps its last value, as a dictionary read does.
+    std::size_t end = first + 1;
+    while (end + 1 < last && m_operands[end].kind == LK_Name && m_operands[end + 1].kind != LK_DictionaryEnd)
+        end += 2;
+    if (end >= last || m_operands[end].kind != LK_DictionaryEnd)
+        return false;
+    Tsl::CPtr<CPdfValue> values[MaxPlainEntries];
+    const std::size_t count = (end - first - 1) / 2;
+    if (count > MaxPlainEntries)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const COperand& key = m_operands[first + 1 + 2 * i];
+        const std::uint8_t* bytes = BytesOf(key);
+        if (std::find(bytes, bytes + key.length, std::uint8_t{0}) != bytes + key.length ||
+            !MakePlainValue(values[i], m_operands[first + 2 + 2 * i]))
+            return false;
+    }
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_document->GetValueCreator().CreateDictionary(dictionary);
+    dictionary->Reserve(static_cast<std::int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const COperand& key = m_operands[first + 1 + 2 * i];
+        dictionary->SetAt(Tsl::CString(reinterpret_cast<const char*>(BytesOf(key)), key.length), values[i].Get());
+    }
+    value = dictionary;
+    consumed = end + 1 - first;
+    return true;
+}
+
 void CPdfContentCommandSupport::ReadValue(Tsl::CPtr<CPdfValue>& value)
 {
     value = Tsl::CPtr<CPdfValue>();
     if (IsEmpty())
         return;
     std::size_t consumed = 0;
-    ReadValueOf(value, m_bottom, m_top, false, consumed);
+    if (!ReadPlainValueOf(value, m_bottom, m_top, consumed))
+        ReadValueOf(value, m_bottom, m_top, false, consumed);
     m_bottom += std::max<std::size_t>(consumed, 1);
     m_bottom = std::min(m_bottom, m_top);
 }

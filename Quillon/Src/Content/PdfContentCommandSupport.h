@@ -88,6 +88,8 @@ private:
         std::uint32_t length;
     };
     class CSupplier;
+    // A dictionary of more entries is left to the object parser.
+    static constexpr std::size_t MaxPlainEntries = 16;
 
     const COperand* PopKind(TPdfLexemeKind kind);
     const COperand* Top() const noexcept { return m_top > m_bottom ? &m_operands[m_top - 1] : nullptr; }
@@ -96,6 +98,12 @@ private:
     const std::uint8_t* BytesOf(const COperand& operand) const noexcept;
     void ReadValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last, bool wrapAsDictionary,
                      std::size_t& consumed);
+    // A value the object parser would make of one operand (a name, number or
+    // boolean), or of a dictionary of such values under names, made without
+    // it; false (nothing taken) where the operands need the parser.
+    bool ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last,
+                          std::size_t& consumed);
+    bool MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand);
 
     CDocument* m_document;
     std::vector<COperand> m_operands;

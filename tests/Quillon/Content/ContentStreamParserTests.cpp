@@ -79,6 +79,14 @@ const TListingCase ListingCases[] = {
     {"ExtraOperands", "1 2 3 w", "1 2  % no operator\n3 w\n"},
     {"WrongKindOfOperand", "1.0 J 12 /F1 Tf w", "1.0 J\n12 /F1 Tf\nw\n"},
     {"EmptyOperandLists", "sc 0 d", "sc\n[] 0 d\n"},
+    // Property lists of names, numbers and booleans: a key given twice keeps
+    // its last value, a key with no value before >> goes, and a name keeps
+    // its bytes.
+    {"PlainPropertyLists",
+     "/Span << /MCID 3 /MCID 4 /Lang /en#20US /On true /W -0.5 >> BDC EMC /S << >> BDC EMC /T << /A 1 /B >> BDC "
+     "EMC /U << /A [1] /B << /C 2 >> >> DP",
+     "/Span << /MCID 4 /Lang /en#20US /On true /W -0.5 >> BDC\nEMC\n/S << >> BDC\nEMC\n/T << /A 1 >> BDC\nEMC\n"
+     "/U << /A [1] /B << /C 2 >> >> DP\n"},
     {"PropertiesNotAName", "1 /Tag /P1 BDC 1 /Tag BMC", "1 /Tag /P1 BDC\n1  % no operator\n/Tag BMC\n"},
     // Integers keep 64 bits: J does not wrap 2^32 + 1 to 1.
     {"WideIntegers", "4294967297 J 4294967297 w", "4294967297 J\n4294967297 w\n"},
