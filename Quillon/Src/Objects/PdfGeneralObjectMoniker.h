@@ -111,7 +111,7 @@ public:
     static constexpr int EndstreamScanChunk = 1048576;
     // The bytes first read for a quick scan of the references, how much more
     // is read while the value goes on past them, and how much at most.
-    static constexpr std::int64_t QuickScanWindow = 2048;
+    static constexpr std::int64_t QuickScanWindow = 512;
     static constexpr std::int64_t QuickScanGrowth = 8;
     static constexpr std::int64_t MaxQuickScanWindow = 1 << 21;
     // Fewer bytes after a value than this hold no stream part.

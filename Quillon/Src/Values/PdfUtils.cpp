@@ -161,17 +161,20 @@ void AppendEscapedName(Tsl::CString& out, const BYTE* bytes, std::size_t length,
     constexpr std::size_t MaxBytesPerNameByte = 3;
     out.Reserve(out.GetLength() + length * MaxBytesPerNameByte + 1);
     out.Append('/');
+    // Runs of bytes that stand as they are go in at once.
+    std::size_t run = 0;
     for (std::size_t i = 0; i < length; ++i) {
         const BYTE b = bytes[i];
         if (b == 0 && !keepZeroBytes)
             GenerateInvalidFileError();
-        if (NameByteNeedsEscape(b)) {
-            out.Append('#');
-            AppendByteAsHex(out, b);
-        } else {
-            out.Append(static_cast<char>(b));
-        }
+        if (!NameByteNeedsEscape(b))
+            continue;
+        out.Append(reinterpret_cast<const char*>(bytes + run), i - run);
+        out.Append('#');
+        AppendByteAsHex(out, b);
+        run = i + 1;
     }
+    out.Append(reinterpret_cast<const char*>(bytes + run), length - run);
 }
 
 Tsl::CString EscapeNameForPdf(const Tsl::CString& name)
