@@ -31,11 +31,13 @@ void NoInlineData(CPdfLexemesBufferedSupplier& supplier)
 }
 
 // The items an operator added hold its names as they were read. The names
-// are its operands: an operator without any (EMC, q, Q) added none.
+// are its operands: an operator without any (EMC, q, Q) added none. Names
+// read are written as they were read only where they hold a zero byte (as
+// "#00"): the items of an operator whose names hold none need no mark.
 template <class TItems>
 void MarkNamesAsRead(TItems& items, std::int32_t first, const CPdfContentCommandSupport& operands)
 {
-    if (operands.GetPushedCount() == 0)
+    if (!operands.HoldsNameWithZeroByte())
         return;
     for (std::int32_t i = first; i < items.GetSize(); ++i) {
         if (auto* read = dynamic_cast<CNamesAsRead*>(items.GetAt(i)))

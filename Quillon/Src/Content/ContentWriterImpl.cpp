@@ -16,6 +16,7 @@
 #include "Values/PdfValueImpl.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace Quillon {
@@ -100,7 +101,10 @@ void CContentWriterImpl::PutInteger(std::int64_t value)
 
 void CContentWriterImpl::PutName(const Tsl::CString& name, const Tsl::IObject& item)
 {
-    PutName(name, NamesAsRead(item));
+    // Whether the item's names were read tells only how a zero byte is
+    // written: the item is asked for a name that holds one.
+    const bool zero = std::memchr(name.GetBytes(), 0, name.GetLength()) != nullptr;
+    PutName(name, zero && NamesAsRead(item));
 }
 
 void CContentWriterImpl::PutName(const Tsl::CString& name, bool asRead)
@@ -488,7 +492,7 @@ void CContentWriterImpl::WriteColor(const IColor& color)
     }
 }
 
-void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
+void CContentWriterImpl::PutValue(const CPdfValue& value, const Tsl::IObject& item)
 {
     switch (value.GetType()) {
     case PdfValueObjRef:
@@ -501,10 +505,10 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
         for (std::int32_t i = 0; i < dictionary.GetCount(); ++i) {
             Tsl::CString key;
             dictionary.GetKeyAt(key, i);
-            PutName(key, keysAsRead);
+            PutName(key, item);
             Put(" ");
             if (const CPdfValue* entry = dictionary.GetValueAt(i))
-                PutValue(*entry, keysAsRead);
+                PutValue(*entry, item);
             else
                 Put("null");
             Put(" ");
@@ -519,7 +523,7 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
             if (i)
                 Put(" ");
             if (const CPdfValue* element = array.GetAt(i))
-                PutValue(*element, keysAsRead);
+                PutValue(*element, item);
             else
                 Put("null");
         }
@@ -532,7 +536,8 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, bool keysAsRead)
     }
 }
 
-void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter, bool keysAsRead)
+void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter,
+                                  const Tsl::IObject& item)
 {
     // A converted dictionary of many keys keeps them in the order of its
     // hash table: it is converted and written whole, as are scalars.
@@ -545,9 +550,9 @@ void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConvert
             const Tsl::CPtr<IPdfValue> entry = dictionary->GetValueAt(i);
             if (!entry)
                 continue;
-            PutName(dictionary->GetKeyAt(i), keysAsRead);
+            PutName(dictionary->GetKeyAt(i), item);
             Put(" ");
-            PutValue(*entry, converter, keysAsRead);
+            PutValue(*entry, converter, item);
             Put(" ");
         }
         Put(">>");
@@ -555,15 +560,14 @@ void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConvert
     }
     const Tsl::CPtr<CPdfValue> converted = converter.ToInternalValue(&value);
     if (converted)
-        PutValue(*converted, keysAsRead);
+        PutValue(*converted, item);
     else
         Put("null");
 }
 
 void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element, bool point)
 {
-    const bool asRead = NamesAsRead(element);
-    PutName(element.GetTag(), asRead);
+    PutName(element.GetTag(), element);
     const Tsl::CPtr<IPdfValue> properties = element.GetProperties();
     if (!properties) {
         PutOperator(point ? "MP" : "BMC");
@@ -572,7 +576,7 @@ void CContentWriterImpl::WriteMarkedContent(const IMarkedContentElement& element
     TSL_CHECK_INTERNAL(m_document != nullptr && m_document->GetPdfDocument() != nullptr);
     const CPdfValueConverter converter(m_document->GetPdfDocument());
     Put(" ");
-    PutValue(*properties, converter, asRead);
+    PutValue(*properties, converter, element);
     PutOperator(point ? "DP" : "BDC");
 }
 

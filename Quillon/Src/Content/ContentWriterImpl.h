@@ -71,12 +71,12 @@ private:
     static bool NamesAsRead(const Tsl::IObject& item);
     void PutOperator(const char* op);
     void PutMatrix(const CPdfMatrix& matrix);
-    // Dictionary keys as read with `keysAsRead`.
-    void PutValue(const CPdfValue& value, bool keysAsRead);
+    // Dictionary keys as PutName writes the item's names.
+    void PutValue(const CPdfValue& value, const Tsl::IObject& item);
     // A host value as PutValue writes the document's value it converts to;
     // its small dictionaries are written entry by entry, without being
     // converted whole.
-    void PutValue(const IPdfValue& value, const CPdfValueConverter& converter, bool keysAsRead);
+    void PutValue(const IPdfValue& value, const CPdfValueConverter& converter, const Tsl::IObject& item);
 
     CDocument* m_document = nullptr;
     Tsl::CPtr<IContent> m_content;

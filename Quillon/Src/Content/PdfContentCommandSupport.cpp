@@ -156,6 +156,16 @@ void CPdfContentCommandSupport::ClearOperands()
     m_bottom = m_top = 0;
 }
 
+bool CPdfContentCommandSupport::HoldsNameWithZeroByte() const noexcept
+{
+    for (const COperand& operand : m_operands) {
+        const std::uint8_t* bytes = BytesOf(operand);
+        if (operand.kind == LK_Name && std::find(bytes, bytes + operand.length, std::uint8_t{0}) != bytes + operand.length)
+            return true;
+    }
+    return false;
+}
+
 const CPdfContentCommandSupport::COperand* CPdfContentCommandSupport::PopKind(TPdfLexemeKind kind)
 {
     if (IsEmpty())

@@ -42,6 +42,9 @@ public:
     std::size_t GetCount() const noexcept { return m_top - m_bottom; }
     // Every operand pushed since the last clear, taken or not.
     std::size_t GetPushedCount() const noexcept { return m_operands.size(); }
+    // Whether a name among the operands pushed since the last clear holds a
+    // zero byte.
+    bool HoldsNameWithZeroByte() const noexcept;
 
     // Each pop takes the top operand; false when there is none or it is of
     // another kind (the operand stays taken).

@@ -177,12 +177,13 @@ TEST_F(PageContentTest, APageWithoutContentsReadsAsAnEmptyContent)
 // host's name that PDF syntax cannot hold is refused.
 TEST_F(PageContentTest, NamesReadFromTheStreamWriteBackAsTheyWereRead)
 {
-    AutoTypified::IPageObject& page = Open(PageFile({"BT /F#00x 24 Tf (a) Tj ET /C#00s cs /G#00 gs /P#00 BMC EMC\n"}));
+    AutoTypified::IPageObject& page = Open(PageFile(
+        {"BT /F#00x 24 Tf (a) Tj ET /C#00s cs /G#00 gs /P#00 BMC EMC /Q <</K#00 1>> BDC EMC /R <</K 1>> BDC EMC\n"}));
     CPageContent contents(page);
     Tsl::CPtr<IContent> content = contents.Parse();
     contents.Store(*content);
-    EXPECT_EQ(StreamTexts(page),
-              (std::vector<std::string>{"BT/F#00x 24 Tf(a)Tj ET/C#00s cs /G#00 gs /P#00 BMC EMC "}));
+    EXPECT_EQ(StreamTexts(page), (std::vector<std::string>{"BT/F#00x 24 Tf(a)Tj ET/C#00s cs /G#00 gs /P#00 BMC EMC "
+                                                           "/Q <</K#00 1 >> BDC EMC /R <</K 1 >> BDC EMC "}));
 
     Tsl::CPtr<IContent> host = Tsl::CreateObject<IContent>(ContentClassName);
     host->AddFont(Tsl::CString(std::string("F\0x", 3)), 12);
@@ -196,6 +197,16 @@ TEST_F(PageContentTest, NamesReadFromTheStreamWriteBackAsTheyWereRead)
     auto* text = Tsl::CheckedCast<ITextContent>(content->GetItem(0));
     Tsl::CheckedCast<IFont>(text->GetAt(0))->SetFontName(Tsl::CString(std::string("F\0y", 3)));
     writer->SetContent(content.Get());
+    ErrorTest::ExpectCheckError(ErrorTest::InvalidFile, [&] { writer->WriteToBytes(bytes); });
+
+    // So is a key the host puts into the property list of a sequence read
+    // with names that hold no zero byte.
+    Tsl::CPtr<IContent> again = contents.Parse();
+    IContentItem* sequence = again->GetItem(again->GetSize() - 2);
+    ASSERT_EQ(sequence->GetType(), ContentOpenMarkedContentSequence);
+    Tsl::CPtr<IPdfValue> properties = Tsl::CheckedCast<IMarkedContentElement>(sequence)->GetProperties();
+    Tsl::CheckedCast<IPdfDict>(properties.Get())->SetInt(Tsl::CString(std::string("L\0", 2)), 2);
+    writer->SetContent(again.Get());
     ErrorTest::ExpectCheckError(ErrorTest::InvalidFile, [&] { writer->WriteToBytes(bytes); });
 }
 
