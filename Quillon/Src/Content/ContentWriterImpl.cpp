@@ -542,7 +542,7 @@ void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConvert
     // A converted dictionary of many keys keeps them in the order of its
     // hash table: it is converted and written whole, as are scalars.
     const auto* dictionary =
-        value.GetType() == PdfValueDictionary ? dynamic_cast<const IPdfDict*>(&value) : nullptr;
+        value.GetType() == PdfValueDictionary ? ValueAs<const IPdfDict>(&value) : nullptr;
     if (dictionary && dictionary->GetCount() < CPdfDictionary::HashTableThreshold) {
         Put("<<");
         for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {

@@ -1,5 +1,6 @@
 #include "Structure/MarkedContentContainer.h"
 
+#include "Values/PdfValueImpl.h"
 #include "Tsl/Archive.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ Quillon::IPdfDict* AsDictionary(Quillon::IPdfValue* value)
 {
     if (!value || value->GetType() != Quillon::PdfValueDictionary)
         return nullptr;
-    return dynamic_cast<Quillon::IPdfDict*>(value);
+    return Quillon::ValueAs<Quillon::IPdfDict>(value);
 }
 
 } // namespace
@@ -82,7 +83,7 @@ std::int32_t CMarkedContentItem::GetMCID()
     Tsl::CPtr<Quillon::IPdfValue> value = dictionary->GetValue(MCIDKey());
     if (!value || value->GetType() != Quillon::PdfValueInt)
         return -1;
-    auto* number = dynamic_cast<Quillon::IPdfInt*>(value.Get());
+    auto* number = Quillon::ValueAs<Quillon::IPdfInt>(value.Get());
     if (!number)
         return -1;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(number->GetValue()));
@@ -151,7 +152,7 @@ CMarkedContentItems::CRun CMarkedContentItems::Append(CRun below, Tsl::CPtr<IMar
 
 CMarkedContentItems::CMarkedContentItems(IMarkedContentItems& other) : m_formKey(other.GetFormStructParents())
 {
-    auto* same = dynamic_cast<CMarkedContentItems*>(&other);
+    auto* same = Tsl::ExactCast<CMarkedContentItems>(&other);
     if (same && same->m_run) {
         m_run = same->m_run;
         return;
@@ -315,7 +316,7 @@ std::int32_t CMarkedContentItems::FindLast(const IMarkedContentItem* entry) cons
 CMarkedContentItems::CReadEntries CMarkedContentItems::Read(IMarkedContentItems& stack)
 {
     CReadEntries read;
-    if (auto* same = dynamic_cast<CMarkedContentItems*>(&stack)) {
+    if (auto* same = Tsl::ExactCast<CMarkedContentItems>(&stack)) {
         read.entries = same->ReadEntries();
         read.shared = same->m_run != nullptr;
         return read;
@@ -331,7 +332,7 @@ CMarkedContentItems::CReadEntries CMarkedContentItems::Read(IMarkedContentItems&
 CMarkedContentItems::CReadTop CMarkedContentItems::ReadFrom(IMarkedContentItems& stack, std::int32_t first)
 {
     CReadTop read;
-    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    auto* same = Tsl::ExactCast<CMarkedContentItems>(&stack);
     if (!same || !same->m_run) {
         CReadEntries all = Read(stack);
         const std::size_t from = std::min(all.entries.size(), static_cast<std::size_t>(std::max(first, 0)));
@@ -352,7 +353,7 @@ CMarkedContentItems::CReadTop CMarkedContentItems::ReadFrom(IMarkedContentItems&
 
 std::shared_ptr<const void> CMarkedContentItems::PlaceOf(IMarkedContentItems& stack, std::int32_t index)
 {
-    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    auto* same = Tsl::ExactCast<CMarkedContentItems>(&stack);
     if (!same || !same->m_run || index < 0)
         return nullptr;
     CRun node = same->m_run;
@@ -368,7 +369,7 @@ IMarkedContentItem* CMarkedContentItems::EntryBelowTop(IMarkedContentItems& stac
     const std::int32_t index = stack.GetSize() - 1 - below;
     if (below < 0 || index < 0)
         return nullptr;
-    auto* same = dynamic_cast<CMarkedContentItems*>(&stack);
+    auto* same = Tsl::ExactCast<CMarkedContentItems>(&stack);
     if (!same)
         return stack.GetAt(index);
     CountRead(static_cast<std::size_t>(below) + 1);
@@ -402,7 +403,7 @@ bool CMarkedContentItems::IsEqual(IMarkedContentItems* other)
     std::int32_t count = GetSize();
     if (other->GetSize() != count || other->GetFormStructParents() != m_formKey)
         return false;
-    auto* same = dynamic_cast<CMarkedContentItems*>(other);
+    auto* same = Tsl::ExactCast<CMarkedContentItems>(other);
     if (same && m_run && same->m_run == m_run)
         return true;
     std::vector<IMarkedContentItem*> mine = ReadEntries();

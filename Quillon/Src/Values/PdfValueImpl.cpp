@@ -34,7 +34,16 @@ std::int32_t SerializeCount(Tsl::CArchive& archive, std::size_t size)
 
 template <class I> const I* AsKind(const IPdfValue* value, TPdfValueType type)
 {
-    return value && value->GetType() == type ? dynamic_cast<const I*>(value) : nullptr;
+    return value && value->GetType() == type ? ValueAs<const I>(value) : nullptr;
+}
+
+// As Tsl::CheckedCast: a value that is not of its kind is an internal error.
+template <class I> const I& CheckedKind(const IPdfValue* value)
+{
+    const I* typed = ValueAs<const I>(value);
+    if (!typed)
+        TSL_INTERNAL_ERROR();
+    return *typed;
 }
 
 } // namespace
@@ -416,13 +425,13 @@ Tsl::CPtr<CPdfValue> CPdfValueConverter::ToInternalValue(const IPdfValue* value)
     case PdfValueNull:
         return CPdfNull::Create();
     case PdfValueObjRef: {
-        const IPdfRef& reference = *Tsl::CheckedCast<const IPdfRef>(value);
+        const IPdfRef& reference = CheckedKind<IPdfRef>(value);
         Tsl::CPtr<CPdfObjRef> result;
         CPdfObjRef::CreateForNumber(result, reference.GetObjectNumber(), reference.GetGeneration(), m_document);
         return result;
     }
     case PdfValueDictionary: {
-        const IPdfDict& dictionary = *Tsl::CheckedCast<const IPdfDict>(value);
+        const IPdfDict& dictionary = CheckedKind<IPdfDict>(value);
         Tsl::CPtr<CPdfDictionary> result;
         m_creator->CreateDictionary(result);
         const std::int32_t count = dictionary.GetCount();
@@ -431,7 +440,7 @@ Tsl::CPtr<CPdfValue> CPdfValueConverter::ToInternalValue(const IPdfValue* value)
         return result;
     }
     case PdfValueArray: {
-        const IPdfArray& array = *Tsl::CheckedCast<const IPdfArray>(value);
+        const IPdfArray& array = CheckedKind<IPdfArray>(value);
         Tsl::CPtr<CPdfArray> result;
         m_creator->CreateArray(result);
         const std::int32_t count = array.GetCount();
@@ -441,20 +450,20 @@ Tsl::CPtr<CPdfValue> CPdfValueConverter::ToInternalValue(const IPdfValue* value)
     }
     case PdfValueString: {
         Tsl::CPtr<CPdfString> result;
-        m_creator->CreateStringFromText(result, Tsl::CheckedCast<const IPdfString>(value)->GetText());
+        m_creator->CreateStringFromText(result, CheckedKind<IPdfString>(value).GetText());
         return result;
     }
     case PdfValueFloat:
-        return CPdfFloat::Create(Tsl::CheckedCast<const IPdfFloat>(value)->GetValue());
+        return CPdfFloat::Create(CheckedKind<IPdfFloat>(value).GetValue());
     case PdfValueInt:
-        return CPdfInt::Create(Tsl::CheckedCast<const IPdfInt>(value)->GetValue());
+        return CPdfInt::Create(CheckedKind<IPdfInt>(value).GetValue());
     case PdfValueName: {
         Tsl::CPtr<CPdfName> result;
-        m_creator->CreateNameFromString(result, Tsl::CheckedCast<const IPdfName>(value)->GetName());
+        m_creator->CreateNameFromString(result, CheckedKind<IPdfName>(value).GetName());
         return result;
     }
     case PdfValueBool:
-        return CPdfBool::Create(Tsl::CheckedCast<const IPdfBool>(value)->GetValue());
+        return CPdfBool::Create(CheckedKind<IPdfBool>(value).GetValue());
     default:
         TSL_INTERNAL_ERROR();
     }

@@ -7,6 +7,7 @@
 #include "Tsl/Registry.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Quillon {
 
@@ -191,6 +192,32 @@ private:
 };
 
 // Converts the values of one PDF document to public values and back.
+// The library's own class of each kind of host value.
+template <class I> struct TOwnValueClass;
+template <> struct TOwnValueClass<IPdfNull> { using Type = CPdfNullImpl; };
+template <> struct TOwnValueClass<IPdfRef> { using Type = CPdfRefImpl; };
+template <> struct TOwnValueClass<IPdfDict> { using Type = CPdfDictImpl; };
+template <> struct TOwnValueClass<IPdfArray> { using Type = CPdfArrayImpl; };
+template <> struct TOwnValueClass<IPdfString> { using Type = CPdfStringImpl; };
+template <> struct TOwnValueClass<IPdfFloat> { using Type = CPdfFloatImpl; };
+template <> struct TOwnValueClass<IPdfInt> { using Type = CPdfIntImpl; };
+template <> struct TOwnValueClass<IPdfName> { using Type = CPdfNameImpl; };
+template <> struct TOwnValueClass<IPdfBool> { using Type = CPdfBoolImpl; };
+
+// A host value as the interface of its kind (I, const or not), or null.
+// One of the library's own classes, each final, is known by its dynamic
+// type and reached from the whole object at once; a value of a host's own
+// class goes through a cast, which searches the classes it derives from.
+template <class I>
+I* ValueAs(std::conditional_t<std::is_const_v<I>, const IPdfValue, IPdfValue>* value)
+{
+    using Own = typename TOwnValueClass<std::remove_const_t<I>>::Type;
+    using OwnQ = std::conditional_t<std::is_const_v<I>, const Own, Own>;
+    if (OwnQ* own = Tsl::ExactCast<OwnQ>(value))
+        return own;
+    return value ? dynamic_cast<I*>(value) : nullptr;
+}
+
 class QUILLON_API CPdfValueConverter {
 public:
     explicit CPdfValueConverter(CPdfDocument* document);

@@ -166,6 +166,43 @@ TEST_F(PublicValues, ConversionRoundTripKeepsKeysKindsAndOrder)
     EXPECT_FALSE(m_converter.ToInternalValue(nullptr));
 }
 
+// An integer of a host's own class, beside the library's own.
+class CHostInt final : public IPdfInt {
+public:
+    explicit CHostInt(std::int64_t value) : m_value(value) {}
+    TPdfValueType GetType() const override { return PdfValueInt; }
+    bool IsEqual(const IPdfValue* other) const override
+    {
+        const auto* integer = dynamic_cast<const IPdfInt*>(other);
+        return integer && integer->GetValue() == m_value;
+    }
+    Tsl::CPtr<IPdfValue> Clone() const override { return Tsl::MakeObject<CHostInt>(m_value); }
+    std::int64_t GetValue() const override { return m_value; }
+    void SetValue(std::int64_t value) override { m_value = value; }
+
+private:
+    std::int64_t m_value;
+};
+
+// The library knows its own values by their class at once; a host's value
+// of its own class is taken as it always was, through a cast.
+TEST_F(PublicValues, AHostsOwnValueIsTakenAsTheLibrarysOwnIs)
+{
+    Tsl::CPtr<IPdfValue> host = Tsl::MakeObject<CHostInt>(5);
+    Tsl::CPtr<IPdfValue> own = Make<CPdfIntImpl>(5);
+    EXPECT_EQ(ValueAs<IPdfInt>(host.Get()), dynamic_cast<IPdfInt*>(host.Get()));
+    EXPECT_EQ(ValueAs<const IPdfInt>(own.Get()), dynamic_cast<const IPdfInt*>(own.Get()));
+    EXPECT_EQ(ValueAs<IPdfDict>(own.Get()), nullptr);
+    EXPECT_EQ(ValueAs<IPdfInt>(nullptr), nullptr);
+    EXPECT_TRUE(own->IsEqual(host.Get()));
+    EXPECT_FALSE(own->IsEqual(Tsl::MakeObject<CHostInt>(6).Get()));
+
+    const Tsl::CPtr<CPdfDictImpl> withHost = Dict({{"K", host}});
+    const Tsl::CPtr<CPdfDictImpl> withOwn = Dict({{"K", own}});
+    EXPECT_TRUE(withOwn->IsEqual(withHost.Get()));
+    EXPECT_TRUE(m_converter.ToInternalValue(withHost.Get())->IsEqual(m_converter.ToInternalValue(withOwn.Get()).Get()));
+}
+
 TEST_F(PublicValues, ReferencesOutsideTheDocumentPublishAsMinusOne)
 {
     Tsl::CPtr<ValueTest::CTestDocument> other = ValueTest::MakeDocument();

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "Tsl/Export.h"
@@ -216,6 +218,19 @@ template <class I, class T>
 I* TryCast(T* p) noexcept
 {
     return p ? dynamic_cast<I*>(p) : nullptr;
+}
+
+// p as T, a final class, when its object is of that class, else null: the
+// class is read off the object itself, where a cast searches every class the
+// object derives from (the same answer, since nothing derives from T).
+template <class T, class S>
+T* ExactCast(S* p) noexcept
+{
+    static_assert(std::is_final_v<std::remove_const_t<T>>);
+    if (!p || typeid(*p) != typeid(T))
+        return nullptr;
+    using TVoid = std::conditional_t<std::is_const_v<T>, const void, void>;
+    return static_cast<T*>(dynamic_cast<TVoid*>(p));
 }
 
 template <class I, class T>
