@@ -375,7 +375,7 @@ bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLeng
                                     TAttempt&& attempt) const
 {
     const std::int64_t available = fileLength - position;
-    for (std::int64_t wanted = QuickScanWindow;; wanted *= QuickScanGrowth) {
+    for (std::int64_t wanted = QuickScanWindow;; wanted = std::min(wanted * QuickScanGrowth, LargestQuickScanWindow)) {
         const std::int64_t asked = std::min(wanted, available);
         if (static_cast<std::int64_t>(bytes.size()) < asked)
             bytes.resize(static_cast<std::size_t>(asked));
@@ -387,7 +387,7 @@ bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLeng
             return true;
         // The lexer decides what the quick reading leaves, and at the end of
         // the data, which it sees as such.
-        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= MaxQuickScanWindow)
+        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= LargestQuickScanWindow)
             return false;
     }
 }

@@ -110,10 +110,11 @@ public:
     static constexpr int StreamKeywordRingSize = 1024;
     static constexpr int EndstreamScanChunk = 1048576;
     // The bytes first read for a quick scan of the references, how much more
-    // is read while the value goes on past them, and how much at most.
+    // is read while the value goes on past them, and the most read at once
+    // (a larger value is left to the lexer).
     static constexpr std::int64_t QuickScanWindow = 512;
     static constexpr std::int64_t QuickScanGrowth = 8;
-    static constexpr std::int64_t MaxQuickScanWindow = 1 << 21;
+    static constexpr std::int64_t LargestQuickScanWindow = 1 << 23;
     // Fewer bytes after a value than this hold no stream part.
     static constexpr std::int64_t MinStreamTail = 16;
 
