@@ -536,13 +536,11 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, const Tsl::IObject& it
     }
 }
 
-void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter,
-                                  const Tsl::IObject& item)
+void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter, const Tsl::IObject& item)
 {
     // A converted dictionary of many keys keeps them in the order of its
     // hash table: it is converted and written whole, as are scalars.
-    const auto* dictionary =
-        value.GetType() == PdfValueDictionary ? ValueAs<const IPdfDict>(&value) : nullptr;
+    const auto* dictionary = value.GetType() == PdfValueDictionary ? ValueAs<const IPdfDict>(&value) : nullptr;
     if (dictionary && dictionary->GetCount() < CPdfDictionary::HashTableThreshold) {
         Put("<<");
         for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {

@@ -156,14 +156,17 @@ void CPdfContentCommandSupport::ClearOperands()
     m_bottom = m_top = 0;
 }
 
+bool CPdfContentCommandSupport::IsNameWithZeroByte(const COperand& operand) const noexcept
+{
+    const std::uint8_t* bytes = BytesOf(operand);
+    return operand.kind == LK_Name &&
+           std::find(bytes, bytes + operand.length, std::uint8_t{0}) != bytes + operand.length;
+}
+
 bool CPdfContentCommandSupport::HoldsNameWithZeroByte() const noexcept
 {
-    for (const COperand& operand : m_operands) {
-        const std::uint8_t* bytes = BytesOf(operand);
-        if (operand.kind == LK_Name && std::find(bytes, bytes + operand.length, std::uint8_t{0}) != bytes + operand.length)
-            return true;
-    }
-    return false;
+    return std::any_of(m_operands.begin(), m_operands.end(),
+                       [this](const COperand& operand) { return IsNameWithZeroByte(operand); });
 }
 
 const CPdfContentCommandSupport::COperand* CPdfContentCommandSupport::PopKind(TPdfLexemeKind kind)
@@ -319,11 +322,10 @@ bool CPdfContentCommandSupport::MakePlainValue(Tsl::CPtr<CPdfValue>& value, cons
     switch (operand.kind) {
     case LK_Name: {
         // A name holding a zero byte is damage the parser reports.
-        const std::uint8_t* bytes = BytesOf(operand);
-        if (std::find(bytes, bytes + operand.length, std::uint8_t{0}) != bytes + operand.length)
+        if (IsNameWithZeroByte(operand))
             return false;
         Tsl::CPtr<CPdfName> name;
-        m_document->GetValueCreator().TakeReadName(name, bytes, operand.length);
+        m_document->GetValueCreator().TakeReadName(name, BytesOf(operand), operand.length);
         value = name;
         return true;
     }
@@ -366,9 +368,7 @@ bool CPdfContentCommandSupport::ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, st
     if (count > MaxPlainEntries)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        const COperand& key = m_operands[first + 1 + 2 * i];
-        const std::uint8_t* bytes = BytesOf(key);
-        if (std::find(bytes, bytes + key.length, std::uint8_t{0}) != bytes + key.length ||
+        if (IsNameWithZeroByte(m_operands[first + 1 + 2 * i]) ||
             !MakePlainValue(values[i], m_operands[first + 2 + 2 * i]))
             return false;
     }

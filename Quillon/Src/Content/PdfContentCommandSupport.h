@@ -99,13 +99,13 @@ private:
     static bool IsNumber(const COperand& operand) noexcept;
     static double NumberOf(const COperand& operand) noexcept;
     const std::uint8_t* BytesOf(const COperand& operand) const noexcept;
+    bool IsNameWithZeroByte(const COperand& operand) const noexcept;
     void ReadValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last, bool wrapAsDictionary,
                      std::size_t& consumed);
     // A value the object parser would make of one operand (a name, number or
     // boolean), or of a dictionary of such values under names, made without
     // it; false (nothing taken) where the operands need the parser.
-    bool ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last,
-                          std::size_t& consumed);
+    bool ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last, std::size_t& consumed);
     bool MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand);
 
     CDocument* m_document;

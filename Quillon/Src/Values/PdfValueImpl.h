@@ -191,7 +191,6 @@ private:
     bool m_value = false;
 };
 
-// Converts the values of one PDF document to public values and back.
 // The library's own class of each kind of host value.
 template <class I> struct TOwnValueClass;
 template <> struct TOwnValueClass<IPdfNull> { using Type = CPdfNullImpl; };
@@ -218,6 +217,7 @@ I* ValueAs(std::conditional_t<std::is_const_v<I>, const IPdfValue, IPdfValue>* v
     return value ? dynamic_cast<I*>(value) : nullptr;
 }
 
+// Converts the values of one PDF document to public values and back.
 class QUILLON_API CPdfValueConverter {
 public:
     explicit CPdfValueConverter(CPdfDocument* document);

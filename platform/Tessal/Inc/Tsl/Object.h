@@ -223,8 +223,7 @@ I* TryCast(T* p) noexcept
 // p as T, a final class, when its object is of that class, else null: the
 // class is read off the object itself, where a cast searches every class the
 // object derives from (the same answer, since nothing derives from T).
-template <class T, class S>
-T* ExactCast(S* p) noexcept
+template <class T, class S> T* ExactCast(S* p) noexcept
 {
     static_assert(std::is_final_v<std::remove_const_t<T>>);
     if (!p || typeid(*p) != typeid(T))
