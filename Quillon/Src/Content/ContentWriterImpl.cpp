@@ -325,9 +325,12 @@ bool CContentWriterImpl::WriteCommonItem(const IContentItem& item)
         WriteColor(As<IColor>(item));
         return true;
     case ContentMarkedContentPoint:
-    case ContentOpenMarkedContentSequence:
-        WriteMarkedContent(As<IMarkedContentElement>(item), item.GetType() == ContentMarkedContentPoint);
+    case ContentOpenMarkedContentSequence: {
+        const IMarkedContentElement* element = AsMarkedContentElement(&item);
+        TSL_CHECK_INTERNAL(element != nullptr);
+        WriteMarkedContent(*element, item.GetType() == ContentMarkedContentPoint);
         return true;
+    }
     case ContentCloseMarkedContentSequence:
     case ContentCloseMarkedCommand:
         Put("EMC");

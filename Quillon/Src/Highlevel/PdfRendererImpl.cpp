@@ -3,6 +3,7 @@
 #include "Base/QuillonMessages.h"
 #include "Colour/ColorSpacePattern.h"
 #include "Colour/ColorSpaceStorage.h"
+#include "Content/ContentItemsImpl.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
 #include "Documents/PdfDocumentImpl.h"
@@ -93,6 +94,15 @@ const Tsl::CString CompoundTypeKey("ADBE_CompoundType");
 bool IsDeviceName(const Tsl::CString& name)
 {
     return name == DeviceGrayName || name == DeviceRGBName || name == DeviceCMYKName;
+}
+
+// An item whose type code names a marked-content element; another class is
+// an internal error.
+template <class TItem> IMarkedContentElement* MarkedContentElementOf(TItem* item)
+{
+    IMarkedContentElement* element = AsMarkedContentElement(item);
+    TSL_CHECK_INTERNAL(element != nullptr);
+    return element;
 }
 
 // The colour space a content starts with in the renderer's records: no
@@ -414,10 +424,10 @@ void CPdfRendererImpl::ProcessItem(IContentItem* item)
         ProcessTextItem(Tsl::CheckedCast<ITextContentItem>(item));
         break;
     case ContentMarkedContentPoint:
-        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), true);
+        AddMarkedContent(MarkedContentElementOf(item), true);
         break;
     case ContentOpenMarkedContentSequence:
-        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), false);
+        AddMarkedContent(MarkedContentElementOf(item), false);
         break;
     case ContentCloseMarkedContentSequence:
         CloseMarkedContent();
@@ -1009,10 +1019,10 @@ void CPdfRendererImpl::ProcessTextItem(ITextContentItem* item)
         state.TextMatrix = state.TextLineMatrix;
         break;
     case TextMarkedContentPoint:
-        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), true);
+        AddMarkedContent(MarkedContentElementOf(item), true);
         break;
     case TextOpenMarkedContentSequence:
-        AddMarkedContent(Tsl::CheckedCast<IMarkedContentElement>(item), false);
+        AddMarkedContent(MarkedContentElementOf(item), false);
         break;
     case TextCloseMarkedContentSequence:
         CloseMarkedContent();
