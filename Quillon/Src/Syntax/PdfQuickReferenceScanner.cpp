@@ -119,6 +119,143 @@ bool CPdfQuickTokenizer::PassCommentsAfter(TToken token)
     return SkipWhiteSpaceAndComments();
 }
 
+// The flat read ------------------------------------------------------------------------------------
+
+namespace {
+
+// Digits of an integer the flat read takes: fewer than any limit of the
+// token by token read.
+constexpr std::size_t MaxFlatIntegerDigits = 9;
+// Keys of a dictionary the flat read takes.
+constexpr std::size_t MaxFlatKeys = 32;
+
+} // namespace
+
+template <class TSink> bool CPdfQuickTokenizer::ReadFlatDictionary(TSink& sink)
+{
+    // A flat dictionary nests an array one level down.
+    if (m_maxNestingDepth < 2)
+        return false;
+    const char* const end = m_bytes + m_size;
+    const char* p = m_bytes + m_pos;
+    // White space up to the next byte, which is there and starts no comment.
+    const auto skipWhite = [&] {
+        while (p < end && IsWhite(ByteOf(*p)))
+            ++p;
+        return p < end && *p != '%';
+    };
+    // A name of plain bytes from its "/", up to the byte that ends it.
+    const auto readName = [&](std::string_view& name) {
+        const char* const start = ++p;
+        while (p < end && *p != '#' && IsRegular(ByteOf(*p)))
+            ++p;
+        if (p == end || *p == '#' || p == start)
+            return false;
+        name = std::string_view(start, static_cast<std::size_t>(p - start));
+        return true;
+    };
+    // An unsigned integer, and a reference where "g R" follows it as the
+    // token by token read takes one.
+    const auto readNumber = [&] {
+        const char* const start = p;
+        std::int64_t value = 0;
+        while (p < end && IsDigit(ByteOf(*p)) && static_cast<std::size_t>(p - start) < MaxFlatIntegerDigits)
+            value = value * 10 + (*p++ - '0');
+        if (p == end || IsRegular(ByteOf(*p)))
+            return false;
+        // The tail as far as the token by token read looks for it.
+        const char* const limit = end - p > static_cast<std::ptrdiff_t>(MaxReferenceTail) ? p + MaxReferenceTail : end;
+        const char* q = p;
+        while (q < limit && IsWhite(ByteOf(*q)))
+            ++q;
+        if (q == limit)
+            return false;
+        if (q == p || !IsDigit(ByteOf(*q))) {
+            sink.Integer(value);
+            return true;
+        }
+        std::int64_t generation = 0;
+        while (q < limit && IsDigit(ByteOf(*q))) {
+            generation = generation * 10 + (*q++ - '0');
+            // The integer then stands alone, and the next one after it.
+            if (generation > MaxGeneration)
+                return false;
+        }
+        if (q == limit)
+            return false;
+        const char* const space = q;
+        while (q < limit && IsWhite(ByteOf(*q)))
+            ++q;
+        if (q == limit || q + 1 == limit)
+            return false;
+        // An integer followed by another that is no generation is a value
+        // and a key out of place: the token by token read decides.
+        if (q == space || *q != 'R' || IsRegular(ByteOf(q[1])))
+            return false;
+        sink.Reference(static_cast<std::int32_t>(value), static_cast<std::int32_t>(generation));
+        p = q + 1;
+        return true;
+    };
+    // A name, a number or a reference.
+    const auto readScalar = [&] {
+        if (*p == '/') {
+            std::string_view name;
+            if (!readName(name))
+                return false;
+            sink.Name(name);
+            return true;
+        }
+        return IsDigit(ByteOf(*p)) && readNumber();
+    };
+
+    if (!skipWhite() || end - p < 2 || p[0] != '<' || p[1] != '<')
+        return false;
+    p += 2;
+    std::string_view keys[MaxFlatKeys];
+    std::size_t keyCount = 0;
+    for (;;) {
+        if (!skipWhite())
+            return false;
+        if (*p == '>') {
+            if (end - p < 2 || p[1] != '>')
+                return false;
+            p += 2;
+            break;
+        }
+        std::string_view key;
+        if (*p != '/' || keyCount == MaxFlatKeys || !readName(key))
+            return false;
+        for (std::size_t i = 0; i < keyCount; ++i) {
+            if (keys[i] == key)
+                return false;
+        }
+        keys[keyCount++] = key;
+        sink.Key(key);
+        if (!skipWhite())
+            return false;
+        if (*p != '[') {
+            if (!readScalar())
+                return false;
+            continue;
+        }
+        ++p;
+        sink.BeginArray();
+        for (;;) {
+            if (!skipWhite())
+                return false;
+            if (*p == ']') {
+                ++p;
+                break;
+            }
+            if (!readScalar())
+                return false;
+        }
+        sink.EndArray();
+    }
+    m_pos = static_cast<std::size_t>(p - m_bytes);
+    return true;
+}
+
 // The scan of references ----------------------------------------------------------------------------
 
 CPdfQuickReferenceScanner::CPdfQuickReferenceScanner(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
@@ -137,8 +274,32 @@ TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::s
         return m_result;
     if (headerNumber != number || headerGeneration != generation)
         return TQuickScanResult::Undecided;
-    TToken token = TToken::Other;
-    const bool done = NextToken(token) && ScanValue(token);
+    // The references of a flat dictionary, those under a skipped key left.
+    struct CReferences {
+        void Key(std::string_view key)
+        {
+            skipped = false;
+            for (const std::string& skippedKey : scan.skippedKeys)
+                skipped = skipped || skippedKey == key;
+        }
+        void Name(std::string_view) {}
+        void Integer(std::int64_t) {}
+        void Reference(std::int32_t number, std::int32_t generation)
+        {
+            if (!skipped)
+                scan.references.emplace_back(number, generation);
+        }
+        void BeginArray() {}
+        void EndArray() {}
+        CPdfReferenceScan& scan;
+        bool skipped = false;
+    } flat{scan};
+    bool done = ReadFlatDictionary(flat);
+    if (!done) {
+        scan.references.clear();
+        TToken token = TToken::Other;
+        done = NextToken(token) && ScanValue(token);
+    }
     m_scan = nullptr;
     if (!done) {
         scan.references.clear();
@@ -591,7 +752,48 @@ TQuickScanResult CPdfQuickValueTokens::ReadObject(const char* bytes, std::size_t
     Start(bytes, size);
     m_items.clear();
     m_hexStrings.clear();
-    return ReadObjectFrame(available, minStreamTail, frame, [&](TToken token) { return ReadValue(token); });
+    return ReadObjectFrame(
+        available, minStreamTail, frame, [&](TToken token) { return ReadValue(token); },
+        [&] { return ReadFlatValue(); });
+}
+
+bool CPdfQuickValueTokens::ReadFlatValue()
+{
+    // The items of a flat dictionary, as ReadDictionary makes them.
+    struct CItems {
+        void Push(TKind kind, std::string_view text = {}, std::int64_t integer = 0, std::int32_t generation = 0)
+        {
+            CItem item;
+            item.kind = kind;
+            item.text = text;
+            item.integer = integer;
+            item.generation = generation;
+            items.push_back(item);
+        }
+        void Key(std::string_view key) { Push(TKind::Name, key); }
+        void Name(std::string_view name) { Push(TKind::Name, name); }
+        void Integer(std::int64_t value) { Push(TKind::Integer, {}, value); }
+        void Reference(std::int32_t number, std::int32_t generation)
+        {
+            Push(TKind::Reference, {}, number, generation);
+        }
+        void BeginArray()
+        {
+            array = items.size();
+            Push(TKind::Array);
+        }
+        void EndArray() { items[array].end = static_cast<std::uint32_t>(items.size()); }
+        std::vector<CItem>& items;
+        std::size_t array = 0;
+    } sink{m_items};
+    const std::size_t at = m_items.size();
+    sink.Push(TKind::Dictionary);
+    if (!ReadFlatDictionary(sink)) {
+        m_items.resize(at);
+        return false;
+    }
+    m_items[at].end = static_cast<std::uint32_t>(m_items.size());
+    return true;
 }
 
 bool CPdfQuickValueTokens::ReadValue(TToken token)

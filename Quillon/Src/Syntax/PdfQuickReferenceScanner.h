@@ -138,6 +138,15 @@ protected:
     TQuickScanResult ReadObjectFrame(std::int64_t available, std::int64_t minStreamTail, CPdfQuickObjectFrame& frame,
                                      TReadValue&& readValue)
     {
+        return ReadObjectFrame(available, minStreamTail, frame, readValue, [] { return false; });
+    }
+    // As above, the value first by `readFlat()`: true when it took the value
+    // as a flat dictionary (see ReadFlatDictionary), false when it left it to
+    // `readValue`.
+    template <class TReadValue, class TReadFlat>
+    TQuickScanResult ReadObjectFrame(std::int64_t available, std::int64_t minStreamTail, CPdfQuickObjectFrame& frame,
+                                     TReadValue&& readValue, TReadFlat&& readFlat)
+    {
         std::int64_t number = 0;
         std::int64_t generation = 0;
         if (!ReadHeader(number, generation))
@@ -147,8 +156,11 @@ protected:
             generation > std::numeric_limits<std::int32_t>::max())
             return TQuickScanResult::Undecided;
         TToken token = TToken::Other;
-        if (!NextToken(token) || !readValue(token) ||
-            !PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token))
+        if (readFlat())
+            token = TToken::DictionaryBegin;
+        else if (!NextToken(token) || !readValue(token))
+            return m_result;
+        if (!PassCommentsAfter(token == TToken::DictionaryBegin ? TToken::DictionaryEnd : token))
             return m_result;
         frame.valueEnd = static_cast<std::int64_t>(m_pos);
         if (available - frame.valueEnd > minStreamTail && !FindStreamData(frame.dataStart))
@@ -157,6 +169,16 @@ protected:
         frame.generation = static_cast<std::int32_t>(generation);
         return TQuickScanResult::Found;
     }
+
+    // A dictionary written flat, read in one pass from the white space
+    // before its "<<" past its ">>": each key a name of plain bytes (no "#"),
+    // given once, each value such a name, an unsigned integer of at most 9
+    // digits, a reference, or an array of those; no comment anywhere. The
+    // sink is handed each key before its value, and the values: Key, Name,
+    // Integer, Reference, BeginArray and EndArray. False, with the cursor
+    // where it was, for any other text, which the token by token read then
+    // takes (this read gives what that one gives wherever this one answers).
+    template <class TSink> bool ReadFlatDictionary(TSink& sink);
 
     // The elements of an array, after its "[" up to its "]": each by
     // `element(token)` with the element's first token.
@@ -281,6 +303,7 @@ private:
     bool ReadValue(TToken token);
     bool ReadArray();
     bool ReadDictionary();
+    bool ReadFlatValue();
 
     std::vector<CItem> m_items;
     // The bytes of the hexadecimal strings, decoded; a deque never moves them.

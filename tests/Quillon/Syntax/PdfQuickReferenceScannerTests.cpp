@@ -120,6 +120,19 @@ const std::vector<TScanCase>& ScanCases()
         {"a plain number", "42", true},
         {"a name", "/Name", true},
         {"a stream dictionary", "<</Length 3 0 R /Filter /FlateDecode>> stream\nxyz\nendstream", true},
+        // Flat dictionaries: names, unsigned integers, references and arrays
+        // of them.
+        {"a flat structure element", "<< /Type /StructElem /S /P /P 4 0 R /Pg 10 0 R /K 0 >>", true},
+        {"a flat dictionary with arrays, names glued", "<</K [0 1 2] /Kids [3 0 R 4 0 R]/S/P/N 7>>", true},
+        {"a flat reference over line ends", "<</A 1\r\n0\nR /B 2 /Pg 3 0 R>>", true},
+        {"a flat integer before a key", "<</A 1 /B 2 0 R/C 3>>", true},
+        {"flat integers of many digits", "<</A 1234567890 0 R /B 12345678901 /C 123456789 0 R>>", true},
+        {"two integers in a flat dictionary", "<</A 1 2 /B 3>>", false},
+        {"a flat generation past 16 bits", "<</A 1 70000 R>>", false},
+        {"a flat reference with a gap past the look-ahead", "<</A 1" + std::string(300, ' ') + "0 R>>", false},
+        {"a flat key given twice", "<</A 1 /B 2 /A 3>>", false},
+        {"a flat dictionary with a comment", "<</A 1 0 R %c\n/B 2>>", true},
+        {"a flat dictionary with a real", "<</A 1 0 R /B 2.5 /C 3 0 R>>", true},
     };
     return cases;
 }

@@ -7,6 +7,7 @@
 #include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ constexpr std::int32_t FirstValue = 100;
 const std::vector<std::string>& Values()
 {
     static const std::vector<std::string> values{
+        // Flat dictionaries: names, unsigned integers, references and arrays
+        // of them, keys ranked and unranked, and one of more digits than the
+        // flat read takes.
+        "<< /Type /StructElem /S /P /P 20 1 R /Pg 3 0 R /K 0 >>",
+        "<</K [0 1 2] /Kids [100 0 R 999 0 R]/S/P/N 7/Zed 21 0 R>>",
+        "<< /A 1\r\n0\nR /B 1234567890 /C 123456789 >>",
         // Every kind of value, keys ranked and unranked, a long line.
         "<< /Type /Annot /Subtype /Text /Rect [0 0 10.5 -3.25] /Contents (plain text) /NM <48656C6C6F> /F 4 "
         "/Open true /Popup null /Zed 1 /Alpha 2 /Border [0 0 1] /C [0.25 .5 1.] /T (x) >>",
@@ -182,7 +189,9 @@ TEST(PdfQuickPacker, AnIntegerStaysOutsideTheObjectStreams)
 {
     const TSaved saved = SaveWith(true, ValuesFile(), SaveTest::NewParams().Get());
     // The integer object keeps an offset of its own.
-    EXPECT_NE(SaveTest::ObjectText(saved.bytes, FirstValue + 16).find("obj\n42\nendobj"), std::string::npos);
+    const auto integer = std::find(Values().begin(), Values().end(), "42") - Values().begin();
+    EXPECT_NE(SaveTest::ObjectText(saved.bytes, FirstValue + static_cast<std::int32_t>(integer)).find("obj\n42\nendobj"),
+              std::string::npos);
 }
 
 } // namespace
