@@ -211,7 +211,9 @@ template <class TSink> bool CPdfQuickTokenizer::ReadFlatDictionary(TSink& sink)
     if (!skipWhite() || end - p < 2 || p[0] != '<' || p[1] != '<')
         return false;
     p += 2;
-    std::string_view keys[MaxFlatKeys];
+    // The keys read so far, as their starts and lengths: left unset until read.
+    const char* keyStarts[MaxFlatKeys];
+    std::size_t keyLengths[MaxFlatKeys];
     std::size_t keyCount = 0;
     for (;;) {
         if (!skipWhite())
@@ -226,10 +228,11 @@ template <class TSink> bool CPdfQuickTokenizer::ReadFlatDictionary(TSink& sink)
         if (*p != '/' || keyCount == MaxFlatKeys || !readName(key))
             return false;
         for (std::size_t i = 0; i < keyCount; ++i) {
-            if (keys[i] == key)
+            if (keyLengths[i] == key.size() && std::memcmp(keyStarts[i], key.data(), key.size()) == 0)
                 return false;
         }
-        keys[keyCount++] = key;
+        keyStarts[keyCount] = key.data();
+        keyLengths[keyCount++] = key.size();
         sink.Key(key);
         if (!skipWhite())
             return false;
