@@ -254,6 +254,13 @@ bool MarkedContentOperator(TPdfKeyword keyword, CDocument* document, CPdfContent
         return true;
     case KW_BDC:
     case KW_DP: {
+        if (Tsl::CPtr<IPdfValue> plain; operands.ReadPlainTagAndProperties(tag, plain)) {
+            if (keyword == KW_BDC)
+                target.OpenMarkedContentSequence(tag, plain.Get());
+            else
+                target.AddMarkedContentPoint(tag, plain.Get());
+            return true;
+        }
         Tsl::CPtr<CPdfValue> tagValue;
         Tsl::CPtr<CPdfValue> properties;
         operands.ReadValue(tagValue);

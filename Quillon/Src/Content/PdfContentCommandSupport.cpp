@@ -5,6 +5,7 @@
 #include "Syntax/PdfLexemeStack.h"
 #include "Syntax/PdfRecentValues.h"
 #include "Values/PdfValueCreator.h"
+#include "Values/PdfValueImpl.h"
 
 #include <algorithm>
 #include <charconv>
@@ -317,70 +318,132 @@ void CPdfContentCommandSupport::ReadValueOf(Tsl::CPtr<CPdfValue>& value, std::si
     consumed = supplier->GetHandedOut() - (buffered.HasLookAhead() ? 1 : 0);
 }
 
-bool CPdfContentCommandSupport::MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand)
+bool CPdfContentCommandSupport::IsPlainOperand(const COperand& operand) const noexcept
 {
     switch (operand.kind) {
-    case LK_Name: {
+    case LK_Name:
         // A name holding a zero byte is damage the parser reports.
-        if (IsNameWithZeroByte(operand))
-            return false;
-        Tsl::CPtr<CPdfName> name;
-        m_document->GetValueCreator().TakeReadName(name, BytesOf(operand), operand.length);
-        value = name;
-        return true;
-    }
+        return !IsNameWithZeroByte(operand);
     case LK_IntegerNumber:
-        value = CPdfInt::Create(operand.integer);
-        return true;
     case LK_FloatNumber:
-        // One real of the same bits met lately is handed out again, as the
-        // parser hands it out.
-        CPdfRecentValues::OfThread().TakeReal(value, operand.real);
-        return true;
     case LK_Bool:
-        value = CPdfBool::Create(operand.integer != 0);
         return true;
     default:
         return false;
     }
 }
 
-bool CPdfContentCommandSupport::ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last,
-                                                 std::size_t& consumed)
+std::size_t CPdfContentCommandSupport::PlainValueEnd(std::size_t first, std::size_t last) const noexcept
 {
     if (first >= last)
-        return false;
-    if (m_operands[first].kind != LK_DictionaryBegin) {
-        if (!MakePlainValue(value, m_operands[first]))
-            return false;
-        consumed = 1;
-        return true;
-    }
-    // << /Key value ... >>, each key a name and each value plain; a key
-    // given twice keeps its last value, as a dictionary read does.
+        return 0;
+    if (m_operands[first].kind != LK_DictionaryBegin)
+        return IsPlainOperand(m_operands[first]) ? first + 1 : 0;
+    // << /Key value ... >>, each key a name and each value plain.
     std::size_t end = first + 1;
     while (end + 1 < last && m_operands[end].kind == LK_Name && m_operands[end + 1].kind != LK_DictionaryEnd)
         end += 2;
-    if (end >= last || m_operands[end].kind != LK_DictionaryEnd)
-        return false;
-    Tsl::CPtr<CPdfValue> values[MaxPlainEntries];
-    const std::size_t count = (end - first - 1) / 2;
-    if (count > MaxPlainEntries)
-        return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (IsNameWithZeroByte(m_operands[first + 1 + 2 * i]) ||
-            !MakePlainValue(values[i], m_operands[first + 2 + 2 * i]))
-            return false;
+    if (end >= last || m_operands[end].kind != LK_DictionaryEnd || (end - first - 1) / 2 > MaxPlainEntries)
+        return 0;
+    for (std::size_t key = first + 1; key < end; key += 2) {
+        if (IsNameWithZeroByte(m_operands[key]) || !IsPlainOperand(m_operands[key + 1]))
+            return 0;
     }
+    return end + 1;
+}
+
+void CPdfContentCommandSupport::MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand)
+{
+    switch (operand.kind) {
+    case LK_Name: {
+        Tsl::CPtr<CPdfName> name;
+        m_document->GetValueCreator().TakeReadName(name, BytesOf(operand), operand.length);
+        value = name;
+        return;
+    }
+    case LK_IntegerNumber:
+        value = CPdfInt::Create(operand.integer);
+        return;
+    case LK_FloatNumber:
+        // One real of the same bits met lately is handed out again, as the
+        // parser hands it out.
+        CPdfRecentValues::OfThread().TakeReal(value, operand.real);
+        return;
+    case LK_Bool:
+        value = CPdfBool::Create(operand.integer != 0);
+        return;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+Tsl::CPtr<IPdfValue> CPdfContentCommandSupport::MakePlainPublicValue(const COperand& operand) const
+{
+    switch (operand.kind) {
+    case LK_Name:
+        return Tsl::MakeObject<CPdfNameImpl>(
+            Tsl::CString(reinterpret_cast<const char*>(BytesOf(operand)), operand.length));
+    case LK_IntegerNumber:
+        return Tsl::MakeObject<CPdfIntImpl>(operand.integer);
+    case LK_FloatNumber:
+        return Tsl::MakeObject<CPdfFloatImpl>(operand.real);
+    case LK_Bool:
+        return Tsl::MakeObject<CPdfBoolImpl>(operand.integer != 0);
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+}
+
+bool CPdfContentCommandSupport::ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last,
+                                                 std::size_t& consumed)
+{
+    const std::size_t end = PlainValueEnd(first, last);
+    if (end == 0)
+        return false;
+    consumed = end - first;
+    if (m_operands[first].kind != LK_DictionaryBegin) {
+        MakePlainValue(value, m_operands[first]);
+        return true;
+    }
+    // A key given twice keeps its last value, as a dictionary read does.
     Tsl::CPtr<CPdfDictionary> dictionary;
     m_document->GetValueCreator().CreateDictionary(dictionary);
-    dictionary->Reserve(static_cast<std::int32_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        const COperand& key = m_operands[first + 1 + 2 * i];
-        dictionary->SetAt(Tsl::CString(reinterpret_cast<const char*>(BytesOf(key)), key.length), values[i].Get());
+    dictionary->Reserve(static_cast<std::int32_t>((end - first - 2) / 2));
+    for (std::size_t key = first + 1; key + 1 < end; key += 2) {
+        Tsl::CPtr<CPdfValue> entry;
+        MakePlainValue(entry, m_operands[key + 1]);
+        const COperand& name = m_operands[key];
+        dictionary->SetAt(Tsl::CString(reinterpret_cast<const char*>(BytesOf(name)), name.length), entry.Get());
     }
     value = dictionary;
-    consumed = end + 1 - first;
+    return true;
+}
+
+bool CPdfContentCommandSupport::ReadPlainTagAndProperties(Tsl::CString& tag, Tsl::CPtr<IPdfValue>& properties)
+{
+    if (m_top - m_bottom < 2 || m_operands[m_bottom].kind != LK_Name || !IsPlainOperand(m_operands[m_bottom]))
+        return false;
+    const std::size_t first = m_bottom + 1;
+    const std::size_t end = PlainValueEnd(first, m_top);
+    const TPdfLexemeKind kind = m_operands[first].kind;
+    if (end == 0 || (kind != LK_Name && kind != LK_DictionaryBegin))
+        return false;
+    const COperand& tagName = m_operands[m_bottom];
+    tag = Tsl::CString(reinterpret_cast<const char*>(BytesOf(tagName)), tagName.length);
+    if (kind == LK_Name) {
+        properties = MakePlainPublicValue(m_operands[first]);
+    } else {
+        // A key given twice keeps its last value in its first place, as the
+        // dictionary read and its public copy keep it.
+        Tsl::CPtr<CPdfDictImpl> dictionary = Tsl::MakeObject<CPdfDictImpl>();
+        for (std::size_t key = first + 1; key + 1 < end; key += 2) {
+            const COperand& name = m_operands[key];
+            dictionary->SetValue(Tsl::CString(reinterpret_cast<const char*>(BytesOf(name)), name.length),
+                                 MakePlainPublicValue(m_operands[key + 1]).Get());
+        }
+        properties = dictionary;
+    }
+    m_bottom = std::min(end, m_top);
     return true;
 }
 

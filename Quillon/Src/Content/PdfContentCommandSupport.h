@@ -70,6 +70,12 @@ public:
     // document; null when the operands begin no value. Errors of the object
     // parser (nesting deeper than the limit) pass on.
     void ReadValue(Tsl::CPtr<CPdfValue>& value);
+    // The tag and the property list of BDC or DP from the bottom, both made
+    // at once as public values where the operands are a name and a plain
+    // value (see ReadPlainValueOf) that is a name or a dictionary: what
+    // ReadValue twice and the conversion to public values give. False, with
+    // nothing taken, for any other operands.
+    bool ReadPlainTagAndProperties(Tsl::CString& tag, Tsl::CPtr<IPdfValue>& properties);
     // The value of the operands wrapped as << ... >>: an inline image's
     // dictionary. Every operand is taken.
     void ReadDictionaryOfAll(Tsl::CPtr<CPdfValue>& value);
@@ -106,7 +112,11 @@ private:
     // boolean), or of a dictionary of such values under names, made without
     // it; false (nothing taken) where the operands need the parser.
     bool ReadPlainValueOf(Tsl::CPtr<CPdfValue>& value, std::size_t first, std::size_t last, std::size_t& consumed);
-    bool MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand);
+    // The index past the plain value that starts at `first`, 0 for none.
+    std::size_t PlainValueEnd(std::size_t first, std::size_t last) const noexcept;
+    bool IsPlainOperand(const COperand& operand) const noexcept;
+    void MakePlainValue(Tsl::CPtr<CPdfValue>& value, const COperand& operand);
+    Tsl::CPtr<IPdfValue> MakePlainPublicValue(const COperand& operand) const;
 
     CDocument* m_document;
     std::vector<COperand> m_operands;
