@@ -262,8 +262,23 @@ CCommonFile::~CCommonFile() = default;
 
 void CCommonFile::WriteRaw(const void* bytes, std::int64_t count)
 {
-    m_output->Write(bytes, count);
+    const auto size = static_cast<std::size_t>(count);
+    if (m_gathering && m_gatheredSize + size <= GatheredBytes) {
+        std::memcpy(m_gathered.get() + m_gatheredSize, bytes, size);
+        m_gatheredSize += size;
+    } else {
+        HandOnGathered();
+        m_output->Write(bytes, count);
+    }
     m_position += count;
+}
+
+void CCommonFile::HandOnGathered()
+{
+    if (m_gatheredSize == 0)
+        return;
+    m_output->Write(m_gathered.get(), static_cast<std::int64_t>(m_gatheredSize));
+    m_gatheredSize = 0;
 }
 
 void CCommonFile::WriteToken(const char* text, std::size_t length, TToken kind)
@@ -764,14 +779,23 @@ std::int64_t CCommonFile::WriteObjectValue(const CPdfQuickValueTokens& tokens)
     if ((m_state != StateAfterObjectHeader && !m_objectStreamMode) || tokens.GetItems().empty() || m_tokens)
         TSL_INTERNAL_ERROR();
     m_tokens = &tokens;
+    // The many small tokens of the value go out in one write.
+    if (!m_gathered)
+        m_gathered = std::make_unique<BYTE[]>(GatheredBytes);
+    m_gathering = true;
     try {
         WriteTokenValue(0);
+        FinishObjectValue();
+        HandOnGathered();
     } catch (...) {
+        // What the value had written is dropped with it.
         m_tokens = nullptr;
+        m_gathering = false;
+        m_gatheredSize = 0;
         throw;
     }
     m_tokens = nullptr;
-    FinishObjectValue();
+    m_gathering = false;
     return m_position;
 }
 

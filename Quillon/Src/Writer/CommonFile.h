@@ -29,6 +29,7 @@
 #include "Tsl/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <limits>
 
 namespace Quillon {
@@ -246,6 +247,8 @@ private:
     void WriteToken(const Tsl::CString& text, TToken kind) { WriteToken(text.GetBuffer(), text.GetLength(), kind); }
     void WriteToken(const CByteArray& text, TToken kind);
     void WriteRaw(const void* bytes, std::int64_t count);
+    // Writes the bytes gathered while a value from tokens is written.
+    void HandOnGathered();
     void WriteTabs(std::int32_t count);
 
     void Step(TPlace place);
@@ -320,6 +323,12 @@ private:
     Tsl::CArray<CPdfDictionaryRecordToSort> m_records;
     // The tokens whose value is being written.
     const CPdfQuickValueTokens* m_tokens = nullptr;
+    // The bytes of the value from tokens, gathered for one write to the
+    // output (a longer value goes out in pieces of this size or more).
+    static constexpr std::size_t GatheredBytes = 4096;
+    std::unique_ptr<BYTE[]> m_gathered;
+    std::size_t m_gatheredSize = 0;
+    bool m_gathering = false;
 };
 
 template <class TStreamData>
