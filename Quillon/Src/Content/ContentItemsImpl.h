@@ -446,8 +446,9 @@ public:
 template <class TItem> auto AsMarkedContentElement(TItem* item) noexcept
 {
     using TElement = std::conditional_t<std::is_const_v<TItem>, const IMarkedContentElement, IMarkedContentElement>;
-    if (auto* sequence = Tsl::ExactCast<std::conditional_t<std::is_const_v<TItem>, const COpenMarkedContentSequence,
-                                                             COpenMarkedContentSequence>>(item))
+    if (auto* sequence = Tsl::ExactCast<
+            std::conditional_t<std::is_const_v<TItem>, const COpenMarkedContentSequence, COpenMarkedContentSequence>>(
+            item))
         return static_cast<TElement*>(sequence);
     if (auto* point =
             Tsl::ExactCast<std::conditional_t<std::is_const_v<TItem>, const CMarkedContentPoint, CMarkedContentPoint>>(

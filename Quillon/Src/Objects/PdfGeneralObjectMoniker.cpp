@@ -320,22 +320,22 @@ std::int64_t CPdfObjectMoniker::ScanForEndstream(Tsl::CBaseFile& file, std::int6
     }
 }
 
-std::int64_t CPdfObjectMoniker::LengthForLoad(CDocument& document, std::int64_t position) const
+std::int64_t CPdfObjectFilePlace::LengthForLoad(CDocument& document, std::int64_t position) const
 {
     // The length of the file is asked once a load at most, since the system
     // call costs more than the reading of most objects: an object the reader
     // found lies within the length it found.
-    const std::int64_t known = m_file == document.GetSourceFile() ? document.GetSourceLength() : -1;
-    return known > position ? known : FileLength(*m_file);
+    const std::int64_t known = file == document.GetSourceFile() ? document.GetSourceLength() : -1;
+    return known > position ? known : FileLength(*file);
 }
 
-Tsl::CPtr<CPdfSyntaxParser> CPdfObjectMoniker::OpenPastHeader(std::int64_t position, std::int64_t fileLength,
-                                                           std::int64_t& number, std::int64_t& generation) const
+Tsl::CPtr<CPdfSyntaxParser> CPdfObjectFilePlace::OpenPastHeader(std::int64_t position, std::int64_t fileLength,
+                                                                std::int64_t& number, std::int64_t& generation) const
 {
-    Image::CReadImageStreamPtr stream(
-        new CSafeFileReadStream(*m_file, position, fileLength - position, ObjectReadAhead, fileLength));
+    Image::CReadImageStreamPtr stream(new CSafeFileReadStream(*file, position, fileLength - position,
+                                                              CPdfObjectMoniker::ObjectReadAhead, fileLength));
     // The lexer's buffer keeps a counted reference to the stream.
-    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(stream.Get(), ObjectRingSize));
+    Tsl::CPtr<CPdfSyntaxParser> lexer(new CPdfSyntaxParser(stream.Get(), CPdfObjectMoniker::ObjectRingSize));
     if (!IntegerOf(lexer->GetNextLexeme(), number) || !IntegerOf(lexer->GetNextLexeme(), generation) ||
         !IsKeyword(lexer->GetNextLexeme(), KW_obj))
         return nullptr;
@@ -344,19 +344,29 @@ Tsl::CPtr<CPdfSyntaxParser> CPdfObjectMoniker::OpenPastHeader(std::int64_t posit
 
 bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& scan)
 {
+    return Place().ScanReferences(document, scan);
+}
+
+bool CPdfObjectFilePlace::ScanReferences(CDocument* document, CPdfReferenceScan& scan) const
+{
     TSL_CHECK_INTERNAL(document != nullptr);
-    if (!m_exact)
+    if (!exact)
         return false;
     try {
-        const std::int64_t fileLength = LengthForLoad(*document, m_offset);
-        if (m_offset >= fileLength)
+        const std::int64_t fileLength = LengthForLoad(*document, offset);
+        if (offset >= fileLength)
             return false;
-        if (QuickScanReferences(fileLength, scan))
+        if (!scan.quickScanner)
+            scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
+        const bool quick = QuickReadAt(offset, fileLength, scan.bytes, [&](const char* bytes, std::size_t size) {
+            return scan.quickScanner->ScanObject(bytes, size, objectNumber, generation, scan);
+        });
+        if (quick)
             return true;
         std::int64_t number = 0;
-        std::int64_t generation = 0;
-        const Tsl::CPtr<CPdfSyntaxParser> lexer = OpenPastHeader(m_offset, fileLength, number, generation);
-        if (!lexer || number != m_objectNumber || generation != m_generation)
+        std::int64_t headerGeneration = 0;
+        const Tsl::CPtr<CPdfSyntaxParser> lexer = OpenPastHeader(offset, fileLength, number, headerGeneration);
+        if (!lexer || number != objectNumber || headerGeneration != generation)
             return false;
         CPdfLexemesBufferedSupplier supplier(lexer.Get());
         // A load gives such an object an empty dictionary of its own.
@@ -371,15 +381,17 @@ bool CPdfObjectMoniker::ScanReferences(CDocument* document, CPdfReferenceScan& s
 }
 
 template <class TAttempt>
-bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
-                                    TAttempt&& attempt) const
+bool CPdfObjectFilePlace::QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                                      TAttempt&& attempt) const
 {
+    constexpr std::int64_t Largest = CPdfObjectMoniker::LargestQuickScanWindow;
     const std::int64_t available = fileLength - position;
-    for (std::int64_t wanted = QuickScanWindow;; wanted = std::min(wanted * QuickScanGrowth, LargestQuickScanWindow)) {
+    for (std::int64_t wanted = CPdfObjectMoniker::QuickScanWindow;;
+         wanted = std::min(wanted * CPdfObjectMoniker::QuickScanGrowth, Largest)) {
         const std::int64_t asked = std::min(wanted, available);
         if (static_cast<std::int64_t>(bytes.size()) < asked)
             bytes.resize(static_cast<std::size_t>(asked));
-        const std::int64_t got = ReadAt(*m_file, position, bytes.data(), asked);
+        const std::int64_t got = ReadAt(*file, position, bytes.data(), asked);
         if (got <= 0)
             return false;
         const TQuickScanResult result = attempt(bytes.data(), static_cast<std::size_t>(got));
@@ -387,29 +399,25 @@ bool CPdfObjectMoniker::QuickReadAt(std::int64_t position, std::int64_t fileLeng
             return true;
         // The lexer decides what the quick reading leaves, and at the end of
         // the data, which it sees as such.
-        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= LargestQuickScanWindow)
+        if (result == TQuickScanResult::Undecided || got < wanted || wanted >= Largest)
             return false;
     }
 }
 
-bool CPdfObjectMoniker::QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan)
-{
-    if (!scan.quickScanner)
-        scan.quickScanner = std::make_unique<CPdfQuickReferenceScanner>();
-    return QuickReadAt(m_offset, fileLength, scan.bytes, [&](const char* bytes, std::size_t size) {
-        return scan.quickScanner->ScanObject(bytes, size, m_objectNumber, m_generation, scan);
-    });
-}
-
 bool CPdfObjectMoniker::QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const
 {
-    if (!m_exact)
+    return Place().QuickRead(document, bytes, reading);
+}
+
+bool CPdfObjectFilePlace::QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const
+{
+    if (!exact)
         return false;
-    const std::int64_t fileLength = LengthForLoad(document, m_offset);
-    if (m_offset >= fileLength)
+    const std::int64_t fileLength = LengthForLoad(document, offset);
+    if (offset >= fileLength)
         return false;
-    return QuickReadAt(m_offset, fileLength, bytes, [&](const char* text, std::size_t size) {
-        return reading.Read(text, size, fileLength - m_offset);
+    return QuickReadAt(offset, fileLength, bytes, [&](const char* text, std::size_t size) {
+        return reading.Read(text, size, fileLength - offset);
     });
 }
 
@@ -441,7 +449,7 @@ bool CPdfObjectMoniker::QuickLoadValue(CDocument& document, std::int64_t positio
         ~CBusy() { m_flag = false; }
         bool& m_flag;
     } busy(state.busy);
-    const bool found = QuickReadAt(position, fileLength, state.bytes, [&](const char* bytes, std::size_t size) {
+    const bool found = Place().QuickReadAt(position, fileLength, state.bytes, [&](const char* bytes, std::size_t size) {
         return state.reader.ReadObject(bytes, size, &document, document.GetValueCreator(), fileLength - position,
                                        MinStreamTail, object);
     });
@@ -458,7 +466,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
         m_exact ? m_offset : FindObjectHeaderNear(*m_file, m_offset, m_objectNumber, m_generation);
     if (position < 0)
         return Tsl::CPtr<CPdfObjectImpl>(new CFakePdfObject(document, m_objectNumber, m_generation));
-    const std::int64_t fileLength = LengthForLoad(*document, position);
+    const std::int64_t fileLength = Place().LengthForLoad(*document, position);
     CheckFileIsValidWithMessage(position < fileLength);
 
     // Plain objects are read without the lexer, as the lexer reads them.
@@ -475,7 +483,7 @@ Tsl::CPtr<CPdfObjectImpl> CPdfObjectMoniker::Load(CDocument* document)
     std::int64_t number = 0;
     std::int64_t generation = 0;
     // The lexeme supplier keeps a counted reference to its lexer.
-    const Tsl::CPtr<CPdfSyntaxParser> lexerHolder = OpenPastHeader(position, fileLength, number, generation);
+    const Tsl::CPtr<CPdfSyntaxParser> lexerHolder = Place().OpenPastHeader(position, fileLength, number, generation);
     CheckFileIsValidWithMessage(!lexerHolder.IsNull());
     CPdfSyntaxParser& lexer = *lexerHolder;
     TakeHeader(CheckFileInt32(number), CheckFileInt32(generation));

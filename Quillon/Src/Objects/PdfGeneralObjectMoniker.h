@@ -64,6 +64,34 @@ protected:
     ~IPdfQuickTextReading() = default;
 };
 
+// Where an object stands in its file: what the quick reads and the scan of
+// a moniker of a file offset need, so that an object the file holds is read
+// without a moniker made for the read.
+struct CPdfObjectFilePlace {
+    Tsl::CBaseFile* file;
+    std::int64_t offset;
+    std::int32_t objectNumber;
+    std::int32_t generation;
+    bool exact;
+
+    // As CPdfObjectMoniker's ScanReferences and QuickRead.
+    bool ScanReferences(CDocument* document, CPdfReferenceScan& scan) const;
+    bool QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const;
+    // The length of the file for a load from the position: the one the
+    // reader found, asked of the file only where that is not known.
+    std::int64_t LengthForLoad(CDocument& document, std::int64_t position) const;
+    // Reads more of the file from the position while the attempt asks
+    // for more; true once it finds.
+    template <class TAttempt>
+    bool QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
+                     TAttempt&& attempt) const;
+    // A lexer over the file from the position on, past the header
+    // "number generation obj" whose numbers it gives; null when no header
+    // is there.
+    Tsl::CPtr<CPdfSyntaxParser> OpenPastHeader(std::int64_t position, std::int64_t fileLength, std::int64_t& number,
+                                               std::int64_t& generation) const;
+};
+
 // An object at an offset of the document's source file.
 class CPdfObjectMoniker final : public IPdfObjectMoniker {
 public:
@@ -91,6 +119,10 @@ public:
     // not find, and only a load can tell.
     bool QuickRead(CDocument& document, std::vector<char>& bytes, IPdfQuickTextReading& reading) const;
 
+    CPdfObjectFilePlace Place() const noexcept
+    {
+        return CPdfObjectFilePlace{m_file, m_offset, m_objectNumber, m_generation, m_exact};
+    }
     std::int32_t GetObjectNumber() const noexcept { return m_objectNumber; }
     std::int32_t GetGeneration() const noexcept { return m_generation; }
     // Offset just past the value read by the last Load; -1 before.
@@ -121,21 +153,10 @@ public:
 private:
     ~CPdfObjectMoniker() override = default;
 
-    // The length of the file for a load from the position: the one the
-    // reader found, asked of the file only where that is not known.
-    std::int64_t LengthForLoad(CDocument& document, std::int64_t position) const;
-    // The references found by the quick scan of the object's bytes at the
-    // offset; false when only the lexer's scan can tell.
-    bool QuickScanReferences(std::int64_t fileLength, CPdfReferenceScan& scan);
     // The object at the position read by the quick reader; false when only
     // the parser can tell.
     bool QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,
                         CPdfQuickObjectReader::CObject& object) const;
-    // Reads more of the file from the position while the attempt asks for
-    // more; true once it finds.
-    template <class TAttempt>
-    bool QuickReadAt(std::int64_t position, std::int64_t fileLength, std::vector<char>& bytes,
-                     TAttempt&& attempt) const;
     // Takes the generation of the header read; a header of another number
     // is a file error.
     void TakeHeader(std::int32_t number, std::int32_t generation);
@@ -144,10 +165,6 @@ private:
     Tsl::CPtr<CPdfObjectImpl> MakeContent(CDocument& document, std::int64_t position, std::int64_t fileLength,
                                           const Tsl::CPtr<CPdfValue>& value, std::int64_t dataStart,
                                           std::int64_t spanEnd);
-    // A lexer over the file from the position on, past the header "number
-    // generation obj" whose numbers it gives; null when no header is there.
-    Tsl::CPtr<CPdfSyntaxParser> OpenPastHeader(std::int64_t position, std::int64_t fileLength, std::int64_t& number,
-                                               std::int64_t& generation) const;
 
     // Reads the stream part whose data starts at the offset and gives it to
     // the content; the offset of the last byte of its data, or -1 when its

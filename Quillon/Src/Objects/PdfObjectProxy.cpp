@@ -103,32 +103,34 @@ bool CPdfObjectProxy::DropFileContent()
     return true;
 }
 
-Tsl::CPtr<CPdfObjectMoniker> CPdfObjectProxy::FileLocatorFor(std::int32_t objectNumber, std::int32_t generation) const
+bool CPdfObjectProxy::FilePlaceFor(std::int32_t objectNumber, std::int32_t generation, CPdfObjectFilePlace& place) const
 {
     if (m_content || m_loading)
-        return nullptr;
+        return false;
     if (!m_locator) {
         if (m_placeKind != CPdfContentPlace::SourceFile)
-            return nullptr;
-        return Tsl::CPtr<CPdfObjectMoniker>(
-            new CPdfObjectMoniker(m_document->GetSourceFile(), m_placeWhere, objectNumber, generation, m_placeExact));
+            return false;
+        place = CPdfObjectFilePlace{m_document->GetSourceFile(), m_placeWhere, objectNumber, generation, m_placeExact};
+        return true;
     }
-    if (m_locator->GetKind() != PdfMonikerFileOffset)
-        return nullptr;
-    return Tsl::CPtr<CPdfObjectMoniker>(Tsl::TryCast<CPdfObjectMoniker>(m_locator.Get()));
+    const auto* locator = Tsl::ExactCast<CPdfObjectMoniker>(m_locator.Get());
+    if (!locator)
+        return false;
+    place = locator->Place();
+    return true;
 }
 
 bool CPdfObjectProxy::ScanFileReferences(CPdfReferenceScan& scan, std::int32_t objectNumber, std::int32_t generation)
 {
-    const Tsl::CPtr<CPdfObjectMoniker> locator = FileLocatorFor(objectNumber, generation);
-    return locator && locator->ScanReferences(m_document, scan);
+    CPdfObjectFilePlace place{};
+    return FilePlaceFor(objectNumber, generation, place) && place.ScanReferences(m_document, scan);
 }
 
 bool CPdfObjectProxy::QuickReadFileText(std::vector<char>& bytes, IPdfQuickTextReading& reading,
                                         std::int32_t objectNumber, std::int32_t generation) const
 {
-    const Tsl::CPtr<CPdfObjectMoniker> locator = FileLocatorFor(objectNumber, generation);
-    return locator && locator->QuickRead(*m_document, bytes, reading);
+    CPdfObjectFilePlace place{};
+    return FilePlaceFor(objectNumber, generation, place) && place.QuickRead(*m_document, bytes, reading);
 }
 
 void CPdfObjectProxy::Unload()

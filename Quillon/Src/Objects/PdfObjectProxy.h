@@ -11,7 +11,7 @@ namespace Quillon {
 
 class CDocument;
 class CPdfObjectImpl;
-class CPdfObjectMoniker;
+struct CPdfObjectFilePlace;
 class IPdfObjectMoniker;
 class IPdfQuickTextReading;
 struct CPdfReferenceScan;
@@ -103,9 +103,9 @@ public:
 private:
     // The locator of the content: the one kept, or one made for the place.
     Tsl::CPtr<IPdfObjectMoniker> LocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
-    // The locator of a content not in memory at an offset of the source
-    // file, or null.
-    Tsl::CPtr<CPdfObjectMoniker> FileLocatorFor(std::int32_t objectNumber, std::int32_t generation) const;
+    // The place of a content not in memory at an offset of the source
+    // file: false for any other content.
+    bool FilePlaceFor(std::int32_t objectNumber, std::int32_t generation, CPdfObjectFilePlace& place) const;
 
     CDocument* m_document;
     Tsl::CPtr<CPdfObjectImpl> m_content;

@@ -776,10 +776,7 @@ bool CPdfQuickValueTokens::ReadFlatValue()
         void Key(std::string_view key) { Push(TKind::Name, key); }
         void Name(std::string_view name) { Push(TKind::Name, name); }
         void Integer(std::int64_t value) { Push(TKind::Integer, {}, value); }
-        void Reference(std::int32_t number, std::int32_t generation)
-        {
-            Push(TKind::Reference, {}, number, generation);
-        }
+        void Reference(std::int32_t number, std::int32_t generation) { Push(TKind::Reference, {}, number, generation); }
         void BeginArray()
         {
             array = items.size();

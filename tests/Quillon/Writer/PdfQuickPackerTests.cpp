@@ -190,8 +190,9 @@ TEST(PdfQuickPacker, AnIntegerStaysOutsideTheObjectStreams)
     const TSaved saved = SaveWith(true, ValuesFile(), SaveTest::NewParams().Get());
     // The integer object keeps an offset of its own.
     const auto integer = std::find(Values().begin(), Values().end(), "42") - Values().begin();
-    EXPECT_NE(SaveTest::ObjectText(saved.bytes, FirstValue + static_cast<std::int32_t>(integer)).find("obj\n42\nendobj"),
-              std::string::npos);
+    EXPECT_NE(
+        SaveTest::ObjectText(saved.bytes, FirstValue + static_cast<std::int32_t>(integer)).find("obj\n42\nendobj"),
+        std::string::npos);
 }
 
 } // namespace
