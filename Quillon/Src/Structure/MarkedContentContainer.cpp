@@ -27,6 +27,14 @@ void CountRead(std::size_t entries) noexcept
     g_entriesRead.fetch_add(static_cast<std::int64_t>(entries), std::memory_order_relaxed);
 }
 
+// The stamp of an entry: one of the library's own answers without a cast.
+std::int64_t EntryStamp(const IMarkedContentItem* entry) noexcept
+{
+    if (const auto* own = Tsl::ExactCast<const CMarkedContentItem>(entry))
+        return own->GetEditStamp();
+    return Quillon::EditStampOf(entry);
+}
+
 Quillon::IPdfDict* AsDictionary(Quillon::IPdfValue* value)
 {
     if (!value || value->GetType() != Quillon::PdfValueDictionary)
@@ -144,7 +152,7 @@ CMarkedContentItems::CRun CMarkedContentItems::Append(CRun below, Tsl::CPtr<IMar
 {
     auto node = std::make_shared<CRunNode>();
     node->size = below ? below->size + 1 : 1;
-    node->stamp = std::max(below ? below->stamp : 0, Quillon::EditStampOf(entry.Get()));
+    node->stamp = std::max(below ? below->stamp : 0, EntryStamp(entry.Get()));
     node->entry = std::move(entry);
     node->below = std::move(below);
     return node;
@@ -392,7 +400,7 @@ std::int64_t CMarkedContentItems::GetEditStamp() const noexcept
     if (m_run)
         stamp = std::max(stamp, m_run->stamp);
     for (std::size_t i = 0; i < m_entries.GetSize(); ++i)
-        stamp = std::max(stamp, Quillon::EditStampOf(m_entries[i].Get()));
+        stamp = std::max(stamp, EntryStamp(m_entries[i].Get()));
     return stamp;
 }
 
