@@ -448,8 +448,7 @@ bool CGeneralObjectsParser::ScanDictionary()
                     return false;
             }
             m_scanKeys.emplace_back(key);
-            for (const std::string& skippedKey : m_scan->skippedKeys)
-                skipped = skipped || skippedKey == key;
+            skipped = m_scan->Skips(key);
         } else {
             // What stands in key position is read and dropped, with whatever
             // it holds.

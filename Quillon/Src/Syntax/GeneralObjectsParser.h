@@ -24,10 +24,12 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,12 @@ struct CPdfReferenceScan {
     CPdfReferenceScan& operator=(const CPdfReferenceScan&) = delete;
 
     std::vector<std::string> skippedKeys;
+    // Whether the references under the key are left out.
+    bool Skips(std::string_view key) const noexcept
+    {
+        return std::any_of(skippedKeys.begin(), skippedKeys.end(),
+                           [&](const std::string& skipped) { return skipped == key; });
+    }
     // (object number, generation) of each reference.
     std::vector<std::pair<std::int32_t, std::int32_t>> references;
     bool hasValue = false;

@@ -6,6 +6,7 @@
 #include "Syntax/PdfSyntaxParser.h"
 #include "Values/PdfValueCreator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -177,7 +178,7 @@ template <class TSink> bool CPdfQuickTokenizer::ReadFlatDictionary(TSink& sink)
         std::int64_t generation = 0;
         while (q < limit && IsDigit(ByteOf(*q))) {
             generation = generation * 10 + (*q++ - '0');
-            // The integer then stands alone, and the next one after it.
+            // Past 16 bits the token by token read takes the integer alone.
             if (generation > MaxGeneration)
                 return false;
         }
@@ -279,12 +280,7 @@ TQuickScanResult CPdfQuickReferenceScanner::ScanObject(const char* bytes, std::s
         return TQuickScanResult::Undecided;
     // The references of a flat dictionary, those under a skipped key left.
     struct CReferences {
-        void Key(std::string_view key)
-        {
-            skipped = false;
-            for (const std::string& skippedKey : scan.skippedKeys)
-                skipped = skipped || skippedKey == key;
-        }
+        void Key(std::string_view key) { skipped = scan.Skips(key); }
         void Name(std::string_view) {}
         void Integer(std::int64_t) {}
         void Reference(std::int32_t number, std::int32_t generation)
@@ -596,9 +592,7 @@ bool CPdfQuickReferenceScanner::ScanDictionary()
     std::vector<std::pair<std::int32_t, std::int32_t>>& references = m_scan->references;
     const auto entry = [&](TToken token) {
         const std::string_view key = m_keys.back();
-        bool skipped = false;
-        for (const std::string& skippedKey : m_scan->skippedKeys)
-            skipped = skipped || skippedKey == key;
+        const bool skipped = m_scan->Skips(key);
         const std::size_t mark = references.size();
         if (!ScanValue(token))
             return false;
