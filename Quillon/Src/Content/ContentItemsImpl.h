@@ -440,21 +440,22 @@ public:
     }
 };
 
+namespace Detail {
+// T, const where TLike is.
+template <class T, class TLike> using TConstAs = std::conditional_t<std::is_const_v<TLike>, const T, T>;
+} // namespace Detail
+
 // The item as the marked-content element it is, null for any other item: the
 // library's own elements are told by their class alone, where a cast would
 // search every class an item derives from; a host's own by that search.
 template <class TItem> auto AsMarkedContentElement(TItem* item) noexcept
 {
-    using TElement = std::conditional_t<std::is_const_v<TItem>, const IMarkedContentElement, IMarkedContentElement>;
-    if (auto* sequence = Tsl::ExactCast<
-            std::conditional_t<std::is_const_v<TItem>, const COpenMarkedContentSequence, COpenMarkedContentSequence>>(
-            item))
-        return static_cast<TElement*>(sequence);
-    if (auto* point =
-            Tsl::ExactCast<std::conditional_t<std::is_const_v<TItem>, const CMarkedContentPoint, CMarkedContentPoint>>(
-                item))
-        return static_cast<TElement*>(point);
-    return dynamic_cast<TElement*>(item);
+    using Detail::TConstAs;
+    if (auto* sequence = Tsl::ExactCast<TConstAs<COpenMarkedContentSequence, TItem>>(item))
+        return static_cast<TConstAs<IMarkedContentElement, TItem>*>(sequence);
+    if (auto* point = Tsl::ExactCast<TConstAs<CMarkedContentPoint, TItem>>(item))
+        return static_cast<TConstAs<IMarkedContentElement, TItem>*>(point);
+    return dynamic_cast<TConstAs<IMarkedContentElement, TItem>*>(item);
 }
 
 class COpenMarkedCommand final : public IOpenMarkedCommand {
