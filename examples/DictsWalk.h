@@ -94,6 +94,10 @@ struct TWalkResult {
     std::int64_t fileErrors = 0;
     // The first internal error, for the report.
     std::string firstInternalError;
+    // Dictionaries filed above the subclass their own kind name tells, as
+    // "Class < Subclass", with their counts: none where the walk files each
+    // as deep as its names go.
+    std::map<std::string, std::int64_t> filedAbove;
 };
 
 class CDictsWalk final : private CWalkSink {
@@ -272,12 +276,14 @@ private:
 
     // The subtype of the class whose names the dictionary carries, and so on
     // down the family: first a subtype told by a name its base does not fix
-    // (an action's S); else, of subtypes that carry only the base's names
-    // (the kinds of a rendition, a media clip or a media offset), or that fix
-    // no kind name at all where the dictionary names no kind (the handlers of
-    // an encryption dictionary), the one that knows most of the dictionary's
-    // keys, and of those the one with fewest keys the dictionary lacks. The
-    // class itself when no subtype claims it.
+    // (an action's S), or one that names no kind of its own and passes the
+    // walk on to its own subtype so told (a simple font, for a Type1 font's
+    // Subtype, though the dictionary holds none of a simple font's keys);
+    // else, of subtypes that carry only the base's names (the kinds of a
+    // rendition, a media clip or a media offset), or that fix no kind name at
+    // all where the dictionary names no kind, the one that knows most of the
+    // dictionary's keys, and of those the one with fewest keys the dictionary
+    // lacks. The class itself when no subtype claims it.
     std::string Refine(const Quillon::CPdfDictionary& dictionary, const std::string& className, int depth = 0) const
     {
         const auto base = m_classes.find(className);
@@ -291,13 +297,21 @@ private:
             for (const TSchemaClass& c : SchemaClasses) {
                 if (className != c.base || !Agrees(dictionary, c, named, ownName ? baseClass : nullptr))
                     continue;
+                const bool passesOn =
+                    ownName && !named && !NamesAKindOfItsOwn(c, baseClass) && HasNamedSubtype(dictionary, c);
                 // A subtype without a kind name claims a dictionary that
-                // names none by keys it alone knows (R, O, U and P a Standard
-                // handler's, Recipients a public-key handler's), where no
-                // other name it fixes says otherwise (a Filter).
+                // names none by keys it alone knows, where no other name it
+                // fixes says otherwise (a Filter). That reaches every family
+                // whose subtypes fix no kind name: the handlers of an
+                // encryption dictionary (R, O, U and P a Standard handler's,
+                // Recipients a public-key handler's), a field that inherits
+                // its FT, filter parameters, additional actions, embedded font
+                // programs, functions and shadings where no number tells them,
+                // outline items, layout attributes, and the streams told by
+                // their keys (ICC profiles, patterns, type 16 halftones).
                 const bool byKeysAlone = !ownName && !named && !namesAKind && !FixesAKindName(c) &&
                                          FixedNamesAgree(dictionary, c);
-                if (!named && !byKeysAlone)
+                if (!named && !byKeysAlone && !passesOn)
                     continue;
                 // A subtype that carries only its base's names claims the
                 // dictionary only by a key it alone knows (a plain font
@@ -318,14 +332,41 @@ private:
         return best.empty() || depth > 8 ? className : Refine(dictionary, best, depth + 1);
     }
 
-    // The keys whose names tell a dictionary's kind.
-    static bool IsKindKey(const std::string& key) { return key == "Type" || key == "Subtype" || key == "S" || key == "FT"; }
+    static bool IsKindKey(const std::string& key) { return Quillon::AutoTypified::IsKindKey(key); }
 
     // Whether the dictionary has a name under a kind key.
     bool NamesAKind(const Quillon::CPdfDictionary& dictionary) const
     {
-        for (const char* key : {"Type", "Subtype", "S", "FT"}) {
-            if (!KindName(dictionary, key).empty())
+        for (const std::string_view key : Quillon::AutoTypified::KindKeys) {
+            if (!KindName(dictionary, std::string(key).c_str()).empty())
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the class fixes a kind name its base does not fix as well.
+    static bool NamesAKindOfItsOwn(const TSchemaClass& c, const TSchemaClass* base)
+    {
+        for (const auto& [key, value] : c.fixed) {
+            if (!IsKindKey(key))
+                continue;
+            bool shared = false;
+            for (const auto& fixed : base ? base->fixed : decltype(c.fixed)())
+                shared = shared || (std::string(key) == fixed.first && std::string(value) == fixed.second);
+            if (!shared)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether one of the class's own subtypes is told by a kind name of its
+    // own that the dictionary holds (a Type1 font's Subtype, under a simple
+    // font).
+    bool HasNamedSubtype(const Quillon::CPdfDictionary& dictionary, const TSchemaClass& c) const
+    {
+        for (const TSchemaClass& sub : SchemaClasses) {
+            bool named = false;
+            if (c.name == sub.base && Agrees(dictionary, sub, named, &c) && named)
                 return true;
         }
         return false;
@@ -370,6 +411,24 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // A class below `className` whose own kind name (one its base does not
+    // fix) the dictionary holds, its other kind names agreeing; "" for none.
+    std::string SubclassNamed(const Quillon::CPdfDictionary& dictionary, const std::string& className) const
+    {
+        for (const TSchemaClass& c : SchemaClasses) {
+            bool below = false;
+            for (auto base = m_classes.find(c.base); !below && base != m_classes.end();
+                 base = m_classes.find(base->second->base))
+                below = base->first == className;
+            if (!below)
+                continue;
+            bool named = false;
+            if (Agrees(dictionary, c, named, m_classes.at(c.base)) && named)
+                return c.name;
+        }
+        return std::string();
     }
 
     // How many keys the class (with its bases) names.
@@ -620,6 +679,11 @@ private:
         const TClassWalk* walk = item ? ClassWalkOf(className) : nullptr;
         TClassCount& count = m_result.classes[walk ? className : std::string()];
         ++count.dictionaries;
+        if (walk) {
+            const std::string below = SubclassNamed(*dictionary, className);
+            if (!below.empty())
+                ++m_result.filedAbove[className + " < " + below];
+        }
         std::set<std::string> known;
         if (walk) {
             for (const TSchemaClass* c = m_classes.at(className); c;) {

@@ -88,14 +88,20 @@ public:
 
     // A file its empty user password opens asks for no other: the password
     // of the command line, when the reader has not taken it, is tried on the
-    // document then (an owner password gives full access).
-    void OfferUnusedPassword(Quillon::IPdfDocument& document)
+    // document then (an owner password gives full access). A password that
+    // is neither the owner password nor the empty user password is said, and
+    // the work goes on with the user's permissions.
+    void OfferUnusedPassword(Quillon::IPdfDocument& document, const char* path)
     {
         if (!m_password)
             return;
+        const bool given = !m_password->empty();
         document.Authenticate(Tsl::CUnicodeString::FromUtf8(*m_password));
         Wipe(m_password->data(), m_password->size());
         m_password.reset();
+        if (given && Tsl::CheckedCast<Quillon::IDocument>(&document)->GetAccessLevel() != Quillon::PdfAccessFull)
+            std::fprintf(stderr, "warning: the password given for %s is neither its user nor its owner password\n",
+                         path);
     }
 
     const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
@@ -215,7 +221,7 @@ inline TOpenedFile OpenFile(const char* path, std::optional<std::string> passwor
                                                         opened.callback.Get(), nullptr, nullptr, nullptr, nullptr);
         if (opened.document &&
             Tsl::CheckedCast<Quillon::IDocument>(opened.document.Get())->GetAccessLevel() == Quillon::PdfAccessUser)
-            opened.callback->OfferUnusedPassword(*opened.document);
+            opened.callback->OfferUnusedPassword(*opened.document, path);
     } catch (Tsl::CCheckException* error) {
         Tsl::CExceptionHolder holder(error);
         opened.document = nullptr;
@@ -240,14 +246,22 @@ enum class TWork {
     Modify,    // change what the pages show
     Assemble,  // insert, remove and reorder pages
     Extract,   // carry the pages' content out into another document
+    NewField,  // add a form field with its widget annotation
 };
 
 // The permission bits of the standard security handler (bit 1 is the lowest).
+constexpr std::uint32_t PermitPrint = 1u << 2;      // bit 3
 constexpr std::uint32_t PermitModify = 1u << 3;     // bit 4
 constexpr std::uint32_t PermitExtract = 1u << 4;    // bit 5
 constexpr std::uint32_t PermitAnnotate = 1u << 5;   // bit 6: annotations, and filling in forms
 constexpr std::uint32_t PermitFillForms = 1u << 8;  // bit 9, from revision 3
+constexpr std::uint32_t PermitAccessibility = 1u << 9; // bit 10, from revision 3
 constexpr std::uint32_t PermitAssemble = 1u << 10;  // bit 11, from revision 3; revision 2 asks bit 4
+constexpr std::uint32_t PermitPrintFaithfully = 1u << 11; // bit 12, from revision 3
+// Every bit a revision of the handler gives a meaning.
+constexpr std::uint32_t EveryPermissionOfRevision2 = PermitPrint | PermitModify | PermitExtract | PermitAnnotate;
+constexpr std::uint32_t EveryPermission =
+    EveryPermissionOfRevision2 | PermitFillForms | PermitAccessibility | PermitAssemble | PermitPrintFaithfully;
 constexpr std::int32_t FirstRevisionWithMoreBits = 3;
 
 inline Quillon::IDocument& BaseOf(Quillon::IPdfDocument& document)
@@ -280,8 +294,25 @@ inline bool Permits(Quillon::IPdfDocument& document, TWork work)
         return (p & (moreBits ? PermitAssemble : PermitModify)) != 0;
     case TWork::Extract:
         return (p & PermitExtract) != 0;
+    case TWork::NewField:
+        // A field is a change of the document and an annotation of its page.
+        return (p & PermitModify) != 0 && (p & PermitAnnotate) != 0;
     }
     return false;
+}
+
+// Whether the permissions withhold no work from the holder of the document.
+// A copy that encrypts the document anew, or not at all, carries none of the
+// file's limits: it asks as much as the owner password gives.
+inline bool PermitsEveryWork(Quillon::IPdfDocument& document)
+{
+    Quillon::IDocument& base = BaseOf(document);
+    const Quillon::TPdfEncryptionSettings* settings = base.GetEncryptionSettings();
+    if (!settings || base.GetAccessLevel() == Quillon::PdfAccessFull)
+        return true;
+    const std::uint32_t every =
+        settings->R >= FirstRevisionWithMoreBits ? EveryPermission : EveryPermissionOfRevision2;
+    return (static_cast<std::uint32_t>(settings->P) & every) == every;
 }
 
 // "error: ..." for work the permissions of the file forbid; the exit status.
@@ -300,11 +331,23 @@ inline void KeepEncryption(Quillon::IPdfSavingParams& params)
     params.SetEncryption(request);
 }
 
-// Saves the document as the output through a file beside it, which takes the
-// output's name only once it is complete: a failed save leaves no partial
-// file and never harms what is there. The host's name marks the temporary.
-inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& document,
-                      Quillon::IPdfSavingParams& params, const char* output, const std::string& host)
+// Whether the output names one of the files the work reads (the same file
+// under another path too): writing it would replace what is being read.
+inline bool ReplacesInput(const std::vector<const char*>& inputs, const char* output)
+{
+    std::error_code error;
+    for (const char* input : inputs) {
+        if (std::filesystem::equivalent(input, output, error))
+            return true;
+    }
+    return false;
+}
+
+// Writes the output through a file beside it, which takes the output's name
+// only once `write` has filled it: a failed write leaves no partial file and
+// never harms what is there. The host's name marks the temporary.
+template <typename TWrite>
+int WriteBeside(const char* output, const std::string& host, TWrite&& write)
 {
     const std::filesystem::path outputPath(output);
     const std::filesystem::path temporary =
@@ -321,7 +364,7 @@ inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& do
         return ExitFailed;
     }
     try {
-        services.SaveDocument(&document, &params, file.Get(), nullptr, nullptr);
+        write(*file);
         file->Close();
     } catch (...) {
         std::filesystem::remove(temporary, error);
@@ -334,6 +377,14 @@ inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& do
         return ExitFailed;
     }
     return ExitSucceeded;
+}
+
+// Saves the document as the output through a file beside it.
+inline int SaveBeside(Quillon::IPdfServices& services, Quillon::IPdfDocument& document,
+                      Quillon::IPdfSavingParams& params, const char* output, const std::string& host)
+{
+    return WriteBeside(output, host,
+                       [&](Tsl::CFile& file) { services.SaveDocument(&document, &params, &file, nullptr, nullptr); });
 }
 
 } // namespace ExampleHost

@@ -29,6 +29,14 @@
 // widget on the first page; an encrypted IN keeps its encryption, and the
 // update is encrypted with its key. No other option applies then.
 //
+// Of a file opened with its user password, the copy asks what the file's
+// permissions grant: a new field asks leave to modify the document and to
+// annotate it (bits 4 and 6); --pdfa and --pdfe change the catalog and ask
+// leave to modify it (bit 4); a copy under a new encryption, or none, drops
+// every limit and so asks that the permissions withhold nothing. Where they
+// do not allow the copy, it is refused and nothing is written: the owner
+// password allows it.
+//
 // The copy is written beside OUT and takes its name only once it is
 // complete, so that a failed save leaves no partial file and never harms IN.
 //
@@ -112,11 +120,27 @@ bool FillEncryption(const TOptions& options, Quillon::TPdfEncryptionRequest& req
     return true;
 }
 
+// What the copy would do that the permissions of a file opened with its user
+// password withhold, as the refusal names it; null when they allow it all.
+const char* WorkRefused(const TOptions& options, const Quillon::TPdfEncryptionRequest& request,
+                        Quillon::IPdfDocument& document)
+{
+    using ExampleHost::Permits;
+    using ExampleHost::TWork;
+    if (options.incrementalField)
+        return Permits(document, TWork::NewField) ? nullptr : "adding a form field";
+    if ((options.pdfA || options.pdfE) && !Permits(document, TWork::Modify))
+        return "changing its catalog";
+    // A copy under another encryption, or none, drops the file's limits.
+    if (request.Method != Quillon::PdfEncryptionKeep && !ExampleHost::PermitsEveryWork(document))
+        return request.Method == Quillon::PdfEncryptionNone ? "copying it unencrypted"
+                                                            : "copying it under another encryption";
+    return nullptr;
+}
+
 int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
 {
-    const std::filesystem::path outputPath(options.output);
-    std::error_code error;
-    if (std::filesystem::equivalent(options.input, outputPath, error)) {
+    if (ExampleHost::ReplacesInput({options.input}, options.output)) {
         std::fputs("error: the copy must not replace the file it is read from\n", stderr);
         return ExitFailed;
     }
@@ -131,6 +155,8 @@ int Copy(const TOptions& options, const Quillon::TPdfEncryptionRequest& request)
             opened.document->GetPage(index);
     }
 
+    if (const char* work = WorkRefused(options, request, *opened.document))
+        return ExampleHost::RefuseWork(options.input, work);
     if (request.Method == Quillon::PdfEncryptionNone && !options.incrementalField &&
         ExampleHost::IsEncrypted(*opened.document))
         std::fprintf(stderr, "warning: %s is encrypted and the copy is not (--keep-encryption keeps it)\n",

@@ -13,8 +13,11 @@
 // text streams, signatures) are left out. The password opens an encrypted
 // PDF; OUT.pdf keeps the encryption PDF was read with. A form whose
 // permissions do not allow filling it in is filled only when the password
-// given is its owner password; else nothing is written. Exit status as
-// ExampleHost.h says.
+// given is its owner password; else nothing is written. The export asks no
+// permission: it reads the values as any reader of the file shows them, and
+// writes none of the document's pages or content. Each output is written
+// beside its path and takes its name once complete; an export refuses an
+// output that is the PDF it reads. Exit status as ExampleHost.h says.
 #include "ExampleHost.h"
 #include "Quillon/FdfDocument.h"
 #include "Quillon/PdfDocument.h"
@@ -105,6 +108,10 @@ void ExportField(AT::IFieldDict& field, const TMakeField& make, std::set<std::in
 
 int Export(const char* input, const char* output, const std::optional<std::string>& password)
 {
+    if (ExampleHost::ReplacesInput({input}, output)) {
+        std::fputs("error: the values must not replace the file they are read from\n", stderr);
+        return ExitFailed;
+    }
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(input, password);
     if (!opened.document)
         return opened.exitCode;
@@ -122,10 +129,9 @@ int Export(const char* input, const char* output, const std::optional<std::strin
 
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
-    Tsl::CPtr<Tsl::CFile> file(new Tsl::CFile(Tsl::CUnicodeString::FromUtf8(output), Tsl::CFile::OPEN_NEW));
-    opened.services->SaveFdfDocument(fdf.Get(), params.Get(), file.Get());
-    file->Close();
-    return ExitSucceeded;
+    return ExampleHost::WriteBeside(output, "quillon-fdf", [&](Tsl::CFile& file) {
+        opened.services->SaveFdfDocument(fdf.Get(), params.Get(), &file);
+    });
 }
 
 // Import ----------------------------------------------------------------------

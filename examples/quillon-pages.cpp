@@ -100,12 +100,8 @@ void WarnCarriedOut(Quillon::IPdfDocument& source, const char* path, Quillon::IP
 int Save(Quillon::IPdfServices& services, Quillon::IPdfDocument& document, const char* output,
          const std::vector<const char*>& inputs)
 {
-    const std::filesystem::path outputPath(output);
-    std::error_code error;
-    for (const char* input : inputs) {
-        if (std::filesystem::equivalent(input, outputPath, error))
-            return Refuse("the output must not replace a file it is made from");
-    }
+    if (ExampleHost::ReplacesInput(inputs, output))
+        return Refuse("the output must not replace a file it is made from");
     Tsl::CPtr<Quillon::IPdfSavingParams> params =
         Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
     ExampleHost::KeepEncryption(*params);

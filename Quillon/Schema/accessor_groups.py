@@ -111,6 +111,18 @@ ENTRIES = {
               "if (!array)\n        TSL_INTERNAL_ERROR();\n    SetMapEntry(*map, name, ArrayOfWrapper<{TImpl}>(array));"),
 }
 
+# The kinds a map entry's value may be as it stands in the map, for the
+# entries read as a wrapper or a typed value: a get-or-create over an entry
+# held directly as another kind (a font entry of 42) is the file's damage,
+# which it reports, where a read of it answers nothing. Entries read as a
+# plain value, a number or a text fall back to their defaults and are not
+# checked. Kind codes as the value kinds number them (2 dictionary, 3 array,
+# 4 string, 7 name); a stream is only ever named by a reference.
+ENTRY_DIRECT_KINDS = {
+    "dict": [2], "dict_indirect": [2], "destination": [3, 4, 7], "colourspace": [3, 7],
+    "stream": [], "array": [3],
+}
+
 WRAP = "{P} result;\n    {mgr}.{tryget}<{TImpl}>(%s, result);\n    return result;"
 # The wrap of a dictionary the accessor has just made: the new wrapper writes its fixed names.
 WRAP_NEW = "{P} result;\n    {mgr}.TryGetTypifiedNew<{TImpl}>(%s, result);\n    return result;"
@@ -344,7 +356,7 @@ for _variant in ("map", "selfmap", "customkeys"):
         # An entry already there is read as it stands: nothing is made or
         # moved. (The item's own entries are refused by name first.)
         "get_or_create_entry": ("{E}", "const Tsl::CString& name",
-                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {read_get_depth3}\n        }}\n    }}\n    {make}\n"
+                                ("{{\n        {find}\n        if (map && map->HasKey(name)) {{\n            {refuse_entry}{read_get_depth3}\n        }}\n    }}\n    {make}\n"
                                  if _variant == "map" else
                                  "{make}\n    if (map->HasKey(name)) {{\n        {read_get_depth2}\n    }}\n")
                                 + "    Tsl::CPtr<CPdfValue> value = {new};\n    StoreMapEntry(*map, name, value.Get());\n    {read_new}"),

@@ -235,6 +235,11 @@ class Emitter:
         read_get = reading("map->Lookup(name)")
         f["read_get_depth2"] = read_get.replace("\n    ", "\n        ")
         f["read_get_depth3"] = read_get.replace("\n    ", "\n            ")
+        if entry in ag.ENTRY_DIRECT_KINDS:
+            mask = sum(1 << code for code in ag.ENTRY_DIRECT_KINDS[entry])
+            f["refuse_entry"] = "RefuseEntryOfOtherKind(map->Lookup(name), 0x%Xu);\n            " % mask
+        else:
+            f["refuse_entry"] = ""
         f["entry_count"] = "CountEntriesBeside(map, Key_Type)" if skip else "static_cast<std::int32_t>(map->GetCount())"
         f["position"] = position
 

@@ -633,10 +633,31 @@ def glyph_box_and_advance(program, glyph):
     return pen.bounds[0], pen.bounds[2], advance, font["head"].unitsPerEm
 
 
+def check_down_column(name, entry, following, samples, width, height, scale, top):
+    """Whether the glyph's ink stands centred down its cell, from its origin to the next
+    glyph's: a failure's text, or None."""
+    x, y, _, _, _, characters = entry
+    below = following[1]
+    columns = range(max(0, int((x - COLUMN_HALF_WIDTH) * scale)), min(width, int((x + COLUMN_HALF_WIDTH) * scale) + 1))
+    rows = range(max(0, int((top - y) * scale)), min(height, int((top - below) * scale)))
+    inked = [r for r in rows if any(samples[r * width + c] < 128 for c in columns)]
+    if not inked:
+        return f"{name}: nothing is drawn of {characters!r} in its cell"
+    middle = top - (inked[0] + inked[-1] + 1) / 2 / scale
+    expected = (y + below) / 2
+    if abs(middle - expected) > 1.5 / scale:
+        return (f"{name}: {characters!r} stands at {middle:.2f} down its column, not at {expected:.2f} "
+                f"(its origin at {y:.2f}, the next at {below:.2f})")
+    return None
+
+
 def check_columns(case, work, files, failures):
     """Each glyph of a vertical page stands centred on its column's axis, as pdftoppm draws it:
     the middle of its ink across the column is where the middle of its advance, set on the
-    axis, puts the middle of its box (fontTools), within a pixel and a half."""
+    axis, puts the middle of its box (fontTools), within a pixel and a half. Down the column,
+    a glyph of a program without vertical metrics stands centred in its cell: the middle of
+    its ink half its vertical advance (the step to the next glyph's origin) below its own
+    origin, within a pixel and a half."""
     name, _, options, written, _ = case
     if "--vertical" not in options:
         return
@@ -658,6 +679,12 @@ def check_columns(case, work, files, failures):
         for index, (x, y, size, glyph, program, characters) in enumerate(entries):
             if program not in files or not characters.strip():
                 continue
+            if index + 1 < len(entries) and not has_vertical_metrics(files[program]):
+                failure = check_down_column(name, entries[index], entries[index + 1], samples, width, height,
+                                            scale, top)
+                if failure:
+                    failures.append(failure)
+                judged += 1
             measured = glyph_box_and_advance(files[program], glyph)
             if measured is None:
                 continue

@@ -728,7 +728,13 @@ TEST(FontServices, AFaceSaysItsSerifAndScriptClasses)
         int flags;
     } standard[] = {
         {u"AdobeStd#Times", 0, 2 | 32},   {u"AdobeStd#Times", 2, 2 | 32 | 64}, {u"AdobeStd#Helvetica", 0, 32},
-        {u"AdobeStd#Courier", 0, 1 | 32}, {u"AdobeStd#Symbol", 0, 32},
+        {u"AdobeStd#Courier", 0, 1 | 32},
+        // The services call a program nonsymbolic (32) when its glyphs map to
+        // Unicode and it has no symbol map, which FreeType gives Symbol too:
+        // its glyph names (alpha, summation) are Unicode characters. That is
+        // the services' word only: a font's /Flags are written from its face
+        // flags, which say Symbol is symbolic (4).
+        {u"AdobeStd#Symbol", 0, 32},
     };
     for (const auto& c : standard) {
         const Tsl::CPtr<Fonts::IFont> font = StandardFont(c.family, c.style);

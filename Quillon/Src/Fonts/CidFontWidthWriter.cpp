@@ -56,6 +56,7 @@ void CCidFontWidthWriter::AddWidth(std::int32_t cid, std::int32_t glyph)
     vertical.Width = Scale(metrics.verticalAdvance, upem);
     vertical.Vx = Scale(metrics.horizontalBearing.x - metrics.verticalBearing.x, upem);
     vertical.Vy = Scale(metrics.horizontalBearing.y + metrics.verticalBearing.y, upem);
+    vertical.HorizontalWidth = horizontal.Width;
     m_verticalRecords.Add(vertical);
 }
 
@@ -91,12 +92,16 @@ CCidFontWidthWriter::CompressRanges(const Tsl::CArray<CWidthRecord>& records, st
 {
     Tsl::CArray<CWidthRecord> compressed;
     for (const CWidthRecord& record : records) {
-        if (record.Width == width && record.Vy == vy)
+        // The default stands for an entry of its width and vy whose vx is the
+        // one a reader takes without an entry, half the horizontal width (0
+        // for a horizontal entry, which has no vx).
+        if (record.Width == width && record.Vy == vy && 2 * record.Vx == record.HorizontalWidth)
             continue;
         if (compressed.GetSize() != 0) {
             CWidthRecord& last = compressed[compressed.GetSize() - 1];
+            // A range gives its CIDs one position vector.
             if (static_cast<std::int64_t>(record.First) == static_cast<std::int64_t>(last.Last) + 1 &&
-                record.Width == last.Width && record.Vy == last.Vy) {
+                record.Width == last.Width && record.Vx == last.Vx && record.Vy == last.Vy) {
                 last.Last = record.Last;
                 continue;
             }

@@ -34,6 +34,9 @@ public:
         std::int32_t Width = 0;
         std::int32_t Vx = 0;
         std::int32_t Vy = 0;
+        // Of a vertical entry the writer makes: the CIDs' horizontal width,
+        // half of which is the vx a reader takes where /W2 gives none.
+        std::int32_t HorizontalWidth = 0;
 
         friend bool operator==(const CWidthRecord& a, const CWidthRecord& b) noexcept
         {

@@ -168,11 +168,6 @@ int UnicodeOfName(Glyphmere::IPostscriptNames& names, std::string_view name)
     return dingbat.GetLength() == 1 ? dingbat[0] : 0;
 }
 
-Tsl::CPtr<Glyphmere::IPostscriptNames> CreateNames()
-{
-    return Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
-}
-
 // Where an explicit encoding array starts, or the name of a named encoding.
 struct CEncodingPlace {
     bool IsArray = false;
@@ -582,12 +577,12 @@ Tsl::CString CPFBFileParser::GetFontName()
 bool CPFBFileParser::GetEncoding(Tsl::CUnicodeSet& characters, Tsl::CString names[256])
 {
     const CEncodingPlace place = FindEncoding(m_segments[0].Data, m_fontName);
-    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames = CreateNames();
+    Glyphmere::IPostscriptNames& glyphNames = GlyphNames();
     if (place.IsArray) {
         CTokenReader reader(m_segments[0].Data, place.FirstDup, m_fontName);
         CEncodingEntry entry;
         for (std::int64_t i = 0; i < place.Count && ReadEncodingEntry(reader, entry); ++i) {
-            const int unicode = UnicodeOfName(*glyphNames, entry.Name);
+            const int unicode = UnicodeOfName(glyphNames, entry.Name);
             if (unicode != 0)
                 characters.Add(static_cast<char16_t>(unicode));
             if (entry.Code >= 0 && entry.Code < 256)
@@ -600,7 +595,7 @@ bool CPFBFileParser::GetEncoding(Tsl::CUnicodeSet& characters, Tsl::CString name
     for (int code = 0; code < 256; ++code) {
         names[code] = Tsl::CString(table[code]);
         if (*table[code]) {
-            const int unicode = UnicodeOfName(*glyphNames, table[code]);
+            const int unicode = UnicodeOfName(glyphNames, table[code]);
             if (unicode != 0)
                 characters.Add(static_cast<char16_t>(unicode));
         }
@@ -608,13 +603,20 @@ bool CPFBFileParser::GetEncoding(Tsl::CUnicodeSet& characters, Tsl::CString name
     return latin1 || place.Name == "StandardEncoding";
 }
 
+Glyphmere::IPostscriptNames& CPFBFileParser::GlyphNames()
+{
+    if (!m_glyphNames)
+        m_glyphNames = Tsl::CreateObject<Glyphmere::IPostscriptNames>(Glyphmere::PostscriptNamesClassName);
+    return *m_glyphNames;
+}
+
 void CPFBFileParser::Subset(const PdfFonts::CGlyphIdSet& used)
 {
     TSL_CHECK_INTERNAL(!used.IsEmpty());
-    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames = CreateNames();
+    Glyphmere::IPostscriptNames& glyphNames = GlyphNames();
     SubsetKeeping(
         [&](std::string_view name) {
-            const int unicode = UnicodeOfName(*glyphNames, name);
+            const int unicode = UnicodeOfName(glyphNames, name);
             return unicode != 0 && used.Contains(unicode);
         },
         [&](std::int64_t code) {
@@ -636,7 +638,7 @@ void CPFBFileParser::SubsetKeeping(const std::function<bool(std::string_view)>& 
     const CEncodingPlace place = FindEncoding(clear, m_fontName);
     if (!place.IsArray)
         return; // a named encoding: every glyph stays
-    Tsl::CPtr<Glyphmere::IPostscriptNames> glyphNames = CreateNames();
+    Glyphmere::IPostscriptNames& glyphNames = GlyphNames();
 
     // Charstrings first, so that nothing changes when the private part cannot be read.
     CBytes& secret = m_segments[1].Data;
@@ -703,7 +705,7 @@ void CPFBFileParser::SubsetKeeping(const std::function<bool(std::string_view)>& 
     std::int64_t entryPrevious = place.FirstDup;
     CEncodingEntry entry;
     for (std::int64_t i = 0; i < place.Count && ReadEncodingEntry(entries, entry); ++i) {
-        const bool space = UnicodeOfName(*glyphNames, entry.Name) == 0x20;
+        const bool space = UnicodeOfName(glyphNames, entry.Name) == 0x20;
         const bool usedCode = codeUsed(entry.Code);
         const bool component =
             isUsed(entry.Name) || std::find(components.begin(), components.end(), entry.Name) != components.end();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Fonts/IFontSubsetter.h"
+#include "Glyphmere/IPostscriptNames.h"
 #include "Tsl/Array.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"
@@ -89,12 +90,15 @@ private:
     // codes not used.
     void SubsetKeeping(const std::function<bool(std::string_view)>& nameUsed,
                        const std::function<bool(std::int64_t)>& codeUsed);
+    // The glyph-name service, made on first use and kept with the parser.
+    Glyphmere::IPostscriptNames& GlyphNames();
 
     Tsl::CArray<unsigned char> m_data;
     bool m_loaded = false;
     CPFBSegment m_segments[3];
     bool m_written = false;
     Tsl::CUnicodeString m_fontName;
+    Tsl::CPtr<Glyphmere::IPostscriptNames> m_glyphNames;
 };
 
 // Registers "Quillon.IPFBFileParser", which makes an empty parser.

@@ -195,22 +195,21 @@ Tsl::CString CPhysicalFont::GetNameOutsideFile()
     if (!Tsl::IsClassRegistered(Fonts::FontServicesClassName))
         return *m_nameOutsideFile;
     const Tsl::CUnicodeString own = m_font->GetPostScriptName();
+    const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
+    const Tsl::CPtr<Fonts::IFontCollection> collection = services->GetFontCollection(1);
+    if (!collection)
+        return *m_nameOutsideFile;
     for (const CStandardFontRow& row : StandardFontRows) {
         if (row.encoding == TStandardEncoding::Standard)
             continue;
-        // A standard font the services cannot give stands for nothing here.
-        try {
-            const auto services = Tsl::CreateObject<Fonts::IFontServices>(Fonts::FontServicesClassName);
-            const Tsl::CPtr<Fonts::IFontCollection> collection = services->GetFontCollection(1);
-            Tsl::CPtr<Fonts::IFont> standard;
-            if (collection)
-                collection->FindFont(standard, row.family, row.style, 2);
-            if (standard && standard->GetPostScriptName() == own) {
-                m_nameOutsideFile = Tsl::CString(row.name);
-                break;
-            }
-        } catch (Tsl::CCheckException* e) {
-            Tsl::CExceptionHolder holder(e);
+        // A standard font the services lack stands for nothing here; one
+        // whose program is missing from its folder stops the work, as every
+        // other use of the standard fonts does.
+        Tsl::CPtr<Fonts::IFont> standard;
+        collection->FindFont(standard, row.family, row.style, 2);
+        if (standard && standard->GetPostScriptName() == own) {
+            m_nameOutsideFile = Tsl::CString(row.name);
+            break;
         }
     }
     return *m_nameOutsideFile;

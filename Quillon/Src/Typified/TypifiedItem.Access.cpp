@@ -528,12 +528,12 @@ CPdfDictionary* CTypifiedItem::GetOrCreateDictionary(const Tsl::CString& key, bo
     Tsl::CPtr<CPdfValue> value = GetOrCreateValue(key, indirect);
     value->Resolve(value, GetDocument());
     if (!CTypifiedObjectManager::IsValueOfKind(value.Get(), PdfValueDictionary)) {
-        // An object that holds nothing yet: its dictionary is made now.
+        // An object that holds nothing yet, or null: its dictionary is made
+        // now, as every edit of such an object makes it.
         Tsl::CPtr<CPdfObject> object = GetReferencedObject(*GetValue(key));
         if (!object)
             TSL_INTERNAL_ERROR();
-        CTypifiedObjectsFactory::SetObjectValue(*object, m_cell->CreateEmptyDictionary().Get());
-        value = object->GetValue();
+        return &m_cell->GetCheckedFactory().GetDictionaryForEdit(*object);
     }
     // The entry, or the object it refers to, keeps the dictionary alive.
     return value->AsDictionary();

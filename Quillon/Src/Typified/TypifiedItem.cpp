@@ -15,16 +15,7 @@ namespace {
 
 constexpr int ArchiveVersion = 0;
 
-// The keys whose fixed names tell a dictionary's kind; other fixed names
-// (a version, a URL type) only fill a key that is absent.
 const Tsl::CString TypeKey("Type");
-const Tsl::CString SubtypeKey("Subtype");
-const Tsl::CString SubtypeShortKey("S");
-
-bool IsKindKey(const Tsl::CString& key)
-{
-    return key == TypeKey || key == SubtypeKey || key == SubtypeShortKey;
-}
 
 const Tsl::CArray<CTypifiedKeyInfo>& EmptyKeyTable()
 {
@@ -110,7 +101,7 @@ bool CTypifiedItem::AgreesWithFixedNames(const CPdfDictionary& dictionary, CDocu
     if (!names)
         TSL_INTERNAL_ERROR();
     for (const TFixedName* fixed = names; fixed->key != nullptr; ++fixed) {
-        if (!IsKindKey(*fixed->key))
+        if (!IsKindKey(fixed->key->Std()))
             continue;
         CPdfValue* stored = dictionary.Lookup(*fixed->key);
         if (!stored)
@@ -553,6 +544,16 @@ void CTypifiedItem::RemoveOwnEntries()
 
 void CTypifiedItem::ReportValueOfWrongKind(const Tsl::CString&) const
 {
+    GenerateInvalidFileError();
+}
+
+void CTypifiedItem::RefuseEntryOfOtherKind(const CPdfValue* stored, std::uint32_t allowedKinds) const
+{
+    if (!stored || stored->GetType() == PdfValueObjRef || stored->GetType() == PdfValueNull)
+        return;
+    const std::int32_t kind = stored->GetType();
+    if (kind >= 0 && kind < 32 && (allowedKinds & (1u << kind)) != 0)
+        return;
     GenerateInvalidFileError();
 }
 

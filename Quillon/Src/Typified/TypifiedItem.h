@@ -27,6 +27,7 @@
 #include "TypifiedObjectsFactory.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Quillon::AutoTypified {
 
@@ -47,6 +48,20 @@ struct TFixedName {
     const Tsl::CString* key;
     const char* name;
 };
+
+// The keys whose names tell a dictionary's kind (a field's FT among them); a
+// name a class fixes under another key (a version, a URL type) only fills
+// the key where it is absent.
+inline constexpr std::string_view KindKeys[] = {"Type", "Subtype", "S", "FT"};
+
+inline bool IsKindKey(std::string_view key)
+{
+    for (const std::string_view kindKey : KindKeys) {
+        if (key == kindKey)
+            return true;
+    }
+    return false;
+}
 
 class QUILLON_API CTypifiedItem : public virtual Tsl::IObject {
 public:
@@ -201,6 +216,10 @@ public:
     // What a get-or-create accessor reports when the key holds a value of
     // a kind the key does not allow: the file error.
     [[noreturn]] void ReportValueOfWrongKind(const Tsl::CString& key) const;
+    // The same for a map entry that a get-or-create finds held directly as
+    // a value outside `allowedKinds` (bits 1 << kind): a reference, a null or
+    // an absent entry passes.
+    void RefuseEntryOfOtherKind(const CPdfValue* stored, std::uint32_t allowedKinds) const;
     // What a get-or-create of a sub-dictionary finds under its key before
     // anything changes: nothing (absent, null, a dangling reference, an
     // object without value: a dictionary is made), a dictionary it can wrap,

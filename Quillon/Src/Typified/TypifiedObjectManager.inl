@@ -19,8 +19,11 @@ bool CTypifiedObjectManager::TryGetTypified(CPdfValue* value, Tsl::CPtr<I>& resu
         if (object)
             content = object->GetValue();
         // Exactly one level: the object's own value must be the dictionary,
-        // or nothing yet (the binding gives it an empty one).
-        if (!object || (content && content->GetType() != PdfValueDictionary)) {
+        // or nothing yet (the binding gives it an empty one). An object that
+        // holds null is nothing to a get-or-create, whose binding gives it
+        // its dictionary by the rule of every edit; a read leaves it alone.
+        const bool holdsNothing = !content || (made && content->GetType() == PdfValueNull);
+        if (!object || (!holdsNothing && content->GetType() != PdfValueDictionary)) {
             result = nullptr;
             return false;
         }

@@ -92,8 +92,7 @@ CPdfDictionary& CTypifiedObjectsFactory::GetDictionaryForEdit(CPdfObject& object
     // The object keeps its value alive.
     if (CTypifiedObjectManager::IsValueOfKind(content.Get(), PdfValueDictionary))
         return *content->AsDictionary();
-    if (content && content->GetType() != PdfValueNull)
-        GenerateInvalidFileError();
+    RefuseValueOfOtherKind(object);
     Tsl::CPtr<CPdfDictionary> dictionary;
     m_document->GetValueCreator().CreateDictionary(dictionary);
     dictionary->SetMadeForKind(true);
@@ -101,6 +100,13 @@ CPdfDictionary& CTypifiedObjectsFactory::GetDictionaryForEdit(CPdfObject& object
     if (made)
         *made = true;
     return *dictionary;
+}
+
+void CTypifiedObjectsFactory::RefuseValueOfOtherKind(CPdfObject& object)
+{
+    const Tsl::CPtr<CPdfValue> content = object.GetValue();
+    if (content && content->GetType() != PdfValueNull && content->GetType() != PdfValueDictionary)
+        GenerateInvalidFileError();
 }
 
 Tsl::CPtr<CPdfObject> CTypifiedObjectsFactory::CreateStreamObject()

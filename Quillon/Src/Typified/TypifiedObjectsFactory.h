@@ -63,6 +63,9 @@ public:
     // number, a name, a string, an array or a reference the file gives the
     // object) is the file's: the file error, before anything changes.
     CPdfDictionary& GetDictionaryForEdit(CPdfObject& object, bool* made = nullptr);
+    // The file error of GetDictionaryForEdit, alone: for an object that holds
+    // a value other than a dictionary or nothing (or null). Changes nothing.
+    static void RefuseValueOfOtherKind(CPdfObject& object);
     // A new object holding a dictionary made so and an empty stream part:
     // every stream object the typed classes make.
     Tsl::CPtr<CPdfObject> CreateStreamObject();

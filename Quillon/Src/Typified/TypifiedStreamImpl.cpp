@@ -49,19 +49,16 @@ CPdfValue* CTypifiedStreamImpl::FindEntry(const Tsl::CString& key, TPdfValueType
     return CTypifiedObjectManager::IsValueOfKind(value, kind) ? value : nullptr;
 }
 
-CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
+CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(CPdfDictionary& dictionary, const Tsl::CString& key)
 {
     if (CPdfValue* array = FindEntry(key, PdfValueArray))
         return *array->AsArray();
-    CPdfDictionary* dictionary = GetStreamDictionary();
-    if (!dictionary)
-        TSL_INTERNAL_ERROR();
     const CTypifiedObjectManager cell(m_factory);
     const Tsl::CPtr<CPdfValue> array = cell.CreateEmptyArray();
     // A single entry becomes the one element: a parameter dictionary of its
     // own object stays in that object, another value behind a reference is
     // copied (the object keeps its own).
-    if (CPdfValue* stored = dictionary->Lookup(key)) {
+    if (CPdfValue* stored = dictionary.Lookup(key)) {
         Tsl::CPtr<CPdfValue> resolved;
         stored->Resolve(resolved, m_object->GetDocument());
         if (stored->GetType() != PdfValueObjRef) {
@@ -74,7 +71,7 @@ CPdfArray& CTypifiedStreamImpl::GetOrMakeArray(const Tsl::CString& key)
             array->AsArray()->Add(copy.Get());
         }
     }
-    dictionary->SetAt(key, array.Get());
+    dictionary.SetAt(key, array.Get());
     return *array->AsArray();
 }
 
@@ -180,8 +177,16 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::GetFilterParams(std::int32_t in
     return parameters;
 }
 
+void CTypifiedStreamImpl::RefuseValueOfOtherKind() const
+{
+    m_factory->RefuseValueOfOtherKind(*m_object);
+}
+
 void CTypifiedStreamImpl::RemoveFilter(std::int32_t index)
 {
+    // The file's damage is said before the caller's index is judged, and an
+    // object that holds nothing is given no dictionary for a call refused.
+    RefuseValueOfOtherKind();
     if (index < 0 || index >= GetFilterCount())
         TSL_INTERNAL_ERROR();
     // The filter the count found stands in the object's dictionary.
@@ -201,8 +206,9 @@ void CTypifiedStreamImpl::RemoveFilter(std::int32_t index)
 
 void CTypifiedStreamImpl::RemoveAllFilters()
 {
-    // Without a dictionary, or without its filter entries, there is nothing
-    // to remove.
+    // An object that holds another value is the file's damage; without a
+    // dictionary, or without its filter entries, there is nothing to remove.
+    RefuseValueOfOtherKind();
     const CPdfDictionary* held = GetStreamDictionary();
     if (!held || (!held->HasKey(FilterKey) && !held->HasKey(DecodeParmsKey)))
         return;
@@ -222,8 +228,8 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
     const Tsl::CString name = Filters().EnumToString(filter);
     if (name.IsEmpty())
         TSL_INTERNAL_ERROR();
-    // An object the file made something else than a dictionary: there is
-    // nowhere to write the filter.
+    // The object's dictionary, made where it holds nothing; an object that
+    // holds another value is the file error, before anything changes.
     CPdfDictionary& dictionary = PrepareForEdit();
     const CTypifiedObjectManager cell(m_factory);
     Tsl::CPtr<IFilterParamDict> parameters;
@@ -231,13 +237,13 @@ Tsl::CPtr<IFilterParamDict> CTypifiedStreamImpl::AddFilter(TStreamFilter filter,
         dictionary.SetAt(FilterKey, cell.CreateName(name).Get());
         return parameters;
     }
-    CPdfArray& filters = GetOrMakeArray(FilterKey);
+    CPdfArray& filters = GetOrMakeArray(dictionary, FilterKey);
     filters.Add(cell.CreateName(name).Get());
     if (!withParameters)
         return parameters;
     // The entries of the filters before this one come first, so that the new
     // parameters stand at the new filter's index.
-    CPdfArray& all = GetOrMakeArray(DecodeParmsKey);
+    CPdfArray& all = GetOrMakeArray(dictionary, DecodeParmsKey);
     while (all.GetSize() < filters.GetSize() - 1)
         all.Add(CPdfNull::Create().Get());
     const Tsl::CPtr<CPdfValue> fresh = cell.CreateEmptyDictionary();

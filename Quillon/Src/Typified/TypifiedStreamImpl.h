@@ -62,8 +62,12 @@ private:
     CPdfDictionary* GetStreamDictionary() const;
     // The value under the key, references followed, when it is of the kind.
     CPdfValue* FindEntry(const Tsl::CString& key, TPdfValueType kind) const;
-    // The array under the key, made (holding a single value) when needed.
-    CPdfArray& GetOrMakeArray(const Tsl::CString& key);
+    // The array under the key in the dictionary PrepareForEdit gave, made
+    // (holding a single value) when needed.
+    CPdfArray& GetOrMakeArray(CPdfDictionary& dictionary, const Tsl::CString& key);
+    // The file error when the object holds a value an edit cannot give a
+    // dictionary; nothing changes either way.
+    void RefuseValueOfOtherKind() const;
     IPdfObjectStream& GetData();
     // Before an edit: the object's dictionary, which an object that holds
     // nothing (or null) is given, through the owner when there is one

@@ -580,15 +580,20 @@ void CFreeTypeFont::GetGlyphMetrics(int glyph, Fonts::CGlyphMetrics& metrics)
     metrics.unitsPerEm = GetUnitsPerEm();
     metrics.boxSize = {static_cast<std::int32_t>(m.width), static_cast<std::int32_t>(m.height)};
     metrics.horizontalBearing = {static_cast<std::int32_t>(m.horiBearingX), static_cast<std::int32_t>(m.horiBearingY)};
-    // A face without vertical metrics stands each glyph's advance centred on
-    // the column's axis. FreeType makes the bearing up so for a TrueType
-    // program and leaves it 0 for a CFF or Type 1 one.
-    const FT_Pos verticalX = FT_HAS_VERTICAL(m_face) ? m.vertBearingX : m.horiBearingX - m.horiAdvance / 2;
-    metrics.verticalBearing = {static_cast<std::int32_t>(verticalX), static_cast<std::int32_t>(m.vertBearingY)};
+    // A face without vertical metrics stands each glyph centred in its cell
+    // down the column: across, on the column's axis; along, with half the
+    // room the glyph leaves of its vertical advance above it. FreeType makes
+    // the bearings up so for a TrueType program and leaves them 0 for a CFF
+    // or Type 1 one, so both are made here for every such face (a face
+    // without a vertical advance keeps its bearing 0).
+    const bool vertical = FT_HAS_VERTICAL(m_face);
+    const FT_Pos verticalX = vertical ? m.vertBearingX : m.horiBearingX - m.horiAdvance / 2;
+    const FT_Pos verticalY = vertical || m.vertAdvance <= 0 ? m.vertBearingY : (m.vertAdvance - m.height) / 2;
+    metrics.verticalBearing = {static_cast<std::int32_t>(verticalX), static_cast<std::int32_t>(verticalY)};
     metrics.horizontalAdvance = static_cast<std::int32_t>(m.horiAdvance);
     metrics.verticalAdvance = static_cast<std::int32_t>(m.vertAdvance);
     metrics.leftSideBearing = static_cast<std::int32_t>(m.horiBearingX);
-    metrics.topSideBearing = static_cast<std::int32_t>(m.vertBearingY);
+    metrics.topSideBearing = static_cast<std::int32_t>(verticalY);
 }
 
 void CFreeTypeFont::GetFaceMetrics(Fonts::CFaceMetrics& metrics)

@@ -110,31 +110,58 @@ protected:
     std::string m_fdf;
 };
 
-// A way of encrypting the form: qpdf's arguments, the passwords, and whether
-// its permissions let the user fill in the form and change or assemble the
-// pages.
+// What the permissions of a file let its user password do.
+struct TUserMay {
+    bool fill;     // fill in the form
+    bool modify;   // change what the pages show
+    bool assemble; // insert, remove and reorder the pages
+    bool extract;  // copy the pages out
+    bool newField; // add a form field
+    bool all;      // the permissions withhold nothing
+};
+
+constexpr TUserMay Everything{true, true, true, true, true, true};
+// --modify=none, and revision 2's --modify=n --annotate=n: only the pages
+// may be copied out.
+constexpr TUserMay ExtractOnly{false, false, false, true, false, false};
+
+// A way of encrypting the form: qpdf's arguments, the passwords, and what
+// its permissions let the user do.
 struct TEncryption {
     const char* what;
     std::vector<std::string> qpdf;
     std::string user;
     std::string owner;
-    bool userMayWork;
+    TUserMay may;
 };
 
 const std::vector<TEncryption>& Encryptions()
 {
     static const std::vector<TEncryption> encryptions{
-        {"R6, empty user password, nothing may be changed", {"", "owner", "256", "--modify=none"}, "", "owner", false},
-        {"R6 with a user password", {"user", "owner", "256"}, "user", "owner", true},
+        {"R6, empty user password, nothing may be changed", {"", "owner", "256", "--modify=none"}, "", "owner",
+         ExtractOnly},
+        {"R6 with a user password", {"user", "owner", "256"}, "user", "owner", Everything},
         {"R6 with a user password, nothing may be changed", {"user", "owner", "256", "--modify=none"}, "user", "owner",
-         false},
-        {"RC4 40 bits (R2)", {"user", "owner", "40"}, "user", "owner", true},
+         ExtractOnly},
+        {"RC4 40 bits (R2)", {"user", "owner", "40"}, "user", "owner", Everything},
         {"RC4 40 bits (R2), nothing may be changed", {"user", "owner", "40", "--modify=n", "--annotate=n"}, "user",
-         "owner", false},
-        {"RC4 128 bits (R3)", {"user", "owner", "128", "--use-aes=n"}, "user", "owner", true},
+         "owner", ExtractOnly},
+        // P -12: annotations and filling in (bit 6), no other change (bit 4).
+        {"RC4 40 bits (R2), the form may be filled in", {"user", "owner", "40", "--modify=n"}, "user", "owner",
+         {true, false, false, true, false, false}},
+        {"RC4 128 bits (R3)", {"user", "owner", "128", "--use-aes=n"}, "user", "owner", Everything},
+        // Filling in (bit 9) and assembly (bit 11), neither bit 4 nor bit 6.
+        {"RC4 128 bits (R3), forms and assembly only", {"user", "owner", "128", "--use-aes=n", "--modify=form"}, "user",
+         "owner", {true, false, true, true, false, false}},
+        // P -292: neither annotations nor filling in (bits 6 and 9).
+        {"RC4 128 bits (R3), empty user password, no annotations",
+         {"", "owner", "128", "--use-aes=n", "--annotate=n", "--form=n"}, "", "owner",
+         {false, true, true, true, false, false}},
         {"AES 128 bits (R4), nothing may be changed", {"", "owner", "128", "--use-aes=y", "--modify=none"}, "",
-         "owner", false},
-        {"AES 128 bits (R4)", {"user", "owner", "128", "--use-aes=y"}, "user", "owner", true},
+         "owner", ExtractOnly},
+        {"AES 128 bits (R4)", {"user", "owner", "128", "--use-aes=y"}, "user", "owner", Everything},
+        {"AES 128 bits (R4), nothing may be copied out", {"user", "owner", "128", "--use-aes=y", "--extract=n"},
+         "user", "owner", {true, true, true, false, true, false}},
     };
     return encryptions;
 }
@@ -168,7 +195,7 @@ TEST_F(ExampleHosts, AFormFilledFromAnFdfFileKeepsItsEncryptionAndItsPermissions
         // Filled with the user password where the permissions allow it, else
         // refused with nothing written; with the owner password always.
         const RoundTrip::TToolRun user = Host(WithPassword({QUILLON_FDF_PATH, "import", in, m_fdf, out}, encryption.user));
-        if (!encryption.userMayWork) {
+        if (!encryption.may.fill) {
             EXPECT_EQ(user.exitCode, 1) << user.out;
             EXPECT_NE(user.err.find("error: the permissions of " + in), std::string::npos) << user.err;
             EXPECT_FALSE(fs::exists(out));
@@ -210,21 +237,22 @@ TEST_F(ExampleHosts, RewrittenAndRearrangedPagesKeepTheEncryptionTheyWereReadWit
         const std::string out = Path("out.pdf");
         struct TRunCase {
             std::vector<std::string> arguments; // OUT stands for the output
-            bool changes;                       // the permissions must allow it
+            bool allowed;                       // what the permissions let the user do
             bool encrypted;                     // the output keeps the handler
             std::size_t pages;
         };
+        const TUserMay& may = encryption.may;
         const std::vector<TRunCase> cases{
-            {{QUILLON_REWRITE_PATH, "--save-only", in, "OUT"}, false, true, 1},
-            {{QUILLON_REWRITE_PATH, in, "OUT"}, false, true, 1},
-            {{QUILLON_REWRITE_PATH, in, "OUT", "--edit", "watermark"}, true, true, 1},
-            {{QUILLON_PAGES_PATH, "insert", in, plainSource, "2", "OUT"}, true, true, 2},
-            {{QUILLON_PAGES_PATH, "merge", "OUT", in, plainSource}, true, true, 2},
-            {{QUILLON_PAGES_PATH, "reorder", in, "OUT", "1"}, true, true, 1},
+            {{QUILLON_REWRITE_PATH, "--save-only", in, "OUT"}, true, true, 1},
+            {{QUILLON_REWRITE_PATH, in, "OUT"}, true, true, 1},
+            {{QUILLON_REWRITE_PATH, in, "OUT", "--edit", "watermark"}, may.modify, true, 1},
+            {{QUILLON_PAGES_PATH, "insert", in, plainSource, "2", "OUT"}, may.assemble, true, 2},
+            {{QUILLON_PAGES_PATH, "merge", "OUT", in, plainSource}, may.assemble, true, 2},
+            {{QUILLON_PAGES_PATH, "reorder", in, "OUT", "1"}, may.assemble, true, 1},
             // An extract is a new document, and pages carried into a file that
             // is not encrypted take no encryption: written so, and said so.
-            {{QUILLON_PAGES_PATH, "extract", in, "OUT", "1"}, false, false, 1},
-            {{QUILLON_PAGES_PATH, "merge", "OUT", plainSource, in}, false, false, 2},
+            {{QUILLON_PAGES_PATH, "extract", in, "OUT", "1"}, may.extract, false, 1},
+            {{QUILLON_PAGES_PATH, "merge", "OUT", plainSource, in}, may.extract, false, 2},
         };
         for (const TRunCase& c : cases) {
             std::vector<std::string> arguments;
@@ -236,7 +264,7 @@ TEST_F(ExampleHosts, RewrittenAndRearrangedPagesKeepTheEncryptionTheyWereReadWit
             SCOPED_TRACE(shown);
             fs::remove(out);
             std::string password = encryption.user;
-            if (c.changes && !encryption.userMayWork) {
+            if (!c.allowed) {
                 const RoundTrip::TToolRun refused = Host(WithPassword(arguments, password));
                 EXPECT_EQ(refused.exitCode, 1) << refused.out;
                 EXPECT_NE(refused.err.find("error: the permissions of " + in), std::string::npos) << refused.err;
@@ -259,9 +287,78 @@ TEST_F(ExampleHosts, RewrittenAndRearrangedPagesKeepTheEncryptionTheyWereReadWit
     }
 }
 
+// quillon-copy asks what its work needs: a new field leave to modify and to
+// annotate, an output intent leave to modify, and a copy under a new
+// encryption or none that nothing is withheld (it carries no limit of the
+// file's); the encryption kept asks nothing. What the user may not do, the
+// owner password does.
+TEST_F(ExampleHosts, ACopyAsksWhatItsWorkNeedsOfThePermissions)
+{
+    for (const TEncryption& encryption : Encryptions()) {
+        SCOPED_TRACE(encryption.what);
+        const std::string in = Encrypted("in.pdf", encryption.qpdf);
+        const std::string handler = Handler(in, encryption.owner);
+        const std::string out = Path("copy.pdf");
+        const TUserMay& may = encryption.may;
+        struct TCopyCase {
+            const char* what;
+            std::vector<std::string> options;
+            bool allowed;
+            std::string readWith; // what opens the copy; "-" for the input's user password
+        };
+        const std::vector<TCopyCase> cases{
+            {"keep", {"--keep-encryption"}, true, "-"},
+            {"a new field", {"--incremental-field", "Sig1"}, may.newField, "-"},
+            {"an output intent", {"--keep-encryption", "--pdfa"}, may.modify, "-"},
+            {"plain", {}, may.all, ""},
+            {"every permission", {"--encrypt", "aes-256", "--user-password", "", "--owner-password", "mine",
+                                  "--permissions", "-4"},
+             may.all, ""},
+            // Keeping the file's P is no guard: the owner password is the caller's.
+            {"the same permissions", {"--encrypt", "aes-256", "--user-password", "", "--owner-password", "mine",
+                                      "--permissions", "-1324"},
+             may.all, ""},
+        };
+        for (const TCopyCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<std::string> arguments{QUILLON_COPY_PATH, in, out};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            const std::string readWith = c.readWith == "-" ? encryption.user : c.readWith;
+            fs::remove(out);
+            const RoundTrip::TToolRun user = Host(WithPassword(arguments, encryption.user));
+            if (c.allowed) {
+                ASSERT_EQ(user.exitCode, 0) << user.err;
+                ExpectClean(out, readWith);
+            } else {
+                EXPECT_EQ(user.exitCode, 1) << user.out;
+                EXPECT_NE(user.err.find("error: the permissions of " + in + " do not allow"), std::string::npos)
+                    << user.err;
+                EXPECT_FALSE(fs::exists(out));
+                if (encryption.user.empty()) {
+                    // A wrong password opens the file as its user: refused the same, and said.
+                    const RoundTrip::TToolRun wrong = Host(WithPassword(arguments, "wrong"));
+                    EXPECT_EQ(wrong.exitCode, 1) << wrong.out;
+                    EXPECT_NE(wrong.err.find("warning: the password given for " + in +
+                                             " is neither its user nor its owner password"),
+                              std::string::npos)
+                        << wrong.err;
+                    EXPECT_FALSE(fs::exists(out));
+                }
+            }
+            const RoundTrip::TToolRun owner = Host(WithPassword(arguments, encryption.owner));
+            ASSERT_EQ(owner.exitCode, 0) << owner.err;
+            ExpectClean(out, readWith);
+            if (c.readWith == "-") {
+                EXPECT_EQ(Handler(out, encryption.owner), handler);
+            }
+        }
+    }
+}
+
 TEST_F(ExampleHosts, EveryHostThatReadsAFileReportsWhyItCannot)
 {
     const std::string locked = Encrypted("locked.pdf", {"user", "owner", "256"});
+    const std::string open = Encrypted("open.pdf", {"", "owner", "256"});
     const std::string notPdf = Write("not.pdf", "This is a letter, not a PDF file.\n");
     const std::string missing = Path("missing.pdf");
     const std::string nowhere = Path("no-folder/out.pdf");
@@ -294,6 +391,7 @@ TEST_F(ExampleHosts, EveryHostThatReadsAFileReportsWhyItCannot)
         std::string password;
         int exitCode;
         std::vector<std::string> said;
+        bool writes = false; // the host's work goes on and writes its output
     };
     const std::vector<TFault> faults{
         {"a missing file", missing, Path("out"), "", 1, {"error: ERR_TSL_FILE (" + missing + " "}},
@@ -301,6 +399,15 @@ TEST_F(ExampleHosts, EveryHostThatReadsAFileReportsWhyItCannot)
         {"a wrong password", locked, Path("out"), "wrong", 2, {"error: ERR_QUILLON_PASSWORD_NOT_FOUND"}},
         {"a file that is no PDF", notPdf, Path("out"), "", 1, {"error: ERR_QUILLON_INVALID_FILE"}},
         {"an output that cannot be written", locked, nowhere, "user", 1, {"error: ERR_TSL_FILE (" + nowhere + " "}},
+        // The empty user password opens the file: the password given opens
+        // nothing, which is said, and the work goes on as the user's.
+        {"a wrong password where none is needed",
+         open,
+         Path("out"),
+         "wrong",
+         0,
+         {"warning: the password given for " + open + " is neither its user nor its owner password\n"},
+         true},
     };
     for (const TErrorCase& host : hosts) {
         for (const TFault& fault : faults) {
@@ -316,7 +423,8 @@ TEST_F(ExampleHosts, EveryHostThatReadsAFileReportsWhyItCannot)
             for (const std::string& said : fault.said)
                 EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
             EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
-            EXPECT_FALSE(fs::exists(fault.out));
+            EXPECT_EQ(fs::exists(fault.out), fault.writes && host.saves);
+            fs::remove(fault.out);
             // Nothing is left beside the output either.
             for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
                 EXPECT_EQ(entry.path().filename().string().rfind("out.", 0), std::string::npos) << entry.path();

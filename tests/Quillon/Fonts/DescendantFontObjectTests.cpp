@@ -251,20 +251,29 @@ TEST(CidFontWidthWriter, VerticalMetricsGoToDW2AndW2)
 {
     CCIDFontFile file("");
     Tsl::CPtr<CGlyphTableFont> font(new CGlyphTableFont(1000));
+    // Glyphs whose vx is half their width, as a reader takes it where /W2
+    // gives none: the default stands for them, whatever their width.
     for (int cid = 1; cid <= 3; ++cid)
-        font->glyphs[cid] = {500, 1000, 0, 880};
+        font->glyphs[cid] = {500, 1000, 250, 880};
+    font->glyphs[6] = {600, 1000, 300, 880};
     font->glyphs[4] = {500, 1200, 250, 880};
+    // The default's advance and vy, but a vx of its own.
+    font->glyphs[5] = {500, 1000, 0, 880};
+    // Neighbours of one advance and vy, each with its own vx: no range.
+    font->glyphs[7] = {500, 1000, 100, 700};
+    font->glyphs[8] = {600, 1000, 120, 700};
     PdfFonts::CCidFontWidthWriter writer(file.file.CIDFontDict(4).Get(), font.Get(), true);
-    for (int cid = 1; cid <= 3; ++cid)
+    for (int cid : {1, 2, 3, 6})
         writer.AddWidth(cid, cid);
     writer.Write();
     std::string text = file.file.Text(4);
     EXPECT_TRUE(HasEntry(text, "/DW2 [880 -1000]")) << text;
     EXPECT_FALSE(HasEntry(text, "/W2")) << text;
-    writer.AddWidth(4, 4);
+    for (int cid : {4, 5, 7, 8})
+        writer.AddWidth(cid, cid);
     writer.Write();
     text = file.file.Text(4);
-    EXPECT_TRUE(HasEntry(text, "/W2 [4 [-1200 250 880]]")) << text;
+    EXPECT_TRUE(HasEntry(text, "/W2 [4 [-1200 250 880 -1000 0 880] 7 [-1000 100 700 -1000 120 700]]")) << text;
 }
 
 TEST(CidFontWidthWriter, WritingAgainWritesTheSame)

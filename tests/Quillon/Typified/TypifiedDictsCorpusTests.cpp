@@ -84,6 +84,10 @@ TEST(TypifiedDictsCorpus, EveryDictionaryReadsInItsClassAndReadingChangesNoSaved
             continue;
         }
         EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+        // No dictionary stays above the subclass its Type, Subtype or S
+        // names (the font down-casts take any font, so they cannot say).
+        for (const auto& [filed, count] : result.filedAbove)
+            ADD_FAILURE() << count << " filed as " << filed;
         ++walked;
         for (const auto& [name, count] : result.classes) {
             dictionaries += count.dictionaries;

@@ -211,3 +211,49 @@ TEST(TypifiedDictsWalk, AnEncryptionDictionaryIsReadInTheClassOfItsHandler)
 }
 
 } // namespace
+
+namespace {
+
+// A font whose Subtype names its kind is filed under that kind's class, though
+// it holds none of the keys of the simple font between: a standard font names
+// only its BaseFont. A descriptor with none of a CIDFont's keys stays a plain
+// descriptor.
+TEST(TypifiedDictsWalk, AFontIsFiledUnderTheKindItsSubtypeNamesThoughItHoldsNoSimpleFontKey)
+{
+    struct TFontCase {
+        const char* font;
+        const char* className;
+    };
+    const TFontCase cases[] = {
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "Type1FontDict"},
+        {"<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 32 >>", "TrueTypeFontDict"},
+        {"<< /Type /Font /Subtype /Type1 /BaseFont /Plain /FontDescriptor << /Type /FontDescriptor /FontName /Plain "
+         "/Flags 32 /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 700 /StemV 80 /FontBBox [0 0 1 1] >> >>",
+         "FontDescriptorDict"},
+    };
+    for (const TFontCase& c : cases) {
+        SCOPED_TRACE(c.font);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.Object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /Font << /F1 ") +
+                          c.font + " >> >> >>");
+        pdf.Table("/Size 4 /Root 1 0 R");
+        pdf.StartXref();
+        PurityTest::ExpectReadsPure(pdf.Text(), "quillon-dicts-walk-font", [&](Quillon::IPdfDocument& document) {
+            const QuillonDicts::TWalkResult result = QuillonDicts::CDictsWalk(document).Run();
+            EXPECT_EQ(result.internalErrors, 0) << result.firstInternalError;
+            ASSERT_EQ(result.classes.count(c.className), 1u);
+            const QuillonDicts::TClassCount& count = result.classes.at(c.className);
+            EXPECT_EQ(count.dictionaries, 1);
+            // Every key through a getter of the class: BaseFont is a Type 1
+            // or TrueType font's own, no key of no class.
+            EXPECT_EQ(count.customKeys, 0);
+            EXPECT_EQ(count.wrongKind, 0);
+            for (const char* above : {"FontDict", "SimpleFontDict", ""})
+                EXPECT_EQ(result.classes.count(above), 0u) << above;
+        });
+    }
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include "Typified.FontFile3ObjectImpl.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
+#include "Typified.ResourceDictImpl.h"
 #include "Typified.SimpleFontDictImpl.h"
 #include "Typified.StreamDictImpl.h"
 #include "Typified.XObjectDict.h"
@@ -460,6 +461,52 @@ TEST(TypifiedFonts, AnEntryOfAMapAlreadyThereIsReadWhereItStandsAndEveryWriteOfA
     ASSERT_TRUE(doc.Wrap<CCatalogDictImpl>(catalogDict.Get())->CreateDestsEntry(Tsl::CString("d")));
     EXPECT_EQ(heard.dictionaries.count(dests->CObjectUniqueId::Get()), 1u);
     doc.document->SetValueEditListener(nullptr);
+}
+
+// A get-or-create of a map entry that the file holds directly as a value of
+// another kind (a glyph procedure of 42) is the file's damage: the file
+// error, the map as it was. A reference stays a reference, read as it is.
+TEST(TypifiedFonts, AGetOrCreateOfAMapEntryHeldAsAnotherKindIsTheFileError)
+{
+    CTypifiedDocument doc;
+    auto& v = doc.values;
+    Tsl::CPtr<CPdfDictionary> procedures = doc.Dict({{"a", v.Int(42)}, {"b", v.Name("Nope")}});
+    Tsl::CPtr<CPdfDictionary> type3Dict = doc.Dict({{"CharProcs", Tsl::CPtr<CPdfValue>(procedures.Get())}});
+    Tsl::CPtr<CType3FontDictImpl> type3 = doc.Wrap<CType3FontDictImpl>(type3Dict.Get());
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        ErrorTest::ExpectCheckError(ErrorTest::InvalidFile,
+                                    [&] { type3->GetOrCreateCharProcsEntry(Tsl::CString(name)); });
+        EXPECT_EQ(procedures->GetCount(), 2);
+    }
+    EXPECT_FALSE(type3->GetCharProcsEntry(Tsl::CString("a")));
+
+    Tsl::CPtr<CPdfDictionary> fonts = doc.Dict({{"F1", v.Int(42)}});
+    Tsl::CPtr<CPdfDictionary> resourcesDict = doc.Dict({{"Font", Tsl::CPtr<CPdfValue>(fonts.Get())}});
+    Tsl::CPtr<CResourceDictImpl> resources = doc.Wrap<CResourceDictImpl>(resourcesDict.Get());
+    ErrorTest::ExpectCheckError(ErrorTest::InvalidFile, [&] { resources->GetOrCreateFontEntry(Tsl::CString("F1")); });
+    EXPECT_EQ(fonts->Lookup(Tsl::CString("F1"))->GetType(), PdfValueInt);
+    // An entry that is not there is made as before.
+    EXPECT_TRUE(resources->GetOrCreateFontEntry(Tsl::CString("F2")));
+}
+
+// A get-or-create over a reference to an object that holds null takes the
+// object as holding nothing, as a dangling reference is taken: the object
+// gets its dictionary, made for its class, which writes its names.
+TEST(TypifiedFonts, AGetOrCreateOverAnObjectThatHoldsNullGivesItItsDictionary)
+{
+    CTypifiedDocument doc;
+    CPdfObject* held = doc.AddObject(7, CPdfNull::Create());
+    Tsl::CPtr<CPdfDictionary> fontDict =
+        doc.Dict({{"Subtype", doc.values.Name("Type1")}, {"FontDescriptor", Tsl::CPtr<CPdfValue>(doc.RefTo(held).Get())}});
+    Tsl::CPtr<CType1FontDictImpl> font = doc.Wrap<CType1FontDictImpl>(fontDict.Get());
+    EXPECT_FALSE(font->GetFontDescriptor());
+    EXPECT_EQ(held->GetValue()->GetType(), PdfValueNull);
+    Tsl::CPtr<IFontDescriptorDict> descriptor = font->GetOrCreateFontDescriptor(true);
+    ASSERT_TRUE(descriptor);
+    ASSERT_EQ(held->GetValue()->GetType(), PdfValueDictionary);
+    EXPECT_EQ(NameAt(*held->GetValue()->AsDictionary(), "Type"), "FontDescriptor");
+    EXPECT_EQ(fontDict->Lookup(Tsl::CString("FontDescriptor"))->GetType(), PdfValueObjRef);
 }
 
 TEST(TypifiedFonts, StreamDictionariesOfFontsConvertToTheirViews)

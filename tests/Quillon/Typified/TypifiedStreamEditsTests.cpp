@@ -171,6 +171,39 @@ TEST(StreamEdits, AnEditOfAnObjectThatHoldsAnotherValueIsTheFileErrorAndTheFileS
     }
 }
 
+// The removals of filters: over an object that holds another value, the
+// file error, before the index is judged (RemoveFilter(0) over it has no
+// filter to remove, which would be the caller's fault); over an object that
+// holds null, the caller's error for an index it has no filter at, and no
+// dictionary made for it; a removal of every filter there changes nothing.
+TEST(StreamEdits, ARemovalOfFiltersOverAnotherValueIsTheFileErrorAndOverNullMakesNothing)
+{
+    for (const TStreamWay& way : StreamWays) {
+        for (const char* held : {"42", "/Name", "(text)", "[1 2]", "null"}) {
+            if (std::string(held) == "[1 2]" && std::string(way.name) == "the page's content")
+                continue;
+            SCOPED_TRACE(std::string(way.name) + " over " + held);
+            const std::string file = way.object == 4 ? FileWith(held, "null") : FileWith("null", held);
+            SaveTest::TReadBack opened = SaveTest::ReadBack(file);
+            ASSERT_TRUE(opened.document);
+            CPdfDocument& pdf = opened.Pdf();
+            const std::string value = ValueText(pdf, way.object);
+            Tsl::CPtr<ITypifiedStream> stream = way.stream(pdf);
+            ASSERT_TRUE(stream);
+            const std::string before = SaveTest::Save(&pdf, SaveTest::ReadableParams().Get());
+            if (std::string(held) == "null") {
+                ValueTest::ExpectInternalError([&] { stream->RemoveFilter(0); });
+                stream->RemoveAllFilters();
+            } else {
+                ExpectCheckError([&] { stream->RemoveFilter(0); }, ERR_QUILLON_INVALID_FILE);
+                ExpectCheckError([&] { stream->RemoveAllFilters(); }, ERR_QUILLON_INVALID_FILE);
+            }
+            EXPECT_EQ(ValueText(pdf, way.object), value);
+            EXPECT_EQ(SaveTest::Save(&pdf, SaveTest::ReadableParams().Get()), before);
+        }
+    }
+}
+
 TEST(StreamEdits, AnObjectThatHoldsNothingOrNullGetsItsDictionaryAtTheFirstEdit)
 {
     for (const TStreamWay& way : StreamWays) {
