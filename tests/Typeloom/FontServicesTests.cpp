@@ -732,8 +732,8 @@ TEST(FontServices, AFaceSaysItsSerifAndScriptClasses)
         // The services call a program nonsymbolic (32) when its glyphs map to
         // Unicode and it has no symbol map, which FreeType gives Symbol too:
         // its glyph names (alpha, summation) are Unicode characters. That is
-        // the services' word only: a font's /Flags are written from its face
-        // flags, which say Symbol is symbolic (4).
+        // the services' word only, and no /Flags a document gets: those are
+        // written from the face flags (PdfFontMetrics), not from these.
         {u"AdobeStd#Symbol", 0, 32},
     };
     for (const auto& c : standard) {
