@@ -355,6 +355,32 @@ TEST_F(ExampleHosts, ACopyAsksWhatItsWorkNeedsOfThePermissions)
     }
 }
 
+// The hosts that write refuse an output that is the file they read, under
+// its own path or another, and leave it as it was.
+TEST_F(ExampleHosts, AnOutputThatIsTheInputIsRefusedAndTheInputStays)
+{
+    const std::string before = QuillonTest::ReadWholeFile(m_plain);
+    const std::string other = Path("./form.pdf");
+    const std::vector<std::vector<std::string>> runs{
+        {QUILLON_FDF_PATH, "export", m_plain, m_plain},
+        {QUILLON_FDF_PATH, "export", m_plain, other},
+        {QUILLON_COPY_PATH, m_plain, other},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments[1] + " " + arguments.back());
+        const RoundTrip::TToolRun run = Host(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find("error: "), std::string::npos) << run.err;
+        EXPECT_TRUE(QuillonTest::ReadWholeFile(m_plain) == before);
+    }
+    // Written beside its output, the export leaves nothing else there.
+    const std::string values = Path("values-out.fdf");
+    ASSERT_EQ(Host({QUILLON_FDF_PATH, "export", m_plain, values}).exitCode, 0);
+    EXPECT_NE(QuillonTest::ReadWholeFile(values).find("(old)"), std::string::npos);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("quillon-fdf-"), std::string::npos) << entry.path();
+}
+
 TEST_F(ExampleHosts, EveryHostThatReadsAFileReportsWhyItCannot)
 {
     const std::string locked = Encrypted("locked.pdf", {"user", "owner", "256"});
