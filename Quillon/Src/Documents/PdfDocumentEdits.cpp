@@ -89,6 +89,9 @@ void CPdfDocument::SeparateRepeatedPages()
     none.InitHashTable(IdSetSize);
     SeparatePagesListedAgain(none);
     m_repeatsSeparated = true;
+    // The pages handed out stand for the listings they were handed out for,
+    // each of them a page of its own now.
+    SettleListingHandles(true);
 }
 
 void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held)
@@ -136,23 +139,11 @@ bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more)
 
 Tsl::CPtr<IPageObject> CPdfDocument::GetPageForWriting(IPageObject& page)
 {
-    // Once parted, every listing is a page of its own: the edits and the
-    // operations between documents keep it so.
-    if (m_repeatsSeparated)
-        return Tsl::CPtr<IPageObject>(&page);
-    // The listing the page was handed out for, before the listings part.
-    std::int32_t listing = -1;
-    for (std::size_t index = 0; index < m_pageCache.GetSize() && listing < 0; ++index) {
-        if (m_pageCache[index].page.Get() == &page)
-            listing = static_cast<std::int32_t>(index);
-    }
+    // Once parted, every listing is a page of its own, which the page handed
+    // out for it stands for: the edits and the operations between documents
+    // keep it so.
     SeparateRepeatedPages();
-    if (listing < 0 || listing >= GetPageCount())
-        return Tsl::CPtr<IPageObject>(&page);
-    IPageObject* listed = GetPage(listing);
-    if (!listed || listed->GetUniqueId() == page.GetUniqueId())
-        return Tsl::CPtr<IPageObject>(&page);
-    return Tsl::CPtr<IPageObject>(listed);
+    return Tsl::CPtr<IPageObject>(&page);
 }
 
 IPageObject* CPdfDocument::CreatePage()

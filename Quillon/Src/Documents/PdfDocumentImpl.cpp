@@ -102,6 +102,8 @@ void CPdfDocument::ReleasePageCache()
         m_pageCache[index].page = nullptr;
     m_pageCache.RemoveAll();
     m_pagesHandedOut.RemoveAll();
+    m_listingHandles.clear();
+    m_handlesOfNoListing.RemoveAll();
 }
 
 void CPdfDocument::ResetTrailer()
@@ -350,6 +352,8 @@ void CPdfDocument::RepairPageTree()
 {
     m_countBeforeRepair = std::max(m_countBeforeRepair, m_pageCount);
     ResetPageCache();
+    // The pages may stand at other places in the tree brought into shape.
+    SettleListingHandles(false);
     m_pageCount = Quillon::RepairPageTree(*this, FindPagesRoot());
     m_pageTreeRepaired = true;
 }
@@ -400,11 +404,7 @@ CPdfDocument::TPageCacheEntry* CPdfDocument::FindCachedPage(std::int32_t index)
     TPageCacheEntry& entry = m_pageCache[index];
     // A page handed out before the cache was emptied is handed out again,
     // so that the host's pointer and the cache agree.
-    const std::int64_t id = page->GetUniqueId();
-    if (const Tsl::CPtr<IPageObject>* handedOut = m_pagesHandedOut.Lookup(id)) {
-        page = *handedOut;
-        m_pagesHandedOut.RemoveKey(id);
-    }
+    page = HandOutAgain(index, std::move(page));
     entry.page = page;
     m_pageWalk.InheritAttributes(*page);
     entry.id = page->GetUniqueId();
@@ -436,15 +436,64 @@ void CPdfDocument::ResetPageCache()
 {
     m_listingsStamp = CObjectUniqueId();
     // The host holds the pages it was given by plain pointers: they stay
-    // with the document, and the pages fetched again are the same.
-    for (TPageCacheEntry& entry : m_pageCache) {
-        if (entry.page)
+    // with the document, and the pages fetched again are the same. While one
+    // page object may have many listings, each page is kept for its own.
+    for (std::size_t index = 0; index < m_pageCache.GetSize(); ++index) {
+        TPageCacheEntry& entry = m_pageCache[index];
+        if (entry.page && m_repeatsSeparated)
             m_pagesHandedOut.SetAt(entry.page->GetUniqueId(), entry.page);
+        else if (entry.page)
+            m_listingHandles[static_cast<std::int32_t>(index)] = entry.page;
         entry.page = nullptr;
         entry.id = NoPageId;
     }
     m_pageCount = UncountedPages;
     m_pageWalk.Reset();
+}
+
+Tsl::CPtr<IPageObject> CPdfDocument::HandOutAgain(std::int32_t index, Tsl::CPtr<IPageObject> found)
+{
+    const auto kept = m_listingHandles.find(index);
+    if (kept != m_listingHandles.end()) {
+        Tsl::CPtr<IPageObject> page = std::move(kept->second);
+        m_listingHandles.erase(kept);
+        // The listing was given a page of its own since (its object is
+        // listed before it): the page handed out for it stands for that one.
+        if (page->GetUniqueId() != found->GetUniqueId())
+            Tsl::CheckedCast<AutoTypified::CTypifiedItem>(page.Get())
+                ->StandFor(*Tsl::CheckedCast<AutoTypified::CTypifiedItem>(found.Get()));
+        return page;
+    }
+    const std::int64_t id = found->GetUniqueId();
+    if (const Tsl::CPtr<IPageObject>* handedOut = m_pagesHandedOut.Lookup(id)) {
+        Tsl::CPtr<IPageObject> page = *handedOut;
+        m_pagesHandedOut.RemoveKey(id);
+        return page;
+    }
+    return found;
+}
+
+void CPdfDocument::SettleListingHandles(bool listingsKept)
+{
+    // Each page goes back to the listing it was handed out for; the walk to
+    // it may find the tree in need of repair, which settles what is left.
+    Tsl::CArray<std::int32_t> listings;
+    for (const auto& [index, page] : m_listingHandles)
+        listings.Add(index);
+    for (const std::int32_t index : listings) {
+        if (listingsKept && index < GetPageCount() && m_listingHandles.count(index) > 0)
+            FindCachedPage(index);
+    }
+    // Where its listing is gone or moved, a page is handed out again for
+    // the first listing of its object, the others kept while the document
+    // lives (the host's pointers to them stay valid).
+    for (auto& [index, page] : m_listingHandles) {
+        if (!m_pagesHandedOut.Lookup(page->GetUniqueId()))
+            m_pagesHandedOut.SetAt(page->GetUniqueId(), page);
+        else
+            m_handlesOfNoListing.Add(page);
+    }
+    m_listingHandles.clear();
 }
 
 std::int32_t CPdfDocument::FindPageById(std::int64_t id)

@@ -33,6 +33,7 @@
 #include "Typified.PageTreeNodeDict.h"
 
 #include <cstdint>
+#include <map>
 #include <utility>
 
 namespace Quillon {
@@ -145,11 +146,13 @@ public:
     // is damage of the file it came from, which the callback hears of.
     void SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held);
     // The page a write-back of the content of `page` (a page this document
-    // handed out) writes into: the page itself, or, where the tree lists its
-    // object more than once, the page of its own that the listing it was
-    // handed out for becomes (SeparateRepeatedPages; the first listing keeps
-    // the object, the others take copies, which the structure tree does not
-    // name). A page the cache does not hold is written as it is.
+    // handed out) writes into, once every listing is a page of its own
+    // (SeparateRepeatedPages): the page itself. A page handed out stands for
+    // its listing: where the tree listed its object more than once, the
+    // listing it was handed out for took a copy (the first listing keeps the
+    // object, the others take copies, which the structure tree does not
+    // name), and the page handed out stands for that copy from then on,
+    // through every later edit; once removed it stands for the removed page.
     Tsl::CPtr<AutoTypified::IPageObject> GetPageForWriting(AutoTypified::IPageObject& page);
     // Before a save: a tree that its Counts misdescribe, whose Kids loop or
     // whose root names a Parent is repaired (RepairPageTree), so that the
@@ -191,6 +194,16 @@ private:
     void CollectSignatureDictionaries(Tsl::CArray<Tsl::CPtr<IPdfObject>>& signatures);
     // The index of the first page whose id is the id; -1 when none.
     std::int32_t FindPageById(std::int64_t id);
+    // The page to hand out for the listing at the index, of which the tree
+    // gave `found`: the page handed out for that listing before the cache
+    // let it go, made to stand for `found` where the listing was given a
+    // page of its own since; else the page handed out before under that id;
+    // else `found`.
+    Tsl::CPtr<AutoTypified::IPageObject> HandOutAgain(std::int32_t index, Tsl::CPtr<AutoTypified::IPageObject> found);
+    // The pages the cache let go by listing (m_listingHandles) taken back
+    // into the cache, each at its listing, or kept by id where its listing
+    // is gone: after the listings part, or before a repair moves them.
+    void SettleListingHandles(bool listingsKept);
 
     Tsl::CPtr<IPdfSavingParams> m_savingParams;
     Tsl::CPtr<AutoTypified::IPageTreeNodeDict> m_pagesRoot;
@@ -200,6 +213,14 @@ private:
     // they are fetched again or the objects go: pointers to them that the
     // host holds stay valid.
     Tsl::CMap<std::int64_t, Tsl::CPtr<AutoTypified::IPageObject>> m_pagesHandedOut;
+    // The same, while the tree may list one page object more than once
+    // (before SeparateRepeatedPages), under the index of the listing each was
+    // handed out for: the listings of one object share its id.
+    std::map<std::int32_t, Tsl::CPtr<AutoTypified::IPageObject>> m_listingHandles;
+    // Pages handed out that the cache will not hand out again (their
+    // listing moved in a repair of the tree, and another page of the same
+    // object came back in their place): held while the document lives.
+    Tsl::CArray<Tsl::CPtr<AutoTypified::IPageObject>> m_handlesOfNoListing;
     CPageTreeWalk m_pageWalk;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;

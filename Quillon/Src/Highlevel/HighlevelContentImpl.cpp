@@ -270,6 +270,7 @@ Tsl::CPtr<IContent> CContent::Clone()
         copy->InsertAt(item.Get(), copy->GetSize(), false);
     }
     copy->m_structurePrepared = m_structurePrepared;
+    copy->m_structurePage = m_structurePage;
     return copy;
 }
 
@@ -290,6 +291,7 @@ void CContent::PrepareStructure(bool assignIds)
 
 void CContent::SetStructurePage(Tsl::CPtr<Quillon::AutoTypified::IPageObject> page)
 {
+    m_structurePage = page ? page->GetUniqueId() : 0;
     Guarded([&](CStructureHelper& helper) {
         helper.SetContentPage(page ? page->GetUniqueId() : 0);
         helper.DropLinksNoListingDraws();

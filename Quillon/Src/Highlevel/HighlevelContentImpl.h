@@ -51,6 +51,11 @@ public:
     // The process-local handle under which archives and items name this
     // content; it names nothing once the content is gone.
     std::uint64_t GetArchiveHandle() const noexcept { return m_archiveHandle; }
+    // The unique id of the page whose structure the content carries: the
+    // page it was read from, then the page it was written into with its
+    // structure (SetStructurePage); 0 for a content no page gave.
+    std::int64_t GetStructurePageId() const noexcept { return m_structurePage; }
+    void SetPageReadFrom(std::int64_t page) noexcept { m_structurePage = page; }
 
 private:
     // Runs one bookkeeping step of an edit when tracking is on; a check
@@ -69,6 +74,7 @@ private:
     Quillon::CPdfDocument* m_document = nullptr;
     CClipStorage m_clipStorage;
     std::int32_t m_structParents = -1;
+    std::int64_t m_structurePage = 0;
     bool m_wrapInGraphicsState = true;
     bool m_trackStructure = true;
     std::unique_ptr<CStructureHelper> m_structureHelper;

@@ -6,6 +6,7 @@
 #include "Fonts/PdfFontMetrics.h"
 #include "Fonts/PdfFontStorage.h"
 #include "Highlevel/ExtGStateEntries.h"
+#include "Highlevel/HighlevelContentImpl.h"
 #include "Highlevel/InheritedResourceNames.h"
 #include "Highlevel/PdfResourcesStack.h"
 #include "Highlevel/MatrixMath.h"
@@ -310,8 +311,12 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     // A page the tree lists more than once is written for the one listing
     // it was handed out for: that listing is given a page of its own, which
     // the structure tree (naming the page the content was read from) leaves
-    // out.
-    const std::int64_t readFrom = page->GetUniqueId();
+    // out. The content keeps its structure only on the page whose structure
+    // it carries, however the listings parted between its read and now.
+    auto* own = dynamic_cast<CContent*>(content);
+    std::int64_t readFrom = own ? own->GetStructurePageId() : 0;
+    if (readFrom == 0)
+        readFrom = page->GetUniqueId();
     if (document)
         page = document->GetPageForWriting(*page);
     const bool structured = page->GetUniqueId() == readFrom;

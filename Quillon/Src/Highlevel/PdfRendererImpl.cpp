@@ -10,6 +10,7 @@
 #include "Fonts/PdfFontStorage.h"
 #include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/GraphicStateImpl.h"
+#include "Highlevel/HighlevelContentImpl.h"
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Highlevel/TextRenderer.h"
 #include "Highlevel/TextRun.h"
@@ -238,6 +239,11 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     m_result->SetDocument(document);
     if (page->HasStructParents())
         m_result->SetStructParents(static_cast<std::int32_t>(page->GetStructParents()));
+    // The structure the content carries is the page's as it is now: a write
+    // into another page (another listing of it, given a page of its own
+    // later) does not carry it along.
+    if (auto* own = dynamic_cast<HighlevelContent::CContent*>(m_result.Get()))
+        own->SetPageReadFrom(page->GetUniqueId());
     // The page changes only once its content has been interpreted: a render
     // that fails (a feature the library lacks) leaves it as it was.
     CPageChange change;

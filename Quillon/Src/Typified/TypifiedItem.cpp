@@ -7,6 +7,7 @@
 #include "Tsl/Archive.h"
 #include "Typified/TypifiedStreamImpl.h"
 
+#include <typeinfo>
 #include <vector>
 
 namespace Quillon::AutoTypified {
@@ -166,6 +167,13 @@ Tsl::CPtr<CPdfObject> CTypifiedItem::GetBoundObject() const
     Tsl::CPtr<CPdfObject> object;
     m_value->AsObjRef()->GetObject(object, GetDocument());
     return object;
+}
+
+void CTypifiedItem::StandFor(const CTypifiedItem& other)
+{
+    if (!m_value || !other.m_value || typeid(*this) != typeid(other) || other.GetFactory() != GetFactory())
+        TSL_INTERNAL_ERROR();
+    Rebind(other.m_value);
 }
 
 CPdfDictionary* CTypifiedItem::GetDictionary() const

@@ -148,6 +148,11 @@ public:
     Tsl::CPtr<CPdfDictionary> GetDictionaryPtr() const { return Tsl::CPtr<CPdfDictionary>(GetDictionary()); }
     // The bound object; null for a direct item or a reference naming none.
     Tsl::CPtr<CPdfObject> GetBoundObject() const;
+    // Makes the item stand for what another bound item of its own class
+    // stands for: a handle given out for one place (a page for one listing of
+    // the page tree) follows that place when it is given an object of its own.
+    // Items of two classes, or an unbound one, are an internal error.
+    void StandFor(const CTypifiedItem& other);
     // Makes the target, a freshly made item, a copy of this one: an indirect
     // item's object is cloned into a new object, a direct item's dictionary is
     // cloned. Fixed names are not rewritten.

@@ -10,6 +10,10 @@
 #include "PageListTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Quillon/ContentItems.h"
+#include "Quillon/HighlevelContent.h"
+#include "Quillon/HighlevelRenderer.h"
+#include "Quillon/HighlevelTransformer.h"
+#include "RewriteEdits.h"
 #include "Typified.PageObject.h"
 #include "Typified/TypifiedItem.h"
 
@@ -236,8 +240,8 @@ protected:
             DrawLabel(labels.labels[index], drawn, static_cast<int>(index) + 1);
     }
 
-    void ExpectJudged(Quillon::IPdfDocument& document, const RoundTrip::CTempDir& dir, const std::string& name,
-                      const TLabels& labels)
+    virtual void ExpectJudged(Quillon::IPdfDocument& document, const RoundTrip::CTempDir& dir,
+                              const std::string& name, const TLabels& labels)
     {
         const PageListTest::TJudged judged = PageListTest::SaveAndJudge(document, dir, name);
         PageListTest::ExpectPages(judged, labels);
@@ -266,18 +270,24 @@ protected:
             ExpectJudged(*state.target, dir, "edited", labels);
             // The source is as it was.
             EXPECT_EQ(from.document->GetPageCount(), 2);
-
-            RoundTrip::TOpened reopened = RoundTrip::Open(dir.Path() / "edited.pdf", "");
-            ASSERT_TRUE(reopened.document) << reopened.error;
-            if (reopened.document->GetPageCount() > 1) {
-                reopened.document->RemovePage(0);
-                labels.erase(labels.begin());
-            }
-            EXPECT_TRUE(Services().InsertPage(reopened.document.Get(), reopened.document->GetPageCount(),
-                                              from.document.Get(), 1, nullptr));
-            labels.push_back("Y");
-            ExpectJudged(*reopened.document, dir, "edited-again", labels);
+            EditAgain(dir, *from.document, labels);
         }
+    }
+
+    // The file "edited" opened again, its first page removed and the
+    // source's page Y appended, judged again.
+    void EditAgain(const RoundTrip::CTempDir& dir, Quillon::IPdfDocument& source, TLabels labels)
+    {
+        RoundTrip::TOpened reopened = RoundTrip::Open(dir.Path() / "edited.pdf", "");
+        ASSERT_TRUE(reopened.document) << reopened.error;
+        if (reopened.document->GetPageCount() > 1) {
+            reopened.document->RemovePage(0);
+            labels.erase(labels.begin());
+        }
+        EXPECT_TRUE(Services().InsertPage(reopened.document.Get(), reopened.document->GetPageCount(), &source, 1,
+                                          nullptr));
+        labels.push_back("Y");
+        ExpectJudged(*reopened.document, dir, "edited-again", labels);
     }
 };
 
@@ -315,6 +325,332 @@ TEST_F(OperationSequences, StepsOnATargetListingANodeTwiceGiveThePagesEachStepSa
             sequences.push_back(std::move(sequence));
     }
     Run(PageListTest::NodeListedTwice("5"), Source().Text(), {"A", "B", "A", "B", "C"}, sequences);
+}
+
+// Page handles kept across edits: a page the document handed out stands for
+// the listing it was handed out for through every later parting of
+// listings, removal, insertion and reordering; once removed it stands for
+// the removed page, which may be written or inserted again.
+
+// The root lists page A twice: A B A.
+std::string PageListedTwice()
+{
+    QuillonTest::CPdfTextBuilder pdf("1.4");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [10 0 R 12 0 R 10 0 R] /Count 3"
+                  " /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >> >>");
+    pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Object(10, "<< /Type /Page /Parent 2 0 R /Contents 11 0 R >>");
+    pdf.Stream(11, "", "BT /F1 12 Tf 20 100 Td (Page A) Tj ET");
+    pdf.Object(12, "<< /Type /Page /Parent 2 0 R /Contents 13 0 R >>");
+    pdf.Stream(13, "", "BT /F1 12 Tf 20 100 Td (Page B) Tj ET");
+    pdf.Table("/Size 14 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+struct THandleState {
+    TState documents;
+    Tsl::CPtr<Quillon::AutoTypified::IPageObject> kept;
+};
+
+// The labels of the pages ("" for a page that draws nothing), the listing the
+// kept page stands for (-1 once removed) and what it shows, listed or not.
+struct THandleModel {
+    TLabels labels;
+    std::int32_t kept = -1;
+    std::string keptLabel;
+};
+
+struct THandleStep {
+    std::string name;
+    std::function<void(THandleState&)> run;
+    std::function<void(THandleModel&)> expect;
+};
+
+THandleStep KeepPage(std::int32_t index)
+{
+    return {"keep " + std::to_string(index + 1),
+            [index](THandleState& state) { state.kept = state.documents.target->GetPage(index); },
+            [index](THandleModel& model) {
+                model.kept = index;
+                model.keptLabel = model.labels[static_cast<std::size_t>(index)];
+            }};
+}
+
+// "Page <label>" written over the page through the low-level content writer.
+void WriteLabel(Quillon::IPdfDocument& document, Quillon::AutoTypified::IPageObject* page, const std::string& label)
+{
+    ASSERT_NE(page, nullptr);
+    Tsl::CPtr<Quillon::IContent> content = Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName);
+    Quillon::ITextContent* text = content->AddTextContent();
+    text->AddFont(Tsl::CString("F1"), 12);
+    text->AddChangeTextMatrix(20, 100, false);
+    Tsl::CArray<std::uint8_t> shown;
+    for (const char letter : "Page " + label)
+        shown.Add(static_cast<std::uint8_t>(letter));
+    text->AddTextString()->AddString(shown, false);
+    Tsl::CPtr<Quillon::IContentWriter> writer =
+        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
+    writer->SetContent(content.Get());
+    writer->SetDocument(Tsl::CheckedCast<Quillon::CPdfDocument>(&document));
+    writer->WriteToPage(page, -1);
+}
+
+THandleStep WriteKept(const std::string& label)
+{
+    return {"write " + label + " through it",
+            [label](THandleState& state) { WriteLabel(*state.documents.target, state.kept.Get(), label); },
+            [label](THandleModel& model) {
+                model.keptLabel = label;
+                if (model.kept >= 0)
+                    model.labels[static_cast<std::size_t>(model.kept)] = label;
+            }};
+}
+
+// The kept page's content read, its text deleted or not, and written back
+// through the transformer.
+THandleStep TransformKept(bool deleteText)
+{
+    return {deleteText ? "delete its text" : "write it back as read",
+            [deleteText](THandleState& state) {
+                Tsl::CPtr<HighlevelContent::IContent> content =
+                    Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName)
+                        ->RenderPage(state.kept.Get());
+                ASSERT_TRUE(content);
+                if (deleteText) {
+                    EXPECT_TRUE(QuillonExample::ApplyRewriteEdit(QuillonExample::TRewriteEdit::DeleteText, *content,
+                                                                 *state.kept, *state.documents.target));
+                }
+                Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName)
+                    ->WriteToPage(content.Get(), state.kept, false);
+            },
+            [deleteText](THandleModel& model) {
+                if (!deleteText)
+                    return;
+                model.keptLabel = "";
+                if (model.kept >= 0)
+                    model.labels[static_cast<std::size_t>(model.kept)] = "";
+            }};
+}
+
+THandleStep RemoveAt(std::int32_t index)
+{
+    return {"remove " + std::to_string(index + 1),
+            [index](THandleState& state) { state.documents.target->RemovePage(index); },
+            [index](THandleModel& model) {
+                model.labels.erase(model.labels.begin() + index);
+                if (model.kept == index)
+                    model.kept = -1;
+                else if (model.kept > index)
+                    --model.kept;
+            }};
+}
+
+// The kept page inserted into the root's Kids, at the index.
+THandleStep InsertKept(std::int32_t index)
+{
+    return {"insert it at " + std::to_string(index + 1),
+            [index](THandleState& state) {
+                Tsl::CArray<std::int32_t> path;
+                path.Add(index);
+                state.documents.target->InsertPage(state.kept, index, path);
+            },
+            [index](THandleModel& model) {
+                model.labels.insert(model.labels.begin() + index, model.keptLabel);
+                model.kept = index;
+            }};
+}
+
+// Page i goes to the index order[i].
+THandleStep Reorder(const std::vector<std::int32_t>& order)
+{
+    return {"reorder " + ::testing::PrintToString(order),
+            [order](THandleState& state) {
+                Tsl::CArray<std::int32_t> newIndexOfPage;
+                for (const std::int32_t index : order)
+                    newIndexOfPage.Add(index);
+                state.documents.target->ReorderPages(newIndexOfPage);
+            },
+            [order](THandleModel& model) {
+                TLabels labels(model.labels.size());
+                for (std::size_t index = 0; index < order.size(); ++index)
+                    labels[static_cast<std::size_t>(order[index])] = model.labels[index];
+                model.labels = labels;
+                if (model.kept >= 0)
+                    model.kept = order[static_cast<std::size_t>(model.kept)];
+            }};
+}
+
+THandleStep AppendSource()
+{
+    return {"append",
+            [](THandleState& state) {
+                EXPECT_TRUE(Services().AppendDocument(state.documents.target.Get(), state.documents.source, nullptr));
+            },
+            [](THandleModel& model) {
+                model.labels.insert(model.labels.end(), SourceLabels.begin(), SourceLabels.end());
+            }};
+}
+
+// The source's page X brought in at the index.
+THandleStep InsertSource(std::int32_t index)
+{
+    return {"insert X at " + std::to_string(index + 1),
+            [index](THandleState& state) {
+                EXPECT_TRUE(
+                    Services().InsertPage(state.documents.target.Get(), index, state.documents.source, 0, nullptr));
+            },
+            [index](THandleModel& model) {
+                model.labels.insert(model.labels.begin() + index, "X");
+                if (model.kept >= index)
+                    ++model.kept;
+            }};
+}
+
+// A page fetched anew at the index, written through the low-level writer.
+THandleStep WriteAt(std::int32_t index, const std::string& label)
+{
+    return {"write " + label + " at " + std::to_string(index + 1),
+            [index, label](THandleState& state) {
+                WriteLabel(*state.documents.target, state.documents.target->GetPage(index), label);
+            },
+            [index, label](THandleModel& model) {
+                model.labels[static_cast<std::size_t>(index)] = label;
+                if (model.kept == index)
+                    model.keptLabel = label;
+            }};
+}
+
+struct THandleRow {
+    std::string target;
+    TLabels labels;
+    std::vector<THandleStep> steps;
+};
+
+class OperationSequencesKeepingAPage : public OperationSequences {
+protected:
+    void SetUp() override
+    {
+        OperationSequences::SetUp();
+        TPagesFile more;
+        more.labels = {"V"};
+        const std::filesystem::path drawn = folder / "more-labels.pdf";
+        std::ofstream(drawn, std::ios::binary) << more.Text();
+        DrawLabel("V", drawn, 1);
+        QuillonTest::CPdfTextBuilder pdf("1.4");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+        pdf.Object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R >>");
+        pdf.Stream(5, "", "");
+        pdf.Table("/Size 6 /Root 1 0 R");
+        pdf.StartXref();
+        const std::filesystem::path blank = folder / "blank.pdf";
+        std::ofstream(blank, std::ios::binary) << pdf.Text();
+        DrawLabel("", blank, 1);
+        const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(blank, "");
+        ASSERT_EQ(texts.pages.size(), 1u);
+        blankText = texts.pages[0];
+    }
+
+    // As the sequences judge, a label "" being a page that draws nothing.
+    void ExpectJudged(Quillon::IPdfDocument& document, const RoundTrip::CTempDir& dir, const std::string& name,
+                      const TLabels& labels) override
+    {
+        const PageListTest::TJudged judged = PageListTest::SaveAndJudge(document, dir, name);
+        ASSERT_TRUE(judged.saved);
+        EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
+        EXPECT_EQ(judged.check.out.find("more than once"), std::string::npos) << judged.check.out;
+        EXPECT_EQ(judged.check.pages, static_cast<long>(labels.size()));
+        std::vector<std::string> texts;
+        for (const std::string& label : labels)
+            texts.push_back(label.empty() ? blankText : "Page " + label + "\n\n");
+        EXPECT_EQ(judged.texts.pages, texts);
+        EXPECT_EQ(judged.treeProblems, "");
+        ExpectDrawn(judged.path, labels);
+    }
+
+    // Each row on its target: after every step the kept page is the one the
+    // document hands out for its listing; saved and judged; opened again,
+    // its first page removed and the source's page Y appended, judged again.
+    void RunRows(const std::vector<THandleRow>& rows)
+    {
+        RoundTrip::CTempDir dir("page-handles");
+        for (const THandleRow& row : rows) {
+            std::string name;
+            for (const THandleStep& step : row.steps)
+                name += (name.empty() ? "" : ", ") + step.name;
+            SCOPED_TRACE(name);
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(row.target);
+            PageListTest::TOpenedBytes from = PageListTest::OpenBytes(Source().Text());
+            ASSERT_TRUE(opened.document && from.document);
+            THandleState state{{opened.document, from.document.Get()}, nullptr};
+            THandleModel model{row.labels, -1, ""};
+            for (const THandleStep& step : row.steps) {
+                SCOPED_TRACE(step.name);
+                step.run(state);
+                step.expect(model);
+                Quillon::IPdfDocument& target = *state.documents.target;
+                ASSERT_EQ(target.GetPageCount(), static_cast<std::int32_t>(model.labels.size()));
+                if (state.kept) {
+                    // Until the listings part, the listings of one object
+                    // are found at the first.
+                    if (step.name.rfind("keep", 0) != 0) {
+                        EXPECT_EQ(target.FindPage(state.kept.Get()), model.kept);
+                    }
+                    if (model.kept >= 0) {
+                        EXPECT_EQ(target.GetPage(model.kept), state.kept.Get());
+                    }
+                }
+            }
+            ExpectJudged(*state.documents.target, dir, "edited", model.labels);
+            EditAgain(dir, *from.document, model.labels);
+        }
+    }
+
+    std::string blankText;
+};
+
+TEST_F(OperationSequencesKeepingAPage, AKeptPageStandsForItsListingAcrossOneAndTwoEdits)
+{
+    const std::string twice = PageListedTwice();
+    const TLabels aba{"A", "B", "A"};
+    TPagesFile sound;
+    sound.labels = {"A", "B", "C"};
+    const std::string abc = sound.Text();
+    const TLabels soundLabels{"A", "B", "C"};
+    const std::vector<THandleRow> rows{
+        // A page listed twice, kept for its second listing.
+        {twice, aba, {KeepPage(2), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), WriteKept("W"), WriteKept("V")}},
+        {twice, aba, {KeepPage(2), TransformKept(false), TransformKept(true)}},
+        {twice, aba, {KeepPage(2), TransformKept(false), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), WriteKept("W"), TransformKept(true)}},
+        {twice, aba, {KeepPage(2), RemoveAt(1), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), RemoveAt(0), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), Reorder({1, 2, 0}), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), RemoveAt(2), InsertKept(0)}},
+        {twice, aba, {KeepPage(2), RemoveAt(2), InsertKept(0), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), RemoveAt(2), WriteKept("W"), InsertKept(1)}},
+        {twice, aba, {KeepPage(2), RemoveAt(2), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), AppendSource(), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), InsertSource(0), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), InsertSource(0), Reorder({3, 2, 1, 0}), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), WriteAt(0, "V"), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), TransformKept(false), RemoveAt(0), WriteKept("W")}},
+        {twice, aba, {KeepPage(2), Reorder({2, 1, 0}), RemoveAt(1), WriteKept("W")}},
+        // Kept for its first listing.
+        {twice, aba, {KeepPage(0), WriteKept("W")}},
+        {twice, aba, {KeepPage(0), RemoveAt(2), WriteKept("W")}},
+        {twice, aba, {KeepPage(0), WriteAt(2, "V"), WriteKept("W")}},
+        {twice, aba, {KeepPage(0), Reorder({2, 0, 1}), InsertSource(1), WriteKept("W")}},
+        // A page listed once.
+        {abc, soundLabels, {KeepPage(1), RemoveAt(0), WriteKept("W")}},
+        {abc, soundLabels, {KeepPage(1), Reorder({1, 2, 0}), InsertSource(0), WriteKept("W")}},
+        {abc, soundLabels, {KeepPage(1), RemoveAt(1), InsertKept(2), WriteKept("W")}},
+        {abc, soundLabels, {KeepPage(2), AppendSource(), RemoveAt(0), WriteKept("W")}},
+    };
+    RunRows(rows);
 }
 
 // The StructParents of the page at the index, -1 when it has none; with

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -47,6 +48,44 @@ void Rewrite(Quillon::IPdfDocument& document, std::int32_t index, QuillonExample
     }
     Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
         ->WriteToPage(content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(page), false);
+}
+
+// Steps over the listings of a document, each a letter and a page index,
+// separated by spaces: "r1" reads the content of page 2, "e1" reads and
+// edits it, "w1" writes back what was read of it (through the page handed
+// out at the read), "x1" reads, edits and writes it in one call.
+void RunListingSteps(Quillon::IPdfDocument& document, const std::string& steps, QuillonExample::TRewriteEdit edit)
+{
+    struct TRead {
+        Quillon::AutoTypified::IPageObject* page = nullptr;
+        Tsl::CPtr<HC::IContent> content;
+    };
+    std::map<std::int32_t, TRead> reads;
+    std::istringstream words(steps);
+    for (std::string word; words >> word;) {
+        SCOPED_TRACE(word);
+        const char action = word[0];
+        const std::int32_t index = std::stoi(word.substr(1));
+        if (action == 'x') {
+            Rewrite(document, index, edit);
+            continue;
+        }
+        TRead& read = reads[index];
+        if (action == 'r' || action == 'e') {
+            read.page = document.GetPage(index);
+            ASSERT_NE(read.page, nullptr);
+            read.content = Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName)->RenderPage(read.page);
+            ASSERT_TRUE(read.content);
+            if (action == 'e') {
+                EXPECT_TRUE(QuillonExample::ApplyRewriteEdit(edit, *read.content, *read.page, document));
+            }
+            continue;
+        }
+        ASSERT_EQ(action, 'w');
+        ASSERT_TRUE(read.content);
+        Tsl::CreateObject<HC::IContentTransformer>(HC::ContentTransformerClassName)
+            ->WriteToPage(read.content.Get(), Tsl::CPtr<Quillon::AutoTypified::IPageObject>(read.page), false);
+    }
 }
 
 Quillon::CPdfDictionary* DictionaryOf(Quillon::CPdfValue* value, Quillon::CDocument* document)
@@ -183,28 +222,35 @@ protected:
 
 // A page listed as pages 1 and 3, its path recoloured through one listing:
 // that listing is recoloured, the other draws as before, and the structure
-// stays with the listing it names (the first).
+// stays with the listing it names (the first). Both listings read before
+// either is written: each write changes the listing its content was read
+// for, in either order.
 TEST_F(RepeatedListingsWrittenBack, AWriteBackChangesTheListingItWritesAndNoOther)
 {
     const std::filesystem::path input = Written("input.pdf", Tagged({"A", "B"}, {0, 1, 0}));
     struct TCase {
         const char* name;
-        std::vector<std::int32_t> rewritten;
+        const char* steps; // RunListingSteps
         std::vector<bool> recoloured; // per page of the output
     };
     const TCase cases[] = {
-        {"the first listing", {0}, {true, false, false}},
-        {"the second listing", {2}, {false, false, true}},
-        {"both listings", {0, 2}, {true, false, true}},
-        {"the page between them", {1}, {false, true, false}},
+        {"the first listing", "x0", {true, false, false}},
+        {"the second listing", "x2", {false, false, true}},
+        {"both listings", "x0 x2", {true, false, true}},
+        {"the page between them", "x1", {false, true, false}},
+        {"both read and recoloured, then written", "e0 e2 w0 w2", {true, false, true}},
+        {"both read and recoloured, then written last first", "e0 e2 w2 w0", {true, false, true}},
+        {"both read, the first recoloured, both written", "e0 r2 w0 w2", {true, false, false}},
+        {"both read, the first recoloured, both written last first", "e0 r2 w2 w0", {true, false, false}},
+        {"both read, the second recoloured, both written", "r0 e2 w0 w2", {false, false, true}},
+        {"both read, the second recoloured, both written last first", "r0 e2 w2 w0", {false, false, true}},
     };
     RoundTrip::CTempDir dir("written-back");
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(QuillonTest::ReadWholeFile(input));
         ASSERT_TRUE(opened.document);
-        for (const std::int32_t index : test.rewritten)
-            Rewrite(*opened.document, index, QuillonExample::TRewriteEdit::RecolourPath);
+        RunListingSteps(*opened.document, test.steps, QuillonExample::TRewriteEdit::RecolourPath);
         const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*opened.document, dir, "rewritten");
         PageListTest::ExpectPages(judged, {"A", "B", "A"});
         RoundTrip::TOpened written = RoundTrip::Open(judged.path, "");
@@ -284,30 +330,45 @@ std::string KeyEntries(Quillon::IPdfDocument& document, std::int32_t key)
 // through one listing, then the other, or both: while the other listing
 // draws the text its entry stays; once the listings part (the page written
 // keeps the structure, the other listing becomes a copy without a key), an
-// entry no listing draws goes. Saved, reopened and edited again.
+// entry no listing draws goes. Both listings read before either is written,
+// in either order: the second listing, written to its copy, carries no key
+// and the first keeps its own. Saved, reopened and edited again.
 TEST_F(RepeatedListingsWrittenBack, AnEntryNoListingDrawsAnyMoreGoes)
 {
     const std::filesystem::path input = Written("input.pdf", Tagged({"A", "B"}, {0, 0, 1}));
     struct TCase {
         const char* name;
-        std::vector<std::int32_t> rewritten;
+        const char* steps; // RunListingSteps
         const char* entries;
         std::vector<bool> changed; // per page of the output
     };
     const TCase cases[] = {
-        {"the first listing", {0}, "drawn [1] named [1]", {true, false, false}},
-        {"the second listing", {1}, "drawn [0 1] named [0 1]", {false, true, false}},
-        {"the first, then the second", {0, 1}, "drawn [1] named [1]", {true, true, false}},
-        {"the second, then the first", {1, 0}, "drawn [1] named [1]", {true, true, false}},
+        {"the first listing", "x0", "drawn [1] named [1]", {true, false, false}},
+        {"the second listing", "x1", "drawn [0 1] named [0 1]", {false, true, false}},
+        {"the first, then the second", "x0 x1", "drawn [1] named [1]", {true, true, false}},
+        {"the second, then the first", "x1 x0", "drawn [1] named [1]", {true, true, false}},
+        {"both read, the first edited, written in order", "e0 r1 w0 w1", "drawn [1] named [1]", {true, false, false}},
+        {"both read, the first edited, written last first", "e0 r1 w1 w0", "drawn [1] named [1]",
+         {true, false, false}},
+        {"both read, the second edited, written in order", "r0 e1 w0 w1", "drawn [0 1] named [0 1]",
+         {false, true, false}},
+        {"both read, the second edited, written last first", "r0 e1 w1 w0", "drawn [0 1] named [0 1]",
+         {false, true, false}},
+        {"both read and edited, written in order", "e0 e1 w0 w1", "drawn [1] named [1]", {true, true, false}},
+        {"both read and edited, written last first", "e0 e1 w1 w0", "drawn [1] named [1]", {true, true, false}},
+        {"both read, neither edited, written in order", "r0 r1 w0 w1", "drawn [0 1] named [0 1]",
+         {false, false, false}},
+        {"both read, neither edited, written last first", "r0 r1 w1 w0", "drawn [0 1] named [0 1]",
+         {false, false, false}},
     };
     RoundTrip::CTempDir dir("listing-entries");
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(QuillonTest::ReadWholeFile(input));
         ASSERT_TRUE(opened.document);
-        for (const std::int32_t index : test.rewritten)
-            Rewrite(*opened.document, index, QuillonExample::TRewriteEdit::DeleteText);
+        RunListingSteps(*opened.document, test.steps, QuillonExample::TRewriteEdit::DeleteText);
         EXPECT_EQ(KeyEntries(*opened.document, 0), test.entries);
+        EXPECT_EQ(StructureProblems(*opened.document), "");
         const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*opened.document, dir, "deleted");
         ASSERT_TRUE(judged.saved);
         EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
