@@ -2,6 +2,7 @@
 
 #include "Base/QuillonMessages.h"
 #include "Content/ContentValues.h"
+#include "Content/ResourceValueRecord.h"
 #include "Content/ResourceValueSharing.h"
 #include "Fonts/PdfFont.h"
 #include "Quillon/HighlevelColors.h"
@@ -21,11 +22,13 @@ namespace {
 struct TKind {
     const char* prefix;
     const char* subdictionary;
+    // The kind whose record serves the sub-dictionary.
+    std::int32_t record;
 };
 
 constexpr TKind Kinds[CPdfResourceNameCreator::KindCount] = {
-    {"Fm", "XObject"},    {"ExtGs", "ExtGState"}, {"F", "Font"},     {"Im", "XObject"},
-    {"CS", "ColorSpace"}, {"CsIm", "ColorSpace"}, {"Sh", "Shading"}, {"Pt", "Pattern"},
+    {"Fm", "XObject", 0},    {"ExtGs", "ExtGState", 1}, {"F", "Font", 2},     {"Im", "XObject", 0},
+    {"CS", "ColorSpace", 4}, {"CsIm", "ColorSpace", 4}, {"Sh", "Shading", 6}, {"Pt", "Pattern", 7},
 };
 
 // The name of a family whose space is no PDF value of its own.
@@ -63,12 +66,32 @@ void CPdfResourceNameCreator::SetResources(AutoTypified::IResourceDict* resource
     m_attached = true;
     // Names hold in the dictionary they were given for: objects named before
     // are looked up again in the new one.
-    m_colourSpaces.RemoveAll();
-    m_imageColourSpaces.RemoveAll();
-    m_patterns.RemoveAll();
-    m_images.RemoveAll();
-    m_shadings.RemoveAll();
-    m_fonts.RemoveAll();
+    m_colourSpaces.clear();
+    m_imageColourSpaces.Clear();
+    m_patterns.Clear();
+    m_images.Clear();
+    m_shadings.Clear();
+    m_fonts.clear();
+    for (std::unique_ptr<CResourceValueRecord>& record : m_records)
+        record.reset();
+}
+
+void CPdfResourceNameCreator::CNamedValues::Clear()
+{
+    Named.RemoveAll();
+    ByHash.clear();
+}
+
+CResourceValueRecord* CPdfResourceNameCreator::RecordFor(std::int32_t kind)
+{
+    std::unique_ptr<CResourceValueRecord>& record = m_records[Kinds[kind].record];
+    if (!record) {
+        CDocument* document = Resources().GetDocument();
+        if (!document)
+            return nullptr;
+        record = std::make_unique<CResourceValueRecord>(*document);
+    }
+    return record.get();
 }
 
 Tsl::CPtr<AutoTypified::IResourceDict> CPdfResourceNameCreator::GetResources()
@@ -88,7 +111,11 @@ Tsl::CString CPdfResourceNameCreator::CreateName(std::int32_t kind)
     TSL_CHECK_INTERNAL(kind >= 0 && kind < KindCount && m_attached);
     const AutoTypified::CTypifiedItem& resources = Resources();
     Tsl::CPtr<CPdfValue> map = resources.ResolveKey(Kinds[kind].subdictionary);
-    return NextUnheldName(kind, ContentValues::Dictionary(map));
+    const Tsl::CString name = NextUnheldName(kind, ContentValues::Dictionary(map));
+    // The caller may enter a value under it.
+    if (CResourceValueRecord* record = RecordFor(kind))
+        record->Expect(name);
+    return name;
 }
 
 Tsl::CString CPdfResourceNameCreator::NextUnheldName(std::int32_t kind, const CPdfDictionary* entries)
@@ -117,10 +144,8 @@ Tsl::CString CPdfResourceNameCreator::AddPattern(AutoTypified::IPatternDict* pat
 Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpace* colorSpace)
 {
     TSL_CHECK_INTERNAL(colorSpace != nullptr && m_attached);
-    for (std::size_t i = 0; i < m_colourSpaces.GetSize(); ++i) {
-        if (m_colourSpaces[i].Space.Get() == colorSpace)
-            return m_colourSpaces[i].Name;
-    }
+    if (const auto found = m_colourSpaces.find(colorSpace); found != m_colourSpaces.end())
+        return found->second.Name;
     AutoTypified::CTypifiedItem& resources = Resources();
     // The PDF value the space was made from; the device spaces and the
     // Pattern space are their family's name.
@@ -131,23 +156,22 @@ Tsl::CString CPdfResourceNameCreator::AddColorSpace(HighlevelContent::IColorSpac
         value = resources.GetObjectManager().CreateName(family);
     TSL_CHECK_INTERNAL(value != nullptr);
     const Tsl::CString name = EnterValue(ResourceNameColorSpace, value.Get());
-    m_colourSpaces.Add(CNamedColourSpace{Tsl::CPtr<HighlevelContent::IColorSpace>(colorSpace), name});
+    m_colourSpaces.emplace(colorSpace,
+                           CNamedColourSpace{Tsl::CPtr<HighlevelContent::IColorSpace>(colorSpace), name});
     return name;
 }
 
 Tsl::CString CPdfResourceNameCreator::AddFont(PdfFonts::IPdfFont* font)
 {
     TSL_CHECK_INTERNAL(font != nullptr && m_attached);
-    for (std::size_t i = 0; i < m_fonts.GetSize(); ++i) {
-        if (m_fonts[i].Font.Get() == font)
-            return m_fonts[i].Name;
-    }
+    if (const auto found = m_fonts.find(font); found != m_fonts.end())
+        return found->second.Name;
     AutoTypified::ITypifiedItem* dictionary = font->GetFontDictionary();
     TSL_CHECK_INTERNAL(dictionary != nullptr);
     Tsl::CPtr<CPdfValue> value = Resources().GetValueForItem(dictionary);
     TSL_CHECK_INTERNAL(value != nullptr);
     const Tsl::CString name = EnterValue(ResourceNameFont, value.Get());
-    m_fonts.Add(CNamedFont{Tsl::CPtr<PdfFonts::IPdfFont>(font), name});
+    m_fonts.emplace(font, CNamedFont{Tsl::CPtr<PdfFonts::IPdfFont>(font), name});
     return name;
 }
 
@@ -170,9 +194,9 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
     const CPdfDictionary* entries = ContentValues::Dictionary(mapValue);
     // An object the resources already hold, or one that paints alike, keeps
     // the name they give it.
-    CDocument* document = resources.GetDocument();
-    if (entries && document) {
-        const Tsl::CString held = ResourceValueSharing::FindEntryLike(*entries, value, *document);
+    CResourceValueRecord* record = entries ? RecordFor(kind) : nullptr;
+    if (record) {
+        const Tsl::CString held = record->Find(*entries, value);
         if (!held.IsEmpty())
             return held;
     }
@@ -185,6 +209,8 @@ void CPdfResourceNameCreator::StoreEntry(std::int32_t kind, const Tsl::CString& 
     CPdfDictionary* map = resources.GetOrCreateDictionary(Kinds[kind].subdictionary, false);
     TSL_CHECK_INTERNAL(map != nullptr);
     resources.SetMapEntry(*map, name, value);
+    if (CResourceValueRecord* record = RecordFor(kind))
+        record->Note(*map, name);
 }
 
 Tsl::CString CPdfResourceNameCreator::EnterValue(std::int32_t kind, CPdfValue* value)
@@ -194,7 +220,7 @@ Tsl::CString CPdfResourceNameCreator::EnterValue(std::int32_t kind, CPdfValue* v
     return name;
 }
 
-Tsl::CString CPdfResourceNameCreator::AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named,
+Tsl::CString CPdfResourceNameCreator::AddObject(std::int32_t kind, CNamedValues& named,
                                                 AutoTypified::ITypifiedItem* item)
 {
     TSL_CHECK_INTERNAL(m_attached);
@@ -203,19 +229,21 @@ Tsl::CString CPdfResourceNameCreator::AddObject(std::int32_t kind, Tsl::CArray<C
     return AddValue(kind, named, value);
 }
 
-Tsl::CString CPdfResourceNameCreator::AddValue(std::int32_t kind, Tsl::CArray<CNamedValue>& named,
+Tsl::CString CPdfResourceNameCreator::AddValue(std::int32_t kind, CNamedValues& named,
                                                const Tsl::CPtr<CPdfValue>& value)
 {
     const std::uint32_t hash = value->GetHashCode();
-    for (std::size_t i = 0; i < named.GetSize(); ++i) {
-        if (named[i].Value->GetHashCode() == hash && named[i].Value->IsEqual(value.Get())) {
+    std::vector<std::size_t>& candidates = named.ByHash[hash];
+    for (const std::size_t i : candidates) {
+        if (named.Named[i].Value->IsEqual(value.Get())) {
             // Stored again, as every call stores it.
-            StoreEntry(kind, named[i].Name, value.Get());
-            return named[i].Name;
+            StoreEntry(kind, named.Named[i].Name, value.Get());
+            return named.Named[i].Name;
         }
     }
     const Tsl::CString name = EnterValue(kind, value.Get());
-    named.Add(CNamedValue{value, name});
+    candidates.push_back(named.Named.GetSize());
+    named.Named.Add(CNamedValue{value, name});
     return name;
 }
 

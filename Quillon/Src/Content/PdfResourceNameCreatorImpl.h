@@ -8,11 +8,15 @@
 #include "Tsl/Registry.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace Quillon {
 
 class CPdfDictionary;
 class CPdfValue;
+class CResourceValueRecord;
 
 namespace AutoTypified {
 class CTypifiedItem;
@@ -44,6 +48,12 @@ private:
         Tsl::CPtr<CPdfValue> Value;
         Tsl::CString Name;
     };
+    // Objects named before, and their indices by hash.
+    struct CNamedValues {
+        Tsl::CArray<CNamedValue> Named;
+        std::unordered_map<std::uint32_t, std::vector<std::size_t>> ByHash;
+        void Clear();
+    };
     struct CNamedFont {
         Tsl::CPtr<PdfFonts::IPdfFont> Font;
         Tsl::CString Name;
@@ -65,21 +75,26 @@ private:
     // The value stored under the name FreeNameFor gives it.
     Tsl::CString EnterValue(std::int32_t kind, CPdfValue* value);
     // Equal objects share one name; the object is stored under it each time.
-    Tsl::CString AddObject(std::int32_t kind, Tsl::CArray<CNamedValue>& named, AutoTypified::ITypifiedItem* item);
-    Tsl::CString AddValue(std::int32_t kind, Tsl::CArray<CNamedValue>& named, const Tsl::CPtr<CPdfValue>& value);
+    Tsl::CString AddObject(std::int32_t kind, CNamedValues& named, AutoTypified::ITypifiedItem* item);
+    Tsl::CString AddValue(std::int32_t kind, CNamedValues& named, const Tsl::CPtr<CPdfValue>& value);
+    // The record of the values of the kind's sub-dictionary, made at its
+    // first use in the attached dictionary.
+    CResourceValueRecord* RecordFor(std::int32_t kind);
 
     Tsl::CPtr<AutoTypified::IResourceDict> m_resources;
     std::int32_t m_counters[KindCount];
     bool m_attached = false;
     // The tables below hold for the attached dictionary only.
-    Tsl::CArray<CNamedValue> m_imageColourSpaces;
-    Tsl::CArray<CNamedValue> m_patterns;
-    Tsl::CArray<CNamedValue> m_images;
-    Tsl::CArray<CNamedValue> m_shadings;
+    CNamedValues m_imageColourSpaces;
+    CNamedValues m_patterns;
+    CNamedValues m_images;
+    CNamedValues m_shadings;
     // By identity; a space's value is stored when it is first named.
-    Tsl::CArray<CNamedColourSpace> m_colourSpaces;
+    std::unordered_map<const HighlevelContent::IColorSpace*, CNamedColourSpace> m_colourSpaces;
     // By identity; a font's dictionary is stored when it is first named.
-    Tsl::CArray<CNamedFont> m_fonts;
+    std::unordered_map<const PdfFonts::IPdfFont*, CNamedFont> m_fonts;
+    // One a sub-dictionary, kinds that share one sharing its record.
+    std::unique_ptr<CResourceValueRecord> m_records[KindCount];
 };
 
 void RegisterResourceNameCreatorClass(Tsl::CRegistrationType type);

@@ -5,9 +5,11 @@
 #include "Tsl/Exception.h"
 #include "Values/PdfEntities.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 namespace Quillon::ResourceValueSharing {
 
@@ -16,6 +18,18 @@ namespace {
 // Levels of values followed: a form, its resources, their kinds and the
 // forms they name, and so on.
 constexpr int Depth = 12;
+
+// Levels of values a key looks into (a coarser key only shares more), and
+// the references followed from one to the value an object holds.
+constexpr int KeyDepth = 4;
+constexpr int KeyHops = 16;
+
+std::atomic<std::int64_t> Steps{0};
+
+void Step() noexcept
+{
+    Steps.fetch_add(1, std::memory_order_relaxed);
+}
 
 bool Alike(CPdfValue* a, CPdfValue* b, CDocument& document, int depth);
 
@@ -112,6 +126,7 @@ bool SameNumber(CPdfValue* a, CPdfValue* b)
 
 bool Alike(CPdfValue* a, CPdfValue* b, CDocument& document, int depth)
 {
+    Step();
     if (!a || !b)
         return a == b;
     if (a->IsEqual(b) || SameNumber(a, b))
@@ -154,6 +169,125 @@ bool Alike(CPdfValue* a, CPdfValue* b, CDocument& document, int depth)
     }
 }
 
+std::uint64_t Mix(std::uint64_t seed, std::uint64_t value) noexcept
+{
+    // splitmix64 of the pair.
+    std::uint64_t x = seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t BytesKey(const void* data, std::size_t size) noexcept
+{
+    return std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size));
+}
+
+// Marks of the kinds of values in a key.
+enum : std::uint64_t {
+    KeyNone = 1,
+    KeyDeep,
+    KeyNumber,
+    KeyNull,
+    KeyReference,
+    KeyMissing,
+    KeyEmpty,
+    KeyChain,
+    KeyDictionary,
+    KeyArray,
+    KeyStream,
+    KeyUnreadable,
+    KeyScalar,
+};
+
+std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top);
+
+// The entries, in any order; a stream's length and filters left out.
+std::uint64_t EntriesKey(CPdfDictionary& entries, CDocument& document, TKeyDetail detail, int depth, bool stream)
+{
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
+        Tsl::CString key;
+        entries.GetKeyAt(key, i);
+        if (stream && (key == "Length" || key == "Filter" || key == "DecodeParms"))
+            continue;
+        ++count;
+        sum += Mix(BytesKey(key.GetBytes(), key.GetLength()),
+                   KeyOf(entries.GetValueAt(i), document, detail, depth - 1, false));
+    }
+    return Mix(Mix(KeyDictionary, count), sum);
+}
+
+std::uint64_t StreamKey(CPdfObject& object, CDocument& document, TKeyDetail detail, int depth, bool top)
+{
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    CPdfDictionary* entries = value ? value->AsDictionary() : nullptr;
+    std::uint64_t key = Mix(KeyStream, entries ? EntriesKey(*entries, document, detail, depth, true) : KeyNone);
+    if (detail != TKeyDetail::Data || !top)
+        return key;
+    try {
+        const CByteArray data = DecodedData(object);
+        return Mix(key, BytesKey(data.GetData(), data.GetSize()));
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+    } catch (const Tsl::CException&) {
+    }
+    return Mix(key, KeyUnreadable);
+}
+
+// A key that values alike share (for TKeyDetail::Held, values equal): the
+// kinds and the entries of containers, the bytes of names and strings, the
+// values objects hold (with the decoded data of the value's own stream for
+// TKeyDetail::Data), but no numbers, since numbers close to each other are
+// alike; references followed from one object to the next cost no level, as
+// a reference is alike the value its object holds.
+std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top)
+{
+    if (!value)
+        return KeyNone;
+    if (depth <= 0)
+        return KeyDeep;
+    switch (value->GetType()) {
+    case PdfValueInt:
+    case PdfValueFloat:
+        return KeyNumber;
+    case PdfValueNull:
+        return KeyNull;
+    case PdfValueObjRef: {
+        if (detail == TKeyDetail::Held)
+            return Mix(KeyReference, value->GetHashCode());
+        Tsl::CPtr<CPdfValue> reference(value);
+        for (int hop = 0; hop < KeyHops; ++hop) {
+            Tsl::CPtr<CPdfObject> object;
+            static_cast<CPdfObjRef*>(reference.Get())->GetObject(object, &document);
+            if (!object)
+                return Mix(KeyMissing, reference->GetHashCode());
+            if (object->GetStream())
+                return StreamKey(*object, document, detail, depth, top);
+            Tsl::CPtr<CPdfValue> held = object->GetValue();
+            if (!held)
+                return KeyEmpty;
+            if (held->GetType() != PdfValueObjRef)
+                return KeyOf(held.Get(), document, detail, depth, top);
+            reference = held;
+        }
+        return KeyChain;
+    }
+    case PdfValueDictionary:
+        return EntriesKey(*value->AsDictionary(), document, detail, depth, false);
+    case PdfValueArray: {
+        CPdfArray* elements = value->AsArray();
+        std::uint64_t key = Mix(KeyArray, static_cast<std::uint64_t>(elements->GetSize()));
+        for (std::int32_t i = 0; i < elements->GetSize(); ++i)
+            key = Mix(key, KeyOf(elements->GetAt(i), document, detail, depth - 1, false));
+        return key;
+    }
+    default:
+        return Mix(Mix(KeyScalar, static_cast<std::uint64_t>(value->GetType())), value->GetHashCode());
+    }
+}
+
 } // namespace
 
 bool PaintAlike(CPdfValue* a, CPdfValue* b, CDocument& document)
@@ -174,11 +308,23 @@ Tsl::CString FindEntryLike(const CPdfDictionary& entries, CPdfValue* value, CDoc
             if (!except.IsEmpty() && key == except)
                 continue;
             CPdfValue* held = entries.GetValueAt(i);
+            Step();
             if (held && (deep ? Alike(held, value, document, Depth) : held->IsEqual(value)))
                 return key;
         }
     }
     return Tsl::CString();
+}
+
+std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail)
+{
+    Step();
+    return KeyOf(value, document, detail, detail == TKeyDetail::Held ? 64 : KeyDepth, true);
+}
+
+std::int64_t GetComparisonSteps() noexcept
+{
+    return Steps.load(std::memory_order_relaxed);
 }
 
 } // namespace Quillon::ResourceValueSharing

@@ -13,6 +13,8 @@
 
 #include "Tsl/String.h"
 
+#include <cstdint>
+
 namespace Quillon {
 
 class CDocument;
@@ -29,6 +31,26 @@ bool PaintAlike(CPdfValue* a, CPdfValue* b, CDocument& document);
 // by value are preferred to those found alike only through their objects.
 Tsl::CString FindEntryLike(const CPdfDictionary& entries, CPdfValue* value, CDocument& document,
                            const Tsl::CString& except = Tsl::CString());
+
+// How much a key of a value reads.
+enum class TKeyDetail {
+    // The value as held: references are not followed; values equal share
+    // the key.
+    Held,
+    // Objects are read, the data of streams not; values that paint alike
+    // share the key.
+    Read,
+    // As Read, with the decoded data of the value's own stream.
+    Data,
+};
+
+// A key that values equal (Held) or alike (Read, Data) share; values that
+// share one need not be alike.
+std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail);
+
+// The comparisons of values and the keys made so far in this process: a
+// count of work for tests.
+std::int64_t GetComparisonSteps() noexcept;
 
 } // namespace ResourceValueSharing
 

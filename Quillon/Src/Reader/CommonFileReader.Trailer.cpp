@@ -76,10 +76,13 @@ CPdfArray* CCommonFileReader::GetTrailerId()
     return id.IsNull() || id->GetType() != PdfValueArray ? nullptr : id->AsArray();
 }
 
-CPdfObjRef* CCommonFileReader::GetTrailerInfo()
+CPdfValue* CCommonFileReader::GetTrailerInfo()
 {
+    // A direct dictionary is metadata as much as one an object holds.
     const Tsl::CPtr<CPdfValue> info = FindTrailerBackward("Info", -1);
-    return info.IsNull() || info->GetType() != PdfValueObjRef ? nullptr : info->AsObjRef();
+    if (info.IsNull() || (info->GetType() != PdfValueObjRef && info->GetType() != PdfValueDictionary))
+        return nullptr;
+    return info.Get();
 }
 
 Tsl::CPtr<CPdfObject> CCommonFileReader::FindRootInTrailers()

@@ -271,7 +271,7 @@ protected:
     // Lookups in what was read.
     Tsl::CPtr<CPdfValue> FindTrailerBackward(const Tsl::CString& key, std::int64_t limit);
     CPdfArray* GetTrailerId();
-    CPdfObjRef* GetTrailerInfo();
+    CPdfValue* GetTrailerInfo();
     // The catalog object; raises MSG_QUILLON_PAGES_ROOT_NOT_FOUND instead of
     // giving null.
     Tsl::CPtr<CPdfObject> FindCatalog(bool afterRepair);

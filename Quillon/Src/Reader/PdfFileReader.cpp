@@ -46,6 +46,7 @@ constexpr std::int32_t MaxEncryptionNesting = 16;
 const char16_t* const UnknownCipherText = u"3";
 const char16_t* const ZeroText = u"0";
 const Tsl::CString EncryptKey("Encrypt");
+const Tsl::CString InfoKey("Info");
 
 [[noreturn]] void GenerateUnknownEncryptor()
 {
@@ -432,10 +433,16 @@ void CPdfFileReader::ReadTrailerInfo(bool afterRepair)
         }
     }
 
-    const CPdfObjRef* info = GetTrailerInfo();
-    if (info != nullptr) {
+    const CPdfValue* info = GetTrailerInfo();
+    if (info != nullptr && info->GetType() == PdfValueDictionary) {
+        // Kept direct, as the file holds it: the trailer holds a copy of its
+        // own.
+        Tsl::CPtr<CPdfValue> copy;
+        document.GetValueCreator().CloneValue(copy, info);
+        Tsl::CheckedCast<AutoTypified::CTypifiedItem>(trailer)->SetValue(InfoKey, copy.Get());
+    } else if (info != nullptr) {
         Tsl::CPtr<CPdfObject> object;
-        info->GetObject(object, &document);
+        info->AsObjRef()->GetObject(object, &document);
         // The information dictionary is the file's metadata only: one that
         // does not load is left out, not the whole file.
         if (!object.IsNull())

@@ -1,6 +1,7 @@
 #include "Values/PdfEntities.h"
 
 #include "Values/PdfDictionaryImpl.h"
+#include "Values/PlainStrings.h"
 #include "Security/PdfEncryptor.h"
 #include "Values/PdfUtils.h"
 #include "Values/PdfValueCreator.h"
@@ -701,36 +702,46 @@ void CPdfDictionary::MoveToHashBody()
     m_entries.RemoveAll();
 }
 
-void CPdfDictionary::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+bool HoldsPlainString(const CPdfDictionary& dictionary, const Tsl::CString& key, const CPdfValue* value)
 {
-    // Signature values are not encrypted in a file: the Contents of a
-    // signature and the DigestValue of a signature reference stay as stored.
-    bool signature = false;
-    bool signatureReference = false;
-    if (const CPdfName* type = LookupName(TypeKey)) {
-        signature = type->IsName("Sig");
-        signatureReference = type->IsName("SigRef");
-    } else {
-        signature = HasKey(ByteRangeKey);
-        signatureReference = HasKey(DigestValueKey);
-    }
-    const std::int32_t count = GetCount();
+    if (!value || value->GetType() != PdfValueString)
+        return false;
+    const bool contents = key == ContentsKey;
+    if (!contents && key != DigestValueKey)
+        return false;
+    // A document time-stamp's Contents is encrypted as any string: the
+    // readers and writers in use take it so.
+    if (const CPdfName* type = dictionary.LookupName(TypeKey))
+        return contents ? type->IsName("Sig") : type->IsName("SigRef");
+    // A Type of another kind than a name decides nothing.
+    return contents ? dictionary.HasKey(ByteRangeKey) : true;
+}
+
+namespace {
+
+// Each value of the dictionary whose strings a file encrypts, to the call.
+template <class TCall> void ForEachEncryptedValue(CPdfDictionary& dictionary, TCall call)
+{
+    const std::int32_t count = dictionary.GetCount();
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
-        if (signature || signatureReference) {
-            GetKeyAt(key, position);
-            if ((signature && key == ContentsKey) || (signatureReference && key == DigestValueKey))
-                continue;
-        }
-        GetValueAt(position)->Decrypt(encryptor, objectNumber, generation);
+        dictionary.GetKeyAt(key, position);
+        CPdfValue* value = dictionary.GetValueAt(position);
+        if (!HoldsPlainString(dictionary, key, value))
+            call(*value);
     }
+}
+
+} // namespace
+
+void CPdfDictionary::Decrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
+{
+    ForEachEncryptedValue(*this, [&](CPdfValue& value) { value.Decrypt(encryptor, objectNumber, generation); });
 }
 
 void CPdfDictionary::Encrypt(IPdfEncryptor* encryptor, std::int32_t objectNumber, std::int32_t generation)
 {
-    const std::int32_t count = GetCount();
-    for (std::int32_t position = 0; position < count; ++position)
-        GetValueAt(position)->Encrypt(encryptor, objectNumber, generation);
+    ForEachEncryptedValue(*this, [&](CPdfValue& value) { value.Encrypt(encryptor, objectNumber, generation); });
 }
 
 void CPdfDictionary::Clone(Tsl::CPtr<CPdfValue>& copy, CPdfValueCreator* creator) const

@@ -6,6 +6,7 @@
 #include "Objects/PdfObjectsManager.h"
 #include "Values/PdfOutputPrecisionParams.h"
 #include "Values/PdfUtils.h"
+#include "Values/PlainStrings.h"
 #include "Quillon/DocumentParams.h"
 #include "Tsl/Registry.h"
 
@@ -627,7 +628,8 @@ std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
             continue;
         }
         const bool note = m_records[i].notePosition;
-        const std::int64_t offset = WriteValue(value.Get());
+        const std::int64_t offset =
+            m_records[i].plain ? WriteString(*value->AsString(), true) : WriteValue(value.Get());
         if (note && noted == NoOffset)
             noted = offset;
     }
@@ -653,7 +655,11 @@ std::int64_t CCommonFile::WriteDictionary(CPdfDictionary& dictionary)
     Tsl::CString key;
     for (std::int32_t position = 0; position < count; ++position) {
         dictionary.GetKeyAt(key, position);
-        m_records.Emplace(std::move(key), dictionary.GetValueAt(position));
+        CPdfValue* value = dictionary.GetValueAt(position);
+        // A signature's value, which readers take as it stands.
+        const bool plain = m_encryptor && HoldsPlainString(dictionary, key, value);
+        m_records.Emplace(std::move(key), value);
+        m_records.GetLast().plain = plain;
     }
     return WriteRecords(first);
 }

@@ -101,6 +101,8 @@ public:
         std::uint32_t token = 0;
         // The offset at which this value is written is handed back.
         bool notePosition;
+        // A string written as it is, whatever the save encrypts.
+        bool plain = false;
     };
     class CPdfDictionaryRecordToSort : public CPdfDictionaryRecord {
     public:

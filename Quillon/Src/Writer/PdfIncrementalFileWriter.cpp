@@ -45,6 +45,13 @@ const Tsl::CString KeyPrev("Prev");
 const Tsl::CString KeyEncrypt("Encrypt");
 const Tsl::CString NameXRef("XRef");
 
+// An information dictionary held by an object or, as some files hold it,
+// direct in the trailer.
+bool IsInfoEntry(const CPdfValue* info)
+{
+    return info && (info->GetType() == PdfValueObjRef || info->GetType() == PdfValueDictionary);
+}
+
 constexpr std::size_t CopyChunkSize = 4096;
 constexpr std::size_t RandomIdBytes = 16;
 constexpr std::int32_t BitsPerByte = 8;
@@ -597,7 +604,7 @@ void CPdfIncrementalFileWriter::WriteXrefTableAndTrailer()
     // The identifier and the encryption dictionary are never encrypted.
     m_driver.ResetEncryptorObject();
     serializer.WriteTrailer(GetSize(m_entries.GetLast().number), trailer.Lookup(KeyRoot),
-                            info && info->GetType() == PdfValueObjRef ? info : nullptr, id.Get(), encrypt.Get(),
+                            IsInfoEntry(info) ? info : nullptr, id.Get(), encrypt.Get(),
                             GetPreviousOffset(), false);
     serializer.WriteStartXref(start);
 }
@@ -659,7 +666,7 @@ void CPdfIncrementalFileWriter::WriteXrefStream()
     dictionary->SetAt(KeyIndex, index.Get());
     CPdfDictionary& trailer = *Tsl::CheckedCast<AutoTypified::CTypifiedItem>(m_document.GetTrailer())->GetDictionary();
     dictionary->SetAt(KeyRoot, trailer.Lookup(KeyRoot));
-    if (CPdfValue* info = trailer.Lookup(KeyInfo); info && info->GetType() == PdfValueObjRef)
+    if (CPdfValue* info = trailer.Lookup(KeyInfo); IsInfoEntry(info))
         dictionary->SetAt(KeyInfo, info);
     if (const Tsl::CPtr<CPdfArray> id = MakeFileId())
         dictionary->SetAt(KeyId, id.Get());

@@ -4,6 +4,7 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
+#include "Content/ResourceValueSharing.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -17,6 +18,7 @@
 #include "Values/PdfEntities.h"
 #include "WriteBackSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -186,6 +188,91 @@ TEST_F(SharedResourcesRewrite, WritingAPageBackLeavesTheOtherPagesDrawnAsBefore)
             EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(file.Path(), "after", page), before[page - 1][1]), 0)
                 << "page " << page << ", mutool";
         }
+    }
+}
+
+// A page drawing `images` one-pixel images of pixels of their own, in cells
+// of 5 points, each image's object at 10 + 2 i; with `copies`, each drawn
+// again under a name of its own through an object alike it (at 11 + 2 i).
+std::string PageOfImages(int images, bool copies)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string names;
+    std::string content = "0 0 1 rg 0 0 4 4 re f\n";
+    for (int i = 0; i < images; ++i) {
+        names += "/Im" + std::to_string(i) + " " + std::to_string(10 + 2 * i) + " 0 R ";
+        const std::string cell = "q 5 0 0 5 " + std::to_string(5 * (i % 40)) + " " + std::to_string(5 + 5 * (i / 40));
+        content += cell + " cm /Im" + std::to_string(i) + " Do Q\n";
+        if (copies) {
+            names += "/Dup" + std::to_string(i) + " " + std::to_string(11 + 2 * i) + " 0 R ";
+            content += cell + " cm /Dup" + std::to_string(i) + " Do Q\n";
+        }
+    }
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 " + std::to_string(10 + 5 * (images / 40)) +
+                      "] /Resources << /XObject << " + names + ">> >> /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    for (int i = 0; i < images; ++i) {
+        char pixel[8];
+        std::snprintf(pixel, sizeof pixel, "%02x%02x%02x", (i * 37) & 255, (i >> 8) & 255, i & 255);
+        const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB "
+                                  "/BitsPerComponent 8";
+        pdf.Stream(10 + 2 * i, image + " /Filter /ASCIIHexDecode", std::string(pixel) + ">");
+        // The same pixel, through filters written another way.
+        pdf.Stream(11 + 2 * i, image + " /Filter [/ASCIIHexDecode]", std::string(pixel).insert(2, " ") + " >");
+    }
+    pdf.Table("/Size " + std::to_string(10 + 2 * images) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+class ManyImagesRewrite : public PixelTest::CDrawingTest {
+protected:
+    ManyImagesRewrite() : CDrawingTest("many-images-") {}
+};
+
+// Naming the resources of a page written back costs in proportion to their
+// number: each image keeps its name, or, in resources made anew, an image
+// alike one named before takes its name; the page draws as before.
+TEST_F(ManyImagesRewrite, NamingResourcesCostsInProportionToTheirNumber)
+{
+    struct TCase {
+        const char* what;
+        bool copies;
+        bool replaceResources;
+    };
+    const TCase cases[] = {
+        {"images held by the resources", false, false},
+        {"resources made anew, with alike copies", true, true},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::int64_t steps[2] = {};
+        const int sizes[2] = {100, 400};
+        for (int size = 0; size < 2; ++size) {
+            const int images = sizes[size];
+            const std::string bytes = PageOfImages(images, row.copies);
+            const SaveTest::CTempPdf original(bytes);
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+            ASSERT_NE(opened.document, nullptr);
+            const std::int64_t before = ResourceValueSharing::GetComparisonSteps();
+            ASSERT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0), {}, row.replaceResources));
+            steps[size] = ResourceValueSharing::GetComparisonSteps() - before;
+            const std::string saved =
+                SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+            SaveTest::ExpectQpdfClean(saved);
+            std::int32_t named = 0;
+            for (const std::string& name : WriteBack::ResourceNames(saved))
+                named += name.rfind("XObject/", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(named, images * (row.copies && !row.replaceResources ? 2 : 1));
+            const SaveTest::CTempPdf written(saved);
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(written.Path(), "after"), Draw(original.Path(), "before")), 0)
+                << images << " images";
+        }
+        EXPECT_GT(steps[0], 0);
+        EXPECT_LE(steps[1], 5 * steps[0]) << steps[0] << " then " << steps[1];
+        EXPECT_LE(steps[1], 50 * 400) << steps[1];
     }
 }
 

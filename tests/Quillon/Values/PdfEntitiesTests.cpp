@@ -462,12 +462,15 @@ std::string StringOf(CPdfDictionary& dictionary, const char* key)
     return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
 }
 
-TEST_F(PdfValues, DecryptLeavesSignatureValuesAsStored)
+// Decrypting and encrypting leave the same signature values as stored: a
+// file written encrypted reads back with the values it was given.
+TEST_F(PdfValues, DecryptAndEncryptLeaveSignatureValuesAsStored)
 {
     struct Case {
+        const char* what;
         Tsl::CPtr<CPdfDictionary> dictionary;
-        bool contentsDecrypted;
-        bool digestDecrypted;
+        bool contentsChanged;
+        bool digestChanged;
     };
     Tsl::CPtr<CPdfObjRef> reference;
     CPdfObjRef::CreateEmpty(reference);
@@ -477,26 +480,43 @@ TEST_F(PdfValues, DecryptLeavesSignatureValuesAsStored)
         d->SetAt("DigestValue", v.String("cd").Get());
         return d;
     };
-    const Case cases[] = {
-        {make({{"Type", v.Name("Sig")}}), false, true},
-        {make({{"Type", v.Name("SigRef")}}), true, false},
-        {make({{"Type", v.Name("Annot")}, {"ByteRange", v.Array()}}), true, true},
-        {make({{"ByteRange", v.Array()}}), false, false},
-        {make({}), true, false},
-        {make({{"Type", reference}, {"ByteRange", v.Array()}}), false, false},
-    };
-    for (const Case& c : cases) {
-        Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
-        c.dictionary->Decrypt(encryptor.Get(), 12, 3);
-        EXPECT_EQ(StringOf(*c.dictionary, "Contents"), c.contentsDecrypted ? "a" : "ab");
-        EXPECT_EQ(StringOf(*c.dictionary, "DigestValue"), c.digestDecrypted ? "c" : "cd");
+    for (const bool decrypt : {true, false}) {
+        const Case cases[] = {
+            {"Sig", make({{"Type", v.Name("Sig")}}), false, true},
+            {"DocTimeStamp", make({{"Type", v.Name("DocTimeStamp")}, {"ByteRange", v.Array()}}), true, true},
+            {"SigRef", make({{"Type", v.Name("SigRef")}}), true, false},
+            {"Annot with a ByteRange", make({{"Type", v.Name("Annot")}, {"ByteRange", v.Array()}}), true, true},
+            {"no Type, a ByteRange", make({{"ByteRange", v.Array()}}), false, false},
+            {"no Type", make({}), true, false},
+            {"a Type that is a reference", make({{"Type", reference}, {"ByteRange", v.Array()}}), false, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (decrypt ? ", decrypted" : ", encrypted"));
+            Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
+            if (decrypt)
+                c.dictionary->Decrypt(encryptor.Get(), 12, 3);
+            else
+                c.dictionary->Encrypt(encryptor.Get(), 12, 3);
+            const std::string contents = StringOf(*c.dictionary, "Contents");
+            const std::string digest = StringOf(*c.dictionary, "DigestValue");
+            EXPECT_EQ(contents != "ab", c.contentsChanged) << contents;
+            EXPECT_EQ(digest != "cd", c.digestChanged) << digest;
+        }
     }
+    // Only a string is left as stored: the strings of another value under
+    // Contents are not a signature's.
+    Tsl::CPtr<CPdfDictionary> arrayed =
+        v.Dictionary({{"Type", v.Name("Sig")}, {"Contents", v.Array({v.String("ab")})}});
+    Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
+    arrayed->Decrypt(encryptor.Get(), 1, 0);
+    EXPECT_EQ(encryptor->m_calls, (std::vector<std::string>{"key 1 0", "decrypt"}));
 }
 
 TEST_F(PdfValues, EncryptWalksEveryStringWithTheObjectsKey)
 {
-    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary(
-        {{"Type", v.Name("Sig")}, {"Contents", v.String("x", true)}, {"Kids", v.Array({v.String("y"), V::Int(1)})}});
+    Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary({{"Type", v.Name("Annot")},
+                                                         {"Contents", v.String("x", true)},
+                                                         {"Kids", v.Array({v.String("y"), V::Int(1)})}});
     Tsl::CPtr<CRecordingEncryptor> encryptor(new CRecordingEncryptor());
     dictionary->Encrypt(encryptor.Get(), 7, 0);
     EXPECT_EQ(encryptor->m_calls, (std::vector<std::string>{"key 7 0", "encrypt", "key 7 0", "encrypt"}));
