@@ -308,10 +308,10 @@ std::int32_t CPdfDocument::GetPageCount()
     IPageTreeNodeDict* root = FindPagesRoot();
     // The root's Count is believed where the Counts below agree with their
     // kids (a page counting one, a node its own Count), read level by level
-    // (CountsAgreeDown): a node whose Count is the number of its Kids entries
-    // is taken as it stands, so that a root that lists every page is counted
-    // without reading a page, and a tree of nodes by reading its nodes; the
-    // walk down checks each node it enters the same way (FindCachedPage). A
+    // (CountsAgreeDown): every node is read once, its kids by their Type, so
+    // that a root that lists every page is counted without fetching a page
+    // and no Count is believed over kids that are nodes holding more or
+    // fewer; the walk down checks each node it enters the same way, once. A
     // Count the kids do not back, one no tree of 32-bit counts holds, and one
     // that is missing or no integer make the tree be counted page by page.
     // Once believed, the edits keep it true.
@@ -342,7 +342,7 @@ void CPdfDocument::RepairPageTreeBeforeSave()
             return;
     }
     const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
-    if (!listings.countsTrue || listings.loops || listings.direct)
+    if (!listings.countsTrue || listings.loops || listings.direct || listings.neither)
         RepairPageTree();
 }
 
@@ -434,17 +434,23 @@ void CPdfDocument::RemoveFromPageCache(std::int32_t index)
 
 void CPdfDocument::ResetPageCache()
 {
+    LetGoOfPagesFrom(0);
+    m_pageWalk.Reset();
+}
+
+void CPdfDocument::LetGoOfPagesFrom(std::size_t first)
+{
     m_listingsStamp = CObjectUniqueId();
     // The host holds the pages it was given by plain pointers: they stay
     // with the document, and the pages fetched again are the same.
-    for (TPageCacheEntry& entry : m_pageCache) {
+    for (std::size_t index = first; index < m_pageCache.GetSize(); ++index) {
+        TPageCacheEntry& entry = m_pageCache[index];
         if (entry.page)
             m_pagesHandedOut.SetAt(entry.page->GetUniqueId(), entry.page);
         entry.page = nullptr;
         entry.id = NoPageId;
     }
     m_pageCount = UncountedPages;
-    m_pageWalk.Reset();
 }
 
 std::int32_t CPdfDocument::FindPageById(std::int64_t id)
