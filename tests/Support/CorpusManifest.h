@@ -38,6 +38,10 @@ inline long PagesTheTreeHolds(const std::string& name, long qpdfPages)
     // The root says /Count 0 over the one page its Kids list.
     if (name == "qpdf/qpdf/qtest/qpdf/many-nulls.pdf")
         return 1;
+    // A chain of nodes of Count 1 whose last lists itself: a Kids loop that
+    // holds no page (qpdf's walk finds the loop; its count is the root's).
+    if (name == "qpdf/qpdf/qtest/qpdf/deep-pages.pdf")
+        return 0;
     return qpdfPages;
 }
 

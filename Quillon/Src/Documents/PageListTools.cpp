@@ -1,5 +1,6 @@
 #include "Documents/PageListTools.h"
 
+#include "Documents/PageTreeKids.h"
 #include "Documents/ParentClimb.h"
 #include "Objects/DocumentImpl.h"
 #include "Tsl/HashTable.h"
@@ -20,18 +21,7 @@ std::int32_t IndexInParentKids(IPageObject& page)
 {
     Tsl::CPtr<IPageTreeNodeDict> parent = page.GetParent();
     Tsl::CPtr<IPageTreeItemArray> kids = parent ? parent->GetKids() : nullptr;
-    if (!kids)
-        return -1;
-    const std::int64_t id = page.GetUniqueId();
-    const std::int32_t count = kids->GetCount();
-    for (std::int32_t index = 0; index < count; ++index) {
-        if (kids->GetElementKind(index) != KidIsPage)
-            continue;
-        Tsl::CPtr<IPageObject> kid = kids->GetPageObjectAt(index);
-        if (kid && kid->GetUniqueId() == id)
-            return index;
-    }
-    return -1;
+    return kids ? PageTree::IndexAmongKids(*kids, KidIsPage, page.GetUniqueId()) : -1;
 }
 
 void AddToCountsUpward(IPageTreeNodeDict* node, std::int64_t delta)

@@ -313,30 +313,10 @@ void CPdfDocumentsOperations::InsertPageAt(std::int32_t position, IPageObject* p
 {
     if (!page)
         TSL_INTERNAL_ERROR();
-    const std::int32_t count = m_target->GetPageCount();
-    if (position < 0 || position > count)
-        TSL_INTERNAL_ERROR();
-    Tsl::CPtr<IPageTreeNodeDict> node;
-    std::int32_t at = -1;
-    if (position == count) {
-        node = m_target->GetPagesRoot();
-        at = GetOrCreateKids(*node)->GetCount();
-    } else {
-        IPageObject* found = m_target->GetPage(position);
-        if (!found)
-            TSL_INTERNAL_ERROR();
-        node = found->GetParent();
-        at = IndexInParentKids(*found);
-        if (!node || at < 0)
-            TSL_INTERNAL_ERROR();
-    }
-    GetOrCreateKids(*node)->InsertPageObjectAt(at, page);
+    m_target->PutPageInTree(*page, position);
     // A page the tree lists is live.
     if (Tsl::CPtr<IPdfObject> object = page->GetObject())
         object->SetDeleted(false);
-    page->SetParent(node.Get());
-    AddToCountsUpward(node.Get(), 1);
-    m_target->ResetPageCache();
     KeepUpright(*page);
 }
 

@@ -1,5 +1,6 @@
 // What a page inherits: the MediaBox, CropBox and Resources that its
 // Parent chain hands down, written into the page when it is first fetched.
+#include "Base/QuillonMessages.h"
 #include "Documents/PageTreeKids.h"
 #include "Documents/PageTreeTools.h"
 #include "Documents/ParentClimb.h"
@@ -16,6 +17,24 @@
 namespace Quillon {
 
 using AutoTypified::IPageObject;
+
+namespace {
+
+// A page whose Resources is a value of another kind, read as a page without.
+const Tsl::CMessage MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND("MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND");
+
+// Whether the page's Resources holds a value that is no dictionary (a
+// number, an array, a name, or a reference to one): not a null, nor a
+// reference that names nothing, which are as good as absent.
+bool HoldsResourcesOfAnotherKind(CPdfDictionary& page, CDocument* document)
+{
+    if (!page.Lookup(AutoTypified::Key_Resources))
+        return false;
+    CPdfValue* value = page.GetResolvedValue(AutoTypified::Key_Resources, document);
+    return value && value->GetType() != PdfValueNull && value->GetType() != PdfValueDictionary;
+}
+
+} // namespace
 
 void CPageTreeWalk::Changed(std::int64_t id)
 {
@@ -90,6 +109,13 @@ void CPageTreeWalk::InheritAttributes(IPageObject& page)
         page.SetCropBox(handed.value ? page.GetCropBox() : page.GetMediaBox());
     }
     if (lacks(AutoTypified::Key_Resources)) {
+        // Resources of another kind are damage read past, as other readers
+        // do: the page is drawn with what its ancestors hand down, else with
+        // none, and the host hears of it.
+        if (dictionary && HoldsResourcesOfAnotherKind(*dictionary, document)) {
+            document->Warning(MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND, ERR_QUILLON_INVALID_FILE);
+            item.RemoveKey(AutoTypified::Key_Resources);
+        }
         const THanded handed = Inherited(page, Resources);
         Tsl::CPtr<AutoTypified::IResourceDict> inherited;
         if (handed.value)

@@ -117,11 +117,12 @@ inline std::int64_t SaturatedSum(std::int64_t a, std::int64_t b)
 }
 
 // Whether the Counts of the tree under the root agree with their kids, as
-// CountAgreesWithKids reads one node, level by level down: a node whose Count
-// is the number of its Kids entries is taken as it stands (the file lists
-// that many), any other is read, and so are the nodes it lists, each once.
-// A node listed below itself disagrees. Writes nothing; reads each node at
-// most once and the kids only of nodes read.
+// CountAgreesWithKids reads one node, level by level down: every node is
+// read, once, in one pass over its kids that reads each kid's Type (a page
+// is not fetched), so that a flat root costs one pass over its pages and a
+// node whose Count is the number of its kids is not believed when those
+// kids are nodes. A node listed below itself, a loop, disagrees. Writes
+// nothing.
 bool CountsAgreeDown(CDocument& document, CPdfDictionary& root);
 
 // Regroups the kids of the node when they are SplitPageTreeNode's many (the
@@ -130,32 +131,21 @@ bool CountsAgreeDown(CDocument& document, CPdfDictionary& root);
 std::int64_t RegroupKids(AutoTypified::IPageTreeNodeDict& node, const Tsl::CHashTable<std::int64_t>* keep,
                          Tsl::CArray<std::int64_t>& moved);
 
+// The index of the kid of the kind (KidIsNode or KidIsPage) whose unique id
+// is the id among the Kids; -1 when they hold none.
+std::int32_t IndexAmongKids(AutoTypified::IPageTreeItemArray& kids, std::int32_t kind, std::int64_t id);
+
+// Keeps the node an insertion made grow, and the nodes above it, within the
+// bound: a node of SplitThreshold kids or more is cut into pieces of fewer,
+// in order; the node keeps the first and new nodes take the others, placed
+// after it among its parent's kids with what it hands down (Resources,
+// MediaBox, CropBox, Rotate), and the parent is looked at in turn. The root
+// alone gains a level: its pieces all become new nodes under it. Pages keep
+// their positions and every Count stays the number of pages below; adds the
+// ids of the new nodes to `made`. A node without an object of its own, or
+// whose Parent does not list it, is left as it is.
+void SplitGrownNodes(AutoTypified::IPageTreeNodeDict& node, Tsl::CArray<std::int64_t>& made);
+
 } // namespace PageTree
-
-// One call of the walk from outside: what it kept goes when a value it
-// watches was edited by another since, and the edits until the guard ends
-// are the walk's own, which it follows itself.
-class CPageTreeWalk::CCallGuard {
-public:
-    explicit CCallGuard(CPageTreeWalk& walk) : m_walk(walk), m_outer(!walk.m_inCall)
-    {
-        if (!m_outer)
-            return;
-        if (walk.m_stale)
-            walk.Reset();
-        walk.m_inCall = true;
-    }
-    ~CCallGuard()
-    {
-        if (m_outer)
-            m_walk.m_inCall = false;
-    }
-    CCallGuard(const CCallGuard&) = delete;
-    CCallGuard& operator=(const CCallGuard&) = delete;
-
-private:
-    CPageTreeWalk& m_walk;
-    bool m_outer;
-};
 
 } // namespace Quillon

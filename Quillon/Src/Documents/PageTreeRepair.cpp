@@ -1,8 +1,11 @@
 // The walk over the whole tree that makes every Count true, and the same
 // walk reading what the tree lists again, writing nothing.
+#include "Base/QuillonMessages.h"
 #include "Documents/PageTreeKids.h"
 #include "Documents/PageTreeTools.h"
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Tsl/Array.h"
 #include "Tsl/HashTable.h"
 #include "Tsl/Map.h"
@@ -103,6 +106,8 @@ public:
     // After a count: whether a Kids entry is a page or node written straight
     // into it.
     bool HasDirectKids() const { return m_direct; }
+    // After a count: whether a Kids entry is neither a page nor a node.
+    bool HasKidsOfNeitherKind() const { return m_neither; }
 
 private:
     enum class TKid { Page, Node, Neither };
@@ -153,29 +158,28 @@ private:
         Tsl::CPtr<CPdfValue> kid;
         frame.kids->GetAt(index)->Resolve(kid, &m_document);
         if (!kid || kid->GetType() != PdfValueDictionary) {
-            // It becomes a blank page when the page at its place is fetched.
-            CountPage(frame, nullptr);
+            CountPage(frame, MakeBlankPage(frame, index));
             return;
         }
         CPdfDictionary* dictionary = kid->AsDictionary();
         const TKid kind = Classify(*dictionary);
+        if (kind == TKid::Neither) {
+            CountPage(frame, MakeBlankPage(frame, index));
+            return;
+        }
         // A node's object is wanted only by the repair, as its kids' Parent.
         const bool direct = frame.kids->GetAt(index)->GetType() != PdfValueObjRef;
         Tsl::CPtr<CPdfObject> object;
-        if (direct && kind != TKid::Neither)
+        if (direct)
             dictionary = GiveObjectOfItsOwn(*frame.kids, index, *dictionary, object);
         else if (!direct && m_repair && kind == TKid::Node)
             frame.kids->GetAt(index)->AsObjRef()->GetObject(object, &m_document);
         const bool made = m_repair && direct && object;
         if ((made || frame.made) && frame.object)
             SetParent(*dictionary, *frame.object);
-        switch (kind) {
-        case TKid::Page:
-        case TKid::Neither:
+        if (kind == TKid::Page) {
             CountPage(frame, dictionary);
             return;
-        case TKid::Node:
-            break;
         }
         const std::int64_t id = dictionary->CObjectUniqueId::Get();
         switch (m_meetings.Meet(id)) {
@@ -203,6 +207,34 @@ private:
         Enter(dictionary);
         m_stack[m_stack.GetSize() - 1].object = object;
         m_stack[m_stack.GetSize() - 1].made = made;
+    }
+
+    // A kid that is neither a page nor a node stands for one page, as the
+    // walk reads it: the repair puts a blank page in its place (what the
+    // page was is lost, and the host hears of it), so that the Counts it
+    // writes are what the kids hold; the count notes it. Answers the page
+    // made, null in the count.
+    CPdfDictionary* MakeBlankPage(TRepairFrame& frame, std::int32_t index)
+    {
+        if (!m_repair) {
+            m_neither = true;
+            return nullptr;
+        }
+        CPdfValueCreator& creator = m_document.GetValueCreator();
+        Tsl::CPtr<CPdfDictionary> page;
+        creator.CreateDictionary(page);
+        Tsl::CPtr<CPdfName> type;
+        creator.CreateNameFromString(type, PageTypeName);
+        page->SetAt(AutoTypified::Key_Type, type.Get());
+        CPdfObject* object = m_document.GetObjectsManager().CreateNewObject();
+        object->SetValue(page.Get());
+        Tsl::CPtr<CPdfObjRef> reference;
+        CPdfObjRef::CreateForObject(reference, object);
+        frame.kids->SetAt(index, reference.Get());
+        if (frame.object)
+            SetParent(*page, *frame.object);
+        m_document.Warning(MSG_QUILLON_BLANK_PAGE_FOR_KID, ERR_QUILLON_INVALID_FILE);
+        return page.Get();
     }
 
     // A page or node written straight into Kids gets an object of its own
@@ -279,12 +311,13 @@ private:
     bool m_countsTrue = true;
     bool m_loops = false;
     bool m_direct = false;
+    bool m_neither = false;
 };
 
 } // namespace
 
 bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
-                         std::int64_t& steps)
+                         std::int64_t& steps, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>* nodeKids)
 {
     const auto countOf = [&document](CPdfDictionary& dictionary, std::int64_t& count) {
         CPdfValue* value = dictionary.GetResolvedValue(AutoTypified::Key_Count, &document);
@@ -315,6 +348,8 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
         if (kidId == id || (above && above->Contains(kidId)) || !countOf(dictionary, below))
             return false;
         pages = SaturatedSum(pages, below);
+        if (nodeKids)
+            nodeKids->Add(Tsl::CPtr<CPdfDictionary>(&dictionary));
     }
     return pages == count;
 }
@@ -323,10 +358,12 @@ namespace PageTree {
 
 bool CountsAgreeDown(CDocument& document, CPdfDictionary& root)
 {
+    // Depth first, each node's kids read in one pass that also finds the
+    // nodes among them (pages are not fetched, only their Type read).
     struct TLevel {
         Tsl::CPtr<CPdfDictionary> node;
-        Tsl::CPtr<CPdfArray> kids;
-        std::int32_t next = 0;
+        Tsl::CArray<Tsl::CPtr<CPdfDictionary>> kids;
+        std::size_t next = 0;
     };
     Tsl::CHashTable<std::int64_t> read;
     read.InitHashTable(InitialSetSize);
@@ -334,36 +371,31 @@ bool CountsAgreeDown(CDocument& document, CPdfDictionary& root)
     onWay.InitHashTable(InitialSetSize);
     Tsl::CArray<TLevel> stack;
     std::int64_t steps = 0;
-    // Enters the node when its Count is not the number of its Kids entries;
-    // false where it disagrees with its kids.
+    // Enters the node unless it was read before; false where it disagrees
+    // with its kids.
     const auto enter = [&](CPdfDictionary& node) {
         const std::int64_t id = node.CObjectUniqueId::Get();
         if (!read.Add(id))
             return true;
-        CPdfValue* count = node.GetResolvedValue(AutoTypified::Key_Count, &document);
-        CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
-        if (count && count->GetType() == PdfValueInt && kids && kids->GetType() == PdfValueArray &&
-            count->AsInt()->GetValue() == kids->AsArray()->GetSize())
-            return true;
         onWay.Add(id);
-        if (!CountAgreesWithKids(document, node, &onWay, steps))
+        TLevel level;
+        level.node = Tsl::CPtr<CPdfDictionary>(&node);
+        if (!CountAgreesWithKids(document, node, &onWay, steps, &level.kids))
             return false;
-        stack.Add(TLevel{Tsl::CPtr<CPdfDictionary>(&node), Tsl::CPtr<CPdfArray>(kids->AsArray()), 0});
+        stack.Add(std::move(level));
         return true;
     };
     if (!enter(root))
         return false;
     while (!stack.IsEmpty()) {
         TLevel& level = stack[stack.GetSize() - 1];
-        if (level.next >= level.kids->GetSize()) {
+        if (level.next >= level.kids.GetSize()) {
             onWay.Remove(level.node->CObjectUniqueId::Get());
             stack.RemoveAt(stack.GetSize() - 1);
             continue;
         }
-        Tsl::CPtr<CPdfValue> kid;
-        level.kids->GetAt(level.next++)->Resolve(kid, &document);
-        if (kid && kid->GetType() == PdfValueDictionary &&
-            KindOfKidAsRead(document, *kid->AsDictionary()) == KidIsNode && !enter(*kid->AsDictionary()))
+        Tsl::CPtr<CPdfDictionary> kid = level.kids[level.next++];
+        if (!enter(*kid))
             return false;
     }
     return true;
@@ -386,6 +418,7 @@ TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
     listings.countsTrue = count.AreCountsTrue();
     listings.loops = count.HasLoops();
     listings.direct = count.HasDirectKids();
+    listings.neither = count.HasKidsOfNeitherKind();
     return listings;
 }
 

@@ -76,6 +76,19 @@ void CPageTreeWalk::ForgetWay() noexcept
     m_onWay.RemoveAll();
 }
 
+bool CPageTreeWalk::GrowWayAt(std::int64_t nodeId, std::int32_t kid, std::int64_t position) noexcept
+{
+    if (m_levels.IsEmpty())
+        return false;
+    const TLevel& last = m_levels[m_levels.GetSize() - 1];
+    if (last.id != nodeId || last.kid != kid || last.kidFirst != position)
+        return false;
+    // Every node of the way holds the position, and each kept kid too.
+    for (TLevel& level : m_levels)
+        ++level.count;
+    return true;
+}
+
 bool CPageTreeWalk::Resume(IPageTreeNodeDict& root, std::int64_t position)
 {
     if (m_levels.IsEmpty() || m_levels[0].id != root.GetUniqueId())
@@ -223,11 +236,15 @@ Tsl::CPtr<IPageObject> CPageTreeWalk::Walk(IPageTreeNodeDict& root, std::int64_t
 void CPageTreeWalk::Split(TLevel& level)
 {
     // A node is regrouped once, when the walk first enters it: what one
-    // regrouping leaves, another would leave as it is.
-    if (level.node->GetKidsCount() < SplitThreshold || !m_regrouped.Add(level.node->GetUniqueId()))
+    // regrouping leaves, another would leave as it is, until kids are added.
+    const std::int32_t size = level.node->GetKidsCount();
+    const std::int64_t id = level.node->GetUniqueId();
+    const std::int32_t* regrouped = m_regrouped.Lookup(id);
+    if (size < SplitThreshold || (regrouped && *regrouped == size))
         return;
     Tsl::CArray<std::int64_t> moved;
     m_steps += RegroupKids(*level.node, &m_onWay, moved);
+    m_regrouped.SetAt(id, level.node->GetKidsCount());
     if (moved.IsEmpty())
         return;
     // The kid kept may have moved into a new node.

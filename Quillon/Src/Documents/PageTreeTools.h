@@ -77,6 +77,14 @@ public:
     // ends as a chain without more nodes does.
     void InheritAttributes(AutoTypified::IPageObject& page);
     void Reset() noexcept;
+    // An edit of the page list by the document itself, after which every
+    // Count is still the number of pages below it (a page put in or taken
+    // out and the Counts above it changed with it, a node cut as it grows):
+    // while it lasts the walk takes the edits as its own, and when it ends
+    // the walk forgets only the way it went, since positions have moved. It
+    // keeps which nodes it found to agree with their kids, which it
+    // regrouped, and what they hand down.
+    class CKeptEdit;
     // IValueEditListener
     void DictionaryEdited(std::int64_t id) override;
     void ArrayEdited(const CPdfArray* array) override;
@@ -111,6 +119,10 @@ private:
     Tsl::CPtr<AutoTypified::IPageObject> Walk(AutoTypified::IPageTreeNodeDict& root, std::int64_t position);
     bool Resume(AutoTypified::IPageTreeNodeDict& root, std::int64_t position);
     void ForgetWay() noexcept;
+    // When the way ends at the page at the position, as kid `kid` of the
+    // node of the id: each node of the way holds one page more (one was put
+    // in before that page). Answers whether it did.
+    bool GrowWayAt(std::int64_t nodeId, std::int32_t kid, std::int64_t position) noexcept;
     void Split(TLevel& level);
     // A page or node written straight into the Kids entry is given an
     // object of its own (GiveKidObjectOfItsOwn), so that it can be named as
@@ -133,12 +145,66 @@ private:
     bool m_inCall = false;
     bool m_stale = false;
     Tsl::CHashTable<std::int64_t> m_onWay;
-    // The nodes split already (or found to need no split).
-    Tsl::CHashTable<std::int64_t> m_regrouped;
+    // The nodes split already (or found to need no split), with the number
+    // of their kids then: a node that has more since is looked at again.
+    Tsl::CMap<std::int64_t, std::int32_t> m_regrouped;
     // The nodes whose Count their kids were found to agree with.
     Tsl::CHashTable<std::int64_t> m_agreed;
     Tsl::CMap<std::int64_t, TInherited> m_inherited;
     std::int64_t m_steps = 0;
+};
+
+// One call of the walk from outside: what it kept goes when a value it
+// watches was edited by another since, and the edits until the guard ends
+// are the walk's own, which it follows itself.
+class CPageTreeWalk::CCallGuard {
+public:
+    explicit CCallGuard(CPageTreeWalk& walk) : m_walk(walk), m_outer(!walk.m_inCall)
+    {
+        if (!m_outer)
+            return;
+        if (walk.m_stale)
+            walk.Reset();
+        walk.m_inCall = true;
+    }
+    ~CCallGuard()
+    {
+        if (m_outer)
+            m_walk.m_inCall = false;
+    }
+    CCallGuard(const CCallGuard&) = delete;
+    CCallGuard& operator=(const CCallGuard&) = delete;
+
+private:
+    CPageTreeWalk& m_walk;
+    bool m_outer;
+};
+
+class CPageTreeWalk::CKeptEdit {
+public:
+    explicit CKeptEdit(CPageTreeWalk& walk) : m_walk(walk), m_guard(walk) {}
+    ~CKeptEdit()
+    {
+        if (!m_keepWay)
+            m_walk.ForgetWay();
+    }
+    CKeptEdit(const CKeptEdit&) = delete;
+    CKeptEdit& operator=(const CKeptEdit&) = delete;
+    // A node the edit made, whose Count it made the pages of its kids.
+    void Counted(std::int64_t id) { m_walk.m_agreed.Add(id); }
+    // The edit's one change: a page put into the Kids of the node of the
+    // id, at the index of the page at the position, which the way went to
+    // last. The way then stays, each of its nodes holding one page more, so
+    // that the next walk near the position starts where this one ended.
+    void PutAtWayEnd(std::int64_t nodeId, std::int32_t kid, std::int64_t position)
+    {
+        m_keepWay = m_walk.GrowWayAt(nodeId, kid, position);
+    }
+
+private:
+    CPageTreeWalk& m_walk;
+    CCallGuard m_guard;
+    bool m_keepWay = false;
 };
 
 // When the node's Kids hold 21 or more entries, regroups them in one pass:
@@ -166,8 +232,8 @@ void SplitPageTreeNode(AutoTypified::IPageTreeNodeDict* node);
 // - Kids that are no array count as none and become an empty array;
 // - a page or node written straight into Kids becomes an object of its own;
 // - every node's Count becomes the number of pages below it; a kid that is
-//   neither a page nor a node counts as one (it becomes a blank page when
-//   fetched).
+//   neither a page nor a node counts as one and becomes a blank page, with
+//   MSG_QUILLON_BLANK_PAGE_FOR_KID to the callback.
 std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 
 // Whether the node's Count is what its kids stand for, a page (or a kid that
@@ -175,9 +241,9 @@ std::int32_t RepairPageTree(CDocument& document, AutoTypified::IPageTreeNodeDict
 // level of the tree, read without writing. A kid that is the node itself, or
 // a node of `above` (the nodes on the way down to it, when given), a node kid
 // without an integer Count, and a node without one, disagree. Adds the kids
-// read to `steps`.
+// read to `steps`; the node kids read go into `nodeKids`, when given.
 bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::CHashTable<std::int64_t>* above,
-                         std::int64_t& steps);
+                         std::int64_t& steps, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>* nodeKids = nullptr);
 
 // What a read of the tree under the root finds of its listings, as
 // RepairPageTree reads it and writing nothing: `repeated`, the number of
@@ -189,12 +255,15 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
 // `loops`, whether a Kids entry lists a node it lies under (which the repair
 // takes out) or the root names a Parent (which the repair removes);
 // `direct`, whether a Kids entry is a page or a node written straight into
-// it (which the repair gives an object of its own).
+// it (which the repair gives an object of its own); `neither`, whether a
+// Kids entry is neither a page nor a node (which the repair replaces by a
+// blank page).
 struct TTreeListings {
     std::int64_t repeated = 0;
     bool countsTrue = true;
     bool loops = false;
     bool direct = false;
+    bool neither = false;
 };
 TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeDict* root);
 

@@ -310,10 +310,10 @@ std::int32_t CPdfDocument::GetPageCount()
     IPageTreeNodeDict* root = FindPagesRoot();
     // The root's Count is believed where the Counts below agree with their
     // kids (a page counting one, a node its own Count), read level by level
-    // (CountsAgreeDown): a node whose Count is the number of its Kids entries
-    // is taken as it stands, so that a root that lists every page is counted
-    // without reading a page, and a tree of nodes by reading its nodes; the
-    // walk down checks each node it enters the same way (FindCachedPage). A
+    // (CountsAgreeDown): every node is read once, its kids by their Type, so
+    // that a root that lists every page is counted without fetching a page
+    // and no Count is believed over kids that are nodes holding more or
+    // fewer; the walk down checks each node it enters the same way, once. A
     // Count the kids do not back, one no tree of 32-bit counts holds, and one
     // that is missing or no integer make the tree be counted page by page.
     // Once believed, the edits keep it true.
@@ -344,7 +344,7 @@ void CPdfDocument::RepairPageTreeBeforeSave()
             return;
     }
     const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());
-    if (!listings.countsTrue || listings.loops || listings.direct)
+    if (!listings.countsTrue || listings.loops || listings.direct || listings.neither)
         RepairPageTree();
 }
 
@@ -434,11 +434,19 @@ void CPdfDocument::RemoveFromPageCache(std::int32_t index)
 
 void CPdfDocument::ResetPageCache()
 {
+    LetGoOfPagesFrom(0);
+    m_pageWalk.Reset();
+}
+
+void CPdfDocument::LetGoOfPagesFrom(std::size_t first)
+{
     m_listingsStamp = CObjectUniqueId();
     // The host holds the pages it was given by plain pointers: they stay
     // with the document, and the pages fetched again are the same. While one
-    // page object may have many listings, each page is kept for its own.
-    for (std::size_t index = 0; index < m_pageCache.GetSize(); ++index) {
+    // page object may have many listings, each page is kept for its own (the
+    // edits that let go of only the pages from a position part the listings
+    // first, so that pages are kept by id there).
+    for (std::size_t index = first; index < m_pageCache.GetSize(); ++index) {
         TPageCacheEntry& entry = m_pageCache[index];
         if (entry.page && m_repeatsSeparated)
             m_pagesHandedOut.SetAt(entry.page->GetUniqueId(), entry.page);
@@ -448,7 +456,6 @@ void CPdfDocument::ResetPageCache()
         entry.id = NoPageId;
     }
     m_pageCount = UncountedPages;
-    m_pageWalk.Reset();
 }
 
 Tsl::CPtr<IPageObject> CPdfDocument::HandOutAgain(std::int32_t index, Tsl::CPtr<IPageObject> found)

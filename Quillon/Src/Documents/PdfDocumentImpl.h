@@ -114,6 +114,16 @@ public:
     TPageCacheEntry& GetCachedPage(std::int32_t index);
     // For the page-list edits: 0 <= index <= GetPageCount().
     void InsertIntoPageCache(const TPageCacheEntry& entry, std::int32_t index);
+    // Puts the page (of this document, listed nowhere in the tree) into the
+    // tree so that it becomes the page at the position (0 <= position <=
+    // GetPageCount()): before the page that stands there, among its
+    // parent's Kids, or at the end after the last kid of the last node down
+    // the tree's last kids. The Counts above it gain one, a node grown to
+    // the bound is cut (PageTree::SplitGrownNodes), so that the tree stays
+    // about as deep as the logarithm of its pages whatever the order of
+    // insertion; the cache keeps the entries before the position, the walk
+    // what it found of the nodes. (PageTreePlacing.cpp)
+    void PutPageInTree(AutoTypified::IPageObject& page, std::int32_t position);
     // For the page-list edits: drops the entry of the index (0 <= index <
     // GetPageCount()), later entries moving down by one.
     void RemoveFromPageCache(std::int32_t index);
@@ -173,6 +183,10 @@ private:
     void ResetTrailer();
     // Drops every entry of the page cache, the last first.
     void ReleasePageCache();
+    // Empties the entries from the index on (keeping the size), and forgets
+    // the count; the pages they held stay with the document and are handed
+    // out again when fetched.
+    void LetGoOfPagesFrom(std::size_t first);
     // The trailer's typed catalog; a catalog of another Type is given the
     // Type Catalog. A trailer without Root is an internal error.
     Tsl::CPtr<AutoTypified::ICatalogDict> GetCatalog();

@@ -102,6 +102,29 @@ TStep Insert(std::int32_t page)
             }};
 }
 
+// The source's page at the target's front, or at its middle (the index of
+// half its pages).
+TStep InsertAtFront(std::int32_t page)
+{
+    return {"insert " + SourceLabels[page] + " at the front",
+            [page](TState& state) {
+                EXPECT_TRUE(Services().InsertPage(state.target.Get(), 0, state.source, page, nullptr));
+            },
+            [page](TLabels& labels) { labels.insert(labels.begin(), SourceLabels[page]); }};
+}
+
+TStep InsertAtMiddle(std::int32_t page)
+{
+    return {"insert " + SourceLabels[page] + " at the middle",
+            [page](TState& state) {
+                const std::int32_t at = state.target->GetPageCount() / 2;
+                EXPECT_TRUE(Services().InsertPage(state.target.Get(), at, state.source, page, nullptr));
+            },
+            [page](TLabels& labels) {
+                labels.insert(labels.begin() + static_cast<std::ptrdiff_t>(labels.size() / 2), SourceLabels[page]);
+            }};
+}
+
 // The target's second page, when it has two or more.
 TStep Remove()
 {
@@ -651,6 +674,28 @@ TEST_F(OperationSequencesKeepingAPage, AKeptPageStandsForItsListingAcrossOneAndT
         {abc, soundLabels, {KeepPage(2), AppendSource(), RemoveAt(0), WriteKept("W")}},
     };
     RunRows(rows);
+}
+
+// Runs of insertions at the front and at the middle, long enough for the
+// nodes they fill to be cut, alone and among the other steps.
+TEST_F(OperationSequences, InsertionsAtTheFrontAndMiddleGiveThePagesEachStepSays)
+{
+    const auto run = [](std::int32_t insertions, const std::function<TStep(std::int32_t)>& insert) {
+        std::vector<TStep> steps;
+        for (std::int32_t insertion = 0; insertion < insertions; ++insertion)
+            steps.push_back(insert(insertion % 2));
+        return steps;
+    };
+    std::vector<TSequence> sequences{{run(24, InsertAtFront)}, {run(24, InsertAtMiddle)}};
+    TSequence mixed{run(12, InsertAtFront)};
+    for (TStep step : {Remove(), Reverse(), Write(), Append()})
+        mixed.steps.push_back(std::move(step));
+    for (TStep& step : run(12, InsertAtMiddle))
+        mixed.steps.push_back(std::move(step));
+    mixed.steps.push_back(Remove());
+    sequences.push_back(std::move(mixed));
+    Run(Target().Text(), Source().Text(), {"A"}, sequences);
+    Run(PageListTest::NodeListedTwice("5"), Source().Text(), {"A", "B", "A", "B", "C"}, sequences);
 }
 
 // The StructParents of the page at the index, -1 when it has none; with

@@ -1,12 +1,13 @@
 // A page count that a file claims and its tree does not hold: believed only
 // where the kids agree with it, read through the library and through each
 // host, whose work and memory stay with what the file holds; a save writes
-// the count the tree holds.
+// the count the tree holds, and no Count its kids do not hold.
 #include "Documents/PdfDocumentImpl.h"
 #include "PageListTestSupport.h"
 #include "ProcessTestSupport.h"
 
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,9 +17,6 @@ struct TClaim {
     std::string text;
     // The pages the tree holds.
     std::int32_t pages = 0;
-    // Whether every kid is a page or a node: a kid that is neither becomes
-    // a blank page only when its page is read.
-    bool kidsRead = true;
 };
 
 // Pages 4 and 5 under the root (or a node 20), their content drawing a line.
@@ -35,6 +33,65 @@ std::string Claiming(const std::string& rootKids, const std::string& rootCount, 
     pdf.Table("/Size 21 /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
+}
+
+// Pages 4 and 5 under the root, and the further objects (nodes from 20 on,
+// pages from 30 on, each drawing a line) under its Kids and Count.
+std::string Shaped(const std::string& rootKids, const std::string& rootCount,
+                   const std::map<std::int32_t, std::string>& objects)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.4");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [" + rootKids + "] /Count " + rootCount + " /MediaBox [0 0 100 100] >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+    pdf.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+    pdf.Stream(6, "", "0 0 m 100 100 l S");
+    for (const auto& [number, body] : objects)
+        pdf.Object(number, body);
+    pdf.Table("/Size 40 /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+std::string PageUnder(std::int32_t parent)
+{
+    return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents 6 0 R >>";
+}
+
+// Node 20 over pages 30 to 32 and node 21 over pages 33 and 34, both under
+// the node of the number given, with their true Counts.
+std::map<std::int32_t, std::string> NodesOfThreeAndTwo(std::int32_t parent)
+{
+    const std::string above = " /Parent " + std::to_string(parent) + " 0 R";
+    return {
+        {20, "<< /Type /Pages" + above + " /Kids [30 0 R 31 0 R 32 0 R] /Count 3 >>"},
+        {21, "<< /Type /Pages" + above + " /Kids [33 0 R 34 0 R] /Count 2 >>"},
+        {30, PageUnder(20)},
+        {31, PageUnder(20)},
+        {32, PageUnder(20)},
+        {33, PageUnder(21)},
+        {34, PageUnder(21)},
+    };
+}
+
+// The root over node 22, whose Count 2 is the number of its kids, nodes
+// 20 and 21 of five pages, and page 35.
+std::string ANodeCountingItsNodeKids()
+{
+    std::map<std::int32_t, std::string> objects = NodesOfThreeAndTwo(22);
+    objects[22] = "<< /Type /Pages /Parent 2 0 R /Kids [20 0 R 21 0 R] /Count 2 >>";
+    objects[35] = PageUnder(2);
+    return Shaped("22 0 R 35 0 R", "3", objects);
+}
+
+// Page 4, then node 23 that lists 24, which lists 25, which lists 23: each
+// Count 1, no page below any.
+std::string ALoopHoldingNoPage()
+{
+    return Shaped("4 0 R 23 0 R", "2",
+                  {{23, "<< /Type /Pages /Parent 2 0 R /Kids [24 0 R] /Count 1 >>"},
+                   {24, "<< /Type /Pages /Parent 23 0 R /Kids [25 0 R] /Count 1 >>"},
+                   {25, "<< /Type /Pages /Parent 24 0 R /Kids [23 0 R] /Count 1 >>"}});
 }
 
 // A file the repair reads, with no table and no startxref, whose only kid
@@ -57,7 +114,11 @@ std::vector<TClaim> Claims()
                   "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] "
                   "/Count 2147483646 >>"),
          2},
-        {"a repaired file whose only kid cannot be read", RepairedWithAKidBeyondReading(), 1, false},
+        {"a repaired file whose only kid cannot be read", RepairedWithAKidBeyondReading(), 1},
+        {"a root Count of 2, the number of its kids, over nodes of 3 and 2 pages",
+         Shaped("20 0 R 21 0 R", "2", NodesOfThreeAndTwo(2)), 5},
+        {"a node Count of 2, the number of its kids, over nodes of 3 and 2 pages", ANodeCountingItsNodeKids(), 6},
+        {"a node of a Kids loop that holds no page", ALoopHoldingNoPage(), 1},
     };
 }
 
@@ -83,6 +144,8 @@ TEST(PageCountClaims, ACountTheKidsDoNotBackIsNotBelievedAndIsNotWritten)
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(claim.text);
         ASSERT_TRUE(opened.document);
         auto* document = Tsl::CheckedCast<Quillon::CPdfDocument>(opened.document.Get());
+        // The first answer is the last: no page read changes it.
+        EXPECT_EQ(document->GetPageCount(), claim.pages);
         EXPECT_EQ(ReadEveryPage(*document), claim.pages);
         EXPECT_EQ(document->GetPageCount(), claim.pages);
         EXPECT_LE(document->GetPageCacheSize(), claim.pages);
@@ -94,13 +157,10 @@ TEST(PageCountClaims, ACountTheKidsDoNotBackIsNotBelievedAndIsNotWritten)
         const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*unread.document, dir, "saved");
         ASSERT_TRUE(judged.saved);
         EXPECT_EQ(judged.check.pages, claim.pages);
-        if (claim.kidsRead) {
-            EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
-            EXPECT_EQ(judged.treeProblems, "");
-        } else {
-            // The kid (counted as none by this reading) stands for its page.
-            EXPECT_EQ(judged.treeProblems, "root/0: no dictionary\nroot: Count 1, pages 0\n");
-        }
+        // A kid that is neither a page nor a node is written as the blank
+        // page it stands for.
+        EXPECT_EQ(judged.check.exitCode, 0) << judged.check.out << judged.check.err;
+        EXPECT_EQ(judged.treeProblems, "");
     }
 }
 
@@ -161,12 +221,8 @@ TEST(PageCountClaims, HostsReadAndWriteTheCountTheTreeHolds)
             EXPECT_EQ(check.pages, claim.pages - (what == "remove page 1" ? 1 : 0));
             RoundTrip::TOpened opened = RoundTrip::Open(out, "");
             ASSERT_TRUE(opened.document) << opened.error;
-            // A host that reads no page (copy) writes a kid that is neither
-            // as it found it, under the count it stands for.
-            if (claim.kidsRead || what != "copy") {
-                EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-                EXPECT_EQ(PageListTest::TreeProblems(*opened.document), "");
-            }
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            EXPECT_EQ(PageListTest::TreeProblems(*opened.document), "");
         }
     }
 }
