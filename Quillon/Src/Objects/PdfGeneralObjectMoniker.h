@@ -2,6 +2,7 @@
 // to bring the content back on first use.
 #pragma once
 
+#include "Syntax/PdfQuickObjectReader.h"
 #include "Syntax/PdfQuickReferenceScanner.h"
 #include "Tsl/File.h"
 #include "Tsl/Object.h"

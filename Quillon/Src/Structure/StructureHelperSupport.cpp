@@ -2,7 +2,7 @@
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Objects/DocumentImpl.h"
-#include "Syntax/PdfQuickReferenceScanner.h"
+#include "Syntax/PdfQuickValueTokens.h"
 #include "Structure/StructureHelperInternal.h"
 
 #include "Structure/StructureRecord.h"

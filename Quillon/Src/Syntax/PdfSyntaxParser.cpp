@@ -2,6 +2,7 @@
 #include "Syntax/PdfSyntaxParser.h"
 
 #include "Base/PdfCharacterClasses.h"
+#include "Syntax/PdfNumberSyntax.h"
 
 #include <charconv>
 #include <cstring>
@@ -33,9 +34,6 @@ constexpr std::int64_t ExponentLimit = 2147483647LL;
 // below the smallest double, so longer exponents are cut to it: a token such
 // as 0E2000000000 then costs no more than any other.
 constexpr std::int64_t MaxExponentSteps = 400;
-// Generations are 16-bit in every cross-reference form.
-constexpr std::int64_t MaxGeneration = 65535;
-
 constexpr std::size_t InitialStringCapacity = 1024;
 constexpr std::size_t InitialNameCapacity = 128;
 constexpr std::size_t InitialInlineDataCapacity = 128;
@@ -456,11 +454,9 @@ CPdfLexeme* CPdfSyntaxParser::ReadRegularToken()
         std::int64_t value = 0;
         if (!ComputeInteger(token, length, exponentMark, value))
             return nullptr;
-        // Object numbers are positive 31-bit: a larger integer never becomes
-        // a reference (it would otherwise wrap onto another object).
         std::int32_t generation = 0;
         CPdfLexeme* lexeme = nullptr;
-        if (value >= 0 && value <= std::numeric_limits<std::int32_t>::max() && ReadReferenceTail(generation))
+        if (PdfNumberSyntax::CanNameObject(value) && ReadReferenceTail(generation))
             lexeme = NewLexeme<CPdfRefLexeme>(static_cast<std::int32_t>(value), generation);
         else
             lexeme = NewLexeme<CPdfIntegerNumberLexeme>(value);
@@ -509,38 +505,16 @@ CPdfLexeme* CPdfSyntaxParser::ReadWord(const char* token, std::size_t length)
 
 bool CPdfSyntaxParser::ReadReferenceTail(std::int32_t& generation)
 {
-    // The byte that ended the number is at offset 0.
+    // The byte that ended the number is at offset 0; a tail the look-ahead
+    // does not hold whole leaves the integer alone.
     if (m_buffer.IsEnd())
         return false;
-    int offset = 0;
-    int c = 0;
-    while ((c = ByteAt(offset)) >= 0 && IsWhite(static_cast<std::uint8_t>(c)))
-        ++offset;
-    if (offset == 0 || c < 0)
+    const PdfNumberSyntax::TReferenceTail tail =
+        PdfNumberSyntax::MatchReferenceTail([this](std::size_t offset) { return ByteAt(static_cast<int>(offset)); });
+    if (tail.kind != PdfNumberSyntax::TReferenceTail::Reference)
         return false;
-
-    const int digitsStart = offset;
-    std::int64_t value = 0;
-    while ((c = ByteAt(offset)) >= 0 && IsDigit(static_cast<std::uint8_t>(c))) {
-        value = value * 10 + (c - '0');
-        if (value > MaxGeneration)
-            return false;
-        ++offset;
-    }
-    if (offset == digitsStart || c < 0)
-        return false;
-
-    const int spaceStart = offset;
-    while ((c = ByteAt(offset)) >= 0 && IsWhite(static_cast<std::uint8_t>(c)))
-        ++offset;
-    if (offset == spaceStart || c != 'R')
-        return false;
-    const int after = ByteAt(offset + 1);
-    if (after < 0 || IsRegular(static_cast<std::uint8_t>(after)))
-        return false;
-
-    m_buffer.Skip(offset + 1);
-    generation = static_cast<std::int32_t>(value);
+    m_buffer.Skip(static_cast<int>(tail.length));
+    generation = tail.generation;
     return true;
 }
 

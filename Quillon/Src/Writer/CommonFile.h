@@ -20,7 +20,7 @@
 #include "Values/PdfEntities.h"
 #include "Base/PdfTypes.h"
 #include "Values/PdfValueCreator.h"
-#include "Syntax/PdfQuickReferenceScanner.h"
+#include "Syntax/PdfQuickValueTokens.h"
 #include "Writer/PdfWriterInterfaces.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"

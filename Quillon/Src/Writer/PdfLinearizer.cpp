@@ -563,23 +563,27 @@ void CPdfLinearizer::WalkPageTree(CPdfValue* root)
 void CPdfLinearizer::Classify()
 {
     // Where an object that several users need is placed, the first that
-    // applies: the catalog and what a viewer reads before it shows a page
-    // open the file; then the outlines, with every object an outline item
-    // reaches, also one a page needs (a font of every page, a GoTo action
-    // that a link of the first page shares): readers of the hint tables
-    // (qpdf's check among them) count such an object with the outlines,
-    // and the pages that use it find it there by its offset, not through
-    // their shared object references; then the first page, with every
-    // object it needs, also one later pages need; then a later page with
-    // what it alone needs; what several later pages need is shared, after
-    // the last page; the rest follows.
+    // applies: the catalog opens the file; then the outlines, with every
+    // object an outline item reaches, also one a page needs (a font of every
+    // page, a GoTo action that a link of the first page shares) and one the
+    // catalog's open-document entries reach (a structure element that both
+    // an outline item and the OpenAction's structure destination name, and
+    // the whole structure tree behind it): readers of the hint tables (qpdf's
+    // check among them) count such an object with the outlines, and the
+    // pages that use it find it there by its offset, not through their
+    // shared object references; then what a viewer reads before it shows a
+    // page, after the catalog; then the first page, with every object it
+    // needs, also one later pages need; then a later page with what it alone
+    // needs; what several later pages need is shared, after the last page;
+    // the rest follows. So every object written between the catalog and the
+    // hint stream is one no outline reaches, and every object of the first
+    // page's part is counted in the first page's entry.
     for (TPage& page : m_pages)
         page.own.Add(page.record);
     // Outlines without a root of their own are no group: their objects are
     // placed by their other users.
     const bool outlineGroup = m_outlineRoot >= 0 && m_outlineRoot != m_catalog &&
                               m_records[static_cast<std::size_t>(m_outlineRoot)].pageOf < 0 &&
-                              !m_records[static_cast<std::size_t>(m_outlineRoot)].openDocument &&
                               m_records[static_cast<std::size_t>(m_outlineRoot)].outlines;
     for (std::size_t i = 0; i < m_records.GetSize(); ++i) {
         TRecord& record = m_records[i];
@@ -588,12 +592,12 @@ void CPdfLinearizer::Classify()
             record.part = PartOpenDocument;
         } else if (record.pageOf >= 0) {
             record.part = record.pageOf == 0 ? PartFirstPage : PartPage;
-        } else if (record.openDocument) {
-            record.part = PartOpenDocument;
-            m_openDocument.Add(index);
         } else if (record.outlines && outlineGroup) {
             record.part = PartOutlines;
             m_outlineGroup.Add(index);
+        } else if (record.openDocument) {
+            record.part = PartOpenDocument;
+            m_openDocument.Add(index);
         } else if (record.firstPage) {
             record.part = PartFirstPage;
             m_firstPart.Add(index);

@@ -5,8 +5,8 @@
 // The parts, in file order:
 //   the linearisation dictionary and the first-page cross-reference section;
 //   the catalog with the objects a viewer needs to open the document
-//     (ViewerPreferences, PageMode, Threads, OpenAction, AcroForm) and the
-//     encryption dictionary;
+//     (ViewerPreferences, PageMode, Threads, OpenAction, AcroForm) that no
+//     outline item reaches, and the encryption dictionary;
 //   the primary hint stream;
 //   the first page: its page object and every object it uses, with the
 //     outlines when the document opens showing them;

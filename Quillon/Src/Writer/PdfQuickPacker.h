@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Objects/PdfGeneralObjectMoniker.h"
-#include "Syntax/PdfQuickReferenceScanner.h"
+#include "Syntax/PdfQuickValueTokens.h"
 #include "Base/PdfTypes.h"
 #include "Tsl/Object.h"
 

@@ -10,6 +10,7 @@
 #include "Syntax/GeneralObjectsParser.h"
 #include "Syntax/PdfLexeme.h"
 #include "Syntax/PdfLexemeStack.h"
+#include "Syntax/PdfQuickObjectReader.h"
 #include "Syntax/PdfQuickReferenceScanner.h"
 #include "Syntax/PdfSyntaxParser.h"
 #include "Typified.FileTrailerDict.h"
@@ -127,6 +128,10 @@ const std::vector<TScanCase>& ScanCases()
         {"a flat reference over line ends", "<</A 1\r\n0\nR /B 2 /Pg 3 0 R>>", true},
         {"a flat integer before a key", "<</A 1 /B 2 0 R/C 3>>", true},
         {"flat integers of many digits", "<</A 1234567890 0 R /B 12345678901 /C 123456789 0 R>>", true},
+        {"flat integers of 18 digits", "<</A 123456789012345678 /B 2 0 R /C 999999999999999999>>", true},
+        {"a flat integer of 19 digits", "<</A 1234567890123456789 /B 2 0 R>>", false},
+        {"a flat object number past 31 bits", "<</A 2147483648 0 R>>", false},
+        {"a flat integer past 31 bits before a key", "<</A 2147483648 /B 2147483647 0 R>>", true},
         {"two integers in a flat dictionary", "<</A 1 2 /B 3>>", false},
         {"a flat generation past 16 bits", "<</A 1 70000 R>>", false},
         {"a flat reference with a gap past the look-ahead", "<</A 1" + std::string(300, ' ') + "0 R>>", false},

@@ -6,11 +6,13 @@
 // first E bytes hold everything the first page needs.
 //
 // A fixed sample of the corpus is walked (every SampleStride-th file by
-// name); QUILLON_LINEARIZE_FULL_CORPUS=1 walks it whole.
+// name), and every file with outlines or a structure tree in the clear;
+// QUILLON_LINEARIZE_FULL_CORPUS=1 walks both whole in every mode.
 #include "CorpusManifest.h"
 #include "LinearizedTestSupport.h"
 #include "Quillon/Encryption.h"
 #include "RoundTripSupport.h"
+#include "Typified.CatalogDict.h"
 
 #include <algorithm>
 #include <array>
@@ -214,24 +216,13 @@ TVerdict CheckSave(const TCorpusFile& file, const TOriginal& original, const TMo
     return verdict;
 }
 
-TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPagesAndText)
+// Judges the verdicts of the files walked in the first `modeCount` modes:
+// every save passes, or fails as its entry in KnownFaults says, and every
+// such entry still fails. Returns the number of files that open.
+template <std::size_t Count>
+std::size_t ExpectVerdicts(const std::vector<TCorpusFile>& files, const std::vector<TOriginal>& originals,
+                           const std::vector<std::array<TVerdict, Count>>& verdicts, const TMode (&modes)[Count])
 {
-    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
-    ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
-    RoundTrip::CTempDir folder("linearized");
-    ASSERT_TRUE(folder.IsValid());
-    const std::vector<TCorpusFile> all = QuillonTest::CorpusFiles();
-    ASSERT_GT(all.size(), 700u);
-    const char* full = std::getenv(FullWalkVariable);
-    const std::size_t stride = full && std::string(full) == "1" ? 1 : SampleStride;
-    std::vector<TCorpusFile> files;
-    for (std::size_t i = 0; i < all.size(); i += stride)
-        files.push_back(all[i]);
-
-    std::vector<TOriginal> originals;
-    std::vector<std::array<TVerdict, ModeCount>> verdicts;
-    RoundTrip::SaveInEveryMode(files, Modes, folder.Path(), originals, verdicts, CheckSave);
-
     std::size_t count = 0;
     std::size_t failures = 0;
     std::string list;
@@ -244,7 +235,7 @@ TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPages
             continue;
         ++count;
         walked.insert(files[index].name);
-        for (std::size_t mode = 0; mode < ModeCount; ++mode) {
+        for (std::size_t mode = 0; mode < Count; ++mode) {
             const TVerdict& verdict = verdicts[index][mode];
             if (!verdict.accepted.empty()) {
                 ++accepted[verdict.accepted];
@@ -257,23 +248,93 @@ TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPages
                 continue;
             }
             ++failures;
-            list += "\n  " + files[index].name + " (" + Modes[mode].name + "):" + verdict.failure;
+            list += "\n  " + files[index].name + " (" + modes[mode].name + "):" + verdict.failure;
         }
     }
-    EXPECT_GT(count, files.size() * 8 / 10);
     EXPECT_EQ(failures, 0u) << list;
     for (const auto& [name, cause] : KnownFaults) {
         if (walked.contains(name)) {
             EXPECT_TRUE(knownFaults.contains(name)) << name << " passes: its fault is mended (" << cause << ")";
         }
     }
-    std::printf("linearised: %zu of %zu files walked open and are saved in %zu ways\n", count, files.size(),
-                ModeCount);
+    std::printf("linearised: %zu of %zu files walked open and are saved in %zu ways\n", count, files.size(), Count);
     for (const auto& [why, times] : accepted) {
         std::printf("  accepted %zu x: %s\n", times, why.c_str());
         for (const std::string& name : acceptedFiles[why])
             std::printf("    %s\n", name.c_str());
     }
+    return count;
+}
+
+bool FullWalk()
+{
+    const char* full = std::getenv(FullWalkVariable);
+    return full && std::string(full) == "1";
+}
+
+TEST(LinearizedCorpus, EveryFileThatOpensSavesLinearisedAsQpdfChecksWithItsPagesAndText)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
+    RoundTrip::CTempDir folder("linearized");
+    ASSERT_TRUE(folder.IsValid());
+    const std::vector<TCorpusFile> all = QuillonTest::CorpusFiles();
+    ASSERT_GT(all.size(), 700u);
+    const std::size_t stride = FullWalk() ? 1 : SampleStride;
+    std::vector<TCorpusFile> files;
+    for (std::size_t i = 0; i < all.size(); i += stride)
+        files.push_back(all[i]);
+
+    std::vector<TOriginal> originals;
+    std::vector<std::array<TVerdict, ModeCount>> verdicts;
+    RoundTrip::SaveInEveryMode(files, Modes, folder.Path(), originals, verdicts, CheckSave);
+    EXPECT_GT(ExpectVerdicts(files, originals, verdicts, Modes), files.size() * 8 / 10);
+}
+
+// Whether the document's catalog has outlines or a structure tree, whose
+// objects the catalog's other entries and the pages may share.
+bool HasOutlinesOrStructure(const TCorpusFile& file)
+{
+    const RoundTrip::TOpened opened = RoundTrip::Open(file.path, file.GivenPassword());
+    if (!opened.error.empty())
+        return false;
+    const Tsl::CPtr<Quillon::AutoTypified::ICatalogDict> catalog = opened.document->GetTrailer()->GetRoot();
+    return catalog && (catalog->HasOutlines() || catalog->HasStructTreeRoot());
+}
+
+// Every file of the corpus with outlines or a structure tree, in the clear
+// with and without object streams asked for (in every mode where the whole
+// corpus is walked): the hint tables count each object where qpdf's check
+// counts it, wherever outline items, structure destinations, forms and pages
+// reach the same objects.
+TEST(LinearizedCorpus, EveryFileWithOutlinesOrAStructureTreeSavesLinearisedAsQpdfChecks)
+{
+    ASSERT_FALSE(RoundTrip::Qpdf().empty()) << "qpdf is not installed";
+    ASSERT_FALSE(RoundTrip::PdfToText().empty()) << "pdftotext is not installed";
+    RoundTrip::CTempDir folder("linearized-outlines");
+    ASSERT_TRUE(folder.IsValid());
+    const std::vector<TCorpusFile> all = QuillonTest::CorpusFiles();
+    std::vector<char> chosen(all.size(), 0);
+    RoundTrip::ForEachInParallel(all.size(), [&](std::size_t i) { chosen[i] = HasOutlinesOrStructure(all[i]) ? 1 : 0; });
+    std::vector<TCorpusFile> files;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (chosen[i])
+            files.push_back(all[i]);
+    }
+    ASSERT_GT(files.size(), 50u);
+    std::vector<TOriginal> originals;
+    std::size_t count = 0;
+    if (FullWalk()) {
+        std::vector<std::array<TVerdict, ModeCount>> verdicts;
+        RoundTrip::SaveInEveryMode(files, Modes, folder.Path(), originals, verdicts, CheckSave);
+        count = ExpectVerdicts(files, originals, verdicts, Modes);
+    } else {
+        const TMode clear[] = {Modes[0], Modes[1]};
+        std::vector<std::array<TVerdict, 2>> verdicts;
+        RoundTrip::SaveInEveryMode(files, clear, folder.Path(), originals, verdicts, CheckSave);
+        count = ExpectVerdicts(files, originals, verdicts, clear);
+    }
+    EXPECT_GT(count, files.size() * 9 / 10);
 }
 
 } // namespace

@@ -60,6 +60,23 @@ Tsl::CPtr<IPdfSavingParams> LinearizedParams()
     return params;
 }
 
+// The document the text holds, read back and saved linearised, judged by
+// qpdf's checks of the linearisation and of the file and by a reader's view
+// of the first bytes; empty when the text does not read.
+std::string LinearizedCopy(const std::string& text)
+{
+    const SaveTest::TReadBack opened = SaveTest::ReadBack(text);
+    EXPECT_TRUE(opened.document);
+    if (!opened.document)
+        return {};
+    const std::string file = SaveTest::Save(&opened.Pdf(), LinearizedParams().Get());
+    const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
+    EXPECT_TRUE(check.Clean()) << check.out;
+    SaveTest::ExpectQpdfClean(file);
+    EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+    return file;
+}
+
 std::size_t At(const std::string& file, const std::string& text)
 {
     const std::size_t at = file.find(text);
@@ -360,13 +377,7 @@ TEST(CPdfLinearizer, EntriesOfAFileThatNameAnObjectHoldingNullThroughOneValueAre
         pdf.Object(12, std::string("<< ") + c.item + " /Title (Three) /Prev 11 0 R /Dest [5 0 R /Fit] >>");
         pdf.Object(20, "null");
         pdf.Table("/Size 31 /Root 1 0 R").StartXref();
-        const SaveTest::TReadBack opened = SaveTest::ReadBack(pdf.Text());
-        ASSERT_TRUE(opened.document);
-        const std::string file = SaveTest::Save(&opened.Pdf(), LinearizedParams().Get());
-        const LinearizedTest::TLinearizationCheck check = LinearizedTest::CheckLinearization(file);
-        EXPECT_TRUE(check.Clean()) << check.out;
-        SaveTest::ExpectQpdfClean(file);
-        EXPECT_EQ(LinearizedTest::FirstPageProblems(file), "");
+        const std::string file = LinearizedCopy(pdf.Text());
         EXPECT_EQ(SaveTest::CountOf(file, "(Three)"), 1u);
     }
 }
@@ -540,3 +551,162 @@ TEST(CPdfLinearizer, TheHintStreamIsEncryptedLikeEveryStream)
 }
 
 } // namespace
+
+namespace TaggedShape {
+
+// A tagged document of one or two pages whose outline items name structure
+// elements (/SE), so that the outlines reach the whole structure tree: with
+// `openAction` the catalog opens on a structure destination into that tree,
+// with `attached` the catalog and the first element of each page carry an
+// embedded file, with `form` each page holds a text field the tree names
+// through an object reference and the catalog an AcroForm.
+struct TShape {
+    const char* name;
+    std::int32_t pages;
+    bool useOutlines;
+    bool openAction;
+    bool attached;
+    bool form;
+};
+
+constexpr std::int32_t ElementsPerPage = 6;
+
+std::string Ref(std::int32_t number)
+{
+    return std::to_string(number) + " 0 R";
+}
+
+std::string Build(const TShape& shape)
+{
+    // 1 catalog, 2 page tree, 3 font, 4 structure tree root, 5 document
+    // element, 6 parent tree, 7 file specification, 8 embedded file, 9
+    // outline root; from 10 on, for each page: the page, its content, its
+    // outline item, its field, its field's element and its elements.
+    constexpr std::int32_t PerPage = 5 + ElementsPerPage;
+    const auto page = [](std::int32_t i) { return 10 + i * PerPage; };
+    const auto element = [&](std::int32_t i, std::int32_t k) { return page(i) + 5 + k; };
+    QuillonTest::CPdfTextBuilder pdf("1.7");
+    std::string catalog = "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /StructTreeRoot 4 0 R /MarkInfo << "
+                          "/Marked true >>";
+    if (shape.useOutlines)
+        catalog += " /PageMode /UseOutlines";
+    if (shape.openAction)
+        catalog += " /OpenAction << /S /GoTo /D [" + Ref(page(0)) + " /Fit] /SD [" + Ref(element(0, 0)) + " /Fit] >>";
+    if (shape.attached)
+        catalog += " /AF [7 0 R] /Names << /EmbeddedFiles << /Names [(data.txt) 7 0 R] >> >>";
+    std::string kids;
+    std::string fields;
+    std::string nums;
+    for (std::int32_t i = 0; i < shape.pages; ++i) {
+        kids += Ref(page(i)) + " ";
+        fields += Ref(page(i) + 3) + " ";
+    }
+    if (shape.form)
+        catalog += " /AcroForm << /Fields [" + fields + "] >>";
+    pdf.Object(1, catalog + " >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(shape.pages) + " >>");
+    pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string elements;
+    std::string parentTree;
+    for (std::int32_t i = 0; i < shape.pages; ++i) {
+        std::string row;
+        for (std::int32_t k = 0; k < ElementsPerPage; ++k) {
+            elements += Ref(element(i, k)) + " ";
+            row += Ref(element(i, k)) + " ";
+        }
+        parentTree += std::to_string(i) + " [" + row + "] ";
+    }
+    for (std::int32_t i = 0; i < shape.pages && shape.form; ++i) {
+        elements += Ref(page(i) + 4) + " ";
+        parentTree += std::to_string(shape.pages + i) + " " + Ref(page(i) + 4) + " ";
+    }
+    pdf.Object(4, "<< /Type /StructTreeRoot /K [5 0 R] /ParentTree 6 0 R /ParentTreeNextKey " +
+                      std::to_string(2 * shape.pages) + " >>");
+    pdf.Object(5, "<< /Type /StructElem /S /Document /P 4 0 R /K [" + elements + "] >>");
+    pdf.Object(6, "<< /Nums [" + parentTree + "] >>");
+    pdf.Object(7, "<< /Type /Filespec /F (data.txt) /UF (data.txt) /EF << /F 8 0 R >> /AFRelationship /Data >>");
+    pdf.Stream(8, " /Type /EmbeddedFile", "attached data");
+    pdf.Object(9, "<< /Type /Outlines /First " + Ref(page(0) + 2) + " /Last " + Ref(page(shape.pages - 1) + 2) +
+                      " /Count " + std::to_string(shape.pages) + " >>");
+    for (std::int32_t i = 0; i < shape.pages; ++i) {
+        const std::int32_t p = page(i);
+        std::string annots = shape.form ? " /Annots [" + Ref(p + 3) + "]" : "";
+        pdf.Object(p, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + Ref(p + 1) +
+                          " /Resources << /Font << /F1 3 0 R >> >> /StructParents " + std::to_string(i) + annots +
+                          " >>");
+        std::string content;
+        for (std::int32_t k = 0; k < ElementsPerPage; ++k)
+            content += "/P << /MCID " + std::to_string(k) + " >> BDC BT /F1 12 Tf 72 " + std::to_string(700 - 14 * k) +
+                       " Td (Page " + std::to_string(i + 1) + " line " + std::to_string(k) + ") Tj ET EMC\n";
+        pdf.Stream(p + 1, "", content);
+        std::string item = "<< /Title (Page " + std::to_string(i + 1) + ") /Parent 9 0 R /Dest [" + Ref(p) +
+                           " /Fit] /SE " + Ref(element(i, 0));
+        if (i > 0)
+            item += " /Prev " + Ref(page(i - 1) + 2);
+        if (i + 1 < shape.pages)
+            item += " /Next " + Ref(page(i + 1) + 2);
+        pdf.Object(p + 2, item + " >>");
+        if (shape.form) {
+            pdf.Object(p + 3, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (field" + std::to_string(i) +
+                                  ") /Rect [72 72 200 100] /P " + Ref(p) + " /StructParent " +
+                                  std::to_string(shape.pages + i) + " >>");
+            pdf.Object(p + 4, "<< /Type /StructElem /S /Form /P 5 0 R /Pg " + Ref(p) + " /K << /Type /OBJR /Obj " +
+                                  Ref(p + 3) + " >> >>");
+        }
+        for (std::int32_t k = 0; k < ElementsPerPage; ++k) {
+            const std::string attachment = shape.attached && k == 0 ? " /AF [7 0 R]" : "";
+            pdf.Object(element(i, k), "<< /Type /StructElem /S /P /P 5 0 R /Pg " + Ref(p) + " /K " + std::to_string(k) +
+                                          attachment + " >>");
+        }
+    }
+    pdf.Table("/Size " + std::to_string(page(shape.pages)) + " /Root 1 0 R").StartXref();
+    return pdf.Text();
+}
+
+// The offset of the hint stream, the first number of the dictionary's H.
+std::size_t HintStreamOffset(const std::string& file)
+{
+    const std::size_t h = file.find("/H");
+    const std::size_t digit = h == std::string::npos ? h : file.find_first_of("0123456789", h);
+    return digit == std::string::npos ? 0 : static_cast<std::size_t>(std::stoll(file.substr(digit, 20)));
+}
+
+} // namespace TaggedShape
+
+// Outline items that name structure elements reach the whole structure tree,
+// which the catalog's structure destination, its embedded files and its form
+// reach too: readers of the hint tables count every such object with the
+// outlines, and with the first page where the document opens showing them.
+// Nothing between the catalog and the hint stream is an object an outline
+// reaches, and the outline hint table counts every object they reach.
+TEST(CPdfLinearizer, OutlinesThatReachTheStructureTreeCountEveryObjectTheyReachWhereverElseItIsNeeded)
+{
+    using TaggedShape::TShape;
+    const TShape shapes[] = {
+        {"two pages, opening on the outlines and a structure destination, with files", 2, true, true, true, false},
+        {"one page of the same shape", 1, true, true, true, false},
+        {"one page, a form with outlines and a structure tree", 1, false, false, false, true},
+        {"two pages, a form opening on the outlines and a structure destination", 2, true, true, true, true},
+        {"two pages, outlines at the end, a structure destination and files", 2, false, true, true, false},
+        {"three pages, outlines at the end, a form", 3, false, true, false, true},
+    };
+    for (const TShape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string source = TaggedShape::Build(shape);
+        SaveTest::ExpectQpdfClean(source);
+        const std::string file = LinearizedCopy(source);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(LinearizedTest::DictionaryValue(file, "N"), shape.pages);
+        // Every element once, none of them ahead of the hint stream.
+        const std::size_t elements =
+            static_cast<std::size_t>(shape.pages * (TaggedShape::ElementsPerPage + (shape.form ? 1 : 0))) + 1;
+        EXPECT_EQ(SaveTest::CountOf(file, "/StructElem"), elements);
+        const std::size_t hints = TaggedShape::HintStreamOffset(file);
+        ASSERT_GT(hints, 0u);
+        EXPECT_EQ(file.substr(0, hints).find("/StructElem"), std::string::npos);
+        EXPECT_EQ(file.substr(0, hints).find("/Filespec"), std::string::npos);
+        const SaveTest::TReadBack read = SaveTest::ReadBack(file);
+        ASSERT_TRUE(read.document);
+        EXPECT_EQ(read.Pdf().GetPageCount(), shape.pages);
+    }
+}

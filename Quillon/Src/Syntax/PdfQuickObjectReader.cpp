@@ -1,0 +1,152 @@
+// The quick read of an object's value from its bytes.
+#include "Syntax/PdfQuickObjectReader.h"
+
+#include "Syntax/PdfRecentValues.h"
+#include "Values/PdfValueCreator.h"
+
+namespace Quillon {
+
+namespace {
+
+// Moves the value made into the holder, without counting it up and down.
+template <class T> void TakeValue(Tsl::CPtr<CPdfValue>& holder, Tsl::CPtr<T>&& made)
+{
+    holder.Attach(made.Detach());
+}
+
+
+} // namespace
+
+CPdfQuickObjectReader::CPdfQuickObjectReader(const CPdfReadLimits& limits) : CPdfQuickTokenizer(limits) {}
+
+TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_t size, CDocument* document,
+                                                   CPdfValueCreator& creator, std::int64_t available,
+                                                   std::int64_t minStreamTail, CObject& object)
+{
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    m_document = document;
+    m_creator = &creator;
+    object = CObject();
+    Start(bytes, size);
+    m_values.clear();
+    m_elements.clear();
+    // Values made before the read gives up are dropped: the parser then
+    // makes its own, later in the order of the ids they take.
+    Tsl::CPtr<CPdfValue> value;
+    TQuickScanResult result = TQuickScanResult::Found;
+    {
+        // Nothing of the document's stays with the reader, however the read ends.
+        struct CRelease {
+            ~CRelease()
+            {
+                values.clear();
+                elements.clear();
+            }
+            std::vector<Tsl::CPtr<CPdfValue>>& values;
+            std::vector<Tsl::CPtr<CPdfValue>>& elements;
+        } release{m_values, m_elements};
+        result = ReadObjectFrame(available, minStreamTail, object,
+                                 [&](TToken token) { return ReadValue(token, value); });
+    }
+    if (result == TQuickScanResult::Found)
+        object.value = std::move(value);
+    return result;
+}
+
+bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
+{
+    if (token == TToken::ArrayBegin)
+        return ReadArray(value);
+    if (token == TToken::DictionaryBegin)
+        return ReadDictionary(value);
+    CPdfQuickItem item;
+    if (!ReadScalar(token, item, m_scratch))
+        return false;
+    switch (item.kind) {
+    case TPdfQuickItemKind::Integer:
+        TakeValue(value, CPdfInt::Create(item.integer));
+        break;
+    case TPdfQuickItemKind::Reference:
+        CPdfRecentValues::OfThread().TakeReference(value, m_document, static_cast<std::int32_t>(item.integer), item.generation);
+        break;
+    case TPdfQuickItemKind::Real:
+        CPdfRecentValues::OfThread().TakeReal(value, item.real);
+        break;
+    case TPdfQuickItemKind::Name: {
+        Tsl::CPtr<CPdfName> name;
+        m_creator->TakeReadName(name, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
+        TakeValue(value, std::move(name));
+        break;
+    }
+    case TPdfQuickItemKind::String: {
+        Tsl::CPtr<CPdfString> string;
+        m_creator->CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(item.text.data()), item.text.size());
+        TakeValue(value, std::move(string));
+        break;
+    }
+    case TPdfQuickItemKind::Bool:
+        TakeValue(value, CPdfBool::Create(item.integer != 0));
+        break;
+    case TPdfQuickItemKind::Null:
+        TakeValue(value, CPdfNull::Create());
+        break;
+    default:
+        TSL_INTERNAL_ERROR();
+    }
+    return true;
+}
+
+bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfArray> array;
+    m_creator->CreateArray(array);
+    // The elements wait beside those of the arrays open, so that the array
+    // takes room for as many as it holds.
+    const std::size_t first = m_elements.size();
+    const bool read = ReadElements([&](TToken token) {
+        Tsl::CPtr<CPdfValue> element;
+        if (!ReadValue(token, element))
+            return false;
+        m_elements.push_back(std::move(element));
+        return true;
+    });
+    if (!read)
+        return false;
+    array->Reserve(static_cast<std::int32_t>(m_elements.size() - first));
+    for (std::size_t i = first; i < m_elements.size(); ++i)
+        array->Add(m_elements[i].Get());
+    m_elements.resize(first);
+    TakeValue(value, std::move(array));
+    return true;
+}
+
+bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_creator->CreateDictionary(dictionary);
+    const auto entry = [&](TToken token) {
+        // The value's place beside its key, before the value's own keys.
+        const std::size_t slot = m_values.size();
+        m_values.emplace_back();
+        Tsl::CPtr<CPdfValue> read;
+        if (!ReadValue(token, read))
+            return false;
+        m_values[slot] = std::move(read);
+        return true;
+    };
+    const auto done = [&](std::size_t first) {
+        const std::size_t count = m_keys.size() - first;
+        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
+            dictionary->Reserve(static_cast<std::int32_t>(count));
+        for (std::size_t i = first; i < m_keys.size(); ++i)
+            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+        m_values.resize(first);
+    };
+    if (!ReadEntries(entry, done))
+        return false;
+    TakeValue(value, std::move(dictionary));
+    return true;
+}
+
+} // namespace Quillon
