@@ -19,6 +19,11 @@
 //             and write them back as the page's content through the
 //             transformer "Quillon.IContentTransformer"; prints the
 //             seconds each of the two took, in the process
+//     move-write  as render-write, with the first item of every page
+//             moved to the end of its page (deleted, then inserted last,
+//             its structure kept) before the page is written back; with
+//             OUTPUT, then save the document there
+//     delete-write  the same with the first item of every page deleted
 //     walk    open, then find the objects a save reaches from the trailer,
 //             letting go of what it reads as the save does (the walk
 //             alone: nothing is written)
@@ -81,7 +86,21 @@ using ExampleHost::ExitFailed;
 // Bytes read from a filter chain at a time.
 constexpr int ReadChunk = 1 << 17;
 
-enum class TMode { Open, Pages, Load, Decode, Content, ContentWrite, Render, RenderWrite, Walk, Save, Linearize };
+enum class TMode {
+    Open,
+    Pages,
+    Load,
+    Decode,
+    Content,
+    ContentWrite,
+    Render,
+    RenderWrite,
+    MoveWrite,
+    DeleteWrite,
+    Walk,
+    Save,
+    Linearize
+};
 
 struct TCounts {
     std::int64_t objects = 0;
@@ -202,7 +221,7 @@ void RenderPages(Quillon::IPdfDocument& document, std::int64_t& items, std::int6
 
 // Interprets every page and writes its items back; the seconds of each.
 void RenderAndWritePages(Quillon::IPdfDocument& document, std::int64_t& items, double& renderSeconds,
-                         double& writeSeconds)
+                         double& writeSeconds, TMode mode)
 {
     using Clock = std::chrono::steady_clock;
     for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
@@ -211,6 +230,13 @@ void RenderAndWritePages(Quillon::IPdfDocument& document, std::int64_t& items, d
         Tsl::CPtr<Quillon::IPdfRenderer> renderer =
             Tsl::CreateObject<Quillon::IPdfRenderer>(Quillon::PdfRendererClassName);
         Tsl::CPtr<HighlevelContent::IContent> content = renderer->RenderPage(page.Get());
+        // The edit is timed with the reading.
+        if ((mode == TMode::MoveWrite || mode == TMode::DeleteWrite) && content->GetSize() > 1) {
+            Tsl::CPtr<HighlevelContent::IContentItem> first(content->GetAt(0));
+            content->DeleteAt(0);
+            if (mode == TMode::MoveWrite)
+                content->InsertAt(first.Get(), content->GetSize(), true);
+        }
         const Clock::time_point rendered = Clock::now();
         Tsl::CPtr<HighlevelContent::IContentTransformer> transformer =
             Tsl::CreateObject<HighlevelContent::IContentTransformer>(HighlevelContent::ContentTransformerClassName);
@@ -249,20 +275,22 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
     } else if (mode == TMode::ContentWrite) {
         std::printf(" items: %lld", static_cast<long long>(RewritePages(*document)));
     } else if (mode == TMode::Walk) {
-        std::printf(" reached: %lld", static_cast<long long>(WalkObjects(*Tsl::CheckedCast<Quillon::IDocument>(document))));
+        std::printf(" reached: %lld",
+                    static_cast<long long>(WalkObjects(*Tsl::CheckedCast<Quillon::IDocument>(document))));
     } else if (mode == TMode::Render) {
         std::int64_t items = 0, glyphs = 0, failed = 0;
         RenderPages(*document, items, glyphs, failed);
         std::printf(" items: %lld glyphs: %lld failed pages: %lld", static_cast<long long>(items),
                     static_cast<long long>(glyphs), static_cast<long long>(failed));
-    } else if (mode == TMode::RenderWrite) {
+    } else if (mode == TMode::RenderWrite || mode == TMode::MoveWrite || mode == TMode::DeleteWrite) {
         std::int64_t items = 0;
         double renderSeconds = 0.0, writeSeconds = 0.0;
-        RenderAndWritePages(*document, items, renderSeconds, writeSeconds);
+        RenderAndWritePages(*document, items, renderSeconds, writeSeconds, mode);
         std::printf(" items: %lld render s: %.4f write s: %.4f", static_cast<long long>(items), renderSeconds,
                     writeSeconds);
     }
-    if (mode == TMode::Save || mode == TMode::Linearize || (mode == TMode::ContentWrite && output)) {
+    if (mode == TMode::Save || mode == TMode::Linearize ||
+        ((mode == TMode::ContentWrite || mode == TMode::MoveWrite || mode == TMode::DeleteWrite) && output)) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
         savingParams->SetLinearize(mode == TMode::Linearize);
@@ -277,7 +305,7 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
 int Usage()
 {
     std::fputs("usage: quillon-bench open|pages|load|decode|content|render|render-write|walk FILE [--password PW]\n"
-               "       quillon-bench content-write FILE [OUTPUT] [--password PW]\n"
+               "       quillon-bench content-write|move-write|delete-write FILE [OUTPUT] [--password PW]\n"
                "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
                stderr);
     return ExitFailed;
@@ -306,6 +334,10 @@ int main(int argc, char** argv)
         mode = TMode::Render;
     else if (std::strcmp(argv[1], "render-write") == 0)
         mode = TMode::RenderWrite;
+    else if (std::strcmp(argv[1], "move-write") == 0)
+        mode = TMode::MoveWrite;
+    else if (std::strcmp(argv[1], "delete-write") == 0)
+        mode = TMode::DeleteWrite;
     else if (std::strcmp(argv[1], "walk") == 0)
         mode = TMode::Walk;
     else if (std::strcmp(argv[1], "save") == 0)
@@ -323,7 +355,9 @@ int main(int argc, char** argv)
             if (++i >= argc)
                 return Usage();
             password = argv[i];
-        } else if ((mode == TMode::Save || mode == TMode::Linearize || mode == TMode::ContentWrite) && !output) {
+        } else if ((mode == TMode::Save || mode == TMode::Linearize || mode == TMode::ContentWrite ||
+                    mode == TMode::MoveWrite || mode == TMode::DeleteWrite) &&
+                   !output) {
             output = argv[i];
         } else {
             return Usage();

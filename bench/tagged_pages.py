@@ -5,15 +5,19 @@ content without marked content or structure) for the baseline.
   python3 tagged_pages.py SHAPE PAGES OUT [--untagged]
 
 Shapes (every file has one flat /Nums parent tree; every page a filled
-square first, the path `--edit recolour-path` recolours):
+square first, the path `--edit recolour-path` recolours, save in the
+formfirst shape):
   page    each page's own content only: the square is MCID 0 of a P
           element of its own
   own     each page draws a form of its own with a StructParents key of its
           own, whose Figure and Span are named by marked-content references
           with /Stm and /Pg; then a P of the page's own with MCID 0
   shared  one such form, drawn by every page
+  formfirst  the shared form drawn before the page's square, so that the
+          first painted path of each page is the form's Figure
   dense   100 P elements a page, each over one square of its own, all
           children of one Document element
+  ten     the same with 10 P elements a page
 """
 import sys
 
@@ -82,7 +86,7 @@ def build(shape, pages, tagged):
     document_kids = []
     next_key = 0
     shared_key = None
-    if shape == "shared":
+    if shape in ("shared", "formfirst"):
         shared_key = next_key
         next_key += 1
         objects.set(6, stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]" +
@@ -101,9 +105,9 @@ def build(shape, pages, tagged):
         next_key += 1
         resources = ""
         lines = ["1 0 0 rg"]
-        if shape == "dense":
+        if shape in ("dense", "ten"):
             elements = []
-            for m in range(100):
+            for m in range(100 if shape == "dense" else 10):
                 x, y = 10 + (m % 10) * 18, 10 + (m // 10) * 18
                 lines.append(marked("P", m, square(x, y, 8), tagged))
                 number = dense_at + 100 * i + m
@@ -119,9 +123,12 @@ def build(shape, pages, tagged):
                 objects.set(page + 2, "<< /Type /StructElem /S /P /P 4 0 R /Pg %d 0 R /K 0 >>" % page)
                 document_kids.append("%d 0 R" % (page + 2))
                 nums.append("%d [%d 0 R]" % (key, page + 2))
-        if shape in ("own", "shared"):
-            lines.append("/Fm Do")
-            form = 6 if shape == "shared" else page + 3
+        if shape in ("own", "shared", "formfirst"):
+            if shape == "formfirst":
+                lines.insert(0, "/Fm Do")
+            else:
+                lines.append("/Fm Do")
+            form = 6 if shape != "own" else page + 3
             resources = " /Resources << /XObject << /Fm %d 0 R >> >>" % form
             if shape == "own":
                 form_key = next_key
@@ -148,7 +155,7 @@ def build(shape, pages, tagged):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(args) != 3 or args[0] not in ("page", "own", "shared", "dense"):
+    if len(args) != 3 or args[0] not in ("page", "own", "shared", "formfirst", "dense", "ten"):
         sys.exit(__doc__)
     build(args[0], int(args[1]), "--untagged" not in sys.argv).write(args[2])
 

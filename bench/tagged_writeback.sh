@@ -2,9 +2,13 @@
 # Every page of a tagged document written back by quillon-rewrite (the
 # first painted path of each page recoloured, `--edit recolour-path`; the
 # dense files with no edit), beside the same document untagged, at sizes 4
-# times apart. The files are made by bench/tagged_pages.py (its shapes: the
+# times apart; the output of the shape whose recoloured path is the shared
+# form's item written back again with no edit; and, through quillon-bench,
+# the first item of every page deleted or moved to the end of its page in a
+# document of 10 P elements a page under one Document element. The files are made by bench/tagged_pages.py (its shapes: the
 # page's own content, each page its own tagged form, one tagged form on
-# every page, 100 P elements a page under one Document element) and kept in
+# every page drawn after or before the page's square, 10 or 100 P elements
+# a page under one Document element) and kept in
 # the build folder. Each figure is the best of the runs (wall seconds, one
 # process a run). Below the table: whether 4 times the pages costs at most 5
 # times the time, and a tagged document at most 3 times the untagged one.
@@ -37,35 +41,67 @@ best() {
     printf "%.2f" "$best"
 }
 
+bench=$(dirname "$host")/../bench/quillon-bench
+[ -x "$bench" ] || bench=$(find "$build" -name quillon-bench -type f -perm -u+x | head -1)
+
 printf "| shape | pages | tagged s | untagged s | tagged / untagged | time / time at 1/4 the pages |\n"
 printf "|---|---:|---:|---:|---:|---:|\n"
 verdict=""
-for shape in page own shared dense; do
+previous=""
+# row NAME PAGES TAGGED UNTAGGED COMMAND...: the command run on each file
+# (FILE in it stands for the file).
+row() {
+    name=$1 n=$2 tagged=$3 plain=$4
+    shift 4
+    t=$(best sh -c "$(echo "$*" | sed "s|FILE|$tagged|g")")
+    u=$(best sh -c "$(echo "$*" | sed "s|FILE|$plain|g")")
+    ratio=$(echo "scale=2; $t / $u" | bc)
+    growth="-"
+    if [ -n "$previous" ]; then
+        growth=$(echo "scale=2; $t / $previous" | bc)
+        [ "$(echo "$growth > 5" | bc)" = 1 ] && verdict="$verdict $name-$n grows $growth;"
+    fi
+    [ "$(echo "$ratio > 3" | bc)" = 1 ] && verdict="$verdict $name-$n tagged $ratio x untagged;"
+    printf "| %s | %d | %s | %s | %s | %s |\n" "$name" "$n" "$t" "$u" "$ratio" "$growth"
+    previous=$t
+}
+files() {
+    # The tagged and untagged files of the shape at n pages.
+    [ -f "$work/$1-$2.pdf" ] || python3 "$here/bench/tagged_pages.py" "$1" "$2" "$work/$1-$2.pdf"
+    [ -f "$work/$1-$2-untagged.pdf" ] || python3 "$here/bench/tagged_pages.py" "$1" "$2" "$work/$1-$2-untagged.pdf" --untagged
+}
+for shape in page own shared formfirst dense; do
     previous=""
     for pages in $sizes; do
         n=$pages
         [ "$shape" = dense ] && n=$((pages * 10 / 16))
-        tagged=$work/$shape-$n.pdf
-        plain=$work/$shape-$n-untagged.pdf
-        [ -f "$tagged" ] || python3 "$here/bench/tagged_pages.py" "$shape" "$n" "$tagged"
-        [ -f "$plain" ] || python3 "$here/bench/tagged_pages.py" "$shape" "$n" "$plain" --untagged
+        files "$shape" "$n"
         edit="--edit recolour-path"
         [ "$shape" = dense ] && edit=""
-        # shellcheck disable=SC2086
-        t=$(best "$host" "$tagged" "$work/out.pdf" $edit)
-        # shellcheck disable=SC2086
-        u=$(best "$host" "$plain" "$work/out.pdf" $edit)
-        ratio=$(echo "scale=2; $t / $u" | bc)
-        growth="-"
-        if [ -n "$previous" ]; then
-            growth=$(echo "scale=2; $t / $previous" | bc)
-            [ "$(echo "$growth > 5" | bc)" = 1 ] && verdict="$verdict $shape-$n grows $growth;"
-        fi
-        [ "$(echo "$ratio > 3" | bc)" = 1 ] && verdict="$verdict $shape-$n tagged $ratio x untagged;"
-        printf "| %s | %d | %s | %s | %s | %s |\n" "$shape" "$n" "$t" "$u" "$ratio" "$growth"
-        previous=$t
+        row "$shape" "$n" "$work/$shape-$n.pdf" "$work/$shape-$n-untagged.pdf" "$host FILE $work/out.pdf $edit"
     done
 done
+# The form's own item recoloured on every page, written back again with no
+# edit.
+previous=""
+for n in $sizes; do
+    "$host" "$work/formfirst-$n.pdf" "$work/formfirst-$n-once.pdf" --edit recolour-path >/dev/null 2>&1
+    "$host" "$work/formfirst-$n-untagged.pdf" "$work/formfirst-$n-untagged-once.pdf" --edit recolour-path >/dev/null 2>&1
+    row "formfirst again" "$n" "$work/formfirst-$n-once.pdf" "$work/formfirst-$n-untagged-once.pdf" "$host FILE $work/out.pdf"
+done
+# 10 P elements a page under one Document element: the first item of every
+# page deleted, or moved to the end of its page, then the document saved.
+if [ -x "$bench" ]; then
+    for job in delete-write move-write; do
+        previous=""
+        for n in $sizes; do
+            files ten "$n"
+            row "ten $job" "$n" "$work/ten-$n.pdf" "$work/ten-$n-untagged.pdf" "$bench $job FILE $work/out.pdf"
+        done
+    done
+else
+    echo "no quillon-bench under $build: the delete and move rows are left out" >&2
+fi
 echo
 if [ -z "$verdict" ]; then
     echo "targets met: 4 x the pages within 5 x the time, tagged within 3 x untagged"

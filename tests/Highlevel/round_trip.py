@@ -34,7 +34,9 @@ The output is then judged by outside tools against the input:
   and in the forms it draws, those with StructParents under their own key;
   two sequences of one MCID in a row may become one), the parent tree gives each
   of them the element it gave in the input, and no more marked-content
-  references name a form their page does not draw.
+  references name a form their page does not draw, and no more
+  StructParents keys are carried by two of the streams drawn (pages or
+  forms) than before.
 
 Where the page count, the text or the pixels differ from the input, the input
 saved as read (quillon-rewrite --save-only) is the reference instead: a
@@ -519,6 +521,10 @@ def structure_of(path, password, pages):
             seen += 1
         return None
 
+    # The streams drawn that carry each StructParents key: page objects (for
+    # their contents) and forms.
+    carriers = {}
+
     def walk(data, resources, key, marks, forms, depth):
         """The (key, MCID) of each marked-content sequence the content and
         the forms it draws mark, each time it is drawn; the forms drawn."""
@@ -533,6 +539,8 @@ def structure_of(path, password, pages):
                 continue
             forms.add(ref)
             own = resolve(form.get("/StructParents"))
+            if qpdf_json.is_integer(own):
+                carriers.setdefault(own, set()).add(ref)
             walk(stream_of(ref), form.get("/Resources", resources), own if qpdf_json.is_integer(own) else key,
                  marks, forms, depth + 1)
 
@@ -550,6 +558,8 @@ def structure_of(path, password, pages):
             if is_reference(ref):
                 data += stream_of(ref) + b"\n"
         key = resolve(page.get("/StructParents"))
+        if qpdf_json.is_integer(key):
+            carriers.setdefault(key, set()).add(page_refs[number - 1])
         marks = []
         forms = set()
         walk(data, inherited_resources(page), key if qpdf_json.is_integer(key) else None, marks, forms, 0)
@@ -565,7 +575,9 @@ def structure_of(path, password, pages):
     # Marked-content references into a form, and object references to one,
     # that their page does not draw.
     undrawn = sum(1 for page, stream in streamed if page + 1 in drawn and stream not in drawn[page + 1])
-    return {"elements": elements, "marked": marked, "owners": owners, "undrawn": undrawn}
+    # A key names one content stream: the keys two drawn streams carry.
+    shared = sorted(key for key, streams in carriers.items() if len(streams) > 1)
+    return {"elements": elements, "marked": marked, "owners": owners, "undrawn": undrawn, "shared": shared}
 
 
 def structure_faults(reference, password, output, pages):
@@ -600,6 +612,9 @@ def structure_faults(reference, password, output, pages):
         faults.append("parent tree: page %d key %s MCID %d belongs to element %s, %s after (%d such)" % (
             moved[0][0], moved[0][1], moved[0][2], before["owners"][moved[0]], after["owners"].get(moved[0]),
             len(moved)))
+    if len(after["shared"]) > len(before["shared"]):
+        faults.append("StructParents keys %s carried by two drawn streams, %s before" % (
+            after["shared"], before["shared"]))
     if after["undrawn"] > before["undrawn"]:
         faults.append("%d references name a form their page does not draw, %d before" % (
             after["undrawn"], before["undrawn"]))

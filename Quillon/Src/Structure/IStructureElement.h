@@ -22,9 +22,9 @@ namespace HighlevelContent {
 
 // The kind of one K entry.
 enum TStructureChildKind {
-    SCK_MarkedContentId = 0, // an integer: a marked-content identifier
+    SCK_MarkedContentId = 0,  // an integer: a marked-content identifier
     SCK_StructureElement = 1, // a structure element dictionary
-    SCK_Other = 2, // a marked-content or object reference, anything else
+    SCK_Other = 2,            // a marked-content or object reference, anything else
 };
 
 class IStructureElement : public virtual Tsl::IObject {
@@ -78,8 +78,14 @@ public:
     virtual void InsertMarkedContentReference(int index,
                                               Quillon::AutoTypified::IMarkedContentReferenceDict* reference) = 0;
 
-    // Whether one of this node's element children is equal to the element.
+    // Whether one of this node's element children is the element: its own
+    // dictionary, or an equal one whose ID says so.
     bool ContainsChild(IStructureElement* element);
+    // The index of the first element child (in K order) equal to the
+    // element (`IsEqual`), or, with `same`, that ContainsChild takes for it;
+    // -1 for none. A node of many children answers through the document's
+    // index of them, whatever the count.
+    int FindChild(IStructureElement* element, bool same);
 };
 
 } // namespace HighlevelContent

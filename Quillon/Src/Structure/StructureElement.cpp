@@ -1,5 +1,4 @@
 #include "Structure/StructureElement.h"
-#include "Structure/StructureRecord.h"
 
 #include "Base/CheckFile.h"
 #include "Documents/PdfDocumentImpl.h"
@@ -7,6 +6,7 @@
 #include "Objects/Guid.h"
 #include "Objects/PdfObject.h"
 #include "Structure/LogicalStructureWriter.h"
+#include "Structure/StructureRecord.h"
 #include "Structure/StructureTreeWalk.h"
 #include "Tsl/Exception.h"
 #include "Typified.Enumerations.h"
@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace HighlevelContent {
@@ -126,6 +128,67 @@ Tsl::CArray<unsigned char> IdOf(IStructureTreeElementDict* dictionary)
     return bytes;
 }
 
+std::string IdText(IStructureTreeElementDict* dictionary)
+{
+    const Tsl::CArray<unsigned char> bytes = IdOf(dictionary);
+    return std::string(bytes.GetSize() ? reinterpret_cast<const char*>(&bytes[0]) : "", bytes.GetSize());
+}
+
+// The children array stored under K, not made one when K is none.
+CPdfArray* StoredKids(ITypifiedItem* dictionary)
+{
+    static const Tsl::CString kidsKey("K");
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfValue> value = item.GetValue(kidsKey);
+    return value ? value->GetResolvedArray(item.GetDocument()) : nullptr;
+}
+
+// The object id the dictionary's own reference names; 0 for a direct one.
+std::int64_t OwnTarget(ITypifiedItem* dictionary)
+{
+    const CPdfValue* bound = ItemOf(dictionary).GetPdfValue().Get();
+    const CPdfObjRef* own = bound && bound->GetType() == PdfValueObjRef ? bound->AsObjRef() : nullptr;
+    return own ? own->GetTargetId() : 0;
+}
+
+// The document's index of the dictionary's children hears of an edit of
+// them, made just now.
+void TellInserted(ITypifiedItem* dictionary, int at, const std::string* id)
+{
+    CStructureRecord* record = CStructureRecord::Of(dictionary);
+    if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
+        record->ChildInserted(*kids, at, id);
+}
+
+void DropKids(ITypifiedItem* dictionary)
+{
+    CStructureRecord* record = CStructureRecord::Of(dictionary);
+    if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
+        record->ChildrenDropped(*kids);
+}
+
+void TellRemoved(ITypifiedItem* dictionary, int at)
+{
+    CStructureRecord* record = CStructureRecord::Of(dictionary);
+    if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
+        record->ChildRemoved(*kids, at);
+}
+
+// Reads the ID of the element at a position of the children array (false
+// for an entry that is no element).
+std::function<bool(std::int32_t, std::string&)> ChildIdReader(IStructureTreeElementChildrenArray* kids)
+{
+    return [kids](std::int32_t at, std::string& id) {
+        if (kids->GetElementKind(at) != 0)
+            return false;
+        Tsl::CPtr<IStructureTreeElementDict> entry = kids->GetStructElemAt(at);
+        if (!entry)
+            return false;
+        id = IdText(entry.Get());
+        return true;
+    };
+}
+
 // The index of the element among the K entries of the parent: the entry
 // that is the element's own dictionary, else the first element entry with
 // the same, non-empty ID (a copy of it); -1 for none. Elements without ID
@@ -147,13 +210,30 @@ int IndexAmongCounted(IStructureTreeElementChildrenArray* kids, IStructureTreeEl
         const std::int32_t indexed = record ? record->FindChildReference(*array, own->GetTargetId()) : -1;
         if (indexed >= 0 && kids->GetElementKind(indexed) == 0)
             return indexed;
-        for (std::int32_t i = indexed >= 0 ? indexed + 1 : record ? array->GetSize() : 0, count = array->GetSize();
+        for (std::int32_t i = indexed >= 0 ? indexed + 1
+                              : record     ? array->GetSize()
+                                           : 0,
+                          count = array->GetSize();
              i < count; ++i) {
             ++visits;
             const CPdfValue* entry = array->GetAt(i);
             const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
             if (reference && reference->GetTargetId() == own->GetTargetId() && kids->GetElementKind(i) == 0)
                 return i;
+        }
+        // Not listed itself: a copy of it is found by its ID, through the
+        // index of the IDs.
+        std::vector<std::int32_t> positions;
+        if (record && !element->HasID())
+            return -1;
+        if (record && record->FindChildrenWithId(*array, IdText(element), ChildIdReader(kids), positions)) {
+            for (std::int32_t at : positions) {
+                Tsl::CPtr<IStructureTreeElementDict> entry =
+                    kids->GetElementKind(at) == 0 ? kids->GetStructElemAt(at) : nullptr;
+                if (entry && CStructureElement::HaveSameId(entry.Get(), element))
+                    return at;
+            }
+            return -1;
         }
     }
     const std::int64_t self = IdentityOf(element);
@@ -230,13 +310,73 @@ bool IStructureElement::ContainsChild(IStructureElement* element)
 {
     if (!element)
         TSL_INTERNAL_ERROR();
-    for (int i = 0, count = GetChildCount(); i < count; ++i) {
+    return FindChild(element, true) != -1;
+}
+
+int IStructureElement::FindChild(IStructureElement* element, bool same)
+{
+    if (!element)
+        TSL_INTERNAL_ERROR();
+    const auto matches = [&](int i) {
         if (GetChildKind(i) != SCK_StructureElement)
-            continue;
-        if (Tsl::CPtr<IStructureElement> child = GetChild(i); child && IsSameElement(child.Get(), element))
+            return false;
+        Tsl::CPtr<IStructureElement> child = GetChild(i);
+        return child && (same ? IsSameElement(child.Get(), element) : child->IsEqual(element));
+    };
+    ITypifiedItem* own = nullptr;
+    if (auto* node = dynamic_cast<CStructureElement*>(this))
+        own = node->GetDictionary();
+    else if (auto* root = dynamic_cast<CStructureElementRoot*>(this))
+        own = root->GetDictionary();
+    auto* source = dynamic_cast<CStructureElement*>(element);
+    CStructureRecord* record = source && own ? CStructureRecord::Of(own) : nullptr;
+    CPdfArray* kids = record ? StoredKids(own) : nullptr;
+    const int count = GetChildCount();
+    // Many children: the element itself by its reference, an equal one by
+    // its ID, each through the index; only an equal element without ID
+    // (equal by type and text alone) is looked for among them all.
+    if (kids && kids->GetSize() >= CStructureRecord::IndexedChildren && kids->GetSize() == count) {
+        IStructureTreeElementDict* dictionary = source->GetDictionary();
+        int first = -1;
+        if (const std::int64_t target = same ? OwnTarget(dictionary) : 0) {
+            const int at = record->FindChildReference(*kids, target);
+            first = at >= 0 && matches(at) ? at : -1;
+        }
+        std::vector<std::int32_t> positions;
+        const auto reader = [this](std::int32_t at, std::string& id) {
+            if (GetChildKind(at) != SCK_StructureElement)
+                return false;
+            Tsl::CPtr<IStructureElement> child = GetChild(at);
+            auto* view = dynamic_cast<CStructureElement*>(child.Get());
+            if (!view)
+                return false;
+            id = IdText(view->GetDictionary());
             return true;
+        };
+        if (dictionary->HasID() && record->FindChildrenWithId(*kids, IdText(dictionary), reader, positions)) {
+            for (std::int32_t at : positions) {
+                if (first >= 0 && at >= first)
+                    break;
+                if (matches(at)) {
+                    first = at;
+                    break;
+                }
+            }
+            return first;
+        }
+        if (same)
+            return first;
     }
-    return false;
+    std::int64_t visits = 0;
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i) {
+        ++visits;
+        if (matches(i))
+            found = i;
+    }
+    if (CStructureRecord* counted = own ? CStructureRecord::Of(own) : nullptr)
+        counted->CountChildren(visits);
+    return found;
 }
 
 // ---- CStructureElement
@@ -347,6 +487,7 @@ int CStructureElement::GetMarkedContentId(int index)
 void CStructureElement::InsertMarkedContentId(int index, int id)
 {
     m_dictionary->GetK()->InsertIntAt(index, static_cast<std::int64_t>(id));
+    TellInserted(m_dictionary.Get(), index, nullptr);
 }
 
 int CStructureElement::GetReferencedMarkedContentId(int index)
@@ -407,6 +548,7 @@ void CStructureElement::InsertMarkedContentReference(int index, IMarkedContentRe
     Tsl::CPtr<IMarkedContentReferenceDict> copy;
     reference->Clone(copy);
     m_dictionary->GetK()->InsertMCRAt(index, copy.Get());
+    TellInserted(m_dictionary.Get(), index, nullptr);
 }
 
 Tsl::CPtr<IStructureElement> CStructureElement::GetChild(int index)
@@ -436,6 +578,8 @@ void CStructureElement::InsertChild(int index, IStructureElement* element)
     source->GetDictionary()->Clone(copy);
     Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
     kids->InsertStructElemAt(index, copy.Get());
+    const std::string id = IdText(copy.Get());
+    TellInserted(m_dictionary.Get(), index, &id);
     Tsl::CPtr<IStructureTreeElementDict> inserted = kids->GetStructElemAt(index);
     CheckFileIsValid(!!inserted);
     inserted->SetP(m_dictionary.Get());
@@ -445,6 +589,8 @@ void CStructureElement::InsertChild(int index, IStructureElement* element)
 Tsl::CPtr<IStructureElement> CStructureElement::InsertNewChild(int index)
 {
     Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK()->InsertNewStructElem(index);
+    const std::string none;
+    TellInserted(m_dictionary.Get(), index, &none);
     child->SetP(m_dictionary.Get());
     if (Tsl::CPtr<IPageObject> page = m_dictionary->GetPg())
         child->SetPg(page.Get());
@@ -454,10 +600,12 @@ Tsl::CPtr<IStructureElement> CStructureElement::InsertNewChild(int index)
 void CStructureElement::RemoveChild(int index)
 {
     m_dictionary->GetK()->RemoveAt(index);
+    TellRemoved(m_dictionary.Get(), index);
 }
 
 void CStructureElement::RemoveAllChildren()
 {
+    DropKids(m_dictionary.Get());
     m_dictionary->RemoveK();
 }
 
@@ -476,6 +624,11 @@ void CStructureElement::SetHasId(bool hasId)
         m_dictionary->SetID(NewIdentifier());
     else
         m_dictionary->RemoveID();
+    // The parent's index of its children's IDs hears of it.
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
+    CStructureRecord* record = parent ? CStructureRecord::Of(parent.Get()) : nullptr;
+    if (CPdfArray* kids = record ? StoredKids(parent.Get()) : nullptr)
+        record->ChildIdChanged(*kids, OwnTarget(m_dictionary.Get()), IdText(m_dictionary.Get()));
 }
 
 bool CStructureElement::HasId()
@@ -633,6 +786,8 @@ void CStructureElementRoot::InsertChild(int index, IStructureElement* element)
     Tsl::CPtr<IStructureTreeElementDict> copy;
     source->GetDictionary()->Clone(copy);
     m_dictionary->InsertK(index, copy.Get());
+    const std::string id = IdText(copy.Get());
+    TellInserted(m_dictionary.Get(), index, &id);
     Tsl::CPtr<IStructureTreeElementDict> inserted = m_dictionary->GetK(index);
     CheckFileIsValid(!!inserted);
     inserted->SetP(self.Get());
@@ -644,6 +799,8 @@ Tsl::CPtr<IStructureElement> CStructureElementRoot::InsertNewChild(int index)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
     Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->InsertNewK(index, true);
+    const std::string none;
+    TellInserted(m_dictionary.Get(), index, &none);
     child->SetP(self.Get());
     return Tsl::CPtr<IStructureElement>(new CStructureElement(child.Get()));
 }
@@ -653,10 +810,12 @@ void CStructureElementRoot::RemoveChild(int index)
     if (index < 0 || index >= GetChildCount())
         TSL_INTERNAL_ERROR();
     m_dictionary->RemoveKAt(index);
+    TellRemoved(m_dictionary.Get(), index);
 }
 
 void CStructureElementRoot::RemoveAllChildren()
 {
+    DropKids(m_dictionary.Get());
     m_dictionary->RemoveK();
 }
 

@@ -1,6 +1,5 @@
-#include "Structure/StructureHelperInternal.h"
-
 #include "Structure/FormDraws.h"
+#include "Structure/StructureHelperInternal.h"
 
 namespace HighlevelContent {
 
@@ -259,13 +258,10 @@ std::pair<bool, Tsl::CPtr<IStructureElement>> CStructureHelper::FollowPath(IStru
         return {false, nullptr};
     Tsl::CPtr<IStructureElement> element(start);
     for (std::size_t j = 1; j < path.GetSize(); ++j) {
-        Tsl::CPtr<IStructureElement> next;
-        for (int i = 0, count = element->GetChildCount(); i < count && !next; ++i) {
-            if (element->GetChildKind(i) != SCK_StructureElement)
-                continue;
-            if (Tsl::CPtr<IStructureElement> child = element->GetChild(i); child && child->IsEqual(path[j].Get()))
-                next = child;
-        }
+        // The first child equal to the entry, found through the index of
+        // the children of an element with many.
+        const int at = element->FindChild(path[j].Get(), false);
+        Tsl::CPtr<IStructureElement> next = at >= 0 ? element->GetChild(at) : nullptr;
         if (!next)
             return {false, element};
         element = next;

@@ -82,6 +82,11 @@ struct CFormKeys {
     // A StructParents key of the form's own, -1 when it takes the form
     // read's (or none).
     std::int32_t own = -1;
+    // Whether the own key is that of a run of the form's items written after
+    // another run of them took the form read's key, with no other place
+    // painting the form read: the run's links go from the read key to its
+    // own, none stays behind.
+    bool split = false;
     // The StructParent key under which the structure names the form as a
     // whole (by an object reference), -1 when none; the key the items' form
     // carried before (the form read's, or that of the form an earlier

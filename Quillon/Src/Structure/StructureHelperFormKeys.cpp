@@ -5,10 +5,9 @@
 // the marked-content references that name its stream) go to the new form,
 // or, while another place still paints the form read, to a key of the new
 // form's own beside them.
-#include "Structure/StructureHelperInternal.h"
-
 #include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Structure/FormDraws.h"
+#include "Structure/StructureHelperInternal.h"
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.ObjectReferenceDict.h"
@@ -75,11 +74,17 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
             if (key >= 0 && key != origin->GetKey())
                 ownKey = key;
         }
-        if (ownKey < 0 && origin->carrier && origin->GetKey() >= 0 && FormPaintedElsewhere(*origin, writeBack)) {
-            Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
-            TSL_CHECK_INTERNAL(root);
-            Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
-            ownKey = tree->AllocateKey();
+        // A run written after another of the same items (the items parted
+        // in two runs) takes a key of its own too: a key names one stream.
+        if (ownKey < 0 && origin->carrier && origin->GetKey() >= 0) {
+            const bool elsewhere = FormPaintedElsewhere(*origin, writeBack);
+            keys.split = !elsewhere && writeBack.rewritten.count(origin) > 0;
+            if (elsewhere || keys.split) {
+                Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+                TSL_CHECK_INTERNAL(root);
+                Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+                ownKey = tree->AllocateKey();
+            }
         }
         written.SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
     }
@@ -87,9 +92,8 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
     return keys;
 }
 
-void CStructureHelper::KeyObjectWrittenAnew(IType1FormDict& written, const CFormOccurrence& origin,
-                                            std::int32_t first, std::int32_t count, CFormKeyWriteBack& writeBack,
-                                            CFormKeys& keys)
+void CStructureHelper::KeyObjectWrittenAnew(IType1FormDict& written, const CFormOccurrence& origin, std::int32_t first,
+                                            std::int32_t count, CFormKeyWriteBack& writeBack, CFormKeys& keys)
 {
     // The key the items' form carries now: for a form that holds no marked
     // content of the structure's, the key the items themselves stand under
@@ -270,11 +274,14 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                 continue;
             if (rekey)
                 tree->SetEntry(ownKey, mcid, element.Get());
+            // A split run's link moves: the read key's entry names nothing
+            // drawn any more.
+            if (rekey && keys.split)
+                tree->ClearEntry(readKey, mcid);
             Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
             Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
             for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-                Tsl::CPtr<IMarkedContentReferenceDict> mcr =
-                    kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+                Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
                 if (!mcr || !mcr->HasStm() || !view->NamesMarkedContent(k, key, mcid))
                     continue;
                 Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
@@ -285,6 +292,12 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                 }
                 if (!object || object->GetUniqueId() != fromId)
                     continue;
+                if (keys.split) {
+                    mcr->SetStm(stream.Get());
+                    if (page)
+                        mcr->SetPg(page);
+                    continue;
+                }
                 Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(++k);
                 TSL_CHECK_INTERNAL(twin);
                 twin->SetMCID(mcid);

@@ -1,6 +1,7 @@
 #include "Structure/StructureRecord.h"
 
 #include "Documents/PdfDocumentImpl.h"
+#include "Structure/ChildrenIndex.h"
 #include "Structure/FormDraws.h"
 #include "Structure/ParentTree.h"
 #include "Typified.NumberTreeNode.h"
@@ -243,8 +244,8 @@ void CStructureRecord::KeyAdded(IStructureTreeRootDict& root, std::int32_t key,
     const std::int64_t id = tree ? NodeId(tree.Get()) : 0;
     // A key after every other, at the end of a leaf the index knows, whose
     // way down still has kids apart: the lookup finds it where it was put.
-    bool kept = m_built && !m_linear && id == m_treeId && !path.empty() &&
-                (m_keys.empty() || m_keys.rbegin()->first < key);
+    bool kept =
+        m_built && !m_linear && id == m_treeId && !path.empty() && (m_keys.empty() || m_keys.rbegin()->first < key);
     for (std::size_t i = 0; kept && i < path.size(); ++i) {
         kept = m_nodes.count(NodeId(path[i].Get())) > 0;
         std::int64_t low = 0;
@@ -277,38 +278,112 @@ void CStructureRecord::KeyAdded(IStructureTreeRootDict& root, std::int32_t key,
 
 // ---- the children of elements
 
+namespace {
+
+std::int64_t TargetOf(const CPdfValue* entry)
+{
+    const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
+    return reference ? reference->GetTargetId() : 0;
+}
+
+} // namespace
+
+CStructureRecord::TChildren* CStructureRecord::ChildrenReady(const CPdfArray& kids)
+{
+    if (kids.GetSize() < IndexedChildren)
+        return nullptr;
+    auto found = m_children.find(&kids);
+    if (found != m_children.end() && found->second.size == kids.GetSize())
+        return &found->second;
+    std::vector<std::int64_t> targets;
+    targets.reserve(static_cast<std::size_t>(kids.GetSize()));
+    for (std::int32_t i = 0, size = kids.GetSize(); i < size; ++i) {
+        ++m_childrenRead;
+        targets.push_back(TargetOf(kids.GetAt(i)));
+    }
+    TChildren children;
+    children.held = Tsl::CPtr<CPdfValue>(const_cast<CPdfArray*>(&kids));
+    children.size = kids.GetSize();
+    children.index = std::make_unique<CChildrenIndex>(targets);
+    TChildren& kept = m_children[&kids];
+    kept = std::move(children);
+    return &kept;
+}
+
 std::int32_t CStructureRecord::FindChildReference(const CPdfArray& kids, std::int64_t target)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto found = m_children.find(&kids);
-        if (found == m_children.end()) {
-            TChildren children;
-            children.held = Tsl::CPtr<CPdfValue>(const_cast<CPdfArray*>(&kids));
-            children.size = kids.GetSize();
-            for (std::int32_t i = 0; i < children.size; ++i) {
-                ++m_childrenRead;
-                const CPdfValue* entry = kids.GetAt(i);
-                const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
-                if (reference)
-                    children.first.emplace(reference->GetTargetId(), i);
-            }
-            found = m_children.emplace(&kids, std::move(children)).first;
-        }
-        // The array must have its size, and an entry found must still be the
-        // reference: else it changed, and is indexed again.
-        const TChildren& children = found->second;
-        const auto at = children.first.find(target);
-        bool fits = kids.GetSize() == children.size;
-        if (fits && at != children.first.end()) {
-            const CPdfValue* entry = kids.GetAt(at->second);
-            const CPdfObjRef* reference = entry && entry->GetType() == PdfValueObjRef ? entry->AsObjRef() : nullptr;
-            fits = reference && reference->GetTargetId() == target;
-        }
-        if (fits)
-            return at == children.first.end() ? -1 : at->second;
-        m_children.erase(found);
+        TChildren* children = ChildrenReady(kids);
+        if (!children)
+            break;
+        // An entry found must still be the reference: else the array changed
+        // unseen, and is indexed again.
+        const std::int32_t at = children->index->FirstOf(target);
+        if (at < 0 || TargetOf(kids.GetAt(at)) == target)
+            return at;
+        m_children.erase(&kids);
+    }
+    for (std::int32_t i = 0, size = kids.GetSize(); i < size; ++i) {
+        ++m_childrenRead;
+        if (TargetOf(kids.GetAt(i)) == target)
+            return i;
     }
     return -1;
+}
+
+bool CStructureRecord::FindChildrenWithId(const CPdfArray& kids, const std::string& id,
+                                          const std::function<bool(std::int32_t, std::string&)>& idOf,
+                                          std::vector<std::int32_t>& positions)
+{
+    TChildren* children = ChildrenReady(kids);
+    if (!children)
+        return false;
+    if (!children->index->HasIds()) {
+        m_childrenRead += children->size;
+        children->index->ReadIds(idOf);
+    }
+    positions = children->index->WithId(id);
+    return true;
+}
+
+void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, const std::string* id)
+{
+    auto found = m_children.find(&kids);
+    if (found == m_children.end())
+        return;
+    TChildren& children = found->second;
+    if (kids.GetSize() != children.size + 1 || at < 0 || at >= kids.GetSize()) {
+        m_children.erase(found);
+        return;
+    }
+    children.index->Inserted(at, TargetOf(kids.GetAt(at)), id);
+    ++children.size;
+}
+
+void CStructureRecord::ChildRemoved(const CPdfArray& kids, std::int32_t at)
+{
+    auto found = m_children.find(&kids);
+    if (found == m_children.end())
+        return;
+    TChildren& children = found->second;
+    if (kids.GetSize() != children.size - 1 || at < 0 || at > kids.GetSize()) {
+        m_children.erase(found);
+        return;
+    }
+    children.index->Removed(at);
+    --children.size;
+}
+
+void CStructureRecord::ChildIdChanged(const CPdfArray& kids, std::int64_t target, const std::string& id)
+{
+    auto found = m_children.find(&kids);
+    if (found != m_children.end())
+        found->second.index->IdChanged(target, id);
+}
+
+void CStructureRecord::ChildrenDropped(const CPdfArray& kids)
+{
+    m_children.erase(&kids);
 }
 
 } // namespace HighlevelContent

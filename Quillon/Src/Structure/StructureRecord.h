@@ -16,9 +16,11 @@
 #include "Typified.StructureTreeRootDict.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +37,7 @@ class ITypifiedItem;
 
 namespace HighlevelContent {
 
+class CChildrenIndex;
 class CFormDraws;
 
 class CStructureRecord final : public virtual Tsl::IObject {
@@ -81,6 +84,22 @@ public:
     // entries are not indexed (the caller looks them over).
     static constexpr std::int32_t IndexedChildren = 32;
     std::int32_t FindChildReference(const Quillon::CPdfArray& kids, std::int64_t target);
+    // The positions, in order, of the entries of an indexed children array
+    // whose element has the ID (`idOf` reads the ID of the entry at a
+    // position when the IDs are first asked for); false when the array is
+    // not indexed.
+    bool FindChildrenWithId(const Quillon::CPdfArray& kids, const std::string& id,
+                            const std::function<bool(std::int32_t, std::string&)>& idOf,
+                            std::vector<std::int32_t>& positions);
+    // The edits of children arrays, told as they are made, keep their
+    // indexes in step: an entry inserted at a position (with the ID of its
+    // element; null for an entry that is no element), an entry removed, the
+    // ID of an element listed changed, an array dropped. An edit not told
+    // is seen by the array's size, and its index is built again.
+    void ChildInserted(const Quillon::CPdfArray& kids, std::int32_t at, const std::string* id);
+    void ChildRemoved(const Quillon::CPdfArray& kids, std::int32_t at);
+    void ChildIdChanged(const Quillon::CPdfArray& kids, std::int64_t target, const std::string& id);
+    void ChildrenDropped(const Quillon::CPdfArray& kids);
     // The work of finding elements among their siblings, for the tests: the
     // children looked at by the indexes' builds and by the lookups that go
     // over a children array.
@@ -144,14 +163,16 @@ private:
     std::vector<TLeaf> m_leaves;
     std::int64_t m_pairsRead = 0;
 
-    // The children arrays indexed: per target object id, the first entry
-    // that refers to it; the array is held so that none is taken for
-    // another.
+    // The children arrays indexed, each held so that none is taken for
+    // another, with the size its index has.
     struct TChildren {
         Tsl::CPtr<Quillon::CPdfValue> held;
         std::int32_t size = 0;
-        std::unordered_map<std::int64_t, std::int32_t> first;
+        std::unique_ptr<CChildrenIndex> index;
     };
+    // The array's index, built when it has none or the array's size is not
+    // the index's; null for an array of a few entries.
+    TChildren* ChildrenReady(const Quillon::CPdfArray& kids);
     std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
     std::int64_t m_childrenRead = 0;
     std::int64_t m_climbs = 0;

@@ -4,13 +4,16 @@
 // parent) reported as damage with nothing changed.
 #include "ErrorTestSupport.h"
 #include "SaveTestSupport.h"
+#include "Structure/StructureRecord.h"
 #include "StructureTestContent.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified/TypifiedItem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,8 +128,8 @@ TEST(StructureElement, TypesAreNamedByTheStandardTable)
     struct TRow {
         const char* written;
         const char* named;
-    } rows[] = {{"Sect", "Sect"}, {"Document", "Document"}, {"Form", "Form"}, {"Span", "Span"},
-                {"MyOwnType", "Undefined"}};
+    } rows[] = {
+        {"Sect", "Sect"}, {"Document", "Document"}, {"Form", "Form"}, {"Span", "Span"}, {"MyOwnType", "Undefined"}};
     for (const TRow& row : rows) {
         ItemOf(Dict(doc.p1)).SetName(Tsl::CString("S"), Tsl::CString(row.written));
         EXPECT_EQ(doc.p1->GetType().ToUtf8(), row.named) << row.written;
@@ -212,7 +215,8 @@ TEST(StructureElement, ALoopOfParentsIsDamageAndChangesNothing)
     Dict(child)->SetP(Dict(doc.sect));
     ExpectCheckError(InvalidFile, [&] { doc.p2->UpdateChildrenParents(); });
     // Refused before anything changed: the child's P still names Sect.
-    EXPECT_TRUE(Tsl::CPtr<IStructureElement>(new CStructureElement(Dict(child)->GetP().Get()))->IsEqual(doc.sect.Get()));
+    EXPECT_TRUE(
+        Tsl::CPtr<IStructureElement>(new CStructureElement(Dict(child)->GetP().Get()))->IsEqual(doc.sect.Get()));
     ExpectCheckError(InvalidFile, [&] { doc.p1->CheckParentChain(); });
 }
 
@@ -295,3 +299,84 @@ TEST(StructureElement, TypeNamesAreTheEnumerationsInCodeOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The first element child matching the element, by a look over every child.
+int LookOver(IStructureElement* parent, IStructureElement* element, bool same)
+{
+    for (int i = 0; i < parent->GetChildCount(); ++i) {
+        if (parent->GetChildKind(i) != SCK_StructureElement)
+            continue;
+        Tsl::CPtr<IStructureElement> child = parent->GetChild(i);
+        const bool sameDictionary = Dict(child) == Dict(Tsl::CPtr<IStructureElement>(element));
+        if (same ? sameDictionary || (child->IsEqual(element) && child->HasId()) : child->IsEqual(element))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A parent of many children answers through the document's index of them
+// as a look over every child does: the first match in K order, an element
+// listed twice at its first place, an equal element (same type, text and
+// ID) elsewhere found where its equal stands; the index follows insertions,
+// removals and IDs given without looking the children over again, and an
+// edit made past it (the array changed directly) is seen.
+TEST(StructureElement, AParentOfManyChildrenFindsThemInKOrderAsTheyChange)
+{
+    CTaggedDocument doc;
+    std::vector<Tsl::CPtr<IStructureElement>> kids;
+    for (int i = 0; i < 40; ++i) {
+        kids.push_back(doc.sect->InsertNewChild(doc.sect->GetChildCount()));
+        kids.back()->SetType(19);
+        kids.back()->SetHasId(true);
+    }
+    // An equal of kids[30] under another parent: its ID copied.
+    Tsl::CPtr<IStructureElement> equal = doc.documentElement->InsertNewChild(1);
+    equal->SetType(19);
+    Tsl::CArray<unsigned char> id;
+    ASSERT_TRUE(Dict(kids[30])->GetID(id));
+    Dict(equal)->SetID(id);
+    CStructureRecord& record = CStructureRecord::Of(*doc.Pdf());
+    struct TRow {
+        const char* edit;
+        std::function<void()> make;
+        int tenth, equalAt;
+        bool countsNothing;
+    };
+    const std::vector<TRow> rows = {
+        {"as built", [] {}, 12, 32, false},
+        {"first child removed", [&] { doc.sect->RemoveChild(0); }, 11, 31, true},
+        {"new child at 3", [&] { doc.sect->InsertNewChild(3); }, 12, 32, true},
+        {"MCID at 0", [&] { doc.sect->InsertMarkedContentId(0, 7); }, 13, 33, true},
+        {"another ID for the equal's twin",
+         [&] {
+             kids[30]->SetHasId(false);
+             kids[30]->SetHasId(true);
+         },
+         13, -1, true},
+        // kids[10] listed twice, the second time at 40, made past the index.
+        {"listed again past the index", [&] { Dict(doc.sect)->GetK()->InsertStructElemAt(40, Dict(kids[10])); }, 13, -1,
+         false},
+        {"first listing removed", [&] { doc.sect->RemoveChild(13); }, 39, -1, true},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.edit);
+        row.make();
+        const std::int64_t before = record.GetChildrenVisited();
+        EXPECT_EQ(kids[10]->GetIndexInParent(), row.tenth);
+        EXPECT_EQ(doc.sect->FindChild(kids[10].Get(), true), row.tenth);
+        EXPECT_EQ(doc.sect->FindChild(kids[10].Get(), false), row.tenth);
+        EXPECT_EQ(doc.sect->FindChild(equal.Get(), false), row.equalAt);
+        EXPECT_EQ(doc.sect->ContainsChild(equal.Get()), row.equalAt >= 0);
+        EXPECT_TRUE(doc.sect->ContainsChild(kids[10].Get()));
+        if (row.countsNothing) {
+            EXPECT_EQ(record.GetChildrenVisited(), before);
+        }
+        // As a look over every child answers.
+        EXPECT_EQ(LookOver(doc.sect.Get(), kids[10].Get(), true), row.tenth);
+        EXPECT_EQ(LookOver(doc.sect.Get(), equal.Get(), false), row.equalAt);
+    }
+}

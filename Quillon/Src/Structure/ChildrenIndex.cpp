@@ -1,0 +1,273 @@
+#include "Structure/ChildrenIndex.h"
+
+#include "Tsl/Exception.h"
+
+#include <algorithm>
+
+namespace HighlevelContent {
+
+struct CChildrenIndex::TNode {
+    TNode* left = nullptr;
+    TNode* right = nullptr;
+    TNode* parent = nullptr;
+    std::uint32_t priority = 0;
+    std::int32_t size = 1;
+    std::int64_t target = 0;
+    bool hasId = false;
+    std::string id;
+};
+
+namespace ChildrenTree {
+
+template <class N> std::int32_t SizeOf(const N* node)
+{
+    return node ? node->size : 0;
+}
+
+template <class N> void Pull(N* node)
+{
+    node->size = 1 + SizeOf(node->left) + SizeOf(node->right);
+    if (node->left)
+        node->left->parent = node;
+    if (node->right)
+        node->right->parent = node;
+}
+
+// The tree cut after its first `count` entries.
+template <class N> void Split(N* tree, std::int32_t count, N*& first, N*& rest)
+{
+    if (!tree) {
+        first = rest = nullptr;
+        return;
+    }
+    if (SizeOf(tree->left) >= count) {
+        N* left = tree->left;
+        Split(left, count, first, tree->left);
+        rest = tree;
+    } else {
+        N* right = tree->right;
+        Split(right, count - SizeOf(tree->left) - 1, tree->right, rest);
+        first = tree;
+    }
+    Pull(tree);
+}
+
+template <class N> N* Merge(N* first, N* rest)
+{
+    if (!first)
+        return rest;
+    if (!rest)
+        return first;
+    if (first->priority > rest->priority) {
+        first->right = Merge(first->right, rest);
+        Pull(first);
+        return first;
+    }
+    rest->left = Merge(first, rest->left);
+    Pull(rest);
+    return rest;
+}
+
+// The node taken out of the nodes listed under the key, and the key out of
+// the map when none is left.
+template <class M, class K, class N> void Unlink(M& map, const K& key, const N* node)
+{
+    auto found = map.find(key);
+    if (found == map.end())
+        return;
+    auto& nodes = found->second;
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+    if (nodes.empty())
+        map.erase(found);
+}
+
+} // namespace ChildrenTree
+
+CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
+{
+    for (std::int64_t target : targets) {
+        TNode* node = NewNode(target);
+        m_root = ChildrenTree::Merge(m_root, node);
+        m_root->parent = nullptr;
+    }
+}
+
+CChildrenIndex::~CChildrenIndex()
+{
+    std::vector<TNode*> pending;
+    if (m_root)
+        pending.push_back(m_root);
+    while (!pending.empty()) {
+        TNode* node = pending.back();
+        pending.pop_back();
+        if (node->left)
+            pending.push_back(node->left);
+        if (node->right)
+            pending.push_back(node->right);
+        delete node;
+    }
+}
+
+CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
+{
+    // A fixed sequence of priorities: the same edits build the same tree.
+    m_seed ^= m_seed << 13;
+    m_seed ^= m_seed >> 17;
+    m_seed ^= m_seed << 5;
+    auto* node = new TNode;
+    node->priority = m_seed;
+    node->target = target;
+    if (target)
+        m_byTarget[target].push_back(node);
+    return node;
+}
+
+std::int32_t CChildrenIndex::GetSize() const noexcept
+{
+    return ChildrenTree::SizeOf(m_root);
+}
+
+CChildrenIndex::TNode* CChildrenIndex::NodeAt(std::int32_t position) const
+{
+    TNode* node = m_root;
+    while (node) {
+        const std::int32_t left = ChildrenTree::SizeOf(node->left);
+        if (position < left) {
+            node = node->left;
+        } else if (position == left) {
+            return node;
+        } else {
+            position -= left + 1;
+            node = node->right;
+        }
+    }
+    TSL_INTERNAL_ERROR();
+}
+
+std::int32_t CChildrenIndex::PositionOf(const TNode* node) const
+{
+    std::int32_t position = ChildrenTree::SizeOf(node->left);
+    for (; node->parent; node = node->parent)
+        if (node == node->parent->right)
+            position += ChildrenTree::SizeOf(node->parent->left) + 1;
+    return position;
+}
+
+std::int32_t CChildrenIndex::FirstOf(std::int64_t target) const
+{
+    const auto found = m_byTarget.find(target);
+    if (found == m_byTarget.end())
+        return -1;
+    std::int32_t first = -1;
+    for (const TNode* node : found->second) {
+        const std::int32_t at = PositionOf(node);
+        first = first < 0 ? at : std::min(first, at);
+    }
+    return first;
+}
+
+std::int64_t CChildrenIndex::TargetAt(std::int32_t position) const
+{
+    return NodeAt(position)->target;
+}
+
+void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const std::string* id)
+{
+    if (position < 0 || position > GetSize())
+        TSL_INTERNAL_ERROR();
+    TNode* node = NewNode(target);
+    if (m_idsRead && id && !id->empty()) {
+        node->hasId = true;
+        node->id = *id;
+        ListId(node);
+    }
+    TNode* first = nullptr;
+    TNode* rest = nullptr;
+    ChildrenTree::Split(m_root, position, first, rest);
+    m_root = ChildrenTree::Merge(ChildrenTree::Merge(first, node), rest);
+    m_root->parent = nullptr;
+}
+
+void CChildrenIndex::Removed(std::int32_t position)
+{
+    if (position < 0 || position >= GetSize())
+        TSL_INTERNAL_ERROR();
+    TNode* first = nullptr;
+    TNode* rest = nullptr;
+    TNode* node = nullptr;
+    TNode* after = nullptr;
+    ChildrenTree::Split(m_root, position, first, rest);
+    ChildrenTree::Split(rest, 1, node, after);
+    m_root = ChildrenTree::Merge(first, after);
+    if (m_root)
+        m_root->parent = nullptr;
+    Unlist(node);
+    delete node;
+}
+
+void CChildrenIndex::Unlist(TNode* node)
+{
+    if (node->target)
+        ChildrenTree::Unlink(m_byTarget, node->target, node);
+    if (node->hasId)
+        ChildrenTree::Unlink(m_byId, node->id, node);
+}
+
+void CChildrenIndex::ListId(TNode* node)
+{
+    m_byId[node->id].push_back(node);
+}
+
+void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf)
+{
+    m_byId.clear();
+    m_idsRead = true;
+    // In order, one position after the other.
+    std::vector<TNode*> pending;
+    std::int32_t position = 0;
+    for (TNode* node = m_root; node || !pending.empty();) {
+        if (node) {
+            pending.push_back(node);
+            node = node->left;
+            continue;
+        }
+        node = pending.back();
+        pending.pop_back();
+        node->id.clear();
+        node->hasId = idOf(position++, node->id) && !node->id.empty();
+        if (node->hasId)
+            ListId(node);
+        node = node->right;
+    }
+}
+
+std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
+{
+    std::vector<std::int32_t> positions;
+    const auto found = m_byId.find(id);
+    if (found == m_byId.end())
+        return positions;
+    for (const TNode* node : found->second)
+        positions.push_back(PositionOf(node));
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
+{
+    if (!m_idsRead || !target)
+        return;
+    const auto found = m_byTarget.find(target);
+    if (found == m_byTarget.end())
+        return;
+    for (TNode* node : found->second) {
+        if (node->hasId)
+            ChildrenTree::Unlink(m_byId, node->id, node);
+        node->id = id;
+        node->hasId = !id.empty();
+        if (node->hasId)
+            ListId(node);
+    }
+}
+
+} // namespace HighlevelContent

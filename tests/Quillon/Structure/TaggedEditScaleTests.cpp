@@ -1,0 +1,88 @@
+// Edits of tagged pages at document scale: an item deleted or moved on
+// every page of a document whose elements stand under one parent costs in
+// proportion to the item's own structure, not to its element's siblings.
+// Each test counts the structure's work at two sizes four times apart.
+#include "Documents/PdfDocumentImpl.h"
+#include "PageListTestSupport.h"
+#include "SaveTestSupport.h"
+#include "Structure/StructureRecord.h"
+#include "TaggedPagesSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TaggedPages;
+
+// The children of elements looked at while every page of the document is
+// interpreted, edited and written back.
+std::int64_t EditEveryPage(IPdfDocument& document, const std::function<void(HC::IContent&)>& edit)
+{
+    HC::CStructureRecord& record = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
+    const std::int64_t before = record.GetChildrenVisited();
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+        edit(*content);
+        std::string failure;
+        EXPECT_TRUE(WriteBack(content.Get(), document.GetPage(i), failure)) << failure;
+    }
+    return record.GetChildrenVisited() - before;
+}
+
+// Each page read again fits its structure, and the document saved passes
+// qpdf's check.
+void ExpectPagesFit(IPdfDocument& document)
+{
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+        EXPECT_EQ(Misfits(document, document.GetPage(i), *content), "") << "page " << i + 1;
+    }
+    SaveTest::ExpectQpdfClean(
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get()));
+}
+
+struct TEdit {
+    const char* name;
+    std::function<void(HC::IContent&)> edit;
+    // The items each page keeps.
+    int kept;
+};
+
+} // namespace
+
+// The first item of every page deleted (its P element goes from the one
+// Document element), or moved to the end of its page (its P element taken
+// out and put back): the Document element's children are indexed once for
+// the document and the index follows each removal and insertion, so four
+// times the pages cost at most five times the work.
+TEST(TaggedEditScale, DeletingOrMovingAnItemOnEveryPageCostsEachPageTheSame)
+{
+    constexpr int PerPage = 10;
+    const std::vector<TEdit> edits = {
+        {"delete", [](HC::IContent& content) { content.DeleteAt(0); }, PerPage - 1},
+        {"move to the end",
+         [](HC::IContent& content) {
+             Tsl::CPtr<HC::IContentItem> first(content.GetAt(0));
+             content.DeleteAt(0);
+             content.InsertAt(first.Get(), content.GetSize(), true);
+         },
+         PerPage},
+    };
+    for (const TEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        std::vector<std::int64_t> work;
+        for (int pages : {8, 32}) {
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DensePages(pages, PerPage));
+            ASSERT_TRUE(opened.document);
+            work.push_back(EditEveryPage(*opened.document, edit.edit));
+            Tsl::CPtr<HC::IContent> last = Interpret(opened.document->GetPage(pages - 1));
+            EXPECT_EQ(last->GetSize(), edit.kept);
+            ExpectPagesFit(*opened.document);
+        }
+        EXPECT_GT(work[0], 0);
+        EXPECT_LE(work[1], 5 * work[0]);
+    }
+}
