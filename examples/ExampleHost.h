@@ -51,10 +51,14 @@ constexpr int ExitSucceeded = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitNoPassword = 2;
 
-// "warning: ID" on standard error.
-inline void ReportWarning(const Tsl::CMessage& message)
+// "warning: ID" on standard error, or "warning: WHERE: ID" when the host
+// says where its work stood.
+inline void ReportWarning(const Tsl::CMessage& message, const std::string& where = std::string())
 {
-    std::fprintf(stderr, "warning: %s\n", message.GetId());
+    if (where.empty())
+        std::fprintf(stderr, "warning: %s\n", message.GetId());
+    else
+        std::fprintf(stderr, "warning: %s: %s\n", where.c_str(), message.GetId());
 }
 
 // Hands the library the password of the command line once, then gives up;
@@ -72,7 +76,7 @@ public:
     }
     std::int32_t HandleWarning(std::int32_t, const Tsl::CMessage& message) override
     {
-        ReportWarning(message);
+        ReportWarning(message, m_where);
         ++m_warnings;
         return 0;
     }
@@ -106,6 +110,9 @@ public:
 
     const std::optional<Tsl::CCheckException>& GetError() const noexcept { return m_error; }
     std::int64_t GetWarningCount() const noexcept { return m_warnings; }
+    // Where the host's work stands ("page 3"), named before each warning
+    // that comes while it does; empty for none.
+    void SetWhere(std::string where) { m_where = std::move(where); }
 
 private:
     ~CHostCallback() override
@@ -117,6 +124,7 @@ private:
     std::optional<std::string> m_password;
     std::optional<Tsl::CCheckException> m_error;
     std::int64_t m_warnings = 0;
+    std::string m_where;
 };
 
 // "error: ID (texts)" on standard error; the exit status of the error.

@@ -22,6 +22,9 @@
 // only IN, the listing of IN goes to standard output and nothing is written.
 // With --save-only no page is interpreted: IN is saved as OUT as it was read,
 // which tells the differences of the save from those of the round trip.
+// A warning that comes while a page is read or written names the page
+// ("warning: page 3: MSG_..."); one of the save names none.
+//
 // OUT keeps the encryption IN was read with; an edit of a file whose
 // permissions do not allow changing it is made only when the password given
 // is its owner password, else nothing is written.
@@ -226,6 +229,7 @@ int Run(const TOptions& options)
         for (const TPageRange& range : ranges) {
             for (long number = range.first; number <= range.last && number <= document.GetPageCount(); ++number) {
                 current = static_cast<std::int32_t>(number);
+                opened.callback->SetWhere("page " + std::to_string(current));
                 ++visited;
                 if (options.glyphsOnly) {
                     try {
@@ -240,6 +244,7 @@ int Run(const TOptions& options)
             }
         }
         current = 0;
+        opened.callback->SetWhere(std::string());
         if (options.glyphsOnly) {
             std::fputs(work.listing.c_str(), stdout);
             return ExampleHost::ExitSucceeded;

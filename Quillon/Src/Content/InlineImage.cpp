@@ -6,6 +6,7 @@
 #include "Streams/CommonStreams.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Tsl/Archive.h"
+#include "Tsl/Exception.h"
 #include "Typified.CCITTFaxDecodeParamDictImpl.h"
 #include "Typified.Enumerations.h"
 #include "Typified.ImageDictImpl.h"
@@ -15,6 +16,7 @@
 #include "Values/PdfValueCreator.h"
 #include "Values/PdfValueToStringConverter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -169,6 +171,52 @@ void CInlineImage::AppendToArray(const char* key, CPdfValue* value)
     array->Add(value);
 }
 
+Tsl::CPtr<CPdfValue> CInlineImage::CopyOfDictionary() const noexcept
+{
+    Tsl::CPtr<CPdfValue> copy;
+    const Tsl::CPtr<CPdfValue> dictionary = GetPdfValue();
+    if (!dictionary)
+        return copy;
+    try {
+        dictionary->Clone(copy, GetValueOwner());
+    } catch (Tsl::CException* e) {
+        Tsl::CExceptionHolder holder(e);
+        copy = nullptr;
+    } catch (...) {
+        copy = nullptr;
+    }
+    return copy;
+}
+
+void CInlineImage::NoteViewHandedOut()
+{
+    if (!m_asHandedOut)
+        m_asHandedOut = CopyOfDictionary();
+}
+
+std::int64_t CInlineImage::GetEditStamp() const noexcept
+{
+    // Reads only: what a save writes stays as it is.
+    if (m_asHandedOut) {
+        const Tsl::CPtr<CPdfValue> dictionary = GetPdfValue();
+        bool same = true;
+        try {
+            same = dictionary && dictionary->IsEqual(m_asHandedOut.Get());
+        } catch (Tsl::CException* e) {
+            Tsl::CExceptionHolder holder(e);
+            same = false;
+        } catch (...) {
+            same = false;
+        }
+        if (!same) {
+            m_viewEdits.Touch();
+            if (Tsl::CPtr<CPdfValue> now = CopyOfDictionary())
+                m_asHandedOut = now;
+        }
+    }
+    return std::max(m_edits.Get(), m_viewEdits.Get());
+}
+
 Tsl::CString CInlineImage::GetDictionaryText()
 {
     CPdfDictionary* dictionary = GetDictionary();
@@ -232,6 +280,7 @@ TStreamFilter CInlineImage::GetFilter(std::int32_t index)
 
 Tsl::CPtr<IFilterParamDict> CInlineImage::GetDecodeParams(std::int32_t index)
 {
+    NoteViewHandedOut();
     Tsl::CPtr<IFilterParamDict> result;
     Tsl::CPtr<CPdfValue> parameters = GetEither("DP", "DecodeParms");
     if (!parameters || index < 0 || index >= GetFilterCount())
@@ -264,6 +313,7 @@ Tsl::CPtr<IFilterParamDict> CInlineImage::GetDecodeParams(std::int32_t index)
 
 Tsl::CPtr<IFilterParamDict> CInlineImage::AddFilter(TStreamFilter filter, bool withParameters)
 {
+    NoteViewHandedOut();
     m_edits.Touch();
     const char* abbreviation = nullptr;
     for (const TNameRow& row : FilterAbbreviations) {
@@ -365,6 +415,7 @@ TColourSpaceFamily CInlineImage::GetColourSpaceFamily()
 
 Tsl::CPtr<IColourSpace> CInlineImage::GetColourSpace()
 {
+    NoteViewHandedOut();
     Tsl::CPtr<IColourSpace> result;
     const char* key = KeyHolding("CS", "ColorSpace");
     if (key)
@@ -420,6 +471,7 @@ void CInlineImage::SetImageMask(bool mask)
 
 Tsl::CPtr<IImageDict> CInlineImage::GetImageOf(const char* key)
 {
+    NoteViewHandedOut();
     Tsl::CPtr<IImageDict> result;
     GetObjectManager().TryGetTypified<CImageDictImpl>(GetValue(key).Get(), result);
     return result;
@@ -427,6 +479,7 @@ Tsl::CPtr<IImageDict> CInlineImage::GetImageOf(const char* key)
 
 Tsl::CPtr<IImageDict> CInlineImage::GetOrCreateImageOf(const char* key, bool indirect)
 {
+    NoteViewHandedOut();
     m_edits.Touch();
     Tsl::CPtr<IImageDict> result;
     if (indirect && !HeldDictionaryAgrees(key, CImageDictImpl::FixedNames))
@@ -532,6 +585,7 @@ void CInlineImage::SetDecode(const Tsl::CArray<double>& decode)
 
 Tsl::CPtr<IOptionalContentGroupDict> CInlineImage::GetOC()
 {
+    NoteViewHandedOut();
     Tsl::CPtr<IOptionalContentGroupDict> group;
     GetObjectManager().TryGetTypified<COptionalContentGroupDictImpl>(GetValue("OC").Get(), group);
     return group;

@@ -82,8 +82,11 @@ public:
     void Serialize(Tsl::CArchive& archive) override;
 
     // Every operation that changes the dictionary or the bytes takes a new
-    // stamp, so that an item holding the image tells it changed.
-    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
+    // stamp, so that an item holding the image tells it changed; so does a
+    // change made through a typed view the image handed out (its decode
+    // parameters, colour space, masks, optional content), found by the
+    // dictionary no longer being what it was when the view was handed out.
+    std::int64_t GetEditStamp() const noexcept override;
 
 private:
     ~CInlineImage() override = default;
@@ -102,8 +105,18 @@ private:
     void AppendToArray(const char* key, CPdfValue* value);
     Tsl::CString IndexedBaseText() const;
 
+    // A typed view of the dictionary is about to be handed out: the
+    // dictionary as it is now is kept, for GetEditStamp to compare with.
+    void NoteViewHandedOut();
+    // A deep copy of the dictionary; null when none can be made.
+    Tsl::CPtr<CPdfValue> CopyOfDictionary() const noexcept;
+
     Tsl::CPtr<CInlineImageData> m_data;
     CEditStamp m_edits;
+    // The dictionary as it was when a view was first handed out, or when a
+    // change made through one was last found; and the stamp of that find.
+    mutable Tsl::CPtr<CPdfValue> m_asHandedOut;
+    mutable CEditStamp m_viewEdits;
 };
 
 class CInlineImageContentItem final : public IInlineImageContentItem {

@@ -218,14 +218,16 @@ Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformContent(IContent*
                                                                       Quillon::AutoTypified::IResourceDict* resources)
 {
     TSL_CHECK_INTERNAL(content != nullptr);
-    return TransformRange(content, 0, content->GetSize(), resources);
+    return TransformRange(content, 0, content->GetSize(), resources, TBuiltGoes::ToCaller);
 }
 
 Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformRange(IContent* content, std::int32_t first,
                                                                     std::int32_t end,
-                                                                    Quillon::AutoTypified::IResourceDict* resources)
+                                                                    Quillon::AutoTypified::IResourceDict* resources,
+                                                                    TBuiltGoes goes)
 {
     TSL_CHECK_INTERNAL(content != nullptr && resources != nullptr && !m_used);
+    m_builtStaysInside = goes == TBuiltGoes::IntoStream;
     // A transformation that failed half-way leaves its records behind: the
     // object is spent from the start.
     m_used = true;
@@ -328,8 +330,8 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
     if (replaceResources)
         CarryOverNamedResources(*content, 0, content->GetSize(), existing.Get(), draft);
-    m_builtStaysInside = true;
-    Tsl::CPtr<Quillon::IContent> built = TransformContent(content, draft.Get());
+    Tsl::CPtr<Quillon::IContent> built =
+        TransformRange(content, 0, content->GetSize(), draft.Get(), TBuiltGoes::IntoStream);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
@@ -386,7 +388,7 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
     // the resources they were read under.
     if (replaceResources)
         CarryOverNamedResources(*content, first, end, existing ? existing.Get() : m_readResources.Get(), draft);
-    Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get());
+    Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get(), TBuiltGoes::IntoStream);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
@@ -577,7 +579,7 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
     std::size_t keep = 0;
     while (keep < n && KeepsLevel(m_clipLevels[keep], region->GetAt(static_cast<std::int32_t>(keep))))
         ++keep;
-    CloseClipLevels(keep);
+    CloseClipLevels(keep, wanted);
     if (keep < regionSize) {
         // The new clip path is written at the CTM it was set at: a turned
         // CTM in effect is left first.
@@ -600,7 +602,7 @@ bool CContentTransformerImpl::KeepsLevel(CClipLevel& level, IClipPath* path)
     return true;
 }
 
-void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
+void CContentTransformerImpl::CloseClipLevels(std::size_t keep, IMarkedContentItems* wanted)
 {
     while (m_clipLevels.size() > keep) {
         CClipLevel& level = m_clipLevels.back();
@@ -609,22 +611,97 @@ void CContentTransformerImpl::CloseClipLevels(std::size_t keep)
             m_clipLevels.pop_back();
             continue;
         }
-        // The sequences opened inside the level end before its Q; those open
-        // when it opened stay open across it (none is opened again: a
-        // sequence closed inside the level stays closed).
-        CloseMarkedContentDownTo(OpenSince(level.opened));
+        // The sequences opened inside the level that the item to come is not
+        // in end before its Q; those open when it opened stay open across
+        // it. One opened inside that the item to come is still in is one
+        // sequence still: its BDC goes before the q where nothing painted
+        // stands before it in the level, else it stays open across the Q.
+        const std::size_t inside = OpenSince(level.opened);
+        const std::size_t stillIn =
+            wanted ? std::max(inside, static_cast<std::size_t>(CommonMarkedContentPrefix(wanted))) : inside;
+        CloseMarkedContentDownTo(stillIn);
         // The Q ends the open text object: the sequences opened in it that
         // stay open leave it first.
         LiftMarkedContent(m_openMarkedContent.size());
         DropMatrixLevelsInside(m_clipLevels.size() - 1);
+        const std::int32_t start = level.startIndex;
         m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(),
-                                  level.startIndex);
+                                  start);
+        const std::size_t carried = std::min(stillIn, m_openMarkedContent.size());
+        if (carried > inside)
+            MoveOpenersBeforeLevel(inside, carried, start);
         m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
         // The text matrices follow the text written, which the Q does not
         // restore: the next text opens a new text object anyway.
         m_stateInEffect = level.savedState;
         m_clipLevels.pop_back();
     }
+}
+
+namespace {
+
+// An operator that paints nothing and marks nothing: a BDC may move before
+// it.
+bool PaintsNothing(Quillon::IContentItem& item)
+{
+    switch (item.GetType()) {
+    case Quillon::ContentPath:
+        return Tsl::CheckedCast<Quillon::IPathConstruction>(&item)->GetPaintingOperator() == Quillon::PaintNone;
+    case Quillon::ContentConcatenateMatrix:
+    case Quillon::ContentPushGraphicsState:
+    case Quillon::ContentPopGraphicsState:
+    case Quillon::ContentColorSpace:
+    case Quillon::ContentGrayColor:
+    case Quillon::ContentRgbColor:
+    case Quillon::ContentCmykColor:
+    case Quillon::ContentColorSC:
+    case Quillon::ContentColorSCN:
+    case Quillon::ContentCharSpacing:
+    case Quillon::ContentWordSpacing:
+    case Quillon::ContentHorzScaling:
+    case Quillon::ContentLeading:
+    case Quillon::ContentFont:
+    case Quillon::ContentRenderMode:
+    case Quillon::ContentTextRise:
+    case Quillon::ContentExtGState:
+    case Quillon::ContentLineWidth:
+    case Quillon::ContentLineDashPattern:
+    case Quillon::ContentLineCap:
+    case Quillon::ContentLineJoin:
+    case Quillon::ContentMiterLimit:
+    case Quillon::ContentFlatness:
+    case Quillon::ContentRenderingIntent:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::size_t CContentTransformerImpl::MoveOpenersBeforeLevel(std::size_t from, std::size_t to, std::int32_t startIndex)
+{
+    TSL_CHECK_INTERNAL(from <= to && to <= m_openMarkedContent.size());
+    // The q stands at the start index; the level's operators follow it.
+    std::size_t moved = from;
+    std::int32_t at = startIndex + 1;
+    while (moved < to && at < m_targetContent->GetSize()) {
+        Quillon::IContentItem* item = m_targetContent->GetAt(at);
+        COpenMarkedContent& entry = m_openMarkedContent[moved];
+        if (entry.contentOpener && item == entry.contentOpener.Get()) {
+            // Before the q, after the openers moved before it.
+            const Tsl::CPtr<Quillon::IContentItem> opener = entry.contentOpener;
+            m_targetContent->DeleteAt(at);
+            m_targetContent->InsertAt(opener.Get(), startIndex + static_cast<std::int32_t>(moved - from));
+            ++moved;
+            ++at;
+            continue;
+        }
+        if (!item || !PaintsNothing(*item))
+            break;
+        ++at;
+    }
+    return moved - from;
 }
 
 void CContentTransformerImpl::DropMatrixLevelsInside(std::size_t clipIndex)
@@ -729,6 +806,11 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     // The sequences open in the earlier one that the run shares leave it.
     if (m_pendingTextClip.empty() && GetOpenTextObject())
         EndOpenTextObject(item->GetMarkedContentItems());
+    // The sequences the first run is in open before its text object: its
+    // clip, whose level starts at the BT, ends inside them, and what they
+    // mark after the text object stays in one sequence.
+    if (m_pendingTextClip.empty() && !GetOpenTextObject())
+        OpenSequencesOutsideText(item->GetMarkedContentItems());
     Tsl::CPtr<IMarkedContentItems> open = CaptureOpenMarkedContent();
     const COpenMark opened = MarkOpenMarkedContent();
     Quillon::ITextContent* text = GetOrOpenTextObject();
@@ -739,6 +821,22 @@ void CContentTransformerImpl::RecordTextClip(IContentItem* item)
     record.opened = opened;
     record.textObject = text;
     m_pendingTextClip.push_back(std::move(record));
+}
+
+void CContentTransformerImpl::OpenSequencesOutsideText(IMarkedContentItems* wanted)
+{
+    if (!wanted)
+        return;
+    const std::int32_t prefix = CommonMarkedContentPrefix(wanted);
+    const CMarkedContentItems::CReadTop read = CMarkedContentItems::ReadFrom(*wanted, prefix);
+    // A point stays where the run is: its sequences are written with it.
+    for (IMarkedContentItem* entry : read.entries)
+        if (!entry || entry->IsPoint())
+            return;
+    if (read.entries.empty())
+        return;
+    CloseMarkedContentDownTo(static_cast<std::size_t>(prefix));
+    OpenMarkedContentFrom(wanted, prefix, false);
 }
 
 void CContentTransformerImpl::SettlePendingTextClip(const CGraphicState& itemState)
@@ -986,6 +1084,8 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
             entry.vertical = m_lastRunVertical;
         } else {
             m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
+            entry.contentOpener =
+                Tsl::CPtr<Quillon::IContentItem>(m_targetContent->GetAt(m_targetContent->GetSize() - 1));
         }
         m_openMarkedContent.push_back(std::move(entry));
     }
@@ -1097,6 +1197,7 @@ void CContentTransformerImpl::LiftMarkedContent(std::size_t keep)
         from->DeleteAt(at);
         entry.textObject = nullptr;
         entry.opener = nullptr;
+        entry.contentOpener = Tsl::CPtr<Quillon::IContentItem>(element);
         if (at == 0) {
             // Nothing of the text object before it: the BDC goes before BT.
             const std::int32_t index = m_targetContent->Find(from);

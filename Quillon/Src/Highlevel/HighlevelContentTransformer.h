@@ -58,10 +58,13 @@ public:
     virtual Tsl::CPtr<Quillon::IContent> TransformContent(IContent* content,
                                                           Quillon::AutoTypified::IResourceDict* resources);
 
+    // Where the content built goes: handed to the caller, or written into a
+    // stream here and handed to no one.
+    enum class TBuiltGoes { ToCaller, IntoStream };
     // The core: the items [first, end) of the content into the target
     // content, which is returned.
     Tsl::CPtr<Quillon::IContent> TransformRange(IContent* content, std::int32_t first, std::int32_t end,
-                                                Quillon::AutoTypified::IResourceDict* resources);
+                                                Quillon::AutoTypified::IResourceDict* resources, TBuiltGoes goes);
     // Writes the items [first, end) as the form's stream; the group writer
     // uses it for a group's members.
     void TransformToForm(IContent* content, std::int32_t first, std::int32_t end, bool updateStructParent,
@@ -224,6 +227,8 @@ protected:
         // position and font size in effect when it was, so that the text
         // object can be divided at it (LiftMarkedContent).
         Tsl::CPtr<Quillon::ITextContentItem> opener;
+        // In the content itself: the BDC or BMC written there.
+        Tsl::CPtr<Quillon::IContentItem> contentOpener;
         Quillon::CPdfMatrix textMatrix{{1, 0, 0, 1, 0, 0}};
         Quillon::CPdfMatrix textLineMatrix{{1, 0, 0, 1, 0, 0}};
         double fontSize = 0.0;
@@ -245,7 +250,17 @@ protected:
 
     // Clip and marked-content helpers.
     void SettlePendingTextClip(const CGraphicState& itemState);
-    void CloseClipLevels(std::size_t keep);
+    // Closes the levels above `keep`; `wanted` is the marked content of the
+    // item to come (null: none known).
+    void CloseClipLevels(std::size_t keep, IMarkedContentItems* wanted);
+    // Opens, in the content itself, the sequences of the stack that are not
+    // open; nothing when the stack holds a point there.
+    void OpenSequencesOutsideText(IMarkedContentItems* wanted);
+    // The sequences opened inside the top clip level that the item to come
+    // is still in: those whose BDC only operators that paint nothing
+    // precede in the level go before its q (the count moved is returned);
+    // the others stay open across its Q.
+    std::size_t MoveOpenersBeforeLevel(std::size_t from, std::size_t to, std::int32_t startIndex);
     void OpenClipLevels(std::size_t from, IClipRegion* region);
     void WriteTextClip(ITextClipPath* clipPath);
     Tsl::CPtr<IMarkedContentItems> CaptureOpenMarkedContent();
@@ -306,8 +321,8 @@ protected:
     std::int32_t m_textMode = 1;
     bool m_adaptivePrecision = false;
     bool m_used = false;
-    // The content built is written to a page here and handed to no one: its
-    // sequences may hold the property lists of the items' shared runs.
+    // The content built is written to a stream here and handed to no one:
+    // its sequences may hold the property lists of the items' shared runs.
     bool m_builtStaysInside = false;
     Tsl::CPtr<IContent> m_sourceContent;
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;

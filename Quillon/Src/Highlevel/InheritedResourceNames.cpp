@@ -60,40 +60,108 @@ private:
             m_visit(category, name);
     }
 
-    // Content items and the items of text objects alike.
-    void Item(Tsl::IObject* item)
+    // A content item, told by its type code as the renderer tells it.
+    void Item(Quillon::IContentItem* item)
     {
-        if (auto* space = dynamic_cast<Quillon::IColorSpaceItem*>(item)) {
-            Name("ColorSpace", space->GetColorSpaceName());
-        } else if (auto* colour = dynamic_cast<Quillon::IColorSCN*>(item)) {
-            Name("Pattern", colour->GetPatternName());
-        } else if (auto* font = dynamic_cast<Quillon::IFont*>(item)) {
-            Name("Font", font->GetFontName());
-        } else if (auto* gs = dynamic_cast<Quillon::IExtGStateCommand*>(item)) {
-            Name("ExtGState", gs->GetExtGStateName());
-        } else if (auto* shading = dynamic_cast<Quillon::IShadingObject*>(item)) {
-            Name("Shading", shading->GetShadingName());
-        } else if (auto* draw = dynamic_cast<Quillon::IDrawExternalObject*>(item)) {
-            const Tsl::CString name = draw->GetXObjectName();
-            Name("XObject", name);
-            // A form painted from here without resources of its own inherits
-            // the same ones.
-            Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
-                m_inherited && !name.IsEmpty() ? m_inherited->GetXObjectEntry(name) : nullptr;
-            Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form =
-                xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form() : nullptr;
-            if (form)
-                m_pending.push_back(form);
-        } else if (auto* marked = dynamic_cast<Quillon::IMarkedContentElement*>(item)) {
-            Tsl::CPtr<Quillon::IPdfValue> properties = marked->GetProperties();
-            if (auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get()))
-                Name("Properties", name->GetName());
-        } else if (auto* image = dynamic_cast<Quillon::IInlineImageContentItem*>(item)) {
-            InlineImage(*image);
-        } else if (auto* text = dynamic_cast<Quillon::ITextContent*>(item)) {
+        if (!item)
+            return;
+        switch (item->GetType()) {
+        case Quillon::ContentDrawExternalObject:
+            Draw(*Tsl::CheckedCast<Quillon::IDrawExternalObject>(item));
+            break;
+        case Quillon::ContentInlineImage:
+            InlineImage(*Tsl::CheckedCast<Quillon::IInlineImageContentItem>(item));
+            break;
+        case Quillon::ContentTextObject: {
+            auto* text = Tsl::CheckedCast<Quillon::ITextContent>(item);
             for (std::int32_t i = 0; i < text->GetSize(); ++i)
-                Item(text->GetAt(i));
+                TextItem(text->GetAt(i));
+            break;
         }
+        default:
+            Named(item->GetType(), item);
+            break;
+        }
+    }
+
+    // An item of a text object, told by its text type code: those that name
+    // a resource are the content items of the same kinds.
+    void TextItem(Quillon::ITextContentItem* item)
+    {
+        if (!item)
+            return;
+        switch (item->GetTextItemType()) {
+        case Quillon::TextColorSpace:
+            Named(Quillon::ContentColorSpace, item);
+            break;
+        case Quillon::TextColorSCN:
+            Named(Quillon::ContentColorSCN, item);
+            break;
+        case Quillon::TextFont:
+            Named(Quillon::ContentFont, item);
+            break;
+        case Quillon::TextExtGState:
+            Named(Quillon::ContentExtGState, item);
+            break;
+        case Quillon::TextMarkedContentPoint:
+            Named(Quillon::ContentMarkedContentPoint, item);
+            break;
+        case Quillon::TextOpenMarkedContentSequence:
+            Named(Quillon::ContentOpenMarkedContentSequence, item);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The resource an operator of the content type names, if any.
+    void Named(std::int32_t type, Tsl::IObject* item)
+    {
+        switch (type) {
+        case Quillon::ContentColorSpace:
+            Name("ColorSpace", Tsl::CheckedCast<Quillon::IColorSpaceItem>(item)->GetColorSpaceName());
+            break;
+        case Quillon::ContentColorSCN:
+            Name("Pattern", Tsl::CheckedCast<Quillon::IColorSCN>(item)->GetPatternName());
+            break;
+        case Quillon::ContentFont:
+            Name("Font", Tsl::CheckedCast<Quillon::IFont>(item)->GetFontName());
+            break;
+        case Quillon::ContentExtGState:
+            Name("ExtGState", Tsl::CheckedCast<Quillon::IExtGStateCommand>(item)->GetExtGStateName());
+            break;
+        case Quillon::ContentShading:
+            Name("Shading", Tsl::CheckedCast<Quillon::IShadingObject>(item)->GetShadingName());
+            break;
+        case Quillon::ContentMarkedContentPoint:
+        case Quillon::ContentOpenMarkedContentSequence:
+            Marked(*Tsl::CheckedCast<Quillon::IMarkedContentElement>(item));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Draw(Quillon::IDrawExternalObject& draw)
+    {
+        const Tsl::CString name = draw.GetXObjectName();
+        Name("XObject", name);
+        // A form painted from here without resources of its own inherits
+        // the same ones.
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
+            m_inherited && !name.IsEmpty() ? m_inherited->GetXObjectEntry(name) : nullptr;
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form =
+            xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form() : nullptr;
+        if (form)
+            m_pending.push_back(form);
+    }
+
+    // A property list named in the resources.
+    void Marked(Quillon::IMarkedContentElement& marked)
+    {
+        Tsl::CPtr<Quillon::IPdfValue> properties = marked.GetProperties();
+        if (properties && properties->GetType() == Quillon::PdfValueName)
+            Name("Properties", Tsl::CheckedCast<Quillon::IPdfName>(properties.Get())->GetName());
     }
 
     // A colour space named by an inline image, as the renderer reads it: a

@@ -9,6 +9,7 @@
 #include "Tsl/Array.h"
 #include "Tsl/Registry.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,12 @@ public:
     Tsl::CPtr<IMarkedContentItem> Clone() override;
     void Serialize(Tsl::CArchive& archive) override;
 
-    // Every setter takes a new stamp (SetMCID only when the MCID changes).
-    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
+    // Every setter takes a new stamp (SetMCID only when the MCID changes);
+    // a change made in the properties handed out counts too.
+    std::int64_t GetEditStamp() const noexcept override
+    {
+        return std::max(m_edits.Get(), Quillon::EditStampOf(m_properties.Get()));
+    }
 
     // The properties copied by entries made in the whole process, for the
     // tests: what a pass copies per sequence it writes.

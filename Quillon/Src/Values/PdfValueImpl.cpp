@@ -4,6 +4,7 @@
 #include "Values/PdfValueCreator.h"
 #include "Tsl/Archive.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Quillon {
@@ -89,6 +90,26 @@ void CPdfRefImpl::Serialize(Tsl::CArchive& archive)
         archive >> m_objectNumber >> m_generation;
 }
 
+namespace {
+
+// Values nested deeper than this are a host's cycle or damage: their
+// changes are not looked for.
+constexpr int StampDepthLimit = 64;
+thread_local int t_stampDepth = 0;
+
+// The stamp of a value a container holds, within the depth limit.
+std::int64_t HeldStamp(const IPdfValue* value) noexcept
+{
+    if (!value || t_stampDepth >= StampDepthLimit)
+        return 0;
+    ++t_stampDepth;
+    const std::int64_t stamp = EditStampOf(value);
+    --t_stampDepth;
+    return stamp;
+}
+
+} // namespace
+
 // CPdfDictImpl ------------------------------------------------------------------------------------
 
 const CPdfDictImpl::CEntry* CPdfDictImpl::Find(const Tsl::CString& key) const
@@ -164,11 +185,20 @@ Tsl::CPtr<IPdfValue> CPdfDictImpl::GetValue(const Tsl::CString& key) const
 
 void CPdfDictImpl::SetValue(const Tsl::CString& key, IPdfValue* value)
 {
+    m_edits.Touch();
     if (CEntry* entry = const_cast<CEntry*>(Find(key))) {
         entry->value = value;
         return;
     }
     m_entries.Add(CEntry{key, Tsl::CPtr<IPdfValue>(value)});
+}
+
+std::int64_t CPdfDictImpl::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (const CEntry& entry : m_entries)
+        stamp = std::max(stamp, HeldStamp(entry.value.Get()));
+    return stamp;
 }
 
 void CPdfDictImpl::SetInt(const Tsl::CString& key, std::int32_t value)
@@ -243,12 +273,22 @@ void CPdfArrayImpl::InsertAt(IPdfValue* value, std::int32_t index)
     if (!value || index < 0 || static_cast<std::size_t>(index) > m_elements.GetSize())
         TSL_INTERNAL_ERROR();
     m_elements.InsertAt(static_cast<std::size_t>(index), Tsl::CPtr<IPdfValue>(value));
+    m_edits.Touch();
+}
+
+std::int64_t CPdfArrayImpl::GetEditStamp() const noexcept
+{
+    std::int64_t stamp = m_edits.Get();
+    for (const Tsl::CPtr<IPdfValue>& element : m_elements)
+        stamp = std::max(stamp, HeldStamp(element.Get()));
+    return stamp;
 }
 
 void CPdfArrayImpl::RemoveAt(std::int32_t index)
 {
     CheckIndex(index);
     m_elements.RemoveAt(static_cast<std::size_t>(index));
+    m_edits.Touch();
 }
 
 // CPdfStringImpl ----------------------------------------------------------------------------------

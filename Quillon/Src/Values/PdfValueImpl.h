@@ -1,6 +1,7 @@
 // The host-facing values and their conversion from and to internal values.
 #pragma once
 
+#include "Base/EditStamp.h"
 #include "Values/PdfEntities.h"
 #include "Quillon/Types.h"
 #include "Tsl/Array.h"
@@ -47,7 +48,7 @@ private:
     std::int32_t m_generation = 0;
 };
 
-class QUILLON_API CPdfDictImpl final : public IPdfDict {
+class QUILLON_API CPdfDictImpl final : public IPdfDict, public IEditStamped {
 public:
     struct CEntry {
         Tsl::CString key;
@@ -67,6 +68,9 @@ public:
     void SetInt(const Tsl::CString& key, std::int32_t value) override;
     std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_entries.GetSize()); }
     Tsl::CString GetKeyAt(std::int32_t index) const override;
+    // The latest change of the dictionary or of a value it holds, however
+    // deep: a value shared by several holders tells each of them.
+    std::int64_t GetEditStamp() const noexcept override;
 
 private:
     ~CPdfDictImpl() override = default;
@@ -74,9 +78,10 @@ private:
     const CEntry& EntryAt(std::int32_t index) const;
 
     Tsl::CArray<CEntry> m_entries;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfArrayImpl final : public IPdfArray {
+class QUILLON_API CPdfArrayImpl final : public IPdfArray, public IEditStamped {
 public:
     CPdfArrayImpl() = default;
     TPdfValueType GetType() const override { return PdfValueArray; }
@@ -93,15 +98,18 @@ public:
     virtual Tsl::CPtr<IPdfValue> GetAt(std::int32_t index);
     // Appends; the value must not be null.
     void Add(IPdfValue* value) { InsertAt(value, GetCount()); }
+    // The latest change of the array or of an element, however deep.
+    std::int64_t GetEditStamp() const noexcept override;
 
 private:
     ~CPdfArrayImpl() override = default;
     void CheckIndex(std::int32_t index) const;
 
     Tsl::CArray<Tsl::CPtr<IPdfValue>> m_elements;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfStringImpl final : public IPdfString {
+class QUILLON_API CPdfStringImpl final : public IPdfString, public IEditStamped {
 public:
     CPdfStringImpl() = default;
     CPdfStringImpl(bool flag, Tsl::CUnicodeString text) : m_flag(flag), m_text(std::move(text)) {}
@@ -111,18 +119,28 @@ public:
     // The text only: a string read back keeps the flag it had.
     void Serialize(Tsl::CArchive& archive) override;
     bool GetFlag() const override { return m_flag; }
-    void SetFlag(bool flag) override { m_flag = flag; }
+    void SetFlag(bool flag) override
+    {
+        m_flag = flag;
+        m_edits.Touch();
+    }
     Tsl::CUnicodeString GetText() const override { return m_text; }
-    void SetText(const Tsl::CUnicodeString& text) override { m_text = text; }
+    void SetText(const Tsl::CUnicodeString& text) override
+    {
+        m_text = text;
+        m_edits.Touch();
+    }
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
 private:
     ~CPdfStringImpl() override = default;
 
     bool m_flag = false;
     Tsl::CUnicodeString m_text;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfFloatImpl final : public IPdfFloat {
+class QUILLON_API CPdfFloatImpl final : public IPdfFloat, public IEditStamped {
 public:
     CPdfFloatImpl() = default;
     explicit CPdfFloatImpl(double value) : m_value(value) {}
@@ -132,15 +150,21 @@ public:
     Tsl::CPtr<IPdfValue> Clone() const override;
     void Serialize(Tsl::CArchive& archive) override;
     double GetValue() const override { return m_value; }
-    void SetValue(double value) override { m_value = value; }
+    void SetValue(double value) override
+    {
+        m_value = value;
+        m_edits.Touch();
+    }
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
 private:
     ~CPdfFloatImpl() override = default;
 
     double m_value = 0.0;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfIntImpl final : public IPdfInt {
+class QUILLON_API CPdfIntImpl final : public IPdfInt, public IEditStamped {
 public:
     CPdfIntImpl() = default;
     explicit CPdfIntImpl(std::int64_t value) : m_value(value) {}
@@ -149,15 +173,21 @@ public:
     Tsl::CPtr<IPdfValue> Clone() const override;
     void Serialize(Tsl::CArchive& archive) override;
     std::int64_t GetValue() const override { return m_value; }
-    void SetValue(std::int64_t value) override { m_value = value; }
+    void SetValue(std::int64_t value) override
+    {
+        m_value = value;
+        m_edits.Touch();
+    }
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
 private:
     ~CPdfIntImpl() override = default;
 
     std::int64_t m_value = 0;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfNameImpl final : public IPdfName {
+class QUILLON_API CPdfNameImpl final : public IPdfName, public IEditStamped {
 public:
     CPdfNameImpl() = default;
     explicit CPdfNameImpl(Tsl::CString name) : m_name(std::move(name)) {}
@@ -166,15 +196,21 @@ public:
     Tsl::CPtr<IPdfValue> Clone() const override;
     void Serialize(Tsl::CArchive& archive) override;
     Tsl::CString GetName() const override { return m_name; }
-    void SetName(const Tsl::CString& name) override { m_name = name; }
+    void SetName(const Tsl::CString& name) override
+    {
+        m_name = name;
+        m_edits.Touch();
+    }
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
 private:
     ~CPdfNameImpl() override = default;
 
     Tsl::CString m_name;
+    CEditStamp m_edits;
 };
 
-class QUILLON_API CPdfBoolImpl final : public IPdfBool {
+class QUILLON_API CPdfBoolImpl final : public IPdfBool, public IEditStamped {
 public:
     CPdfBoolImpl() = default;
     explicit CPdfBoolImpl(bool value) : m_value(value) {}
@@ -183,12 +219,18 @@ public:
     Tsl::CPtr<IPdfValue> Clone() const override;
     void Serialize(Tsl::CArchive& archive) override;
     bool GetValue() const override { return m_value; }
-    void SetValue(bool value) override { m_value = value; }
+    void SetValue(bool value) override
+    {
+        m_value = value;
+        m_edits.Touch();
+    }
+    std::int64_t GetEditStamp() const noexcept override { return m_edits.Get(); }
 
 private:
     ~CPdfBoolImpl() override = default;
 
     bool m_value = false;
+    CEditStamp m_edits;
 };
 
 // The library's own class of each kind of host value.

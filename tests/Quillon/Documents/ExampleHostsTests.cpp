@@ -497,6 +497,12 @@ TEST_F(ExampleHosts, AStandardFontWhoseProgramIsMissingStopsTheRunAndAFontThatCa
     }
     const RoundTrip::TToolRun text = Host({QUILLON_CONTENT_PATH, broken, "all", "--text"});
     EXPECT_EQ(text.out, "\fHello\n\f");
+    // Written back page by page, the warning names the page it came from.
+    const RoundTrip::TToolRun rewrite = Host({QUILLON_REWRITE_PATH, broken, Path("rewritten.pdf")});
+    EXPECT_EQ(rewrite.exitCode, 0) << rewrite.err;
+    EXPECT_GE(Count(rewrite.err, "warning: page 1: MSG_QUILLON_TEXT_WITHOUT_FONT\n"), 1u) << rewrite.err;
+    EXPECT_EQ(Count(rewrite.err, "page 2:"), 0u) << rewrite.err;
+    EXPECT_EQ(Count(rewrite.err, "warning: MSG_"), 0u) << rewrite.err;
 }
 
 } // namespace

@@ -49,7 +49,9 @@ std::string TaggedPage(const std::string& content, std::int32_t count, bool reco
     QuillonTest::CPdfTextBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 6 0 R /MarkInfo << /Marked true >> >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /StructParents 0 /Contents 5 0 R >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /StructParents 0 /Contents 5 0 R "
+                  "/Resources << /Font << /F1 4 0 R >> >> >>");
+    pdf.Object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.Stream(5, "", drawn);
     std::string kids, entries;
     for (std::int32_t mcid = 0; mcid < count; ++mcid) {
@@ -138,6 +140,20 @@ std::vector<TShape> Shapes()
          "0 0 200 100 re f Q EMC",
          2},
         {"sequences left open, each before a fill in its own clip", UnclosedClipGroups(40), 40},
+        {"a sequence opened inside a clip group and closed after its Q",
+         "q 0 0 100 100 re W n /P <</MCID 0>> BDC {C} 10 10 80 80 re f Q 0 0 1 rg 90 40 100 20 re f EMC", 1},
+        {"the same with a Span nested inside the P",
+         "q 0 0 100 100 re W n /P <</MCID 0>> BDC {C} 10 10 80 80 re f /Span <</MCID 1>> BDC 0 1 1 rg "
+         "20 20 30 30 re f Q 1 1 0 rg 60 60 100 20 re f EMC 0 0 1 rg 90 40 100 20 re f EMC",
+         2},
+        {"a sequence opened in one clip group and closed inside the next",
+         "q 0 0 100 100 re W n /P <</MCID 0>> BDC {C} 10 10 80 80 re f Q q 0 0 150 150 re W n 0 0 1 rg "
+         "110 10 80 80 re f EMC Q",
+         1},
+        {"a sequence around a text clip",
+         "/P <</MCID 0>> BDC BT 7 Tr /F1 80 Tf 10 20 Td (AB) Tj ET {C} 0 0 200 100 re f EMC 0 0 1 rg "
+         "150 0 50 50 re f",
+         1},
     };
 }
 

@@ -19,7 +19,9 @@
 #include "Structure/StructureTreeWalk.h"
 #include "Typified.CatalogDict.h"
 #include "Typified.FileTrailerDict.h"
+#include "Typified.FilterParamDict.h"
 #include "Typified.GroupAttributesDict.h"
+#include "Typified.ImageDict.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
@@ -166,6 +168,26 @@ protected:
         return differing;
     }
 };
+
+// How often the text holds what.
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// A saved file as qpdf writes it with every stream uncompressed.
+std::string Uncompressed(const fs::path& folder, const std::string& bytes)
+{
+    const fs::path path = folder / "uncompressed.pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const RoundTrip::TToolRun run = RoundTrip::RunTool(
+        {RoundTrip::Qpdf(), "--qdf", "--object-streams=disable", path.string(), "-"}, 120.0);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.err;
+    return run.out;
+}
 
 struct TShared {
     const char* name;
@@ -1118,6 +1140,116 @@ TEST_F(SharedResourcesRoundTrip, AnEditOfATaggedFormOnAPageListedTwiceLeavesTheO
             for (std::int32_t mcid = 0; mcid < 3; ++mcid)
                 EXPECT_NE(tree->GetEntry(1, mcid), nullptr) << "MCID " << mcid;
             EXPECT_EQ(tree->GetEntryCount(3), listing == 0 ? 3 : 0);
+        }
+    }
+}
+
+// A picture inline in a form drawn from both pages (a transparency group, a
+// form the structure knows by its key, or a group that draws such a form),
+// changed on the first page through what it hands out and only that: its
+// image's colour space, or the property list of the sequence it is in. The
+// first page draws the change, or writes it, and the second draws the form
+// as before; an object handed out and only read leaves the form as read.
+TEST_F(SharedResourcesRoundTrip, AChangeThroughWhatAnInlinePictureOrItsSequenceHandsOutIsAnEditOfItsForm)
+{
+    const auto picture = [](const std::string& space) {
+        return "/Span << /ActualText (AB) >> BDC q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS " + space +
+               " /BPC 8 /F /AHx ID 000100000000> EI Q EMC";
+    };
+    const std::string indexed = "[/I /RGB 1 <0000FF00FF00>]";
+    struct TForm {
+        const char* name;
+        std::function<std::vector<TObject>(const std::string&)> objects;
+    };
+    const TForm forms[] = {
+        {"a transparency group",
+         [](const std::string& drawn) {
+             return std::vector<TObject>{FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency, drawn)};
+         }},
+        {"a tagged form",
+         [](const std::string& drawn) {
+             return std::vector<TObject>{FormObject(8, "/BBox [0 0 200 200] /StructParents 1", drawn)};
+         }},
+        {"a tagged form in a group",
+         [](const std::string& drawn) {
+             return std::vector<TObject>{
+                 FormObject(8,
+                            std::string("/BBox [0 0 200 200] ") + Transparency +
+                                " /Resources << /XObject << /T1 9 0 R >> >>",
+                            "/T1 Do"),
+                 FormObject(9, "/BBox [0 0 200 200] /StructParents 1", drawn)};
+         }},
+    };
+    const auto inlinePicture = [](HC::IContent& content) -> HC::IContentItem* {
+        for (std::int32_t i = 0; i < content.GetSize(); ++i)
+            if (content.GetAt(i)->GetType() == HC::ContentItemKind_InlinePicture)
+                return content.GetAt(i);
+        return nullptr;
+    };
+    // The picture's image, and its colour space.
+    const auto spaceOf = [&inlinePicture](HC::IContent& content, IInlineImage*& image) {
+        HC::IContentItem* item = inlinePicture(content);
+        image = item ? item->AsInlinePicture()->GetInlineImage() : nullptr;
+        return image ? image->GetColourSpace() : Tsl::CPtr<AutoTypified::IColourSpace>();
+    };
+    for (const TForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        const TTwoPages pages{"/G1 Do", "/G1 Do", "/XObject << /G1 8 0 R >>", form.objects(picture("/RGB"))};
+        const std::string original = pages.Bytes();
+        {
+            SCOPED_TRACE("the colour space made Indexed");
+            const std::string written = FirstPageEdited(original, [&](HC::IContent& content) {
+                IInlineImage* image = nullptr;
+                Tsl::CPtr<AutoTypified::IColourSpace> space = spaceOf(content, image);
+                ASSERT_TRUE(space);
+                Tsl::CArray<unsigned char> lookup;
+                for (unsigned char byte : {0, 0, 255, 0, 255, 0})
+                    lookup.Add(byte);
+                space->SetIndexed(space.Get(), 1, lookup);
+            });
+            TTwoPages wanted = pages;
+            wanted.first = "/G2 Do";
+            wanted.resources = "/XObject << /G1 8 0 R /G2 20 0 R >>";
+            wanted.objects.push_back(FormObject(20, "/BBox [0 0 200 200]", picture(indexed)));
+            EXPECT_EQ(DifferingPages(wanted.Bytes(), written), std::vector<std::string>{});
+            const std::vector<std::string> differing = DifferingPages(original, written);
+            ASSERT_EQ(differing.size(), 2u) << "the first page shows the change in both renderers";
+            EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
+            EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
+        }
+        {
+            SCOPED_TRACE("the sequence's property list");
+            const std::string written = FirstPageEdited(original, [&](HC::IContent& content) {
+                HC::IContentItem* item = inlinePicture(content);
+                ASSERT_NE(item, nullptr);
+                HC::IMarkedContentItems* marks = item->GetMarkedContentItems();
+                ASSERT_TRUE(marks && marks->GetSize() == 1);
+                Tsl::CPtr<IPdfValue> properties = marks->GetAt(0)->GetProperties();
+                auto* dictionary = dynamic_cast<IPdfDict*>(properties.Get());
+                ASSERT_NE(dictionary, nullptr);
+                dictionary->SetInt("Probe", 7);
+            });
+            EXPECT_EQ(DifferingPages(original, written), std::vector<std::string>{});
+            EXPECT_EQ(Count(Uncompressed(folder, written), "/Probe 7"), 1u);
+        }
+        {
+            SCOPED_TRACE("what it hands out only read");
+            const std::string written = FirstPageEdited(original, [&](HC::IContent& content) {
+                IInlineImage* image = nullptr;
+                Tsl::CPtr<AutoTypified::IColourSpace> space = spaceOf(content, image);
+                ASSERT_TRUE(space);
+                EXPECT_EQ(image->GetColourSpaceFamily(), ColourSpaceFamily_DeviceRGB);
+                space->GetFamily();
+                EXPECT_FALSE(image->GetDecodeParams(0));
+                EXPECT_FALSE(image->GetMask());
+                Tsl::CPtr<IPdfValue> properties =
+                    inlinePicture(content)->GetMarkedContentItems()->GetAt(0)->GetProperties();
+                EXPECT_TRUE(properties && properties->GetType() == PdfValueDictionary);
+            });
+            EXPECT_EQ(DifferingPages(original, written), std::vector<std::string>{});
+            // The form is drawn as it was read: no form is written anew.
+            const std::string text = Uncompressed(folder, written);
+            EXPECT_EQ(Count(text, "/Subtype /Form"), pages.objects.size()) << text;
         }
     }
 }
