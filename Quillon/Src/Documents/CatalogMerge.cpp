@@ -617,19 +617,13 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
     CPdfArray* targetFields = GetOrCreateArrayEntry(*targetForm, FieldsKey, m_target, GetTargetValueCreator());
 
     // Fields of the same full name are one field: a top-level name of the
-    // source that the target uses already is renamed in the copy.
-    std::set<std::string> taken;
+    // source that the target uses already is renamed in the copy. The
+    // target's names are its record's, read once for many merges. A field
+    // the form holds already (the source's, appended before) stays as it
+    // is: its widgets on the pages appended again join it.
+    CFieldNameRecord& taken = m_target->GetFieldNameRecord();
+    m_target->AddListingSteps(taken.Follow(*targetFields, *m_target));
     std::set<std::string> sourceTaken;
-    // A field the form holds already (the source's, appended before) stays
-    // as it is: its widgets on the pages appended again join it.
-    Tsl::CHashTable<std::int64_t> held;
-    held.InitHashTable(IdSetSize);
-    for (std::int32_t index = 0; index < targetFields->GetSize(); ++index) {
-        if (CPdfDictionary* field = AsDictionary(Resolved(targetFields->GetAt(index), m_target))) {
-            taken.insert(FieldNameOf(*field, m_target));
-            held.Add(field->CObjectUniqueId::Get());
-        }
-    }
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         if (CPdfDictionary* field = AsDictionary(Resolved(sourceFields->GetAt(index), m_source)))
             sourceTaken.insert(FieldNameOf(*field, m_source));
@@ -640,25 +634,26 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
         sourceAppearance && !(targetAppearance && targetAppearance->IsEqual(sourceAppearance));
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         Tsl::CPtr<CPdfValue> element = Clone(sourceFields->GetAt(index));
-        if (CPdfDictionary* field = AsDictionary(Resolved(element.Get(), m_target))) {
-            if (held.Contains(field->CObjectUniqueId::Get()))
+        CPdfDictionary* field = AsDictionary(Resolved(element.Get(), m_target));
+        if (field) {
+            if (taken.HoldsField(field->CObjectUniqueId::Get()))
                 continue;
-            const std::string name = FieldNameOf(*field, m_target);
-            if (!name.empty() && taken.count(name)) {
-                const std::string renamed = UniqueName(name, taken, sourceTaken);
+            std::string name = FieldNameOf(*field, m_target);
+            if (!name.empty() && taken.GetNames().count(name)) {
+                name = taken.UniqueName(name, sourceTaken);
                 Tsl::CPtr<CPdfString> string;
-                GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(renamed.data()),
-                                                              renamed.size());
+                GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(name.data()),
+                                                              name.size());
                 field->SetAt(FieldNameKey, string.Get());
-                taken.insert(renamed);
-            } else {
-                taken.insert(name);
             }
             // The form's default appearance the source's fields relied on.
             if (ownAppearance && !field->HasKey(DefaultAppearanceKey))
                 field->SetAt(DefaultAppearanceKey, Clone(sourceAppearance).Get());
+            taken.Add(field->CObjectUniqueId::Get(), name);
         }
         targetFields->Add(element.Get());
+        if (!field)
+            taken.Add(-1, std::string());
     }
 
     // The default resources the source's appearances name, where the

@@ -68,6 +68,7 @@ public:
         std::int64_t pages = 0;
         while (!m_stack.IsEmpty()) {
             TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
+            ++m_steps;
             if (frame.kids && frame.next < frame.kids->GetSize()) {
                 VisitKid(frame);
                 continue;
@@ -103,6 +104,8 @@ public:
     // After a count: whether a Kids entry is a page or node written straight
     // into it.
     bool HasDirectKids() const { return m_direct; }
+    // The Kids entries visited and the nodes left: the work of the pass.
+    std::int64_t GetSteps() const { return m_steps; }
 
 private:
     enum class TKid { Page, Node, Neither };
@@ -277,6 +280,7 @@ private:
     std::int64_t m_unlisted = 0;
     std::int64_t m_listings = 0;
     bool m_countsTrue = true;
+    std::int64_t m_steps = 0;
     bool m_loops = false;
     bool m_direct = false;
 };
@@ -386,6 +390,7 @@ TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
     listings.countsTrue = count.AreCountsTrue();
     listings.loops = count.HasLoops();
     listings.direct = count.HasDirectKids();
+    listings.steps = count.GetSteps();
     return listings;
 }
 

@@ -189,9 +189,11 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
 // `loops`, whether a Kids entry lists a node it lies under (which the repair
 // takes out) or the root names a Parent (which the repair removes);
 // `direct`, whether a Kids entry is a page or a node written straight into
-// it (which the repair gives an object of its own).
+// it (which the repair gives an object of its own); `steps`, the nodes and
+// Kids entries read: the work.
 struct TTreeListings {
     std::int64_t repeated = 0;
+    std::int64_t steps = 0;
     bool countsTrue = true;
     bool loops = false;
     bool direct = false;
@@ -210,10 +212,11 @@ TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeD
 // leaves lists each page and node once. Every node and page listed, new or
 // kept, gets the node that lists it as its Parent. A node listed inside
 // itself, or inside a copy of itself, is not entered (RepairPageTree takes it
-// out). Answers the number of entries given a new page or node.
+// out). Answers the number of entries given a new page or node; adds the
+// nodes and Kids entries read to `steps`, when given.
 std::int32_t ReplacePageListings(
     AutoTypified::IPageTreeNodeDict& root,
     const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement,
-    const std::function<void(std::int64_t id)>& nodeListedAgain);
+    const std::function<void(std::int64_t id)>& nodeListedAgain, std::int64_t* steps = nullptr);
 
 } // namespace Quillon
