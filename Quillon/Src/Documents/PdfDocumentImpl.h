@@ -17,6 +17,7 @@
 #pragma once
 
 #include "Documents/FieldNameRecord.h"
+#include "Documents/NameTreeRecord.h"
 #include "Documents/PageTreeTools.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/DocumentParams.h"
@@ -151,6 +152,7 @@ public:
     bool AreListingsParted() const noexcept { return m_repeatsSeparated; }
     // The names of the form's top-level fields, for the merges of forms.
     CFieldNameRecord& GetFieldNameRecord() noexcept { return m_fieldNames; }
+    CNameTreeRecord& GetNameTreeRecord() noexcept { return m_nameTrees; }
     // The entries of Kids arrays and of the form's Fields that the edits and
     // the operations between documents read or parted in this document's
     // tree and form: the work they did.
@@ -213,8 +215,9 @@ private:
     // host holds stay valid.
     Tsl::CMap<std::int64_t, Tsl::CPtr<AutoTypified::IPageObject>> m_pagesHandedOut;
     CPageTreeWalk m_pageWalk;
-    // Passes the typed edits on to the walk.
+    // Each passes the typed edits on to the next: names, fields, walk.
     CFieldNameRecord m_fieldNames{&m_pageWalk};
+    CNameTreeRecord m_nameTrees{&m_fieldNames};
     std::int64_t m_listingSteps = 0;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;

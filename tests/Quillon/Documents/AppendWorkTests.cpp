@@ -34,6 +34,20 @@ std::string PageWithField()
     return file.Text();
 }
 
+// One page that a named destination shows, and a file embedded under a
+// name of its own.
+std::string PageWithNames()
+{
+    TPagesFile file;
+    file.labels = {"N"};
+    file.catalogEntries = " /Names << /Dests 506 0 R /EmbeddedFiles << /Names [(notes.txt) << /Type /Filespec "
+                          "/F (notes.txt) >>] >> >>";
+    file.objects = {
+        {506, "<< /Names [(here) [10 0 R /Fit]] >>"},
+    };
+    return file.Text();
+}
+
 std::string OnePage(const std::string& label)
 {
     TPagesFile file;
@@ -54,6 +68,9 @@ std::vector<TMerge> Merges()
     return {
         {"one-page documents", OnePage("A"), {"A"}, OnePage("X"), {"X"}},
         {"forms of one field", PageWithField(), {"F"}, PageWithField(), {"F"}},
+        // Each append's destination takes a name of its own; the embedded
+        // file, the same in each, is held once.
+        {"named destinations and embedded files", PageWithNames(), {"N"}, PageWithNames(), {"N"}},
         // The target's listings are parted by the first append, the source's
         // under the copy of its root by each.
         {"trees listing a node twice", PageListTest::NodeListedTwice("5"), {"A", "B", "A", "B", "C"},
