@@ -8,6 +8,9 @@
 #include "Objects/PdfObjectsManager.h"
 #include "PageListTestSupport.h"
 #include "Typified.FieldDictImpl.h"
+#include "Documents/MergeTools.h"
+#include "Typified.NameTreeNodeImpl.h"
+#include "Values/PdfEntities.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +181,63 @@ TEST(AppendWork, AFieldRenamedBetweenAppendsIsReadAgain)
     PageListTest::ExpectPages(judged, {"F", "F", "F"});
     EXPECT_EQ(PageListTest::QpdfJsonValues(judged.path, "fullname"),
               (std::vector<std::string>{"own", "name-1", "name"}));
+}
+
+// The names the destinations tree of the document holds at its root leaf.
+std::vector<std::string> DestinationNames(Quillon::IPdfDocument& document)
+{
+    Quillon::CDocument* base = document.GetDocument();
+    Quillon::CPdfDictionary* trailer =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document.GetTrailer())->GetDictionary();
+    Quillon::CPdfDictionary* catalog = trailer->GetResolvedValue("Root", base)->GetResolvedDictionary(base);
+    Quillon::CPdfValue* names = catalog ? catalog->GetResolvedValue("Names", base) : nullptr;
+    Quillon::CPdfValue* dests = names ? names->GetResolvedDictionary(base)->GetResolvedValue("Dests", base) : nullptr;
+    Quillon::CPdfDictionary* leaf = dests ? dests->GetResolvedDictionary(base) : nullptr;
+    Quillon::CPdfValue* pairs = leaf ? leaf->GetResolvedValue("Names", base) : nullptr;
+    std::vector<std::string> found;
+    if (pairs && pairs->GetType() == Quillon::PdfValueArray) {
+        for (std::int32_t index = 0; index + 1 < pairs->AsArray()->GetSize(); index += 2) {
+            if (Quillon::CPdfString* name = pairs->AsArray()->GetAt(index)->GetResolvedString(base))
+                found.push_back(Quillon::BytesOfString(*name));
+        }
+    }
+    return found;
+}
+
+// The destinations tree an append wrote, emptied through its typed node
+// before the next append, is read again: the next destination keeps its
+// own name.
+TEST(AppendWork, ANameTreeEditedBetweenAppendsIsReadAgain)
+{
+    RoundTrip::CTempDir dir("append-names");
+    TOpenedBytes target = OpenBytes(PageWithNames());
+    TOpenedBytes first = OpenBytes(PageWithNames());
+    TOpenedBytes second = OpenBytes(PageWithNames());
+    TOpenedBytes third = OpenBytes(PageWithNames());
+    ASSERT_TRUE(target.document && first.document && second.document && third.document);
+    EXPECT_TRUE(RoundTrip::Services().AppendDocument(target.document.Get(), first.document.Get(), nullptr));
+    EXPECT_TRUE(RoundTrip::Services().AppendDocument(target.document.Get(), second.document.Get(), nullptr));
+    EXPECT_EQ(DestinationNames(*target.document), (std::vector<std::string>{"here", "here-1", "here-2"}));
+
+    Quillon::CDocument* base = target.document->GetDocument();
+    Quillon::CPdfDictionary* trailer =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(target.document->GetTrailer())->GetDictionary();
+    Quillon::CPdfDictionary* catalog = trailer->GetResolvedValue("Root", base)->GetResolvedDictionary(base);
+    Quillon::CPdfValue* dests =
+        catalog->GetResolvedValue("Names", base)->GetResolvedDictionary(base)->Lookup(Tsl::CString("Dests"));
+    ASSERT_TRUE(dests && dests->GetType() == Quillon::PdfValueObjRef);
+    Tsl::CPtr<Quillon::CPdfObject> object;
+    dests->AsObjRef()->GetObject(object, base);
+    ASSERT_TRUE(object);
+    Tsl::CPtr<Quillon::AutoTypified::INameTreeNode> node =
+        base->GetTypifiedFactory()->CreateTypifiedFromObject<Quillon::AutoTypified::CNameTreeNodeImpl>(object.Get());
+    ASSERT_TRUE(node);
+    Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(node.Get())->RemoveKey(Tsl::CString("Names"));
+
+    EXPECT_TRUE(RoundTrip::Services().AppendDocument(target.document.Get(), third.document.Get(), nullptr));
+    EXPECT_EQ(DestinationNames(*target.document), (std::vector<std::string>{"here"}));
+    const PageListTest::TJudged judged = PageListTest::SaveAndJudge(*target.document, dir, "names");
+    PageListTest::ExpectPages(judged, {"N", "N", "N", "N"});
 }
 
 } // namespace
