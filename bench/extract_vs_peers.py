@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page_tree_shapes import write_pdf  # noqa: E402
+from peer_runs import bench_arguments  # noqa: E402
 
 
 def write_tree(path, pages, per_node=100):
@@ -64,11 +65,7 @@ def check(path, pages):
 
 
 def main():
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "build", "release")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    folder = sys.argv[3] if len(sys.argv) > 3 else os.path.join(build, "extract")
-    os.makedirs(folder, exist_ok=True)
+    _, build, runs, folder = bench_arguments(3, "extract")
     pages_tool = os.path.join(build, "examples", "quillon-pages")
     print("| file | pages extracted | quillon-pages extract (s) | mutool merge (s) | qpdf --empty --pages (s) |")
     print("|---|---:|---:|---:|---:|")

@@ -1,7 +1,9 @@
 """Whole processes timed under GNU time (-v), for the bench scripts."""
+import os
 import re
 import statistics
 import subprocess
+import sys
 import time
 
 # qpdf exits with 3 when it read the file with warnings.
@@ -39,3 +41,15 @@ def counted(output, name):
     """The count that a line of quillon-bench gives under the name, or None."""
     found = re.search(r"\b%s: (\d+)" % name, output or "")
     return found.group(1) if found else None
+
+
+def bench_arguments(default_runs, subfolder):
+    """The repository's folder, then the build folder, the runs and the
+    folder for the files, as the scripts take them: [build] [runs]
+    [folder]; the folder is made."""
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "build", "release")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else default_runs
+    folder = sys.argv[3] if len(sys.argv) > 3 else os.path.join(build, subfolder)
+    os.makedirs(folder, exist_ok=True)
+    return here, build, runs, folder

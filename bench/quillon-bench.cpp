@@ -1,4 +1,5 @@
 // quillon-bench MODE FILE [OUTPUT] [--password PW]
+// quillon-bench append FILE COUNT [OUTPUT]
 //
 // One unit of work of the library on a PDF file, for timing by a script
 // from outside (one process a run, start-up included):
@@ -33,6 +34,9 @@
 //     linearize  open, then write the document to OUTPUT linearised
 //             (compressed streams, classic cross-reference tables, hint
 //             tables)
+//     append  open, then open the file COUNT times more and append each
+//             to the first (AppendDocument); prints the seconds the appends
+//             took, in the process, and the listing steps of the target
 //
 // Opening and saving go through the public interface only, as a host does.
 // Loading and decoding also use the library's own headers: the host-facing
@@ -74,6 +78,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -99,7 +104,8 @@ enum class TMode {
     DeleteWrite,
     Walk,
     Save,
-    Linearize
+    Linearize,
+    Append
 };
 
 struct TCounts {
@@ -248,7 +254,26 @@ void RenderAndWritePages(Quillon::IPdfDocument& document, std::int64_t& items, d
     }
 }
 
-int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password)
+// Appends the file, opened anew each time, `count` times to the document.
+void AppendFile(Quillon::IPdfServices& services, Quillon::IPdfDocument& document, const char* path,
+                const std::optional<std::string>& password, std::int32_t count)
+{
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0.0;
+    for (std::int32_t index = 0; index < count; ++index) {
+        const ExampleHost::TOpenedFile source = ExampleHost::OpenFile(path, password);
+        if (!source.document)
+            return;
+        const Clock::time_point start = Clock::now();
+        services.AppendDocument(&document, source.document.Get(), nullptr);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    std::printf(" appended: %d append s: %.4f listing steps: %lld", count, seconds,
+                static_cast<long long>(Tsl::CheckedCast<Quillon::CPdfDocument>(&document)->GetListingSteps()));
+}
+
+int Run(TMode mode, const char* path, const char* output, std::optional<std::string> password,
+        std::int32_t count = 0)
 {
     const ExampleHost::TOpenedFile opened = ExampleHost::OpenFile(path, std::move(password));
     if (!opened.document)
@@ -288,9 +313,13 @@ int Run(TMode mode, const char* path, const char* output, std::optional<std::str
         RenderAndWritePages(*document, items, renderSeconds, writeSeconds, mode);
         std::printf(" items: %lld render s: %.4f write s: %.4f", static_cast<long long>(items), renderSeconds,
                     writeSeconds);
+    } else if (mode == TMode::Append) {
+        AppendFile(*services, *document, path, password, count);
     }
     if (mode == TMode::Save || mode == TMode::Linearize ||
-        ((mode == TMode::ContentWrite || mode == TMode::MoveWrite || mode == TMode::DeleteWrite) && output)) {
+        ((mode == TMode::ContentWrite || mode == TMode::MoveWrite || mode == TMode::DeleteWrite ||
+          mode == TMode::Append) &&
+         output)) {
         Tsl::CPtr<Quillon::IPdfSavingParams> savingParams =
             Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
         savingParams->SetLinearize(mode == TMode::Linearize);
@@ -306,7 +335,8 @@ int Usage()
 {
     std::fputs("usage: quillon-bench open|pages|load|decode|content|render|render-write|walk FILE [--password PW]\n"
                "       quillon-bench content-write|move-write|delete-write FILE [OUTPUT] [--password PW]\n"
-               "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n",
+               "       quillon-bench save|linearize FILE OUTPUT [--password PW]\n"
+               "       quillon-bench append FILE COUNT [OUTPUT] [--password PW]\n",
                stderr);
     return ExitFailed;
 }
@@ -344,19 +374,29 @@ int main(int argc, char** argv)
         mode = TMode::Save;
     else if (std::strcmp(argv[1], "linearize") == 0)
         mode = TMode::Linearize;
+    else if (std::strcmp(argv[1], "append") == 0)
+        mode = TMode::Append;
     else
         return Usage();
 
     const char* path = argv[2];
+    std::int32_t count = 0;
+    int first = 3;
+    if (mode == TMode::Append) {
+        if (argc < 4)
+            return Usage();
+        count = static_cast<std::int32_t>(std::strtol(argv[3], nullptr, 10));
+        first = 4;
+    }
     const char* output = nullptr;
     std::optional<std::string> password;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         if (std::strcmp(argv[i], "--password") == 0) {
             if (++i >= argc)
                 return Usage();
             password = argv[i];
         } else if ((mode == TMode::Save || mode == TMode::Linearize || mode == TMode::ContentWrite ||
-                    mode == TMode::MoveWrite || mode == TMode::DeleteWrite) &&
+                    mode == TMode::MoveWrite || mode == TMode::DeleteWrite || mode == TMode::Append) &&
                    !output) {
             output = argv[i];
         } else {
@@ -367,7 +407,7 @@ int main(int argc, char** argv)
         return Usage();
 
     try {
-        return Run(mode, path, output, std::move(password));
+        return Run(mode, path, output, std::move(password), count);
     } catch (Tsl::CException* e) {
         return ExampleHost::ReportException(e);
     }

@@ -34,6 +34,9 @@ struct TPagesFile {
     std::string rootEntries = " /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >>";
     // Entries of page i (by index).
     std::map<std::size_t, std::string> pageEntries;
+    // Marked content around the text of page i: the operator that opens it
+    // (as "/P << /MCID 0 >> BDC"), closed after the text.
+    std::map<std::size_t, std::string> markedContent;
     // Further objects (numbers from 500 on are free).
     std::map<std::int32_t, std::string> objects;
     std::string version = "1.4";
@@ -70,7 +73,9 @@ struct TPagesFile {
             pdf.Object(number, "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /Contents " +
                                    std::to_string(number + 1) + " 0 R" +
                                    (extra == pageEntries.end() ? "" : extra->second) + " >>");
-            pdf.Stream(number + 1, "", "BT /F1 12 Tf 20 100 Td (Page " + labels[index] + ") Tj ET");
+            const std::string text = "BT /F1 12 Tf 20 100 Td (Page " + labels[index] + ") Tj ET";
+            const auto marked = markedContent.find(index);
+            pdf.Stream(number + 1, "", marked == markedContent.end() ? text : marked->second + " " + text + " EMC");
         }
         for (const auto& [number, entries] : nodes) {
             const std::size_t count = std::count(entries.begin(), entries.end(), 'R');

@@ -407,22 +407,55 @@ void CPdfDocumentsOperations::MergeNameTrees(CPdfDictionary* target, CPdfDiction
             targetNames->SetAt(treeKey, Clone(sourceTree).Get());
             continue;
         }
-        // Both documents have the tree: one flat tree of both, sorted, a
-        // name of the source that the target holds already renamed.
-        std::vector<TNamePair> targetPairs = NameTreePairs(targetNames->Lookup(treeKey), m_target);
         std::vector<TNamePair> sourcePairs = NameTreePairs(sourceTree, m_source);
         if (sourcePairs.empty())
             continue;
+        std::set<std::string> sourceNamesTaken;
+        for (const TNamePair& pair : sourcePairs)
+            sourceNamesTaken.insert(pair.name);
+        const bool destinations = treeKey == DestsKey;
+        const std::string key(treeKey.GetBuffer(), treeKey.GetLength());
+
+        // The leaf an earlier merge wrote, as its record holds it: only the
+        // source's names are added.
+        CNameTreeRecord& record = m_target->GetNameTreeRecord();
+        CPdfDictionary* leaf = AsDictionary(Resolved(targetNames->Lookup(treeKey), m_target));
+        CPdfArray* leafNames = leaf && !leaf->HasKey(KidsKey) ? AsArray(Resolved(leaf->Lookup(NamesKey), m_target))
+                                                              : nullptr;
+        if (CNameTreeRecord::TTree* tree =
+                leafNames ? record.Find(key, leaf->CObjectUniqueId::Get(), leafNames) : nullptr) {
+            for (const TNamePair& pair : sourcePairs) {
+                std::string name = pair.name;
+                const auto same = tree->values.find(name);
+                if (same != tree->values.end()) {
+                    if (same->second->IsEqual(pair.value.Get()))
+                        continue;
+                    name = CNameTreeRecord::UniqueName(*tree, pair.name, sourceNamesTaken);
+                    if (destinations)
+                        m_renamedStrings.emplace(pair.name, name);
+                } else if (tree->taken.count(name)) {
+                    name = CNameTreeRecord::UniqueName(*tree, pair.name, sourceNamesTaken);
+                    if (destinations)
+                        m_renamedStrings.emplace(pair.name, name);
+                }
+                Tsl::CPtr<CPdfString> string;
+                GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(name.data()),
+                                                              name.size());
+                CNameTreeRecord::Add(*tree, name, string.Get(), Clone(pair.value.Get()).Get());
+            }
+            continue;
+        }
+
+        // Both documents have the tree: one flat tree of both, sorted, a
+        // name of the source that the target holds already renamed.
+        std::vector<TNamePair> targetPairs = NameTreePairs(targetNames->Lookup(treeKey), m_target);
+        m_target->AddListingSteps(static_cast<std::int64_t>(targetPairs.size()));
         std::map<std::string, Tsl::CPtr<CPdfValue>> merged;
         for (const TNamePair& pair : targetPairs)
             merged.emplace(pair.name, Clone(pair.value.Get()));
         std::set<std::string> taken;
-        std::set<std::string> sourceNamesTaken;
         for (const auto& [name, value] : merged)
             taken.insert(name);
-        for (const TNamePair& pair : sourcePairs)
-            sourceNamesTaken.insert(pair.name);
-        const bool destinations = treeKey == DestsKey;
         for (const TNamePair& pair : sourcePairs) {
             std::string name = pair.name;
             if (taken.count(name)) {
@@ -440,10 +473,10 @@ void CPdfDocumentsOperations::MergeNameTrees(CPdfDictionary* target, CPdfDiction
         Tsl::CPtr<CPdfArray> names;
         GetTargetValueCreator().CreateArray(names);
         for (const auto& [name, value] : merged) {
-            Tsl::CPtr<CPdfString> key;
-            GetTargetValueCreator().CreateStringFromBytes(key, reinterpret_cast<const BYTE*>(name.data()),
+            Tsl::CPtr<CPdfString> string;
+            GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(name.data()),
                                                           name.size());
-            names->Add(key.Get());
+            names->Add(string.Get());
             names->Add(value.Get());
         }
         Tsl::CPtr<CPdfDictionary> tree;
@@ -454,6 +487,8 @@ void CPdfDocumentsOperations::MergeNameTrees(CPdfDictionary* target, CPdfDiction
         Tsl::CPtr<CPdfObjRef> reference;
         CPdfObjRef::CreateForObject(reference, object);
         targetNames->SetAt(treeKey, reference.Get());
+        if (CPdfDictionary* written = AsDictionary(Resolved(reference.Get(), m_target)))
+            record.Start(key, written->CObjectUniqueId::Get(), *names, std::move(merged));
     }
 }
 
@@ -617,19 +652,13 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
     CPdfArray* targetFields = GetOrCreateArrayEntry(*targetForm, FieldsKey, m_target, GetTargetValueCreator());
 
     // Fields of the same full name are one field: a top-level name of the
-    // source that the target uses already is renamed in the copy.
-    std::set<std::string> taken;
+    // source that the target uses already is renamed in the copy. The
+    // target's names are its record's, read once for many merges. A field
+    // the form holds already (the source's, appended before) stays as it
+    // is: its widgets on the pages appended again join it.
+    CFieldNameRecord& taken = m_target->GetFieldNameRecord();
+    m_target->AddListingSteps(taken.Follow(*targetFields, *m_target));
     std::set<std::string> sourceTaken;
-    // A field the form holds already (the source's, appended before) stays
-    // as it is: its widgets on the pages appended again join it.
-    Tsl::CHashTable<std::int64_t> held;
-    held.InitHashTable(IdSetSize);
-    for (std::int32_t index = 0; index < targetFields->GetSize(); ++index) {
-        if (CPdfDictionary* field = AsDictionary(Resolved(targetFields->GetAt(index), m_target))) {
-            taken.insert(FieldNameOf(*field, m_target));
-            held.Add(field->CObjectUniqueId::Get());
-        }
-    }
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         if (CPdfDictionary* field = AsDictionary(Resolved(sourceFields->GetAt(index), m_source)))
             sourceTaken.insert(FieldNameOf(*field, m_source));
@@ -640,25 +669,26 @@ void CPdfDocumentsOperations::MergeForms(CPdfDictionary* target, CPdfDictionary*
         sourceAppearance && !(targetAppearance && targetAppearance->IsEqual(sourceAppearance));
     for (std::int32_t index = 0; index < sourceFields->GetSize(); ++index) {
         Tsl::CPtr<CPdfValue> element = Clone(sourceFields->GetAt(index));
-        if (CPdfDictionary* field = AsDictionary(Resolved(element.Get(), m_target))) {
-            if (held.Contains(field->CObjectUniqueId::Get()))
+        CPdfDictionary* field = AsDictionary(Resolved(element.Get(), m_target));
+        if (field) {
+            if (taken.HoldsField(field->CObjectUniqueId::Get()))
                 continue;
-            const std::string name = FieldNameOf(*field, m_target);
-            if (!name.empty() && taken.count(name)) {
-                const std::string renamed = UniqueName(name, taken, sourceTaken);
+            std::string name = FieldNameOf(*field, m_target);
+            if (!name.empty() && taken.GetNames().count(name)) {
+                name = taken.UniqueName(name, sourceTaken);
                 Tsl::CPtr<CPdfString> string;
-                GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(renamed.data()),
-                                                              renamed.size());
+                GetTargetValueCreator().CreateStringFromBytes(string, reinterpret_cast<const BYTE*>(name.data()),
+                                                              name.size());
                 field->SetAt(FieldNameKey, string.Get());
-                taken.insert(renamed);
-            } else {
-                taken.insert(name);
             }
             // The form's default appearance the source's fields relied on.
             if (ownAppearance && !field->HasKey(DefaultAppearanceKey))
                 field->SetAt(DefaultAppearanceKey, Clone(sourceAppearance).Get());
+            taken.Add(field->CObjectUniqueId::Get(), name);
         }
         targetFields->Add(element.Get());
+        if (!field)
+            taken.Add(-1, std::string());
     }
 
     // The default resources the source's appearances name, where the

@@ -3,6 +3,7 @@
 // way up from a node, and a page's rotation kept when it moves.
 #pragma once
 
+#include "Tsl/HashTable.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 
@@ -13,6 +14,7 @@ namespace Quillon {
 class CDocument;
 class CPdfDictionary;
 class CPdfValue;
+struct TTreeListings;
 
 namespace AutoTypified {
 class IPageObject;
@@ -70,14 +72,27 @@ void GiveDirectPagesObjects(CPdfDocument& document);
 // it draws (through its own Resources, and theirs) go. (PageTransfer.cpp)
 void ForgetStructure(CDocument& document, CPdfDictionary& page);
 
-// ERR_QUILLON_INVALID_FILE when giving every repeated listing of the
-// document's tree a page or node of its own, and `more` copies besides,
-// would make more objects than a bound in proportion to the objects the
-// document holds (a few nodes listing each other twice over can list a
-// page millions of times). Changes nothing. Answers false where the tree
-// needs RepairPageTree before its listings are parted: it lists something
-// again and its Counts misdescribe it, or its Kids loop, or its root names a
-// Parent. (PdfDocumentEdits.cpp)
-bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more);
+// ERR_QUILLON_INVALID_FILE when `copies` pages or nodes made to give
+// repeated listings of the document's tree their own would be more than a
+// bound in proportion to the objects the document holds (a few nodes listing
+// each other twice over can list a page millions of times). Changes nothing.
+// (PdfDocumentEdits.cpp)
+void RefuseListingsOverBudget(CPdfDocument& document, std::int64_t copies);
+
+// Whether listings read so (ReadTreeListings) can be parted as the tree
+// stands: false where the tree needs RepairPageTree first, as it lists
+// something again and its Counts misdescribe it, or its Kids loop, or its
+// root names a Parent. (PdfDocumentEdits.cpp)
+bool ListingsPartAsRead(const TTreeListings& listings);
+
+// Gives every listing under the node (the node itself included) a page or a
+// node of its own (ReplacePageListings, DuplicatePage for pages): what the
+// tree held before (the page ids of `held`, each listed once) listed once
+// more is what an operation brought; anything else listed again is damage of
+// the file, which the callback hears of. The tree under the node must part
+// as it stands (ListingsPartAsRead). Answers the entries given a page or node
+// of their own. (PdfDocumentEdits.cpp)
+std::int32_t PartListingsUnder(CPdfDocument& document, AutoTypified::IPageTreeNodeDict& node,
+                               const Tsl::CHashTable<std::int64_t>& held);
 
 } // namespace Quillon

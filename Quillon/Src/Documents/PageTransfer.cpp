@@ -265,7 +265,7 @@ void ForgetStructure(CDocument& document, CPdfDictionary& page)
     }
 }
 
-void CPdfDocumentsOperations::AppendPageTree()
+Tsl::CPtr<IPageTreeNodeDict> CPdfDocumentsOperations::AppendPageTree()
 {
     IPageTreeNodeDict* sourceRoot = m_source->GetPagesRoot();
     IPageTreeNodeDict* targetRoot = m_target->GetPagesRoot();
@@ -293,6 +293,7 @@ void CPdfDocumentsOperations::AppendPageTree()
     AddToCountsUpward(targetRoot, pages);
     m_target->ResetPageCache();
     node->SetParent(targetRoot);
+    return node;
 }
 
 void CPdfDocumentsOperations::AppendExtractedPage(std::int32_t pageIndex)

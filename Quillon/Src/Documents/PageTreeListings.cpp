@@ -67,7 +67,7 @@ Tsl::CPtr<IPageTreeNodeDict> CopyNodeIntoEntry(IPageTreeItemArray& kids, std::in
 
 std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
                                  const std::function<Tsl::CPtr<IPageObject>(IPageObject& listed)>& replacement,
-                                 const std::function<void(std::int64_t id)>& nodeListedAgain)
+                                 const std::function<void(std::int64_t id)>& nodeListedAgain, std::int64_t* steps)
 {
     struct TFrame {
         Tsl::CPtr<IPageTreeNodeDict> node;
@@ -123,6 +123,8 @@ std::int32_t ReplacePageListings(IPageTreeNodeDict& root,
             continue;
         }
         const std::int32_t index = frame.next++;
+        if (steps)
+            ++*steps;
         const std::int32_t kind = KindOfKid(*frame.kids, index);
         if (kind == KidIsNode) {
             Tsl::CPtr<IPageTreeNodeDict> node = frame.kids->GetPageTreeNodeDictAt(index);

@@ -71,6 +71,7 @@ public:
         std::int64_t pages = 0;
         while (!m_stack.IsEmpty()) {
             TRepairFrame& frame = m_stack[m_stack.GetSize() - 1];
+            ++m_steps;
             if (frame.kids && frame.next < frame.kids->GetSize()) {
                 VisitKid(frame);
                 continue;
@@ -108,6 +109,8 @@ public:
     bool HasDirectKids() const { return m_direct; }
     // After a count: whether a Kids entry is neither a page nor a node.
     bool HasKidsOfNeitherKind() const { return m_neither; }
+    // The Kids entries visited and the nodes left: the work of the pass.
+    std::int64_t GetSteps() const { return m_steps; }
 
 private:
     enum class TKid { Page, Node, Neither };
@@ -309,6 +312,7 @@ private:
     std::int64_t m_unlisted = 0;
     std::int64_t m_listings = 0;
     bool m_countsTrue = true;
+    std::int64_t m_steps = 0;
     bool m_loops = false;
     bool m_direct = false;
     bool m_neither = false;
@@ -419,6 +423,7 @@ TTreeListings ReadTreeListings(CDocument& document, IPageTreeNodeDict* root)
     listings.loops = count.HasLoops();
     listings.direct = count.HasDirectKids();
     listings.neither = count.HasKidsOfNeitherKind();
+    listings.steps = count.GetSteps();
     return listings;
 }
 

@@ -257,9 +257,10 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
 // `direct`, whether a Kids entry is a page or a node written straight into
 // it (which the repair gives an object of its own); `neither`, whether a
 // Kids entry is neither a page nor a node (which the repair replaces by a
-// blank page).
+// blank page); `steps`, the nodes and Kids entries read: the work.
 struct TTreeListings {
     std::int64_t repeated = 0;
+    std::int64_t steps = 0;
     bool countsTrue = true;
     bool loops = false;
     bool direct = false;
@@ -279,10 +280,11 @@ TTreeListings ReadTreeListings(CDocument& document, AutoTypified::IPageTreeNodeD
 // leaves lists each page and node once. Every node and page listed, new or
 // kept, gets the node that lists it as its Parent. A node listed inside
 // itself, or inside a copy of itself, is not entered (RepairPageTree takes it
-// out). Answers the number of entries given a new page or node.
+// out). Answers the number of entries given a new page or node; adds the
+// nodes and Kids entries read to `steps`, when given.
 std::int32_t ReplacePageListings(
     AutoTypified::IPageTreeNodeDict& root,
     const std::function<Tsl::CPtr<AutoTypified::IPageObject>(AutoTypified::IPageObject& listed)>& replacement,
-    const std::function<void(std::int64_t id)>& nodeListedAgain);
+    const std::function<void(std::int64_t id)>& nodeListedAgain, std::int64_t* steps = nullptr);
 
 } // namespace Quillon

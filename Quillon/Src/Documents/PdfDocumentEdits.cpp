@@ -100,11 +100,21 @@ void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>&
     // misdescribe it is brought into shape first, so that the listings
     // parted are the pages the tree holds; so is a tree whose Kids loop, so
     // that no edit leaves a loop behind.
-    if (!CheckRepeatedListings(*this, 0))
+    const TTreeListings listings = ReadTreeListings(*this, GetPagesRoot());
+    AddListingSteps(listings.steps);
+    RefuseListingsOverBudget(*this, listings.repeated);
+    if (!ListingsPartAsRead(listings))
         RepairPageTree();
+    PartListingsUnder(*this, *GetPagesRoot(), held);
+}
+
+std::int32_t PartListingsUnder(CPdfDocument& document, IPageTreeNodeDict& node,
+                               const Tsl::CHashTable<std::int64_t>& held)
+{
     Tsl::CHashTable<std::int64_t> brought;
     brought.InitHashTable(IdSetSize);
     bool damaged = false;
+    std::int64_t steps = 0;
     // What the tree held before lists once more what the operation brought;
     // anything else listed again is the file's.
     const auto again = [&](std::int64_t id) {
@@ -112,28 +122,33 @@ void CPdfDocument::SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>&
             damaged = true;
     };
     const std::int32_t separated = ReplacePageListings(
-        *GetPagesRoot(),
+        node,
         [&](IPageObject& page) {
             again(page.GetUniqueId());
-            return DuplicatePage(*this, page);
+            return DuplicatePage(document, page);
         },
-        again);
+        again, &steps);
+    document.AddListingSteps(steps);
     if (separated > 0)
-        ResetPageCache();
+        document.ResetPageCache();
     if (damaged)
-        Warning(MSG_QUILLON_PAGE_LISTED_AGAIN, ERR_QUILLON_INVALID_FILE);
+        document.Warning(MSG_QUILLON_PAGE_LISTED_AGAIN, ERR_QUILLON_INVALID_FILE);
+    return separated;
 }
 
-bool CheckRepeatedListings(CPdfDocument& document, std::int64_t more)
+void RefuseListingsOverBudget(CPdfDocument& document, std::int64_t copies)
 {
     // A node listed twice under a node listed twice, and so on, lists its
     // pages many times over in a few objects: the copies that would give each
     // listing its own are bounded by the objects the file holds.
     const std::int64_t budget =
         (std::int64_t{1} << 16) + 2 * static_cast<std::int64_t>(document.GetObjectsManager().GetMaxObjectNumber());
-    const TTreeListings listings = ReadTreeListings(document, document.GetPagesRoot());
-    if (listings.repeated > budget || more > budget - listings.repeated)
+    if (copies < 0 || copies > budget)
         GenerateInvalidFileError(MSG_QUILLON_PAGE_LISTED_AGAIN);
+}
+
+bool ListingsPartAsRead(const TTreeListings& listings)
+{
     return !listings.loops && (listings.repeated == 0 || listings.countsTrue);
 }
 

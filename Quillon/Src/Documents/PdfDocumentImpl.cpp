@@ -79,7 +79,7 @@ CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServ
     if (!fontServices)
         TSL_INTERNAL_ERROR();
     ResetTrailer();
-    SetValueEditListener(&m_pageWalk);
+    SetValueEditListener(&m_nameTrees);
 }
 
 CPdfDocument::~CPdfDocument()
@@ -128,6 +128,8 @@ void CPdfDocument::ResetObjects()
     m_rootCountBelieved = false;
     m_repeatsSeparated = false;
     m_countBeforeRepair = 0;
+    m_fieldNames.Forget();
+    m_nameTrees.Forget();
     // The profile streams the store made go with the objects.
     m_iccProfiles = nullptr;
     // The fonts were made over the objects that go.

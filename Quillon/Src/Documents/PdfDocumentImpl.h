@@ -16,6 +16,8 @@
 // otherwise resets the page cache (IPdfDocument::ResetPageCache).
 #pragma once
 
+#include "Documents/FieldNameRecord.h"
+#include "Documents/NameTreeRecord.h"
 #include "Documents/PageTreeTools.h"
 #include "Objects/DocumentImpl.h"
 #include "Quillon/DocumentParams.h"
@@ -155,6 +157,18 @@ public:
     // document comes again with the whole document), a page brought twice
     // is damage of the file it came from, which the callback hears of.
     void SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held);
+    // Whether every listing of the tree is a page or node of its own, as the
+    // first edit or operation between documents made it and the later ones
+    // keep it (SeparateRepeatedPages).
+    bool AreListingsParted() const noexcept { return m_repeatsSeparated; }
+    // The names of the form's top-level fields, for the merges of forms.
+    CFieldNameRecord& GetFieldNameRecord() noexcept { return m_fieldNames; }
+    CNameTreeRecord& GetNameTreeRecord() noexcept { return m_nameTrees; }
+    // The entries of Kids arrays and of the form's Fields that the edits and
+    // the operations between documents read or parted in this document's
+    // tree and form: the work they did.
+    std::int64_t GetListingSteps() const noexcept { return m_listingSteps; }
+    void AddListingSteps(std::int64_t steps) noexcept { m_listingSteps += steps; }
     // The page a write-back of the content of `page` (a page this document
     // handed out) writes into, once every listing is a page of its own
     // (SeparateRepeatedPages): the page itself. A page handed out stands for
@@ -236,6 +250,10 @@ private:
     // object came back in their place): held while the document lives.
     Tsl::CArray<Tsl::CPtr<AutoTypified::IPageObject>> m_handlesOfNoListing;
     CPageTreeWalk m_pageWalk;
+    // Each passes the typed edits on to the next: names, fields, walk.
+    CFieldNameRecord m_fieldNames{&m_pageWalk};
+    CNameTreeRecord m_nameTrees{&m_fieldNames};
+    std::int64_t m_listingSteps = 0;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;
     Tsl::CPtr<Tsl::IObject> m_fontServices;

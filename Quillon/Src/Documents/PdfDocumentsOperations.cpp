@@ -1,6 +1,7 @@
 #include "Documents/PdfDocumentsOperations.h"
 
 #include "Documents/PageListTools.h"
+#include "Documents/PageTreeKids.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
@@ -48,19 +49,6 @@ Tsl::CPtr<CPdfObject> PageObjectOf(IPageObject* page)
     return object;
 }
 
-// A reference to a new object of the document that holds a copy of the
-// dictionary.
-Tsl::CPtr<CPdfObjRef> InObjectOfItsOwn(CPdfDocument& document, CPdfDictionary& dictionary)
-{
-    Tsl::CPtr<CPdfValue> value;
-    document.GetValueCreator().CloneValue(value, &dictionary);
-    CPdfObject* object = document.GetObjectsManager().CreateNewObject();
-    object->SetValue(value.Get());
-    Tsl::CPtr<CPdfObjRef> reference;
-    CPdfObjRef::CreateForObject(reference, object);
-    return reference;
-}
-
 // The page at the index, bound to an object of its own. A page written
 // straight into its node's Kids (which readers take as a page, and qpdf
 // turns into an object of its own with a warning) is given one in its
@@ -76,11 +64,12 @@ IPageObject* PageWithObject(CPdfDocument& document, std::int32_t index)
     Tsl::CPtr<AutoTypified::IPageTreeItemArray> kids = node ? node->GetKids() : nullptr;
     if (!kids)
         return page;
-    auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get());
-    for (std::int32_t at = 0; at < array.Count(); ++at) {
-        if (array.ElementAt(at) != dictionary)
+    CPdfArray* array = Tsl::CheckedCast<AutoTypified::CTypifiedArray>(kids.Get())->GetArray();
+    for (std::int32_t at = 0; array && at < array->GetSize(); ++at) {
+        if (array->GetAt(at) != dictionary)
             continue;
-        array.Store(AutoTypified::CTypifiedArray::TPlace::Replace, at, InObjectOfItsOwn(document, *dictionary).Get());
+        CPdfDictionary* copy = nullptr;
+        PageTree::GiveKidObjectOfItsOwn(document, *array, at, copy);
         document.ResetPageCache();
         return document.GetPage(index);
     }
@@ -139,7 +128,7 @@ void GiveDirectPagesObjects(CPdfDocument& document)
             if (type && type->IsName("Pages")) {
                 pending.push_back(dictionary);
             } else if (dictionary && kid->GetType() == PdfValueDictionary) {
-                kids->SetAt(index, InObjectOfItsOwn(document, *dictionary).Get());
+                PageTree::GiveKidObjectOfItsOwn(document, *kids, index, dictionary);
                 changed = true;
             }
         }
@@ -216,8 +205,18 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
         }
     }
     // The listings the source repeats are given objects of their own at the
-    // end: refused before anything changes where that is too many.
-    CheckRepeatedListings(*m_target, ReadTreeListings(*m_source, m_source->GetPagesRoot()).repeated + pages);
+    // end: refused before anything changes where that is too many. The
+    // target's own were parted by its first edit or operation, which the
+    // later ones keep so: only a target never edited is read whole, once.
+    const TTreeListings brought = ReadTreeListings(*m_source, m_source->GetPagesRoot());
+    m_source->AddListingSteps(brought.steps);
+    std::int64_t repeated = 0;
+    if (!m_target->AreListingsParted()) {
+        const TTreeListings held = ReadTreeListings(*m_target, m_target->GetPagesRoot());
+        m_target->AddListingSteps(held.steps);
+        repeated = held.repeated;
+    }
+    RefuseListingsOverBudget(*m_target, PageTree::SaturatedSum(PageTree::SaturatedSum(repeated, brought.repeated), pages));
     m_target->SeparateRepeatedPages();
     // The catalog merge copies the source's structure tree only into a
     // target without one.
@@ -229,7 +228,7 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     for (const Tsl::CPtr<CPdfObject>& object : listed)
         listedObjects.push_back(object.Get());
     m_copiedAnew = m_target->GetObjectsManager().BringObjects(m_source, listedObjects);
-    AppendPageTree();
+    const Tsl::CPtr<AutoTypified::IPageTreeNodeDict> appended = AppendPageTree();
     RaiseTargetVersion();
     // The objects come over before the catalogs merge, so that the merge
     // relinks and renames the target's copies and never the source.
@@ -246,11 +245,17 @@ bool CPdfDocumentsOperations::AppendDocument(IPdfDocument* target, IPdfDocument*
     JoinFieldsOfCopiedWidgets();
     // Last, so that the pages made for repeated listings copy annotations
     // that name the merged fields and the renamed destinations. The target
-    // lists nothing twice that it held before: what is listed again is the
-    // source's.
+    // lists nothing twice that it held before, and shares no page or node
+    // with what came (what it held of the source came again as copies):
+    // what is listed again is the source's, under the copy of its root. A
+    // source tree that needs a repair before its listings part is parted
+    // with the whole tree.
     Tsl::CHashTable<std::int64_t> none;
     none.InitHashTable(IdSetSize);
-    m_target->SeparatePagesListedAgain(none);
+    if (ListingsPartAsRead(brought))
+        PartListingsUnder(*m_target, *appended, none);
+    else
+        m_target->SeparatePagesListedAgain(none);
     return true;
 }
 

@@ -84,7 +84,8 @@ public:
 
     // The moves of pages (PageTransfer.cpp).
     Tsl::CPtr<AutoTypified::IPageObject> ImportPage(AutoTypified::IPageObject* page);
-    void AppendPageTree();
+    // Answers the copy of the source's root, now the target root's last kid.
+    Tsl::CPtr<AutoTypified::IPageTreeNodeDict> AppendPageTree();
     void AppendExtractedPage(std::int32_t pageIndex);
     void InsertPageAt(std::int32_t position, AutoTypified::IPageObject* page);
     // The form fields of the source that the page's widgets belong to come

@@ -740,8 +740,18 @@ CPdfObject* CPdfObjectsManager::ImportObject(CPdfObject* object)
     RegisterCopiedObject(copy.Get());
     if (copy->GetStream())
         m_streamMarks.SetAt(copy->GetUniqueId(), MarkOf(*copy, *object));
-    if (m_bringing)
+    if (m_bringing) {
         m_broughtNow.Add(copy->GetUniqueId());
+        // What it names of the objects this bringing copied anew (a page
+        // brought again, which an element of the structure tree or an
+        // outline item names) is the new copy, not the one an earlier
+        // operation brought.
+        Tsl::CPtr<CPdfValue> value = copy->GetValue();
+        const CPdfValue* before = value.Get();
+        NameNewCopies(value);
+        if (value.Get() != before)
+            copy->SetValue(value.Get());
+    }
     return copy.Get();
 }
 

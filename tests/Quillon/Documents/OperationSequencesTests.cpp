@@ -719,9 +719,108 @@ std::int64_t StructKey(Quillon::IPdfDocument& document, std::int32_t index, bool
     return key && key->GetType() == Quillon::PdfValueInt ? key->AsInt()->GetValue() : -1;
 }
 
+// The dictionary the value names (or is) in the document, null for none.
+Quillon::CPdfDictionary* DictionaryIn(Quillon::CPdfDictionary* holder, const char* key, Quillon::CDocument* base)
+{
+    Quillon::CPdfValue* value = holder ? holder->GetResolvedValue(Tsl::CString(key), base) : nullptr;
+    return value && value->GetType() == Quillon::PdfValueDictionary ? value->AsDictionary() : nullptr;
+}
+
+Quillon::CPdfDictionary* PageDictionary(Quillon::IPdfDocument& document, std::int32_t index)
+{
+    return Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document.GetPage(index))->GetDictionary();
+}
+
+// The 1-based number of the page of the document that the dictionary is,
+// 0 for none.
+std::int32_t PageNumberOf(Quillon::IPdfDocument& document, const Quillon::CPdfDictionary* page)
+{
+    for (std::int32_t index = 0; page && index < document.GetPageCount(); ++index) {
+        if (PageDictionary(document, index)->CObjectUniqueId::Get() == page->CObjectUniqueId::Get())
+            return index + 1;
+    }
+    return 0;
+}
+
+// Where the elements a page's marked content belongs to name another page
+// than the one that draws it: for each page with StructParents, every element
+// the parent tree lists under its key (at the index of its MCID) must name
+// that page as /Pg. One line per mismatch.
+std::string ElementsNamingOtherPages(Quillon::IPdfDocument& document)
+{
+    Quillon::CDocument* base = document.GetDocument();
+    Quillon::CPdfDictionary* trailer =
+        Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(document.GetTrailer())->GetDictionary();
+    Quillon::CPdfDictionary* tree = DictionaryIn(DictionaryIn(trailer, "Root", base), "StructTreeRoot", base);
+    Quillon::CPdfDictionary* parents = DictionaryIn(tree, "ParentTree", base);
+    Quillon::CPdfValue* nums = parents ? parents->GetResolvedValue(Tsl::CString("Nums"), base) : nullptr;
+    if (!nums || nums->GetType() != Quillon::PdfValueArray)
+        return "";
+    std::string problems;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        const std::int64_t key = StructKey(document, index);
+        if (key < 0)
+            continue;
+        Quillon::CPdfArray* pairs = nums->AsArray();
+        for (std::int32_t at = 0; at + 1 < pairs->GetSize(); at += 2) {
+            Quillon::CPdfValue* number = pairs->GetAt(at);
+            Quillon::CPdfValue* listed = pairs->GetAt(at + 1)->GetResolvedArray(base);
+            if (number->GetType() != Quillon::PdfValueInt || number->AsInt()->GetValue() != key || !listed)
+                continue;
+            for (std::int32_t mcid = 0; mcid < listed->AsArray()->GetSize(); ++mcid) {
+                Quillon::CPdfDictionary* element = listed->AsArray()->GetAt(mcid)->GetResolvedDictionary(base);
+                const std::int32_t named = PageNumberOf(document, DictionaryIn(element, "Pg", base));
+                if (named != index + 1)
+                    problems += "page " + std::to_string(index + 1) + " MCID " + std::to_string(mcid) +
+                                ": the element names page " + std::to_string(named) + "\n";
+            }
+        }
+    }
+    return problems;
+}
+
+// The 1-based page each page's link names, 0 for a page without a link.
+std::vector<std::int32_t> LinkedPages(Quillon::IPdfDocument& document)
+{
+    Quillon::CDocument* base = document.GetDocument();
+    std::vector<std::int32_t> linked;
+    for (std::int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Quillon::CPdfValue* annots = PageDictionary(document, index)->GetResolvedValue(Tsl::CString("Annots"), base);
+        std::int32_t named = 0;
+        for (std::int32_t at = 0; annots && annots->GetType() == Quillon::PdfValueArray &&
+                                  at < annots->AsArray()->GetSize();
+             ++at) {
+            Quillon::CPdfDictionary* link = annots->AsArray()->GetAt(at)->GetResolvedDictionary(base);
+            Quillon::CPdfValue* dest = link ? link->GetResolvedValue(Tsl::CString("Dest"), base) : nullptr;
+            if (dest && dest->GetType() == Quillon::PdfValueArray && dest->AsArray()->GetSize() > 0)
+                named = PageNumberOf(document, dest->AsArray()->GetAt(0)->GetResolvedDictionary(base));
+        }
+        linked.push_back(named);
+    }
+    return linked;
+}
+
+// The tagged source whose pages draw their text as MCID 0 of their keys, with
+// outline items "to X" and "to Y" naming its pages and, on Y, a link to X.
+TPagesFile TaggedSourceWithDestinations()
+{
+    TPagesFile file = TaggedSource();
+    file.markedContent[0] = "/P << /MCID 0 >> BDC";
+    file.markedContent[1] = "/P << /MCID 0 >> BDC";
+    file.catalogEntries += " /Outlines 540 0 R";
+    file.objects[540] = "<< /Type /Outlines /First 541 0 R /Last 542 0 R /Count 2 >>";
+    file.objects[541] = "<< /Title (to X) /Parent 540 0 R /Next 542 0 R /Dest [10 0 R /Fit] >>";
+    file.objects[542] = "<< /Title (to Y) /Parent 540 0 R /Prev 541 0 R /Dest [12 0 R /Fit] >>";
+    file.objects[543] = "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [10 0 R /Fit] >>";
+    file.pageEntries[1] += " /Annots [543 0 R]";
+    return file;
+}
+
 // The pages and forms a tagged source brings keep their structure keys where
 // its structure tree came along, and only the objects an operation brought
 // lose them where it did not; what an earlier operation brought keeps them.
+// Every element of the tree names the page that draws its marked content,
+// and every outline item and link the page this operation brought.
 TEST_F(OperationSequences, StructureKeysGoOnlyFromWhatTheOperationBrought)
 {
     struct TCase {
@@ -729,18 +828,41 @@ TEST_F(OperationSequences, StructureKeysGoOnlyFromWhatTheOperationBrought)
         std::vector<TStep> steps;
         // Per page of the result: its key, and its form's key.
         std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+        // The pages the outline items name, in order (from 1), and the page
+        // each page's link names (0 for none).
+        std::vector<std::string> outlined;
+        std::vector<std::int32_t> linked;
     };
     const std::vector<TCase> cases{
-        {"one append", {Append()}, {{-1, -2}, {0, 2}, {1, 2}}},
-        {"two appends", {Append(), Append()}, {{-1, -2}, {0, 2}, {1, 2}, {-1, 2}, {-1, 2}}},
-        {"an insertion, then an append", {Insert(0), Append()}, {{-1, -2}, {-1, -1}, {0, 2}, {1, 2}}},
-        {"an append, then an insertion", {Append(), Insert(0)}, {{-1, -2}, {-1, 2}, {0, 2}, {1, 2}}},
+        {"one append", {Append()}, {{-1, -2}, {0, 2}, {1, 2}}, {"2", "3"}, {0, 0, 2}},
+        // The outline items of a document appended again are the target's
+        // already: they name the pages the first append brought.
+        {"two appends",
+         {Append(), Append()},
+         {{-1, -2}, {0, 2}, {1, 2}, {-1, 2}, {-1, 2}},
+         {"2", "3"},
+         {0, 0, 2, 0, 4}},
+        {"an insertion, then an append",
+         {Insert(0), Append()},
+         {{-1, -2}, {-1, -1}, {0, 2}, {1, 2}},
+         {"3", "4"},
+         {0, 0, 0, 3}},
+        {"an append, then an insertion",
+         {Append(), Insert(0)},
+         {{-1, -2}, {-1, 2}, {0, 2}, {1, 2}},
+         {"3", "4"},
+         {0, 0, 0, 3}},
+        {"an insertion of Y, then an append",
+         {Insert(1), Append()},
+         {{-1, -2}, {-1, -1}, {0, 2}, {1, 2}},
+         {"3", "4"},
+         {0, 0, 0, 3}},
     };
     RoundTrip::CTempDir dir("structure-keys");
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.name);
         PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(Target().Text());
-        PageListTest::TOpenedBytes from = PageListTest::OpenBytes(TaggedSource().Text());
+        PageListTest::TOpenedBytes from = PageListTest::OpenBytes(TaggedSourceWithDestinations().Text());
         ASSERT_TRUE(opened.document && from.document);
         TState state{opened.document, from.document.Get()};
         for (const TStep& step : test.steps)
@@ -757,6 +879,9 @@ TEST_F(OperationSequences, StructureKeysGoOnlyFromWhatTheOperationBrought)
             EXPECT_EQ(StructKey(*reopened.document, page), test.keys[index].first);
             EXPECT_EQ(StructKey(*reopened.document, page, true), test.keys[index].second);
         }
+        EXPECT_EQ(ElementsNamingOtherPages(*reopened.document), "");
+        EXPECT_EQ(PageListTest::QpdfJsonValues(judged.path, "destpageposfrom1"), test.outlined);
+        EXPECT_EQ(LinkedPages(*reopened.document), test.linked);
     }
 }
 
