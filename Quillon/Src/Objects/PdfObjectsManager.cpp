@@ -73,8 +73,10 @@ std::int32_t CPdfObjectsManager::NextObjectNumber()
     // A new number lies above every number the file's table or its scan
     // can name: where the table does not fit the file, the scan comes first.
     CheckEntriesAgainstFile();
+    // A document that holds the largest number leaves none for an object
+    // made now: a limit of the numbering, not damage of the file.
     if (m_highestNumber == LargestObjectNumber)
-        GenerateInvalidFileError();
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, MSG_QUILLON_WRITER_LIMIT.GetText());
     return ++m_highestNumber;
 }
 
@@ -696,6 +698,12 @@ CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, s
     CPdfCompressedObjectsCollection* collection = GetCompressedObjectsCollection(streamNumber);
     if (!collection)
         return nullptr;
+    // An object stream whose header does not read holds no object the
+    // entry can name: the reference reads as null, and the host hears of it.
+    if (!PassingOverDamage([&] { collection->GetCount(); })) {
+        m_document->Warning(MSG_QUILLON_DAMAGED_OBJECT_STREAM, ERR_QUILLON_INVALID_FILE);
+        return nullptr;
+    }
     // An update that rewrote an object stream may leave its entries with the
     // indexes of the old one: where the index holds another object, or none,
     // the object of the entry's number is looked for among the stream's.
@@ -705,6 +713,10 @@ CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, s
         if (found >= 0)
             index = found;
     }
+    // An index the stream's header lacks, with the number nowhere in it,
+    // names no object: the reference reads as null.
+    if (index < 0 || index >= collection->GetCount())
+        return nullptr;
     // Otherwise the header of the object stream decides the number; the
     // generation of an object in an object stream is 0.
     const std::int32_t number = collection->GetObjectNumber(index);

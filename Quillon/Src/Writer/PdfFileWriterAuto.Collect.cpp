@@ -247,6 +247,28 @@ Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& 
 
 // Collection --------------------------------------------------------------------------------------
 
+void FetchEveryPage(CPdfDocument& document)
+{
+    // A tree whose counts claim pages its kids do not hold is brought into
+    // shape by the fetch that meets it, and then counts fewer: the count is
+    // asked again at each page.
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        bool fetched = false;
+        try {
+            fetched = document.GetPage(i) != nullptr;
+        } catch (Tsl::CCheckException* e) {
+            if (i < document.GetPageCount())
+                throw;
+            // The page went with the repair.
+            Tsl::CExceptionHolder holder(e);
+            break;
+        }
+        if (!fetched)
+            GenerateInvalidFileError();
+    }
+}
+
+
 namespace {
 
 std::atomic<bool> g_quickPacking{true};
@@ -382,14 +404,29 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         // written as null. A reached object that cannot be read is lost in
         // the copy: the host hears of it and may end the save; a copy never
         // loses a page or a node of the page tree.
-        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : !object->GetValue());
+        // So is one of a generation no cross-reference entry holds, which
+        // no reference the parser reads can name.
+        const bool unreadable =
+            number != lastNumber && (object->GetGeneration() < 0 || object->GetGeneration() > MaxGeneration ||
+                                     (release ? empty.Contains(id) : !object->GetValue()));
         if (unreadable) {
             if (!pageTreeFound) {
                 FindPageTreeObjects(document, trailer, pageTree);
                 pageTreeFound = true;
             }
-            if (pageTree.Contains(id))
+            if (pageTree.Contains(id)) {
+                // A kid that does not load is what the page walk makes a
+                // blank page of, as a fetch of its page does: the pages are
+                // fetched once, and the objects found again. Nothing has
+                // been written yet.
+                if (!renumbered && !m_pagesFetched) {
+                    m_pagesFetched = true;
+                    FetchEveryPage(GetPdfDocument());
+                    CollectWrittenObjects(section, renumbered, take);
+                    return;
+                }
                 GenerateInvalidFileError(MSG_QUILLON_NULL_OBJECT);
+            }
             document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
         }
         if (number == lastNumber || unreadable) {
@@ -398,8 +435,6 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
                 UnloadIfInMemory(*object);
             continue;
         }
-        if (object->GetGeneration() > MaxGeneration)
-            GenerateInvalidFileError();
         lastNumber = number;
         objects[kept++] = std::move(held);
     }

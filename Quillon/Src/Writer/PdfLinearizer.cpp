@@ -8,6 +8,7 @@
 #include "Objects/PdfValueVisitors.h"
 #include "Tsl/Exception.h"
 #include "Typified/TypifiedItem.h"
+#include "Writer/PdfFileWriterAuto.h"
 #include "Writer/PdfStoredDocument.h"
 
 #include <algorithm>
@@ -196,24 +197,8 @@ void CPdfLinearizer::FetchPages(CPdfDocument& document)
 {
     if (document.GetPageCount() < 1)
         CannotLinearize("a linearised file needs a page");
-    // A tree whose counts claim pages its kids do not hold is brought into
-    // shape by the fetch that meets it, and then counts fewer: the count is
-    // asked again at each page, and the file holds the pages the tree holds,
-    // as a full save writes them.
-    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
-        bool fetched = false;
-        try {
-            fetched = document.GetPage(i) != nullptr;
-        } catch (Tsl::CCheckException* e) {
-            if (i < document.GetPageCount())
-                throw;
-            // The page went with the repair.
-            Tsl::CExceptionHolder holder(e);
-            break;
-        }
-        if (!fetched)
-            GenerateInvalidFileError();
-    }
+    // The file holds the pages the tree holds, as a full save writes them.
+    FetchEveryPage(document);
     if (document.GetPageCount() < 1)
         CannotLinearize("a linearised file needs a page");
 }
