@@ -404,11 +404,7 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         // written as null. A reached object that cannot be read is lost in
         // the copy: the host hears of it and may end the save; a copy never
         // loses a page or a node of the page tree.
-        // So is one of a generation no cross-reference entry holds, which
-        // no reference the parser reads can name.
-        const bool unreadable =
-            number != lastNumber && (object->GetGeneration() < 0 || object->GetGeneration() > MaxGeneration ||
-                                     (release ? empty.Contains(id) : !object->GetValue()));
+        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : !object->GetValue());
         if (unreadable) {
             if (!pageTreeFound) {
                 FindPageTreeObjects(document, trailer, pageTree);
@@ -435,6 +431,8 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
                 UnloadIfInMemory(*object);
             continue;
         }
+        if (object->GetGeneration() > MaxGeneration)
+            GenerateInvalidFileError();
         lastNumber = number;
         objects[kept++] = std::move(held);
     }
