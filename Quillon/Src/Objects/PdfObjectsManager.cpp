@@ -698,12 +698,6 @@ CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, s
     CPdfCompressedObjectsCollection* collection = GetCompressedObjectsCollection(streamNumber);
     if (!collection)
         return nullptr;
-    // An object stream whose header does not read holds no object the
-    // entry can name: the reference reads as null, and the host hears of it.
-    if (!PassingOverDamage([&] { collection->GetCount(); })) {
-        m_document->Warning(MSG_QUILLON_DAMAGED_OBJECT_STREAM, ERR_QUILLON_INVALID_FILE);
-        return nullptr;
-    }
     // An update that rewrote an object stream may leave its entries with the
     // indexes of the old one: where the index holds another object, or none,
     // the object of the entry's number is looked for among the stream's.
