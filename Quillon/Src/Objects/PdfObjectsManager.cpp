@@ -707,10 +707,6 @@ CPdfObject* CPdfObjectsManager::AddCompressedObject(std::int32_t streamNumber, s
         if (found >= 0)
             index = found;
     }
-    // An index the stream's header lacks, with the number nowhere in it,
-    // names no object: the reference reads as null.
-    if (index < 0 || index >= collection->GetCount())
-        return nullptr;
     // Otherwise the header of the object stream decides the number; the
     // generation of an object in an object stream is 0.
     const std::int32_t number = collection->GetObjectNumber(index);

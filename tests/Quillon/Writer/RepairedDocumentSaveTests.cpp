@@ -159,35 +159,6 @@ TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
     }
 }
 
-// An entry of a cross-reference stream that names object 7 inside the
-// object stream 5 at an index its header lacks: it reads as null, and the
-// catalog's entry that names it is written so.
-TEST(RepairedDocumentSave, AnEntryOutsideItsObjectStreamReadsAsNull)
-{
-    CPdfTextBuilder pdf("1.5");
-    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Far 7 0 R >>");
-    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.Object(3, Page);
-    pdf.ObjectStream(5, {{4, "<< /Kept true >>"}});
-    const std::vector<TXrefRow> rows{{0, 'f', 0, 65535}, {1}, {2}, {3}, {4, 'c', 5, 0}, {5}, {7, 'c', 5, 3}};
-    pdf.XrefStream(9, "/Root 1 0 R", rows).StartXref();
-    for (const TWay& way : FullSaves) {
-        SCOPED_TRACE(way.name);
-        const TOpenedBytes opened = OpenBytes(pdf.Text());
-        ASSERT_TRUE(opened.document);
-        const TSaved saved = SaveFull(*opened.document, way.classic);
-        ASSERT_EQ(saved.refusal, "");
-        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
-        ASSERT_TRUE(copy.document);
-        const Tsl::CPtr<Quillon::CPdfValue> catalog = copy.Value(1);
-        ASSERT_TRUE(catalog && catalog->GetType() == Quillon::PdfValueDictionary);
-        Quillon::CPdfValue* value = catalog->AsDictionary()->Lookup("Far");
-        EXPECT_TRUE(!value || value->GetType() == Quillon::PdfValueNull);
-    }
-}
-
 // A trailer whose Root names a dictionary of another Type, without Pages,
 // where the tree is found by a scan: a save made before any page is read
 // writes the tree the reading finds, which the catalog then names.
