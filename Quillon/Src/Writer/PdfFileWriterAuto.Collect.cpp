@@ -2,6 +2,8 @@
 // streams, and how one object with its stream is written.
 #include "Writer/PdfFileWriterAuto.h"
 
+#include "Base/CheckFile.h"
+
 #include "Streams/CommonStreams.h"
 #include "Streams/CryptEncoder.h"
 #include "Streams/PdfCompositeFilter.h"
@@ -271,6 +273,15 @@ void FetchEveryPage(CPdfDocument& document)
 
 namespace {
 
+// Whether the reached object's value is null or, damaged in the file, does
+// not load.
+bool HasNoValue(CPdfObject& object)
+{
+    bool none = true;
+    PassingOverDamage([&] { none = !object.GetValue(); });
+    return none;
+}
+
 std::atomic<bool> g_quickPacking{true};
 
 } // namespace
@@ -404,7 +415,7 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         // written as null. A reached object that cannot be read is lost in
         // the copy: the host hears of it and may end the save; a copy never
         // loses a page or a node of the page tree.
-        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : !object->GetValue());
+        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : HasNoValue(*object));
         if (unreadable) {
             if (!pageTreeFound) {
                 FindPageTreeObjects(document, trailer, pageTree);

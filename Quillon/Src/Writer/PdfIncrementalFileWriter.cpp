@@ -379,6 +379,8 @@ void CPdfIncrementalFileWriter::AddNamedCreatedObjects()
 {
     Tsl::CArray<Tsl::CPtr<CPdfObject>> found;
     CCreatedObjectsFinder finder(&m_document, m_createdIds, found);
+    // What the file holds damaged is no object the edits made.
+    finder.SetPassOverUnreadable(true);
     for (std::size_t index = 0; index < m_objects.GetSize(); ++index) {
         const Tsl::CPtr<CPdfObject> object = m_objects[index];
         const Tsl::CPtr<CPdfValue> value = object->GetValue();

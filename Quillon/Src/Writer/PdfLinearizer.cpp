@@ -5,6 +5,7 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
+#include "Base/CheckFile.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Tsl/Exception.h"
 #include "Typified/TypifiedItem.h"
@@ -70,6 +71,9 @@ public:
         // The writer gives every stream a direct Length: an object that
         // holds one is read by nobody in the file written.
         GetSkippedKeys().Add(KeyLength);
+        // An object the file holds damaged is one the file written holds
+        // not, as in a full save.
+        SetPassOverUnreadable(true);
     }
 
     // Walks the value of a dictionary entry.
@@ -173,7 +177,9 @@ std::int32_t CPdfLinearizer::FindRecord(CPdfValue* reference) const
     if (!reference || reference->GetType() != PdfValueObjRef)
         return -1;
     Tsl::CPtr<CPdfObject> object;
-    reference->AsObjRef()->GetObject(object, m_document.GetDocument());
+    // A target the file holds damaged has no record: the walk passed over it.
+    if (!PassingOverDamage([&] { reference->AsObjRef()->GetObject(object, m_document.GetDocument()); }))
+        return -1;
     return FindRecord(object.Get());
 }
 

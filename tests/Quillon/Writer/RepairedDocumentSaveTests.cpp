@@ -233,4 +233,57 @@ TEST(RepairedDocumentSave, AnUpdateLeavesOutWhatNoTableCanList)
     }
 }
 
+// A reached object the file holds damaged where it is read (an object
+// stream's header without N, an index the header lacks) is a file error to
+// the reader that asks for it; a save loses that object alone: the host hears
+// of it, references to it are written as null, and the rest is written.
+TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
+{
+    struct TCase {
+        const char* name;
+        const char* streamEntries;
+        const char* streamData;
+        TXrefRow entry;
+    };
+    const TCase cases[] = {
+        {"an object stream whose header lacks N", "/Type /ObjStm /First 4", "6 0 (six)", {6, 'c', 4, 0}},
+        {"an index its object stream lacks", "/Type /ObjStm /N 1 /First 4", "5 0 (five)", {6, 'c', 4, 3}},
+    };
+    struct TSaveWay {
+        const char* name;
+        bool classic;
+        bool linearize;
+    };
+    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CPdfTextBuilder pdf("1.5");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R /Kept 5 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, Page)
+            .Stream(4, row.streamEntries, row.streamData);
+        pdf.XrefStream(7, "/Root 1 0 R",
+                       {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, row.entry, {7}})
+            .StartXref();
+        for (const TSaveWay& way : ways) {
+            SCOPED_TRACE(way.name);
+            const TOpenedBytes opened = OpenBytes(pdf.Text());
+            ASSERT_TRUE(opened.document);
+            const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
+            ASSERT_EQ(saved.refusal, "");
+            EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_NULL_OBJECT));
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_TRUE(check.Passes()) << check.out << check.err;
+            EXPECT_EQ(check.pages, 1);
+            const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+            ASSERT_TRUE(copy.document);
+            EXPECT_EQ(copy.document->GetPageCount(), 1);
+            // The linearised copy numbers its objects anew.
+            if (!way.linearize) {
+                EXPECT_FALSE(copy.Value(6));
+            }
+        }
+    }
+}
+
 } // namespace
