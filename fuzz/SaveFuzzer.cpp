@@ -9,8 +9,9 @@
 // none). What
 // a save writes must open again, without a repair when the input needed
 // none, and its pages must be there to fetch. A full save and the update
-// keep the numbers of the objects, and each object a reader of the input
-// reaches from the trailer is in the copy, of the same kind.
+// keep the numbers of the objects, and each object a reader of the document
+// reaches from the trailer before that save (its page tree found) is in the
+// copy, of the same kind.
 #include "FuzzSupport.h"
 #include "Base/CheckFile.h"
 #include "Objects/DocumentImpl.h"
@@ -260,7 +261,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!document)
             return;
         const bool pagesNamed = NamesPagesRoot(*document);
-        const TReached reached = Reached(*document);
+        // What a full save must keep is what a reader reaches in the
+        // document as the save leaves it: a repair may replace what the file
+        // held (a page named as the tree gets a root of its own, and its
+        // Parent names that; a kid that does not load, or is neither page
+        // nor node, becomes a blank page the host is told of), and an object
+        // it replaced that no reference reaches any more is no loss. The
+        // update writes the field over the bytes of the file, which keep
+        // every object under its number: it keeps what a reader of the input
+        // reaches, the repairs of the document aside.
+        const TReached inputReached = Reached(*document);
         enum TWay { Default, Classic, Linearized, Update };
         const char* const names[] = {"full save", "classic full save", "linearised save", "update"};
         // The full saves write one document: one that writes it shows that
@@ -323,8 +333,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Tsl::CPtr<Quillon::IPdfDocument> copy =
                 Reopen(*services, *saved, file, needsRepair, pagesNamed, names[way]);
             // The linearised copy renumbers its objects.
-            if (way != Linearized)
-                ExpectKept(reached, *copy, names[way]);
+            if (way == Update)
+                ExpectKept(inputReached, *copy, names[way]);
+            else if (way != Linearized)
+                ExpectKept(Reached(*document), *copy, names[way]);
         }
     });
     return 0;

@@ -208,6 +208,47 @@ bool IsPageAsRoot(IPageTreeNodeDict& root)
     return !dictionary->HasKey(AutoTypified::Key_Kids) && dictionary->HasKey(AutoTypified::Key_Contents);
 }
 
+// The top of the chain of nodes above a page, each named by the Parent of
+// the one below and listing it among its Kids; null when the page's Parent
+// names no such node. A node met again ends the chain.
+Tsl::CPtr<CPdfObject> FindTreeAbovePage(CDocument& document, CPdfObject& page)
+{
+    Tsl::CHashTable<std::int64_t> met;
+    met.Add(page.GetUniqueId());
+    Tsl::CPtr<CPdfObject> child(&page);
+    Tsl::CPtr<CPdfObject> top;
+    for (;;) {
+        const Tsl::CPtr<CPdfValue> value = child->GetValue();
+        CPdfValue* parentValue =
+            value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup(AutoTypified::Key_Parent)
+                                                             : nullptr;
+        Tsl::CPtr<CPdfObject> parent;
+        if (!parentValue || parentValue->GetType() != PdfValueObjRef)
+            break;
+        parentValue->AsObjRef()->GetObject(parent, &document);
+        if (!parent || !met.Add(parent->GetUniqueId()))
+            break;
+        const Tsl::CPtr<CPdfValue> parentBody = parent->GetValue();
+        CPdfValue* kidsValue = parentBody && parentBody->GetType() == PdfValueDictionary
+                                   ? parentBody->AsDictionary()->Lookup(AutoTypified::Key_Kids)
+                                   : nullptr;
+        CPdfArray* kids = kidsValue ? kidsValue->GetResolvedArray(&document) : nullptr;
+        bool listed = false;
+        for (std::int32_t i = 0; kids && !listed && i < kids->GetSize(); ++i) {
+            CPdfValue* kid = kids->GetAt(i);
+            Tsl::CPtr<CPdfObject> kidObject;
+            if (kid->GetType() == PdfValueObjRef)
+                kid->AsObjRef()->GetObject(kidObject, &document);
+            listed = kidObject.Get() == child.Get();
+        }
+        if (!listed)
+            break;
+        top = parent;
+        child = parent;
+    }
+    return top;
+}
+
 } // namespace
 
 Tsl::CPtr<IPageTreeNodeDict> CPdfDocument::MakeRootOverPage(IPageTreeNodeDict& page)
@@ -253,6 +294,17 @@ IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
     Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
     Tsl::CPtr<IPageTreeNodeDict> named = catalog->GetPages();
     if (named && IsPageAsRoot(*named)) {
+        // A catalog may name a page of the tree in place of its root: the
+        // nodes above the page, each listing the one below, lead to the
+        // root, with every page it holds.
+        const Tsl::CPtr<CPdfObject> pageObject = Tsl::CheckedCast<AutoTypified::CTypifiedItem>(named.Get())->GetBoundObject();
+        if (const Tsl::CPtr<CPdfObject> top = pageObject ? FindTreeAbovePage(*this, *pageObject) : nullptr) {
+            Warning(MSG_QUILLON_PAGE_AS_PAGES_ROOT, ERR_QUILLON_INVALID_FILE);
+            m_pagesRoot = GetTypifiedFactory()->CreateTypifiedFromObject<AutoTypified::CPageTreeNodeDictImpl>(top.Get());
+            RepairRootType(*m_pagesRoot);
+            catalog->SetPages(m_pagesRoot.Get());
+            return m_pagesRoot.Get();
+        }
         // A file of one page may name it as the tree: it becomes the one
         // kid of a root of its own, and no node's entries go into the page.
         m_pagesRoot = MakeRootOverPage(*named);

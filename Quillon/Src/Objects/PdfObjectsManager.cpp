@@ -73,8 +73,10 @@ std::int32_t CPdfObjectsManager::NextObjectNumber()
     // A new number lies above every number the file's table or its scan
     // can name: where the table does not fit the file, the scan comes first.
     CheckEntriesAgainstFile();
+    // A document that holds the largest number leaves none for an object
+    // made now: a limit of the numbering, not damage of the file.
     if (m_highestNumber == LargestObjectNumber)
-        GenerateInvalidFileError();
+        Tsl::GenerateCheck(ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, MSG_QUILLON_WRITER_LIMIT.GetText());
     return ++m_highestNumber;
 }
 

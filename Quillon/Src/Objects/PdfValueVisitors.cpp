@@ -1,5 +1,8 @@
 #include "Objects/PdfValueVisitors.h"
 
+#include "Base/CheckFile.h"
+#include "Base/QuillonMessages.h"
+
 #include "Documents/FdfDocumentImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
@@ -133,7 +136,9 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
     if (IgnoresRepeatedTargets() && !m_targets.Add(reference->GetTargetId()))
         return;
     Tsl::CPtr<CPdfObject> holder;
-    CPdfObject* object = FindObject(reference, m_document, holder);
+    if (!FindTarget(reference, holder))
+        return;
+    CPdfObject* object = holder.Get();
     const bool wasStored = object && object->IsSerialized();
     const bool wasInFile = object && !wasStored && !object->IsLoaded();
     if (!VisitReferenceTo(reference, object)) {
@@ -149,14 +154,36 @@ void CPdfValueVisitor::VisitReferenceStep(CPdfObjRef* reference, CStack& stack)
         stack.Add(CEntry{Tsl::CPtr<CPdfValue>(reference), TAction::Unload});
     if (!m_visited.Add(object->GetUniqueId()))
         return;
-    if (m_releaseRead && wasInFile && PushScannedReferences(*object, stack))
+    if (!m_passOverUnreadable) {
+        PushValue(*object, wasInFile, stack);
         return;
-    Tsl::CPtr<CPdfValue> value = object->GetValue();
-    if (!value)
+    }
+    if (!PassingOverDamage([&] { PushValue(*object, wasInFile, stack); }))
         m_emptyObjects.Add(object->GetUniqueId());
+}
+
+bool CPdfValueVisitor::FindTarget(CPdfObjRef* reference, Tsl::CPtr<CPdfObject>& holder)
+{
+    if (!m_passOverUnreadable) {
+        FindObject(reference, m_document, holder);
+        return true;
+    }
+    if (PassingOverDamage([&] { FindObject(reference, m_document, holder); }))
+        return true;
+    m_document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
+    return false;
+}
+
+void CPdfValueVisitor::PushValue(CPdfObject& object, bool wasInFile, CStack& stack)
+{
+    if (m_releaseRead && wasInFile && PushScannedReferences(object, stack))
+        return;
+    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    if (!value)
+        m_emptyObjects.Add(object.GetUniqueId());
     // The stack holds the value: the content may go.
     if (m_releaseRead && wasInFile)
-        object->DropFileContent();
+        object.DropFileContent();
     stack.Add(CEntry{std::move(value), TAction::None});
 }
 

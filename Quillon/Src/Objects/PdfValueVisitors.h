@@ -59,6 +59,11 @@ public:
     // The unique ids of the objects reached whose value was null, in the
     // order reached.
     const Tsl::CArray<std::int64_t>& GetEmptyObjects() const noexcept { return m_emptyObjects; }
+    // With this set, a target that is damage in the file where it is read
+    // walks nothing further, in place of ending the walk: one that cannot be
+    // found is reached by nothing, and the host hears of it; one found whose
+    // value does not load counts among the empty objects.
+    void SetPassOverUnreadable(bool passOver) noexcept { m_passOverUnreadable = passOver; }
 
 protected:
     // Whether the hooks look at references only, every dictionary and array
@@ -90,6 +95,11 @@ private:
     // The references of an object not in memory, found by a scan of the
     // file and pushed as values; false when only a load can tell.
     bool PushScannedReferences(CPdfObject& object, CStack& stack);
+    // The target of the reference, and whether it could be read at all.
+    bool FindTarget(CPdfObjRef* reference, Tsl::CPtr<CPdfObject>& holder);
+    // Pushes what the object's value reaches: scanned from the file, or
+    // loaded; damage of the file where it is read passes.
+    void PushValue(CPdfObject& object, bool wasInFile, CStack& stack);
     void UnloadAgain(CPdfValue* value);
     static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
 
@@ -100,6 +110,7 @@ private:
     Tsl::CArray<Tsl::CString> m_skippedTypes;
     Tsl::CArray<std::int64_t> m_emptyObjects;
     bool m_releaseRead = false;
+    bool m_passOverUnreadable = false;
     // Made on the first scan, with the skipped keys as it compares them.
     std::unique_ptr<CPdfReferenceScan> m_scan;
 };

@@ -1,5 +1,6 @@
 #include "Writer/CommonFile.h"
 
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/PdfObject.h"
@@ -470,7 +471,11 @@ std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
 std::int64_t CCommonFile::WriteTargetReference(std::int64_t targetId)
 {
     CPdfObjectsManager& objects = m_document->GetObjectsManager();
-    Tsl::CPtr<CPdfObject> object = objects.GetTargetObject(targetId);
+    Tsl::CPtr<CPdfObject> object;
+    // A target the file holds damaged where it is looked up is none a save
+    // reaches or writes, and reads as null.
+    if (!PassingOverDamage([&] { object = objects.GetTargetObject(targetId); }))
+        return WriteWordValue("null", 4);
     // An object of the document that the file does not hold.
     if (object && m_writtenObjects && !m_writtenObjects->Contains(object->GetUniqueId()))
         return WriteWordValue("null", 4);

@@ -2,6 +2,8 @@
 // streams, and how one object with its stream is written.
 #include "Writer/PdfFileWriterAuto.h"
 
+#include "Base/CheckFile.h"
+
 #include "Streams/CommonStreams.h"
 #include "Streams/CryptEncoder.h"
 #include "Streams/PdfCompositeFilter.h"
@@ -247,7 +249,38 @@ Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& 
 
 // Collection --------------------------------------------------------------------------------------
 
+void FetchEveryPage(CPdfDocument& document)
+{
+    // A tree whose counts claim pages its kids do not hold is brought into
+    // shape by the fetch that meets it, and then counts fewer: the count is
+    // asked again at each page.
+    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
+        bool fetched = false;
+        try {
+            fetched = document.GetPage(i) != nullptr;
+        } catch (Tsl::CCheckException* e) {
+            if (i < document.GetPageCount())
+                throw;
+            // The page went with the repair.
+            Tsl::CExceptionHolder holder(e);
+            break;
+        }
+        if (!fetched)
+            GenerateInvalidFileError();
+    }
+}
+
+
 namespace {
+
+// Whether the reached object's value is null or, damaged in the file, does
+// not load.
+bool HasNoValue(CPdfObject& object)
+{
+    bool none = true;
+    PassingOverDamage([&] { none = !object.GetValue(); });
+    return none;
+}
 
 std::atomic<bool> g_quickPacking{true};
 
@@ -382,14 +415,25 @@ void CPdfFileWriterAuto::CollectWrittenObjects(CPdfStoredXrefSection* section, b
         // written as null. A reached object that cannot be read is lost in
         // the copy: the host hears of it and may end the save; a copy never
         // loses a page or a node of the page tree.
-        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : !object->GetValue());
+        const bool unreadable = number != lastNumber && (release ? empty.Contains(id) : HasNoValue(*object));
         if (unreadable) {
             if (!pageTreeFound) {
                 FindPageTreeObjects(document, trailer, pageTree);
                 pageTreeFound = true;
             }
-            if (pageTree.Contains(id))
+            if (pageTree.Contains(id)) {
+                // A kid that does not load is what the page walk makes a
+                // blank page of, as a fetch of its page does: the pages are
+                // fetched once, and the objects found again. Nothing has
+                // been written yet.
+                if (!renumbered && !m_pagesFetched) {
+                    m_pagesFetched = true;
+                    FetchEveryPage(GetPdfDocument());
+                    CollectWrittenObjects(section, renumbered, take);
+                    return;
+                }
                 GenerateInvalidFileError(MSG_QUILLON_NULL_OBJECT);
+            }
             document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
         }
         if (number == lastNumber || unreadable) {

@@ -1,5 +1,7 @@
 #include "Writer/PdfFileWriterAuto.h"
 
+#include "Base/CheckFile.h"
+
 #include "Writer/PdfIncrementalFileWriter.h"
 
 #include "Security/MD5.h"
@@ -213,6 +215,11 @@ void CPdfFileWriterAuto::Save()
         return;
     }
 
+    // The copy holds the page tree as the document reads it: where the
+    // catalog does not name one, the reading finds it (and the catalog names
+    // it from then on) before the objects are collected. A document whose
+    // tree is nowhere is written as it stands.
+    PassingOverDamage([&] { GetPdfDocument().GetPagesRoot(); });
     WriteHeader();
     if (IsEncrypting())
         CreateEncryptionDictionary();

@@ -199,6 +199,9 @@ private:
     bool m_lowMemory;
     // A full save writes each object as soon as it is collected.
     bool m_writeWhileCollecting = false;
+    // Whether the collection fetched every page to mend a kid that does not
+    // load.
+    bool m_pagesFetched = false;
     Tsl::CArray<Tsl::CPtr<IPdfStoredEntity>> m_deferredSections;
     Tsl::CPtr<CPdfStoredObject> m_encryptionDictionaryObject;
     Tsl::CArray<Tsl::CPtr<CPdfStoredPackage>> m_packages;
@@ -222,5 +225,11 @@ private:
     // Once collected, every entity is written in turn, waiting for workers.
     bool m_pipelineDraining = false;
 };
+
+// Fetches every page of the document, so that the walk mends what it meets
+// on the way (a kid that is neither page nor node becomes a blank page, a
+// tree whose counts claim pages its kids do not hold counts fewer), each
+// mend told to the host.
+void FetchEveryPage(CPdfDocument& document);
 
 } // namespace Quillon

@@ -1,5 +1,6 @@
 #include "Writer/PdfIncrementalFileWriter.h"
 
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
@@ -333,8 +334,13 @@ void CPdfIncrementalFileWriter::CollectObjects()
         if ((!unique.IsEmpty() && unique.GetLast()->GetObjectNumber() == object->GetObjectNumber()) ||
             object->GetObjectNumber() == encryption)
             continue;
-        if (object->GetGeneration() < 0 || object->GetGeneration() > MaxGeneration)
-            GenerateInvalidFileError();
+        // A generation no cross-reference entry holds is one no reference
+        // the parser reads can name: the object found under it by the scan
+        // of a repaired file is left out, and the host hears of it.
+        if (object->GetGeneration() < 0 || object->GetGeneration() > MaxGeneration) {
+            m_document.Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
+            continue;
+        }
         unique.Add(std::move(object));
     }
     m_objects = std::move(unique);
@@ -354,8 +360,11 @@ void CPdfIncrementalFileWriter::AddEveryFileObject()
     m_document.GetObjectsManager().GetAllObjects(all);
     for (const Tsl::CPtr<IPdfObject>& object : all) {
         auto* pdfObject = Tsl::CheckedCast<CPdfObject>(object.Get());
-        if (!IsCreated(*pdfObject))
-            Add(pdfObject);
+        // What the scan found may not read as an object after all: it is
+        // left out, as a full save leaves out a reached object that does
+        // not load, and the host hears of it.
+        if (!IsCreated(*pdfObject) && !PassingOverDamage([&] { Add(pdfObject); }))
+            m_document.Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
     }
     // Without Prev no reader finds the file's encryption dictionary, which
     // is no object of the document: the section lists the file's security
@@ -377,6 +386,8 @@ void CPdfIncrementalFileWriter::AddNamedCreatedObjects()
 {
     Tsl::CArray<Tsl::CPtr<CPdfObject>> found;
     CCreatedObjectsFinder finder(&m_document, m_createdIds, found);
+    // What the file holds damaged is no object the edits made.
+    finder.SetPassOverUnreadable(true);
     for (std::size_t index = 0; index < m_objects.GetSize(); ++index) {
         const Tsl::CPtr<CPdfObject> object = m_objects[index];
         const Tsl::CPtr<CPdfValue> value = object->GetValue();

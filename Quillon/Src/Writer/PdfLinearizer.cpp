@@ -5,9 +5,11 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectStream.h"
+#include "Base/CheckFile.h"
 #include "Objects/PdfValueVisitors.h"
 #include "Tsl/Exception.h"
 #include "Typified/TypifiedItem.h"
+#include "Writer/PdfFileWriterAuto.h"
 #include "Writer/PdfStoredDocument.h"
 
 #include <algorithm>
@@ -69,6 +71,9 @@ public:
         // The writer gives every stream a direct Length: an object that
         // holds one is read by nobody in the file written.
         GetSkippedKeys().Add(KeyLength);
+        // An object the file holds damaged is one the file written holds
+        // not, as in a full save.
+        SetPassOverUnreadable(true);
     }
 
     // Walks the value of a dictionary entry.
@@ -172,7 +177,9 @@ std::int32_t CPdfLinearizer::FindRecord(CPdfValue* reference) const
     if (!reference || reference->GetType() != PdfValueObjRef)
         return -1;
     Tsl::CPtr<CPdfObject> object;
-    reference->AsObjRef()->GetObject(object, m_document.GetDocument());
+    // A target the file holds damaged has no record: the walk passed over it.
+    if (!PassingOverDamage([&] { reference->AsObjRef()->GetObject(object, m_document.GetDocument()); }))
+        return -1;
     return FindRecord(object.Get());
 }
 
@@ -196,24 +203,8 @@ void CPdfLinearizer::FetchPages(CPdfDocument& document)
 {
     if (document.GetPageCount() < 1)
         CannotLinearize("a linearised file needs a page");
-    // A tree whose counts claim pages its kids do not hold is brought into
-    // shape by the fetch that meets it, and then counts fewer: the count is
-    // asked again at each page, and the file holds the pages the tree holds,
-    // as a full save writes them.
-    for (std::int32_t i = 0; i < document.GetPageCount(); ++i) {
-        bool fetched = false;
-        try {
-            fetched = document.GetPage(i) != nullptr;
-        } catch (Tsl::CCheckException* e) {
-            if (i < document.GetPageCount())
-                throw;
-            // The page went with the repair.
-            Tsl::CExceptionHolder holder(e);
-            break;
-        }
-        if (!fetched)
-            GenerateInvalidFileError();
-    }
+    // The file holds the pages the tree holds, as a full save writes them.
+    FetchEveryPage(document);
     if (document.GetPageCount() < 1)
         CannotLinearize("a linearised file needs a page");
 }

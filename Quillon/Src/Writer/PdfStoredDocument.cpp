@@ -36,6 +36,9 @@ void FindUsedObjectsInto(CDocument* document, CPdfDictionary* trailer, TIds& ids
     CPdfUsedObjectsFinder finder(document, &ids);
     SetUpUsedObjectsFinder(finder);
     finder.SetReleaseReadObjects(emptyObjects != nullptr);
+    // A copy holds what the document holds: damage in the file where a
+    // reached object is read loses that object alone.
+    finder.SetPassOverUnreadable(true);
     finder.WalkFromTrailerDictionary(trailer);
     if (emptyObjects)
         *emptyObjects = finder.GetEmptyObjects();

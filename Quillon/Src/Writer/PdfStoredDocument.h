@@ -135,7 +135,9 @@ QUILLON_API void FindUsedObjects(CDocument* document, Tsl::CHashTable<std::int64
 // The same from a trailer dictionary given by the caller. With
 // `emptyObjects`, the objects the walk reads from the file are let go again
 // once walked, and the list receives the ids of those reached whose value is
-// null.
+// null. A reached object that the file holds damaged is walked no further
+// (its value counts as null); one that cannot be found at all is reached by
+// nothing, and the document's host hears of it.
 QUILLON_API void FindUsedObjects(CDocument* document, CPdfDictionary* trailer, Tsl::CHashTable<std::int64_t>& ids,
                                  Tsl::CArray<std::int64_t>* emptyObjects = nullptr);
 // The same into a set of bits, as a save of a large file needs.

@@ -550,8 +550,10 @@ std::string FileWithAnUnreadableObject(bool page)
 
 // A reached object that cannot be read is never dropped in silence: the
 // callback the document was opened with hears of it, and the host may end
-// the save; a page that cannot be read ends it.
-TEST(PdfFileWriterAutoCollect, AReachedObjectThatCannotBeReadIsAWarningAndAPageFailsTheSave)
+// the save; a page that cannot be read is written as the blank page the page
+// walk makes of it, as a linearised save writes it, which the host hears of
+// too.
+TEST(PdfFileWriterAutoCollect, AReachedObjectThatCannotBeReadIsAWarningAndAPageIsWrittenBlank)
 {
     for (const bool page : {false, true}) {
         for (const std::int32_t answer : {0, 1}) {
@@ -569,11 +571,8 @@ TEST(PdfFileWriterAutoCollect, AReachedObjectThatCannotBeReadIsAWarningAndAPageF
             const std::string error = QuillonTest::CheckErrorOf([&] {
                 copy = SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(document.Get()), ReadableParams(false, false).Get());
             });
-            if (page) {
-                EXPECT_EQ(error.substr(0, 24), "ERR_QUILLON_INVALID_FILE");
-                continue;
-            }
-            EXPECT_EQ(callback->warnings, std::vector<std::string>{"MSG_QUILLON_NULL_OBJECT"});
+            EXPECT_EQ(callback->warnings,
+                      std::vector<std::string>{page ? "MSG_QUILLON_BLANK_PAGE_FOR_KID" : "MSG_QUILLON_NULL_OBJECT"});
             if (answer != 0) {
                 EXPECT_EQ(error.substr(0, 24), "ERR_QUILLON_INVALID_FILE");
                 continue;

@@ -198,22 +198,27 @@ TEST(PdfWritePipeline, ASaveTheHostEndsMidwayReportsAsWithoutWorkersAndJoinsItsW
     }
 }
 
-TEST(PdfWritePipeline, AnUnreadablePageEndsTheSaveAsWithoutWorkers)
+// A page whose object does not load is written as the blank page the page
+// walk makes of it, with workers as without.
+TEST(PdfWritePipeline, AnUnreadablePageIsWrittenAsWithoutWorkers)
 {
     const std::string text = ManyObjectsFile(true);
-    std::string errors[2];
+    std::string saved[2];
     for (const std::int32_t workers : {0, 3}) {
         SCOPED_TRACE(workers);
         const CWorkers setting(workers);
         const TOpened opened = Open(text);
         ASSERT_TRUE(opened.document);
         const int threads = ThreadCount();
-        errors[workers ? 1 : 0] = QuillonTest::CheckErrorOf(
-            [&] { SaveTest::Save(opened.Pdf(), SaveTest::NewParams().Get()); });
+        std::string& bytes = saved[workers ? 1 : 0];
+        EXPECT_EQ(QuillonTest::CheckErrorOf([&] { bytes = SaveTest::Save(opened.Pdf(), SaveTest::NewParams().Get()); }),
+                  "none");
         EXPECT_EQ(ThreadCount(), threads);
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(bytes);
+        EXPECT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_EQ(check.pages, 2);
     }
-    EXPECT_EQ(errors[0].substr(0, 24), "ERR_QUILLON_INVALID_FILE");
-    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(saved[1], saved[0]);
 }
 
 // The pipeline by itself: each package's bytes are those of the Flate stage

@@ -1,0 +1,289 @@
+// Saves of documents whose reading mends damage: each save writes what the
+// document holds once mended, with the mend told to the host, or refuses with
+// an error that names why; none refuses with the general file error.
+#include "FileReaderTestSupport.h"
+#include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
+#include "OpenedBytesSupport.h"
+#include "PdfTextBuilder.h"
+#include "Quillon/FormFields.h"
+#include "Quillon/PdfDocument.h"
+#include "Quillon/PdfServices.h"
+#include "RoundTripSupport.h"
+#include "SaveTestSupport.h"
+#include "Tsl/MemoryFile.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using QuillonTest::CPdfTextBuilder;
+using QuillonTest::OpenBytes;
+using QuillonTest::TOpenedBytes;
+using QuillonTest::TXrefRow;
+
+const char* const Page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+
+// The objects in order under a classic table of all of them.
+std::string Classic(const std::map<int, std::string>& objects)
+{
+    CPdfTextBuilder pdf("1.4");
+    for (const auto& [number, body] : objects)
+        pdf.Object(number, body);
+    const int size = objects.rbegin()->first + 1;
+    return pdf.Table(" /Size " + std::to_string(size) + " /Root 1 0 R").StartXref().Text();
+}
+
+// The ways of a full save: object streams and a cross-reference stream, and
+// a classic table.
+struct TWay {
+    const char* name;
+    bool classic;
+};
+const TWay FullSaves[] = {{"default", false}, {"classic", true}};
+
+// The file a full save writes, or the error id and message it refused with.
+struct TSaved {
+    std::string bytes;
+    std::string refusal;
+};
+
+TSaved SaveFull(Quillon::IPdfDocument& document, bool classic, bool linearize = false)
+{
+    const Tsl::CPtr<Quillon::IPdfSavingParams> params =
+        Tsl::CreateObject<Quillon::IPdfSavingParams>(Quillon::PdfSavingParamsClassName);
+    if (classic) {
+        params->SetUseObjectStreams(false);
+        params->SetUseXrefStream(false);
+    }
+    params->SetLinearize(linearize);
+    const Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+    TSaved result;
+    try {
+        RoundTrip::Services().SaveDocument(&document, params.Get(), saved.Get(), nullptr, nullptr);
+        result.bytes = SaveTest::BytesOf(*saved);
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        result.refusal = e->GetError().GetId() + std::string(" ") + e->GetParam(0).ToUtf8();
+    }
+    return result;
+}
+
+bool Warned(const TOpenedBytes& opened, const Tsl::CMessage& message)
+{
+    const std::vector<std::string>& warnings = opened.callback->warnings;
+    return std::find(warnings.begin(), warnings.end(), message.GetId()) != warnings.end();
+}
+
+// A catalog whose Pages names a page of the tree, not its root: the nodes
+// above the page, each listing the one below, lead to the root, whose pages
+// the document and its saves hold. A page whose Parent lists it not is the
+// one kid of a root of its own.
+TEST(RepairedDocumentSave, ACatalogNamingAPageOfTheTreeKeepsEveryPageOfIt)
+{
+    struct TCase {
+        const char* name;
+        std::map<int, std::string> objects;
+        std::int32_t pages;
+    };
+    const std::vector<TCase> cases{
+        {"the second of three pages under the root",
+         {{1, "<< /Type /Catalog /Pages 4 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+          {3, Page},
+          {4, Page},
+          {5, Page}},
+         3},
+        {"a page of a node under the root",
+         {{1, "<< /Type /Catalog /Pages 5 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>"},
+          {3, Page},
+          {5, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 200 200] >>"},
+          {6, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 7 0 R] /Count 2 >>"},
+          {7, "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 200 200] >>"}},
+         3},
+        {"a page its Parent does not list",
+         {{1, "<< /Type /Catalog /Pages 4 0 R >>"},
+          {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {3, Page},
+          {4, Page}},
+         1},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const TOpenedBytes opened = OpenBytes(Classic(row.objects));
+        ASSERT_TRUE(opened.document);
+        EXPECT_EQ(opened.document->GetPageCount(), row.pages);
+        EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_PAGE_AS_PAGES_ROOT));
+        for (const TWay& way : FullSaves) {
+            SCOPED_TRACE(way.name);
+            const TSaved saved = SaveFull(*opened.document, way.classic);
+            ASSERT_EQ(saved.refusal, "");
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            EXPECT_EQ(check.pages, row.pages);
+        }
+    }
+}
+
+// A kid whose object does not load is the blank page the walk makes of it,
+// in every save: a full save no longer refuses what the linearised one
+// writes.
+TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
+{
+    const std::map<int, std::string> objects{
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"},
+        {3, Page},
+        {4, "<(Abc ) Tj ET\nendstream"},
+        {5, Page},
+    };
+    for (const TWay& way : FullSaves) {
+        SCOPED_TRACE(way.name);
+        const TOpenedBytes opened = OpenBytes(Classic(objects));
+        ASSERT_TRUE(opened.document);
+        const TSaved saved = SaveFull(*opened.document, way.classic);
+        ASSERT_EQ(saved.refusal, "");
+        EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_BLANK_PAGE_FOR_KID));
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.pages, 3);
+        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+        ASSERT_TRUE(copy.document);
+        EXPECT_EQ(copy.document->GetPageCount(), 3);
+    }
+}
+
+// A trailer whose Root names a dictionary of another Type, without Pages,
+// where the tree is found by a scan: a save made before any page is read
+// writes the tree the reading finds, which the catalog then names.
+TEST(RepairedDocumentSave, ASaveFindsTheTreeTheCatalogDoesNotName)
+{
+    const std::map<int, std::string> objects{
+        {1, "<< /Type /Metadata /Subtype /XML >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, Page},
+    };
+    for (const TWay& way : FullSaves) {
+        SCOPED_TRACE(way.name);
+        const TOpenedBytes opened = OpenBytes(Classic(objects));
+        ASSERT_TRUE(opened.document);
+        const TSaved saved = SaveFull(*opened.document, way.classic);
+        ASSERT_EQ(saved.refusal, "");
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        EXPECT_EQ(check.pages, 1);
+    }
+}
+
+// A file whose scan finds an object under the largest number: the document
+// has no number left for an object it makes, which is refused as a limit of
+// the writer, not as damage; a classic save, which makes no object, writes.
+TEST(RepairedDocumentSave, TheLargestNumberLeavesNoneForTheWritersObjects)
+{
+    const std::string text = "%PDF-1.7\n1 0 obj <</Type /Catalog /Pages 2 0 R>>\nendobj\n"
+                             "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>>\nendobj\n"
+                             "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 10 10]>>\nendobj\n\n"
+                             "2147483647 0 obj <</Root 1 0 R>>\nendobj\n";
+    const TOpenedBytes opened = OpenBytes(text);
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(SaveFull(*opened.document, false).refusal,
+              Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED.GetId() + std::string(" ") +
+                  Quillon::MSG_QUILLON_WRITER_LIMIT.GetText().ToUtf8());
+    const TSaved classic = SaveFull(*opened.document, true);
+    ASSERT_EQ(classic.refusal, "");
+    EXPECT_EQ(SaveTest::QpdfCheck(classic.bytes).pages, 1);
+}
+
+// The update of a repaired file lists every object its scan found; one under
+// a generation no table holds, which no reference can name, is left out and
+// told of, and the update is written.
+TEST(RepairedDocumentSave, AnUpdateLeavesOutWhatNoTableCanList)
+{
+    struct TCase {
+        const char* name;
+        const char* object;
+    };
+    const TCase cases[] = {
+        {"a stream", "4 233245 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n"},
+        {"a dictionary", "4 70000 obj\n<< /A 1 >>\nendobj\n"},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string text = std::string("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                                             "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                                             "3 0 obj\n") +
+                                 Page + "\nendobj\n" + row.object + "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+        const TOpenedBytes opened = OpenBytes(text);
+        ASSERT_TRUE(opened.document);
+        const Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+            Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+        maker->AddSignatureFieldForUpdate(opened.document.Get(), u"X", 0);
+        const TSaved saved = SaveFull(*opened.document, false);
+        ASSERT_EQ(saved.refusal, "");
+        EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_NULL_OBJECT));
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+        EXPECT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_EQ(check.pages, 1);
+    }
+}
+
+// A reached object the file holds damaged where it is read (an object
+// stream's header without N, an index the header lacks) is a file error to
+// the reader that asks for it; a save loses that object alone: the host hears
+// of it, references to it are written as null, and the rest is written.
+TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
+{
+    struct TCase {
+        const char* name;
+        const char* streamEntries;
+        const char* streamData;
+        TXrefRow entry;
+    };
+    const TCase cases[] = {
+        {"an object stream whose header lacks N", "/Type /ObjStm /First 4", "6 0 (six)", {6, 'c', 4, 0}},
+        {"an index its object stream lacks", "/Type /ObjStm /N 1 /First 4", "5 0 (five)", {6, 'c', 4, 3}},
+    };
+    struct TSaveWay {
+        const char* name;
+        bool classic;
+        bool linearize;
+    };
+    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CPdfTextBuilder pdf("1.5");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R /Kept 5 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+            .Object(3, Page)
+            .Stream(4, row.streamEntries, row.streamData);
+        pdf.XrefStream(7, "/Root 1 0 R",
+                       {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, row.entry, {7}})
+            .StartXref();
+        for (const TSaveWay& way : ways) {
+            SCOPED_TRACE(way.name);
+            const TOpenedBytes opened = OpenBytes(pdf.Text());
+            ASSERT_TRUE(opened.document);
+            const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
+            ASSERT_EQ(saved.refusal, "");
+            EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_NULL_OBJECT));
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_TRUE(check.Passes()) << check.out << check.err;
+            EXPECT_EQ(check.pages, 1);
+            const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+            ASSERT_TRUE(copy.document);
+            EXPECT_EQ(copy.document->GetPageCount(), 1);
+            // The linearised copy numbers its objects anew.
+            if (!way.linearize) {
+                EXPECT_FALSE(copy.Value(6));
+            }
+        }
+    }
+}
+
+} // namespace
