@@ -87,6 +87,10 @@ struct CFormKeys {
     // painting the form read: the run's links go from the read key to its
     // own, none stays behind.
     bool split = false;
+    // The keys the run's items stood under that they leave for the own key:
+    // the form read's, and those of other runs an earlier write-back wrote
+    // (the runs joined again), whose links move whole.
+    std::set<std::int32_t> rekeyed;
     // The StructParent key under which the structure names the form as a
     // whole (by an object reference), -1 when none; the key the items' form
     // carried before (the form read's, or that of the form an earlier
