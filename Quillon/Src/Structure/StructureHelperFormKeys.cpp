@@ -13,6 +13,8 @@
 #include "Typified.ObjectReferenceDict.h"
 #include "Typified.Type1FormDict.h"
 
+#include <limits>
+
 namespace HighlevelContent {
 
 namespace {
@@ -352,6 +354,61 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     for (std::int32_t mcid = 0, entries = tree->GetEntryCount(readKey); mcid < entries; ++mcid)
         if (!carried.count(mcid) && tree->GetEntry(readKey, mcid))
             tree->ClearEntry(readKey, mcid);
+}
+
+void CStructureHelper::DropFormsNoPageDraws()
+{
+    if (m_namedFormsLeft.empty() || !m_pageId)
+        return;
+    std::vector<Tsl::CPtr<IType1FormDict>> forms;
+    forms.swap(m_namedFormsLeft);
+    Guarded([&] {
+        // The forms the content still draws (its items put back, or some
+        // left): their references stay, or went to the forms written.
+        std::set<std::int64_t> drawn;
+        for (std::int32_t i = 0, size = m_content->GetSize(); i < size; ++i)
+            for (const CFormOccurrence* at = FormOccurrenceOf(m_content->GetAt(i)); at; at = at->outer.get())
+                if (!drawn.insert(FormId(at->form.Get())).second)
+                    break;
+        Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+        if (!root)
+            return;
+        const std::shared_ptr<const CFormDraws> draws = CFormDraws::Of(*m_document);
+        Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+        std::set<std::int64_t> done;
+        for (const Tsl::CPtr<IType1FormDict>& form : forms) {
+            const std::int64_t id = FormId(form.Get());
+            if (!id || !done.insert(id).second || drawn.count(id) || !form->HasStructParent())
+                continue;
+            // Drawn by another page still, the form is named on that page.
+            const std::int32_t other = draws->OtherPageDrawingForm(id, m_pageId);
+            const std::int64_t key = form->GetStructParent();
+            Tsl::CPtr<IStructureTreeElementDict> dict = key >= 0 && key <= std::numeric_limits<std::int32_t>::max()
+                                                            ? tree->GetObjectEntry(static_cast<std::int32_t>(key))
+                                                            : nullptr;
+            Tsl::CPtr<IStructureElement> element(dict ? new CStructureElement(dict.Get()) : nullptr);
+            Tsl::CPtr<IStructureTreeElementChildrenArray> kids = dict ? dict->GetK() : nullptr;
+            for (std::int32_t k = kids ? kids->GetCount() : 0; element && k-- > 0;) {
+                Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
+                Tsl::CPtr<IPdfObject> named = reference ? reference->GetObj() : nullptr;
+                if (!named || named->GetUniqueId() != id)
+                    continue;
+                if (other >= 0) {
+                    Tsl::CPtr<IPageObject> pg = reference->HasPg() ? reference->GetPg() : dict->GetPg();
+                    if (pg && pg->GetUniqueId() == m_pageId)
+                        reference->SetPg(m_document->GetPage(other));
+                    continue;
+                }
+                if (element->GetChildCount() == 1)
+                    Detach(element.Get());
+                else
+                    RemoveChildAt(element.Get(), k);
+                break;
+            }
+            if (other < 0)
+                form->RemoveStructParent();
+        }
+    });
 }
 
 bool CStructureHelper::KeyPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)
