@@ -368,8 +368,7 @@ void CStructureHelper::DropFormsNoPageDraws()
         std::set<std::int64_t> drawn;
         for (std::int32_t i = 0, size = m_content->GetSize(); i < size; ++i)
             for (const CFormOccurrence* at = FormOccurrenceOf(m_content->GetAt(i)); at; at = at->outer.get())
-                if (!drawn.insert(FormId(at->form.Get())).second)
-                    break;
+                drawn.insert(FormId(at->form.Get()));
         Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
         if (!root)
             return;
