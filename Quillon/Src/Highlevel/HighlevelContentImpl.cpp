@@ -295,6 +295,7 @@ void CContent::SetStructurePage(Tsl::CPtr<Quillon::AutoTypified::IPageObject> pa
     Guarded([&](CStructureHelper& helper) {
         helper.SetContentPage(page ? page->GetUniqueId() : 0);
         helper.DropLinksNoListingDraws();
+        helper.DropFormsNoPageDraws();
         helper.SetElementsPage(page);
     });
 }

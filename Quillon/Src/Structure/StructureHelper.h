@@ -21,6 +21,7 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
+#include "Typified.Type1FormDict.h"
 
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,10 @@ struct CFormKeys {
     // painting the form read: the run's links go from the read key to its
     // own, none stays behind.
     bool split = false;
+    // The keys the run's items stood under that they leave for the own key:
+    // the form read's, and those of other runs an earlier write-back wrote
+    // (the runs joined again), whose links move whole.
+    std::set<std::int32_t> rekeyed;
     // The StructParent key under which the structure names the form as a
     // whole (by an object reference), -1 when none; the key the items' form
     // carried before (the form read's, or that of the form an earlier
@@ -152,6 +157,12 @@ public:
     // other listing draws the content's key: written back after the
     // listings parted, the page alone stands for the key.
     void DropLinksNoListingDraws();
+    // The object references to a form the structure names as a whole, whose
+    // items the content deleted, go once no page draws the form any more
+    // (the content written back): an element left without children is
+    // detached with the ancestors it leaves empty, and the form carries no
+    // StructParent.
+    void DropFormsNoPageDraws();
     // The elements of the items name the page, save an element whose page
     // is another one that draws the same key (pages that share a key, a
     // page listed twice): it stays with that page, and the document's
@@ -327,6 +338,8 @@ private:
         int mcid = -1;
     };
     std::vector<TListingLink> m_listingLinks;
+    // The forms named as a whole that items OnDelete saw go were drawn in.
+    std::vector<Tsl::CPtr<Quillon::AutoTypified::IType1FormDict>> m_namedFormsLeft;
 };
 
 } // namespace HighlevelContent

@@ -1,9 +1,9 @@
 // The structure helper's bookkeeping of content edits: what an insertion,
 // replacement or deletion of items changes in the structure tree and the
 // parent tree.
-#include "Structure/StructureHelperInternal.h"
-
+#include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Structure/FormDraws.h"
+#include "Structure/StructureHelperInternal.h"
 
 namespace HighlevelContent {
 
@@ -220,6 +220,9 @@ void CStructureHelper::OnDelete(int index)
         TSL_INTERNAL_ERROR();
     Guarded([&] {
         IContentItem* item = m_content->GetAt(index);
+        for (const CFormOccurrence* at = FormOccurrenceOf(item); at; at = at->outer.get())
+            if (at->form && at->form->HasStructParent())
+                m_namedFormsLeft.push_back(at->form);
         Tsl::CPtr<IStructureElement> element = FindItemElement(item);
         if (!element)
             return;

@@ -13,6 +13,8 @@
 #include "Typified.ObjectReferenceDict.h"
 #include "Typified.Type1FormDict.h"
 
+#include <limits>
+
 namespace HighlevelContent {
 
 namespace {
@@ -66,13 +68,18 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
     if (!Linked(writeBack) || !origin)
         return keys;
     if (origin->form->HasStructParents()) {
-        // Items an earlier write-back gave a key of their own keep it.
-        for (std::int32_t i = first; i < first + count && ownKey < 0; ++i) {
+        // Items an earlier write-back gave a key of their own keep it (the
+        // first such key, when runs written apart are joined again); the
+        // run's other items come under it.
+        std::set<std::int32_t> carried;
+        for (std::int32_t i = first; i < first + count; ++i) {
             IContentItem* item = m_content->GetAt(i);
             IMarkedContentItems* marked = FormOccurrenceOf(item) == origin ? item->GetMarkedContentItems() : nullptr;
             const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
-            if (key >= 0 && key != origin->GetKey())
+            if (key >= 0 && key != origin->GetKey() && ownKey < 0)
                 ownKey = key;
+            if (key >= 0)
+                carried.insert(key);
         }
         // A run written after another of the same items (the items parted
         // in two runs) takes a key of its own too: a key names one stream.
@@ -87,6 +94,10 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
             }
         }
         written.SetStructParents(ownKey >= 0 ? ownKey : origin->form->GetStructParents());
+        if (ownKey >= 0) {
+            carried.erase(ownKey);
+            keys.rekeyed = std::move(carried);
+        }
     }
     KeyObjectWrittenAnew(written, *origin, first, count, writeBack, keys);
     return keys;
@@ -254,7 +265,6 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     // reference that names the form read stays, for the places that still
     // paint that form, and gets a twin that names the form written, under
     // the new key's entry of the same element.
-    const bool ownKeyed = ownKey >= 0 && ownKey != readKey;
     IPageObject* page = writeBack.page.Get();
     Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
     std::set<std::pair<std::int32_t, std::int32_t>> done;
@@ -262,9 +272,12 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     for (std::int32_t i = first; i < first + count; ++i) {
         IMarkedContentItems* marked = m_content->GetAt(i)->GetMarkedContentItems();
         const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
-        if (key < 0 || (key != readKey && key != ownKey))
+        const bool rekey = keys.rekeyed.count(key) > 0;
+        if (key < 0 || (!rekey && key != readKey && key != ownKey))
             continue;
-        const bool rekey = ownKeyed && key == readKey;
+        // The links of a run an earlier write-back wrote under a key of its
+        // own move whole: what this write-back replaces painted that key.
+        const bool moves = rekey && (keys.split || key != readKey);
         for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
             const std::int32_t mcid = entry ? entry->GetMCID() : -1;
             if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert({key, mcid}).second)
@@ -274,10 +287,10 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                 continue;
             if (rekey)
                 tree->SetEntry(ownKey, mcid, element.Get());
-            // A split run's link moves: the read key's entry names nothing
-            // drawn any more.
-            if (rekey && keys.split)
-                tree->ClearEntry(readKey, mcid);
+            // A moved link leaves its key's entry, which names nothing drawn
+            // any more.
+            if (moves)
+                tree->ClearEntry(key, mcid);
             Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
             Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
             for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
@@ -290,9 +303,9 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                     mcr->SetStm(stream.Get());
                     continue;
                 }
-                if (!object || object->GetUniqueId() != fromId)
+                if (!object || (key == readKey && object->GetUniqueId() != fromId))
                     continue;
-                if (keys.split) {
+                if (moves) {
                     mcr->SetStm(stream.Get());
                     if (page)
                         mcr->SetPg(page);
@@ -341,6 +354,60 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     for (std::int32_t mcid = 0, entries = tree->GetEntryCount(readKey); mcid < entries; ++mcid)
         if (!carried.count(mcid) && tree->GetEntry(readKey, mcid))
             tree->ClearEntry(readKey, mcid);
+}
+
+void CStructureHelper::DropFormsNoPageDraws()
+{
+    if (m_namedFormsLeft.empty() || !m_pageId)
+        return;
+    std::vector<Tsl::CPtr<IType1FormDict>> forms;
+    forms.swap(m_namedFormsLeft);
+    Guarded([&] {
+        // The forms the content still draws (its items put back, or some
+        // left): their references stay, or went to the forms written.
+        std::set<std::int64_t> drawn;
+        for (std::int32_t i = 0, size = m_content->GetSize(); i < size; ++i)
+            for (const CFormOccurrence* at = FormOccurrenceOf(m_content->GetAt(i)); at; at = at->outer.get())
+                drawn.insert(FormId(at->form.Get()));
+        Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+        if (!root)
+            return;
+        const std::shared_ptr<const CFormDraws> draws = CFormDraws::Of(*m_document);
+        Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+        std::set<std::int64_t> done;
+        for (const Tsl::CPtr<IType1FormDict>& form : forms) {
+            const std::int64_t id = FormId(form.Get());
+            if (!id || !done.insert(id).second || drawn.count(id) || !form->HasStructParent())
+                continue;
+            // Drawn by another page still, the form is named on that page.
+            const std::int32_t other = draws->OtherPageDrawingForm(id, m_pageId);
+            const std::int64_t key = form->GetStructParent();
+            Tsl::CPtr<IStructureTreeElementDict> dict = key >= 0 && key <= std::numeric_limits<std::int32_t>::max()
+                                                            ? tree->GetObjectEntry(static_cast<std::int32_t>(key))
+                                                            : nullptr;
+            Tsl::CPtr<IStructureElement> element(dict ? new CStructureElement(dict.Get()) : nullptr);
+            Tsl::CPtr<IStructureTreeElementChildrenArray> kids = dict ? dict->GetK() : nullptr;
+            for (std::int32_t k = kids ? kids->GetCount() : 0; element && k-- > 0;) {
+                Tsl::CPtr<IObjectReferenceDict> reference = kids->GetElementKind(k) == 3 ? kids->GetOBJRAt(k) : nullptr;
+                Tsl::CPtr<IPdfObject> named = reference ? reference->GetObj() : nullptr;
+                if (!named || named->GetUniqueId() != id)
+                    continue;
+                if (other >= 0) {
+                    Tsl::CPtr<IPageObject> pg = reference->HasPg() ? reference->GetPg() : dict->GetPg();
+                    if (pg && pg->GetUniqueId() == m_pageId)
+                        reference->SetPg(m_document->GetPage(other));
+                    continue;
+                }
+                if (element->GetChildCount() == 1)
+                    Detach(element.Get());
+                else
+                    RemoveChildAt(element.Get(), k);
+                break;
+            }
+            if (other < 0)
+                form->RemoveStructParent();
+        }
+    });
 }
 
 bool CStructureHelper::KeyPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)

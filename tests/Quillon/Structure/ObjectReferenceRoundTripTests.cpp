@@ -8,6 +8,7 @@
 // document, saved, reopened and edited again; every output qpdf-clean,
 // every page drawn by pdftoppm and mutool as expected, every key carried by
 // one object and every reference naming an object its page draws.
+#include "Highlevel/HighlevelContentItemsImpl.h"
 #include "ObjectReferenceSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
@@ -23,10 +24,9 @@
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeRootDict.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,11 +155,9 @@ protected:
         std::ofstream(b, std::ios::binary) << bytes;
         for (int page = 1; page <= pages; ++page) {
             SCOPED_TRACE("page " + std::to_string(page));
-            EXPECT_EQ(PixelTest::DifferingPixels(Draw(a, "expected", page), Draw(b, "written", page)), 0)
-                << "pdftoppm";
-            EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(a, "expected", page),
-                                                 DrawWithMutool(b, "written", page)),
-                      0)
+            EXPECT_EQ(PixelTest::DifferingPixels(Draw(a, "expected", page), Draw(b, "written", page)), 0) << "pdftoppm";
+            EXPECT_EQ(
+                PixelTest::DifferingPixels(DrawWithMutool(a, "expected", page), DrawWithMutool(b, "written", page)), 0)
                 << "mutool draw";
         }
     }
@@ -201,8 +199,8 @@ std::string FormItemMisfits(IPdfDocument& document)
             Tsl::CPtr<IStructureTreeElementDict> owner = tree->GetEntry(key, mcid);
             Tsl::CPtr<HC::IStructureElement> element(owner ? new HC::CStructureElement(owner.Get()) : nullptr);
             if (!element || HC::CStructureHelper::FindMarkedContentIdChild(element.Get(), key, mcid) < 0)
-                text += " page " + std::to_string(i + 1) + " key " + std::to_string(key) + " MCID " +
-                        std::to_string(mcid);
+                text +=
+                    " page " + std::to_string(i + 1) + " key " + std::to_string(key) + " MCID " + std::to_string(mcid);
         }
     }
     return text;
@@ -222,7 +220,8 @@ TEST_F(NamedFormWriteBack, TheFormWrittenIsTheOneItsReferenceNames)
 {
     for (const TSequence& sequence : Sequences()) {
         SCOPED_TRACE(sequence.name);
-        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingANamedForm(sequence.pages, sequence.marked, {}, sequence.twice));
+        PageListTest::TOpenedBytes opened =
+            PageListTest::OpenBytes(PagesDrawingANamedForm(sequence.pages, sequence.marked, {}, sequence.twice));
         ASSERT_TRUE(opened.document);
         IPdfDocument& document = *opened.document;
         ASSERT_EQ(ObjectReferenceTest::ObjectMisfits(document), "");
@@ -264,5 +263,52 @@ TEST_F(NamedFormWriteBack, TheFormWrittenIsTheOneItsReferenceNames)
         EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(*last.document), "");
         EXPECT_EQ(FormItemMisfits(*last.document), "");
         ExpectDrawnAs(again, PagesDrawingANamedForm(sequence.pages, false, green, sequence.twice), sequence.pages);
+    }
+}
+
+// The item of a form named by an object reference deleted on page 1 and the
+// page written back: where no other page draws the form, the reference goes
+// (the Figure, left empty, leaves the Document, and the form carries no
+// StructParent); where page 2 still draws it, all stays. With the form's
+// own marked content (a Span), its link goes as a deleted item's does.
+TEST(NamedFormDeleted, TheReferenceGoesWhereNoPageDrawsTheForm)
+{
+    const struct {
+        int pages;
+        bool marked;
+        const char* documentKids;
+        bool keyKept;
+    } rows[] = {
+        {1, false, "P", false},
+        {1, true, "P", false},
+        {2, false, "Figure P P", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pages) + (row.marked ? " pages, marked" : " pages"));
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingANamedForm(row.pages, row.marked));
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(0));
+        ASSERT_EQ(content->GetSize(), 2);
+        const HC::CFormOccurrence* occurrence = HC::FormOccurrenceOf(content->GetAt(0));
+        ASSERT_TRUE(occurrence && occurrence->form->HasStructParent());
+        Tsl::CPtr<IType1FormDict> form = occurrence->form;
+        content->DeleteAt(0);
+        WriteBack(*content, document.GetPage(0));
+        Tsl::CPtr<IStructureTreeElementDict> top = document.GetTrailer()->GetRoot()->GetStructTreeRoot()->GetK(0);
+        ASSERT_TRUE(top);
+        Tsl::CPtr<HC::CStructureElement> view(new HC::CStructureElement(top.Get()));
+        std::string kids;
+        for (int k = 0; k < view->GetChildCount(); ++k) {
+            Tsl::CPtr<HC::IStructureElement> child = view->GetChild(k);
+            kids += (kids.empty() ? "" : " ") + (child ? child->GetType().ToUtf8() : std::string("?"));
+        }
+        EXPECT_EQ(kids, row.documentKids);
+        EXPECT_EQ(form->HasStructParent(), row.keyKept);
+        EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(document), "");
+        EXPECT_EQ(FormItemMisfits(document), "");
+        PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(Saved(document));
+        ASSERT_TRUE(saved.document);
+        EXPECT_EQ(ObjectReferenceTest::ObjectMisfits(*saved.document), "");
     }
 }
