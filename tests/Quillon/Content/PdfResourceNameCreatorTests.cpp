@@ -4,7 +4,9 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
+#include "Content/ResourceValueRecord.h"
 #include "Content/ResourceValueSharing.h"
+#include "PageTreeTestSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -266,6 +268,40 @@ std::string PageOfForms(int forms, bool copies)
     pdf.Table("/Size " + std::to_string(10 + 2 * forms) + " /Root 1 0 R");
     pdf.StartXref();
     return pdf.Text();
+}
+
+// The record finds the entry alike a value whatever the cells its numbers
+// fall in: numbers alike on either side of a cell's edge, an integer and a
+// real, values of many numbers near an edge; never one that only looks so,
+// nor the entry it is told to pass over.
+TEST(ResourceValueRecord, FindsTheEntryAlikeAcrossTheCellsOfItsNumbers)
+{
+    struct TCase {
+        const char* entries;
+        const char* value;
+        const char* except;
+        const char* found;
+    };
+    const TCase cases[] = {
+        {"<< /A << /ca 0.4996 >> >>", "<< /ca 0.5003 >>", "", "A"},
+        {"<< /A << /ca 0.5003 >> >>", "<< /ca 0.4996 >>", "", "A"},
+        {"<< /A << /ca 0.503 >> /B << /ca 0.5 >> >>", "<< /ca 0.5 >>", "", "B"},
+        {"<< /A << /ca 0.52 >> >>", "<< /ca 0.5 >>", "", ""},
+        {"<< /A << /LW 1 >> >>", "<< /LW 0.9995 >>", "", "A"},
+        {"<< /A [0.4996 1.0 2.0 3.0 4.0 5.0] >>", "[0.5003 1 2 3 4 5]", "", "A"},
+        {"<< /A [0.4996 1.0 2.0 3.0 4.0 5.0] >>", "[0.5003 1 2 3 4 5.01]", "", ""},
+        {"<< /A << /ca 0.5 >> /B << /ca 0.5 >> >>", "<< /ca 0.5 >>", "A", "B"},
+        {"<< /A << /ca 0.5 >> >>", "<< /ca 0.5 >>", "A", ""},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(std::string(row.entries) + " " + row.value);
+        Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+        Tsl::CPtr<CPdfValue> entries = PageTreeTest::ParseValue(document.Get(), row.entries);
+        Tsl::CPtr<CPdfValue> value = PageTreeTest::ParseValue(document.Get(), row.value);
+        ASSERT_TRUE(entries && entries->AsDictionary() && value);
+        CResourceValueRecord record(*document);
+        EXPECT_EQ(record.Find(*entries->AsDictionary(), value.Get(), Tsl::CString(row.except)).Std(), row.found);
+    }
 }
 
 class ManyResourcesRewrite : public PixelTest::CDrawingTest {
