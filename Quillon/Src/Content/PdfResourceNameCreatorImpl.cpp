@@ -13,6 +13,7 @@
 #include "Typified.ShadingDict.h"
 #include "Typified/TypifiedItem.h"
 
+#include <cstring>
 #include <string>
 
 namespace Quillon {
@@ -201,6 +202,26 @@ Tsl::CString CPdfResourceNameCreator::FreeNameFor(std::int32_t kind, CPdfValue* 
             return held;
     }
     return NextUnheldName(kind, entries);
+}
+
+Tsl::CString CPdfResourceNameCreator::ShareEntry(const char* subdictionary, const Tsl::CString& name)
+{
+    TSL_CHECK_INTERNAL(subdictionary != nullptr && m_attached);
+    std::int32_t kind = 0;
+    while (kind < KindCount && std::strcmp(Kinds[kind].subdictionary, subdictionary) != 0)
+        ++kind;
+    TSL_CHECK_INTERNAL(kind < KindCount);
+    AutoTypified::CTypifiedItem& resources = Resources();
+    Tsl::CPtr<CPdfValue> mapValue = resources.ResolveKey(subdictionary);
+    CPdfDictionary* entries = ContentValues::Dictionary(mapValue);
+    CPdfValue* value = entries ? entries->Lookup(name) : nullptr;
+    CResourceValueRecord* record = value ? RecordFor(kind) : nullptr;
+    const Tsl::CString other = record ? record->Find(*entries, value, name) : Tsl::CString();
+    if (other.IsEmpty())
+        return name;
+    resources.RemoveMapEntry(entries, name);
+    record->Note(*entries, name);
+    return other;
 }
 
 void CPdfResourceNameCreator::StoreEntry(std::int32_t kind, const Tsl::CString& name, CPdfValue* value)

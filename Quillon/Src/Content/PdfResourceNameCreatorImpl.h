@@ -38,6 +38,11 @@ public:
     Tsl::CString AddFont(PdfFonts::IPdfFont* font) override;
     Tsl::CString AddImage(AutoTypified::IImageDict* image) override;
     Tsl::CString AddShading(AutoTypified::IShadingDict* shading) override;
+    // For a value another entered under a name CreateName gave, in the
+    // named sub-dictionary ("XObject", "ExtGState", "ColorSpace"...): the
+    // name of another entry that paints alike, the entry under `name` then
+    // taken away; else `name`.
+    Tsl::CString ShareEntry(const char* subdictionary, const Tsl::CString& name);
 
 private:
     ~CPdfResourceNameCreator() override;

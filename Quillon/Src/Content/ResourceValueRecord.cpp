@@ -79,6 +79,11 @@ bool CResourceValueRecord::Current(std::size_t index, const CPdfDictionary& entr
     return found != m_byName.end() && found->second == index && entries.Lookup(entry.Name) == entry.Value.Get();
 }
 
+bool CResourceValueRecord::Candidate(std::size_t index, const CPdfDictionary& entries, const Tsl::CString& except) const
+{
+    return m_records[index].Name.Std() != except.Std() && Current(index, entries);
+}
+
 void CResourceValueRecord::Note(const CPdfDictionary& entries, const Tsl::CString& name)
 {
     if (&entries != m_entries)
@@ -112,36 +117,77 @@ void CResourceValueRecord::Follow(const CPdfDictionary& entries)
         Reset(entries);
 }
 
-Tsl::CString CResourceValueRecord::Find(const CPdfDictionary& entries, CPdfValue* value)
+std::vector<std::uint64_t> CResourceValueRecord::KeysOf(CPdfValue* value, ResourceValueSharing::TKeyDetail detail) const
 {
+    // Beyond so many numbers near an edge, the entries are tried one by one.
+    constexpr int MostNearEdge = 4;
+    int nearEdge = 0;
+    std::vector<std::uint64_t> keys{ResourceValueSharing::AlikeKey(value, m_document, detail, 0, &nearEdge)};
+    if (nearEdge > MostNearEdge)
+        return {};
+    for (std::uint32_t neighbours = 1; neighbours < (1U << nearEdge); ++neighbours)
+        keys.push_back(ResourceValueSharing::AlikeKey(value, m_document, detail, neighbours));
+    return keys;
+}
+
+template <typename TTest>
+Tsl::CString CResourceValueRecord::First(const std::vector<std::size_t>* indices, const CPdfDictionary& entries,
+                                         const Tsl::CString& except, TTest test) const
+{
+    const std::size_t count = indices ? indices->size() : m_records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t index = indices ? (*indices)[i] : i;
+        if (Candidate(index, entries, except) && test(m_records[index].Value.Get()))
+            return m_records[index].Name;
+    }
+    return Tsl::CString();
+}
+
+Tsl::CString CResourceValueRecord::Find(const CPdfDictionary& entries, CPdfValue* value, const Tsl::CString& except)
+{
+    using ResourceValueSharing::TKeyDetail;
     if (!value)
         return Tsl::CString();
     Follow(entries);
     // Equal values first: they need no object read.
-    const auto held =
-        m_byHeld.find(ResourceValueSharing::AlikeKey(value, m_document, ResourceValueSharing::TKeyDetail::Held));
-    if (held != m_byHeld.end()) {
-        for (const std::size_t index : held->second) {
-            if (Current(index, entries) && m_records[index].Value->IsEqual(value))
-                return m_records[index].Name;
-        }
+    const auto equal = [value](CPdfValue* held) { return held->IsEqual(value); };
+    const std::vector<std::uint64_t> heldKeys = KeysOf(value, TKeyDetail::Held);
+    if (heldKeys.empty()) {
+        const Tsl::CString found = First(nullptr, entries, except, equal);
+        if (!found.IsEmpty())
+            return found;
     }
+    for (const std::uint64_t key : heldKeys) {
+        const auto held = m_byHeld.find(key);
+        const Tsl::CString found = held != m_byHeld.end() ? First(&held->second, entries, except, equal) : Tsl::CString();
+        if (!found.IsEmpty())
+            return found;
+    }
+    const auto alike = [this, value](CPdfValue* held) {
+        return ResourceValueSharing::PaintAlike(held, value, m_document);
+    };
+    const std::vector<std::uint64_t> readKeys = KeysOf(value, TKeyDetail::Read);
+    if (readKeys.empty())
+        return First(nullptr, entries, except, alike);
     if (!m_readIndexed) {
         m_readIndexed = true;
         for (std::size_t index = 0; index < m_records.size(); ++index)
             IndexRead(index);
     }
-    const std::uint64_t readKey = ResourceValueSharing::AlikeKey(value, m_document, ResourceValueSharing::TKeyDetail::Read);
-    if (m_byRead.find(readKey) == m_byRead.end())
-        return Tsl::CString();
-    IndexData(readKey);
-    const std::uint64_t data = ResourceValueSharing::AlikeKey(value, m_document, ResourceValueSharing::TKeyDetail::Data);
-    const auto alike = m_byData.find(Combined(readKey, data));
-    if (alike == m_byData.end())
-        return Tsl::CString();
-    for (const std::size_t index : alike->second) {
-        if (Current(index, entries) && ResourceValueSharing::PaintAlike(m_records[index].Value.Get(), value, m_document))
-            return m_records[index].Name;
+    // A value's data keys follow its read keys, choice by choice.
+    std::vector<std::uint64_t> dataKeys;
+    for (std::size_t choice = 0; choice < readKeys.size(); ++choice) {
+        if (m_byRead.find(readKeys[choice]) == m_byRead.end())
+            continue;
+        IndexData(readKeys[choice]);
+        if (dataKeys.empty())
+            dataKeys = KeysOf(value, TKeyDetail::Data);
+        if (choice >= dataKeys.size())
+            return First(nullptr, entries, except, alike);
+        const auto found = m_byData.find(Combined(readKeys[choice], dataKeys[choice]));
+        const Tsl::CString name = found != m_byData.end() ? First(&found->second, entries, except, alike) : Tsl::CString();
+        if (!name.IsEmpty())
+            return name;
     }
     return Tsl::CString();
 }

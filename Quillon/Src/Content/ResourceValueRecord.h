@@ -25,12 +25,12 @@ class CResourceValueRecord {
 public:
     explicit CResourceValueRecord(CDocument& document);
 
-    // The name of the first entry equal to the value, else of the first
-    // whose value paints alike (ResourceValueSharing::PaintAlike); empty
-    // when there is none. The record follows the entries first: it is made
+    // The name of the first entry, other than `except`, equal to the value,
+    // else of the first whose value paints alike
+    // (ResourceValueSharing::PaintAlike); empty when there is none. The record follows the entries first: it is made
     // anew for another dictionary, or for one whose entries changed in ways
     // it was not told of.
-    Tsl::CString Find(const CPdfDictionary& entries, CPdfValue* value);
+    Tsl::CString Find(const CPdfDictionary& entries, CPdfValue* value, const Tsl::CString& except = Tsl::CString());
     // The value the entries now hold under the name.
     void Note(const CPdfDictionary& entries, const Tsl::CString& name);
     // A name handed out that another may enter.
@@ -50,10 +50,20 @@ private:
     void Add(const Tsl::CString& name, CPdfValue* value);
     // Whether the entry is the one the entries hold under its name.
     bool Current(std::size_t index, const CPdfDictionary& entries) const;
+    // Whether the entry is current and not the one under `except`.
+    bool Candidate(std::size_t index, const CPdfDictionary& entries, const Tsl::CString& except) const;
     void IndexRead(std::size_t index);
     // The entries of a read key, by the keys of their data.
     void IndexData(std::uint64_t readKey);
     void AddData(std::size_t index);
+    // The keys a value alike the given one may be indexed under; none when
+    // they are too many, and every entry must be tried.
+    std::vector<std::uint64_t> KeysOf(CPdfValue* value, ResourceValueSharing::TKeyDetail detail) const;
+    // The first candidate among the entries indexed, or among all when
+    // `indices` is null, that passes the test.
+    template <typename TTest>
+    Tsl::CString First(const std::vector<std::size_t>* indices, const CPdfDictionary& entries,
+                       const Tsl::CString& except, TTest test) const;
 
     CDocument& m_document;
     const CPdfDictionary* m_entries = nullptr;

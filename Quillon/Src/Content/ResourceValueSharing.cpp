@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -200,10 +201,46 @@ enum : std::uint64_t {
     KeyScalar,
 };
 
-std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top);
+// Which numbers lying near the edge of their cell are keyed by the cell
+// next to it (bit i for the i-th met), and how many were met.
+struct TCellChoice {
+    std::uint32_t neighbours = 0;
+    int nearEdge = 0;
+};
+
+std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top,
+                    TCellChoice& choice);
+
+// The width of the cells of numbers in keys: numbers alike lie in one cell
+// or, the one near an edge, in the cells on either side of it.
+constexpr double NumberCell = 1.0 / 64;
+
+std::uint64_t NumberKey(double x, TCellChoice& choice)
+{
+    const double scaled = x / NumberCell;
+    double cell = std::floor(scaled);
+    const double near = CPdfFloat::EqualityTolerance / NumberCell;
+    const double within = scaled - cell;
+    double neighbour = cell;
+    if (within <= near)
+        neighbour = cell - 1;
+    else if (within >= 1 - near)
+        neighbour = cell + 1;
+    if (neighbour != cell) {
+        const int index = choice.nearEdge++;
+        if (index < 32 && (choice.neighbours >> index) & 1U)
+            cell = neighbour;
+    }
+    if (cell == 0)
+        cell = 0; // -0 and 0 alike
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &cell, sizeof bits);
+    return Mix(KeyNumber, bits);
+}
 
 // The entries, in any order; a stream's length and filters left out.
-std::uint64_t EntriesKey(CPdfDictionary& entries, CDocument& document, TKeyDetail detail, int depth, bool stream)
+std::uint64_t EntriesKey(CPdfDictionary& entries, CDocument& document, TKeyDetail detail, int depth, bool stream,
+                         TCellChoice& choice)
 {
     std::uint64_t sum = 0;
     std::uint64_t count = 0;
@@ -214,16 +251,17 @@ std::uint64_t EntriesKey(CPdfDictionary& entries, CDocument& document, TKeyDetai
             continue;
         ++count;
         sum += Mix(BytesKey(key.GetBytes(), key.GetLength()),
-                   KeyOf(entries.GetValueAt(i), document, detail, depth - 1, false));
+                   KeyOf(entries.GetValueAt(i), document, detail, depth - 1, false, choice));
     }
     return Mix(Mix(KeyDictionary, count), sum);
 }
 
-std::uint64_t StreamKey(CPdfObject& object, CDocument& document, TKeyDetail detail, int depth, bool top)
+std::uint64_t StreamKey(CPdfObject& object, CDocument& document, TKeyDetail detail, int depth, bool top,
+                        TCellChoice& choice)
 {
     Tsl::CPtr<CPdfValue> value = object.GetValue();
     CPdfDictionary* entries = value ? value->AsDictionary() : nullptr;
-    std::uint64_t key = Mix(KeyStream, entries ? EntriesKey(*entries, document, detail, depth, true) : KeyNone);
+    std::uint64_t key = Mix(KeyStream, entries ? EntriesKey(*entries, document, detail, depth, true, choice) : KeyNone);
     if (detail != TKeyDetail::Data || !top)
         return key;
     try {
@@ -239,10 +277,10 @@ std::uint64_t StreamKey(CPdfObject& object, CDocument& document, TKeyDetail deta
 // A key that values alike share (for TKeyDetail::Held, values equal): the
 // kinds and the entries of containers, the bytes of names and strings, the
 // values objects hold (with the decoded data of the value's own stream for
-// TKeyDetail::Data), but no numbers, since numbers close to each other are
-// alike; references followed from one object to the next cost no level, as
+// TKeyDetail::Data), numbers by their cells; references followed from one object to the next cost no level, as
 // a reference is alike the value its object holds.
-std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top)
+std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, int depth, bool top,
+                    TCellChoice& choice)
 {
     if (!value)
         return KeyNone;
@@ -250,8 +288,9 @@ std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, in
         return KeyDeep;
     switch (value->GetType()) {
     case PdfValueInt:
+        return NumberKey(static_cast<double>(value->AsInt()->GetValue()), choice);
     case PdfValueFloat:
-        return KeyNumber;
+        return NumberKey(value->AsFloat()->GetValue(), choice);
     case PdfValueNull:
         return KeyNull;
     case PdfValueObjRef: {
@@ -264,23 +303,23 @@ std::uint64_t KeyOf(CPdfValue* value, CDocument& document, TKeyDetail detail, in
             if (!object)
                 return Mix(KeyMissing, reference->GetHashCode());
             if (object->GetStream())
-                return StreamKey(*object, document, detail, depth, top);
+                return StreamKey(*object, document, detail, depth, top, choice);
             Tsl::CPtr<CPdfValue> held = object->GetValue();
             if (!held)
                 return KeyEmpty;
             if (held->GetType() != PdfValueObjRef)
-                return KeyOf(held.Get(), document, detail, depth, top);
+                return KeyOf(held.Get(), document, detail, depth, top, choice);
             reference = held;
         }
         return KeyChain;
     }
     case PdfValueDictionary:
-        return EntriesKey(*value->AsDictionary(), document, detail, depth, false);
+        return EntriesKey(*value->AsDictionary(), document, detail, depth, false, choice);
     case PdfValueArray: {
         CPdfArray* elements = value->AsArray();
         std::uint64_t key = Mix(KeyArray, static_cast<std::uint64_t>(elements->GetSize()));
         for (std::int32_t i = 0; i < elements->GetSize(); ++i)
-            key = Mix(key, KeyOf(elements->GetAt(i), document, detail, depth - 1, false));
+            key = Mix(key, KeyOf(elements->GetAt(i), document, detail, depth - 1, false, choice));
         return key;
     }
     default:
@@ -295,31 +334,16 @@ bool PaintAlike(CPdfValue* a, CPdfValue* b, CDocument& document)
     return Alike(a, b, document, Depth);
 }
 
-Tsl::CString FindEntryLike(const CPdfDictionary& entries, CPdfValue* value, CDocument& document,
-                           const Tsl::CString& except)
-{
-    if (!value)
-        return Tsl::CString();
-    // Equal values first: they need no object read.
-    for (const bool deep : {false, true}) {
-        for (std::int32_t i = 0; i < entries.GetCount(); ++i) {
-            Tsl::CString key;
-            entries.GetKeyAt(key, i);
-            if (!except.IsEmpty() && key == except)
-                continue;
-            CPdfValue* held = entries.GetValueAt(i);
-            Step();
-            if (held && (deep ? Alike(held, value, document, Depth) : held->IsEqual(value)))
-                return key;
-        }
-    }
-    return Tsl::CString();
-}
-
-std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail)
+std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail, std::uint32_t neighbours,
+                       int* nearEdge)
 {
     Step();
-    return KeyOf(value, document, detail, detail == TKeyDetail::Held ? 64 : KeyDepth, true);
+    TCellChoice choice;
+    choice.neighbours = neighbours;
+    const std::uint64_t key = KeyOf(value, document, detail, detail == TKeyDetail::Held ? 64 : KeyDepth, true, choice);
+    if (nearEdge)
+        *nearEdge = choice.nearEdge;
+    return key;
 }
 
 std::int64_t GetComparisonSteps() noexcept

@@ -11,26 +11,18 @@
 // never equal to a real.
 #pragma once
 
-#include "Tsl/String.h"
 
 #include <cstdint>
 
 namespace Quillon {
 
 class CDocument;
-class CPdfDictionary;
 class CPdfValue;
 
 namespace ResourceValueSharing {
 
 // Whether the two values paint alike (null only with null).
 bool PaintAlike(CPdfValue* a, CPdfValue* b, CDocument& document);
-
-// The key of the first entry of the dictionary, other than `except`, whose
-// value paints like the given one; empty when there is none. Entries equal
-// by value are preferred to those found alike only through their objects.
-Tsl::CString FindEntryLike(const CPdfDictionary& entries, CPdfValue* value, CDocument& document,
-                           const Tsl::CString& except = Tsl::CString());
 
 // How much a key of a value reads.
 enum class TKeyDetail {
@@ -45,8 +37,13 @@ enum class TKeyDetail {
 };
 
 // A key that values equal (Held) or alike (Read, Data) share; values that
-// share one need not be alike.
-std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail);
+// share one need not be alike. Numbers are keyed by cells of their values,
+// so that a number close to a cell's edge may have one alike it in the next
+// cell: `nearEdge` gets how many such numbers the value holds, and bit i of
+// `neighbours` keys the i-th of them by that next cell instead. A value
+// alike the one keyed shares one of the keys of the 2^nearEdge choices.
+std::uint64_t AlikeKey(CPdfValue* value, CDocument& document, TKeyDetail detail, std::uint32_t neighbours = 0,
+                       int* nearEdge = nullptr);
 
 // The comparisons of values and the keys made so far in this process: a
 // count of work for tests.

@@ -1,6 +1,6 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 
-#include "Content/ResourceValueSharing.h"
+#include "Content/PdfResourceNameCreatorImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
 #include "Fonts/PdfFontMetrics.h"
@@ -177,19 +177,9 @@ private:
 
 Tsl::CString CContentTransformerImpl::ShareEqualEntry(const char* category, const Tsl::CString& name)
 {
-    Quillon::CDocument* document = m_resources->GetDocument();
-    Quillon::CPdfDictionary* resources = DictionaryOf(m_resources.Get());
-    TSL_CHECK_INTERNAL(document != nullptr && resources != nullptr);
-    Quillon::CPdfValue* kind = resources->GetResolvedValue(category, document);
-    Quillon::CPdfDictionary* entries = kind ? kind->GetResolvedDictionary(document) : nullptr;
-    Quillon::CPdfValue* value = entries ? entries->Lookup(name) : nullptr;
-    if (!value)
-        return name;
-    const Tsl::CString other = Quillon::ResourceValueSharing::FindEntryLike(*entries, value, *document, name);
-    if (other.IsEmpty())
-        return name;
-    entries->RemoveKey(name);
-    return other;
+    auto* creator = dynamic_cast<Quillon::CPdfResourceNameCreator*>(m_nameCreator.Get());
+    TSL_CHECK_INTERNAL(creator != nullptr);
+    return creator->ShareEntry(category, name);
 }
 
 // ---------------------------------------------------------------------------

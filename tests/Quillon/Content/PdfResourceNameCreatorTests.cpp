@@ -4,7 +4,9 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentStreamParser.h"
 #include "Content/PageContent.h"
+#include "Content/ResourceValueRecord.h"
 #include "Content/ResourceValueSharing.h"
+#include "PageTreeTestSupport.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "PixelTestSupport.h"
@@ -227,24 +229,108 @@ std::string PageOfImages(int images, bool copies)
     return pdf.Text();
 }
 
-class ManyImagesRewrite : public PixelTest::CDrawingTest {
+// A page drawing `forms` small forms of colours of their own in cells of 5
+// points, each under a graphics state of an opacity of its own
+// (`/GSi gs /Fmi Do`), form i's object at 10 + i; with `copies`, each drawn
+// again under a name of its own (/Dupi, at 10 + forms + i) through a form
+// alike it.
+std::string PageOfForms(int forms, bool copies)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string names;
+    std::string states;
+    std::string content = "0 0 1 rg 0 0 4 4 re f\n";
+    for (int i = 0; i < forms; ++i) {
+        const std::string n = std::to_string(i);
+        names += "/Fm" + n + " " + std::to_string(10 + i) + " 0 R ";
+        char opacity[16];
+        std::snprintf(opacity, sizeof opacity, "%.4f", 0.3 + (i % 400) * 0.0015);
+        states += "/GS" + n + " << /ca " + opacity + " >> ";
+        const std::string cell = "q 5 0 0 5 " + std::to_string(5 * (i % 40)) + " " + std::to_string(5 + 5 * (i / 40));
+        content += cell + " cm /GS" + n + " gs /Fm" + n + " Do Q\n";
+        if (copies) {
+            names += "/Dup" + n + " " + std::to_string(10 + forms + i) + " 0 R ";
+            content += cell + " cm /GS" + n + " gs /Dup" + n + " Do Q\n";
+        }
+    }
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 " + std::to_string(10 + 5 * (forms / 40)) +
+                      "] /Resources << /XObject << " + names + ">> /ExtGState << " + states +
+                      ">> >> /Contents 4 0 R >>");
+    pdf.Stream(4, "", content);
+    for (int i = 0; i < 2 * forms; ++i) {
+        const int colour = i % forms;
+        char paint[64];
+        std::snprintf(paint, sizeof paint, "%.3f %.3f 0.5 rg 0 0 1 1 re f", (colour % 20) / 20.0, (colour / 20) / 20.0);
+        pdf.Stream(10 + i, "/Type /XObject /Subtype /Form /BBox [0 0 1 1]", paint);
+    }
+    pdf.Table("/Size " + std::to_string(10 + 2 * forms) + " /Root 1 0 R");
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// The record finds the entry alike a value whatever the cells its numbers
+// fall in: numbers alike on either side of a cell's edge, an integer and a
+// real, values of many numbers near an edge; never one that only looks so,
+// nor the entry it is told to pass over.
+TEST(ResourceValueRecord, FindsTheEntryAlikeAcrossTheCellsOfItsNumbers)
+{
+    struct TCase {
+        const char* entries;
+        const char* value;
+        const char* except;
+        const char* found;
+    };
+    const TCase cases[] = {
+        {"<< /A << /ca 0.4996 >> >>", "<< /ca 0.5003 >>", "", "A"},
+        {"<< /A << /ca 0.5003 >> >>", "<< /ca 0.4996 >>", "", "A"},
+        {"<< /A << /ca 0.503 >> /B << /ca 0.5 >> >>", "<< /ca 0.5 >>", "", "B"},
+        {"<< /A << /ca 0.52 >> >>", "<< /ca 0.5 >>", "", ""},
+        {"<< /A << /LW 1 >> >>", "<< /LW 0.9995 >>", "", "A"},
+        {"<< /A [0.4996 1.0 2.0 3.0 4.0 5.0] >>", "[0.5003 1 2 3 4 5]", "", "A"},
+        {"<< /A [0.4996 1.0 2.0 3.0 4.0 5.0] >>", "[0.5003 1 2 3 4 5.01]", "", ""},
+        {"<< /A << /ca 0.5 >> /B << /ca 0.5 >> >>", "<< /ca 0.5 >>", "A", "B"},
+        {"<< /A << /ca 0.5 >> >>", "<< /ca 0.5 >>", "A", ""},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(std::string(row.entries) + " " + row.value);
+        Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+        Tsl::CPtr<CPdfValue> entries = PageTreeTest::ParseValue(document.Get(), row.entries);
+        Tsl::CPtr<CPdfValue> value = PageTreeTest::ParseValue(document.Get(), row.value);
+        ASSERT_TRUE(entries && entries->AsDictionary() && value);
+        CResourceValueRecord record(*document);
+        EXPECT_EQ(record.Find(*entries->AsDictionary(), value.Get(), Tsl::CString(row.except)).Std(), row.found);
+    }
+}
+
+class ManyResourcesRewrite : public PixelTest::CDrawingTest {
 protected:
-    ManyImagesRewrite() : CDrawingTest("many-images-") {}
+    ManyResourcesRewrite() : CDrawingTest("many-resources-") {}
 };
 
 // Naming the resources of a page written back costs in proportion to their
-// number: each image keeps its name, or, in resources made anew, an image
-// alike one named before takes its name; the page draws as before.
-TEST_F(ManyImagesRewrite, NamingResourcesCostsInProportionToTheirNumber)
+// number: each image, form or graphics state keeps its name, or, in
+// resources made anew, one alike one named before takes its name; the page
+// draws as before.
+TEST_F(ManyResourcesRewrite, NamingResourcesCostsInProportionToTheirNumber)
 {
     struct TCase {
         const char* what;
+        std::string (*page)(int, bool);
         bool copies;
         bool replaceResources;
+        // Entries of the page's resources written, per image or form (none
+        // counted for -1); graphics states held are kept beside those written.
+        int xobjects;
+        int fewestStates;
+        int mostStates;
     };
     const TCase cases[] = {
-        {"images held by the resources", false, false},
-        {"resources made anew, with alike copies", true, true},
+        {"images held by the resources", PageOfImages, false, false, 1, 0, 0},
+        {"resources made anew, with alike images", PageOfImages, true, true, 1, 0, 0},
+        {"forms and graphics states held by the resources", PageOfForms, false, false, 1, 1, 2},
+        {"resources made anew, with alike forms", PageOfForms, true, true, -1, 1, 1},
     };
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -252,7 +338,7 @@ TEST_F(ManyImagesRewrite, NamingResourcesCostsInProportionToTheirNumber)
         const int sizes[2] = {100, 400};
         for (int size = 0; size < 2; ++size) {
             const int images = sizes[size];
-            const std::string bytes = PageOfImages(images, row.copies);
+            const std::string bytes = row.page(images, row.copies);
             const SaveTest::CTempPdf original(bytes);
             PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
             ASSERT_NE(opened.document, nullptr);
@@ -262,10 +348,17 @@ TEST_F(ManyImagesRewrite, NamingResourcesCostsInProportionToTheirNumber)
             const std::string saved =
                 SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
             SaveTest::ExpectQpdfClean(saved);
-            std::int32_t named = 0;
-            for (const std::string& name : WriteBack::ResourceNames(saved))
-                named += name.rfind("XObject/", 0) == 0 ? 1 : 0;
-            EXPECT_EQ(named, images * (row.copies && !row.replaceResources ? 2 : 1));
+            std::int32_t xobjects = 0;
+            std::int32_t states = 0;
+            for (const std::string& name : WriteBack::ResourceNames(saved)) {
+                xobjects += name.rfind("XObject/", 0) == 0 ? 1 : 0;
+                states += name.rfind("ExtGState/", 0) == 0 ? 1 : 0;
+            }
+            if (row.xobjects >= 0) {
+                EXPECT_EQ(xobjects, images * row.xobjects);
+            }
+            EXPECT_GE(states, images * row.fewestStates);
+            EXPECT_LE(states, images * row.mostStates);
             const SaveTest::CTempPdf written(saved);
             EXPECT_EQ(PixelTest::DifferingPixels(Draw(written.Path(), "after"), Draw(original.Path(), "before")), 0)
                 << images << " images";
