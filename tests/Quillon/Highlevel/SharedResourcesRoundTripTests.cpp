@@ -22,6 +22,8 @@
 #include "Typified.FilterParamDict.h"
 #include "Typified.GroupAttributesDict.h"
 #include "Typified.ImageDict.h"
+#include "Typified.LZWFlateDecodeParamDict.h"
+#include "Typified.OptionalContentGroupDict.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.ResourceDict.h"
@@ -1231,6 +1233,95 @@ TEST_F(SharedResourcesRoundTrip, AChangeThroughWhatAnInlinePictureOrItsSequenceH
             });
             EXPECT_EQ(DifferingPages(original, written), std::vector<std::string>{});
             EXPECT_EQ(Count(Uncompressed(folder, written), "/Probe 7"), 1u);
+        }
+        {
+            // Red and blue under the PNG predictor; read without it, the
+            // filter byte shifts the samples: green and black.
+            SCOPED_TRACE("the decode parameters' predictor dropped");
+            const std::string predicted =
+                "/Span << /ActualText (AB) >> BDC q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 "
+                "/F [/AHx /Fl] /DP [null << /Predictor 10 /Colors 3 /Columns 2 >>] "
+                "ID 789c63f8cf0004ff01070001ff> EI Q EMC";
+            const TTwoPages predictedPages{"/G1 Do", "/G1 Do", "/XObject << /G1 8 0 R >>", form.objects(predicted)};
+            const std::string before = predictedPages.Bytes();
+            const std::string written = FirstPageEdited(before, [&](HC::IContent& content) {
+                HC::IContentItem* item = inlinePicture(content);
+                ASSERT_NE(item, nullptr);
+                auto parameters = item->AsInlinePicture()->GetInlineImage()->GetDecodeParams(1);
+                ASSERT_TRUE(parameters && parameters->AsLZWFlateDecodeParam());
+                parameters->AsLZWFlateDecodeParam()->SetPredictor(1);
+            });
+            const std::string read = Uncompressed(folder, FirstPageEdited(before, [&](HC::IContent& content) {
+                HC::IContentItem* item = inlinePicture(content);
+                ASSERT_NE(item, nullptr);
+                auto parameters = item->AsInlinePicture()->GetInlineImage()->GetDecodeParams(1);
+                ASSERT_TRUE(parameters && parameters->AsLZWFlateDecodeParam());
+                EXPECT_EQ(parameters->AsLZWFlateDecodeParam()->GetPredictor(), 10);
+            }));
+            EXPECT_EQ(Count(read, "/Subtype /Form"), predictedPages.objects.size()) << read;
+            const std::vector<std::string> differing = DifferingPages(before, written);
+            ASSERT_EQ(differing.size(), 2u) << "the first page shows the change in both renderers";
+            EXPECT_EQ(differing[0].rfind("page 1 ", 0), 0u);
+            EXPECT_EQ(differing[1].rfind("page 1 ", 0), 0u);
+            const std::string text = Uncompressed(folder, written);
+            // The form as read for the second page, one written anew without the predictor.
+            EXPECT_EQ(Count(text, "/Predictor "), 2u) << text;
+            EXPECT_EQ(Count(text, "/Predictor 10"), 1u) << text;
+        }
+        {
+            // What the image holds as dictionaries of its own, each changed
+            // through the view handed out: judged by the content written.
+            struct TOwn {
+                const char* key;
+                const char* held;
+                std::function<void(IInlineImage&)> edit;
+                const char* written;
+            };
+            // The mask the getter hands out made wider.
+            const auto widened = [](Tsl::CPtr<AutoTypified::IImageDict> (IInlineImage::*get)()) {
+                return [get](IInlineImage& image) {
+                    Tsl::CPtr<AutoTypified::IImageDict> mask = (image.*get)();
+                    ASSERT_TRUE(mask);
+                    mask->SetWidth(5);
+                };
+            };
+            const TOwn owns[] = {
+                {"Mask", "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true >>",
+                 widened(&IInlineImage::GetMask), "/Width 5"},
+                {"SMask", "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 >>",
+                 widened(&IInlineImage::GetSMask), "/Width 5"},
+                {"OC", "<< /Type /OCG /Name (Layer) >>",
+                 [](IInlineImage& image) {
+                     Tsl::CPtr<AutoTypified::IOptionalContentGroupDict> group = image.GetOC();
+                     ASSERT_TRUE(group);
+                     group->SetName(Tsl::CUnicodeString::FromUtf8("Probe"));
+                 },
+                 "(Probe)"},
+            };
+            for (const TOwn& own : owns) {
+                SCOPED_TRACE(own.key);
+                const std::string held =
+                    "/Span << /ActualText (AB) >> BDC q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /" +
+                    std::string(own.key) + " " + own.held + " /F /AHx ID 000100000000> EI Q EMC";
+                const TTwoPages heldPages{"/G1 Do", "/G1 Do", "/XObject << /G1 8 0 R >>", form.objects(held)};
+                const std::string written = FirstPageEdited(heldPages.Bytes(), [&](HC::IContent& content) {
+                    HC::IContentItem* item = inlinePicture(content);
+                    ASSERT_NE(item, nullptr);
+                    own.edit(*item->AsInlinePicture()->GetInlineImage());
+                });
+                const std::string text = Uncompressed(folder, written);
+                EXPECT_EQ(Count(text, own.written), 1u) << text;
+                // Handed out and only read, the view leaves every form as read.
+                const std::string read = Uncompressed(folder, FirstPageEdited(heldPages.Bytes(), [&](HC::IContent& content) {
+                    HC::IContentItem* item = inlinePicture(content);
+                    ASSERT_NE(item, nullptr);
+                    IInlineImage* image = item->AsInlinePicture()->GetInlineImage();
+                    EXPECT_TRUE(image->GetMask() || image->GetSMask() || image->GetOC());
+                }));
+                EXPECT_EQ(Count(read, "/Subtype /Form"), heldPages.objects.size()) << read;
+                // Each form as read for the second page, and each written anew for the first.
+                EXPECT_EQ(Count(text, "/Subtype /Form"), 2 * heldPages.objects.size()) << text;
+            }
         }
         {
             SCOPED_TRACE("what it hands out only read");
