@@ -1,5 +1,6 @@
 // The walk over the whole tree that makes every Count true, and the same
 // walk reading what the tree lists again, writing nothing.
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Documents/PageTreeKids.h"
 #include "Documents/PageTreeTools.h"
@@ -22,6 +23,27 @@ using AutoTypified::IPageTreeNodeDict;
 using namespace PageTree;
 
 namespace {
+
+// The value an entry names, references followed; none where the object it
+// names cannot be read (an object stream whose header does not say where the
+// object stands): the tree takes it as a kid of neither kind, as a reader
+// passes over it, and a save is not refused for it.
+Tsl::CPtr<CPdfValue> ReadableValue(CPdfValue* entry, CDocument& document)
+{
+    Tsl::CPtr<CPdfValue> value;
+    if (entry && !PassingOverDamage([&] { entry->Resolve(value, &document); }))
+        value = nullptr;
+    return value;
+}
+
+// The same for the value under a key of a node.
+CPdfValue* ReadableValueAt(CPdfDictionary& node, const Tsl::CString& key, CDocument& document)
+{
+    CPdfValue* value = nullptr;
+    if (!PassingOverDamage([&] { value = node.GetResolvedValue(key, &document); }))
+        value = nullptr;
+    return value;
+}
 
 // One node of the walks over the raw tree, with what was counted below it so
 // far: its pages and its listings (itself, its kids, and theirs).
@@ -134,7 +156,7 @@ private:
     // the repair, so that the page it leads to stays in the tree.
     Tsl::CPtr<CPdfArray> KidsOf(CPdfDictionary& node)
     {
-        CPdfValue* kids = node.GetResolvedValue(AutoTypified::Key_Kids, &m_document);
+        CPdfValue* kids = ReadableValueAt(node, AutoTypified::Key_Kids, m_document);
         if (kids && kids->GetType() == PdfValueArray)
             return Tsl::CPtr<CPdfArray>(kids->AsArray());
         if (!m_repair)
@@ -158,8 +180,7 @@ private:
     void VisitKid(TRepairFrame& frame)
     {
         const std::int32_t index = frame.next++;
-        Tsl::CPtr<CPdfValue> kid;
-        frame.kids->GetAt(index)->Resolve(kid, &m_document);
+        const Tsl::CPtr<CPdfValue> kid = ReadableValue(frame.kids->GetAt(index), m_document);
         if (!kid || kid->GetType() != PdfValueDictionary) {
             CountPage(frame, MakeBlankPage(frame, index));
             return;
@@ -324,14 +345,14 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
                          std::int64_t& steps, Tsl::CArray<Tsl::CPtr<CPdfDictionary>>* nodeKids)
 {
     const auto countOf = [&document](CPdfDictionary& dictionary, std::int64_t& count) {
-        CPdfValue* value = dictionary.GetResolvedValue(AutoTypified::Key_Count, &document);
+        CPdfValue* value = ReadableValueAt(dictionary, AutoTypified::Key_Count, document);
         if (!value || value->GetType() != PdfValueInt)
             return false;
         count = value->AsInt()->GetValue();
         return count >= 0;
     };
     std::int64_t count = 0;
-    CPdfValue* kidsValue = node.GetResolvedValue(AutoTypified::Key_Kids, &document);
+    CPdfValue* kidsValue = ReadableValueAt(node, AutoTypified::Key_Kids, document);
     if (!countOf(node, count) || !kidsValue || kidsValue->GetType() != PdfValueArray)
         return false;
     const Tsl::CPtr<CPdfArray> kids(kidsValue->AsArray());
@@ -339,8 +360,7 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
     std::int64_t pages = 0;
     for (std::int32_t index = 0; index < kids->GetSize(); ++index) {
         ++steps;
-        Tsl::CPtr<CPdfValue> kid;
-        kids->GetAt(index)->Resolve(kid, &document);
+        const Tsl::CPtr<CPdfValue> kid = ReadableValue(kids->GetAt(index), document);
         if (!kid || kid->GetType() != PdfValueDictionary ||
             KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
             pages = SaturatedSum(pages, 1);

@@ -286,4 +286,32 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
     }
 }
 
+// A kid of the page tree that cannot be read where it stands (in an object
+// stream whose header lacks N) is a kid of neither kind to the check of the
+// tree before a save: the save writes the blank page the reading makes of it
+// and every other page, and does not refuse the document.
+TEST(RepairedDocumentSave, AKidThatCannotBeReadWhereItStandsIsWrittenAsABlankPage)
+{
+    CPdfTextBuilder pdf("1.5");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>")
+        .Object(3, Page)
+        .Stream(4, "/Type /ObjStm /First 4", "6 0 << /Type /Page /Parent 2 0 R >>");
+    pdf.XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'f', 0, 1}, {6, 'c', 4, 0}, {7}})
+        .StartXref();
+    for (const bool classic : {false, true}) {
+        SCOPED_TRACE(classic ? "classic" : "default");
+        const TOpenedBytes opened = OpenBytes(pdf.Text());
+        ASSERT_TRUE(opened.document);
+        const TSaved saved = SaveFull(*opened.document, classic);
+        ASSERT_EQ(saved.refusal, "");
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+        EXPECT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_GE(check.pages, 1);
+        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+        ASSERT_TRUE(copy.document);
+        EXPECT_EQ(copy.document->GetPageCount(), check.pages);
+    }
+}
+
 } // namespace
