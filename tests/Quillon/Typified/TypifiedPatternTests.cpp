@@ -170,9 +170,11 @@ TEST_F(Patterns, ColorantsMapReadsSpacesAndKeepsItsMapIndirectOnWrite)
     EXPECT_EQ(map->GetValue()->AsDictionary()->GetCount(), 1);
     EXPECT_EQ(map->GetValue()->AsDictionary()->Lookup(Tsl::CString("Spot"))->GetType(), PdfValueArray);
 
-    // a name that holds an integer is no colour space and stays
+    // a name that holds an integer is no colour space: the file's damage,
+    // reported by a get-or-create, and the entry stays
     map->GetValue()->AsDictionary()->SetAt(Tsl::CString("Odd"), CValues::Int(3).Get());
-    EXPECT_FALSE(attributes->GetOrCreateColorantsEntry(Tsl::CString("Odd")));
+    EXPECT_FALSE(attributes->GetColorantsEntry(Tsl::CString("Odd")));
+    ExpectCheckError(InvalidFile, [&] { attributes->GetOrCreateColorantsEntry(Tsl::CString("Odd")); });
     EXPECT_EQ(map->GetValue()->AsDictionary()->Lookup(Tsl::CString("Odd"))->GetType(), PdfValueInt);
     // an entry that refers to an array object reads as a colour space
     map->GetValue()->AsDictionary()->SetAt(
