@@ -60,7 +60,10 @@ bool CCommonFileReader::IsXrefStreamAt(std::int64_t position, std::int64_t* end)
 std::int64_t CCommonFileReader::XrefStreamHeaderBefore(std::int64_t name)
 {
     // The header of the object whose dictionary holds the name: the last
-    // "obj" before it, within the dictionary's reach.
+    // "obj" before it, within the dictionary's reach. A name found before
+    // the file's header (in bytes that precede %PDF-) has none.
+    if (name <= m_headerOffset)
+        return -1;
     const std::int64_t from = std::max(name - TypeNameAfterHeaderBytes, m_headerOffset);
     std::vector<BYTE> bytes(static_cast<std::size_t>(name - from));
     const std::int64_t got = ReadAt(from, bytes.data(), name - from);
