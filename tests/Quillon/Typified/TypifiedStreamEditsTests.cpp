@@ -115,6 +115,19 @@ const TStreamWay StreamWays[] = {
     {"an image's metadata", 9, [](CPdfDocument& d) { return BindImage(d, 5)->GetMetadata(); }},
 };
 
+// Whether the way reads no stream over the value (a page's Contents that
+// names an array is a list of streams).
+bool ReadsNoStreamOver(const TStreamWay& way, const std::string& held)
+{
+    return held == "[1 2]" && std::string(way.name) == "the page's content";
+}
+
+// The file whose object of the way holds the value, the other object null.
+std::string FileOver(const TStreamWay& way, const std::string& held)
+{
+    return way.object == 4 ? FileWith(held, "null") : FileWith("null", held);
+}
+
 } // namespace
 
 TEST(StreamEdits, AnEditOfAnObjectThatHoldsAnotherValueIsTheFileErrorAndTheFileStillSaves)
@@ -123,11 +136,11 @@ TEST(StreamEdits, AnEditOfAnObjectThatHoldsAnotherValueIsTheFileErrorAndTheFileS
     const char* values[] = {"42", "/Name", "(text)", "[1 2]"};
     for (const TStreamWay& way : StreamWays) {
         for (const char* held : values) {
-            // A page's Contents that names an array is a list of streams.
-            if (std::string(held) == "[1 2]" && std::string(way.name) == "the page's content")
+            if (ReadsNoStreamOver(way, held))
                 continue;
             SCOPED_TRACE(std::string(way.name) + " over " + held);
-            const std::string file = way.object == 4 ? FileWith(held, "null") : FileWith("null", held);
+            // The document reads its file lazily: the text lives as long as it.
+            const std::string file = FileOver(way, held);
             SaveTest::TReadBack opened = SaveTest::ReadBack(file);
             ASSERT_TRUE(opened.document);
             CPdfDocument& pdf = opened.Pdf();
@@ -180,10 +193,11 @@ TEST(StreamEdits, ARemovalOfFiltersOverAnotherValueIsTheFileErrorAndOverNullMake
 {
     for (const TStreamWay& way : StreamWays) {
         for (const char* held : {"42", "/Name", "(text)", "[1 2]", "null"}) {
-            if (std::string(held) == "[1 2]" && std::string(way.name) == "the page's content")
+            if (ReadsNoStreamOver(way, held))
                 continue;
             SCOPED_TRACE(std::string(way.name) + " over " + held);
-            const std::string file = way.object == 4 ? FileWith(held, "null") : FileWith("null", held);
+            // The document reads its file lazily: the text lives as long as it.
+            const std::string file = FileOver(way, held);
             SaveTest::TReadBack opened = SaveTest::ReadBack(file);
             ASSERT_TRUE(opened.document);
             CPdfDocument& pdf = opened.Pdf();

@@ -579,7 +579,7 @@ std::string Ref(std::int32_t number)
 std::string Build(const TShape& shape)
 {
     // 1 catalog, 2 page tree, 3 font, 4 structure tree root, 5 document
-    // element, 6 parent tree, 7 file specification, 8 embedded file, 9
+    // element, 6 parent tree, 7 Filespec dictionary, 8 embedded file, 9
     // outline root; from 10 on, for each page: the page, its content, its
     // outline item, its field, its field's element and its elements.
     constexpr std::int32_t PerPage = 5 + ElementsPerPage;
