@@ -1,5 +1,6 @@
 #include "Documents/PdfDocumentImpl.h"
 
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Colour/ColorSpaceStorage.h"
 #include "Documents/PageTreeKids.h"
@@ -51,21 +52,31 @@ const Tsl::CString CatalogTypeName("Catalog");
 
 // The object a Parent entry of the object's dictionary names; null when the
 // entry is absent, no reference, or names no object.
+// The object's value, or null where the file holds it damaged: the scans
+// over every object pass over one that does not read.
+Tsl::CPtr<CPdfValue> ValueOrNull(CPdfObject& object)
+{
+    Tsl::CPtr<CPdfValue> value;
+    PassingOverDamage([&] { value = object.GetValue(); });
+    return value;
+}
+
 Tsl::CPtr<CPdfObject> ParentObjectOf(CPdfObject& object)
 {
-    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    Tsl::CPtr<CPdfValue> value = ValueOrNull(object);
     if (!value || value->GetType() != PdfValueDictionary)
         return nullptr;
     CPdfValue* parent = value->AsDictionary()->Lookup(AutoTypified::Key_Parent);
     Tsl::CPtr<CPdfObject> result;
-    if (parent && parent->GetType() == PdfValueObjRef)
-        parent->AsObjRef()->GetObject(result, object.GetDocument());
+    if (parent && parent->GetType() == PdfValueObjRef &&
+        !PassingOverDamage([&] { parent->AsObjRef()->GetObject(result, object.GetDocument()); }))
+        result = nullptr;
     return result;
 }
 
 bool IsPagesObject(CPdfObject& object)
 {
-    Tsl::CPtr<CPdfValue> value = object.GetValue();
+    Tsl::CPtr<CPdfValue> value = ValueOrNull(object);
     if (!value || value->GetType() != PdfValueDictionary)
         return false;
     CPdfName* type = value->AsDictionary()->LookupName(AutoTypified::Key_Type);
@@ -292,7 +303,11 @@ IPageTreeNodeDict* CPdfDocument::FindPagesRoot()
     if (m_pagesRoot)
         return m_pagesRoot.Get();
     Tsl::CPtr<ICatalogDict> catalog = GetCatalog();
-    Tsl::CPtr<IPageTreeNodeDict> named = catalog->GetPages();
+    // A root the file holds damaged where it is read (a header that does
+    // not parse, say) is none: the scan below looks for another, and
+    // without one the tree is not found.
+    Tsl::CPtr<IPageTreeNodeDict> named;
+    PassingOverDamage([&] { named = catalog->GetPages(); });
     if (named && IsPageAsRoot(*named)) {
         // A catalog may name a page of the tree in place of its root: the
         // nodes above the page, each listing the one below, lead to the
@@ -391,10 +406,13 @@ void CPdfDocument::RepairPageTreeBeforeSave()
 {
     if (m_pageTreeRepaired)
         return;
-    // A document without a page tree is written as it is.
+    // A document without a page tree is written as it is, and so is one
+    // whose catalog names a root the file holds damaged where it is read
+    // (the save writes the reference as null and tells the host).
     if (!m_pagesRoot) {
         Tsl::CPtr<ICatalogDict> catalog = m_trailer->GetRoot();
-        if (!catalog || !catalog->GetPages())
+        bool rootRead = false;
+        if (!catalog || !PassingOverDamage([&] { rootRead = catalog->GetPages() != nullptr; }) || !rootRead)
             return;
     }
     const TTreeListings listings = ReadTreeListings(*this, FindPagesRoot());

@@ -205,15 +205,19 @@ void RemoveCryptEntries(CPdfDictionary& dictionary, CDocument* document, CPdfVal
 
 // The objects the page tree names as its nodes and pages, from the
 // catalog's Pages down the Kids of every node that reads as a dictionary.
+// A node or Kids the file holds damaged where it is read names no kids, and
+// a kid that cannot be looked up is none.
 void FindPageTreeObjects(CDocument* document, CPdfDictionary& trailer, Tsl::CHashTable<std::int64_t>& ids)
 {
     CPdfValue* root = trailer.Lookup(KeyRoot);
-    CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
+    CPdfDictionary* catalog = nullptr;
+    PassingOverDamage([&] { catalog = root ? root->GetResolvedDictionary(document) : nullptr; });
     Tsl::CArray<Tsl::CPtr<CPdfObject>> pending;
     auto add = [&](CPdfValue* value) {
         Tsl::CPtr<CPdfObject> object;
-        if (value && value->GetType() == PdfValueObjRef)
-            value->AsObjRef()->GetObject(object, document);
+        if (value && value->GetType() == PdfValueObjRef &&
+            !PassingOverDamage([&] { value->AsObjRef()->GetObject(object, document); }))
+            object = nullptr;
         if (object && ids.Add(object->GetUniqueId()))
             pending.Add(std::move(object));
     };
@@ -223,26 +227,33 @@ void FindPageTreeObjects(CDocument* document, CPdfDictionary& trailer, Tsl::CHas
         pending.RemoveLast();
         // A node parked in the temporary store goes back there.
         const bool wasStored = node->IsSerialized();
-        const Tsl::CPtr<CPdfValue> value = node->GetValue();
-        CPdfValue* kids = value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup("Kids") : nullptr;
-        CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
-        for (std::int32_t i = 0; array && i < array->GetSize(); ++i)
-            add(array->GetAt(i));
+        PassingOverDamage([&] {
+            const Tsl::CPtr<CPdfValue> value = node->GetValue();
+            CPdfValue* kids =
+                value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup("Kids") : nullptr;
+            CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+            for (std::int32_t i = 0; array && i < array->GetSize(); ++i)
+                add(array->GetAt(i));
+        });
         if (wasStored)
             node->Unload();
     }
 }
 
-// The object of the catalog's Metadata entry, or null.
+// The object of the catalog's Metadata entry, or null: none when the file
+// holds it damaged where it is looked up (the walk of the save wrote the
+// reference as null and told the host).
 Tsl::CPtr<CPdfObject> FindDocumentMetadata(CDocument* document, CPdfDictionary& trailer)
 {
-    CPdfValue* root = trailer.Lookup(KeyRoot);
-    CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
-    CPdfValue* metadata = catalog ? catalog->Lookup(KeyMetadata) : nullptr;
     Tsl::CPtr<CPdfObject> object;
-    if (metadata && metadata->GetType() == PdfValueObjRef)
-        metadata->AsObjRef()->GetObject(object, document);
-    return object;
+    const bool found = PassingOverDamage([&] {
+        CPdfValue* root = trailer.Lookup(KeyRoot);
+        CPdfDictionary* catalog = root ? root->GetResolvedDictionary(document) : nullptr;
+        CPdfValue* metadata = catalog ? catalog->Lookup(KeyMetadata) : nullptr;
+        if (metadata && metadata->GetType() == PdfValueObjRef)
+            metadata->AsObjRef()->GetObject(object, document);
+    });
+    return found ? object : nullptr;
 }
 
 } // namespace

@@ -60,15 +60,19 @@ constexpr std::int32_t MaxGeneration = 65535;
 constexpr std::int32_t FreeHeadGeneration = 65535;
 
 // The object a reference value names, or null (another kind of value, a
-// dangling reference, an object that holds nothing).
+// dangling reference, an object that holds nothing, one the file holds
+// damaged where it is looked up or read).
 Tsl::CPtr<CPdfObject> ReferencedObject(CPdfValue* value, CDocument* document)
 {
     Tsl::CPtr<CPdfObject> object;
-    if (value && value->GetType() == PdfValueObjRef)
+    if (!value || value->GetType() != PdfValueObjRef)
+        return object;
+    const bool read = PassingOverDamage([&] {
         value->AsObjRef()->GetObject(object, document);
-    if (object && (object->IsDeleted() || !object->GetValue()))
-        object = nullptr;
-    return object;
+        if (object && (object->IsDeleted() || !object->GetValue()))
+            object = nullptr;
+    });
+    return read ? object : nullptr;
 }
 
 CPdfDictionary* DictionaryOf(CPdfObject& object)

@@ -244,10 +244,14 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
         const char* streamEntries;
         const char* streamData;
         TXrefRow entry;
+        // The catalog's key that names the object.
+        const char* key;
     };
     const TCase cases[] = {
-        {"an object stream whose header lacks N", "/Type /ObjStm /First 4", "6 0 (six)", {6, 'c', 4, 0}},
-        {"an index its object stream lacks", "/Type /ObjStm /N 1 /First 4", "5 0 (five)", {6, 'c', 4, 3}},
+        {"an object stream whose header lacks N", "/Type /ObjStm /First 4", "6 0 (six)", {6, 'c', 4, 0}, "/Extra"},
+        {"an index its object stream lacks", "/Type /ObjStm /N 1 /First 4", "5 0 (five)", {6, 'c', 4, 3}, "/Extra"},
+        {"the document's metadata, in an object stream whose header does not parse", "/Type /ObjStm /N 1 /First 4",
+         "x 0 (six)", {6, 'c', 4, 0}, "/Metadata"},
     };
     struct TSaveWay {
         const char* name;
@@ -258,7 +262,7 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
         CPdfTextBuilder pdf("1.5");
-        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R /Kept 5 0 R >>")
+        pdf.Object(1, std::string("<< /Type /Catalog /Pages 2 0 R ") + row.key + " 6 0 R /Kept 5 0 R >>")
             .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
             .Object(3, Page)
             .Stream(4, row.streamEntries, row.streamData);
@@ -312,6 +316,73 @@ TEST(RepairedDocumentSave, AKidThatCannotBeReadWhereItStandsIsWrittenAsABlankPag
         ASSERT_TRUE(copy.document);
         EXPECT_EQ(copy.document->GetPageCount(), check.pages);
     }
+}
+
+// A page whose Annots lists an object the file holds damaged where it is
+// looked up (in an object stream whose header does not parse): the update
+// that adds a field to the page lists the page's annotations as they stand
+// and is written; the copy holds the field and the page.
+TEST(RepairedDocumentSave, AnUpdateAddsAFieldToAPageListingAnUnreadableAnnotation)
+{
+    CPdfTextBuilder pdf("1.5");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R] >>")
+        .Stream(4, "/Type /ObjStm /N 1 /First 4", "x 0 << /Subtype /Text >>");
+    pdf.XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'f', 0, 1}, {6, 'c', 4, 0}, {7}})
+        .StartXref();
+    const TOpenedBytes opened = OpenBytes(pdf.Text());
+    ASSERT_TRUE(opened.document);
+    const Tsl::CPtr<Quillon::ISignatureFieldMaker> maker =
+        Tsl::CreateObject<Quillon::ISignatureFieldMaker>(Quillon::SignatureFieldMakerClassName);
+    maker->AddSignatureFieldForUpdate(opened.document.Get(), u"Signature", 0);
+    const TSaved saved = SaveFull(*opened.document, false);
+    ASSERT_EQ(saved.refusal, "");
+    EXPECT_EQ(saved.bytes.compare(0, pdf.Text().size(), pdf.Text()), 0);
+    const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+    EXPECT_EQ(check.pages, 1) << check.out << check.err;
+    const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+    ASSERT_TRUE(copy.document);
+    EXPECT_EQ(copy.document->GetPageCount(), 1);
+    const Tsl::CPtr<Quillon::CPdfValue> page = copy.Value(3);
+    ASSERT_TRUE(page);
+    Quillon::CPdfValue* annots = page->AsDictionary()->Lookup("Annots");
+    ASSERT_TRUE(annots);
+    ASSERT_EQ(annots->GetType(), Quillon::PdfValueArray);
+    EXPECT_EQ(annots->AsArray()->GetSize(), 2);
+}
+
+// A catalog whose Pages names an object whose header does not parse (no
+// space before "obj"): the repaired document has no page tree, which its
+// reading names; the full saves, which never lose the tree, refuse with
+// that error, not the general one.
+TEST(RepairedDocumentSave, ATreeRootWhoseHeaderDoesNotParseIsNamedAsNotFound)
+{
+    const std::string text = Classic({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                      {3, Page}});
+    // The header keeps its length, and the table its offsets.
+    std::string damaged = text;
+    const std::size_t header = damaged.find("\n2 0 obj");
+    ASSERT_NE(header, std::string::npos);
+    damaged.replace(header, 8, "\n2  0obj");
+    const TOpenedBytes opened = OpenBytes(damaged);
+    ASSERT_TRUE(opened.document);
+    const std::string notFound = Quillon::ERR_QUILLON_INVALID_FILE.GetId() + std::string(" ") +
+                                 Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND.GetText().ToUtf8();
+    try {
+        opened.document->GetPageCount();
+        ADD_FAILURE() << "a page count without a tree";
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        EXPECT_EQ(e->GetError().GetId() + std::string(" ") + e->GetParam(0).ToUtf8(), notFound);
+    }
+    for (const TWay& way : FullSaves) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EQ(SaveFull(*opened.document, way.classic).refusal, notFound);
+    }
+    const TSaved linearized = SaveFull(*opened.document, false, true);
+    EXPECT_EQ(linearized.refusal, notFound);
 }
 
 } // namespace
