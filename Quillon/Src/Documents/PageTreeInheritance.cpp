@@ -1,5 +1,6 @@
 // What a page inherits: the MediaBox, CropBox and Resources that its
 // Parent chain hands down, written into the page when it is first fetched.
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Documents/PageTreeKids.h"
 #include "Documents/PageTreeTools.h"
@@ -23,15 +24,22 @@ namespace {
 // A page whose Resources is a value of another kind, read as a page without.
 const Tsl::CMessage MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND("MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND");
 
-// Whether the page's Resources holds a value that is no dictionary (a
-// number, an array, a name, or a reference to one): not a null, nor a
-// reference that names nothing, which are as good as absent.
-bool HoldsResourcesOfAnotherKind(CPdfDictionary& page, CDocument* document)
+// What the host is told of the page's Resources when the page is read
+// without them: a value that is no dictionary (a number, an array, a name,
+// or a reference to one), or one the file holds damaged where it is read
+// (an object its object stream does not hold, say). Null for a dictionary,
+// and for a null or a reference that names nothing, which are as good as
+// absent.
+const Tsl::CMessage* ResourcesReadPast(CPdfDictionary& page, CDocument* document)
 {
     if (!page.Lookup(AutoTypified::Key_Resources))
-        return false;
-    CPdfValue* value = page.GetResolvedValue(AutoTypified::Key_Resources, document);
-    return value && value->GetType() != PdfValueNull && value->GetType() != PdfValueDictionary;
+        return nullptr;
+    CPdfValue* value = nullptr;
+    if (!PassingOverDamage([&] { value = page.GetResolvedValue(AutoTypified::Key_Resources, document); }))
+        return &MSG_QUILLON_NULL_OBJECT;
+    if (value && value->GetType() != PdfValueNull && value->GetType() != PdfValueDictionary)
+        return &MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND;
+    return nullptr;
 }
 
 } // namespace
@@ -109,11 +117,11 @@ void CPageTreeWalk::InheritAttributes(IPageObject& page)
         page.SetCropBox(handed.value ? page.GetCropBox() : page.GetMediaBox());
     }
     if (lacks(AutoTypified::Key_Resources)) {
-        // Resources of another kind are damage read past, as other readers
-        // do: the page is drawn with what its ancestors hand down, else with
-        // none, and the host hears of it.
-        if (dictionary && HoldsResourcesOfAnotherKind(*dictionary, document)) {
-            document->Warning(MSG_QUILLON_RESOURCES_OF_ANOTHER_KIND, ERR_QUILLON_INVALID_FILE);
+        // Resources of another kind, or that cannot be read, are damage read
+        // past, as other readers do: the page is drawn with what its
+        // ancestors hand down, else with none, and the host hears of it.
+        if (const Tsl::CMessage* readPast = dictionary ? ResourcesReadPast(*dictionary, document) : nullptr) {
+            document->Warning(*readPast, ERR_QUILLON_INVALID_FILE);
             item.RemoveKey(AutoTypified::Key_Resources);
         }
         const THanded handed = Inherited(page, Resources);

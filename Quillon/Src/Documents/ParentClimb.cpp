@@ -1,5 +1,6 @@
 #include "Documents/ParentClimb.h"
 
+#include "Base/CheckFile.h"
 #include "Objects/DocumentImpl.h"
 #include "Typified.KeyNames.h"
 #include "Values/PdfEntities.h"
@@ -22,7 +23,9 @@ CPdfDictionary* CParentClimb::Next()
 {
     if (!m_at)
         return nullptr;
-    CPdfValue* parent = m_at->GetResolvedValue(AutoTypified::Key_Parent, m_document);
+    // A Parent the file holds damaged where it is read ends the chain.
+    CPdfValue* parent = nullptr;
+    PassingOverDamage([&] { parent = m_at->GetResolvedValue(AutoTypified::Key_Parent, m_document); });
     CPdfDictionary* node = parent && parent->GetType() == PdfValueDictionary ? parent->AsDictionary() : nullptr;
     if (node && !m_met.Add(node->CObjectUniqueId::Get())) {
         m_cameRound = true;
@@ -37,7 +40,8 @@ CPdfValue* CParentClimb::HeldValue(CPdfDictionary& dictionary, const Tsl::CStrin
     CPdfValue* stored = dictionary.Lookup(key);
     if (!stored)
         return nullptr;
-    CPdfValue* value = dictionary.GetResolvedValue(key, document);
+    CPdfValue* value = nullptr;
+    PassingOverDamage([&] { value = dictionary.GetResolvedValue(key, document); });
     if (!value)
         return nullptr;
     const TPdfValueType kind = value->GetType();

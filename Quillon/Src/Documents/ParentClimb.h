@@ -28,8 +28,8 @@ public:
     CParentClimb(CPdfDictionary& start, CDocument* document);
 
     // The next node up; null when the chain ends: at a dictionary without
-    // Parent, at a Parent that is no dictionary or a reference that names
-    // none, and at a node met before (CameRound then answers true). A node
+    // Parent, at a Parent that is no dictionary, a reference that names
+    // none or one the file holds damaged, and at a node met before (CameRound then answers true). A node
     // is never climbed twice, whatever the file's Parent entries say, and
     // nothing is written into the nodes climbed.
     CPdfDictionary* Next();
@@ -40,9 +40,10 @@ public:
     // counts. An entry counts when its value, a reference followed, is of
     // the kind the key holds: an array for MediaBox and CropBox, a dictionary
     // for Resources, an integer for Rotate (any value that is not null for
-    // another key). A null, a reference that names nothing and a value of
-    // another kind are as good as absent: the page takes the entry from
-    // further up, as readers of the file do.
+    // another key). A null, a reference that names nothing, a value the file
+    // holds damaged where it is read and a value of another kind are as good
+    // as absent: the page takes the entry from further up, as readers of the
+    // file do.
     static CPdfValue* HeldValue(CPdfDictionary& dictionary, const Tsl::CString& key, CDocument* document);
 
     // What the first node up the chain that holds the entry (HeldValue)

@@ -100,6 +100,73 @@ TEST(PageTreeInheritance, SoundResourcesAreTakenWithoutAWarning)
     EXPECT_EQ(std::find(warnings.begin(), warnings.end(), ResourcesWarning), warnings.end());
 }
 
+// Page 1's Resources name an object the file holds damaged where it is
+// read, in an object stream (8) whose header does not parse or lacks the
+// object's index; the root's Resources give font F1.
+std::string ResourcesInADamagedObjectStream(const std::string& streamData, std::int32_t index)
+{
+    QuillonTest::CPdfTextBuilder pdf("1.5");
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 200] "
+                  "/Resources << /Font << /F1 3 0 R >> >> >>");
+    pdf.Object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.Object(4, "<< /Type /Page /Parent 2 0 R /Resources 9 0 R /Contents 6 0 R >>");
+    pdf.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+    pdf.Stream(6, "", "BT /F1 12 Tf 20 100 Td (Page A) Tj ET");
+    pdf.Stream(7, "", "BT /F1 12 Tf 20 100 Td (Page B) Tj ET");
+    pdf.Stream(8, "/Type /ObjStm /N 1 /First 5", streamData);
+    pdf.XrefStream(10, "/Root 1 0 R",
+                   {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9, 'c', 8, index}, {10}});
+    pdf.StartXref();
+    return pdf.Text();
+}
+
+// Resources the file holds damaged where they are read are read past as
+// those of another kind are: the page is fetched, the host told, and the
+// full and linearised saves write the page with what the root hands down.
+TEST(PageTreeInheritance, ResourcesThatCannotBeReadAreReadAsNoneWithAWarning)
+{
+    struct TCase {
+        const char* name;
+        const char* streamData;
+        std::int32_t index;
+    };
+    const TCase cases[] = {
+        {"a header that does not parse", "x 0 << /Font << >> >>", 0},
+        {"an index the header lacks", "11 0 << /Font << >> >>", 3},
+    };
+    RoundTrip::CTempDir dir("unreadable-resources");
+    ASSERT_TRUE(dir.IsValid());
+    for (const TCase& row : cases) {
+        for (const bool linearize : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (linearize ? ", linearised" : ""));
+            const QuillonTest::TOpenedBytes opened =
+                QuillonTest::OpenBytes(ResourcesInADamagedObjectStream(row.streamData, row.index));
+            ASSERT_TRUE(opened.document);
+            Quillon::AutoTypified::IPageObject* page = opened.document->GetPage(0);
+            ASSERT_TRUE(page);
+            const std::vector<std::string>& warnings = opened.callback->warnings;
+            EXPECT_NE(std::find(warnings.begin(), warnings.end(), "MSG_QUILLON_NULL_OBJECT"), warnings.end());
+            Tsl::CPtr<Quillon::AutoTypified::IResourceDict> resources = page->GetResources();
+            ASSERT_TRUE(resources);
+            EXPECT_TRUE(Tsl::CheckedCast<Quillon::AutoTypified::CTypifiedItem>(resources.Get())->HasKey(
+                Tsl::CString("Font")));
+
+            const std::filesystem::path saved = dir.Path() / "saved.pdf";
+            Tsl::CPtr<Quillon::IPdfSavingParams> params = RoundTrip::NewSavingParams();
+            params->SetLinearize(linearize);
+            ASSERT_EQ(RoundTrip::Save(*opened.document, *params, saved), "");
+            const RoundTrip::TQpdfCheck check = RoundTrip::QpdfCheck(saved, "");
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            EXPECT_EQ(check.pages, 2);
+            const RoundTrip::TPageTexts texts = RoundTrip::PageTexts(saved, "");
+            ASSERT_EQ(texts.pages.size(), 2U);
+            EXPECT_EQ(texts.pages[0], "Page A\n\n");
+            EXPECT_EQ(texts.pages[1], "Page B\n\n");
+        }
+    }
+}
+
 class PageTreeInheritanceHosts : public PixelTest::CDrawingTest {
 protected:
     PageTreeInheritanceHosts() : CDrawingTest("inherited-resources-hosts") {}
