@@ -101,6 +101,25 @@ bool NamesPagesRoot(Quillon::IPdfDocument& document)
     }
 }
 
+// Whether an error's text is the message's (its id, or its text where the
+// messages are loaded).
+bool IsMessage(const std::string& text, const Tsl::CMessage& message)
+{
+    return text == message.GetId() || text == message.GetText().ToUtf8();
+}
+
+// Whether the reading of the document's pages finds no page tree.
+bool PageTreeNotFound(Quillon::IPdfDocument& document)
+{
+    try {
+        document.GetPageCount();
+        return false;
+    } catch (Tsl::CCheckException* e) {
+        Tsl::CExceptionHolder holder(e);
+        return IsMessage(e->GetParam(0).ToUtf8(), Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND);
+    }
+}
+
 // What a reader reaches: for each object (number, generation) the kind of
 // its value and whether it holds stream data.
 using TReached = std::map<std::pair<std::int32_t, std::int32_t>, std::pair<std::int32_t, bool>>;
@@ -307,16 +326,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string error = e->GetError().GetId();
                 const std::string message = e->GetParam(0).ToUtf8();
                 if (e->GetError() == Quillon::ERR_QUILLON_INVALID_FILE &&
-                    (message.empty() || message == Quillon::MSG_QUILLON_GENERAL_ERROR.GetId() ||
-                     message == Quillon::MSG_QUILLON_GENERAL_ERROR.GetText().ToUtf8())) {
+                    (message.empty() || IsMessage(message, Quillon::MSG_QUILLON_GENERAL_ERROR))) {
                     std::fprintf(stderr, "the %s refused with the general file error\n", names[way]);
                     __builtin_trap();
                 }
                 // A shape a way of saving does not write yet (a linearised
                 // file whose catalog is one of its pages) is no refusal of
-                // damage.
+                // damage. Nor is a linearised save's refusal of a document
+                // whose page tree is nowhere, which the reading of its pages
+                // names the same way: a linearised file is laid out from its
+                // first page, while a full save writes such a document as it
+                // stands.
                 if (way != Update && fullRefused.empty() &&
-                    e->GetError() != Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED)
+                    e->GetError() != Quillon::ERR_QUILLON_FEATURE_NOT_IMPLEMENTED &&
+                    !(way == Linearized && IsMessage(message, Quillon::MSG_QUILLON_PAGES_ROOT_NOT_FOUND) &&
+                      PageTreeNotFound(*document)))
                     fullRefused = std::string(names[way]) + " refused (" + error + " " + message + ")";
             }
             if (written && way != Update && fullWritten == nullptr)
