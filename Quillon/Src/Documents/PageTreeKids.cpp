@@ -1,6 +1,8 @@
 #include "Documents/PageTreeKids.h"
 
+#include "Base/CheckFile.h"
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageTreeItemArray.h"
@@ -75,6 +77,22 @@ std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid)
     return kid.HasKey(AutoTypified::Key_Kids) ? KidIsNode : KidIsPage;
 }
 
+Tsl::CPtr<CPdfValue> KidValue(CPdfValue* entry, CDocument& document)
+{
+    if (!entry || entry->GetType() != PdfValueObjRef)
+        return Tsl::CPtr<CPdfValue>(entry);
+    Tsl::CPtr<CPdfValue> value;
+    PassingOverDamage([&] {
+        Tsl::CPtr<CPdfObject> object;
+        entry->AsObjRef()->GetObject(object, &document);
+        if (object)
+            value = object->GetValue();
+    });
+    if (value && value->GetType() == PdfValueObjRef)
+        value = nullptr;
+    return value;
+}
+
 std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
 {
     const std::int32_t kind = kids.GetElementKind(index);
@@ -84,8 +102,7 @@ std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
     CDocument* document = array.GetObjectManager().GetDocument();
     if (!document)
         return kind;
-    Tsl::CPtr<CPdfValue> kid;
-    array.ElementAt(index)->Resolve(kid, document);
+    const Tsl::CPtr<CPdfValue> kid = KidValue(array.ElementAt(index), *document);
     if (!kid || kid->GetType() != PdfValueDictionary)
         return kind;
     return ClassifyKid(*document, *kid->AsDictionary());

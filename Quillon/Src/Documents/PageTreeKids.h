@@ -19,6 +19,7 @@ class CDocument;
 class CPdfArray;
 class CPdfDictionary;
 class CPdfObject;
+class CPdfValue;
 
 namespace AutoTypified {
 class IPageTreeItemArray;
@@ -68,6 +69,12 @@ std::int32_t ClassifyKid(CDocument& document, CPdfDictionary& kid);
 
 // What ClassifyKid answers of the kid, writing no Type.
 std::int32_t KindOfKidAsRead(CDocument& document, CPdfDictionary& kid);
+
+// The value a Kids element names: the element itself when it is no
+// reference, else the value of the object it names. An object whose value is
+// another reference names no kid, as the typed Kids read none there; nor
+// does one the file holds damaged where it is read. Null for no kid.
+Tsl::CPtr<CPdfValue> KidValue(CPdfValue* entry, CDocument& document);
 
 // The kind of a Kids element, an untyped dictionary classified (and typed)
 // as ClassifyKid does.

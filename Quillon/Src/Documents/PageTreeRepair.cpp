@@ -24,19 +24,10 @@ using namespace PageTree;
 
 namespace {
 
-// The value an entry names, references followed; none where the object it
-// names cannot be read (an object stream whose header does not say where the
-// object stands): the tree takes it as a kid of neither kind, as a reader
-// passes over it, and a save is not refused for it.
-Tsl::CPtr<CPdfValue> ReadableValue(CPdfValue* entry, CDocument& document)
-{
-    Tsl::CPtr<CPdfValue> value;
-    if (entry && !PassingOverDamage([&] { entry->Resolve(value, &document); }))
-        value = nullptr;
-    return value;
-}
-
-// The same for the value under a key of a node.
+// The value under a key of a node, references followed; none where the
+// object it names cannot be read (an object stream whose header does not say
+// where the object stands): a reader passes over it, and a save is not
+// refused for it.
 CPdfValue* ReadableValueAt(CPdfDictionary& node, const Tsl::CString& key, CDocument& document)
 {
     CPdfValue* value = nullptr;
@@ -180,7 +171,7 @@ private:
     void VisitKid(TRepairFrame& frame)
     {
         const std::int32_t index = frame.next++;
-        const Tsl::CPtr<CPdfValue> kid = ReadableValue(frame.kids->GetAt(index), m_document);
+        const Tsl::CPtr<CPdfValue> kid = KidValue(frame.kids->GetAt(index), m_document);
         if (!kid || kid->GetType() != PdfValueDictionary) {
             CountPage(frame, MakeBlankPage(frame, index));
             return;
@@ -360,7 +351,7 @@ bool CountAgreesWithKids(CDocument& document, CPdfDictionary& node, const Tsl::C
     std::int64_t pages = 0;
     for (std::int32_t index = 0; index < kids->GetSize(); ++index) {
         ++steps;
-        const Tsl::CPtr<CPdfValue> kid = ReadableValue(kids->GetAt(index), document);
+        const Tsl::CPtr<CPdfValue> kid = KidValue(kids->GetAt(index), document);
         if (!kid || kid->GetType() != PdfValueDictionary ||
             KindOfKidAsRead(document, *kid->AsDictionary()) != KidIsNode) {
             pages = SaturatedSum(pages, 1);

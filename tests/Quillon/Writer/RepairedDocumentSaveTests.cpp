@@ -47,6 +47,13 @@ struct TWay {
 };
 const TWay FullSaves[] = {{"default", false}, {"classic", true}};
 
+// The full saves and the linearised one.
+struct TSaveWay {
+    const char* name;
+    bool classic;
+    bool linearize;
+};
+
 // The file a full save writes, or the error id and message it refused with.
 struct TSaved {
     std::string bytes;
@@ -253,11 +260,6 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
         {"the document's metadata, in an object stream whose header does not parse", "/Type /ObjStm /N 1 /First 4",
          "x 0 (six)", {6, 'c', 4, 0}, "/Metadata"},
     };
-    struct TSaveWay {
-        const char* name;
-        bool classic;
-        bool linearize;
-    };
     const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -383,6 +385,47 @@ TEST(RepairedDocumentSave, ATreeRootWhoseHeaderDoesNotParseIsNamedAsNotFound)
     }
     const TSaved linearized = SaveFull(*opened.document, false, true);
     EXPECT_EQ(linearized.refusal, notFound);
+}
+
+// A kid whose object holds a reference in place of a page (to a page the
+// tree lists elsewhere, or to one it does not list) is what the typed Kids
+// read it as, a kid of neither kind, to the walk, the count and the repair
+// alike: it becomes a blank page the host hears of, every page is fetched,
+// and the linearised save writes the pages the full saves write.
+TEST(RepairedDocumentSave, AKidWhoseObjectHoldsAReferenceIsABlankPageToEveryReading)
+{
+    struct TCase {
+        const char* name;
+        const char* kid;
+    };
+    const TCase cases[] = {
+        {"a page the tree lists", "3 0 R"},
+        {"a page the tree does not list", "6 0 R"},
+    };
+    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string text = Classic({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                          {2, "<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 3 >>"},
+                                          {3, Page},
+                                          {4, Page},
+                                          {5, row.kid},
+                                          {6, Page}});
+        for (const TSaveWay& way : ways) {
+            SCOPED_TRACE(way.name);
+            const TOpenedBytes opened = OpenBytes(text);
+            ASSERT_TRUE(opened.document);
+            ASSERT_EQ(opened.document->GetPageCount(), 3);
+            for (std::int32_t index = 0; index < 3; ++index)
+                EXPECT_TRUE(opened.document->GetPage(index)) << index;
+            EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_BLANK_PAGE_FOR_KID));
+            const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
+            ASSERT_EQ(saved.refusal, "");
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_TRUE(check.Passes()) << check.out << check.err;
+            EXPECT_EQ(check.pages, 3);
+        }
+    }
 }
 
 } // namespace
