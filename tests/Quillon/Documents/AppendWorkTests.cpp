@@ -13,7 +13,7 @@
 #include "Values/PdfEntities.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
-#include <filesystem>
+#include "DescriptorCount.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -135,13 +135,7 @@ TEST(AppendWork, FourTimesTheAppendsReadAboutFourTimesTheListingsAndFields)
     }
 }
 
-std::size_t OpenDescriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
+using QuillonTest::OpenDescriptors;
 
 // The documents appended, kept open until the target is saved, hold no
 // temporary file each: what they bring is read from their own files.

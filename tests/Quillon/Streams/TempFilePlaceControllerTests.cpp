@@ -1,9 +1,9 @@
+#include "DescriptorCount.h"
 #include "ErrorTestSupport.h"
 #include "Streams/PartOfFile.h"
 #include "Streams/TempFilePlaceController.h"
 #include "Streams/TransformedFile.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -40,13 +40,7 @@ TEST(TempFilePlaceController, TheFileIsPrivateAndHasNoName)
     EXPECT_EQ(status.st_nlink, 0u);
 }
 
-std::size_t OpenDescriptors()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
+using QuillonTest::OpenDescriptors;
 
 // A document that never stores stream data of its own makes no file.
 TEST(TempFilePlaceController, TheFileIsMadeOnTheFirstRequest)
