@@ -4,7 +4,7 @@ beside `mutool merge -o OUT IN...` and `qpdf --empty --pages IN... -- OUT`,
 and the appends alone inside one process (`quillon-bench append FILE COUNT`,
 the API), each at two sizes 4x apart:
 
-    one-page files     400 and 1,600 generated files of one page each
+    one-page files     400, 1,600 and 6,400 generated files of one page each
     sample.pdf         examples/data/sample.pdf 400 and 1,600 times
     fields-two-pages   tests/corpus/qpdf/qpdf/qtest/qpdf/fields-two-pages.pdf
                        100 and 400 times (a form: every append renames the
@@ -52,14 +52,14 @@ def main():
     if not os.path.exists(bench_tool):
         bench_tool = os.path.join(build, "quillon-bench")
 
-    one_page = [os.path.join(folder, "one-%04d.pdf" % number) for number in range(1600)]
+    one_page = [os.path.join(folder, "one-%04d.pdf" % number) for number in range(6400)]
     for number, path in enumerate(one_page):
         if not os.path.exists(path):
             write_one_page(path, number)
     sample = os.path.join(here, "examples", "data", "sample.pdf")
     fields = os.path.join(here, "tests", "corpus", "qpdf", "qpdf", "qtest", "qpdf", "fields-two-pages.pdf")
     sets = [
-        ("one-page files", lambda count: one_page[:count], one_page[0], (400, 1600)),
+        ("one-page files", lambda count: one_page[:count], one_page[0], (400, 1600, 6400)),
         ("sample.pdf", lambda count: [sample] * count, sample, (400, 1600)),
         ("fields-two-pages.pdf", lambda count: [fields] * count, fields, (100, 400)),
     ]
@@ -88,9 +88,13 @@ def main():
             print("| %s | %d | %s, %.0f | %s | %s, %.0f | %s, %.0f |" % (
                 name, count, figure(host[0]), host[1], figure(append_seconds), figure(mutool[0]), mutool[1],
                 figure(qpdf[0]), qpdf[1]))
-        notes.append("%s: 4x the files cost %.1fx (host) and %.1fx (appends in process); the host's larger "
-                     "merge takes %.2fx mutool merge's time" % (name, ours[1] / ours[0], api[1] / max(api[0], 1e-4),
-                                                                ours[1] / theirs[1]))
+        for smaller in range(len(counts) - 1):
+            larger = smaller + 1
+            notes.append("%s: %d files cost %.1fx (host) and %.1fx (appends in process) of %d; the host's merge of "
+                         "%d takes %.2fx mutool merge's time" % (
+                             name, counts[larger], ours[larger] / ours[smaller],
+                             api[larger] / max(api[smaller], 1e-4), counts[smaller], counts[larger],
+                             ours[larger] / theirs[larger]))
     for note in notes:
         print(note)
 

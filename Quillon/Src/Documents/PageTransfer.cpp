@@ -291,7 +291,7 @@ Tsl::CPtr<IPageTreeNodeDict> CPdfDocumentsOperations::AppendPageTree()
 
     GetOrCreateKids(*targetRoot)->AppendPageTreeNodeDict(node.Get());
     AddToCountsUpward(targetRoot, pages);
-    m_target->ResetPageCache();
+    m_target->ForgetPagePlaces();
     node->SetParent(targetRoot);
     return node;
 }
@@ -305,7 +305,7 @@ void CPdfDocumentsOperations::AppendExtractedPage(std::int32_t pageIndex)
     Tsl::CPtr<IPageObject> copy = ImportPage(page);
     GetOrCreateKids(*root)->AppendPageObject(copy.Get());
     AddToCountsUpward(root, 1);
-    m_target->ResetPageCache();
+    m_target->ForgetPagePlaces();
     copy->SetParent(root);
     KeepUpright(*copy);
 }

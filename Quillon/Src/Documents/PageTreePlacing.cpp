@@ -44,6 +44,7 @@ Tsl::CPtr<IPageTreeNodeDict> LastNodeDown(IPageTreeNodeDict& root)
 
 void CPdfDocument::PutPageInTree(IPageObject& page, std::int32_t position)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     const std::int32_t count = GetPageCount();
     if (position < 0 || position > count)
         TSL_INTERNAL_ERROR();

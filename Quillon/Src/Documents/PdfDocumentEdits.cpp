@@ -82,13 +82,15 @@ void PinInheritedRotation(IPageObject& page)
 
 void CPdfDocument::SeparateRepeatedPages()
 {
-    if (m_repeatsSeparated)
+    if (AreListingsParted())
         return;
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     GiveDirectPagesObjects(*this);
     Tsl::CHashTable<std::int64_t> none;
     none.InitHashTable(IdSetSize);
     SeparatePagesListedAgain(none);
     m_repeatsSeparated = true;
+    m_kidsWatch.Clear();
     // The pages handed out stand for the listings they were handed out for,
     // each of them a page of its own now.
     SettleListingHandles(true);
@@ -130,7 +132,7 @@ std::int32_t PartListingsUnder(CPdfDocument& document, IPageTreeNodeDict& node,
         again, &steps);
     document.AddListingSteps(steps);
     if (separated > 0)
-        document.ResetPageCache();
+        document.ForgetPagePlaces();
     if (damaged)
         document.Warning(MSG_QUILLON_PAGE_LISTED_AGAIN, ERR_QUILLON_INVALID_FILE);
     return separated;
@@ -154,6 +156,7 @@ bool ListingsPartAsRead(const TTreeListings& listings)
 
 Tsl::CPtr<IPageObject> CPdfDocument::GetPageForWriting(IPageObject& page)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     // Once parted, every listing is a page of its own, which the page handed
     // out for it stands for: the edits and the operations between documents
     // keep it so.
@@ -163,6 +166,7 @@ Tsl::CPtr<IPageObject> CPdfDocument::GetPageForWriting(IPageObject& page)
 
 IPageObject* CPdfDocument::CreatePage()
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     SeparateRepeatedPages();
     IPageTreeNodeDict* root = GetPagesRoot();
     const std::int32_t index = GetPageCount();
@@ -184,6 +188,7 @@ IPageObject* CPdfDocument::CreatePage()
 
 void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     const std::int32_t count = GetPageCount();
     if (newIndexOfPage.GetSize() != static_cast<std::size_t>(count))
         TSL_INTERNAL_ERROR();
@@ -217,7 +222,7 @@ void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage)
         PinInheritedRotation(*pages[index]);
     }
 
-    ResetPageCache();
+    ForgetPagePlaces();
     // Page i takes the place page a[i] had, and so the index a[i].
     for (std::int32_t index = 0; index < count; ++index) {
         kids[index]->SetPageObjectAt(places[index].kid, pages[index].Get());
@@ -229,6 +234,7 @@ void CPdfDocument::ReorderPages(const Tsl::CArray<std::int32_t>& newIndexOfPage)
 
 void CPdfDocument::RemovePage(std::int32_t index)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (index < 0 || index >= GetPageCount())
         TSL_INTERNAL_ERROR();
     SeparateRepeatedPages();
@@ -255,6 +261,7 @@ void CPdfDocument::RemovePage(std::int32_t index)
 
 void CPdfDocument::InsertPage(Tsl::CPtr<IPageObject> page, std::int32_t index, const Tsl::CArray<std::int32_t>& path)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (!page || index < 0 || index > GetPageCount() || path.IsEmpty())
         TSL_INTERNAL_ERROR();
     // A page of another document must be imported first; a page the tree
@@ -309,6 +316,7 @@ void CPdfDocument::InsertPage(Tsl::CPtr<IPageObject> page, std::int32_t index, c
 
 void CPdfDocument::GetPagePath(IPageObject* page, Tsl::CArray<std::int32_t>& path)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (!page)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<IPageTreeNodeDict> node = page->GetParent();

@@ -90,7 +90,7 @@ CPdfDocument::CPdfDocument(Tsl::IObject* fontServices) : m_fontServices(fontServ
     if (!fontServices)
         TSL_INTERNAL_ERROR();
     ResetTrailer();
-    SetValueEditListener(&m_nameTrees);
+    SetValueEditListener(&m_kidsWatch);
 }
 
 CPdfDocument::~CPdfDocument()
@@ -138,6 +138,7 @@ void CPdfDocument::ResetObjects()
     m_pageTreeRepaired = false;
     m_rootCountBelieved = false;
     m_repeatsSeparated = false;
+    m_kidsWatch.Clear();
     m_countBeforeRepair = 0;
     m_fieldNames.Forget();
     m_nameTrees.Forget();
@@ -186,6 +187,7 @@ Tsl::CPtr<ICatalogDict> CPdfDocument::GetCatalog()
 
 IPageTreeNodeDict* CPdfDocument::GetPagesRoot()
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     IPageTreeNodeDict* root = FindPagesRoot();
     if (!root)
         TSL_INTERNAL_ERROR();
@@ -374,6 +376,7 @@ Tsl::CPtr<CPdfObject> CPdfDocument::FindPagesRootByScan()
 
 std::int32_t CPdfDocument::GetPageCount()
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (m_pageCount != UncountedPages)
         return m_pageCount;
     IPageTreeNodeDict* root = FindPagesRoot();
@@ -404,6 +407,7 @@ std::int32_t CPdfDocument::GetPageCount()
 
 void CPdfDocument::RepairPageTreeBeforeSave()
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (m_pageTreeRepaired)
         return;
     // A document without a page tree is written as it is, and so is one
@@ -422,8 +426,9 @@ void CPdfDocument::RepairPageTreeBeforeSave()
 
 void CPdfDocument::RepairPageTree()
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     m_countBeforeRepair = std::max(m_countBeforeRepair, m_pageCount);
-    ResetPageCache();
+    ForgetPagePlaces();
     // The pages may stand at other places in the tree brought into shape.
     SettleListingHandles(false);
     m_pageCount = Quillon::RepairPageTree(*this, FindPagesRoot());
@@ -439,6 +444,7 @@ IPageObject* CPdfDocument::GetPage(std::int32_t index)
 
 CPdfDocument::TPageCacheEntry& CPdfDocument::GetCachedPage(std::int32_t index)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (index < 0)
         TSL_INTERNAL_ERROR();
     if (index >= GetPageCount()) {
@@ -504,10 +510,16 @@ void CPdfDocument::RemoveFromPageCache(std::int32_t index)
         m_pageCache.RemoveAt(static_cast<std::size_t>(index));
 }
 
-void CPdfDocument::ResetPageCache()
+void CPdfDocument::ForgetPagePlaces()
 {
     LetGoOfPagesFrom(0);
     m_pageWalk.Reset();
+}
+
+void CPdfDocument::ResetPageCache()
+{
+    ForgetPagePlaces();
+    m_repeatsSeparated = false;
 }
 
 void CPdfDocument::LetGoOfPagesFrom(std::size_t first)
@@ -520,7 +532,7 @@ void CPdfDocument::LetGoOfPagesFrom(std::size_t first)
     // first, so that pages are kept by id there).
     for (std::size_t index = first; index < m_pageCache.GetSize(); ++index) {
         TPageCacheEntry& entry = m_pageCache[index];
-        if (entry.page && m_repeatsSeparated)
+        if (entry.page && AreListingsParted())
             m_pagesHandedOut.SetAt(entry.page->GetUniqueId(), entry.page);
         else if (entry.page)
             m_listingHandles[static_cast<std::int32_t>(index)] = entry.page;
@@ -589,6 +601,7 @@ std::int32_t CPdfDocument::FindPageById(std::int64_t id)
 
 std::int32_t CPdfDocument::FindPage(const AutoTypified::ITypifiedItem* page)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (!page)
         TSL_INTERNAL_ERROR();
     return FindPageById(page->GetUniqueId());
@@ -596,6 +609,7 @@ std::int32_t CPdfDocument::FindPage(const AutoTypified::ITypifiedItem* page)
 
 std::int32_t CPdfDocument::FindPageObject(IPdfObject* object)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     if (!object)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfValue> value = Tsl::CheckedCast<CPdfObject>(object)->GetValue();
@@ -704,6 +718,7 @@ bool CPdfDocument::RunDigitalSignatureValidator(const Tsl::CArray<std::int32_t>&
 
 void CPdfDocument::PackPageObjects(std::int32_t pageIndex)
 {
+    CKidsWriteWatch::COwnEdits own(m_kidsWatch);
     IPageObject* page = GetPage(pageIndex);
     if (!page)
         TSL_INTERNAL_ERROR();

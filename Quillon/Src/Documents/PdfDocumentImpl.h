@@ -17,6 +17,7 @@
 #pragma once
 
 #include "Documents/FieldNameRecord.h"
+#include "Documents/KidsWriteWatch.h"
 #include "Documents/NameTreeRecord.h"
 #include "Documents/PageTreeTools.h"
 #include "Objects/DocumentImpl.h"
@@ -131,7 +132,12 @@ public:
     void RemoveFromPageCache(std::int32_t index);
     // Empties every entry (keeping the size) and forgets the count and what
     // the walk down the tree kept; the pages the entries held stay with the
-    // document and are handed out again when fetched.
+    // document and are handed out again when fetched. For the document's own
+    // edits, which keep every listing a page of its own.
+    void ForgetPagePlaces();
+    // The same for a host that changed the tree otherwise than through the
+    // typed dictionaries: its listings are read again by the next edit or
+    // operation (AreListingsParted).
     void ResetPageCache() override;
     // A stamp of which page each listing of the tree names, new at every
     // change of the page cache's listings (a page inserted or removed, the
@@ -159,8 +165,16 @@ public:
     void SeparatePagesListedAgain(const Tsl::CHashTable<std::int64_t>& held);
     // Whether every listing of the tree is a page or node of its own, as the
     // first edit or operation between documents made it and the later ones
-    // keep it (SeparateRepeatedPages).
-    bool AreListingsParted() const noexcept { return m_repeatsSeparated; }
+    // keep it (SeparateRepeatedPages). A Kids entry of a node written since
+    // through the typed dictionaries, other than by the document's own page
+    // edits and operations, may list a page again: the listings are read
+    // again by the next edit or operation. So are they after the host's
+    // ResetPageCache, which tells of a tree changed in other ways.
+    bool AreListingsParted() const noexcept { return m_repeatsSeparated && !m_kidsWatch.KidsWrittenFromOutside(); }
+    // The watch of the Kids writes: the document's own edits and the
+    // operations between documents hold a CKidsWriteWatch::COwnEdits of it
+    // while they change the tree.
+    CKidsWriteWatch& GetKidsWriteWatch() noexcept { return m_kidsWatch; }
     // The names of the form's top-level fields, for the merges of forms.
     CFieldNameRecord& GetFieldNameRecord() noexcept { return m_fieldNames; }
     CNameTreeRecord& GetNameTreeRecord() noexcept { return m_nameTrees; }
@@ -250,9 +264,11 @@ private:
     // object came back in their place): held while the document lives.
     Tsl::CArray<Tsl::CPtr<AutoTypified::IPageObject>> m_handlesOfNoListing;
     CPageTreeWalk m_pageWalk;
-    // Each passes the typed edits on to the next: names, fields, walk.
+    // Each passes the typed edits on to the next: Kids writes, names,
+    // fields, walk.
     CFieldNameRecord m_fieldNames{&m_pageWalk};
     CNameTreeRecord m_nameTrees{&m_fieldNames};
+    CKidsWriteWatch m_kidsWatch{&m_nameTrees};
     std::int64_t m_listingSteps = 0;
     std::int32_t m_pageCount = UncountedPages;
     Tsl::CPtr<AutoTypified::IFileTrailerDict> m_trailer;

@@ -70,7 +70,7 @@ IPageObject* PageWithObject(CPdfDocument& document, std::int32_t index)
             continue;
         CPdfDictionary* copy = nullptr;
         PageTree::GiveKidObjectOfItsOwn(document, *array, at, copy);
-        document.ResetPageCache();
+        document.ForgetPagePlaces();
         return document.GetPage(index);
     }
     return page;
@@ -134,13 +134,14 @@ void GiveDirectPagesObjects(CPdfDocument& document)
         }
     }
     if (changed)
-        document.ResetPageCache();
+        document.ForgetPagePlaces();
 }
 
 CPdfDocumentsOperations::CPdfDocumentsOperations(Tsl::IObject* object) : m_object(object) {}
 
 CPdfDocumentsOperations::~CPdfDocumentsOperations()
 {
+    m_ownEdits.reset();
     if (m_target)
         m_target->GetObjectsManager().EndBringing();
     m_object = nullptr;
@@ -153,6 +154,7 @@ bool CPdfDocumentsOperations::SetDocuments(CPdfDocument* target, IPdfDocument* s
         return false;
     m_target = target;
     m_source = Tsl::CheckedCast<CPdfDocument>(source);
+    m_ownEdits.emplace(m_target->GetKidsWriteWatch());
     m_target->GetObjectsManager().BeginBringing();
     return true;
 }
@@ -271,6 +273,7 @@ Tsl::CPtr<IPdfDocument> CPdfDocumentsOperations::ExtractPage(IPdfDocument* sourc
     if (!m_created)
         TSL_INTERNAL_ERROR();
     m_target = Tsl::CheckedCast<CPdfDocument>(m_created.Get());
+    m_ownEdits.emplace(m_target->GetKidsWriteWatch());
     m_target->GetObjectsManager().BeginBringing();
 
     Tsl::CPtr<IPdfSavingParams> saving = Tsl::CreateObject<IPdfSavingParams>(PdfSavingParamsClassName);

@@ -16,6 +16,7 @@
 // trees in PageTransfer.cpp.
 #pragma once
 
+#include "Documents/KidsWriteWatch.h"
 #include "Quillon/Export.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
@@ -23,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Quillon {
@@ -113,6 +115,9 @@ private:
 
     CPdfDocument* m_target = nullptr;
     CPdfDocument* m_source = nullptr;
+    // The operation's edits of the target's tree are its own: they keep
+    // every listing a page of its own.
+    std::optional<CKidsWriteWatch::COwnEdits> m_ownEdits;
     Tsl::CPtr<IPdfDocument> m_created;
     Tsl::CPtr<Tsl::IObject> m_object;
     // The unique ids of the source's pages and outline items (their copies

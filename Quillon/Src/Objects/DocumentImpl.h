@@ -46,11 +46,20 @@ struct CRevisionSpan {
 // Told of each edit made through the typed dictionaries and arrays of a
 // document, by the dictionary's unique id or the array, as the edit is made:
 // what keeps answers about values (the page cache's walk) learns here that
-// they may be stale.
+// they may be stale. An edit of one entry of a dictionary by its key (a
+// value stored, removed, or an element put into or taken out of the array
+// under the key) is told by the dictionary and the key as well, before the
+// entry changes; the edits of a typed array that stands for a key are edits
+// of that entry.
 class IValueEditListener {
 public:
     virtual void DictionaryEdited(std::int64_t id) = 0;
     virtual void ArrayEdited(const CPdfArray* array) = 0;
+    virtual void EntryEdited(const CPdfDictionary& dictionary, const Tsl::CString& key)
+    {
+        (void)dictionary;
+        (void)key;
+    }
 
 protected:
     ~IValueEditListener() = default;
@@ -167,6 +176,11 @@ public:
     {
         if (m_editListener)
             m_editListener->ArrayEdited(array);
+    }
+    void NoteEntryEdit(const CPdfDictionary& dictionary, const Tsl::CString& key)
+    {
+        if (m_editListener)
+            m_editListener->EntryEdited(dictionary, key);
     }
 
     // The process-local id by which archives name the document.

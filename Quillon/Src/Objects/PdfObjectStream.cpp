@@ -398,7 +398,7 @@ CPdfObjectStream::CPdfObjectStream(CPdfObjectImpl* owner, Tsl::CBaseFile* file, 
     }
     TSL_CHECK_INTERNAL(length >= 0);
     IFilePlaceControler* controler = document.GetPlaceControler();
-    Tsl::CPtrOwner<CPartOfFile> part(controler && file == controler->GetFile()
+    Tsl::CPtrOwner<CPartOfFile> part(controler && controler->IsOwnFile(file)
                                          ? new CPartOfFile(controler, offset, length)
                                          : new CPartOfFile(file, offset, length));
     m_body = Tsl::CPtr<CPdfObjectStreamBody>(new CPdfObjectStreamBody(std::move(part), level));

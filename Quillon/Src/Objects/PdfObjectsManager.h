@@ -269,7 +269,7 @@ private:
         void Clear() { m_pages.clear(); }
 
     private:
-        static constexpr std::int32_t PageSlots = 4096;
+        static constexpr std::int32_t PageSlots = 256;
         using TPage = std::array<std::int64_t, PageSlots>;
         std::vector<std::unique_ptr<TPage>> m_pages;
     };

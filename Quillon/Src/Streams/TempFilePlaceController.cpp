@@ -12,21 +12,29 @@ constexpr char16_t TempFileExtension[] = u"tmp";
 
 } // namespace
 
-CTempFilePlaceControlerImpl::CTempFilePlaceControlerImpl() : m_file(new CTransformedFile())
-{
-    const Tsl::CUnicodeString name = Tsl::TempFile::Open(*m_file, TempFilePrefix, TempFileExtension);
-    // Nothing of the decrypted data may outlive the process, not even after a
-    // crash: the file has no name from now on.
-    Tsl::TempFile::Delete(name);
-}
+CTempFilePlaceControlerImpl::CTempFilePlaceControlerImpl() = default;
 
 // The file closes with its object; its name is gone already.
 CTempFilePlaceControlerImpl::~CTempFilePlaceControlerImpl() = default;
 
 Tsl::CBaseFile* CTempFilePlaceControlerImpl::GetFile()
 {
+    std::call_once(m_made, [this] {
+        Tsl::CPtrOwner<CTransformedFile> file(new CTransformedFile());
+        const Tsl::CUnicodeString name = Tsl::TempFile::Open(*file, TempFilePrefix, TempFileExtension);
+        // Nothing of the decrypted data may outlive the process, not even
+        // after a crash: the file has no name from now on.
+        Tsl::TempFile::Delete(name);
+        m_file = std::move(file);
+        m_madeFile.store(m_file.Get(), std::memory_order_release);
+    });
     TSL_CHECK_INTERNAL(!m_file.IsNull());
     return m_file.Get();
+}
+
+bool CTempFilePlaceControlerImpl::IsOwnFile(const Tsl::CBaseFile* file) const
+{
+    return file && file == m_madeFile.load(std::memory_order_acquire);
 }
 
 void CTempFilePlaceControlerImpl::AddPlace(std::int64_t start)

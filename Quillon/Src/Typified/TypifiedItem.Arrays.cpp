@@ -169,10 +169,10 @@ CPdfArray* CTypifiedItem::GetArrayToChange(const Tsl::CString& key)
     // An array, through references too: the changes go where it is.
     if (CPdfArray* array = GetArray(key)) {
         if (CPdfDictionary* dictionary = GetDictionary())
-            NoteEdit(*dictionary);
+            NoteEdit(*dictionary, &key);
         return array;
     }
-    CPdfDictionary& dictionary = GetDictionaryForUpdate();
+    CPdfDictionary& dictionary = GetDictionaryForUpdate(&key);
     const Tsl::CPtr<CPdfValue> fresh = m_cell->CreateEmptyArray();
     CPdfArray* array = fresh->AsArray();
     // A single value (a reference staying a reference) becomes the only
@@ -300,7 +300,7 @@ void CTypifiedItem::ClearArray(const Tsl::CString& key)
         return;
     if (CPdfArray* array = GetArray(key)) {
         if (CPdfDictionary* dictionary = GetDictionary())
-            NoteEdit(*dictionary);
+            NoteEdit(*dictionary, &key);
         array->RemoveAll();
     } else
         RemoveKey(key);

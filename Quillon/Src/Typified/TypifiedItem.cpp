@@ -194,7 +194,7 @@ CPdfDictionary* CTypifiedItem::GetDictionary() const
                                                                                      : nullptr;
 }
 
-CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate()
+CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate(const Tsl::CString* key)
 {
     CPdfDictionary* dictionary = nullptr;
     if (IsIndirect()) {
@@ -216,14 +216,17 @@ CPdfDictionary& CTypifiedItem::GetDictionaryForUpdate()
         if (!dictionary)
             GenerateInvalidFileError();
     }
-    NoteEdit(*dictionary);
+    NoteEdit(*dictionary, key);
     return *dictionary;
 }
 
-void CTypifiedItem::NoteEdit(const CPdfDictionary& dictionary) const
+void CTypifiedItem::NoteEdit(const CPdfDictionary& dictionary, const Tsl::CString* key) const
 {
-    if (CDocument* document = GetDocument())
+    if (CDocument* document = GetDocument()) {
+        if (key)
+            document->NoteEntryEdit(dictionary, *key);
         document->NoteDictionaryEdit(dictionary.CObjectUniqueId::Get());
+    }
 }
 
 std::int64_t CTypifiedItem::GetUniqueId() const
@@ -383,7 +386,7 @@ void CTypifiedItem::RemoveKey(const Tsl::CString& key)
 {
     // Without a dictionary the key is absent already.
     if (CPdfDictionary* dictionary = GetDictionary()) {
-        NoteEdit(*dictionary);
+        NoteEdit(*dictionary, &key);
         dictionary->RemoveKey(key);
     }
 }
@@ -445,26 +448,26 @@ CPdfDictionary* CTypifiedItem::GetDictionaryValue(const Tsl::CString& key) const
 
 void CTypifiedItem::SetValue(const Tsl::CString& key, CPdfValue* value)
 {
-    CPdfDictionary& dictionary = GetDictionaryForUpdate();
+    CPdfDictionary& dictionary = GetDictionaryForUpdate(&key);
     const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &dictionary);
     dictionary.SetAt(key, stored.Get());
 }
 
 void CTypifiedItem::StoreNewValue(const Tsl::CString& key, CPdfValue* value)
 {
-    GetDictionaryForUpdate().SetAt(key, value);
+    GetDictionaryForUpdate(&key).SetAt(key, value);
 }
 
 void CTypifiedItem::SetMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
 {
     const Tsl::CPtr<CPdfValue> stored = m_cell->PrepareForStore(value, &map);
-    NoteEdit(map);
+    NoteEdit(map, &name);
     map.SetAt(name, stored.Get());
 }
 
 void CTypifiedItem::StoreMapEntry(CPdfDictionary& map, const Tsl::CString& name, CPdfValue* value)
 {
-    NoteEdit(map);
+    NoteEdit(map, &name);
     map.SetAt(name, value);
 }
 
@@ -472,7 +475,7 @@ void CTypifiedItem::RemoveMapEntry(CPdfDictionary* map, const Tsl::CString& name
 {
     if (!map || !map->HasKey(name))
         return;
-    NoteEdit(*map);
+    NoteEdit(*map, &name);
     map->RemoveKey(name);
 }
 
@@ -514,7 +517,7 @@ CPdfDictionary& CTypifiedItem::GetOwnEntryForUpdate(const Tsl::CString& name, bo
 {
     if (besideType && name == TypeKey)
         TSL_INTERNAL_ERROR();
-    return GetDictionaryForUpdate();
+    return GetDictionaryForUpdate(&name);
 }
 
 CPdfDictionary* CTypifiedItem::GetOwnEntryForRemoval(const Tsl::CString& name, bool besideType)
@@ -523,7 +526,7 @@ CPdfDictionary* CTypifiedItem::GetOwnEntryForRemoval(const Tsl::CString& name, b
         TSL_INTERNAL_ERROR();
     CPdfDictionary* dictionary = GetDictionary();
     if (dictionary && dictionary->HasKey(name))
-        NoteEdit(*dictionary);
+        NoteEdit(*dictionary, &name);
     return dictionary;
 }
 
@@ -546,8 +549,11 @@ void CTypifiedItem::RemoveOwnEntries()
         if (key != TypeKey)
             keys.push_back(key);
     }
-    for (const Tsl::CString& key : keys)
+    for (const Tsl::CString& key : keys) {
+        if (CDocument* document = GetDocument())
+            document->NoteEntryEdit(*dictionary, key);
         dictionary->RemoveKey(key);
+    }
 }
 
 void CTypifiedItem::ReportValueOfWrongKind(const Tsl::CString&) const

@@ -459,9 +459,10 @@ private:
     // edit (CTypifiedObjectsFactory::GetDictionaryForEdit: an object that
     // holds nothing or null gets one, with the item's fixed names); the file
     // error when the item stands for an object that is gone or holds a value
-    // of another kind. The document learns of the edit (NoteEdit).
-    CPdfDictionary& GetDictionaryForUpdate();
-    void NoteEdit(const CPdfDictionary& dictionary) const;
+    // of another kind. The document learns of the edit (NoteEdit), and of
+    // the key when one entry is to change.
+    CPdfDictionary& GetDictionaryForUpdate(const Tsl::CString* key = nullptr);
+    void NoteEdit(const CPdfDictionary& dictionary, const Tsl::CString* key = nullptr) const;
     // The array under the key, made there (a single value its one element)
     // when there is none; an object that holds nothing is given its
     // dictionary first, with the item's fixed names (GetDictionaryForUpdate).

@@ -7,6 +7,7 @@
 #include "Varnet/TextStrings.h"
 
 #include <array>
+#include <vector>
 #include <cstring>
 
 namespace Quillon {
@@ -37,11 +38,29 @@ struct CPdfValueFactory {
 };
 
 struct CPdfValueCreator::CReadNames {
+    // A small file reads a few dozen names: the table starts small and grows
+    // four times over whenever more names were made into it than half its
+    // slots, up to SlotCount. A table that grows starts empty (the names it
+    // held stay with the values that hold them).
+    static constexpr unsigned FirstBits = 6;
     static constexpr unsigned SlotBits = 12;
     static constexpr std::size_t SlotCount = std::size_t{1} << SlotBits;
 
+    unsigned bits = FirstBits;
+    std::size_t made = 0;
     // A slot keeps the last name whose bytes fall to it.
-    std::array<Tsl::CPtr<CPdfName>, SlotCount> slots;
+    std::vector<Tsl::CPtr<CPdfName>> slots = std::vector<Tsl::CPtr<CPdfName>>(std::size_t{1} << FirstBits);
+
+    Tsl::CPtr<CPdfName>& SlotOf(std::uint64_t digest) { return slots[digest >> (64 - bits)]; }
+    // Before a name is made into a slot.
+    void Made()
+    {
+        if (bits < SlotBits && ++made > slots.size() / 2) {
+            bits += 2;
+            made = 0;
+            slots.assign(std::size_t{1} << bits, nullptr);
+        }
+    }
 };
 
 CPdfValueCreator::CPdfValueCreator()
@@ -105,13 +124,15 @@ void CPdfValueCreator::TakeReadName(Tsl::CPtr<CPdfName>& name, const BYTE* bytes
     }
     if (!m_readNames)
         m_readNames = std::make_unique<CReadNames>();
-    Tsl::CPtr<CPdfName>& slot = m_readNames->slots[sought.GetDigest() >> (64 - CReadNames::SlotBits)];
-    if (!slot || !slot->GetNameBytes().Equals(sought)) {
-        CreateNameFromBytes(slot, bytes, length);
-        slot->m_asRead = true;
-        slot->m_shared = true;
+    Tsl::CPtr<CPdfName>* slot = &m_readNames->SlotOf(sought.GetDigest());
+    if (!*slot || !(*slot)->GetNameBytes().Equals(sought)) {
+        m_readNames->Made();
+        slot = &m_readNames->SlotOf(sought.GetDigest());
+        CreateNameFromBytes(*slot, bytes, length);
+        (*slot)->m_asRead = true;
+        (*slot)->m_shared = true;
     }
-    name = slot;
+    name = *slot;
 }
 
 void CPdfValueCreator::CreateString(Tsl::CPtr<CPdfString>& string)

@@ -13,6 +13,7 @@
 #include "Values/PdfEntities.h"
 #include "Typified/TypifiedObjectsFactory.h"
 
+#include "DescriptorCount.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -131,6 +132,21 @@ TEST(AppendWork, FourTimesTheAppendsReadAboutFourTimesTheListingsAndFields)
         EXPECT_GT(fewSteps, 0);
         // A read of the whole target at every append would make it 16 times.
         EXPECT_LE(manySteps, 5 * fewSteps) << fewSteps << " then " << manySteps;
+    }
+}
+
+using QuillonTest::OpenDescriptors;
+
+// The documents appended, kept open until the target is saved, hold no
+// temporary file each: what they bring is read from their own files.
+TEST(AppendWork, DocumentsAppendedHoldNoTemporaryFileEach)
+{
+    for (const int count : {10, 40}) {
+        const std::size_t before = OpenDescriptors();
+        const TMerged merged = Merged(Merges().front(), count);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->GetPageCount(), count + 1);
+        EXPECT_LE(OpenDescriptors(), before + 1) << count;
     }
 }
 

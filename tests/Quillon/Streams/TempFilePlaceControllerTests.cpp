@@ -1,3 +1,4 @@
+#include "DescriptorCount.h"
 #include "ErrorTestSupport.h"
 #include "Streams/PartOfFile.h"
 #include "Streams/TempFilePlaceController.h"
@@ -7,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,25 @@ TEST(TempFilePlaceController, TheFileIsPrivateAndHasNoName)
     ASSERT_EQ(::fstat(DescriptorOf(*controler), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(status.st_nlink, 0u);
+}
+
+using QuillonTest::OpenDescriptors;
+
+// A document that never stores stream data of its own makes no file.
+TEST(TempFilePlaceController, TheFileIsMadeOnTheFirstRequest)
+{
+    const std::size_t before = OpenDescriptors();
+    std::vector<Tsl::CPtr<IFilePlaceControler>> controlers;
+    for (int index = 0; index < 8; ++index)
+        controlers.push_back(NewControler());
+    EXPECT_EQ(OpenDescriptors(), before);
+    IFilePlaceControler& first = *controlers.front();
+    EXPECT_FALSE(first.IsOwnFile(nullptr));
+    Tsl::CBaseFile* file = first.GetFile();
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EXPECT_EQ(first.GetFile(), file);
+    EXPECT_TRUE(first.IsOwnFile(file));
+    EXPECT_FALSE(controlers.back()->IsOwnFile(file));
 }
 
 TEST(TempFilePlaceController, DataIsStoredMaskedWithAKeyOfItsOwn)
