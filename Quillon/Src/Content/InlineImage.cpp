@@ -217,6 +217,13 @@ std::int64_t CInlineImage::GetEditStamp() const noexcept
     return std::max(m_edits.Get(), m_viewEdits.Get());
 }
 
+Tsl::CPtr<IColourSpace> ColourSpaceReadBy(IInlineImage& image)
+{
+    if (auto* own = dynamic_cast<CInlineImage*>(&image))
+        return own->ReadColourSpace();
+    return image.GetColourSpace();
+}
+
 Tsl::CString CInlineImage::GetDictionaryText()
 {
     CPdfDictionary* dictionary = GetDictionary();
@@ -416,6 +423,11 @@ TColourSpaceFamily CInlineImage::GetColourSpaceFamily()
 Tsl::CPtr<IColourSpace> CInlineImage::GetColourSpace()
 {
     NoteViewHandedOut();
+    return ReadColourSpace();
+}
+
+Tsl::CPtr<IColourSpace> CInlineImage::ReadColourSpace()
+{
     Tsl::CPtr<IColourSpace> result;
     const char* key = KeyHolding("CS", "ColorSpace");
     if (key)
