@@ -17,6 +17,7 @@
 #include "Values/PdfValueToStringConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -171,8 +172,18 @@ void CInlineImage::AppendToArray(const char* key, CPdfValue* value)
     array->Add(value);
 }
 
+namespace {
+std::atomic<std::int64_t> g_dictionaryCopies{0};
+} // namespace
+
+std::int64_t CInlineImage::GetDictionaryCopiesMade() noexcept
+{
+    return g_dictionaryCopies.load(std::memory_order_relaxed);
+}
+
 Tsl::CPtr<CPdfValue> CInlineImage::CopyOfDictionary() const noexcept
 {
+    g_dictionaryCopies.fetch_add(1, std::memory_order_relaxed);
     Tsl::CPtr<CPdfValue> copy;
     const Tsl::CPtr<CPdfValue> dictionary = GetPdfValue();
     if (!dictionary)

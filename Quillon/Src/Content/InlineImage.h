@@ -91,6 +91,9 @@ public:
     // reads: no view is taken as handed out, so that an image only read
     // keeps no copy of its dictionary.
     Tsl::CPtr<IColourSpace> ReadColourSpace();
+    // The copies of image dictionaries taken in the whole process, for the
+    // tests: an image whose views no one is handed keeps none.
+    static std::int64_t GetDictionaryCopiesMade() noexcept;
 
 private:
     ~CInlineImage() override = default;

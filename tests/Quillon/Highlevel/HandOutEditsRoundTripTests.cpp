@@ -7,9 +7,12 @@
 // nothing is drawn); the second draws what it drew, unless the object changed
 // is the document's own, which every place that draws it shows; what is handed
 // out and only read leaves every form as read.
+#include "Content/InlineImage.h"
+#include "Highlevel/HighlevelContentItemsImpl.h"
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
+#include "Quillon/HighlevelRenderer.h"
 #include "Quillon/HighlevelTextRuns.h"
 #include "SharedPagesTestSupport.h"
 #include "Typified.FilterParamDict.h"
@@ -588,6 +591,46 @@ TEST_F(HandOutEdits, EveryChangeThroughWhatAnItemHandsOutIsAnEditOfItsForm)
             const std::string readText = Uncompressed(folder, read);
             EXPECT_EQ(Count(readText, "/Subtype /Form"), Count(input, "/Subtype /Form")) << readText;
         }
+    }
+}
+
+// A group drawing the given number of inline images, read: the interpreter
+// and reads through the items take no copy of any image's dictionary, and a
+// view handed out takes one for its image alone; asked whether they changed,
+// the images take none more. Counted at two sizes.
+TEST_F(HandOutEdits, AnInlineImageKeepsACopyOfItsDictionaryOnlyOnceAViewIsHandedOut)
+{
+    for (const int images : {8, 32}) {
+        SCOPED_TRACE(images);
+        std::string drawn;
+        for (int i = 0; i < images; ++i)
+            drawn += "q 4 0 0 4 " + std::to_string(5 * i) + " 10 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx "
+                     "ID 000100000000> EI Q ";
+        const TTwoPages pages{"/G1 Do", "/G1 Do", "/XObject << /G1 8 0 R >>",
+                              {FormObject(8, std::string("/BBox [0 0 200 200] ") + Transparency, drawn)}};
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pages.Bytes());
+        ASSERT_NE(opened.document, nullptr);
+        const std::int64_t before = AutoTypified::CInlineImage::GetDictionaryCopiesMade();
+        Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
+        Tsl::CPtr<HC::IContent> content = renderer->RenderPage(opened.document->GetPage(0));
+        ASSERT_TRUE(content);
+        std::vector<HC::IContentItem*> pictures;
+        for (std::int32_t i = 0; i < content->GetSize(); ++i)
+            if (content->GetAt(i)->GetType() == HC::ContentItemKind_InlinePicture)
+                pictures.push_back(content->GetAt(i));
+        ASSERT_EQ(pictures.size(), static_cast<std::size_t>(images));
+        const auto stamps = [&pictures] {
+            for (HC::IContentItem* picture : pictures)
+                HC::ItemEditStamp(*picture);
+        };
+        for (HC::IContentItem* picture : pictures)
+            EXPECT_EQ(ImageOf(*picture)->GetWidth(), 2);
+        stamps();
+        EXPECT_EQ(AutoTypified::CInlineImage::GetDictionaryCopiesMade() - before, 0);
+        for (HC::IContentItem* picture : pictures)
+            EXPECT_TRUE(ImageOf(*picture)->GetColourSpace());
+        stamps();
+        EXPECT_EQ(AutoTypified::CInlineImage::GetDictionaryCopiesMade() - before, images);
     }
 }
 
