@@ -26,6 +26,8 @@
 #include "Typified.Type2PatternDict.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -35,6 +37,7 @@ namespace {
 
 using namespace Quillon;
 namespace HC = HighlevelContent;
+namespace fs = std::filesystem;
 using QuillonTest::FormObject;
 using QuillonTest::TObject;
 using SharedPagesTest::Count;
@@ -544,6 +547,18 @@ std::vector<TPlace> Places()
     };
 }
 
+// The file with every stream decompressed, its content as it stands.
+std::string StreamsAsTheyStand(const fs::path& folder, const std::string& bytes)
+{
+    const fs::path path = folder / "streams.pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    const RoundTrip::TToolRun run = RoundTrip::RunTool({RoundTrip::Qpdf(), "--qdf", "--normalize-content=n",
+                                                        "--object-streams=disable", path.string(), "-"},
+                                                       120.0);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 3) << run.err;
+    return run.out;
+}
+
 // The first item of the kind.
 HC::IContentItem* FirstOfKind(HC::IContent& content, std::int32_t kind)
 {
@@ -590,6 +605,12 @@ TEST_F(HandOutEdits, EveryChangeThroughWhatAnItemHandsOutIsAnEditOfItsForm)
             EXPECT_EQ(DifferingPages(original, read), std::vector<std::string>{});
             const std::string readText = Uncompressed(folder, read);
             EXPECT_EQ(Count(readText, "/Subtype /Form"), Count(input, "/Subtype /Form")) << readText;
+            // The forms keep the content they were read with, byte for byte.
+            if (place.pages(drawn, row).objects.size() > row.objects.size()) {
+                const std::size_t asRead = Count(StreamsAsTheyStand(folder, original), drawn);
+                EXPECT_GT(asRead, 0u);
+                EXPECT_EQ(Count(StreamsAsTheyStand(folder, read), drawn), asRead);
+            }
         }
     }
 }
