@@ -265,9 +265,10 @@ struct THandOut {
     // Null: the change is drawn. Else a text the written file holds once
     // more than the input, nothing drawn otherwise.
     const char* written = nullptr;
-    // The object changed is a value of the document that both pages draw:
-    // the second page shows the change as well.
-    bool documentValue = false;
+    // Empty: the object changed is the item's own. Else it is a value of the
+    // document, which both pages draw: the pages draw as the input would
+    // with this text of its resources or objects replaced by the second.
+    std::pair<std::string, std::string> documentValueChanged = {};
 };
 
 Tsl::CArray<unsigned char> Bytes(std::initializer_list<unsigned char> bytes)
@@ -281,6 +282,7 @@ Tsl::CArray<unsigned char> Bytes(std::initializer_list<unsigned char> bytes)
 // The lookup of the indexed spaces the rows draw in: red and green, or after
 // the change blue and green.
 const char* const IndexedSpace = "[/Indexed /DeviceRGB 1 <FF000000FF00>]";
+const char* const BlueAndGreen = "[/Indexed /DeviceRGB 1 <0000FF00FF00>]";
 
 // Reads the indexed space; with change, makes it blue and green.
 void IndexedLookup(AutoTypified::IColourSpace* space, bool change)
@@ -412,7 +414,8 @@ std::vector<THandOut> HandOuts()
          "q 80 0 0 80 10 10 cm BI /W 2 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 0001> EI Q",
          std::string("/ColorSpace << /CS0 ") + IndexedSpace + " >>", {}, HC::ContentItemKind_InlinePicture,
          [](HC::IContentItem& item) { IndexedLookup(item.AsInlinePicture()->GetColourSpace(), true); },
-         [](HC::IContentItem& item) { IndexedLookup(item.AsInlinePicture()->GetColourSpace(), false); }, nullptr, true},
+         [](HC::IContentItem& item) { IndexedLookup(item.AsInlinePicture()->GetColourSpace(), false); }, nullptr,
+         {IndexedSpace, BlueAndGreen}},
         {"the sequence's property list", square, "", {}, HC::ContentItemKind_VectorGraphics,
          [](HC::IContentItem& item) {
              IPdfDict* properties = PropertiesOf(item);
@@ -463,11 +466,13 @@ std::vector<THandOut> HandOuts()
              EXPECT_EQ(mask->GetBCCount(), 0);
              EXPECT_TRUE(mask->GetG());
          },
-         nullptr, true},
+         nullptr,
+         {"/G 11 0 R >>", "/G 11 0 R /BC [1] >>"}},
         {"the fill colour's space", "/CS0 cs 0 sc 10 10 80 80 re f",
          std::string("/ColorSpace << /CS0 ") + IndexedSpace + " >>", {}, HC::ContentItemKind_VectorGraphics,
          [](HC::IContentItem& item) { IndexedLookup(FillSpaceValue(item), true); },
-         [](HC::IContentItem& item) { IndexedLookup(FillSpaceValue(item), false); }, nullptr, true},
+         [](HC::IContentItem& item) { IndexedLookup(FillSpaceValue(item), false); }, nullptr,
+         {IndexedSpace, BlueAndGreen}},
         {"the fill colour's pattern", "/Pattern cs /P0 scn 10 10 180 180 re f", "/Pattern << /P0 10 0 R >>",
          {SharedPagesTest::Plain(10, "<< /PatternType 2 /Matrix [1 0 0 1 0 0] /Shading << /ShadingType 2 "
                                      "/ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 "
@@ -483,7 +488,8 @@ std::vector<THandOut> HandOuts()
              ASSERT_TRUE(pattern && pattern->AsType2Pattern());
              EXPECT_EQ(pattern->AsType2Pattern()->GetMatrixAt(4), 0.0);
          },
-         nullptr, true},
+         nullptr,
+         {"/Matrix [1 0 0 1 0 0]", "/Matrix [1 0 0 1 120 0]"}},
         {"the path's rectangle", square, "", {}, HC::ContentItemKind_VectorGraphics,
          [](HC::IContentItem& item) {
              item.AsVectorGraphics()->GetPath()->GetAt(0)->AsRectangle()->SetRectangle(100, 100, 80, 80);
@@ -506,6 +512,23 @@ std::vector<THandOut> HandOuts()
              glyph->GetBoundingQuad();
          }},
     };
+}
+
+// The row with the document's value changed in its resources and objects.
+THandOut AsChanged(const THandOut& row)
+{
+    THandOut changed = row;
+    const auto replace = [&row](std::string& text) {
+        const auto& [from, to] = row.documentValueChanged;
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replace(changed.resources);
+    for (TObject& object : changed.objects) {
+        replace(object.entries);
+        replace(object.data);
+    }
+    return changed;
 }
 
 // Where the pages draw the row's content: on each page itself, or through a
@@ -593,8 +616,10 @@ TEST_F(HandOutEdits, EveryChangeThroughWhatAnItemHandsOutIsAnEditOfItsForm)
                 EXPECT_EQ(differing, std::vector<std::string>{});
                 const std::string text = Uncompressed(folder, written);
                 EXPECT_EQ(Count(text, row.written), Count(input, row.written) + 1) << text;
-            } else if (row.documentValue) {
+            } else if (!row.documentValueChanged.first.empty()) {
                 EXPECT_EQ(differing.size(), 4u) << "both pages show the change in both renderers";
+                EXPECT_EQ(DifferingPages(place.pages(drawn, AsChanged(row)).Bytes(), written),
+                          std::vector<std::string>{});
             } else {
                 EXPECT_EQ(differing.size(), 2u) << "the first page shows the change in both renderers";
                 for (const std::string& page : differing)
