@@ -23,6 +23,9 @@ class CEditStamp {
 public:
     void Touch() noexcept { m_stamp = AllocateNewSessionUniqueId(); }
     std::int64_t Get() const noexcept { return m_stamp; }
+    // A copy of an object keeps the latest stamp of what it copies, so that
+    // a change made before the copy still tells after it.
+    void Keep(std::int64_t stamp) noexcept { m_stamp = stamp > m_stamp ? stamp : m_stamp; }
 
 private:
     std::int64_t m_stamp = 0;

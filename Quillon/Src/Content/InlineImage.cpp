@@ -17,6 +17,7 @@
 #include "Values/PdfValueToStringConverter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -171,8 +172,18 @@ void CInlineImage::AppendToArray(const char* key, CPdfValue* value)
     array->Add(value);
 }
 
+namespace {
+std::atomic<std::int64_t> g_dictionaryCopies{0};
+} // namespace
+
+std::int64_t CInlineImage::GetDictionaryCopiesMade() noexcept
+{
+    return g_dictionaryCopies.load(std::memory_order_relaxed);
+}
+
 Tsl::CPtr<CPdfValue> CInlineImage::CopyOfDictionary() const noexcept
 {
+    g_dictionaryCopies.fetch_add(1, std::memory_order_relaxed);
     Tsl::CPtr<CPdfValue> copy;
     const Tsl::CPtr<CPdfValue> dictionary = GetPdfValue();
     if (!dictionary)
@@ -215,6 +226,13 @@ std::int64_t CInlineImage::GetEditStamp() const noexcept
         }
     }
     return std::max(m_edits.Get(), m_viewEdits.Get());
+}
+
+Tsl::CPtr<IColourSpace> ColourSpaceReadBy(IInlineImage& image)
+{
+    if (auto* own = dynamic_cast<CInlineImage*>(&image))
+        return own->ReadColourSpace();
+    return image.GetColourSpace();
 }
 
 Tsl::CString CInlineImage::GetDictionaryText()
@@ -416,6 +434,11 @@ TColourSpaceFamily CInlineImage::GetColourSpaceFamily()
 Tsl::CPtr<IColourSpace> CInlineImage::GetColourSpace()
 {
     NoteViewHandedOut();
+    return ReadColourSpace();
+}
+
+Tsl::CPtr<IColourSpace> CInlineImage::ReadColourSpace()
+{
     Tsl::CPtr<IColourSpace> result;
     const char* key = KeyHolding("CS", "ColorSpace");
     if (key)

@@ -87,6 +87,13 @@ public:
     // parameters, colour space, masks, optional content), found by the
     // dictionary no longer being what it was when the view was handed out.
     std::int64_t GetEditStamp() const noexcept override;
+    // The colour space as GetColourSpace gives it, for the library's own
+    // reads: no view is taken as handed out, so that an image only read
+    // keeps no copy of its dictionary.
+    Tsl::CPtr<IColourSpace> ReadColourSpace();
+    // The copies of image dictionaries taken in the whole process, for the
+    // tests: an image whose views no one is handed keeps none.
+    static std::int64_t GetDictionaryCopiesMade() noexcept;
 
 private:
     ~CInlineImage() override = default;
@@ -139,6 +146,11 @@ private:
     // The creator of a dictionary read from an archive.
     CPdfValueCreator* m_creator = nullptr;
 };
+
+// The image's colour space read by the library (the interpreter, the
+// write-back): an image of this library's class takes no copy of its
+// dictionary (see CInlineImage::ReadColourSpace).
+Tsl::CPtr<IColourSpace> ColourSpaceReadBy(IInlineImage& image);
 
 void RegisterInlineImageClasses(Tsl::CRegistrationType type);
 

@@ -125,13 +125,8 @@ std::int64_t ItemEditStamp(IContentItem& item)
     if (core) {
         stamp = std::max(stamp, Quillon::EditStampOf(core->PeekGraphicState()));
         stamp = std::max(stamp, Quillon::EditStampOf(item.GetMarkedContentItems()));
+        stamp = std::max(stamp, core->GetHeldEditStamp());
     }
-    if (item.GetType() == ContentItemKind_VectorGraphics)
-        stamp = std::max(stamp, Quillon::EditStampOf(item.AsVectorGraphics()->GetPath()));
-    // An inline image is painted from the content it stands in: an edit of
-    // it in place is an edit of the item.
-    if (item.GetType() == ContentItemKind_InlinePicture)
-        stamp = std::max(stamp, Quillon::EditStampOf(item.AsInlinePicture()->GetInlineImage()));
     return stamp;
 }
 

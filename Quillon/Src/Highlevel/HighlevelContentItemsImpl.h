@@ -59,7 +59,7 @@ struct CFormOccurrence {
 };
 
 // The latest stamp of the item and of the objects it holds (its graphic
-// state, marked content, path and inline image), its clip region aside:
+// state, marked content and what its kind holds), its clip region aside:
 // items share regions, whose stamps the caller asks once per region.
 std::int64_t ItemEditStamp(IContentItem& item);
 
@@ -69,7 +69,7 @@ std::int64_t ItemEditStamp(IContentItem& item);
 class CContentItemCore {
 public:
     CContentItemCore();
-    ~CContentItemCore();
+    virtual ~CContentItemCore();
     CContentItemCore(const CContentItemCore&) = delete;
     CContentItemCore& operator=(const CContentItemCore&) = delete;
 
@@ -105,6 +105,11 @@ public:
     void MarkEdited() noexcept { m_edits.Touch(); }
     // The latest stamp of the item itself, without the objects it holds.
     std::int64_t GetOwnEditStamp() const noexcept { return m_edits.Get(); }
+    // The latest stamp of the objects the item's kind holds and hands out
+    // (a path, an inline image), each of which includes what it holds in
+    // turn; 0 for a kind that holds none. The graphic state and the marked
+    // content, which every item has, are not among them.
+    virtual std::int64_t GetHeldEditStamp() const noexcept { return 0; }
 
 protected:
     void CoreSetParent(IContent* parent) noexcept;
@@ -281,6 +286,10 @@ public:
     Quillon::IInlineImage* GetInlineImage() override;
     void SetInlineImage(Quillon::IInlineImage* image) override;
     void Serialize(Tsl::CArchive& archive) override;
+    // An inline image is painted from the content it stands in: an edit of
+    // it in place is an edit of the item. The colour space of the resources
+    // is the document's, which the content as read draws as well.
+    std::int64_t GetHeldEditStamp() const noexcept override { return Quillon::EditStampOf(m_image.Get()); }
 
 private:
     Tsl::CPtr<Quillon::IInlineImage> m_image;

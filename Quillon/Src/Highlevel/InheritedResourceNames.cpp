@@ -1,5 +1,6 @@
 #include "Highlevel/InheritedResourceNames.h"
 
+#include "Content/InlineImage.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelColors.h"
@@ -169,7 +170,8 @@ private:
     void InlineImage(Quillon::IInlineImageContentItem& item)
     {
         Quillon::IInlineImage* image = item.GetInlineImage(m_form);
-        Tsl::CPtr<Quillon::AutoTypified::IColourSpace> space = image ? image->GetColourSpace() : nullptr;
+        Tsl::CPtr<Quillon::AutoTypified::IColourSpace> space =
+            image ? Quillon::AutoTypified::ColourSpaceReadBy(*image) : nullptr;
         if (!space)
             return;
         const std::int32_t family = static_cast<std::int32_t>(image->GetColourSpaceFamily());

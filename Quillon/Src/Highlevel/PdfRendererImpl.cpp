@@ -5,6 +5,7 @@
 #include "Colour/ColorSpaceStorage.h"
 #include "Content/ContentItemsImpl.h"
 #include "Content/ContentStreamParser.h"
+#include "Content/InlineImage.h"
 #include "Content/PageContent.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFontStorage.h"
@@ -1507,7 +1508,8 @@ void CPdfRendererImpl::ProcessInlineImage(IContentItem* item)
 
 Tsl::CPtr<AutoTypified::IColourSpace> CPdfRendererImpl::GetInlineImageColorSpace(IInlineImage* image)
 {
-    Tsl::CPtr<AutoTypified::IColourSpace> space = image->GetColourSpace();
+    // Read as the library reads it: the image is handed to no one yet.
+    Tsl::CPtr<AutoTypified::IColourSpace> space = AutoTypified::ColourSpaceReadBy(*image);
     if (!space)
         return nullptr;
     const std::int32_t family = static_cast<std::int32_t>(image->GetColourSpaceFamily());

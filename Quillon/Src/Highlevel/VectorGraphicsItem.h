@@ -28,6 +28,7 @@ public:
     Quillon::IPathConstruction* GetPathConstruction() override { return m_path.Get(); }
 
     void Serialize(Tsl::CArchive& archive) override;
+    std::int64_t GetHeldEditStamp() const noexcept override { return Quillon::EditStampOf(m_path.Get()); }
 
 private:
     Tsl::CPtr<Quillon::IPathConstruction> m_path;

@@ -58,7 +58,10 @@ CMarkedContentItem::CMarkedContentItem(const Tsl::CString& tag, const Quillon::I
     : m_tag(tag), m_point(point)
 {
     if (properties) {
-        m_properties = properties->Clone();
+        // Deep: a dictionary's clone would share its nested values, through
+        // which a change made in one copy would show in every other, and no
+        // stamp of the others would tell.
+        m_properties = Quillon::CopyValueDeep(properties);
         g_propertiesCopied.fetch_add(1, std::memory_order_relaxed);
     }
 }

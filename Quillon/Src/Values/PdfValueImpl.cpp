@@ -97,18 +97,40 @@ namespace {
 constexpr int StampDepthLimit = 64;
 thread_local int t_stampDepth = 0;
 
+// Counts one level of a walk through nested values while it lives.
+class CStampDepth {
+public:
+    CStampDepth() noexcept { ++t_stampDepth; }
+    ~CStampDepth() { --t_stampDepth; }
+    CStampDepth(const CStampDepth&) = delete;
+    CStampDepth& operator=(const CStampDepth&) = delete;
+    static bool Reached() noexcept { return t_stampDepth >= StampDepthLimit; }
+};
+
 // The stamp of a value a container holds, within the depth limit.
 std::int64_t HeldStamp(const IPdfValue* value) noexcept
 {
-    if (!value || t_stampDepth >= StampDepthLimit)
+    if (!value || CStampDepth::Reached())
         return 0;
-    ++t_stampDepth;
-    const std::int64_t stamp = EditStampOf(value);
-    --t_stampDepth;
-    return stamp;
+    const CStampDepth level;
+    return EditStampOf(value);
 }
 
 } // namespace
+
+Tsl::CPtr<IPdfValue> CopyValueDeep(const IPdfValue* value)
+{
+    if (!value)
+        return {};
+    if (CStampDepth::Reached())
+        return value->Clone();
+    const CStampDepth level;
+    if (const auto* dictionary = Tsl::ExactCast<const CPdfDictImpl>(value))
+        return dictionary->CopyDeep();
+    if (const auto* array = Tsl::ExactCast<const CPdfArrayImpl>(value))
+        return array->CopyDeep();
+    return value->Clone();
+}
 
 // CPdfDictImpl ------------------------------------------------------------------------------------
 
@@ -193,6 +215,16 @@ void CPdfDictImpl::SetValue(const Tsl::CString& key, IPdfValue* value)
     m_entries.Add(CEntry{key, Tsl::CPtr<IPdfValue>(value)});
 }
 
+Tsl::CPtr<IPdfValue> CPdfDictImpl::CopyDeep() const
+{
+    Tsl::CPtr<CPdfDictImpl> copy = Tsl::MakeObject<CPdfDictImpl>();
+    copy->m_entries.Reserve(m_entries.GetSize());
+    for (const CEntry& entry : m_entries)
+        copy->m_entries.Add(CEntry{entry.key, CopyValueDeep(entry.value.Get())});
+    copy->m_edits.Keep(GetEditStamp());
+    return copy;
+}
+
 std::int64_t CPdfDictImpl::GetEditStamp() const noexcept
 {
     std::int64_t stamp = m_edits.Get();
@@ -274,6 +306,19 @@ void CPdfArrayImpl::InsertAt(IPdfValue* value, std::int32_t index)
         TSL_INTERNAL_ERROR();
     m_elements.InsertAt(static_cast<std::size_t>(index), Tsl::CPtr<IPdfValue>(value));
     m_edits.Touch();
+}
+
+Tsl::CPtr<IPdfValue> CPdfArrayImpl::CopyDeep() const
+{
+    Tsl::CPtr<CPdfArrayImpl> copy = Tsl::MakeObject<CPdfArrayImpl>();
+    copy->m_elements.Reserve(m_elements.GetSize());
+    for (const Tsl::CPtr<IPdfValue>& element : m_elements) {
+        if (!element)
+            TSL_INTERNAL_ERROR();
+        copy->m_elements.Add(CopyValueDeep(element.Get()));
+    }
+    copy->m_edits.Keep(GetEditStamp());
+    return copy;
 }
 
 std::int64_t CPdfArrayImpl::GetEditStamp() const noexcept

@@ -71,6 +71,10 @@ public:
     // The latest change of the dictionary or of a value it holds, however
     // deep: a value shared by several holders tells each of them.
     std::int64_t GetEditStamp() const noexcept override;
+    // A copy that shares no container with this one: every dictionary and
+    // array it holds is copied in turn (to the depth limit of the stamps,
+    // below which values are cloned). The copy keeps this one's stamp.
+    Tsl::CPtr<IPdfValue> CopyDeep() const;
 
 private:
     ~CPdfDictImpl() override = default;
@@ -100,6 +104,8 @@ public:
     void Add(IPdfValue* value) { InsertAt(value, GetCount()); }
     // The latest change of the array or of an element, however deep.
     std::int64_t GetEditStamp() const noexcept override;
+    // As the dictionary's CopyDeep.
+    Tsl::CPtr<IPdfValue> CopyDeep() const;
 
 private:
     ~CPdfArrayImpl() override = default;
@@ -258,6 +264,11 @@ I* ValueAs(std::conditional_t<std::is_const_v<I>, const IPdfValue, IPdfValue>* v
         return own;
     return value ? dynamic_cast<I*>(value) : nullptr;
 }
+
+// A copy of the value that shares no dictionary or array with it (Clone of a
+// dictionary shares its values); null for null. A value of a host's own
+// class is cloned.
+QUILLON_API Tsl::CPtr<IPdfValue> CopyValueDeep(const IPdfValue* value);
 
 // Converts the values of one PDF document to public values and back.
 class QUILLON_API CPdfValueConverter {

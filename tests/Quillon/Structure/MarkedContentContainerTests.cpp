@@ -161,6 +161,26 @@ TEST(MarkedContentItem, CloneCopiesTheDictionaryDeeply)
     // The constructor copied the caller's dictionary as well.
     properties->SetInt("MCID", 5);
     EXPECT_EQ(entry->GetMCID(), 4);
+    // And what it holds: a dictionary inside an array inside the properties.
+    Tsl::CPtr<Quillon::IPdfDict> held = NewDict();
+    held->SetInt("Depth", 1);
+    Tsl::CPtr<Quillon::IPdfArray> array = Tsl::CreateObject<Quillon::IPdfArray>(u"Quillon.CPdfArrayImpl");
+    array->InsertAt(held.Get(), 0);
+    properties->SetValue("Held", array.Get());
+    Tsl::CPtr<HC::IMarkedContentItem> holder = Entry("P", properties.Get());
+    Tsl::CPtr<HC::IMarkedContentItem> second = holder->Clone();
+    const auto depthOf = [](HC::IMarkedContentItem& of) {
+        auto& dict = dynamic_cast<Quillon::IPdfDict&>(*of.GetProperties());
+        auto& list = dynamic_cast<Quillon::IPdfArray&>(*dict.GetValue("Held"));
+        return &dynamic_cast<Quillon::IPdfDict&>(*list.GetAt(0));
+    };
+    const std::int64_t stamp = Quillon::EditStampOf(holder.Get());
+    depthOf(*second)->SetInt("Depth", 2);
+    held->SetInt("Depth", 3);
+    EXPECT_EQ(dynamic_cast<Quillon::IPdfInt&>(*depthOf(*holder)->GetValue("Depth")).GetValue(), 1);
+    EXPECT_EQ(dynamic_cast<Quillon::IPdfInt&>(*depthOf(*second)->GetValue("Depth")).GetValue(), 2);
+    EXPECT_EQ(Quillon::EditStampOf(holder.Get()), stamp);
+    EXPECT_GT(Quillon::EditStampOf(second.Get()), stamp);
 }
 
 TEST(MarkedContentItems, EqualityNeedsSizesKeysAndEntries)
@@ -270,7 +290,7 @@ TEST(MarkedContentItems, ANullEntryReadsBackAsNull)
 // itself stay apart, whatever is edited through one of them.
 
 // The stack as a reader sees it: form key, then each entry's tag, MCID,
-// Lang key of its dictionary and point flag. Read through a copy, so that
+// Lang key of its dictionary and of the dictionary it holds, and point flag. Read through a copy, so that
 // reading leaves the stack as it was held.
 std::string Describe(HC::IMarkedContentItems& held)
 {
@@ -282,6 +302,9 @@ std::string Describe(HC::IMarkedContentItems& held)
         if (auto* dict = dynamic_cast<Quillon::IPdfDict*>(entry->GetProperties().Get())) {
             if (auto* lang = dynamic_cast<Quillon::IPdfName*>(dict->GetValue("Lang").Get()))
                 text += ":" + lang->GetName().Std();
+            if (auto* held = dynamic_cast<Quillon::IPdfDict*>(dict->GetValue("Held").Get()))
+                if (auto* lang = dynamic_cast<Quillon::IPdfName*>(held->GetValue("Lang").Get()))
+                    text += ":held " + lang->GetName().Std();
         }
         text += entry->IsPoint() ? ":pt" : "";
     }
@@ -293,6 +316,9 @@ Tsl::CPtr<IPdfValue> Properties(int mcid)
     Tsl::CPtr<Quillon::IPdfDict> dict = NewDict();
     dict->SetInt("MCID", mcid);
     dict->SetValue("Lang", NewName("en").Get());
+    Tsl::CPtr<Quillon::IPdfDict> held = NewDict();
+    held->SetValue("Lang", NewName("en").Get());
+    dict->SetValue("Held", held.Get());
     return dict;
 }
 
@@ -349,6 +375,15 @@ TEST(MarkedContentItems, AnEditOfOneCopyLeavesEveryOtherAsItWas)
              ASSERT_NE(dict, nullptr);
              dict->SetValue("Lang", NewName("de").Get());
              dict->SetInt("MCID", 88);
+         },
+         false},
+        {"a dictionary the properties hold, edited in place",
+         [](HC::IMarkedContentItems& s, std::int32_t i) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(i)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             auto* held = dynamic_cast<Quillon::IPdfDict*>(dict->GetValue("Held").Get());
+             ASSERT_NE(held, nullptr);
+             held->SetValue("Lang", NewName("fr").Get());
          },
          false},
         {"point flag",
@@ -423,10 +458,10 @@ TEST(MarkedContentItems, PushesAndPopsLeaveTheCopiesAsTheyWere)
     EXPECT_EQ(live.FindLast(optional.Get()), 4);
     live.DeleteAt(live.FindLast(optional.Get()));
     EXPECT_EQ(live.FindLast(optional.Get()), -1);
-    EXPECT_EQ(Describe(live), "-1 P0:0:en P1:1:en P2:2:en Q:9:en R:-1:pt");
+    EXPECT_EQ(Describe(live), "-1 P0:0:en:held en P1:1:en:held en P2:2:en:held en Q:9:en:held en R:-1:pt");
     for (std::size_t i = 0; i < copies.copies.size(); ++i)
         EXPECT_EQ(Describe(*copies.copies[i]), copies.seen[i]) << i;
-    EXPECT_EQ(copies.seen[3], "6 P0:0:en P1:1:en P2:2:en P3:3:en P4:4:en:pt");
+    EXPECT_EQ(copies.seen[3], "6 P0:0:en:held en P1:1:en:held en P2:2:en:held en P3:3:en:held en P4:4:en:held en:pt");
     live.DeleteAll();
     EXPECT_FALSE(live.IsLastPoint());
     for (std::size_t i = 0; i < copies.copies.size(); ++i)
@@ -498,6 +533,13 @@ TEST(MarkedContentItems, TheEditStampMovesOnEditsOnly)
         {"MCID", [](HC::IMarkedContentItems& s) { s.GetAt(2)->SetMCID(31); }, true},
         {"point", [](HC::IMarkedContentItems& s) { s.GetAt(4)->SetPoint(false); }, true},
         {"properties", [](HC::IMarkedContentItems& s) { s.GetAt(1)->SetProperties(nullptr); }, true},
+        {"a dictionary the properties hold",
+         [](HC::IMarkedContentItems& s) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(2)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             dynamic_cast<Quillon::IPdfDict&>(*dict->GetValue("Held")).SetInt("Probe", 1);
+         },
+         true},
         {"insert", [](HC::IMarkedContentItems& s) { s.InsertAt(Entry("I"), 5); }, true},
         {"insert a stack", [](HC::IMarkedContentItems& s) { s.InsertArrayAt(&s, 0); }, true},
         {"delete", [](HC::IMarkedContentItems& s) { s.DeleteAt(3); }, true},
