@@ -256,6 +256,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     // wherever they are put later.
     m_stateStack.push_back(InitialRecord());
     ProcessContent(m_pageContent.Get());
+    KeepTrailingSequences();
     m_pageContent = nullptr;
     ApplyPageChange(page, change);
     StampOccurrences();
@@ -292,6 +293,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
     data->ParseContent(m_pageContent);
     m_activeForms.insert(form->GetUniqueId());
     ProcessContent(m_pageContent.Get());
+    KeepTrailingSequences();
     m_activeForms.erase(form->GetUniqueId());
     m_pageContent = nullptr;
     if (!ownResources) {
@@ -392,6 +394,7 @@ void CPdfRendererImpl::ProcessNestedContent(IContent* content)
     m_ignoredSequences = m_floor.ignoredSequences;
     while (m_markedContent->GetSize() > m_floor.sequences)
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    DropStaleSequenceMarks();
     m_floor = outer;
 }
 
@@ -893,6 +896,60 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
     // Every content interpreted here is parsed for the interpretation and
     // goes with it: the entry takes the sequence's property list itself.
     m_markedContent->PushTaking(item->GetTag(), item->GetProperties(), point);
+    if (!point)
+        m_openSequenceMarks.push_back(
+            COpenSequenceMark{m_markedContent->GetSize() - 1, m_itemsAdded, m_unpainted.size(), m_clipsAdded});
+}
+
+void CPdfRendererImpl::DropStaleSequenceMarks()
+{
+    while (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index >= m_markedContent->GetSize())
+        m_openSequenceMarks.pop_back();
+}
+
+void CPdfRendererImpl::KeepUnpaintedSequence(std::int32_t index, const COpenSequenceMark& mark)
+{
+    HighlevelContent::CUnpaintedSequence kept;
+    kept.sequence = m_markedContent->GetAt(index)->Clone();
+    // Those that painted nothing inside it are written inside it.
+    kept.inside.assign(std::make_move_iterator(m_unpainted.begin() + static_cast<std::ptrdiff_t>(mark.unpainted)),
+                       std::make_move_iterator(m_unpainted.end()));
+    m_unpainted.resize(mark.unpainted);
+    for (HighlevelContent::CUnpaintedSequence& inner : kept.inside)
+        inner.enclosing = nullptr;
+    Tsl::CPtr<IMarkedContentItems> enclosing = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+    for (std::int32_t i = 0; i < index; ++i) {
+        IMarkedContentItem* entry = m_markedContent->GetAt(i);
+        if (entry && !entry->IsPoint())
+            enclosing->Add(entry->Clone());
+    }
+    if (!m_structParents.empty())
+        enclosing->SetFormStructParents(m_structParents.back());
+    kept.enclosing = enclosing;
+    // A clip path set inside it took it into its own marked content: the
+    // sequence is written once, where it stood, and the clip outside it.
+    if (mark.clips != m_clipsAdded) {
+        for (const CClipPathEntry& entry : m_clipPaths) {
+            if (entry.serial <= mark.clips || entry.clipPath->GetType() != HighlevelContent::ClipPathGraphics)
+                continue;
+            IMarkedContentItems* own = entry.clipPath->AsGraphicsClipPath()->GetMarkedContentItems();
+            while (own && own->GetSize() > index)
+                own->DeleteAt(own->GetSize() - 1);
+        }
+    }
+    m_unpainted.push_back(std::move(kept));
+}
+
+void CPdfRendererImpl::GiveUnpaintedSequences(HighlevelContent::IContentItem* item, bool after)
+{
+    auto* core = item ? dynamic_cast<HighlevelContent::CContentItemCore*>(item) : nullptr;
+    if (m_unpainted.empty() || !core)
+        return;
+    HighlevelContent::CUnpaintedSequences& target =
+        after ? core->CarriedSequences().after : core->CarriedSequences().before;
+    for (HighlevelContent::CUnpaintedSequence& sequence : m_unpainted)
+        target.push_back(std::move(sequence));
+    m_unpainted.clear();
 }
 
 void CPdfRendererImpl::CloseMarkedContent()
@@ -903,8 +960,17 @@ void CPdfRendererImpl::CloseMarkedContent()
     }
     while (m_markedContent->GetSize() > m_floor.sequences && m_markedContent->IsLastPoint())
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
-    if (m_markedContent->GetSize() > m_floor.sequences)
-        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    if (m_markedContent->GetSize() > m_floor.sequences) {
+        const std::int32_t index = m_markedContent->GetSize() - 1;
+        DropStaleSequenceMarks();
+        if (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index == index) {
+            const COpenSequenceMark mark = m_openSequenceMarks.back();
+            m_openSequenceMarks.pop_back();
+            if (mark.items == m_itemsAdded)
+                KeepUnpaintedSequence(index, mark);
+        }
+        m_markedContent->DeleteAt(index);
+    }
 }
 
 Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
@@ -921,7 +987,7 @@ void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
 {
     if (m_clipPaths.size() >= static_cast<std::size_t>(MaxClipPaths))
         return;
-    m_clipPaths.push_back(CClipPathEntry{clipPath, 0});
+    m_clipPaths.push_back(CClipPathEntry{clipPath, 0, ++m_clipsAdded});
     Tsl::CPtr<IClipRegion> region = Tsl::CreateObject<IClipRegion>(ClipRegionClassName);
     for (const CClipPathEntry& entry : m_clipPaths)
         region->Add(entry.clipPath);
@@ -939,6 +1005,8 @@ template <class T> bool CPdfRendererImpl::AddItem(T* item, const HighlevelConten
     item->Initialize(m_result.Get(), state, marked, m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
     if (!m_openOccurrences.empty())
         item->SetOccurrence(m_openOccurrences.back());
+    ++m_itemsAdded;
+    GiveUnpaintedSequences(item, false);
     m_result->InsertAt(item, m_result->GetSize(), false);
     return true;
 }
@@ -1360,6 +1428,8 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         carrier = Tsl::MakeObject<CPlaceholderItem>();
         carrier->Initialize(m_result.Get(), MakeGraphicState(GetCurrentState()), m_markedContent->Clone(),
                             m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
+        // Those read before the form stand where it is painted, outside it.
+        GiveUnpaintedSequences(carrier.Get(), false);
     }
     const Tsl::CPtr<const IMarkedContentItem> optional = PushOptionalContentEntry(form);
     bool groupPushed = false;
@@ -1433,6 +1503,11 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
             m_activeForms.erase(formId);
         }
     }
+    // What a kept form read after its last item stays in the form, after
+    // that item: the form is painted again as read, or its items are
+    // written into a form of their own.
+    if (occurrence && m_result->GetSize() > firstItem)
+        GiveUnpaintedSequences(m_result->GetAt(m_result->GetSize() - 1), true);
     if (structPushed) {
         if (m_structParents.empty())
             TSL_INTERNAL_ERROR();
@@ -1491,6 +1566,16 @@ void CPdfRendererImpl::RemoveOptionalContentEntry(const IMarkedContentItem* entr
     const std::int32_t index = m_markedContent->FindLast(entry);
     if (index >= 0)
         m_markedContent->DeleteAt(index);
+    DropStaleSequenceMarks();
+}
+
+void CPdfRendererImpl::KeepTrailingSequences()
+{
+    if (m_unpainted.empty())
+        return;
+    if (auto* own = dynamic_cast<HighlevelContent::CContent*>(m_result.Get()))
+        own->SetTrailingSequences(std::move(m_unpainted));
+    m_unpainted.clear();
 }
 
 void CPdfRendererImpl::ProcessInlineImage(IContentItem* item)
