@@ -57,13 +57,16 @@ transformer reports ERR_QUILLON_FEATURE_NOT_IMPLEMENTED the test is skipped
 By default a spread sample of about 25 small files, their first three pages;
 with QUILLON_ROUNDTRIP_FULL_CORPUS=1 every page of every file of the corpus.
 
-With --tagged only the files that have a structure tree are judged (the
+With --edit NAME quillon-rewrite makes that edit on every page (recolour-path
+recolours each page's first path), and the output's qpdf check, balance and
+structure are judged, not its pixels, text or glyphs. With --tagged only the
+files that have a structure tree are judged (the
 others are skipped as untagged); --chunk I/N judges the I-th of N parts of
 the files chosen, so that a full run can be shared among processes.
 
 Usage: round_trip.py --host PATH [--corpus DIR] [--work DIR] [--jobs N]
                      [--files N] [--full] [--keep] [--only NAME] [--tagged]
-                     [--chunk I/N]
+                     [--chunk I/N] [--edit NAME]
 """
 
 import argparse
@@ -726,6 +729,8 @@ def judge(file, args, work):
         command += ["--pages", "1-%d" % DEFAULT_PAGES]
     if password:
         command += ["--password", password]
+    if args.edit:
+        command += ["--edit", args.edit]
     status, out, err = run(command, HOST_SECONDS)
     if status != 0:
         if status == HOST_NOT_IMPLEMENTED or NOT_IMPLEMENTED in err:
@@ -763,6 +768,12 @@ def judge(file, args, work):
             fault = balance(data)
             if fault:
                 verdict.fail("page %d: content stream %d: %s" % (page, number, fault))
+
+    if args.edit:
+        # The pages are drawn otherwise now: their structure is judged.
+        for fault in structure_faults(file.path, password, output, pages):
+            verdict.fail(fault)
+        return drop_outputs(verdict, args, (output, listing))
 
     # Pages, text and pixels against the input; where they differ, against
     # the input saved without interpretation, which tells the differences of
@@ -803,8 +814,13 @@ def judge(file, args, work):
     # Structure tree, parent tree and the marked content they name.
     for fault in structure_faults(file.path, password, output, pages):
         verdict.fail(fault)
+    return drop_outputs(verdict, args, (output, listing))
+
+
+def drop_outputs(verdict, args, paths):
+    """The verdict, the outputs of a passing file removed unless kept."""
     if not args.keep and verdict.state == "passed":
-        for path in (output, listing):
+        for path in paths:
             if os.path.exists(path):
                 os.remove(path)
     return verdict
@@ -851,6 +867,8 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the outputs of passing files")
     parser.add_argument("--only", help="only the files whose name holds this text")
     parser.add_argument("--tagged", action="store_true", help="only the files that have a structure tree")
+    parser.add_argument("--edit", help="the edit quillon-rewrite makes on every page (recolour-path, ...): "
+                        "the output's qpdf check, balance and structure are judged, not its pixels or text")
     parser.add_argument("--chunk", help="I/N: only the I-th of N parts of the files chosen (1-based), so that "
                         "a full run can be shared among processes")
     args = parser.parse_args()

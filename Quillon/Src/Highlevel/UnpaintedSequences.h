@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace HighlevelContent {
@@ -27,11 +28,18 @@ struct CUnpaintedSequence {
 
 using CUnpaintedSequences = std::vector<CUnpaintedSequence>;
 
+class CStructureUndoRecord;
+
 // What an item carries: the sequences read before it, and, on the last item
 // of a form kept as the form's, those read after it at the form's end.
 struct CCarriedSequences {
     CUnpaintedSequences before;
     CUnpaintedSequences after;
+    // The links of their MCIDs that the item's deletion took out of the
+    // structure, put back when it is inserted again into the content it was
+    // deleted from (that content's handle).
+    std::vector<std::shared_ptr<CStructureUndoRecord>> unlinked;
+    std::uint64_t unlinkedFrom = 0;
 
     bool IsEmpty() const noexcept { return before.empty() && after.empty(); }
 };
