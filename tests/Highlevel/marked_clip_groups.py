@@ -83,6 +83,9 @@ UNPAINTED_SHAPES = [
     ("inside a sequence, in a clip group of its own",
      "/Sect <</MCID 0>> BDC q 0 0 100 100 re W n {C} 10 10 80 80 re f /Link <</MCID 1>> BDC EMC Q EMC "
      "0 0 1 rg 110 10 80 80 re f", 2),
+    ("left open at the end", "/P <</MCID 0>> BDC {C} 10 10 80 80 re f EMC /P <</MCID 1>> BDC /Span <</MCID 2>> BDC", 3),
+    ("holding points", "/P <</MCID 0>> BDC /Note MP /Link <</MCID 1>> BDC /Note <</Kind 1>> DP EMC EMC "
+     "/P <</MCID 2>> BDC {C} 10 10 80 80 re f EMC", 3),
     ("before a clip the next item is drawn in",
      "/Link <</MCID 0>> BDC EMC /Sect <</MCID 1>> BDC q 0 0 100 100 re W n {C} 10 10 180 80 re f Q EMC", 2),
 ]

@@ -392,8 +392,9 @@ void CPdfRendererImpl::ProcessNestedContent(IContent* content)
     while (m_stateStack.size() > m_floor.states || m_ignoredPushes > m_floor.ignoredPushes)
         PopGraphicsState();
     m_ignoredSequences = m_floor.ignoredSequences;
+    // Those left open end with the content, as if closed there.
     while (m_markedContent->GetSize() > m_floor.sequences)
-        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+        CloseInnermostSequence(m_floor.sequences);
     DropStaleSequenceMarks();
     m_floor = outer;
 }
@@ -958,19 +959,35 @@ void CPdfRendererImpl::CloseMarkedContent()
         --m_ignoredSequences;
         return;
     }
-    while (m_markedContent->GetSize() > m_floor.sequences && m_markedContent->IsLastPoint())
+    CloseInnermostSequence(m_floor.sequences);
+}
+
+void CPdfRendererImpl::CloseInnermostSequence(std::int32_t floor)
+{
+    // The points no item took go with the sequence; those of one that
+    // painted nothing are written inside it.
+    std::vector<Tsl::CPtr<IMarkedContentItem>> points;
+    while (m_markedContent->GetSize() > floor && m_markedContent->IsLastPoint()) {
+        points.push_back(m_markedContent->GetAt(m_markedContent->GetSize() - 1)->Clone());
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
-    if (m_markedContent->GetSize() > m_floor.sequences) {
-        const std::int32_t index = m_markedContent->GetSize() - 1;
-        DropStaleSequenceMarks();
-        if (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index == index) {
-            const COpenSequenceMark mark = m_openSequenceMarks.back();
-            m_openSequenceMarks.pop_back();
-            if (mark.items == m_itemsAdded)
-                KeepUnpaintedSequence(index, mark);
-        }
-        m_markedContent->DeleteAt(index);
     }
+    if (m_markedContent->GetSize() <= floor)
+        return;
+    const std::int32_t index = m_markedContent->GetSize() - 1;
+    DropStaleSequenceMarks();
+    if (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index == index) {
+        const COpenSequenceMark mark = m_openSequenceMarks.back();
+        m_openSequenceMarks.pop_back();
+        if (mark.items == m_itemsAdded) {
+            for (auto point = points.rbegin(); point != points.rend(); ++point) {
+                HighlevelContent::CUnpaintedSequence kept;
+                kept.sequence = *point;
+                m_unpainted.push_back(std::move(kept));
+            }
+            KeepUnpaintedSequence(index, mark);
+        }
+    }
+    m_markedContent->DeleteAt(index);
 }
 
 Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
@@ -1571,6 +1588,19 @@ void CPdfRendererImpl::RemoveOptionalContentEntry(const IMarkedContentItem* entr
 
 void CPdfRendererImpl::KeepTrailingSequences()
 {
+    // The sequences left open at the end that painted nothing are kept as
+    // closed there.
+    // Those opened after one that painted nothing painted nothing either:
+    // the outermost such is closed with all inside it.
+    DropStaleSequenceMarks();
+    for (const COpenSequenceMark& mark : m_openSequenceMarks) {
+        if (mark.items == m_itemsAdded) {
+            const std::int32_t index = mark.index;
+            while (m_markedContent->GetSize() > index)
+                CloseInnermostSequence(0);
+            break;
+        }
+    }
     if (m_unpainted.empty())
         return;
     if (auto* own = dynamic_cast<HighlevelContent::CContent*>(m_result.Get()))

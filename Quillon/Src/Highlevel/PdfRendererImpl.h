@@ -88,6 +88,9 @@ private:
     void GiveUnpaintedSequences(HighlevelContent::IContentItem* item, bool after);
     // Those pending at the content's end stay at its end.
     void KeepTrailingSequences();
+    // EMC: the points on top go, then the innermost sequence above the
+    // floor, kept when it painted nothing.
+    void CloseInnermostSequence(std::int32_t floor);
 
     // The state operations (graphics state, colour).
     HighlevelContent::CGraphicState& GetCurrentState();

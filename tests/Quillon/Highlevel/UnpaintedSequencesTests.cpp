@@ -209,13 +209,14 @@ TEST_F(UnpaintedSequences, AnItemMovedToAnotherContentCarriesNoneOfTheSequencesO
     EXPECT_EQ(LinkedMcids(*opened.document).count(0), 0u);
 }
 
-// The renderer gives what a sequence that paints nothing holds to the item
-// after it, nested sequences inside their own, and keeps those after the
-// last item at the content's end; a clip set inside one keeps none.
+// The renderer gives a sequence that paints nothing to the item after it,
+// nested sequences and points inside their own, and keeps those after the
+// last item (one left open there too) at the content's end; a clip set
+// inside one holds none of them.
 TEST_F(UnpaintedSequences, TheRendererGivesEachSequenceToTheItemReadAfterIt)
 {
-    const std::string content =
-        "/Sect <</MCID 0>> BDC /Link <</MCID 3>> BDC 0 0 100 100 re W n EMC EMC " + Red + "/Link <</MCID 4>> BDC EMC";
+    const std::string content = "/Sect <</MCID 0>> BDC /Link <</MCID 3>> BDC 0 0 100 100 re W n EMC /Note MP EMC " +
+                                Red + "/Link <</MCID 4>> BDC";
     PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(TaggedPage(content));
     ASSERT_TRUE(opened.document);
     Tsl::CPtr<IPdfRenderer> renderer = Tsl::CreateObject<IPdfRenderer>(PdfRendererClassName);
@@ -225,8 +226,10 @@ TEST_F(UnpaintedSequences, TheRendererGivesEachSequenceToTheItemReadAfterIt)
     ASSERT_NE(carried, nullptr);
     ASSERT_EQ(carried->before.size(), 1u);
     EXPECT_EQ(carried->before[0].sequence->GetMCID(), 0);
-    ASSERT_EQ(carried->before[0].inside.size(), 1u);
+    // The point inside it, which no item took, is kept inside it too.
+    ASSERT_EQ(carried->before[0].inside.size(), 2u);
     EXPECT_EQ(carried->before[0].inside[0].sequence->GetMCID(), 3);
+    EXPECT_TRUE(carried->before[0].inside[1].sequence->IsPoint());
     EXPECT_EQ(carried->before[0].enclosing->GetSize(), 0);
     // The clip set inside the Link is the item's, outside any sequence.
     HC::IClipRegion* clips = read->GetAt(0)->GetGraphicState()->GetClipRegion();
