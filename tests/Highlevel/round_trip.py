@@ -113,6 +113,11 @@ KNOWN_DIFFERENCES = {
         "as form-xobjects-some-resources1.pdf",
     "qpdf/qpdf/qtest/qpdf/form-xobjects-some-resources2-out.pdf":
         "as form-xobjects-some-resources1.pdf",
+    "qpdf/compare-for-test/qtest/compare/diff-non-stream.pdf":
+        "the text is shown with /F1, which the page's resources do not name (they name /F2): the renderer drops it "
+        "with a warning and pdftoppm draws nothing for it, mutool draws it in a fallback font",
+    "qpdf/compare-for-test/qtest/compare/diff-object-type.pdf":
+        "as diff-non-stream.pdf",
 }
 
 NOT_IMPLEMENTED = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED"

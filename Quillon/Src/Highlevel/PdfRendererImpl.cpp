@@ -911,18 +911,28 @@ void CPdfRendererImpl::DropStaleSequenceMarks()
 void CPdfRendererImpl::KeepUnpaintedSequence(std::int32_t index, const COpenSequenceMark& mark)
 {
     HighlevelContent::CUnpaintedSequence kept;
-    kept.sequence = m_markedContent->GetAt(index)->Clone();
+    // The entry is shared, as with the items' copies of the live stack:
+    // nothing changes it.
+    kept.sequence = Tsl::CPtr<IMarkedContentItem>(m_markedContent->GetAt(index));
     // Those that painted nothing inside it are written inside it.
     kept.inside.assign(std::make_move_iterator(m_unpainted.begin() + static_cast<std::ptrdiff_t>(mark.unpainted)),
                        std::make_move_iterator(m_unpainted.end()));
     m_unpainted.resize(mark.unpainted);
     for (HighlevelContent::CUnpaintedSequence& inner : kept.inside)
         inner.enclosing = nullptr;
-    Tsl::CPtr<IMarkedContentItems> enclosing = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
-    for (std::int32_t i = 0; i < index; ++i) {
-        IMarkedContentItem* entry = m_markedContent->GetAt(i);
-        if (entry && !entry->IsPoint())
-            enclosing->Add(entry->Clone());
+    // A copy of the live stack shares its entries; a point below the
+    // sequence (one pushed before a BDC) is no sequence around it.
+    const Tsl::CPtr<IMarkedContentItems> copy = m_markedContent->Clone();
+    while (copy->GetSize() > index)
+        copy->DeleteAt(copy->GetSize() - 1);
+    Tsl::CPtr<IMarkedContentItems> enclosing = copy;
+    const std::vector<IMarkedContentItem*> around = HighlevelContent::CMarkedContentItems::Read(*copy).entries;
+    if (std::any_of(around.begin(), around.end(),
+                    [](IMarkedContentItem* entry) { return !entry || entry->IsPoint(); })) {
+        enclosing = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        for (IMarkedContentItem* entry : around)
+            if (entry && !entry->IsPoint())
+                enclosing->Add(entry->Clone());
     }
     if (!m_structParents.empty())
         enclosing->SetFormStructParents(m_structParents.back());
