@@ -425,7 +425,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
         if (kind == ContentItemKind_Placeholder && !painted) {
-            WriteSequencesBefore(item);
+            WriteSequencesBefore(item, false);
             continue;
         }
         if (kind == ContentItemKind_TextRun)
@@ -433,7 +433,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
         m_itemIsImage = kind == ContentItemKind_Picture || kind == ContentItemKind_InlinePicture;
-        WriteSequencesBefore(item);
+        WriteSequencesBefore(item, true);
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
         m_sequencesAfterClose = nullptr;
         RecordTextClip(item);
@@ -533,7 +533,7 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
 // ---------------------------------------------------------------------------
 // Sequences that painted nothing
 
-void CContentTransformerImpl::WriteSequencesBefore(IContentItem* item)
+void CContentTransformerImpl::WriteSequencesBefore(IContentItem* item, bool untilClipsClose)
 {
     const CCarriedSequences* carried = CarriedSequencesOf(item);
     if (!carried || carried->before.empty() || !m_sequencesWritten.insert(&carried->before).second)
@@ -544,7 +544,8 @@ void CContentTransformerImpl::WriteSequencesBefore(IContentItem* item)
     // item.
     IMarkedContentItems* around = carried->before.front().enclosing.Get();
     const std::int32_t open = static_cast<std::int32_t>(m_openMarkedContent.size());
-    if (!around || (around->GetSize() <= open && CommonMarkedContentPrefix(around) == around->GetSize()))
+    if (!untilClipsClose || !around ||
+        (around->GetSize() <= open && CommonMarkedContentPrefix(around) == around->GetSize()))
         WriteUnpaintedSequences(carried->before);
     else
         m_sequencesAfterClose = &carried->before;

@@ -103,9 +103,10 @@ public:
     void WriteUnpaintedSequences(const CUnpaintedSequences& sequences);
     void WriteUnpaintedSequence(const CUnpaintedSequence& sequence);
     // Those the item carries before it, once: when the sequences open now
-    // hold those that were open around them, at once; otherwise once the
-    // clip levels the item is not in have closed (SyncClipStack).
-    void WriteSequencesBefore(IContentItem* item);
+    // hold those that were open around them, or for an item not written, at
+    // once; otherwise, untilClipsClose, once the clip levels the item is not
+    // in have closed (SyncClipStack).
+    void WriteSequencesBefore(IContentItem* item, bool untilClipsClose);
 
     // --- Item writers ---
     void WritePicture(IPictureItem* picture);
