@@ -57,8 +57,16 @@ transformer reports ERR_QUILLON_FEATURE_NOT_IMPLEMENTED the test is skipped
 By default a spread sample of about 25 small files, their first three pages;
 with QUILLON_ROUNDTRIP_FULL_CORPUS=1 every page of every file of the corpus.
 
+With --edit NAME quillon-rewrite makes that edit on every page (recolour-path
+recolours each page's first path), and the output's qpdf check, balance and
+structure are judged, not its pixels, text or glyphs. With --tagged only the
+files that have a structure tree are judged (the
+others are skipped as untagged); --chunk I/N judges the I-th of N parts of
+the files chosen, so that a full run can be shared among processes.
+
 Usage: round_trip.py --host PATH [--corpus DIR] [--work DIR] [--jobs N]
-                     [--files N] [--full] [--keep] [--only NAME]
+                     [--files N] [--full] [--keep] [--only NAME] [--tagged]
+                     [--chunk I/N] [--edit NAME]
 """
 
 import argparse
@@ -105,6 +113,11 @@ KNOWN_DIFFERENCES = {
         "as form-xobjects-some-resources1.pdf",
     "qpdf/qpdf/qtest/qpdf/form-xobjects-some-resources2-out.pdf":
         "as form-xobjects-some-resources1.pdf",
+    "qpdf/compare-for-test/qtest/compare/diff-non-stream.pdf":
+        "the text is shown with /F1, which the page's resources do not name (they name /F2): the renderer drops it "
+        "with a warning and pdftoppm draws nothing for it, mutool draws it in a fallback font",
+    "qpdf/compare-for-test/qtest/compare/diff-object-type.pdf":
+        "as diff-non-stream.pdf",
 }
 
 NOT_IMPLEMENTED = "ERR_QUILLON_FEATURE_NOT_IMPLEMENTED"
@@ -694,6 +707,16 @@ def compare_drawn(verdict, reference, password, output, output_pages, text_pages
     return faults
 
 
+def is_tagged(path, password):
+    """Whether the file's catalog has a structure tree (as qpdf reads it)."""
+    status, out, _ = run(["qpdf", "--password=" + password, "--show-object=trailer", path])
+    found = re.search(r"/Root (\d+) 0 R", out) if status in (0, 3) else None
+    if not found:
+        return False
+    status, out, _ = run(["qpdf", "--password=" + password, "--show-object=" + found.group(1), path])
+    return status in (0, 3) and "/StructTreeRoot" in out
+
+
 def judge(file, args, work):
     verdict = CVerdict(file)
     if file.check not in ("0", "3"):
@@ -701,6 +724,8 @@ def judge(file, args, work):
     if file.password == "?":
         return verdict.skip("encrypted without a known password")
     password = file.given_password()
+    if args.tagged and not is_tagged(file.path, password):
+        return verdict.skip("untagged")
     stem = os.path.join(work, re.sub(r"[^A-Za-z0-9._-]", "_", file.name))
     output = stem + ".out.pdf"
     listing = stem + ".glyphs-in.txt"
@@ -709,6 +734,8 @@ def judge(file, args, work):
         command += ["--pages", "1-%d" % DEFAULT_PAGES]
     if password:
         command += ["--password", password]
+    if args.edit:
+        command += ["--edit", args.edit]
     status, out, err = run(command, HOST_SECONDS)
     if status != 0:
         if status == HOST_NOT_IMPLEMENTED or NOT_IMPLEMENTED in err:
@@ -746,6 +773,12 @@ def judge(file, args, work):
             fault = balance(data)
             if fault:
                 verdict.fail("page %d: content stream %d: %s" % (page, number, fault))
+
+    if args.edit:
+        # The pages are drawn otherwise now: their structure is judged.
+        for fault in structure_faults(file.path, password, output, pages):
+            verdict.fail(fault)
+        return drop_outputs(verdict, args, (output, listing))
 
     # Pages, text and pixels against the input; where they differ, against
     # the input saved without interpretation, which tells the differences of
@@ -786,8 +819,13 @@ def judge(file, args, work):
     # Structure tree, parent tree and the marked content they name.
     for fault in structure_faults(file.path, password, output, pages):
         verdict.fail(fault)
+    return drop_outputs(verdict, args, (output, listing))
+
+
+def drop_outputs(verdict, args, paths):
+    """The verdict, the outputs of a passing file removed unless kept."""
     if not args.keep and verdict.state == "passed":
-        for path in (output, listing):
+        for path in paths:
             if os.path.exists(path):
                 os.remove(path)
     return verdict
@@ -833,6 +871,11 @@ def main():
     parser.add_argument("--full", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep the outputs of passing files")
     parser.add_argument("--only", help="only the files whose name holds this text")
+    parser.add_argument("--tagged", action="store_true", help="only the files that have a structure tree")
+    parser.add_argument("--edit", help="the edit quillon-rewrite makes on every page (recolour-path, ...): "
+                        "the output's qpdf check, balance and structure are judged, not its pixels or text")
+    parser.add_argument("--chunk", help="I/N: only the I-th of N parts of the files chosen (1-based), so that "
+                        "a full run can be shared among processes")
     args = parser.parse_args()
     args.full = args.full or os.environ.get("QUILLON_ROUNDTRIP_FULL_CORPUS") == "1"
     for tool in ("qpdf", "pdftoppm", "mutool", "pdftotext"):
@@ -847,6 +890,12 @@ def main():
         files = [f for f in files if args.only in f.name]
     else:
         files = choose(files, args.full, args.files)
+    if args.chunk:
+        part, parts = (int(n) for n in args.chunk.split("/"))
+        if not 1 <= part <= parts:
+            print("--chunk %s: I must be 1 to N" % args.chunk)
+            return 1
+        files = files[part - 1::parts]
     work = args.work or tempfile.mkdtemp(prefix="quillon-roundtrip-")
     os.makedirs(work, exist_ok=True)
     verdicts = []

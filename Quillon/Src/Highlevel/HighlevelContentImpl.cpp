@@ -150,6 +150,39 @@ template <class F> void CContent::Guarded(F&& step)
     }
 }
 
+namespace {
+
+// The sequences that painted nothing an item carries, taken from it (none
+// when it carries none, or is not the library's).
+CCarriedSequences TakeCarried(IContentItem* item)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    CCarriedSequences taken;
+    if (core && core->GetCarriedSequences()) {
+        taken.before.swap(core->CarriedSequences().before);
+        taken.after.swap(core->CarriedSequences().after);
+    }
+    return taken;
+}
+
+// An item that takes the place of others carries what they carried, where
+// they stood: before its own sequences, and after them.
+void GiveCarried(IContentItem* item, CCarriedSequences given, bool before, bool after)
+{
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    if (!core || (given.before.empty() && given.after.empty()))
+        return;
+    CCarriedSequences& own = core->CarriedSequences();
+    if (before)
+        own.before.insert(own.before.begin(), std::make_move_iterator(given.before.begin()),
+                          std::make_move_iterator(given.before.end()));
+    if (after)
+        own.after.insert(own.after.end(), std::make_move_iterator(given.after.begin()),
+                         std::make_move_iterator(given.after.end()));
+}
+
+} // namespace
+
 void CContent::Detach(IContentItem* item)
 {
     if (!item || item->GetParent() != this)
@@ -175,7 +208,9 @@ void CContent::InsertAt(IContentItem* item, std::int32_t index, bool updateStruc
     // An item without a content is bookkept when it carries the structure it
     // had before a deletion.
     auto* undo = dynamic_cast<IContentItemUndoSupport*>(inserted.Get());
-    if (m_trackStructure && updateStructure && (inserted->GetParent() || (undo && undo->HasUndoState())))
+    const CCarriedSequences* carried = CarriedSequencesOf(inserted.Get());
+    if (m_trackStructure && updateStructure &&
+        (inserted->GetParent() || (undo && undo->HasUndoState()) || (carried && carried->unlinkedFrom != 0)))
         Bookkeep([&](CStructureHelper& helper) { helper.OnInsert(inserted.Get(), index); });
     AttachItem(inserted.Get());
     m_items.InsertAt(static_cast<std::size_t>(index), std::move(inserted));
@@ -206,6 +241,18 @@ void CContent::ReplaceAtWithArray(const Tsl::CArray<Tsl::CPtr<IContentItem>>& it
     Bookkeep([&](CStructureHelper& helper) { helper.OnInsertArray(inserted, index); });
     Tsl::CPtr<IContentItem> old = m_items[static_cast<std::size_t>(index)];
     m_items.RemoveAt(static_cast<std::size_t>(index));
+    // What the old item carried stands before the first new item and after
+    // the last.
+    bool kept = false;
+    for (std::size_t i = 0; i < inserted.GetSize(); ++i)
+        kept |= inserted[i].Get() == old.Get();
+    if (!kept) {
+        CCarriedSequences carried = TakeCarried(old.Get());
+        CCarriedSequences after;
+        after.after.swap(carried.after);
+        GiveCarried(inserted[0].Get(), std::move(carried), true, false);
+        GiveCarried(inserted[inserted.GetSize() - 1].Get(), std::move(after), false, true);
+    }
     for (std::size_t i = 0; i < inserted.GetSize(); ++i)
         AttachItem(inserted[i].Get());
     for (std::size_t i = 0; i < inserted.GetSize(); ++i)
@@ -222,6 +269,18 @@ void CContent::ReplaceRange(std::int32_t index, std::int32_t count, Tsl::CPtr<IC
     Tsl::CArray<Tsl::CPtr<IContentItem>> dropped;
     for (std::int32_t i = 0; i < count; ++i)
         dropped.Add(m_items[static_cast<std::size_t>(index + i)]);
+    // What the items replaced carried stands around the one item now.
+    CCarriedSequences carried;
+    for (std::size_t i = 0; i < dropped.GetSize(); ++i) {
+        if (dropped[i].Get() == item.Get())
+            continue;
+        CCarriedSequences taken = TakeCarried(dropped[i].Get());
+        for (CUnpaintedSequence& sequence : taken.before)
+            carried.before.push_back(std::move(sequence));
+        for (CUnpaintedSequence& sequence : taken.after)
+            carried.after.push_back(std::move(sequence));
+    }
+    GiveCarried(item.Get(), std::move(carried), true, true);
     m_items.RemoveAt(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
     m_items.InsertAt(static_cast<std::size_t>(index), item);
     for (std::size_t i = 0; i < dropped.GetSize(); ++i)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Highlevel/ClipStorage.h"
+#include "Highlevel/UnpaintedSequences.h"
 #include "Quillon/HighlevelContent.h"
 #include "Tsl/Archive.h"
 #include "Tsl/Registry.h"
@@ -56,6 +57,11 @@ public:
     // structure (SetStructurePage); 0 for a content no page gave.
     std::int64_t GetStructurePageId() const noexcept { return m_structurePage; }
     void SetPageReadFrom(std::int64_t page) noexcept { m_structurePage = page; }
+    // The sequences that painted nothing read after the last item (see
+    // UnpaintedSequences.h): written at the content's end. A copy of the
+    // content has none.
+    const CUnpaintedSequences& GetTrailingSequences() const noexcept { return m_trailingSequences; }
+    void SetTrailingSequences(CUnpaintedSequences sequences) { m_trailingSequences = std::move(sequences); }
 
 private:
     // Runs one bookkeeping step of an edit when tracking is on; a check
@@ -80,6 +86,7 @@ private:
     std::unique_ptr<CStructureHelper> m_structureHelper;
     bool m_structurePrepared = false;
     std::uint64_t m_archiveHandle = 0;
+    CUnpaintedSequences m_trailingSequences;
 };
 
 // The parent field of an item's archive: the content's handle as 4 bytes,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Base/EditStamp.h"
+#include "Highlevel/UnpaintedSequences.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
 #include "Structure/LogicalStructure.h"
@@ -100,6 +101,16 @@ public:
     {
         return m_occurrence && m_occurrence->IsWithin(occurrence);
     }
+    // The sequences that painted nothing the item carries (see
+    // UnpaintedSequences.h), null when none. A copy of the item has none:
+    // they mark their MCIDs once, where the item read stands.
+    const CCarriedSequences* GetCarriedSequences() const noexcept { return m_carried.get(); }
+    CCarriedSequences& CarriedSequences()
+    {
+        if (!m_carried)
+            m_carried = std::make_unique<CCarriedSequences>();
+        return *m_carried;
+    }
     // A change of the item itself (its own fields, its kind's object, its
     // place in a content) takes a new stamp.
     void MarkEdited() noexcept { m_edits.Touch(); }
@@ -150,6 +161,7 @@ protected:
     // Never copied or archived either.
     std::shared_ptr<const CFormOccurrence> m_occurrence;
     std::shared_ptr<const CFormOccurrence> m_opened;
+    std::unique_ptr<CCarriedSequences> m_carried;
     Quillon::CEditStamp m_edits;
 };
 
@@ -161,6 +173,11 @@ inline const CFormOccurrence* FormOccurrenceOf(IContentItem* item) noexcept
 {
     const auto* core = dynamic_cast<const CContentItemCore*>(item);
     return core ? core->GetOccurrence() : nullptr;
+}
+inline const CCarriedSequences* CarriedSequencesOf(IContentItem* item) noexcept
+{
+    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    return core ? core->GetCarriedSequences() : nullptr;
 }
 inline const CFormOccurrence* OpenedFormOccurrenceOf(IContentItem* item) noexcept
 {

@@ -208,6 +208,7 @@ Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformContent(IContent*
                                                                       Quillon::AutoTypified::IResourceDict* resources)
 {
     TSL_CHECK_INTERNAL(content != nullptr);
+    m_wholeContent = true;
     return TransformRange(content, 0, content->GetSize(), resources, TBuiltGoes::ToCaller);
 }
 
@@ -320,6 +321,7 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     CResourcesDraft draft(*base, replaceResources ? nullptr : existing.Get());
     if (replaceResources)
         CarryOverNamedResources(*content, 0, content->GetSize(), existing.Get(), draft);
+    m_wholeContent = true;
     Tsl::CPtr<Quillon::IContent> built =
         TransformRange(content, 0, content->GetSize(), draft.Get(), TBuiltGoes::IntoStream);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
@@ -355,6 +357,7 @@ void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::
 {
     TSL_CHECK_INTERNAL(content != nullptr);
     Quillon::CPdfDocument* document = form ? PdfDocumentOf(form->GetDocument()) : nullptr;
+    m_wholeContent = true;
     TransformToForm(content, 0, content->GetSize(), true, std::move(form), replaceResources);
     if (document)
         CFormDraws::NoteContentWritten(*document);
@@ -421,14 +424,18 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         const CFormOccurrence* painted = held ? held : changed;
         IContentItem* item = painted ? painted->carrier.Get() : read;
         const std::int32_t kind = item->GetType();
-        if (kind == ContentItemKind_Placeholder && !painted)
+        if (kind == ContentItemKind_Placeholder && !painted) {
+            WriteSequencesBefore(item, false);
             continue;
+        }
         if (kind == ContentItemKind_TextRun)
             item->AsTextRun()->NormalizeMatrix();
         LoadItemState(item);
         m_itemIsText = kind == ContentItemKind_TextRun;
         m_itemIsImage = kind == ContentItemKind_Picture || kind == ContentItemKind_InlinePicture;
+        WriteSequencesBefore(item, true);
         SyncClipStack(m_itemState, item->GetMarkedContentItems());
+        m_sequencesAfterClose = nullptr;
         RecordTextClip(item);
         if (!m_itemIsText) {
             // A form painted as it was read takes the text state from where
@@ -497,6 +504,10 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
             LiftMarkedContent(m_openMarkedContent.size());
             m_targetContent->CloseCompatibilitySection();
         }
+        // The last item of a kept form carries what the form read after it.
+        const CCarriedSequences* carried = CarriedSequencesOf(item);
+        if (carried && !carried->after.empty() && m_sequencesWritten.insert(&carried->after).second)
+            WriteUnpaintedSequences(carried->after);
         if (kind == ContentItemKind_TextRun) {
             m_textRunWritten = true;
             Quillon::ITextContent* text = GetOpenTextObject();
@@ -507,6 +518,9 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         }
         m_targetSizeAfterLastItem = m_targetContent->GetSize();
     }
+    if (m_wholeContent && first == 0 && end == m_sourceContent->GetSize())
+        if (auto* whole = dynamic_cast<CContent*>(m_sourceContent.Get()))
+            WriteUnpaintedSequences(whole->GetTrailingSequences());
     CloseMarkedContent(false);
     // The wrapping pairs the first q with the last Q: a content that merely
     // starts with a q and ends with a Q of its own is not wrapped.
@@ -514,6 +528,50 @@ void CContentTransformerImpl::TransformItems(std::int32_t first, std::int32_t en
         m_targetContent->InsertAt(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPushGraphicsState").Get(), 0);
         m_targetContent->Add(Tsl::CreateObject<Quillon::IContentItem>(u"Quillon.IPopGraphicsState").Get());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Sequences that painted nothing
+
+void CContentTransformerImpl::WriteSequencesBefore(IContentItem* item, bool untilClipsClose)
+{
+    const CCarriedSequences* carried = CarriedSequencesOf(item);
+    if (!carried || carried->before.empty() || !m_sequencesWritten.insert(&carried->before).second)
+        return;
+    // Where the sequences around them are open, they are written inside
+    // those, before a Q ends any of them; else once the clip levels the item
+    // is not in have closed, so that what opens for them stays open for the
+    // item.
+    IMarkedContentItems* around = carried->before.front().enclosing.Get();
+    const std::int32_t open = static_cast<std::int32_t>(m_openMarkedContent.size());
+    if (!untilClipsClose || !around ||
+        (around->GetSize() <= open && CommonMarkedContentPrefix(around) == around->GetSize()))
+        WriteUnpaintedSequences(carried->before);
+    else
+        m_sequencesAfterClose = &carried->before;
+}
+
+void CContentTransformerImpl::WriteUnpaintedSequences(const CUnpaintedSequences& sequences)
+{
+    for (const CUnpaintedSequence& sequence : sequences) {
+        if (sequence.enclosing)
+            SyncMarkedContent(sequence.enclosing.Get());
+        WriteUnpaintedSequence(sequence);
+    }
+}
+
+void CContentTransformerImpl::WriteUnpaintedSequence(const CUnpaintedSequence& sequence)
+{
+    TSL_CHECK_INTERNAL(sequence.sequence);
+    const std::size_t depth = m_openMarkedContent.size();
+    Tsl::CPtr<IMarkedContentItems> wanted = CaptureOpenMarkedContent();
+    // A Q or the end of a text object may have closed some since.
+    const std::size_t open = m_openMarkedContent.size();
+    wanted->Add(sequence.sequence->Clone());
+    SyncMarkedContent(wanted.Get());
+    for (const CUnpaintedSequence& inner : sequence.inside)
+        WriteUnpaintedSequence(inner);
+    CloseMarkedContentDownTo(std::min(depth, open));
 }
 
 // ---------------------------------------------------------------------------
@@ -570,6 +628,10 @@ void CContentTransformerImpl::SyncClipStack(const CGraphicState& itemState, IMar
     while (keep < n && KeepsLevel(m_clipLevels[keep], region->GetAt(static_cast<std::int32_t>(keep))))
         ++keep;
     CloseClipLevels(keep, wanted);
+    if (const CUnpaintedSequences* sequences = m_sequencesAfterClose) {
+        m_sequencesAfterClose = nullptr;
+        WriteUnpaintedSequences(*sequences);
+    }
     if (keep < regionSize) {
         // The new clip path is written at the CTM it was set at: a turned
         // CTM in effect is left first.

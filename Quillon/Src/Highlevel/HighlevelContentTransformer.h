@@ -98,6 +98,16 @@ public:
     // new one.
     void EndOpenTextObject(IMarkedContentItems* wanted);
 
+    // --- Sequences that painted nothing (UnpaintedSequences.h) ---
+    // Writes each inside the sequences that were open around it.
+    void WriteUnpaintedSequences(const CUnpaintedSequences& sequences);
+    void WriteUnpaintedSequence(const CUnpaintedSequence& sequence);
+    // Those the item carries before it, once: when the sequences open now
+    // hold those that were open around them, or for an item not written, at
+    // once; otherwise, untilClipsClose, once the clip levels the item is not
+    // in have closed (SyncClipStack).
+    void WriteSequencesBefore(IContentItem* item, bool untilClipsClose);
+
     // --- Item writers ---
     void WritePicture(IPictureItem* picture);
     void WriteInlinePicture(IInlinePictureItem* picture);
@@ -324,6 +334,14 @@ protected:
     // The content built is written to a stream here and handed to no one:
     // its sequences may hold the property lists of the items' shared runs.
     bool m_builtStaysInside = false;
+    // The transformation writes a whole content (not a group's members): the
+    // sequences read after its last item are written at its end.
+    bool m_wholeContent = false;
+    // Sequences to write once the clip levels are closed; null for none.
+    const CUnpaintedSequences* m_sequencesAfterClose = nullptr;
+    // The lists written: an item painted again for a form's runs carries
+    // its list once.
+    std::set<const CUnpaintedSequences*> m_sequencesWritten;
     Tsl::CPtr<IContent> m_sourceContent;
     Tsl::CPtr<Quillon::AutoTypified::IResourceDict> m_resources;
     Tsl::CPtr<Quillon::IContent> m_targetContent;

@@ -257,6 +257,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderPage(AutoTypified:
     // wherever they are put later.
     m_stateStack.push_back(InitialRecord());
     ProcessContent(m_pageContent.Get());
+    KeepTrailingSequences();
     m_pageContent = nullptr;
     ApplyPageChange(page, change);
     StampOccurrences();
@@ -293,6 +294,7 @@ Tsl::CPtr<HighlevelContent::IContent> CPdfRendererImpl::RenderForm(AutoTypified:
     data->ParseContent(m_pageContent);
     m_activeForms.insert(form->GetUniqueId());
     ProcessContent(m_pageContent.Get());
+    KeepTrailingSequences();
     m_activeForms.erase(form->GetUniqueId());
     m_pageContent = nullptr;
     if (!ownResources) {
@@ -391,8 +393,10 @@ void CPdfRendererImpl::ProcessNestedContent(IContent* content)
     while (m_stateStack.size() > m_floor.states || m_ignoredPushes > m_floor.ignoredPushes)
         PopGraphicsState();
     m_ignoredSequences = m_floor.ignoredSequences;
+    // Those left open end with the content, as if closed there.
     while (m_markedContent->GetSize() > m_floor.sequences)
-        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+        CloseInnermostSequence(m_floor.sequences);
+    DropStaleSequenceMarks();
     m_floor = outer;
 }
 
@@ -894,6 +898,70 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
     // Every content interpreted here is parsed for the interpretation and
     // goes with it: the entry takes the sequence's property list itself.
     m_markedContent->PushTaking(item->GetTag(), item->GetProperties(), point);
+    if (!point)
+        m_openSequenceMarks.push_back(
+            COpenSequenceMark{m_markedContent->GetSize() - 1, m_itemsAdded, m_unpainted.size(), m_clipsAdded});
+}
+
+void CPdfRendererImpl::DropStaleSequenceMarks()
+{
+    while (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index >= m_markedContent->GetSize())
+        m_openSequenceMarks.pop_back();
+}
+
+void CPdfRendererImpl::KeepUnpaintedSequence(std::int32_t index, const COpenSequenceMark& mark)
+{
+    HighlevelContent::CUnpaintedSequence kept;
+    // The entry is shared, as with the items' copies of the live stack:
+    // nothing changes it.
+    kept.sequence = Tsl::CPtr<IMarkedContentItem>(m_markedContent->GetAt(index));
+    // Those that painted nothing inside it are written inside it.
+    kept.inside.assign(std::make_move_iterator(m_unpainted.begin() + static_cast<std::ptrdiff_t>(mark.unpainted)),
+                       std::make_move_iterator(m_unpainted.end()));
+    m_unpainted.resize(mark.unpainted);
+    for (HighlevelContent::CUnpaintedSequence& inner : kept.inside)
+        inner.enclosing = nullptr;
+    // A copy of the live stack shares its entries; a point below the
+    // sequence (one pushed before a BDC) is no sequence around it.
+    const Tsl::CPtr<IMarkedContentItems> copy = m_markedContent->Clone();
+    while (copy->GetSize() > index)
+        copy->DeleteAt(copy->GetSize() - 1);
+    Tsl::CPtr<IMarkedContentItems> enclosing = copy;
+    const std::vector<IMarkedContentItem*> around = HighlevelContent::CMarkedContentItems::Read(*copy).entries;
+    if (std::any_of(around.begin(), around.end(),
+                    [](IMarkedContentItem* entry) { return !entry || entry->IsPoint(); })) {
+        enclosing = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);
+        for (IMarkedContentItem* entry : around)
+            if (entry && !entry->IsPoint())
+                enclosing->Add(entry->Clone());
+    }
+    if (!m_structParents.empty())
+        enclosing->SetFormStructParents(m_structParents.back());
+    kept.enclosing = enclosing;
+    // A clip path set inside it took it into its own marked content: the
+    // sequence is written once, where it stood, and the clip outside it.
+    if (mark.clips != m_clipsAdded) {
+        for (const CClipPathEntry& entry : m_clipPaths) {
+            if (entry.serial <= mark.clips || entry.clipPath->GetType() != HighlevelContent::ClipPathGraphics)
+                continue;
+            IMarkedContentItems* own = entry.clipPath->AsGraphicsClipPath()->GetMarkedContentItems();
+            while (own && own->GetSize() > index)
+                own->DeleteAt(own->GetSize() - 1);
+        }
+    }
+    m_unpainted.push_back(std::move(kept));
+}
+
+void CPdfRendererImpl::GiveUnpaintedSequences(HighlevelContent::IContentItem* item, bool after)
+{
+    auto* core = item ? dynamic_cast<HighlevelContent::CContentItemCore*>(item) : nullptr;
+    if (m_unpainted.empty() || !core)
+        return;
+    HighlevelContent::CUnpaintedSequences& target =
+        after ? core->CarriedSequences().after : core->CarriedSequences().before;
+    for (HighlevelContent::CUnpaintedSequence& sequence : m_unpainted)
+        target.push_back(std::move(sequence));
+    m_unpainted.clear();
 }
 
 void CPdfRendererImpl::CloseMarkedContent()
@@ -902,10 +970,35 @@ void CPdfRendererImpl::CloseMarkedContent()
         --m_ignoredSequences;
         return;
     }
-    while (m_markedContent->GetSize() > m_floor.sequences && m_markedContent->IsLastPoint())
+    CloseInnermostSequence(m_floor.sequences);
+}
+
+void CPdfRendererImpl::CloseInnermostSequence(std::int32_t floor)
+{
+    // The points no item took go with the sequence; those of one that
+    // painted nothing are written inside it.
+    std::vector<Tsl::CPtr<IMarkedContentItem>> points;
+    while (m_markedContent->GetSize() > floor && m_markedContent->IsLastPoint()) {
+        points.push_back(m_markedContent->GetAt(m_markedContent->GetSize() - 1)->Clone());
         m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
-    if (m_markedContent->GetSize() > m_floor.sequences)
-        m_markedContent->DeleteAt(m_markedContent->GetSize() - 1);
+    }
+    if (m_markedContent->GetSize() <= floor)
+        return;
+    const std::int32_t index = m_markedContent->GetSize() - 1;
+    DropStaleSequenceMarks();
+    if (!m_openSequenceMarks.empty() && m_openSequenceMarks.back().index == index) {
+        const COpenSequenceMark mark = m_openSequenceMarks.back();
+        m_openSequenceMarks.pop_back();
+        if (mark.items == m_itemsAdded) {
+            for (auto point = points.rbegin(); point != points.rend(); ++point) {
+                HighlevelContent::CUnpaintedSequence kept;
+                kept.sequence = *point;
+                m_unpainted.push_back(std::move(kept));
+            }
+            KeepUnpaintedSequence(index, mark);
+        }
+    }
+    m_markedContent->DeleteAt(index);
 }
 
 Tsl::CPtr<IMarkedContentItems> CPdfRendererImpl::MakeMarkedContentItems()
@@ -922,7 +1015,7 @@ void CPdfRendererImpl::AddClipPath(const Tsl::CPtr<IClipPath>& clipPath)
 {
     if (m_clipPaths.size() >= static_cast<std::size_t>(MaxClipPaths))
         return;
-    m_clipPaths.push_back(CClipPathEntry{clipPath, 0});
+    m_clipPaths.push_back(CClipPathEntry{clipPath, 0, ++m_clipsAdded});
     Tsl::CPtr<IClipRegion> region = Tsl::CreateObject<IClipRegion>(ClipRegionClassName);
     for (const CClipPathEntry& entry : m_clipPaths)
         region->Add(entry.clipPath);
@@ -940,6 +1033,8 @@ template <class T> bool CPdfRendererImpl::AddItem(T* item, const HighlevelConten
     item->Initialize(m_result.Get(), state, marked, m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
     if (!m_openOccurrences.empty())
         item->SetOccurrence(m_openOccurrences.back());
+    ++m_itemsAdded;
+    GiveUnpaintedSequences(item, false);
     m_result->InsertAt(item, m_result->GetSize(), false);
     return true;
 }
@@ -1361,6 +1456,8 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
         carrier = Tsl::MakeObject<CPlaceholderItem>();
         carrier->Initialize(m_result.Get(), MakeGraphicState(GetCurrentState()), m_markedContent->Clone(),
                             m_groupIds.empty() ? -1 : m_groupIds.back(), m_compatibility);
+        // Those read before the form stand where it is painted, outside it.
+        GiveUnpaintedSequences(carrier.Get(), false);
     }
     const Tsl::CPtr<const IMarkedContentItem> optional = PushOptionalContentEntry(form);
     bool groupPushed = false;
@@ -1434,6 +1531,11 @@ void CPdfRendererImpl::ProcessFormXObject(AutoTypified::IType1FormDict* form)
             m_activeForms.erase(formId);
         }
     }
+    // What a kept form read after its last item stays in the form, after
+    // that item: the form is painted again as read, or its items are
+    // written into a form of their own.
+    if (occurrence && m_result->GetSize() > firstItem)
+        GiveUnpaintedSequences(m_result->GetAt(m_result->GetSize() - 1), true);
     if (structPushed) {
         if (m_structParents.empty())
             TSL_INTERNAL_ERROR();
@@ -1492,6 +1594,29 @@ void CPdfRendererImpl::RemoveOptionalContentEntry(const IMarkedContentItem* entr
     const std::int32_t index = m_markedContent->FindLast(entry);
     if (index >= 0)
         m_markedContent->DeleteAt(index);
+    DropStaleSequenceMarks();
+}
+
+void CPdfRendererImpl::KeepTrailingSequences()
+{
+    // The sequences left open at the end that painted nothing are kept as
+    // closed there.
+    // Those opened after one that painted nothing painted nothing either:
+    // the outermost such is closed with all inside it.
+    DropStaleSequenceMarks();
+    for (const COpenSequenceMark& mark : m_openSequenceMarks) {
+        if (mark.items == m_itemsAdded) {
+            const std::int32_t index = mark.index;
+            while (m_markedContent->GetSize() > index)
+                CloseInnermostSequence(0);
+            break;
+        }
+    }
+    if (m_unpainted.empty())
+        return;
+    if (auto* own = dynamic_cast<HighlevelContent::CContent*>(m_result.Get()))
+        own->SetTrailingSequences(std::move(m_unpainted));
+    m_unpainted.clear();
 }
 
 void CPdfRendererImpl::ProcessInlineImage(IContentItem* item)

@@ -4,6 +4,7 @@
 
 #include "Base/PdfTypes.h"
 #include "Highlevel/PdfResourcesStack.h"
+#include "Highlevel/UnpaintedSequences.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelContent.h"
 #include "Quillon/HighlevelGraphicState.h"
@@ -64,7 +65,32 @@ private:
     struct CClipPathEntry {
         Tsl::CPtr<HighlevelContent::IClipPath> clipPath;
         std::int32_t depth = 0;
+        // Larger for every clip path added later.
+        std::uint64_t serial = 0;
     };
+    // A sequence open now (no point): its place in the live stack, and the
+    // items attached, the sequences that painted nothing pending and the
+    // clip paths added when it opened. One closed with no item attached
+    // since painted nothing.
+    struct COpenSequenceMark {
+        std::int32_t index = 0;
+        std::uint64_t items = 0;
+        std::size_t unpainted = 0;
+        std::uint64_t clips = 0;
+    };
+    // The sequence closing at the index painted nothing: it is kept among
+    // the pending ones, with those nested in it.
+    void KeepUnpaintedSequence(std::int32_t index, const COpenSequenceMark& mark);
+    // The marks of sequences no longer on the live stack go.
+    void DropStaleSequenceMarks();
+    // The pending sequences go with the item (before it, or after it as
+    // the last item of a kept form).
+    void GiveUnpaintedSequences(HighlevelContent::IContentItem* item, bool after);
+    // Those pending at the content's end stay at its end.
+    void KeepTrailingSequences();
+    // EMC: the points on top go, then the innermost sequence above the
+    // floor, kept when it painted nothing.
+    void CloseInnermostSequence(std::int32_t floor);
 
     // The state operations (graphics state, colour).
     HighlevelContent::CGraphicState& GetCurrentState();
@@ -160,6 +186,12 @@ private:
     // The marked content open now; no caller is handed its entries, so the
     // items' copies of it share them.
     Tsl::CPtr<HighlevelContent::CMarkedContentItems> m_markedContent;
+    std::vector<COpenSequenceMark> m_openSequenceMarks;
+    // Items attached and clip paths added so far.
+    std::uint64_t m_itemsAdded = 0;
+    std::uint64_t m_clipsAdded = 0;
+    // Sequences that painted nothing read since the last item attached.
+    HighlevelContent::CUnpaintedSequences m_unpainted;
     std::vector<std::int32_t> m_structParents;
     bool m_compatibility = false;
     // A string was dropped for want of a usable font, and the document heard of it.

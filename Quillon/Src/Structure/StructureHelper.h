@@ -143,6 +143,19 @@ public:
     // Undo records.
     bool SaveItemState(IContentItem* item, CStructureUndoRecord& record);
     void RestoreItemState(const CStructureUndoRecord& record);
+    // The link (key, MCID) that the element lists as its child k, with the
+    // element's branch up to the root; no item.
+    bool SaveLinkState(IStructureElement* element, int key, int mcid, int k, CStructureUndoRecord& record);
+    // The sequences that painted nothing an item carries (Highlevel's
+    // CCarriedSequences): their links go with the item's deletion, and come
+    // back when it is inserted again into the content it was deleted from;
+    // inserted into another content, it carries them no more.
+    void UnlinkCarriedSequences(IContentItem* item);
+    void RelinkCarriedSequences(IContentItem* item);
+    // The record's branch from its element up to the root; broken: a cycle,
+    // or an element its parent does not list.
+    bool SaveBranch(CStructureUndoRecord& record, bool& broken);
+    static void ClearRecord(CStructureUndoRecord& record);
 
     // Whole-content operations.
     // Gives every element an item links to, and its ancestors below the

@@ -117,6 +117,7 @@ void CStructureHelper::OnInsert(IContentItem* item, int index)
     if (index > m_content->GetSize())
         TSL_INTERNAL_ERROR();
     Guarded([&] {
+        RelinkCarriedSequences(item);
         IContentItemUndoSupport* undo = UndoSupportOf(item);
         IContent* from = item->GetParent();
         // A deleted item has let go of its content; its record names it.
@@ -223,6 +224,7 @@ void CStructureHelper::OnDelete(int index)
         for (const CFormOccurrence* at = FormOccurrenceOf(item); at; at = at->outer.get())
             if (at->form && at->form->HasStructParent())
                 m_namedFormsLeft.push_back(at->form);
+        UnlinkCarriedSequences(item);
         Tsl::CPtr<IStructureElement> element = FindItemElement(item);
         if (!element)
             return;

@@ -278,13 +278,14 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
         // The links of a run an earlier write-back wrote under a key of its
         // own move whole: what this write-back replaces painted that key.
         const bool moves = rekey && (keys.split || key != readKey);
-        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
-            const std::int32_t mcid = entry ? entry->GetMCID() : -1;
+        // The MCIDs of its entries, and of the sequences that painted
+        // nothing that it carries, name the form written.
+        const auto retarget = [&](std::int32_t mcid) {
             if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert({key, mcid}).second)
-                continue;
+                return;
             Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
             if (!element)
-                continue;
+                return;
             if (rekey)
                 tree->SetEntry(ownKey, mcid, element.Get());
             // A moved link leaves its key's entry, which names nothing drawn
@@ -319,9 +320,24 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                     twin->SetPg(page);
                 twinned = true;
             }
-        }
-        if (rekey)
+        };
+        for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
+            retarget(entry ? entry->GetMCID() : -1);
+        const CCarriedSequences* carried = CarriedSequencesOf(m_content->GetAt(i));
+        if (carried)
+            for (const CUnpaintedSequences* list : {&carried->before, &carried->after})
+                ForEachUnpaintedMcid(*list, [&](std::int32_t at, std::int32_t mcid) {
+                    if (at == key)
+                        retarget(mcid);
+                });
+        if (rekey) {
             marked->SetFormStructParents(ownKey);
+            if (carried)
+                for (const CUnpaintedSequences* list : {&carried->before, &carried->after})
+                    for (const CUnpaintedSequence& sequence : *list)
+                        if (sequence.enclosing && sequence.enclosing->GetFormStructParents() == key)
+                            sequence.enclosing->SetFormStructParents(ownKey);
+        }
     }
     // The items are painted by the form read no more.
     origin->writtenAs = written;
@@ -438,6 +454,12 @@ const std::set<std::int32_t>& CStructureHelper::CarriedMcids(const CFormOccurren
         for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
             if (entry && entry->GetMCID() >= 0)
                 carried.insert(entry->GetMCID());
+        if (const CCarriedSequences* sequences = CarriedSequencesOf(item))
+            for (const CUnpaintedSequences* list : {&sequences->before, &sequences->after})
+                ForEachUnpaintedMcid(*list, [&](std::int32_t at, std::int32_t mcid) {
+                    if (at == key)
+                        carried.insert(mcid);
+                });
     }
     return carried;
 }

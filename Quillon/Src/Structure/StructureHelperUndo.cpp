@@ -21,35 +21,68 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
             ResetItemMarkedContent(item);
             return;
         }
-        record.reference = record.element->CopyMarkedContentReference(record.childIndex);
-        std::set<std::int64_t> visited;
-        Tsl::CPtr<IStructureElement> at = record.element;
-        while (at && !at->IsRoot()) {
-            if (!visited.insert(IdentityOf(DictionaryOf(at.Get()))).second) {
-                ResetItemMarkedContent(item);
-                return;
-            }
-            at->SetHasId(true);
-            const int i = at->GetIndexInParent();
-            if (i == -1) {
-                ResetItemMarkedContent(item);
-                return;
-            }
-            record.branch.Add(at);
-            record.branchIndexes.Add(i);
-            at = at->GetParent();
-        }
-        if (record.branch.GetSize() != record.branchIndexes.GetSize())
-            TSL_INTERNAL_ERROR();
-        saved = !record.branch.IsEmpty();
+        bool broken = false;
+        saved = SaveBranch(record, broken);
+        if (broken)
+            ResetItemMarkedContent(item);
     });
-    if (!saved) {
-        record.element = nullptr;
-        record.reference = nullptr;
-        record.branch.RemoveAll();
-        record.branchIndexes.RemoveAll();
-    }
+    if (!saved)
+        ClearRecord(record);
     return saved;
+}
+
+bool CStructureHelper::SaveLinkState(IStructureElement* element, int key, int mcid, int k, CStructureUndoRecord& record)
+{
+    if (!element || key < 0 || mcid < 0 || k < 0)
+        TSL_INTERNAL_ERROR();
+    bool saved = false;
+    Guarded([&] {
+        record.item = nullptr;
+        record.element = Tsl::CPtr<IStructureElement>(element);
+        record.key = key;
+        record.mcid = mcid;
+        record.childIndex = k;
+        bool broken = false;
+        saved = SaveBranch(record, broken);
+    });
+    if (!saved)
+        ClearRecord(record);
+    return saved;
+}
+
+bool CStructureHelper::SaveBranch(CStructureUndoRecord& record, bool& broken)
+{
+    record.reference = record.element->CopyMarkedContentReference(record.childIndex);
+    std::set<std::int64_t> visited;
+    Tsl::CPtr<IStructureElement> at = record.element;
+    while (at && !at->IsRoot()) {
+        // A cycle, or an element its parent does not list: a branch no
+        // restore could rebuild.
+        if (!visited.insert(IdentityOf(DictionaryOf(at.Get()))).second) {
+            broken = true;
+            return false;
+        }
+        at->SetHasId(true);
+        const int i = at->GetIndexInParent();
+        if (i == -1) {
+            broken = true;
+            return false;
+        }
+        record.branch.Add(at);
+        record.branchIndexes.Add(i);
+        at = at->GetParent();
+    }
+    if (record.branch.GetSize() != record.branchIndexes.GetSize())
+        TSL_INTERNAL_ERROR();
+    return !record.branch.IsEmpty();
+}
+
+void CStructureHelper::ClearRecord(CStructureUndoRecord& record)
+{
+    record.element = nullptr;
+    record.reference = nullptr;
+    record.branch.RemoveAll();
+    record.branchIndexes.RemoveAll();
 }
 
 void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)

@@ -157,6 +157,15 @@ std::vector<TShape> Shapes()
     };
 }
 
+// Every MCID of the shape once in the content.
+std::map<std::int32_t, int> Once(std::int32_t count)
+{
+    std::map<std::int32_t, int> once;
+    for (std::int32_t mcid = 0; mcid < count; ++mcid)
+        once[mcid] = 1;
+    return once;
+}
+
 class MarkedClipGroups : public PixelTest::CDrawingTest {
 protected:
     MarkedClipGroups() : CDrawingTest("quillon-marked-clips-") {}
@@ -172,29 +181,17 @@ protected:
         EXPECT_EQ(PixelTest::DifferingPixels(DrawWithMutool(a, "expected"), DrawWithMutool(b, "written")), 0)
             << "mutool draw";
     }
-};
 
-// Every MCID of the shape once in the content.
-std::map<std::int32_t, int> Once(std::int32_t count)
-{
-    std::map<std::int32_t, int> once;
-    for (std::int32_t mcid = 0; mcid < count; ++mcid)
-        once[mcid] = 1;
-    return once;
-}
-
-TEST_F(MarkedClipGroups, EachSequenceIsWrittenOnceAroundItsClipGroups)
-{
-    for (const TShape& shape : Shapes()) {
+    // Written back as read; then, on the same open document, written back
+    // again with the first path recoloured; then reopened and written back
+    // with the edit again: each MCID once in the page's content every time,
+    // drawn as the input (or as the input recoloured).
+    void CheckShape(const TShape& shape)
+    {
         SCOPED_TRACE(shape.name);
         const std::string input = TaggedPage(shape.content, shape.mcids);
         const std::string edited = TaggedPage(shape.content, shape.mcids, true);
         ASSERT_EQ(SequencesOfMcids(PageContentOf(input)), Once(shape.mcids));
-
-        // Written back as read; then, on the same open document, written
-        // back again with the first path recoloured.
-        // The first page written back, recoloured or not, and the document
-        // saved: each MCID once, drawn as expected.
         const auto step = [&](IPdfDocument& document, bool recolour, const std::string& expected,
                               const char* name) {
             EXPECT_TRUE(WriteBack::RewritePage(document.GetPage(0), [&](HC::IContent& content) {
@@ -213,11 +210,71 @@ TEST_F(MarkedClipGroups, EachSequenceIsWrittenOnceAroundItsClipGroups)
         ASSERT_TRUE(opened.document);
         step(*opened.document, false, input, "first.pdf");
         const std::string again = step(*opened.document, true, edited, "second.pdf");
-        // Reopened, written back with the edit again.
         PageListTest::TOpenedBytes reopened = PageListTest::OpenBytes(again);
         ASSERT_TRUE(reopened.document);
         step(*reopened.document, true, edited, "third.pdf");
     }
+};
+
+TEST_F(MarkedClipGroups, EachSequenceIsWrittenOnceAroundItsClipGroups)
+{
+    for (const TShape& shape : Shapes())
+        CheckShape(shape);
+}
+
+// Sequences that paint nothing (a PDF writer's empty /Link sequences, a
+// sequence holding only state or a clip) stand where they were read, each
+// MCID once, however the items around them are written.
+std::vector<TShape> UnpaintedShapes()
+{
+    return {
+        {"BDC EMC before a painted sequence", "/P <</MCID 0>> BDC EMC /P <</MCID 1>> BDC {C} 10 10 80 80 re f EMC", 2},
+        {"a sequence holding only state",
+         "/P <</MCID 0>> BDC 0 0 1 rg 4 w [2 2] 0 d EMC /P <</MCID 1>> BDC {C} 10 10 80 80 re f EMC", 2},
+        {"a sequence holding only a clip",
+         "/P <</MCID 0>> BDC 0 0 100 100 re W n EMC /P <</MCID 1>> BDC {C} 10 10 180 80 re f EMC", 2},
+        {"a sequence holding only a clip group",
+         "/P <</MCID 0>> BDC q 0 0 50 50 re W n Q EMC /P <</MCID 1>> BDC {C} 10 10 180 80 re f EMC", 2},
+        {"nested sequences that paint nothing",
+         "/Sect <</MCID 0>> BDC /P <</MCID 1>> BDC EMC /Span <</MCID 2>> BDC /Link <</MCID 3>> BDC EMC EMC EMC "
+         "/P <</MCID 4>> BDC {C} 10 10 80 80 re f EMC",
+         5},
+        {"at the start and at the end", "/P <</MCID 0>> BDC EMC {C} 10 10 80 80 re f /P <</MCID 1>> BDC EMC", 2},
+        {"inside a text object",
+         "BT /F1 30 Tf /P <</MCID 0>> BDC 10 50 Td (A) Tj EMC /Link <</MCID 1>> BDC EMC /P <</MCID 2>> BDC (B) Tj "
+         "EMC /Link <</MCID 3>> BDC EMC ET {C} 100 10 80 80 re f",
+         4},
+        {"BMC sequences",
+         "/Artifact BMC EMC /P <</MCID 0>> BDC /Span BMC EMC {C} 10 10 80 80 re f EMC /Artifact BMC EMC", 1},
+        {"inside a sequence, between its fills",
+         "/P <</MCID 0>> BDC {C} 10 10 80 80 re f /Link <</MCID 1>> BDC EMC 0 0 1 rg 110 10 80 80 re f EMC", 2},
+        {"inside a clip group, after its fill",
+         "q 0 0 100 100 re W n /P <</MCID 0>> BDC {C} 10 10 80 80 re f EMC /Link <</MCID 1>> BDC EMC Q "
+         "/P <</MCID 2>> BDC 0 0 1 rg 110 10 80 80 re f EMC",
+         3},
+        {"inside a sequence opened after a clip group",
+         "q 0 0 100 100 re W n {C} 10 10 80 80 re f Q /Sect <</MCID 0>> BDC /Link <</MCID 1>> BDC EMC "
+         "0 0 1 rg 110 10 80 80 re f EMC",
+         2},
+        {"inside a sequence, in a clip group of its own",
+         "/Sect <</MCID 0>> BDC q 0 0 100 100 re W n {C} 10 10 80 80 re f /Link <</MCID 1>> BDC EMC Q EMC "
+         "0 0 1 rg 110 10 80 80 re f",
+         2},
+        {"left open at the end", "/P <</MCID 0>> BDC {C} 10 10 80 80 re f EMC /P <</MCID 1>> BDC /Span <</MCID 2>> BDC",
+         3},
+        {"holding points",
+         "/P <</MCID 0>> BDC /Note MP /Link <</MCID 1>> BDC /Note <</Kind 1>> DP EMC EMC "
+         "/P <</MCID 2>> BDC {C} 10 10 80 80 re f EMC",
+         3},
+        {"before a clip the next item is drawn in",
+         "/Link <</MCID 0>> BDC EMC /Sect <</MCID 1>> BDC q 0 0 100 100 re W n {C} 10 10 180 80 re f Q EMC", 2},
+    };
+}
+
+TEST_F(MarkedClipGroups, SequencesThatPaintNothingAreWrittenWhereTheyStood)
+{
+    for (const TShape& shape : UnpaintedShapes())
+        CheckShape(shape);
 }
 
 } // namespace
