@@ -6,7 +6,8 @@
 // that names it: a refusal with the general file error, or one of a full
 // save where another full save wrote the same document, is a finding (a
 // shape a way does not write yet, ERR_QUILLON_FEATURE_NOT_IMPLEMENTED, is
-// none). What
+// none, nor a linearised save's refusal of a document whose page tree is
+// nowhere, which a linearised file cannot lay out). What
 // a save writes must open again, without a repair when the input needed
 // none, and its pages must be there to fetch. A full save and the update
 // keep the numbers of the objects, and each object a reader of the document

@@ -104,17 +104,35 @@ void CPageTreeWalk::InheritAttributes(IPageObject& page)
         document->GetValueCreator().CloneValue(copy, handed.value.Get());
         item.SetValue(key, copy.Get());
     };
+    // A box the page holds or is handed whose numbers cannot be read (an
+    // element names an object the file holds damaged) is damage read past:
+    // the page is read as one without that box, and the host hears of it.
+    const auto readPast = [&](const Tsl::CString& key, const auto& read) {
+        if (PassingOverDamage(read))
+            return false;
+        document->Warning(MSG_QUILLON_NULL_OBJECT, ERR_QUILLON_INVALID_FILE);
+        item.RemoveKey(key);
+        return true;
+    };
+    const auto readMediaBox = [&] { page.GetMediaBox(); };
+    const auto readCropBox = [&] { page.GetCropBox(); };
+    if (!lacks(AutoTypified::Key_MediaBox))
+        readPast(AutoTypified::Key_MediaBox, readMediaBox);
+    if (!lacks(AutoTypified::Key_CropBox))
+        readPast(AutoTypified::Key_CropBox, readCropBox);
     if (lacks(AutoTypified::Key_MediaBox)) {
         const THanded handed = Inherited(page, MediaBox);
         if (handed.value)
             take(AutoTypified::Key_MediaBox, handed);
-        page.SetMediaBox(handed.value ? page.GetMediaBox() : CPdfRect());
+        const bool read = handed.value && !readPast(AutoTypified::Key_MediaBox, readMediaBox);
+        page.SetMediaBox(read ? page.GetMediaBox() : CPdfRect());
     }
     if (lacks(AutoTypified::Key_CropBox)) {
         const THanded handed = Inherited(page, CropBox);
         if (handed.value)
             take(AutoTypified::Key_CropBox, handed);
-        page.SetCropBox(handed.value ? page.GetCropBox() : page.GetMediaBox());
+        const bool read = handed.value && !readPast(AutoTypified::Key_CropBox, readCropBox);
+        page.SetCropBox(read ? page.GetCropBox() : page.GetMediaBox());
     }
     if (lacks(AutoTypified::Key_Resources)) {
         // Resources of another kind, or that cannot be read, are damage read

@@ -423,11 +423,12 @@ void CPdfLinearizer::WalkPage(std::int32_t index)
             pageRecord.stored->GetWritableValue()->AsDictionary()->SetAt(name, copy.Get());
         }
     }
-    // The page's first content stream, for the page's entry.
+    // The page's first content stream, for the page's entry; contents the
+    // file holds damaged where they are read name none.
     CPdfValue* contents = dictionary->Lookup(KeyContents);
     if (contents && contents->GetType() == PdfValueObjRef) {
         Tsl::CPtr<CPdfValue> resolved;
-        contents->Resolve(resolved, document);
+        PassingOverDamage([&] { contents->Resolve(resolved, document); });
         if (resolved && resolved->GetType() == PdfValueArray && resolved->AsArray()->GetSize() > 0)
             contents = resolved->AsArray()->GetAt(0);
     } else if (contents && contents->GetType() == PdfValueArray && contents->AsArray()->GetSize() > 0) {

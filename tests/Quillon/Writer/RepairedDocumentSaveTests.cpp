@@ -428,4 +428,47 @@ TEST(RepairedDocumentSave, AKidWhoseObjectHoldsAReferenceIsABlankPageToEveryRead
     }
 }
 
+// A page entry that names an object the file holds damaged where it is
+// read (one its object stream's header lacks): the page's contents, an
+// element of its box or of the box its node hands down. Every save writes
+// the page: a box that cannot be read is read past as a box not given, and
+// the host is told.
+TEST(RepairedDocumentSave, APageEntryThatCannotBeReadIsReadPastByEverySave)
+{
+    struct TCase {
+        const char* name;
+        const char* node;
+        const char* page;
+        bool told;
+    };
+    const TCase cases[] = {
+        {"the page's contents", "", "/MediaBox [0 0 200 200] /Contents 6 0 R", false},
+        {"an element of the page's box", "", "/MediaBox [0 0 6 0 R 200]", true},
+        {"an element of the box handed down", "/MediaBox [0 0 6 0 R 200]", "/CropBox [0 0 100 100]", true},
+    };
+    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CPdfTextBuilder pdf("1.5");
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+            .Object(2, std::string("<< /Type /Pages /Kids [3 0 R] /Count 1 ") + row.node + " >>")
+            .Object(3, std::string("<< /Type /Page /Parent 2 0 R ") + row.page + " >>")
+            .Stream(4, "/Type /ObjStm /N 1 /First 4", "5 0 200");
+        pdf.XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, {6, 'c', 4, 3}, {7}})
+            .StartXref();
+        for (const TSaveWay& way : ways) {
+            SCOPED_TRACE(way.name);
+            const TOpenedBytes opened = OpenBytes(pdf.Text());
+            ASSERT_TRUE(opened.document);
+            ASSERT_TRUE(opened.document->GetPage(0));
+            EXPECT_EQ(Warned(opened, Quillon::MSG_QUILLON_NULL_OBJECT), row.told);
+            const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
+            ASSERT_EQ(saved.refusal, "");
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_TRUE(check.Passes()) << check.out << check.err;
+            EXPECT_EQ(check.pages, 1);
+        }
+    }
+}
+
 } // namespace
