@@ -151,13 +151,70 @@ std::int64_t OwnTarget(ITypifiedItem* dictionary)
     return own ? own->GetTargetId() : 0;
 }
 
+// The StructParents key of the stream a marked-content reference names
+// with /Stm; -1 when the stream is no object or carries none.
+std::int64_t StreamKeyOf(IStructureTreeElementDict* owner, IMarkedContentReferenceDict* reference)
+{
+    Tsl::CPtr<ITypifiedStream> stream = reference->GetStm();
+    Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
+    if (!object)
+        return -1;
+    Tsl::CPtr<ITypifiedItem> wrapped;
+    owner->GetObjectsFactory()->CreateTypified(wrapped, Tsl::CUnicodeString::FromAscii("Typified.Type1FormDict"),
+                                               object.Get());
+    auto* form = dynamic_cast<IType1FormDict*>(wrapped.Get());
+    return form && form->HasStructParents() ? form->GetStructParents() : -1;
+}
+
+// What the child at a position of the element's K names of marked content.
+CStructureRecord::TChildMark MarkOfChild(IStructureTreeElementDict* owner, std::int32_t at)
+{
+    using TMark = CStructureRecord::TChildMark;
+    TMark mark;
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = owner->GetK();
+    const std::int32_t kind = at >= 0 && at < kids->GetCount() ? kids->GetElementKind(at) : -1;
+    if (kind == 1) {
+        const int mcid = static_cast<int>(static_cast<std::uint32_t>(kids->GetIntAt(at)));
+        if (mcid >= 0)
+            mark = TMark{TMark::Mcid, 0, mcid};
+    } else if (kind == MarkedContentReferenceKind) {
+        Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(at);
+        const std::int64_t mcid = ReferencedMcid(reference.Get());
+        if (mcid < 0 || mcid > INT32_MAX)
+            return mark;
+        mark = TMark{TMark::OtherReference, 0, static_cast<std::int32_t>(mcid)};
+        const std::int64_t key = reference->HasStm() ? StreamKeyOf(owner, reference.Get()) : -1;
+        if (key >= 0 && key <= INT32_MAX)
+            mark = TMark{TMark::StreamReference, static_cast<std::int32_t>(key), static_cast<std::int32_t>(mcid)};
+    }
+    return mark;
+}
+
+CStructureRecord::TMarkReader MarkReader(IStructureTreeElementDict* element)
+{
+    return [element](std::int32_t at) { return MarkOfChild(element, at); };
+}
+
+// The children of the root are elements, which name no marked content.
+CStructureRecord::TMarkReader MarkReader(IStructureTreeRootDict*)
+{
+    return [](std::int32_t) { return CStructureRecord::TChildMark{}; };
+}
+
 // The document's index of the dictionary's children hears of an edit of
 // them, made just now.
-void TellInserted(ITypifiedItem* dictionary, int at, const std::string* id)
+template <class D> void TellInserted(D* dictionary, int at, const std::string* id)
 {
     CStructureRecord* record = CStructureRecord::Of(dictionary);
     if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
-        record->ChildInserted(*kids, at, id);
+        record->ChildInserted(*kids, at, id, MarkReader(dictionary));
+}
+
+void TellChanged(IStructureTreeElementDict* dictionary, int at)
+{
+    CStructureRecord* record = CStructureRecord::Of(dictionary);
+    if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
+        record->ChildChanged(*kids, at, MarkReader(dictionary));
 }
 
 void DropKids(ITypifiedItem* dictionary)
@@ -513,20 +570,59 @@ bool CStructureElement::NamesMarkedContent(int index, int key, int mcid)
     if (GetReferencedMarkedContentId(index) != mcid)
         return false;
     Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);
-    if (reference->HasStm()) {
-        Tsl::CPtr<ITypifiedStream> stream = reference->GetStm();
-        Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
-        if (!object)
-            return false;
-        Tsl::CPtr<ITypifiedItem> wrapped;
-        m_dictionary->GetObjectsFactory()->CreateTypified(
-            wrapped, Tsl::CUnicodeString::FromAscii("Typified.Type1FormDict"), object.Get());
-        auto* form = dynamic_cast<IType1FormDict*>(wrapped.Get());
-        return form && form->HasStructParents() && form->GetStructParents() == key;
-    }
+    if (reference->HasStm())
+        return StreamKeyOf(m_dictionary.Get(), reference.Get()) == key;
     // A Pg that names no page leaves the reference on no page.
     Tsl::CPtr<IPageObject> page = reference->HasPg() ? reference->GetPg() : m_dictionary->GetPg();
     return page && page->HasStructParents() && page->GetStructParents() == key;
+}
+
+std::vector<int> CStructureElement::FindChildrenNaming(int key, int mcid, bool firstOnly)
+{
+    std::vector<int> found;
+    if (key < 0 || mcid < 0)
+        return found;
+    CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
+    CPdfArray* kids = record ? StoredKids(m_dictionary.Get()) : nullptr;
+    const int count = GetChildCount();
+    std::vector<std::int32_t> positions;
+    // Many children: those that may name it, through the index of their
+    // marks.
+    if (kids && kids->GetSize() == count &&
+        record->FindChildrenNaming(*kids, key, mcid, MarkReader(m_dictionary.Get()), positions)) {
+        for (std::int32_t at : positions) {
+            if (!NamesMarkedContent(at, key, mcid)) {
+                TellChanged(m_dictionary.Get(), at);
+                continue;
+            }
+            found.push_back(at);
+            if (firstOnly)
+                break;
+        }
+        return found;
+    }
+    std::int64_t visits = 0;
+    for (int i = 0; i < count; ++i) {
+        ++visits;
+        if (NamesMarkedContent(i, key, mcid)) {
+            found.push_back(i);
+            if (firstOnly)
+                break;
+        }
+    }
+    if (record)
+        record->CountChildren(visits);
+    return found;
+}
+
+void CStructureElement::ChildChanged(int index)
+{
+    TellChanged(m_dictionary.Get(), index);
+}
+
+void CStructureElement::ChildInserted(int index)
+{
+    TellInserted(m_dictionary.Get(), index, nullptr);
 }
 
 Tsl::CPtr<IMarkedContentReferenceDict> CStructureElement::CopyMarkedContentReference(int index)

@@ -221,6 +221,13 @@ std::pair<Tsl::CPtr<IStructureElement>, bool> CStructureHelper::FindInsertionPar
 
 int CStructureHelper::FindMarkedContentIdChild(IStructureElement* element, int key, int mcid)
 {
+    // An element of many children (one that names a form drawn by every
+    // page, under each page's key) is asked through the document's index of
+    // them.
+    if (auto* view = dynamic_cast<CStructureElement*>(element)) {
+        const std::vector<int> found = view->FindChildrenNaming(key, mcid, true);
+        return found.empty() ? -1 : found.front();
+    }
     for (int i = 0, count = element->GetChildCount(); i < count; ++i) {
         if (element->NamesMarkedContent(i, key, mcid))
             return i;

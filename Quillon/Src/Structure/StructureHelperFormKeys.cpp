@@ -21,7 +21,8 @@ namespace {
 
 // Each marked-content reference of the key's elements that names, with
 // the MCID of its entry, the stream of a form of the key; a visit that
-// answers false removes it.
+// answers false removes it. The references are found through the
+// document's index of an element's many children.
 void ForEachFormReference(
     CParentTree& tree, std::int32_t key,
     const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit)
@@ -32,10 +33,12 @@ void ForEachFormReference(
             continue;
         Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
         Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-            if (mcr && mcr->HasStm() && view->NamesMarkedContent(k, key, mcid) && !visit(*element, *mcr, mcid))
-                kids->RemoveAt(k--);
+        // From the last on: a removal moves none of those still to visit.
+        const std::vector<int> found = view->FindChildrenNaming(key, mcid, false);
+        for (auto k = found.rbegin(); k != found.rend(); ++k) {
+            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(*k) == 2 ? kids->GetMCRAt(*k) : nullptr;
+            if (mcr && mcr->HasStm() && !visit(*element, *mcr, mcid))
+                view->RemoveChild(*k);
         }
     }
 }
@@ -211,12 +214,14 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
     }
     // Found from the last child on: each twin goes in before its reference
     // without moving those found before it.
+    Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
     for (const auto& [k, named] : found) {
         Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k);
         TSL_CHECK_INTERNAL(twin);
         twin->SetObj(object.Get());
         if (page)
             twin->SetPg(page);
+        view->ChildInserted(k);
         // The reference that stays names a page that paints the form it
         // names.
         Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k + 1);
@@ -293,14 +298,19 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                 tree->ClearEntry(key, mcid);
             Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
             Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
-            for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
+            // From the last on: a twin put in after its reference moves none
+            // of those still to visit.
+            const std::vector<int> found = view->FindChildrenNaming(key, mcid, false);
+            for (auto at = found.rbegin(); at != found.rend(); ++at) {
+                const int k = *at;
                 Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-                if (!mcr || !mcr->HasStm() || !view->NamesMarkedContent(k, key, mcid))
+                if (!mcr || !mcr->HasStm())
                     continue;
                 Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
                 Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
                 if (!rekey) {
                     mcr->SetStm(stream.Get());
+                    view->ChildChanged(k);
                     continue;
                 }
                 if (!object || (key == readKey && object->GetUniqueId() != fromId))
@@ -309,14 +319,16 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
                     mcr->SetStm(stream.Get());
                     if (page)
                         mcr->SetPg(page);
+                    view->ChildChanged(k);
                     continue;
                 }
-                Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(++k);
+                Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(k + 1);
                 TSL_CHECK_INTERNAL(twin);
                 twin->SetMCID(mcid);
                 twin->SetStm(stream.Get());
                 if (page)
                     twin->SetPg(page);
+                view->ChildInserted(k + 1);
                 twinned = true;
             }
         }
