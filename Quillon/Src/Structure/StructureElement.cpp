@@ -74,6 +74,26 @@ Tsl::CPtr<IStructureTreeElementDict> ToElementDictionary(ITypifiedItem* item)
     return Rewrap<IStructureTreeElementDict>(item, "Typified.StructureTreeElementDict");
 }
 
+const Tsl::CString& ParentKey()
+{
+    static const Tsl::CString key("P");
+    return key;
+}
+
+// The object a reference under P names, when it holds a dictionary.
+Tsl::CPtr<CPdfObject> ReferencedParent(IStructureTreeElementDict* dictionary)
+{
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
+    if (!value || value->GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, item.GetDocument());
+    if (!object || !object->GetValue() || object->GetValue()->GetType() != PdfValueDictionary)
+        return nullptr;
+    return object;
+}
+
 // The dictionary that P names, as an element wrapper; null when P names no
 // dictionary. The typed getter refuses the structure tree root (its Type is
 // not StructElem), so P is resolved here.
@@ -81,19 +101,23 @@ Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* diction
 {
     if (Tsl::CPtr<IStructureTreeElementDict> parent = dictionary->GetP())
         return parent;
-    static const Tsl::CString parentKey("P");
-    CTypifiedItem& item = ItemOf(dictionary);
-    Tsl::CPtr<CPdfValue> value = item.GetValue(parentKey);
-    if (!value || value->GetType() != PdfValueObjRef)
-        return nullptr;
-    Tsl::CPtr<CPdfObject> object;
-    value->AsObjRef()->GetObject(object, item.GetDocument());
-    if (!object || !object->GetValue() || object->GetValue()->GetType() != PdfValueDictionary)
+    Tsl::CPtr<CPdfObject> object = ReferencedParent(dictionary);
+    if (!object)
         return nullptr;
     Tsl::CPtr<ITypifiedItem> wrapped;
     dictionary->GetObjectsFactory()->CreateTypified(
         wrapped, Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict"), object.Get());
     return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
+}
+
+// Whether P names a dictionary, as ParentOf finds one: a reference to one
+// is read from the values, no typed view made (each step of a climb asks).
+bool HasParentDictionary(IStructureTreeElementDict* dictionary)
+{
+    Tsl::CPtr<CPdfValue> value = ItemOf(dictionary).GetValue(ParentKey());
+    if (!value || value->GetType() != PdfValueObjRef)
+        return !!ParentOf(dictionary);
+    return !!ReferencedParent(dictionary);
 }
 
 // Whether the dictionary is the top of the tree: typed as the root, or
@@ -103,7 +127,7 @@ bool IsTopDictionary(IStructureTreeElementDict* dictionary)
     Tsl::CString type;
     if (ItemOf(dictionary).GetName(TypeKey(), type) && type == Tsl::CString("StructTreeRoot"))
         return true;
-    return !ParentOf(dictionary);
+    return !HasParentDictionary(dictionary);
 }
 
 // The chain of dictionaries from the element up to the top: the element
@@ -152,18 +176,25 @@ std::int64_t OwnTarget(ITypifiedItem* dictionary)
 }
 
 // The StructParents key of the stream a marked-content reference names
-// with /Stm; -1 when the stream is no object or carries none.
-std::int64_t StreamKeyOf(IStructureTreeElementDict* owner, IMarkedContentReferenceDict* reference)
+// with /Stm; -1 when it names no stream or one that carries none. Read from
+// the values, no typed view made: each reference of an element of many is
+// asked so.
+std::int64_t StreamKeyOf(IMarkedContentReferenceDict* reference)
 {
-    Tsl::CPtr<ITypifiedStream> stream = reference->GetStm();
-    Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
-    if (!object)
+    static const Tsl::CString streamKey("Stm");
+    static const Tsl::CString keyName("StructParents");
+    CTypifiedItem& item = ItemOf(reference);
+    CDocument* document = item.GetDocument();
+    Tsl::CPtr<CPdfValue> value = item.GetValue(streamKey);
+    if (!value || value->GetType() != PdfValueObjRef)
         return -1;
-    Tsl::CPtr<ITypifiedItem> wrapped;
-    owner->GetObjectsFactory()->CreateTypified(wrapped, Tsl::CUnicodeString::FromAscii("Typified.Type1FormDict"),
-                                               object.Get());
-    auto* form = dynamic_cast<IType1FormDict*>(wrapped.Get());
-    return form && form->HasStructParents() ? form->GetStructParents() : -1;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, document);
+    Tsl::CPtr<CPdfValue> body = object && object->GetStream() ? object->GetValue() : nullptr;
+    CPdfDictionary* dictionary = body ? body->GetResolvedDictionary(document) : nullptr;
+    CPdfValue* key = dictionary ? dictionary->Lookup(keyName) : nullptr;
+    CPdfInt* number = key ? key->GetResolvedInt(document) : nullptr;
+    return number ? number->GetValue() : -1;
 }
 
 // What the child at a position of the element's K names of marked content.
@@ -183,7 +214,7 @@ CStructureRecord::TChildMark MarkOfChild(IStructureTreeElementDict* owner, std::
         if (mcid < 0 || mcid > INT32_MAX)
             return mark;
         mark = TMark{TMark::OtherReference, 0, static_cast<std::int32_t>(mcid)};
-        const std::int64_t key = reference->HasStm() ? StreamKeyOf(owner, reference.Get()) : -1;
+        const std::int64_t key = reference->HasStm() ? StreamKeyOf(reference.Get()) : -1;
         if (key >= 0 && key <= INT32_MAX)
             mark = TMark{TMark::StreamReference, static_cast<std::int32_t>(key), static_cast<std::int32_t>(mcid)};
     }
@@ -490,6 +521,18 @@ Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
     return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
 }
 
+Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
+{
+    index = -1;
+    if (IsTopDictionary(m_dictionary.Get()))
+        return nullptr;
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
+    index = IndexAmong(parent->GetK().Get(), m_dictionary.Get());
+    if (IsTopDictionary(parent.Get()))
+        return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
+}
+
 int CStructureElement::GetIndexInParent()
 {
     if (IsTopDictionary(m_dictionary.Get()))
@@ -565,13 +608,21 @@ bool CStructureElement::NamesMarkedContent(int index, int key, int mcid)
 {
     if (key < 0 || mcid < 0)
         return false;
-    if (GetChildKind(index) == SCK_MarkedContentId)
-        return GetMarkedContentId(index) == mcid;
-    if (GetReferencedMarkedContentId(index) != mcid)
+    // K and the reference read once: an element of many children is asked
+    // of each that may name it.
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    if (index < 0 || index >= kids->GetCount())
+        TSL_INTERNAL_ERROR();
+    const std::int32_t kind = kids->GetElementKind(index);
+    if (kind == 1)
+        return static_cast<int>(static_cast<std::uint32_t>(kids->GetIntAt(index))) == mcid;
+    if (kind != MarkedContentReferenceKind)
         return false;
-    Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(index);
+    if (ReferencedMcid(reference.Get()) != mcid)
+        return false;
     if (reference->HasStm())
-        return StreamKeyOf(m_dictionary.Get(), reference.Get()) == key;
+        return StreamKeyOf(reference.Get()) == key;
     // A Pg that names no page leaves the reference on no page.
     Tsl::CPtr<IPageObject> page = reference->HasPg() ? reference->GetPg() : m_dictionary->GetPg();
     return page && page->HasStructParents() && page->GetStructParents() == key;

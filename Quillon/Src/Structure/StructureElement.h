@@ -53,6 +53,11 @@ public:
 
     Quillon::AutoTypified::IStructureTreeElementDict* GetDictionary() const { return m_dictionary.Get(); }
 
+    // GetParent and GetIndexInParent in one climb: the parent (null at the
+    // top of the tree), and the index of this element among its children
+    // (-1 when none).
+    Tsl::CPtr<IStructureElement> GetParentAndIndex(int& index);
+
     // The indexes, in order, of the children that name the marked content
     // of the MCID under the key (NamesMarkedContent); with `firstOnly`, the
     // first of them. An element of many children is asked through the

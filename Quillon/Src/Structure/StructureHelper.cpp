@@ -436,14 +436,15 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         if (!entry)
             continue;
         Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
-        if (!element->GetParent() || !IsAttached(element.Get(), &attached))
+        if (!IsAttached(element.Get(), &attached))
             continue;
         // A reference that names its own page or stream does not go by the
         // element's Pg, which stays for the element's other children (an
         // element may list marked content of several pages so).
         const int k = FindMarkedContentIdChild(element.Get(), key, mcid);
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = k == -1 ? nullptr : entry->GetK();
         if (Tsl::CPtr<IMarkedContentReferenceDict> reference =
-                k == -1 ? nullptr : element->CopyMarkedContentReference(k);
+                kids && kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
             reference && (reference->HasPg() || reference->HasStm()))
             continue;
         // Pages that share the key draw its entries each: an element whose
