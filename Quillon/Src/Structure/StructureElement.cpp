@@ -80,12 +80,13 @@ const Tsl::CString& ParentKey()
     return key;
 }
 
-// The object a reference under P names, when it holds a dictionary.
-Tsl::CPtr<CPdfObject> ReferencedParent(IStructureTreeElementDict* dictionary)
+// The object a reference under P names, when it holds a dictionary; null
+// otherwise, with `referenced` false when P is no reference.
+Tsl::CPtr<CPdfObject> ReferencedParent(CTypifiedItem& item, bool& referenced)
 {
-    CTypifiedItem& item = ItemOf(dictionary);
     Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
-    if (!value || value->GetType() != PdfValueObjRef)
+    referenced = value && value->GetType() == PdfValueObjRef;
+    if (!referenced)
         return nullptr;
     Tsl::CPtr<CPdfObject> object;
     value->AsObjRef()->GetObject(object, item.GetDocument());
@@ -95,39 +96,43 @@ Tsl::CPtr<CPdfObject> ReferencedParent(IStructureTreeElementDict* dictionary)
 }
 
 // The dictionary that P names, as an element wrapper; null when P names no
-// dictionary. The typed getter refuses the structure tree root (its Type is
-// not StructElem), so P is resolved here.
+// dictionary. A reference is resolved from the values (the typed getter
+// refuses the structure tree root, whose Type is not StructElem, and makes
+// a view of its own on the way); a P of another kind goes by the getter.
 Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
 {
-    if (Tsl::CPtr<IStructureTreeElementDict> parent = dictionary->GetP())
-        return parent;
-    Tsl::CPtr<CPdfObject> object = ReferencedParent(dictionary);
+    bool referenced = false;
+    Tsl::CPtr<CPdfObject> object = ReferencedParent(ItemOf(dictionary), referenced);
+    if (!referenced)
+        return dictionary->GetP();
     if (!object)
         return nullptr;
+    static const Tsl::CUnicodeString className = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict");
     Tsl::CPtr<ITypifiedItem> wrapped;
-    dictionary->GetObjectsFactory()->CreateTypified(
-        wrapped, Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict"), object.Get());
+    dictionary->GetObjectsFactory()->CreateTypified(wrapped, className, object.Get());
     return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
 }
 
-// Whether P names a dictionary, as ParentOf finds one: a reference to one
-// is read from the values, no typed view made (each step of a climb asks).
-bool HasParentDictionary(IStructureTreeElementDict* dictionary)
+// Whether the item is typed as the structure tree root.
+bool IsTypedRoot(CTypifiedItem& item)
 {
-    Tsl::CPtr<CPdfValue> value = ItemOf(dictionary).GetValue(ParentKey());
-    if (!value || value->GetType() != PdfValueObjRef)
-        return !!ParentOf(dictionary);
-    return !!ReferencedParent(dictionary);
+    static const Tsl::CString root("StructTreeRoot");
+    Tsl::CString type;
+    return item.GetName(TypeKey(), type) && type == root;
 }
 
 // Whether the dictionary is the top of the tree: typed as the root, or
-// without parent.
+// without parent (P names no dictionary, as ParentOf finds; a reference is
+// looked at in the values, no view made: each step of a climb asks).
 bool IsTopDictionary(IStructureTreeElementDict* dictionary)
 {
-    Tsl::CString type;
-    if (ItemOf(dictionary).GetName(TypeKey(), type) && type == Tsl::CString("StructTreeRoot"))
+    CTypifiedItem& item = ItemOf(dictionary);
+    if (IsTypedRoot(item))
         return true;
-    return !HasParentDictionary(dictionary);
+    bool referenced = false;
+    if (ReferencedParent(item, referenced))
+        return false;
+    return referenced || !dictionary->GetP();
 }
 
 // The chain of dictionaries from the element up to the top: the element
@@ -524,9 +529,10 @@ Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
 Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
 {
     index = -1;
-    if (IsTopDictionary(m_dictionary.Get()))
+    Tsl::CPtr<IStructureTreeElementDict> parent =
+        IsTypedRoot(ItemOf(m_dictionary.Get())) ? nullptr : ParentOf(m_dictionary.Get());
+    if (!parent)
         return nullptr;
-    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
     index = IndexAmong(parent->GetK().Get(), m_dictionary.Get());
     if (IsTopDictionary(parent.Get()))
         return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));

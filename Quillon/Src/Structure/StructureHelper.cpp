@@ -88,7 +88,8 @@ int CStructureHelper::GetItemKey(IContentItem* item, IContent* content)
 }
 
 Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly,
-                                                                 IContent* content)
+                                                                 IContent* content,
+                                                                 std::unordered_set<std::int64_t>* attached)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
@@ -107,9 +108,10 @@ Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* i
     if (!entry)
         return nullptr;
     Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
+    // An element that hangs in the tree has a parent.
+    if (attachedOnly)
+        return IsAttached(element.Get(), attached) ? element : nullptr;
     if (!element->GetParent())
-        return nullptr;
-    if (attachedOnly && !IsAttached(element.Get()))
         return nullptr;
     return element;
 }
@@ -365,9 +367,14 @@ void CStructureHelper::SetElementIds(bool withIds)
     if (!rootDictionary || m_content->GetStructParents() < 0)
         return;
     Guarded([&] {
+        // The elements found to hang in the tree, and those whose ancestors
+        // were given their IDs: nothing here changes a parent or children.
+        std::unordered_set<std::int64_t> attached;
+        std::unordered_set<std::int64_t> climbed;
         std::vector<Tsl::CPtr<IStructureElement>> elements;
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
-            if (Tsl::CPtr<IStructureElement> element = FindItemElement(m_content->GetAt(i))) {
+            if (Tsl::CPtr<IStructureElement> element =
+                    LookupItemElement(m_content->GetAt(i), true, nullptr, &attached)) {
                 // Loops above any element are found before anything changes.
                 TPath path;
                 element->GetPathFromRoot(path);
@@ -381,7 +388,10 @@ void CStructureHelper::SetElementIds(bool withIds)
             element->UpdateChildrenParents();
             std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
-                if (!visited.insert(IdentityOf(DictionaryOf(p.Get()))).second)
+                const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
+                // Above an ancestor met before, every element was given its
+                // ID already.
+                if (!visited.insert(id).second || !climbed.insert(id).second)
                     break;
                 if (p->HasId() != withIds)
                     p->SetHasId(withIds);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -279,9 +280,12 @@ private:
     void RemoveLink(IStructureElement* element, int k, int key, int mcid);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
-    // The content is the item's own unless one is given.
+    // The content is the item's own unless one is given; `attached` keeps
+    // the elements found to hang in the tree for a pass that changes no
+    // parent and no children (IsAttached).
     static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
-                                                          IContent* content = nullptr);
+                                                          IContent* content = nullptr,
+                                                          std::unordered_set<std::int64_t>* attached = nullptr);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     // The item linked under this content's key: its MCID set, and no form's
     // key carried any more.
