@@ -367,25 +367,28 @@ void CStructureHelper::SetElementIds(bool withIds)
     if (!rootDictionary || m_content->GetStructParents() < 0)
         return;
     Guarded([&] {
-        // The elements found to hang in the tree, and those whose ancestors
-        // were given their IDs: nothing here changes a parent or children.
+        // The elements that hang in the tree, found before anything changes
+        // (an element under a loop of P entries hangs in none), with those
+        // found on the way; and the ancestors given their IDs.
         std::unordered_set<std::int64_t> attached;
         std::unordered_set<std::int64_t> climbed;
         std::vector<Tsl::CPtr<IStructureElement>> elements;
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
             if (Tsl::CPtr<IStructureElement> element =
-                    LookupItemElement(m_content->GetAt(i), true, nullptr, &attached)) {
-                // Loops above any element are found before anything changes.
-                TPath path;
-                element->GetPathFromRoot(path);
+                    LookupItemElement(m_content->GetAt(i), true, nullptr, &attached))
                 elements.push_back(element);
-            }
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
         root->UpdateChildrenParents();
         for (const Tsl::CPtr<IStructureElement>& element : elements) {
             element->SetHasId(withIds);
-            element->UpdateChildrenParents();
+            // An element that hangs in the tree has no loop above it: one
+            // without element children has no P to set.
+            bool parentOfElements = false;
+            for (int k = 0, count = element->GetChildCount(); k < count && !parentOfElements; ++k)
+                parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
+            if (parentOfElements)
+                element->UpdateChildrenParents();
             std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
                 const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
