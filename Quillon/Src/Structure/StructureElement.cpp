@@ -52,13 +52,19 @@ const Tsl::CString& TypeKey()
 }
 
 // The dictionary wrapped as another typed class; wrapping writes nothing.
-template <class I> Tsl::CPtr<I> Rewrap(ITypifiedItem* item, const char* className)
+const Tsl::CUnicodeString& ElementClassName()
+{
+    static const Tsl::CUnicodeString name = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict");
+    return name;
+}
+
+template <class I> Tsl::CPtr<I> Rewrap(ITypifiedItem* item, const Tsl::CUnicodeString& className)
 {
     Tsl::CPtr<IPdfObject> object = item->GetObject();
     if (!object)
         object = item->MakeIndirect();
     Tsl::CPtr<ITypifiedItem> wrapped;
-    item->GetObjectsFactory()->CreateTypified(wrapped, Tsl::CUnicodeString::FromAscii(className), object.Get());
+    item->GetObjectsFactory()->CreateTypified(wrapped, className, object.Get());
     return Tsl::CheckedCast<I>(wrapped);
 }
 
@@ -66,12 +72,13 @@ Tsl::CPtr<IStructureTreeRootDict> ToRootDictionary(ITypifiedItem* item)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
-    return Rewrap<IStructureTreeRootDict>(item, "Typified.StructureTreeRootDict");
+    static const Tsl::CUnicodeString className = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeRootDict");
+    return Rewrap<IStructureTreeRootDict>(item, className);
 }
 
 Tsl::CPtr<IStructureTreeElementDict> ToElementDictionary(ITypifiedItem* item)
 {
-    return Rewrap<IStructureTreeElementDict>(item, "Typified.StructureTreeElementDict");
+    return Rewrap<IStructureTreeElementDict>(item, ElementClassName());
 }
 
 const Tsl::CString& ParentKey()
@@ -107,9 +114,8 @@ Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* diction
         return dictionary->GetP();
     if (!object)
         return nullptr;
-    static const Tsl::CUnicodeString className = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict");
     Tsl::CPtr<ITypifiedItem> wrapped;
-    dictionary->GetObjectsFactory()->CreateTypified(wrapped, className, object.Get());
+    dictionary->GetObjectsFactory()->CreateTypified(wrapped, ElementClassName(), object.Get());
     return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
 }
 
