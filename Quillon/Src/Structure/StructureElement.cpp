@@ -273,17 +273,27 @@ void TellRemoved(ITypifiedItem* dictionary, int at)
         record->ChildRemoved(*kids, at);
 }
 
-// Reads the ID of the element at a position of the children array (false
-// for an entry that is no element).
-std::function<bool(std::int32_t, std::string&)> ChildIdReader(IStructureTreeElementChildrenArray* kids)
+// Reads the ID bytes of the dictionary the entry at a position of the
+// children array names, from the values, no view made (false for an entry
+// that names no dictionary with an ID string). The positions found by the
+// IDs are checked against the children.
+std::function<bool(std::int32_t, std::string&)> ChildIdReader(const CPdfArray& array, CDocument* document)
 {
-    return [kids](std::int32_t at, std::string& id) {
-        if (kids->GetElementKind(at) != 0)
+    return [&array, document](std::int32_t at, std::string& id) {
+        static const Tsl::CString idKey("ID");
+        CPdfValue* entry = at >= 0 && at < array.GetSize() ? array.GetAt(at) : nullptr;
+        Tsl::CPtr<CPdfValue> resolved;
+        if (entry)
+            entry->Resolve(resolved, document);
+        CPdfDictionary* dictionary =
+            resolved && resolved->GetType() == PdfValueDictionary ? resolved->AsDictionary() : nullptr;
+        CPdfValue* value = dictionary ? dictionary->Lookup(idKey) : nullptr;
+        CPdfString* text = value ? value->GetResolvedString(document) : nullptr;
+        if (!text)
             return false;
-        Tsl::CPtr<IStructureTreeElementDict> entry = kids->GetStructElemAt(at);
-        if (!entry)
-            return false;
-        id = IdText(entry.Get());
+        CByteArray bytes;
+        text->GetBytes(bytes);
+        id.assign(bytes.GetSize() ? reinterpret_cast<const char*>(&bytes[0]) : "", bytes.GetSize());
         return true;
     };
 }
@@ -325,7 +335,8 @@ int IndexAmongCounted(IStructureTreeElementChildrenArray* kids, IStructureTreeEl
         std::vector<std::int32_t> positions;
         if (record && !element->HasID())
             return -1;
-        if (record && record->FindChildrenWithId(*array, IdText(element), ChildIdReader(kids), positions)) {
+        if (record && record->FindChildrenWithId(*array, IdText(element),
+                                                 ChildIdReader(*array, ItemOf(element).GetDocument()), positions)) {
             for (std::int32_t at : positions) {
                 Tsl::CPtr<IStructureTreeElementDict> entry =
                     kids->GetElementKind(at) == 0 ? kids->GetStructElemAt(at) : nullptr;
@@ -442,17 +453,9 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
             first = at >= 0 && matches(at) ? at : -1;
         }
         std::vector<std::int32_t> positions;
-        const auto reader = [this](std::int32_t at, std::string& id) {
-            if (GetChildKind(at) != SCK_StructureElement)
-                return false;
-            Tsl::CPtr<IStructureElement> child = GetChild(at);
-            auto* view = dynamic_cast<CStructureElement*>(child.Get());
-            if (!view)
-                return false;
-            id = IdText(view->GetDictionary());
-            return true;
-        };
-        if (dictionary->HasID() && record->FindChildrenWithId(*kids, IdText(dictionary), reader, positions)) {
+        if (dictionary->HasID() &&
+            record->FindChildrenWithId(*kids, IdText(dictionary), ChildIdReader(*kids, ItemOf(own).GetDocument()),
+                                       positions)) {
             for (std::int32_t at : positions) {
                 if (first >= 0 && at >= first)
                     break;

@@ -374,8 +374,7 @@ void CStructureHelper::SetElementIds(bool withIds)
         std::unordered_set<std::int64_t> climbed;
         std::vector<Tsl::CPtr<IStructureElement>> elements;
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
-            if (Tsl::CPtr<IStructureElement> element =
-                    LookupItemElement(m_content->GetAt(i), true, nullptr, &attached))
+            if (Tsl::CPtr<IStructureElement> element = LookupItemElement(m_content->GetAt(i), true, nullptr, &attached))
                 elements.push_back(element);
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));

@@ -362,7 +362,7 @@ bool CStructureRecord::FindChildrenWithId(const CPdfArray& kids, const std::stri
 }
 
 bool CStructureRecord::FindChildrenNaming(const CPdfArray& kids, std::int32_t key, std::int32_t mcid,
-                                           const TMarkReader& markOf, std::vector<std::int32_t>& positions)
+                                          const TMarkReader& markOf, std::vector<std::int32_t>& positions)
 {
     positions.clear();
     TChildren* children = key >= 0 && mcid >= 0 ? ChildrenReady(kids) : nullptr;
@@ -406,8 +406,7 @@ void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, con
         m_children.erase(found);
         return;
     }
-    children.index->Inserted(at, TargetOf(kids.GetAt(at)), id,
-                             children.index->HasMarks() ? Encode(markOf(at)) : 0);
+    children.index->Inserted(at, TargetOf(kids.GetAt(at)), id, children.index->HasMarks() ? Encode(markOf(at)) : 0);
     ++children.size;
 }
 

@@ -12,8 +12,8 @@
 #include "TaggedPagesSupport.h"
 
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 

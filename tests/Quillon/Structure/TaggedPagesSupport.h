@@ -231,7 +231,6 @@ inline std::string DensePages(int n, int perPage)
     return PagesOfElements(n, perPage, 0, true);
 }
 
-
 // n pages (page i object 100 + 10 i, key i + 1, content + 1) that each draw
 // first the one form Fm (object 20, key 0) whose Figure (13, MCID 0) and
 // Span (14, MCID 1) are named by marked-content references with /Stm, then a
@@ -253,8 +252,8 @@ inline std::string PagesDrawingASharedFormFirst(int n)
         elements += p + " 0 R ";
         nums += std::to_string(i + 1) + " [" + p + " 0 R] ";
     }
-    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey " +
-                       std::to_string(n + 1) + " >>");
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey " + std::to_string(n + 1) +
+                       " >>");
     pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + elements + "] >>");
     pdf.Object(12, "<< /Nums [" + nums + "] >>");
     pdf.Object(13, "<< /Type /StructElem /S /Figure /P 11 0 R /Pg 100 0 R /K << /Type /MCR /Stm 20 0 R /MCID 0 >> >>");
