@@ -13,6 +13,7 @@
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeElementDictImpl.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
@@ -109,11 +110,18 @@ Tsl::CPtr<CPdfObject> ReferencedParent(CTypifiedItem& item, bool& referenced)
 Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
 {
     bool referenced = false;
-    Tsl::CPtr<CPdfObject> object = ReferencedParent(ItemOf(dictionary), referenced);
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfObject> object = ReferencedParent(item, referenced);
     if (!referenced)
         return dictionary->GetP();
     if (!object)
         return nullptr;
+    // The wrapper over the reference, as the getter makes one, whatever the
+    // Type of the dictionary says.
+    Tsl::CPtr<IStructureTreeElementDict> parent;
+    const Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
+    if (item.GetObjectManager().TryGetTypified<CStructureTreeElementDictImpl>(value.Get(), parent) && parent)
+        return parent;
     Tsl::CPtr<ITypifiedItem> wrapped;
     dictionary->GetObjectsFactory()->CreateTypified(wrapped, ElementClassName(), object.Get());
     return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
