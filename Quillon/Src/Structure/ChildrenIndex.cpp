@@ -15,6 +15,7 @@ struct CChildrenIndex::TNode {
     std::int64_t target = 0;
     bool hasId = false;
     std::string id;
+    std::uint64_t mark = 0;
 };
 
 namespace ChildrenTree {
@@ -171,7 +172,7 @@ std::int64_t CChildrenIndex::TargetAt(std::int32_t position) const
     return NodeAt(position)->target;
 }
 
-void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const std::string* id)
+void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const std::string* id, std::uint64_t mark)
 {
     if (position < 0 || position > GetSize())
         TSL_INTERNAL_ERROR();
@@ -181,6 +182,8 @@ void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const 
         node->id = *id;
         ListId(node);
     }
+    if (m_marksRead)
+        ListMark(node, mark);
     TNode* first = nullptr;
     TNode* rest = nullptr;
     ChildrenTree::Split(m_root, position, first, rest);
@@ -211,6 +214,8 @@ void CChildrenIndex::Unlist(TNode* node)
         ChildrenTree::Unlink(m_byTarget, node->target, node);
     if (node->hasId)
         ChildrenTree::Unlink(m_byId, node->id, node);
+    if (node->mark)
+        ChildrenTree::Unlink(m_byMark, node->mark, node);
 }
 
 void CChildrenIndex::ListId(TNode* node)
@@ -218,11 +223,18 @@ void CChildrenIndex::ListId(TNode* node)
     m_byId[node->id].push_back(node);
 }
 
-void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf)
+void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
 {
-    m_byId.clear();
-    m_idsRead = true;
-    // In order, one position after the other.
+    if (node->mark)
+        ChildrenTree::Unlink(m_byMark, node->mark, node);
+    node->mark = mark;
+    if (mark)
+        m_byMark[mark].push_back(node);
+}
+
+void CChildrenIndex::InOrder(const std::function<void(TNode*, std::int32_t)>& visit)
+{
+    // One position after the other.
     std::vector<TNode*> pending;
     std::int32_t position = 0;
     for (TNode* node = m_root; node || !pending.empty();) {
@@ -233,12 +245,21 @@ void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&
         }
         node = pending.back();
         pending.pop_back();
-        node->id.clear();
-        node->hasId = idOf(position++, node->id) && !node->id.empty();
-        if (node->hasId)
-            ListId(node);
+        visit(node, position++);
         node = node->right;
     }
+}
+
+void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf)
+{
+    m_byId.clear();
+    m_idsRead = true;
+    InOrder([&](TNode* node, std::int32_t position) {
+        node->id.clear();
+        node->hasId = idOf(position, node->id) && !node->id.empty();
+        if (node->hasId)
+            ListId(node);
+    });
 }
 
 std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
@@ -268,6 +289,31 @@ void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
         if (node->hasId)
             ListId(node);
     }
+}
+
+void CChildrenIndex::ReadMarks(const std::function<std::uint64_t(std::int32_t)>& markOf)
+{
+    m_byMark.clear();
+    m_marksRead = true;
+    InOrder([&](TNode* node, std::int32_t position) {
+        node->mark = 0;
+        ListMark(node, markOf(position));
+    });
+}
+
+void CChildrenIndex::AddWithMark(std::uint64_t mark, std::vector<std::int32_t>& positions) const
+{
+    const auto found = m_byMark.find(mark);
+    if (found == m_byMark.end())
+        return;
+    for (const TNode* node : found->second)
+        positions.push_back(PositionOf(node));
+}
+
+void CChildrenIndex::MarkChanged(std::int32_t position, std::uint64_t mark)
+{
+    if (m_marksRead)
+        ListMark(NodeAt(position), mark);
 }
 
 } // namespace HighlevelContent

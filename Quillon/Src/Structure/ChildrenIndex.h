@@ -1,6 +1,7 @@
 // The index of one children array (the K of an element with many): for
 // each entry, the object it refers to and, once asked for, the ID of the
-// element it is, kept in a balanced tree of the entries in their order, so
+// element it is and the marked content it names (a mark the structure
+// record gives), kept in a balanced tree of the entries in their order, so
 // that an entry inserted or removed costs the logarithm of the siblings and
 // no later sibling is renumbered: a position is counted up the tree when
 // it is asked for.
@@ -31,7 +32,8 @@ public:
     // An entry inserted at the position (0 to size), with its target and
     // its ID (when the IDs are indexed: null for an entry that is no
     // element or has none); an entry removed.
-    void Inserted(std::int32_t position, std::int64_t target, const std::string* id);
+    // With the marks read, the entry's mark (0: none).
+    void Inserted(std::int32_t position, std::int64_t target, const std::string* id, std::uint64_t mark = 0);
     void Removed(std::int32_t position);
 
     // The IDs of the entries, read once (`idOf` gives the ID bytes of the
@@ -44,19 +46,33 @@ public:
     // The entry that refers to the target got another ID (empty: none).
     void IdChanged(std::int64_t target, const std::string& id);
 
+    // The marks of the entries (0: none), read once (`markOf` gives the
+    // mark of the entry at a position), then kept in step.
+    bool HasMarks() const noexcept { return m_marksRead; }
+    void ReadMarks(const std::function<std::uint64_t(std::int32_t)>& markOf);
+    // The positions, in no order, of the entries of the mark.
+    void AddWithMark(std::uint64_t mark, std::vector<std::int32_t>& positions) const;
+    // The entry at the position got another mark.
+    void MarkChanged(std::int32_t position, std::uint64_t mark);
+
 private:
     struct TNode;
     TNode* NodeAt(std::int32_t position) const;
     std::int32_t PositionOf(const TNode* node) const;
     void Unlist(TNode* node);
+    // Each node with its position, in order.
+    void InOrder(const std::function<void(TNode*, std::int32_t)>& visit);
     void ListId(TNode* node);
+    void ListMark(TNode* node, std::uint64_t mark);
     TNode* NewNode(std::int64_t target);
 
     TNode* m_root = nullptr;
     std::uint32_t m_seed = 0x9E3779B9u;
     bool m_idsRead = false;
+    bool m_marksRead = false;
     std::unordered_map<std::int64_t, std::vector<TNode*>> m_byTarget;
     std::unordered_map<std::string, std::vector<TNode*>> m_byId;
+    std::unordered_map<std::uint64_t, std::vector<TNode*>> m_byMark;
 };
 
 } // namespace HighlevelContent

@@ -104,9 +104,29 @@ public:
     void Draw(CDocument& document, const CByteArray& data, IResourceDict* resources, std::set<std::int64_t>& forms,
               std::set<std::int32_t>& keys, int depth)
     {
+        if (resources && depth < MaxDepth)
+            DrawNames(document, DrawnNames(document, data), resources, forms, keys, depth);
+    }
+
+private:
+    // The names the content of the form draws, read once for the walk: a
+    // form that every page draws is parsed once.
+    const std::set<std::string>& NamesOf(CDocument& document, IType1FormDict& form, std::int64_t id)
+    {
+        auto known = m_names.find(id);
+        if (known != m_names.end())
+            return known->second;
+        CByteArray data;
+        AppendStreamData(form.GetStream().Get(), data);
+        return m_names[id] = DrawnNames(document, data);
+    }
+
+    void DrawNames(CDocument& document, const std::set<std::string>& names, IResourceDict* resources,
+                   std::set<std::int64_t>& forms, std::set<std::int32_t>& keys, int depth)
+    {
         if (!resources || depth >= MaxDepth)
             return;
-        for (const std::string& name : DrawnNames(document, data)) {
+        for (const std::string& name : names) {
             Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntry(Tsl::CString(name.c_str()));
             Tsl::CPtr<IType1FormDict> form = entry ? entry->AsType1Form() : nullptr;
             const std::int64_t id = form ? IdOf(*form) : 0;
@@ -118,14 +138,11 @@ public:
                 keys.insert(static_cast<std::int32_t>(form->GetStructParents()));
             if (form->HasStructParent())
                 keys.insert(static_cast<std::int32_t>(form->GetStructParent()));
-            CByteArray inner;
-            AppendStreamData(form->GetStream().Get(), inner);
             Tsl::CPtr<IResourceDict> own = form->GetResources();
-            Draw(document, inner, own ? own.Get() : resources, forms, keys, depth + 1);
+            DrawNames(document, NamesOf(document, *form, id), own ? own.Get() : resources, forms, keys, depth + 1);
         }
     }
 
-private:
     static std::int64_t IdOf(IType1FormDict& form)
     {
         Tsl::CPtr<IPdfObject> object = form.GetObject();
@@ -150,6 +167,7 @@ private:
     }
 
     std::map<std::int64_t, bool> m_reaches;
+    std::map<std::int64_t, std::set<std::string>> m_names;
 };
 
 // What the page of the listing draws, by the walk.

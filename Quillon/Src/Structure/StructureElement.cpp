@@ -13,6 +13,7 @@
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.PageObject.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.StructureTreeElementDictImpl.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
@@ -52,13 +53,19 @@ const Tsl::CString& TypeKey()
 }
 
 // The dictionary wrapped as another typed class; wrapping writes nothing.
-template <class I> Tsl::CPtr<I> Rewrap(ITypifiedItem* item, const char* className)
+const Tsl::CUnicodeString& ElementClassName()
+{
+    static const Tsl::CUnicodeString name = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict");
+    return name;
+}
+
+template <class I> Tsl::CPtr<I> Rewrap(ITypifiedItem* item, const Tsl::CUnicodeString& className)
 {
     Tsl::CPtr<IPdfObject> object = item->GetObject();
     if (!object)
         object = item->MakeIndirect();
     Tsl::CPtr<ITypifiedItem> wrapped;
-    item->GetObjectsFactory()->CreateTypified(wrapped, Tsl::CUnicodeString::FromAscii(className), object.Get());
+    item->GetObjectsFactory()->CreateTypified(wrapped, className, object.Get());
     return Tsl::CheckedCast<I>(wrapped);
 }
 
@@ -66,44 +73,80 @@ Tsl::CPtr<IStructureTreeRootDict> ToRootDictionary(ITypifiedItem* item)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
-    return Rewrap<IStructureTreeRootDict>(item, "Typified.StructureTreeRootDict");
+    static const Tsl::CUnicodeString className = Tsl::CUnicodeString::FromAscii("Typified.StructureTreeRootDict");
+    return Rewrap<IStructureTreeRootDict>(item, className);
 }
 
 Tsl::CPtr<IStructureTreeElementDict> ToElementDictionary(ITypifiedItem* item)
 {
-    return Rewrap<IStructureTreeElementDict>(item, "Typified.StructureTreeElementDict");
+    return Rewrap<IStructureTreeElementDict>(item, ElementClassName());
 }
 
-// The dictionary that P names, as an element wrapper; null when P names no
-// dictionary. The typed getter refuses the structure tree root (its Type is
-// not StructElem), so P is resolved here.
-Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
+const Tsl::CString& ParentKey()
 {
-    if (Tsl::CPtr<IStructureTreeElementDict> parent = dictionary->GetP())
-        return parent;
-    static const Tsl::CString parentKey("P");
-    CTypifiedItem& item = ItemOf(dictionary);
-    Tsl::CPtr<CPdfValue> value = item.GetValue(parentKey);
-    if (!value || value->GetType() != PdfValueObjRef)
+    static const Tsl::CString key("P");
+    return key;
+}
+
+// The object a reference under P names, when it holds a dictionary; null
+// otherwise, with `referenced` false when P is no reference.
+Tsl::CPtr<CPdfObject> ReferencedParent(CTypifiedItem& item, bool& referenced)
+{
+    Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
+    referenced = value && value->GetType() == PdfValueObjRef;
+    if (!referenced)
         return nullptr;
     Tsl::CPtr<CPdfObject> object;
     value->AsObjRef()->GetObject(object, item.GetDocument());
     if (!object || !object->GetValue() || object->GetValue()->GetType() != PdfValueDictionary)
         return nullptr;
+    return object;
+}
+
+// The dictionary that P names, as an element wrapper; null when P names no
+// dictionary. A reference is resolved from the values (the typed getter
+// refuses the structure tree root, whose Type is not StructElem, and makes
+// a view of its own on the way); a P of another kind goes by the getter.
+Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* dictionary)
+{
+    bool referenced = false;
+    CTypifiedItem& item = ItemOf(dictionary);
+    Tsl::CPtr<CPdfObject> object = ReferencedParent(item, referenced);
+    if (!referenced)
+        return dictionary->GetP();
+    if (!object)
+        return nullptr;
+    // The wrapper over the reference, as the getter makes one, whatever the
+    // Type of the dictionary says.
+    Tsl::CPtr<IStructureTreeElementDict> parent;
+    const Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
+    if (item.GetObjectManager().TryGetTypified<CStructureTreeElementDictImpl>(value.Get(), parent) && parent)
+        return parent;
     Tsl::CPtr<ITypifiedItem> wrapped;
-    dictionary->GetObjectsFactory()->CreateTypified(
-        wrapped, Tsl::CUnicodeString::FromAscii("Typified.StructureTreeElementDict"), object.Get());
+    dictionary->GetObjectsFactory()->CreateTypified(wrapped, ElementClassName(), object.Get());
     return Tsl::CheckedCast<IStructureTreeElementDict>(wrapped);
 }
 
+// Whether the item is typed as the structure tree root.
+bool IsTypedRoot(CTypifiedItem& item)
+{
+    static const Tsl::CString root("StructTreeRoot");
+    Tsl::CString type;
+    return item.GetName(TypeKey(), type) && type == root;
+}
+
 // Whether the dictionary is the top of the tree: typed as the root, or
-// without parent.
+// without parent (P names no dictionary, as ParentOf finds; a reference is
+// looked at in the values, no view made: each step of a climb asks).
 bool IsTopDictionary(IStructureTreeElementDict* dictionary)
 {
-    Tsl::CString type;
-    if (ItemOf(dictionary).GetName(TypeKey(), type) && type == Tsl::CString("StructTreeRoot"))
+    CTypifiedItem& item = ItemOf(dictionary);
+    if (IsTypedRoot(item))
         return true;
-    return !ParentOf(dictionary);
+    bool referenced = false;
+    if (ReferencedParent(item, referenced))
+        return false;
+    return referenced || !dictionary->GetP();
 }
 
 // The chain of dictionaries from the element up to the top: the element
@@ -151,13 +194,77 @@ std::int64_t OwnTarget(ITypifiedItem* dictionary)
     return own ? own->GetTargetId() : 0;
 }
 
+// The StructParents key of the stream a marked-content reference names
+// with /Stm; -1 when it names no stream or one that carries none. Read from
+// the values, no typed view made: each reference of an element of many is
+// asked so.
+std::int64_t StreamKeyOf(IMarkedContentReferenceDict* reference)
+{
+    static const Tsl::CString streamKey("Stm");
+    static const Tsl::CString keyName("StructParents");
+    CTypifiedItem& item = ItemOf(reference);
+    CDocument* document = item.GetDocument();
+    Tsl::CPtr<CPdfValue> value = item.GetValue(streamKey);
+    if (!value || value->GetType() != PdfValueObjRef)
+        return -1;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, document);
+    Tsl::CPtr<CPdfValue> body = object && object->GetStream() ? object->GetValue() : nullptr;
+    CPdfDictionary* dictionary = body ? body->GetResolvedDictionary(document) : nullptr;
+    CPdfValue* key = dictionary ? dictionary->Lookup(keyName) : nullptr;
+    CPdfInt* number = key ? key->GetResolvedInt(document) : nullptr;
+    return number ? number->GetValue() : -1;
+}
+
+// What the child at a position of the element's K names of marked content.
+CStructureRecord::TChildMark MarkOfChild(IStructureTreeElementDict* owner, std::int32_t at)
+{
+    using TMark = CStructureRecord::TChildMark;
+    TMark mark;
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = owner->GetK();
+    const std::int32_t kind = at >= 0 && at < kids->GetCount() ? kids->GetElementKind(at) : -1;
+    if (kind == 1) {
+        const int mcid = static_cast<int>(static_cast<std::uint32_t>(kids->GetIntAt(at)));
+        if (mcid >= 0)
+            mark = TMark{TMark::Mcid, 0, mcid};
+    } else if (kind == MarkedContentReferenceKind) {
+        Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(at);
+        const std::int64_t mcid = ReferencedMcid(reference.Get());
+        if (mcid < 0 || mcid > INT32_MAX)
+            return mark;
+        mark = TMark{TMark::OtherReference, 0, static_cast<std::int32_t>(mcid)};
+        const std::int64_t key = reference->HasStm() ? StreamKeyOf(reference.Get()) : -1;
+        if (key >= 0 && key <= INT32_MAX)
+            mark = TMark{TMark::StreamReference, static_cast<std::int32_t>(key), static_cast<std::int32_t>(mcid)};
+    }
+    return mark;
+}
+
+CStructureRecord::TMarkReader MarkReader(IStructureTreeElementDict* element)
+{
+    return [element](std::int32_t at) { return MarkOfChild(element, at); };
+}
+
+// The children of the root are elements, which name no marked content.
+CStructureRecord::TMarkReader MarkReader(IStructureTreeRootDict*)
+{
+    return [](std::int32_t) { return CStructureRecord::TChildMark{}; };
+}
+
 // The document's index of the dictionary's children hears of an edit of
 // them, made just now.
-void TellInserted(ITypifiedItem* dictionary, int at, const std::string* id)
+template <class D> void TellInserted(D* dictionary, int at, const std::string* id)
 {
     CStructureRecord* record = CStructureRecord::Of(dictionary);
     if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
-        record->ChildInserted(*kids, at, id);
+        record->ChildInserted(*kids, at, id, MarkReader(dictionary));
+}
+
+void TellChanged(IStructureTreeElementDict* dictionary, int at)
+{
+    CStructureRecord* record = CStructureRecord::Of(dictionary);
+    if (CPdfArray* kids = record ? StoredKids(dictionary) : nullptr)
+        record->ChildChanged(*kids, at, MarkReader(dictionary));
 }
 
 void DropKids(ITypifiedItem* dictionary)
@@ -174,17 +281,27 @@ void TellRemoved(ITypifiedItem* dictionary, int at)
         record->ChildRemoved(*kids, at);
 }
 
-// Reads the ID of the element at a position of the children array (false
-// for an entry that is no element).
-std::function<bool(std::int32_t, std::string&)> ChildIdReader(IStructureTreeElementChildrenArray* kids)
+// Reads the ID bytes of the dictionary the entry at a position of the
+// children array names, from the values, no view made (false for an entry
+// that names no dictionary with an ID string). The positions found by the
+// IDs are checked against the children.
+std::function<bool(std::int32_t, std::string&)> ChildIdReader(const CPdfArray& array, CDocument* document)
 {
-    return [kids](std::int32_t at, std::string& id) {
-        if (kids->GetElementKind(at) != 0)
+    return [&array, document](std::int32_t at, std::string& id) {
+        static const Tsl::CString idKey("ID");
+        CPdfValue* entry = at >= 0 && at < array.GetSize() ? array.GetAt(at) : nullptr;
+        Tsl::CPtr<CPdfValue> resolved;
+        if (entry)
+            entry->Resolve(resolved, document);
+        CPdfDictionary* dictionary =
+            resolved && resolved->GetType() == PdfValueDictionary ? resolved->AsDictionary() : nullptr;
+        CPdfValue* value = dictionary ? dictionary->Lookup(idKey) : nullptr;
+        CPdfString* text = value ? value->GetResolvedString(document) : nullptr;
+        if (!text)
             return false;
-        Tsl::CPtr<IStructureTreeElementDict> entry = kids->GetStructElemAt(at);
-        if (!entry)
-            return false;
-        id = IdText(entry.Get());
+        CByteArray bytes;
+        text->GetBytes(bytes);
+        id.assign(bytes.GetSize() ? reinterpret_cast<const char*>(&bytes[0]) : "", bytes.GetSize());
         return true;
     };
 }
@@ -226,7 +343,8 @@ int IndexAmongCounted(IStructureTreeElementChildrenArray* kids, IStructureTreeEl
         std::vector<std::int32_t> positions;
         if (record && !element->HasID())
             return -1;
-        if (record && record->FindChildrenWithId(*array, IdText(element), ChildIdReader(kids), positions)) {
+        if (record && record->FindChildrenWithId(*array, IdText(element),
+                                                 ChildIdReader(*array, ItemOf(element).GetDocument()), positions)) {
             for (std::int32_t at : positions) {
                 Tsl::CPtr<IStructureTreeElementDict> entry =
                     kids->GetElementKind(at) == 0 ? kids->GetStructElemAt(at) : nullptr;
@@ -343,17 +461,9 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
             first = at >= 0 && matches(at) ? at : -1;
         }
         std::vector<std::int32_t> positions;
-        const auto reader = [this](std::int32_t at, std::string& id) {
-            if (GetChildKind(at) != SCK_StructureElement)
-                return false;
-            Tsl::CPtr<IStructureElement> child = GetChild(at);
-            auto* view = dynamic_cast<CStructureElement*>(child.Get());
-            if (!view)
-                return false;
-            id = IdText(view->GetDictionary());
-            return true;
-        };
-        if (dictionary->HasID() && record->FindChildrenWithId(*kids, IdText(dictionary), reader, positions)) {
+        if (dictionary->HasID() &&
+            record->FindChildrenWithId(*kids, IdText(dictionary), ChildIdReader(*kids, ItemOf(own).GetDocument()),
+                                       positions)) {
             for (std::int32_t at : positions) {
                 if (first >= 0 && at >= first)
                     break;
@@ -428,6 +538,19 @@ Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
     if (IsTopDictionary(m_dictionary.Get()))
         return nullptr;
     Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
+    if (IsTopDictionary(parent.Get()))
+        return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
+    return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
+{
+    index = -1;
+    Tsl::CPtr<IStructureTreeElementDict> parent =
+        IsTypedRoot(ItemOf(m_dictionary.Get())) ? nullptr : ParentOf(m_dictionary.Get());
+    if (!parent)
+        return nullptr;
+    index = IndexAmong(parent->GetK().Get(), m_dictionary.Get());
     if (IsTopDictionary(parent.Get()))
         return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
     return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
@@ -508,25 +631,72 @@ bool CStructureElement::NamesMarkedContent(int index, int key, int mcid)
 {
     if (key < 0 || mcid < 0)
         return false;
-    if (GetChildKind(index) == SCK_MarkedContentId)
-        return GetMarkedContentId(index) == mcid;
-    if (GetReferencedMarkedContentId(index) != mcid)
+    // K and the reference read once: an element of many children is asked
+    // of each that may name it.
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    if (index < 0 || index >= kids->GetCount())
+        TSL_INTERNAL_ERROR();
+    const std::int32_t kind = kids->GetElementKind(index);
+    if (kind == 1)
+        return static_cast<int>(static_cast<std::uint32_t>(kids->GetIntAt(index))) == mcid;
+    if (kind != MarkedContentReferenceKind)
         return false;
-    Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);
-    if (reference->HasStm()) {
-        Tsl::CPtr<ITypifiedStream> stream = reference->GetStm();
-        Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
-        if (!object)
-            return false;
-        Tsl::CPtr<ITypifiedItem> wrapped;
-        m_dictionary->GetObjectsFactory()->CreateTypified(
-            wrapped, Tsl::CUnicodeString::FromAscii("Typified.Type1FormDict"), object.Get());
-        auto* form = dynamic_cast<IType1FormDict*>(wrapped.Get());
-        return form && form->HasStructParents() && form->GetStructParents() == key;
-    }
+    Tsl::CPtr<IMarkedContentReferenceDict> reference = kids->GetMCRAt(index);
+    if (ReferencedMcid(reference.Get()) != mcid)
+        return false;
+    if (reference->HasStm())
+        return StreamKeyOf(reference.Get()) == key;
     // A Pg that names no page leaves the reference on no page.
     Tsl::CPtr<IPageObject> page = reference->HasPg() ? reference->GetPg() : m_dictionary->GetPg();
     return page && page->HasStructParents() && page->GetStructParents() == key;
+}
+
+std::vector<int> CStructureElement::FindChildrenNaming(int key, int mcid, bool firstOnly)
+{
+    std::vector<int> found;
+    if (key < 0 || mcid < 0)
+        return found;
+    CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
+    CPdfArray* kids = record ? StoredKids(m_dictionary.Get()) : nullptr;
+    const int count = GetChildCount();
+    std::vector<std::int32_t> positions;
+    // Many children: those that may name it, through the index of their
+    // marks.
+    if (kids && kids->GetSize() == count &&
+        record->FindChildrenNaming(*kids, key, mcid, MarkReader(m_dictionary.Get()), positions)) {
+        for (std::int32_t at : positions) {
+            if (!NamesMarkedContent(at, key, mcid)) {
+                TellChanged(m_dictionary.Get(), at);
+                continue;
+            }
+            found.push_back(at);
+            if (firstOnly)
+                break;
+        }
+        return found;
+    }
+    std::int64_t visits = 0;
+    for (int i = 0; i < count; ++i) {
+        ++visits;
+        if (NamesMarkedContent(i, key, mcid)) {
+            found.push_back(i);
+            if (firstOnly)
+                break;
+        }
+    }
+    if (record)
+        record->CountChildren(visits);
+    return found;
+}
+
+void CStructureElement::ChildChanged(int index)
+{
+    TellChanged(m_dictionary.Get(), index);
+}
+
+void CStructureElement::ChildInserted(int index)
+{
+    TellInserted(m_dictionary.Get(), index, nullptr);
 }
 
 Tsl::CPtr<IMarkedContentReferenceDict> CStructureElement::CopyMarkedContentReference(int index)

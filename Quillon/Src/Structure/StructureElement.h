@@ -9,6 +9,8 @@
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
 
+#include <vector>
+
 namespace HighlevelContent {
 
 class CStructureElement : public IStructureElement {
@@ -50,6 +52,23 @@ public:
     void SetType(int type) override;
 
     Quillon::AutoTypified::IStructureTreeElementDict* GetDictionary() const { return m_dictionary.Get(); }
+
+    // GetParent and GetIndexInParent in one climb: the parent (null at the
+    // top of the tree), and the index of this element among its children
+    // (-1 when none).
+    Tsl::CPtr<IStructureElement> GetParentAndIndex(int& index);
+
+    // The indexes, in order, of the children that name the marked content
+    // of the MCID under the key (NamesMarkedContent); with `firstOnly`, the
+    // first of them. An element of many children is asked through the
+    // document's index of them.
+    std::vector<int> FindChildrenNaming(int key, int mcid, bool firstOnly);
+    // A child of the K array inserted, or changed where it stands (a
+    // reference given another stream, page or MCID), through the
+    // dictionary's K rather than through the view: the document's index of
+    // the children hears of it.
+    void ChildInserted(int index);
+    void ChildChanged(int index);
 
     // The text that names a structure type value; "Undefined" for -1 and
     // any value outside the standard types.

@@ -88,7 +88,8 @@ int CStructureHelper::GetItemKey(IContentItem* item, IContent* content)
 }
 
 Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly,
-                                                                 IContent* content)
+                                                                 IContent* content,
+                                                                 std::unordered_set<std::int64_t>* attached)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
@@ -107,9 +108,10 @@ Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* i
     if (!entry)
         return nullptr;
     Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
+    // An element that hangs in the tree has a parent.
+    if (attachedOnly)
+        return IsAttached(element.Get(), attached) ? element : nullptr;
     if (!element->GetParent())
-        return nullptr;
-    if (attachedOnly && !IsAttached(element.Get()))
         return nullptr;
     return element;
 }
@@ -221,6 +223,13 @@ std::pair<Tsl::CPtr<IStructureElement>, bool> CStructureHelper::FindInsertionPar
 
 int CStructureHelper::FindMarkedContentIdChild(IStructureElement* element, int key, int mcid)
 {
+    // An element of many children (one that names a form drawn by every
+    // page, under each page's key) is asked through the document's index of
+    // them.
+    if (auto* view = dynamic_cast<CStructureElement*>(element)) {
+        const std::vector<int> found = view->FindChildrenNaming(key, mcid, true);
+        return found.empty() ? -1 : found.front();
+    }
     for (int i = 0, count = element->GetChildCount(); i < count; ++i) {
         if (element->NamesMarkedContent(i, key, mcid))
             return i;
@@ -358,23 +367,33 @@ void CStructureHelper::SetElementIds(bool withIds)
     if (!rootDictionary || m_content->GetStructParents() < 0)
         return;
     Guarded([&] {
+        // The elements that hang in the tree, found before anything changes
+        // (an element under a loop of P entries hangs in none), with those
+        // found on the way; and the ancestors given their IDs.
+        std::unordered_set<std::int64_t> attached;
+        std::unordered_set<std::int64_t> climbed;
         std::vector<Tsl::CPtr<IStructureElement>> elements;
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
-            if (Tsl::CPtr<IStructureElement> element = FindItemElement(m_content->GetAt(i))) {
-                // Loops above any element are found before anything changes.
-                TPath path;
-                element->GetPathFromRoot(path);
+            if (Tsl::CPtr<IStructureElement> element = LookupItemElement(m_content->GetAt(i), true, nullptr, &attached))
                 elements.push_back(element);
-            }
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
         root->UpdateChildrenParents();
         for (const Tsl::CPtr<IStructureElement>& element : elements) {
             element->SetHasId(withIds);
-            element->UpdateChildrenParents();
+            // An element that hangs in the tree has no loop above it: one
+            // without element children has no P to set.
+            bool parentOfElements = false;
+            for (int k = 0, count = element->GetChildCount(); k < count && !parentOfElements; ++k)
+                parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
+            if (parentOfElements)
+                element->UpdateChildrenParents();
             std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
-                if (!visited.insert(IdentityOf(DictionaryOf(p.Get()))).second)
+                const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
+                // Above an ancestor met before, every element was given its
+                // ID already.
+                if (!visited.insert(id).second || !climbed.insert(id).second)
                     break;
                 if (p->HasId() != withIds)
                     p->SetHasId(withIds);
@@ -429,14 +448,15 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         if (!entry)
             continue;
         Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
-        if (!element->GetParent() || !IsAttached(element.Get(), &attached))
+        if (!IsAttached(element.Get(), &attached))
             continue;
         // A reference that names its own page or stream does not go by the
         // element's Pg, which stays for the element's other children (an
         // element may list marked content of several pages so).
         const int k = FindMarkedContentIdChild(element.Get(), key, mcid);
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = k == -1 ? nullptr : entry->GetK();
         if (Tsl::CPtr<IMarkedContentReferenceDict> reference =
-                k == -1 ? nullptr : element->CopyMarkedContentReference(k);
+                kids && kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
             reference && (reference->HasPg() || reference->HasStm()))
             continue;
         // Pages that share the key draw its entries each: an element whose

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,10 @@ class IPdfDocument;
 namespace AutoTypified {
 class ICatalogDict;
 class IPageObject;
+class IStructureTreeElementDict;
 class IStructureTreeRootDict;
 class IType1FormDict;
+class ITypifiedStream;
 } // namespace AutoTypified
 } // namespace Quillon
 
@@ -290,9 +293,12 @@ private:
     void RemoveLink(IStructureElement* element, int k, int key, int mcid);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
-    // The content is the item's own unless one is given.
+    // The content is the item's own unless one is given; `attached` keeps
+    // the elements found to hang in the tree for a pass that changes no
+    // parent and no children (IsAttached).
     static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
-                                                          IContent* content = nullptr);
+                                                          IContent* content = nullptr,
+                                                          std::unordered_set<std::int64_t>* attached = nullptr);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     // The item linked under this content's key: its MCID set, and no form's
     // key carried any more.
@@ -337,6 +343,41 @@ private:
     void RetargetObjectReferences(const CFormOccurrence& origin, std::int32_t first, std::int32_t count,
                                   Quillon::AutoTypified::IType1FormDict& written, const CFormKeys& keys,
                                   CFormKeyWriteBack& writeBack);
+    // What the marked-content links of a form written anew go to: the
+    // parent tree, the stream written and the page written (null for a
+    // form), from the form read (its key and object's unique id).
+    struct TFormRetarget {
+        CParentTree& tree;
+        Quillon::AutoTypified::ITypifiedStream& stream;
+        Quillon::AutoTypified::IPageObject* page;
+        std::int32_t readKey;
+        std::int64_t fromId;
+    };
+    // How a reference of a link goes to the form written: named to it in
+    // place (the key stays); moved to it and its page (a run's own key,
+    // which nothing else paints); or kept, with a twin beside it that names
+    // the form written.
+    enum class TLinkMove { Retarget, Move, Twin };
+    // The links of the run's items, by their MCIDs: each entry re-keyed to
+    // the own key where the items leave theirs, and its element's
+    // references gone to the form written. True when a twin was made.
+    bool RetargetItemLinks(std::int32_t first, std::int32_t count, const CFormKeys& keys, TFormRetarget& retarget);
+    // The entry of the key and MCID given to the own key too; with
+    // `leaves`, taken from the key.
+    static void RekeyEntry(CParentTree& tree, std::int32_t key, std::int32_t mcid,
+                           Quillon::AutoTypified::IStructureTreeElementDict& element, std::int32_t ownKey, bool leaves);
+    // The element's references with /Stm that name the key's MCID go to the
+    // form written as the move says; true when a twin was made.
+    static bool RetargetElementReferences(TFormRetarget& retarget,
+                                          Quillon::AutoTypified::IStructureTreeElementDict& element, std::int32_t key,
+                                          std::int32_t mcid, TLinkMove move);
+    // The references that stay with the form read and name the page written
+    // (by their Pg, or their element's) name the other page, which still
+    // paints it.
+    static void MoveStayingReferencesTo(TFormRetarget& retarget, Quillon::AutoTypified::IPageObject& other);
+    // The entries of the key whose MCID none of the items carries, and the
+    // references of their elements to the key's forms, go.
+    static void ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key, const std::set<std::int32_t>& carried);
 
     Quillon::IPdfDocument* m_document;
     IContent* m_content;

@@ -21,7 +21,8 @@ namespace {
 
 // Each marked-content reference of the key's elements that names, with
 // the MCID of its entry, the stream of a form of the key; a visit that
-// answers false removes it.
+// answers false removes it. The references are found through the
+// document's index of an element's many children.
 void ForEachFormReference(
     CParentTree& tree, std::int32_t key,
     const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit)
@@ -32,10 +33,12 @@ void ForEachFormReference(
             continue;
         Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
         Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
-        for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-            if (mcr && mcr->HasStm() && view->NamesMarkedContent(k, key, mcid) && !visit(*element, *mcr, mcid))
-                kids->RemoveAt(k--);
+        // From the last on: a removal moves none of those still to visit.
+        const std::vector<int> found = view->FindChildrenNaming(key, mcid, false);
+        for (auto k = found.rbegin(); k != found.rend(); ++k) {
+            Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(*k) == 2 ? kids->GetMCRAt(*k) : nullptr;
+            if (mcr && mcr->HasStm() && !visit(*element, *mcr, mcid))
+                view->RemoveChild(*k);
         }
     }
 }
@@ -211,12 +214,14 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
     }
     // Found from the last child on: each twin goes in before its reference
     // without moving those found before it.
+    Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
     for (const auto& [k, named] : found) {
         Tsl::CPtr<IObjectReferenceDict> twin = kids->InsertNewOBJR(k);
         TSL_CHECK_INTERNAL(twin);
         twin->SetObj(object.Get());
         if (page)
             twin->SetPg(page);
+        view->ChildInserted(k);
         // The reference that stays names a page that paints the form it
         // names.
         Tsl::CPtr<IObjectReferenceDict> reference = kids->GetOBJRAt(k + 1);
@@ -250,7 +255,6 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     }
     if (!origin->carrier)
         return;
-    const std::int32_t ownKey = keys.own;
     writeBack.rewritten.insert(origin);
     const std::int32_t readKey = origin->GetKey();
     Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
@@ -258,118 +262,156 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     const std::int64_t fromId = FormId(origin->form.Get());
     if (readKey < 0 || !root || !stream || !fromId)
         return;
-    // The items' marks stand under the form read's key, or under the key of
-    // their own that an earlier write-back gave them. A reference that names, with the item's MCID, a form of
-    // the item's key (the form read, or a form written before) names the
-    // form written now; under a key of its own for the form written, a
-    // reference that names the form read stays, for the places that still
-    // paint that form, and gets a twin that names the form written, under
-    // the new key's entry of the same element.
-    IPageObject* page = writeBack.page.Get();
     Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    TFormRetarget retarget{*tree, *stream, writeBack.page.Get(), readKey, fromId};
+    const bool twinned = RetargetItemLinks(first, count, keys, retarget);
+    // The items are painted by the form read no more.
+    origin->writtenAs = written;
+    if (twinned && retarget.page && writeBack.draws) {
+        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(fromId, retarget.page->GetUniqueId());
+        if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
+            MoveStayingReferencesTo(retarget, *other);
+    }
+    if (keys.own >= 0 || KeyPaintedElsewhere(*origin, writeBack))
+        return;
+    ClearEntriesNoItemCarries(*tree, readKey, CarriedMcids(*origin, readKey, writeBack));
+}
+
+bool CStructureHelper::RetargetItemLinks(std::int32_t first, std::int32_t count, const CFormKeys& keys,
+                                         TFormRetarget& retarget)
+{
+    // The items' marks stand under the form read's key, or under the key of
+    // their own that an earlier write-back gave them. A reference that
+    // names, with the item's MCID, a form of the item's key (the form read,
+    // or a form written before) names the form written now; under a key of
+    // its own for the form written, a reference that names the form read
+    // stays, for the places that still paint that form, and gets a twin that
+    // names the form written, under the new key's entry of the same element.
     std::set<std::pair<std::int32_t, std::int32_t>> done;
     bool twinned = false;
     for (std::int32_t i = first; i < first + count; ++i) {
         IMarkedContentItems* marked = m_content->GetAt(i)->GetMarkedContentItems();
         const std::int32_t key = marked ? marked->GetFormStructParents() : -1;
         const bool rekey = keys.rekeyed.count(key) > 0;
-        if (key < 0 || (!rekey && key != readKey && key != ownKey))
+        if (key < 0 || (!rekey && key != retarget.readKey && key != keys.own))
             continue;
         // The links of a run an earlier write-back wrote under a key of its
         // own move whole: what this write-back replaces painted that key.
-        const bool moves = rekey && (keys.split || key != readKey);
+        const TLinkMove move = !rekey                                  ? TLinkMove::Retarget
+                               : keys.split || key != retarget.readKey ? TLinkMove::Move
+                                                                       : TLinkMove::Twin;
         // The MCIDs of its entries, and of the sequences that painted
         // nothing that it carries, name the form written.
-        const auto retarget = [&](std::int32_t mcid) {
-            if (mcid < 0 || mcid >= tree->GetEntryCount(key) || !done.insert({key, mcid}).second)
+        const auto retargetMcid = [&](std::int32_t mcid) {
+            if (mcid < 0 || mcid >= retarget.tree.GetEntryCount(key) || !done.insert({key, mcid}).second)
                 return;
-            Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
+            Tsl::CPtr<IStructureTreeElementDict> element = retarget.tree.GetEntry(key, mcid);
             if (!element)
                 return;
             if (rekey)
-                tree->SetEntry(ownKey, mcid, element.Get());
-            // A moved link leaves its key's entry, which names nothing drawn
-            // any more.
-            if (moves)
-                tree->ClearEntry(key, mcid);
-            Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
-            Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
-            for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-                Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-                if (!mcr || !mcr->HasStm() || !view->NamesMarkedContent(k, key, mcid))
-                    continue;
-                Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
-                Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
-                if (!rekey) {
-                    mcr->SetStm(stream.Get());
-                    continue;
-                }
-                if (!object || (key == readKey && object->GetUniqueId() != fromId))
-                    continue;
-                if (moves) {
-                    mcr->SetStm(stream.Get());
-                    if (page)
-                        mcr->SetPg(page);
-                    continue;
-                }
-                Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(++k);
-                TSL_CHECK_INTERNAL(twin);
-                twin->SetMCID(mcid);
-                twin->SetStm(stream.Get());
-                if (page)
-                    twin->SetPg(page);
-                twinned = true;
-            }
+                RekeyEntry(retarget.tree, key, mcid, *element, keys.own, move == TLinkMove::Move);
+            twinned = RetargetElementReferences(retarget, *element, key, mcid, move) || twinned;
         };
         for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries)
-            retarget(entry ? entry->GetMCID() : -1);
+            retargetMcid(entry ? entry->GetMCID() : -1);
         const CCarriedSequences* carried = CarriedSequencesOf(m_content->GetAt(i));
         if (carried)
             for (const CUnpaintedSequences* list : {&carried->before, &carried->after})
                 ForEachUnpaintedMcid(*list, [&](std::int32_t at, std::int32_t mcid) {
                     if (at == key)
-                        retarget(mcid);
+                        retargetMcid(mcid);
                 });
         if (rekey) {
-            marked->SetFormStructParents(ownKey);
+            marked->SetFormStructParents(keys.own);
             if (carried)
                 for (const CUnpaintedSequences* list : {&carried->before, &carried->after})
                     for (const CUnpaintedSequence& sequence : *list)
                         if (sequence.enclosing && sequence.enclosing->GetFormStructParents() == key)
-                            sequence.enclosing->SetFormStructParents(ownKey);
+                            sequence.enclosing->SetFormStructParents(keys.own);
         }
     }
-    // The items are painted by the form read no more.
-    origin->writtenAs = written;
-    if (twinned && page && writeBack.draws) {
-        // A reference that stays names a page that paints the form read: its
-        // own Pg, else its element's, names the page written no more.
-        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(fromId, page->GetUniqueId());
-        IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr;
-        const std::int64_t writtenPage = page->GetUniqueId();
-        if (other)
-            ForEachFormReference(*tree, readKey, [&](auto& element, auto& mcr, std::int32_t) {
-                Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
-                Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
-                Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
-                if (object && object->GetUniqueId() == fromId && pg && pg->GetUniqueId() == writtenPage)
-                    mcr.SetPg(other);
-                return true;
-            });
+    return twinned;
+}
+
+void CStructureHelper::RekeyEntry(CParentTree& tree, std::int32_t key, std::int32_t mcid,
+                                  IStructureTreeElementDict& element, std::int32_t ownKey, bool leaves)
+{
+    tree.SetEntry(ownKey, mcid, &element);
+    // A moved link leaves its key's entry, which names nothing drawn any
+    // more.
+    if (leaves)
+        tree.ClearEntry(key, mcid);
+}
+
+bool CStructureHelper::RetargetElementReferences(TFormRetarget& retarget, IStructureTreeElementDict& element,
+                                                 std::int32_t key, std::int32_t mcid, TLinkMove move)
+{
+    Tsl::CPtr<CStructureElement> view(new CStructureElement(&element));
+    Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element.GetK();
+    bool twinned = false;
+    // From the last on: a twin put in after its reference moves none of
+    // those still to visit.
+    const std::vector<int> found = view->FindChildrenNaming(key, mcid, false);
+    for (auto at = found.rbegin(); at != found.rend(); ++at) {
+        const int k = *at;
+        Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
+        if (!mcr || !mcr->HasStm())
+            continue;
+        if (move == TLinkMove::Retarget) {
+            mcr->SetStm(&retarget.stream);
+            view->ChildChanged(k);
+            continue;
+        }
+        Tsl::CPtr<ITypifiedStream> stm = mcr->GetStm();
+        Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+        if (!object || (key == retarget.readKey && object->GetUniqueId() != retarget.fromId))
+            continue;
+        if (move == TLinkMove::Move) {
+            mcr->SetStm(&retarget.stream);
+            if (retarget.page)
+                mcr->SetPg(retarget.page);
+            view->ChildChanged(k);
+            continue;
+        }
+        Tsl::CPtr<IMarkedContentReferenceDict> twin = kids->InsertNewMCR(k + 1);
+        TSL_CHECK_INTERNAL(twin);
+        twin->SetMCID(mcid);
+        twin->SetStm(&retarget.stream);
+        if (retarget.page)
+            twin->SetPg(retarget.page);
+        view->ChildInserted(k + 1);
+        twinned = true;
     }
-    if (ownKey >= 0 || KeyPaintedElsewhere(*origin, writeBack))
-        return;
+    return twinned;
+}
+
+void CStructureHelper::MoveStayingReferencesTo(TFormRetarget& retarget, IPageObject& other)
+{
+    // A reference that stays names a page that paints the form read: its
+    // own Pg, else its element's, names the page written no more.
+    const std::int64_t written = retarget.page->GetUniqueId();
+    ForEachFormReference(retarget.tree, retarget.readKey, [&](auto& element, auto& mcr, std::int32_t) {
+        Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
+        Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+        Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
+        if (object && object->GetUniqueId() == retarget.fromId && pg && pg->GetUniqueId() == written)
+            mcr.SetPg(&other);
+        return true;
+    });
+}
+
+void CStructureHelper::ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key,
+                                                 const std::set<std::int32_t>& carried)
+{
     // The form written is all that paints the key now: an entry whose MCID
     // none of its items carries any more (an item deleted while another
     // place still drew the form, or moved out with its marked content
     // dropped) names nothing drawn, and goes, with the references of its
     // element to the forms of the key.
-    const std::set<std::int32_t>& carried = CarriedMcids(*origin, readKey, writeBack);
-    ForEachFormReference(*tree, readKey,
-                         [&carried](auto&, auto&, std::int32_t mcid) { return carried.count(mcid) > 0; });
-    for (std::int32_t mcid = 0, entries = tree->GetEntryCount(readKey); mcid < entries; ++mcid)
-        if (!carried.count(mcid) && tree->GetEntry(readKey, mcid))
-            tree->ClearEntry(readKey, mcid);
+    ForEachFormReference(tree, key, [&carried](auto&, auto&, std::int32_t mcid) { return carried.count(mcid) > 0; });
+    for (std::int32_t mcid = 0, entries = tree.GetEntryCount(key); mcid < entries; ++mcid)
+        if (!carried.count(mcid) && tree.GetEntry(key, mcid))
+            tree.ClearEntry(key, mcid);
 }
 
 void CStructureHelper::DropFormsNoPageDraws()

@@ -97,6 +97,21 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item)
     return support;
 }
 
+namespace {
+
+// The element's parent and its index there (-1 when the parent does not
+// list it), in one climb for an element view.
+Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& index)
+{
+    if (auto* view = dynamic_cast<CStructureElement*>(element))
+        return view->GetParentAndIndex(index);
+    Tsl::CPtr<IStructureElement> parent = element->GetParent();
+    index = parent ? element->GetIndexInParent() : -1;
+    return parent;
+}
+
+} // namespace
+
 bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known)
 {
     std::set<std::int64_t> visited;
@@ -112,8 +127,9 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
             break;
         }
         ++climbed;
-        Tsl::CPtr<IStructureElement> parent = at->GetParent();
-        if (!parent || at->GetIndexInParent() == -1) {
+        int index = -1;
+        Tsl::CPtr<IStructureElement> parent = ParentAndIndex(at.Get(), index);
+        if (!parent || index == -1) {
             attached = false;
             break;
         }

@@ -286,6 +286,21 @@ std::int64_t TargetOf(const CPdfValue* entry)
     return reference ? reference->GetTargetId() : 0;
 }
 
+// A mark as the index keeps it: its kind, key and MCID in one number, 0
+// for none.
+std::uint64_t Encode(CStructureRecord::TChildMark::TKind kind, std::int32_t key, std::int32_t mcid)
+{
+    if (kind == CStructureRecord::TChildMark::None || key < 0 || mcid < 0)
+        return 0;
+    return static_cast<std::uint64_t>(kind) << 62 | static_cast<std::uint64_t>(key) << 31 |
+           static_cast<std::uint64_t>(mcid);
+}
+
+std::uint64_t Encode(const CStructureRecord::TChildMark& mark)
+{
+    return Encode(mark.kind, mark.key, mark.mcid);
+}
+
 } // namespace
 
 CStructureRecord::TChildren* CStructureRecord::ChildrenReady(const CPdfArray& kids)
@@ -346,7 +361,42 @@ bool CStructureRecord::FindChildrenWithId(const CPdfArray& kids, const std::stri
     return true;
 }
 
-void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, const std::string* id)
+bool CStructureRecord::FindChildrenNaming(const CPdfArray& kids, std::int32_t key, std::int32_t mcid,
+                                          const TMarkReader& markOf, std::vector<std::int32_t>& positions)
+{
+    positions.clear();
+    TChildren* children = key >= 0 && mcid >= 0 ? ChildrenReady(kids) : nullptr;
+    if (!children)
+        return false;
+    CChildrenIndex& index = *children->index;
+    if (!index.HasMarks()) {
+        m_childrenRead += children->size;
+        index.ReadMarks([&markOf](std::int32_t at) { return Encode(markOf(at)); });
+    }
+    index.AddWithMark(Encode(TChildMark::Mcid, 0, mcid), positions);
+    index.AddWithMark(Encode(TChildMark::StreamReference, key, mcid), positions);
+    index.AddWithMark(Encode(TChildMark::OtherReference, 0, mcid), positions);
+    std::sort(positions.begin(), positions.end());
+    m_childrenRead += static_cast<std::int64_t>(positions.size());
+    return true;
+}
+
+void CStructureRecord::ChildChanged(const CPdfArray& kids, std::int32_t at, const TMarkReader& markOf)
+{
+    auto found = m_children.find(&kids);
+    if (found == m_children.end())
+        return;
+    TChildren& children = found->second;
+    if (kids.GetSize() != children.size || at < 0 || at >= kids.GetSize()) {
+        m_children.erase(found);
+        return;
+    }
+    if (children.index->HasMarks())
+        children.index->MarkChanged(at, Encode(markOf(at)));
+}
+
+void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, const std::string* id,
+                                     const TMarkReader& markOf)
 {
     auto found = m_children.find(&kids);
     if (found == m_children.end())
@@ -356,7 +406,7 @@ void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, con
         m_children.erase(found);
         return;
     }
-    children.index->Inserted(at, TargetOf(kids.GetAt(at)), id);
+    children.index->Inserted(at, TargetOf(kids.GetAt(at)), id, children.index->HasMarks() ? Encode(markOf(at)) : 0);
     ++children.size;
 }
 

@@ -91,13 +91,40 @@ public:
     bool FindChildrenWithId(const Quillon::CPdfArray& kids, const std::string& id,
                             const std::function<bool(std::int32_t, std::string&)>& idOf,
                             std::vector<std::int32_t>& positions);
+    // What a child names of marked content: an MCID (a child that is an
+    // integer, which names it under every key), a marked-content reference
+    // with /Stm whose stream carries a StructParents key (the key read when
+    // the child is), or another reference (without /Stm, under the key of
+    // its page; or whose stream has no key); MCIDs 0 and up.
+    struct TChildMark {
+        enum TKind : std::uint8_t { None, Mcid, StreamReference, OtherReference };
+        TKind kind = None;
+        std::int32_t key = 0;
+        std::int32_t mcid = 0;
+    };
+    using TMarkReader = std::function<TChildMark(std::int32_t)>;
+    // The positions, in order, of the entries of an indexed children array
+    // that may name the MCID under the key: its MCID children, its
+    // references with /Stm to a stream of the key, its other references of
+    // the MCID (`markOf` reads the mark of the entry at a position when the
+    // marks are first asked for). The caller checks each: an entry whose
+    // mark no longer holds is told with ChildChanged. False when the array
+    // is not indexed.
+    bool FindChildrenNaming(const Quillon::CPdfArray& kids, std::int32_t key, std::int32_t mcid,
+                            const TMarkReader& markOf, std::vector<std::int32_t>& positions);
     // The edits of children arrays, told as they are made, keep their
     // indexes in step: an entry inserted at a position (with the ID of its
-    // element; null for an entry that is no element), an entry removed, the
-    // ID of an element listed changed, an array dropped. An edit not told
-    // is seen by the array's size, and its index is built again.
-    void ChildInserted(const Quillon::CPdfArray& kids, std::int32_t at, const std::string* id);
+    // element, null for an entry that is no element, and the reader of its
+    // mark), an entry removed, an entry changed where it stands (a
+    // reference given another stream, page or MCID), the ID of an element
+    // listed changed, an array dropped. An insertion or a removal not told
+    // is seen by the array's size, and its index is built again; a change
+    // in place not told, or a stream's StructParents changed while a
+    // reference names it, leaves the entry under the mark it had.
+    void ChildInserted(const Quillon::CPdfArray& kids, std::int32_t at, const std::string* id,
+                       const TMarkReader& markOf);
     void ChildRemoved(const Quillon::CPdfArray& kids, std::int32_t at);
+    void ChildChanged(const Quillon::CPdfArray& kids, std::int32_t at, const TMarkReader& markOf);
     void ChildIdChanged(const Quillon::CPdfArray& kids, std::int64_t target, const std::string& id);
     void ChildrenDropped(const Quillon::CPdfArray& kids);
     // The work of finding elements among their siblings, for the tests: the

@@ -54,48 +54,6 @@ std::string PagesDrawingAFormOfReferences(int pages)
     return pdf.Text();
 }
 
-// For each form the page draws (as its content is read again), by its
-// StructParents key: the element types the parent tree gives its MCIDs,
-// each marked "named" when a marked-content reference of that element names
-// the form's stream with the MCID.
-std::map<std::int32_t, std::string> FormLinks(IPdfDocument& document, IPageObject* page)
-{
-    std::map<std::int32_t, std::string> links;
-    Tsl::CPtr<IStructureTreeRootDict> root = document.GetTrailer()->GetRoot()->GetStructTreeRoot();
-    Tsl::CPtr<HC::CParentTree> tree(new HC::CParentTree(root.Get()));
-    Tsl::CPtr<HC::IContent> content = Interpret(page);
-    std::set<std::int64_t> seen;
-    for (std::int32_t i = 0; i < content->GetSize(); ++i) {
-        const HC::CFormOccurrence* occurrence = HC::FormOccurrenceOf(content->GetAt(i));
-        IType1FormDict* form = occurrence ? occurrence->form.Get() : nullptr;
-        Tsl::CPtr<IPdfObject> object = form ? form->GetObject() : nullptr;
-        if (!object || !form->HasStructParents() || !seen.insert(object->GetUniqueId()).second)
-            continue;
-        const std::int32_t key = form->GetStructParents();
-        // A second form of the key shows as such.
-        const bool shared = links.count(key) > 0;
-        std::string& text = links[key];
-        text += shared ? " | another form" : "";
-        for (std::int32_t mcid = 0; mcid < tree->GetEntryCount(key); ++mcid) {
-            Tsl::CPtr<IStructureTreeElementDict> element = tree->GetEntry(key, mcid);
-            if (!element)
-                continue;
-            bool named = false;
-            Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
-            for (std::int32_t k = 0; kids && k < kids->GetCount(); ++k) {
-                Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(k) == 2 ? kids->GetMCRAt(k) : nullptr;
-                Tsl::CPtr<ITypifiedStream> stm = mcr && mcr->HasStm() ? mcr->GetStm() : nullptr;
-                named = named || (stm && stm->GetObject() && stm->GetObject()->GetUniqueId() == object->GetUniqueId() &&
-                                  mcr->GetMCID() == mcid);
-            }
-            text += " " + std::to_string(mcid) + ":" +
-                    HC::CStructureElement::TypeName(static_cast<int>(element->GetS())).ToUtf8() +
-                    (named ? " named" : "");
-        }
-    }
-    return links;
-}
-
 // The first item of the page moved to the end and the page written back.
 void MoveFirstToEnd(HC::IContent& content, IPageObject* page)
 {

@@ -3,10 +3,15 @@
 // the damage a file may hold (P loops, elements no longer listed by their
 // parent) reported as damage with nothing changed.
 #include "ErrorTestSupport.h"
+#include "PageListTestSupport.h"
+#include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
+#include "Structure/ParentTree.h"
 #include "Structure/StructureRecord.h"
 #include "StructureTestContent.h"
+#include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
+#include "Typified.Type1FormDict.h"
 #include "Typified/TypifiedItem.h"
 
 #include <functional>
@@ -378,5 +383,111 @@ TEST(StructureElement, AParentOfManyChildrenFindsThemInKOrderAsTheyChange)
         // As a look over every child answers.
         EXPECT_EQ(LookOver(doc.sect.Get(), kids[10].Get(), true), row.tenth);
         EXPECT_EQ(LookOver(doc.sect.Get(), equal.Get(), false), row.equalAt);
+    }
+}
+
+namespace {
+
+struct TOpenedElement {
+    PageListTest::TOpenedBytes file;
+    Tsl::CPtr<CStructureElement> element;
+};
+
+// A page (3, key 0) and two forms (20, key 5; 21, key 6); element 13 lists
+// the `kids` text as its K, the parent tree's key 5 MCID 0 names it.
+TOpenedElement ElementOfKids(const std::string& kids)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 >>");
+    pdf.Object(10, "<< /Type /StructTreeRoot /K 11 0 R /ParentTree 12 0 R /ParentTreeNextKey 7 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [13 0 R] >>");
+    pdf.Object(12, "<< /Nums [5 [13 0 R]] >>");
+    pdf.Object(13, "<< /Type /StructElem /S /Figure /P 11 0 R /Pg 3 0 R /K [" + kids + "] >>");
+    pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /StructParents 5", "");
+    pdf.Stream(21, "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /StructParents 6", "");
+    pdf.Table("/Size 22 /Root 1 0 R");
+    pdf.StartXref();
+    TOpenedElement opened{PageListTest::OpenBytes(pdf.Text()), nullptr};
+    if (opened.file.document) {
+        Tsl::CPtr<CParentTree> tree(
+            new CParentTree(opened.file.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+        opened.element = new CStructureElement(tree->GetEntry(5, 0).Get());
+    }
+    return opened;
+}
+
+// The children that name the marked content, by a look over every child.
+std::vector<int> NamingByLook(IStructureElement& element, int key, int mcid)
+{
+    std::vector<int> found;
+    for (int i = 0; i < element.GetChildCount(); ++i)
+        if (element.NamesMarkedContent(i, key, mcid))
+            found.push_back(i);
+    return found;
+}
+
+} // namespace
+
+// An element of many children finds those that name a key's MCID through
+// the document's index of them as a look over every child does: MCIDs
+// (under any key), references with /Stm to a form of the key, references
+// by page, in K order, one listed twice at both places. The index follows
+// insertions, removals and references changed in place as the views tell
+// them, and a reference changed past it is not taken for what it was.
+TEST(StructureElement, AnElementOfManyChildrenFindsTheMarkedContentItNamesInKOrder)
+{
+    std::string kids;
+    for (int m = 0; m < 40; ++m)
+        kids += "<< /Type /MCR /Stm 20 0 R /MCID " + std::to_string(m) + " >> ";
+    kids += "<< /Type /MCR /Stm 21 0 R /MCID 3 >> << /Type /MCR /Pg 3 0 R /MCID 2 >> 3 "
+            "<< /Type /MCR /Stm 20 0 R /MCID 3 >> << /Type /MCR /MCID 4 >> << /Type /MCR /Stm 22 0 R /MCID 1 >>";
+    TOpenedElement opened = ElementOfKids(kids);
+    ASSERT_TRUE(opened.element);
+    CStructureElement& element = *opened.element;
+    CStructureRecord& record = CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(opened.file.document.Get()));
+    Tsl::CPtr<IStructureTreeElementChildrenArray> k = element.GetDictionary()->GetK();
+    // The first question reads the children and their marks, once.
+    const std::int64_t unread = record.GetChildrenVisited();
+    element.FindChildrenNaming(0, 0, false);
+    EXPECT_EQ(record.GetChildrenVisited() - unread, 2 * element.GetChildCount());
+    struct TRow {
+        const char* edit;
+        std::function<void()> make;
+    };
+    const std::vector<TRow> rows = {
+        {"as read", [] {}},
+        {"first child removed", [&] { element.RemoveChild(0); }},
+        {"MCID 3 put in at 5", [&] { element.InsertMarkedContentId(5, 3); }},
+        {"the reference of MCID 1 given form 21, told",
+         [&] {
+             k->GetMCRAt(0)->SetStm(k->GetMCRAt(41)->GetStm().Get());
+             element.ChildChanged(0);
+         }},
+        {"a reference put in at 10 through K, told",
+         [&] {
+             Tsl::CPtr<IMarkedContentReferenceDict> added = k->InsertNewMCR(10);
+             added->SetMCID(2);
+             added->SetStm(k->GetMCRAt(0)->GetStm().Get());
+             element.ChildInserted(10);
+         }},
+        {"the reference of MCID 2 given MCID 7, not told", [&] { k->GetMCRAt(1)->SetMCID(7); }},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.edit);
+        row.make();
+        for (int key : {0, 5, 6, 7}) {
+            for (int mcid : {0, 1, 2, 3, 4, 7, 39, 40}) {
+                SCOPED_TRACE("key " + std::to_string(key) + " MCID " + std::to_string(mcid));
+                const std::vector<int> expected = NamingByLook(element, key, mcid);
+                const std::int64_t before = record.GetChildrenVisited();
+                EXPECT_EQ(element.FindChildrenNaming(key, mcid, false), expected);
+                // The candidates only: an MCID's children, and its references.
+                EXPECT_LE(record.GetChildrenVisited() - before, 6);
+                const std::vector<int> first = element.FindChildrenNaming(key, mcid, true);
+                EXPECT_EQ(first, expected.empty() ? expected : std::vector<int>{expected.front()});
+            }
+        }
     }
 }

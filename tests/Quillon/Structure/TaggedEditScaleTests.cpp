@@ -1,15 +1,19 @@
 // Edits of tagged pages at document scale: an item deleted or moved on
-// every page of a document whose elements stand under one parent costs in
-// proportion to the item's own structure, not to its element's siblings.
+// every page of a document whose elements stand under one parent, or the
+// item of a form every page draws edited on every page, costs in proportion
+// to the item's own structure, not to its element's siblings nor to the
+// references a shared form's elements gain.
 // Each test counts the structure's work at two sizes four times apart.
 #include "Documents/PdfDocumentImpl.h"
 #include "PageListTestSupport.h"
+#include "RewriteEdits.h"
 #include "SaveTestSupport.h"
 #include "Structure/StructureRecord.h"
 #include "TaggedPagesSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,4 +89,48 @@ TEST(TaggedEditScale, DeletingOrMovingAnItemOnEveryPageCostsEachPageTheSame)
         EXPECT_GT(work[0], 0);
         EXPECT_LE(work[1], 5 * work[0]);
     }
+}
+
+// Every page draws one form whose Figure and Span are named by references
+// with /Stm; its Figure recoloured on every page, each page's write-back
+// writes a form of its own, which the Figure and the Span name beside the
+// others: their K arrays gain a reference a page. The references that name
+// a form's marked content are found through the document's index of those
+// K arrays, when the form is written anew and when the output is written
+// back again with no edit (each element's page set), so four times the
+// pages cost at most five times the work; every page's form keeps both
+// links.
+TEST(TaggedEditScale, EditingASharedFormsItemOnEveryPageCostsEachPageTheSame)
+{
+    const std::map<std::int32_t, std::string> linked = {{0, " 0:Figure named 1:Span named"}};
+    std::vector<std::int64_t> edited, again;
+    for (int pages : {40, 160}) {
+        SCOPED_TRACE(pages);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingASharedFormFirst(pages));
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        edited.push_back(EditEveryPage(document, [&document](HC::IContent& content) {
+            EXPECT_TRUE(QuillonExample::RecolourFirstPath(content, document));
+        }));
+        ExpectPagesFit(document);
+        // Each page's form carries a key of its own (the last page's, the
+        // form read's), whose entries name elements that name that form.
+        for (int i : {0, pages / 2, pages - 1}) {
+            const std::map<std::int32_t, std::string> links = FormLinks(document, document.GetPage(i));
+            ASSERT_EQ(links.size(), 1U) << "page " << i + 1;
+            EXPECT_EQ(links.begin()->second, linked.begin()->second) << "page " << i + 1;
+        }
+        const std::string bytes =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get());
+        PageListTest::TOpenedBytes saved = PageListTest::OpenBytes(bytes);
+        ASSERT_TRUE(saved.document);
+        again.push_back(EditEveryPage(*saved.document, [](HC::IContent&) {}));
+        ExpectPagesFit(*saved.document);
+        for (int i : {0, pages - 1})
+            EXPECT_EQ(FormLinks(*saved.document, saved.document->GetPage(i)).size(), 1U) << "page " << i + 1;
+    }
+    EXPECT_GT(edited[0], 0);
+    EXPECT_LE(edited[1], 5 * edited[0]);
+    EXPECT_GT(again[0], 0);
+    EXPECT_LE(again[1], 5 * again[0]);
 }
