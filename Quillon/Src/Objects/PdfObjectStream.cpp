@@ -398,7 +398,12 @@ CPdfObjectStream::CPdfObjectStream(CPdfObjectImpl* owner, Tsl::CBaseFile* file, 
     }
     TSL_CHECK_INTERNAL(length >= 0);
     IFilePlaceControler* controler = document.GetPlaceControler();
-    Tsl::CPtrOwner<CPartOfFile> part(controler && controler->IsOwnFile(file)
+    // Asked of the data of a file the document reads, the controller makes
+    // no temporary file of its own.
+    const auto* temporary = dynamic_cast<const CTempFilePlaceControlerImpl*>(controler);
+    const bool inTemporaryFile =
+        controler && (temporary ? temporary->IsOwnFile(file) : file == controler->GetFile());
+    Tsl::CPtrOwner<CPartOfFile> part(inTemporaryFile
                                          ? new CPartOfFile(controler, offset, length)
                                          : new CPartOfFile(file, offset, length));
     m_body = Tsl::CPtr<CPdfObjectStreamBody>(new CPdfObjectStreamBody(std::move(part), level));

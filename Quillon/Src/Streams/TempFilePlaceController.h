@@ -23,10 +23,8 @@ class CTransformedFile;
 
 class IFilePlaceControler : public virtual Tsl::IObject {
 public:
-    // The temporary file, owned by the controller, made on the first call.
+    // The temporary file, owned by the controller.
     virtual Tsl::CBaseFile* GetFile() = 0;
-    // Whether the file is the temporary file (false while none was made).
-    virtual bool IsOwnFile(const Tsl::CBaseFile* file) const = 0;
     // Records a window start.
     virtual void AddPlace(std::int64_t start) = 0;
     // Forgets a recorded start; a start that is not recorded is an internal
@@ -51,7 +49,8 @@ public:
     // left of it, and it vanishes with the controller or with the process,
     // however that ends. Callers of several threads may ask at once.
     Tsl::CBaseFile* GetFile() override;
-    bool IsOwnFile(const Tsl::CBaseFile* file) const override;
+    // Whether the file is the temporary file (false while none was made).
+    bool IsOwnFile(const Tsl::CBaseFile* file) const;
     void AddPlace(std::int64_t start) override;
     void RemovePlace(std::int64_t start) override;
     std::int64_t GetPlaceLength(std::int64_t start) override;

@@ -50,13 +50,13 @@ TEST(TempFilePlaceController, TheFileIsMadeOnTheFirstRequest)
     for (int index = 0; index < 8; ++index)
         controlers.push_back(NewControler());
     EXPECT_EQ(OpenDescriptors(), before);
-    IFilePlaceControler& first = *controlers.front();
+    auto& first = dynamic_cast<CTempFilePlaceControlerImpl&>(*controlers.front());
     EXPECT_FALSE(first.IsOwnFile(nullptr));
     Tsl::CBaseFile* file = first.GetFile();
     EXPECT_EQ(OpenDescriptors(), before + 1);
     EXPECT_EQ(first.GetFile(), file);
     EXPECT_TRUE(first.IsOwnFile(file));
-    EXPECT_FALSE(controlers.back()->IsOwnFile(file));
+    EXPECT_FALSE(dynamic_cast<CTempFilePlaceControlerImpl&>(*controlers.back()).IsOwnFile(file));
 }
 
 TEST(TempFilePlaceController, DataIsStoredMaskedWithAKeyOfItsOwn)
