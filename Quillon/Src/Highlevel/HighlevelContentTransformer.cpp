@@ -563,15 +563,14 @@ void CContentTransformerImpl::WriteUnpaintedSequences(const CUnpaintedSequences&
 void CContentTransformerImpl::WriteUnpaintedSequence(const CUnpaintedSequence& sequence)
 {
     TSL_CHECK_INTERNAL(sequence.sequence);
+    // Opened on top of what is open, as the sequences around it were: into
+    // the open text object when the item to come is text.
+    CloseMarkedContentOfEndedText();
     const std::size_t depth = m_openMarkedContent.size();
-    Tsl::CPtr<IMarkedContentItems> wanted = CaptureOpenMarkedContent();
-    // A Q or the end of a text object may have closed some since.
-    const std::size_t open = m_openMarkedContent.size();
-    wanted->Add(sequence.sequence->Clone());
-    SyncMarkedContent(wanted.Get());
+    OpenEntry(sequence.sequence.Get(), m_itemIsText ? GetOpenTextObject() : nullptr, false, nullptr);
     for (const CUnpaintedSequence& inner : sequence.inside)
         WriteUnpaintedSequence(inner);
-    CloseMarkedContentDownTo(std::min(depth, open));
+    CloseMarkedContentDownTo(depth);
 }
 
 // ---------------------------------------------------------------------------
@@ -1103,44 +1102,47 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
     Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
     const CMarkedContentItems::CReadTop read = CMarkedContentItems::ReadFrom(*wanted, first);
-    for (std::size_t i = 0; i < read.entries.size(); ++i) {
-        IMarkedContentItem* item = read.entries[i];
-        TSL_CHECK_INTERNAL(item != nullptr);
-        const Tsl::CString tag = item->GetTag();
-        const Tsl::CPtr<Quillon::IPdfValue> own = item->GetProperties();
-        Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, own);
-        // A content handed out holds properties of no other item.
-        if (read.shared && !m_builtStaysInside && properties && properties.Get() == own.Get())
-            properties = properties->Clone();
-        if (item->IsPoint()) {
-            if (text)
-                text->AddMarkedContentPoint(tag, properties.Get());
-            else
-                m_targetContent->AddMarkedContentPoint(tag, properties.Get());
-            continue;
-        }
-        COpenMarkedContent entry;
-        // An entry of a shared run never changes: it stands for itself.
-        entry.item = read.shared ? Tsl::CPtr<IMarkedContentItem>(item) : item->Clone();
-        entry.serial = ++m_lastSerial;
-        entry.place = read.places[i];
-        if (read.shared)
-            entry.source = entry.item;
-        entry.textObject = text;
-        if (text) {
-            text->OpenMarkedContentSequence(tag, properties.Get());
-            entry.opener = Tsl::CPtr<Quillon::ITextContentItem>(text->GetAt(text->GetSize() - 1));
-            entry.textMatrix = m_stateInEffect.TextMatrix;
-            entry.textLineMatrix = m_stateInEffect.TextLineMatrix;
-            entry.fontSize = m_stateInEffect.FontSize;
-            entry.vertical = m_lastRunVertical;
-        } else {
-            m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
-            entry.contentOpener =
-                Tsl::CPtr<Quillon::IContentItem>(m_targetContent->GetAt(m_targetContent->GetSize() - 1));
-        }
-        m_openMarkedContent.push_back(std::move(entry));
+    for (std::size_t i = 0; i < read.entries.size(); ++i)
+        OpenEntry(read.entries[i], text, read.shared, read.places[i]);
+}
+
+void CContentTransformerImpl::OpenEntry(IMarkedContentItem* item, Quillon::ITextContent* text, bool shared,
+                                        std::shared_ptr<const void> place)
+{
+    TSL_CHECK_INTERNAL(item != nullptr);
+    const Tsl::CString tag = item->GetTag();
+    const Tsl::CPtr<Quillon::IPdfValue> own = item->GetProperties();
+    Tsl::CPtr<Quillon::IPdfValue> properties = NameProperties(tag, own);
+    // A content handed out holds properties of no other item.
+    if (shared && !m_builtStaysInside && properties && properties.Get() == own.Get())
+        properties = properties->Clone();
+    if (item->IsPoint()) {
+        if (text)
+            text->AddMarkedContentPoint(tag, properties.Get());
+        else
+            m_targetContent->AddMarkedContentPoint(tag, properties.Get());
+        return;
     }
+    COpenMarkedContent entry;
+    // An entry of a shared run never changes: it stands for itself.
+    entry.item = shared ? Tsl::CPtr<IMarkedContentItem>(item) : item->Clone();
+    entry.serial = ++m_lastSerial;
+    entry.place = std::move(place);
+    if (shared)
+        entry.source = entry.item;
+    entry.textObject = text;
+    if (text) {
+        text->OpenMarkedContentSequence(tag, properties.Get());
+        entry.opener = Tsl::CPtr<Quillon::ITextContentItem>(text->GetAt(text->GetSize() - 1));
+        entry.textMatrix = m_stateInEffect.TextMatrix;
+        entry.textLineMatrix = m_stateInEffect.TextLineMatrix;
+        entry.fontSize = m_stateInEffect.FontSize;
+        entry.vertical = m_lastRunVertical;
+    } else {
+        m_targetContent->OpenMarkedContentSequence(tag, properties.Get());
+        entry.contentOpener = Tsl::CPtr<Quillon::IContentItem>(m_targetContent->GetAt(m_targetContent->GetSize() - 1));
+    }
+    m_openMarkedContent.push_back(std::move(entry));
 }
 
 // Properties held by reference, and the group or membership dictionary of

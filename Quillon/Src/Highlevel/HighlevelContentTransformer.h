@@ -102,6 +102,11 @@ public:
     // Writes each inside the sequences that were open around it.
     void WriteUnpaintedSequences(const CUnpaintedSequences& sequences);
     void WriteUnpaintedSequence(const CUnpaintedSequence& sequence);
+    // Writes the BDC or BMC of the entry (MP or DP for a point) into the
+    // text object, or the content when null, and records it as open; an
+    // entry of a shared run (at its place there) stands for itself.
+    void OpenEntry(IMarkedContentItem* item, Quillon::ITextContent* text, bool shared,
+                   std::shared_ptr<const void> place);
     // Those the item carries before it, once: when the sequences open now
     // hold those that were open around them, or for an item not written, at
     // once; otherwise, untilClipsClose, once the clip levels the item is not

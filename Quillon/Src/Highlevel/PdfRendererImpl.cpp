@@ -898,9 +898,16 @@ void CPdfRendererImpl::AddMarkedContent(IMarkedContentElement* item, bool point)
     // Every content interpreted here is parsed for the interpretation and
     // goes with it: the entry takes the sequence's property list itself.
     m_markedContent->PushTaking(item->GetTag(), item->GetProperties(), point);
-    if (!point)
-        m_openSequenceMarks.push_back(
-            COpenSequenceMark{m_markedContent->GetSize() - 1, m_itemsAdded, m_unpainted.size(), m_clipsAdded});
+    if (!point) {
+        // An entry between this sequence and the one open below it is a
+        // point (or a sequence the walk did not open, taken for one).
+        const std::int32_t index = m_markedContent->GetSize() - 1;
+        DropStaleSequenceMarks();
+        const bool below = m_openSequenceMarks.empty()
+                               ? index > 0
+                               : m_openSequenceMarks.back().pointBelow || index - m_openSequenceMarks.back().index > 1;
+        m_openSequenceMarks.push_back(COpenSequenceMark{index, m_itemsAdded, m_unpainted.size(), m_clipsAdded, below});
+    }
 }
 
 void CPdfRendererImpl::DropStaleSequenceMarks()
@@ -927,7 +934,11 @@ void CPdfRendererImpl::KeepUnpaintedSequence(std::int32_t index, const COpenSequ
     while (copy->GetSize() > index)
         copy->DeleteAt(copy->GetSize() - 1);
     Tsl::CPtr<IMarkedContentItems> enclosing = copy;
-    const std::vector<IMarkedContentItem*> around = HighlevelContent::CMarkedContentItems::Read(*copy).entries;
+    // Read only where a point may stand below (rare): the copy is made in
+    // a few steps whatever the depth.
+    const std::vector<IMarkedContentItem*> around = mark.pointBelow
+                                                        ? HighlevelContent::CMarkedContentItems::Read(*copy).entries
+                                                        : std::vector<IMarkedContentItem*>{};
     if (std::any_of(around.begin(), around.end(),
                     [](IMarkedContentItem* entry) { return !entry || entry->IsPoint(); })) {
         enclosing = Tsl::CreateObject<IMarkedContentItems>(MarkedContentItemsClassName);

@@ -77,6 +77,8 @@ private:
         std::uint64_t items = 0;
         std::size_t unpainted = 0;
         std::uint64_t clips = 0;
+        // Whether the live stack may hold a point below it.
+        bool pointBelow = false;
     };
     // The sequence closing at the index painted nothing: it is kept among
     // the pending ones, with those nested in it.

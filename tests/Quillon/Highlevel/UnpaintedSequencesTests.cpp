@@ -243,37 +243,54 @@ TEST_F(UnpaintedSequences, TheRendererGivesEachSequenceToTheItemReadAfterIt)
     EXPECT_EQ(own->GetTrailingSequences()[0].sequence->GetMCID(), 4);
 }
 
-// n empty Link sequences, each before a painted P, inside one Sect: reading
+// n empty Link sequences, each before a painted P, inside one Sect; and
+// sequences that paint nothing nested n deep, before one painted P: reading
 // and writing them back costs in proportion to n (counted as the entries of
 // marked-content stacks read), and each is written once.
 TEST_F(UnpaintedSequences, ReadingAndWritingThemCostsInProportionToTheirNumber)
 {
-    std::vector<std::int64_t> read;
-    for (const int n : {250, 1000}) {
+    const auto flat = [](int n) {
         std::string content = "/Sect BMC ";
         for (int i = 0; i < n; ++i)
             content += "/Link <</MCID " + std::to_string(2 * i) + ">> BDC EMC /P <</MCID " + std::to_string(2 * i + 1) +
                        ">> BDC " + std::to_string(i % 200) + " " + std::to_string(i / 200) + " 1 1 re f EMC ";
-        content += "EMC";
-        QuillonTest::CPdfTextBuilder pdf;
-        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
-        pdf.Stream(4, "", content);
-        pdf.Table("/Size 5 /Root 1 0 R");
-        pdf.StartXref();
-        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
-        ASSERT_TRUE(opened.document);
-        const std::int64_t before = HC::CMarkedContentItems::GetEntriesRead();
-        EXPECT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0)));
-        read.push_back(HC::CMarkedContentItems::GetEntriesRead() - before);
-        std::vector<std::int32_t> expected;
-        for (int i = 0; i < 2 * n; ++i)
-            expected.push_back(i);
-        EXPECT_EQ(MarkedMcids(*opened.document), expected);
+        return std::make_pair(content + "EMC", 2 * n);
+    };
+    const auto nested = [](int n) {
+        std::string content;
+        for (int i = 0; i < n; ++i)
+            content += "/Span <</MCID " + std::to_string(i) + ">> BDC ";
+        for (int i = 0; i < n; ++i)
+            content += "EMC ";
+        return std::make_pair(content + "/P <</MCID " + std::to_string(n) + ">> BDC 0 0 10 10 re f EMC", n + 1);
+    };
+    const std::vector<std::pair<const char*, std::function<std::pair<std::string, int>(int)>>> shapes = {
+        {"flat", flat}, {"nested", nested}};
+    for (const auto& [name, shape] : shapes) {
+        SCOPED_TRACE(name);
+        std::vector<std::int64_t> read;
+        for (const int n : {200, 800}) {
+            const auto [content, mcids] = shape(n);
+            QuillonTest::CPdfTextBuilder pdf;
+            pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+            pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+            pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+            pdf.Stream(4, "", content);
+            pdf.Table("/Size 5 /Root 1 0 R");
+            pdf.StartXref();
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+            ASSERT_TRUE(opened.document);
+            const std::int64_t before = HC::CMarkedContentItems::GetEntriesRead();
+            EXPECT_TRUE(WriteBack::RewritePage(opened.document->GetPage(0)));
+            read.push_back(HC::CMarkedContentItems::GetEntriesRead() - before);
+            std::vector<std::int32_t> expected;
+            for (int i = 0; i < mcids; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(MarkedMcids(*opened.document), expected);
+        }
+        EXPECT_GT(read[0], 0);
+        EXPECT_LE(read[1], 5 * read[0]) << read[0] << " entries read at 200, " << read[1] << " at 800";
     }
-    EXPECT_GT(read[0], 0);
-    EXPECT_LE(read[1], 5 * read[0]);
 }
 
 } // namespace
