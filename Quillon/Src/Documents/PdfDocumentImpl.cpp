@@ -61,17 +61,23 @@ Tsl::CPtr<CPdfValue> ValueOrNull(CPdfObject& object)
     return value;
 }
 
+// The object the value names when it is a reference; null for another value
+// and where the file holds the object damaged where it is looked up.
+Tsl::CPtr<CPdfObject> ObjectNamed(CPdfValue* value, CDocument* document)
+{
+    Tsl::CPtr<CPdfObject> result;
+    if (value && value->GetType() == PdfValueObjRef &&
+        !PassingOverDamage([&] { value->AsObjRef()->GetObject(result, document); }))
+        result = nullptr;
+    return result;
+}
+
 Tsl::CPtr<CPdfObject> ParentObjectOf(CPdfObject& object)
 {
     Tsl::CPtr<CPdfValue> value = ValueOrNull(object);
     if (!value || value->GetType() != PdfValueDictionary)
         return nullptr;
-    CPdfValue* parent = value->AsDictionary()->Lookup(AutoTypified::Key_Parent);
-    Tsl::CPtr<CPdfObject> result;
-    if (parent && parent->GetType() == PdfValueObjRef &&
-        !PassingOverDamage([&] { parent->AsObjRef()->GetObject(result, object.GetDocument()); }))
-        result = nullptr;
-    return result;
+    return ObjectNamed(value->AsDictionary()->Lookup(AutoTypified::Key_Parent), object.GetDocument());
 }
 
 bool IsPagesObject(CPdfObject& object)
@@ -223,7 +229,8 @@ bool IsPageAsRoot(IPageTreeNodeDict& root)
 
 // The top of the chain of nodes above a page, each named by the Parent of
 // the one below and listing it among its Kids; null when the page's Parent
-// names no such node. A node met again ends the chain.
+// names no such node. A node met again ends the chain, and so does a Parent
+// or Kids the file holds damaged where it is read.
 Tsl::CPtr<CPdfObject> FindTreeAbovePage(CDocument& document, CPdfObject& page)
 {
     Tsl::CHashTable<std::int64_t> met;
@@ -231,29 +238,18 @@ Tsl::CPtr<CPdfObject> FindTreeAbovePage(CDocument& document, CPdfObject& page)
     Tsl::CPtr<CPdfObject> child(&page);
     Tsl::CPtr<CPdfObject> top;
     for (;;) {
-        const Tsl::CPtr<CPdfValue> value = child->GetValue();
-        CPdfValue* parentValue =
-            value && value->GetType() == PdfValueDictionary ? value->AsDictionary()->Lookup(AutoTypified::Key_Parent)
-                                                             : nullptr;
-        Tsl::CPtr<CPdfObject> parent;
-        if (!parentValue || parentValue->GetType() != PdfValueObjRef)
-            break;
-        parentValue->AsObjRef()->GetObject(parent, &document);
+        const Tsl::CPtr<CPdfObject> parent = ParentObjectOf(*child);
         if (!parent || !met.Add(parent->GetUniqueId()))
             break;
-        const Tsl::CPtr<CPdfValue> parentBody = parent->GetValue();
+        const Tsl::CPtr<CPdfValue> parentBody = ValueOrNull(*parent);
         CPdfValue* kidsValue = parentBody && parentBody->GetType() == PdfValueDictionary
                                    ? parentBody->AsDictionary()->Lookup(AutoTypified::Key_Kids)
                                    : nullptr;
-        CPdfArray* kids = kidsValue ? kidsValue->GetResolvedArray(&document) : nullptr;
+        CPdfArray* kids = nullptr;
+        PassingOverDamage([&] { kids = kidsValue ? kidsValue->GetResolvedArray(&document) : nullptr; });
         bool listed = false;
-        for (std::int32_t i = 0; kids && !listed && i < kids->GetSize(); ++i) {
-            CPdfValue* kid = kids->GetAt(i);
-            Tsl::CPtr<CPdfObject> kidObject;
-            if (kid->GetType() == PdfValueObjRef)
-                kid->AsObjRef()->GetObject(kidObject, &document);
-            listed = kidObject.Get() == child.Get();
-        }
+        for (std::int32_t i = 0; kids && !listed && i < kids->GetSize(); ++i)
+            listed = ObjectNamed(kids->GetAt(i), &document).Get() == child.Get();
         if (!listed)
             break;
         top = parent;

@@ -471,4 +471,45 @@ TEST(RepairedDocumentSave, APageEntryThatCannotBeReadIsReadPastByEverySave)
     }
 }
 
+// A catalog that names a page whose climb to the root meets an object the
+// file holds damaged where it is looked up (one its object stream's header
+// lacks): a Parent that cannot be read ends the climb, and the page becomes
+// the one kid of a root of its own; a kid that cannot be read is passed
+// over by the climb and becomes a blank page of the tree found. The full
+// saves write every page the document reads.
+TEST(RepairedDocumentSave, ACatalogNamingAPageWhoseClimbMeetsDamageKeepsItsPages)
+{
+    struct TCase {
+        const char* name;
+        const char* page;
+        std::int32_t pages;
+    };
+    const TCase cases[] = {
+        {"a Parent that cannot be read", "<< /Type /Page /Parent 6 0 R /MediaBox [0 0 200 200] >>", 1},
+        {"a kid before the page that cannot be read", Page, 2},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CPdfTextBuilder pdf("1.5");
+        pdf.Object(1, "<< /Type /Catalog /Pages 3 0 R >>")
+            .Object(2, "<< /Type /Pages /Kids [6 0 R 3 0 R] /Count 2 >>")
+            .Object(3, row.page)
+            .Stream(4, "/Type /ObjStm /N 1 /First 4", "5 0 200");
+        pdf.XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, {6, 'c', 4, 3}, {7}})
+            .StartXref();
+        for (const TWay& way : FullSaves) {
+            SCOPED_TRACE(way.name);
+            const TOpenedBytes opened = OpenBytes(pdf.Text());
+            ASSERT_TRUE(opened.document);
+            const TSaved saved = SaveFull(*opened.document, way.classic);
+            ASSERT_EQ(saved.refusal, "");
+            EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_PAGE_AS_PAGES_ROOT));
+            EXPECT_EQ(opened.document->GetPageCount(), row.pages);
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_TRUE(check.Passes()) << check.out << check.err;
+            EXPECT_EQ(check.pages, row.pages);
+        }
+    }
+}
+
 } // namespace
