@@ -580,6 +580,19 @@ void CStructureElement::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>
         path.Add(Tsl::CPtr<IStructureElement>(new CStructureElement(chain[i].Get())));
 }
 
+bool CStructureElement::HasElementChildren()
+{
+    static const Tsl::CString kidsKey("K");
+    const Tsl::CPtr<CPdfValue> value = ItemOf(m_dictionary.Get()).GetValue(kidsKey);
+    if (!value || value->GetType() == PdfValueInt)
+        return false;
+    for (int k = 0, count = GetChildCount(); k < count; ++k) {
+        if (GetChildKind(k) == SCK_StructureElement)
+            return true;
+    }
+    return false;
+}
+
 int CStructureElement::GetChildCount()
 {
     return m_dictionary->GetK()->GetCount();

@@ -58,6 +58,11 @@ public:
     // (-1 when none).
     Tsl::CPtr<IStructureElement> GetParentAndIndex(int& index);
 
+    // Whether a child of K is an element, as GetChildKind tells each; a K
+    // that is absent or an integer (one MCID) is read from the values, no
+    // view made.
+    bool HasElementChildren();
+
     // The indexes, in order, of the children that name the marked content
     // of the MCID under the key (NamesMarkedContent); with `firstOnly`, the
     // first of them. An element of many children is asked through the

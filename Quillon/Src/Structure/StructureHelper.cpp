@@ -373,8 +373,30 @@ void CStructureHelper::SetElementIds(bool withIds)
         std::unordered_set<std::int64_t> attached;
         std::unordered_set<std::int64_t> climbed;
         std::vector<Tsl::CPtr<IStructureElement>> elements;
+        // The parent tree's array of each key once for the pass.
+        Tsl::CPtr<CParentTree> tree(new CParentTree(rootDictionary.Get()));
+        std::unordered_map<int, Tsl::CPtr<IStructureElementCollection>> keys;
         for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
-            if (Tsl::CPtr<IStructureElement> element = LookupItemElement(m_content->GetAt(i), true, nullptr, &attached))
+            IContentItem* item = m_content->GetAt(i);
+            if (item->GetParent() != m_content) {
+                if (Tsl::CPtr<IStructureElement> element = LookupItemElement(item, true, nullptr, &attached))
+                    elements.push_back(element);
+                continue;
+            }
+            const int mcid = GetItemMcid(item);
+            const int key = GetItemKey(item, m_content);
+            if (mcid < 0 || key < 0)
+                continue;
+            auto found = keys.find(key);
+            if (found == keys.end())
+                found = keys.emplace(key, tree->FindEntries(key)).first;
+            IStructureElementCollection* entries = found->second.Get();
+            Tsl::CPtr<IStructureTreeElementDict> entry =
+                entries && mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
+            if (!entry)
+                continue;
+            Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
+            if (IsAttached(element.Get(), &attached))
                 elements.push_back(element);
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
@@ -383,8 +405,9 @@ void CStructureHelper::SetElementIds(bool withIds)
             element->SetHasId(withIds);
             // An element that hangs in the tree has no loop above it: one
             // without element children has no P to set.
-            bool parentOfElements = false;
-            for (int k = 0, count = element->GetChildCount(); k < count && !parentOfElements; ++k)
+            auto* view = dynamic_cast<CStructureElement*>(element.Get());
+            bool parentOfElements = view && view->HasElementChildren();
+            for (int k = 0, count = view ? 0 : element->GetChildCount(); k < count && !parentOfElements; ++k)
                 parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
             if (parentOfElements)
                 element->UpdateChildrenParents();
