@@ -535,22 +535,39 @@ bool CStructureElement::IsEqual(IStructureElement* other)
 
 Tsl::CPtr<IStructureElement> CStructureElement::GetParent()
 {
-    if (IsTopDictionary(m_dictionary.Get()))
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentDictionary(m_dictionary.Get());
+    if (!parent)
         return nullptr;
-    Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
     if (IsTopDictionary(parent.Get()))
         return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
     return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));
 }
 
-Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
+Tsl::CPtr<IStructureTreeElementDict> CStructureElement::ParentDictionaryAndIndex(IStructureTreeElementDict* dictionary,
+                                                                                 int& index)
 {
     index = -1;
-    Tsl::CPtr<IStructureTreeElementDict> parent =
-        IsTypedRoot(ItemOf(m_dictionary.Get())) ? nullptr : ParentOf(m_dictionary.Get());
+    Tsl::CPtr<IStructureTreeElementDict> parent = IsTypedRoot(ItemOf(dictionary)) ? nullptr : ParentOf(dictionary);
+    if (parent)
+        index = IndexAmong(parent->GetK().Get(), dictionary);
+    return parent;
+}
+
+Tsl::CPtr<IStructureTreeElementDict> CStructureElement::ParentDictionary(IStructureTreeElementDict* dictionary)
+{
+    return IsTopDictionary(dictionary) ? nullptr : ParentOf(dictionary);
+}
+
+bool CStructureElement::IsTopOfTree(IStructureTreeElementDict* dictionary)
+{
+    return IsTopDictionary(dictionary);
+}
+
+Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
+{
+    Tsl::CPtr<IStructureTreeElementDict> parent = ParentDictionaryAndIndex(m_dictionary.Get(), index);
     if (!parent)
         return nullptr;
-    index = IndexAmong(parent->GetK().Get(), m_dictionary.Get());
     if (IsTopDictionary(parent.Get()))
         return Tsl::CPtr<IStructureElement>(new CStructureElementRoot(ToRootDictionary(parent.Get()).Get()));
     return Tsl::CPtr<IStructureElement>(new CStructureElement(parent.Get()));

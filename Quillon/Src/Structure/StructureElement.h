@@ -57,6 +57,18 @@ public:
     // top of the tree), and the index of this element among its children
     // (-1 when none).
     Tsl::CPtr<IStructureElement> GetParentAndIndex(int& index);
+    // The same for a climb over dictionaries, no view made: the parent's
+    // dictionary (null at the top of the tree, or where P names none), and
+    // the dictionary's index among its children (-1 when none). Whether
+    // the parent is the top of the tree is asked apart (IsTopOfTree).
+    static Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>
+    ParentDictionaryAndIndex(Quillon::AutoTypified::IStructureTreeElementDict* dictionary, int& index);
+    // The dictionary GetParent makes its view over, with no view made.
+    static Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>
+    ParentDictionary(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
+    // Whether the dictionary is the top of the tree, which GetParent makes
+    // the root's view over.
+    static bool IsTopOfTree(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
 
     // Whether a child of K is an element, as GetChildKind tells each; a K
     // that is absent or an integer (one MCID) is read from the values, no

@@ -411,6 +411,11 @@ void CStructureHelper::SetElementIds(bool withIds)
                 parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
             if (parentOfElements)
                 element->UpdateChildrenParents();
+            // A parent climbed before: its ancestors have their IDs too.
+            if (Tsl::CPtr<IStructureTreeElementDict> parent =
+                    view ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
+                parent && climbed.count(IdentityOf(parent.Get())))
+                continue;
             std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
                 const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));

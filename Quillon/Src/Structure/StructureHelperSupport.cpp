@@ -112,13 +112,46 @@ Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& ind
 
 } // namespace
 
+namespace {
+
+// IsAttached for an element view: the climb over the dictionaries, no view
+// made for a step, and a parent of the known ones ends it without asking
+// whether it is the top of the tree.
+bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known,
+                    std::set<std::int64_t>& visited, std::int64_t& climbed)
+{
+    Tsl::CPtr<IStructureTreeElementDict> at(element.GetDictionary());
+    for (;;) {
+        const std::int64_t id = IdentityOf(at.Get());
+        if (known && known->count(id))
+            return true;
+        if (!visited.insert(id).second)
+            return false;
+        ++climbed;
+        int index = -1;
+        Tsl::CPtr<IStructureTreeElementDict> parent = CStructureElement::ParentDictionaryAndIndex(at.Get(), index);
+        if (!parent || index == -1)
+            return false;
+        if ((known && known->count(IdentityOf(parent.Get()))) || CStructureElement::IsTopOfTree(parent.Get()))
+            return true;
+        at = parent;
+    }
+}
+
+} // namespace
+
 bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known)
 {
     std::set<std::int64_t> visited;
     Tsl::CPtr<IStructureElement> at(element);
     std::int64_t climbed = 0;
     bool attached = true;
-    while (!at->IsRoot()) {
+    auto* view = dynamic_cast<CStructureElement*>(element);
+    if (view) {
+        attached = IsViewAttached(*view, known, visited, climbed);
+        at = nullptr;
+    }
+    while (at && !at->IsRoot()) {
         const std::int64_t id = IdentityOf(DictionaryOf(at.Get()));
         if (known && known->count(id))
             break;
