@@ -89,10 +89,13 @@ const Tsl::CString& ParentKey()
 }
 
 // The object a reference under P names, when it holds a dictionary; null
-// otherwise, with `referenced` false when P is no reference.
-Tsl::CPtr<CPdfObject> ReferencedParent(CTypifiedItem& item, bool& referenced)
+// otherwise, with `referenced` false when P is no reference; the value of
+// P is handed to `read` when one is given.
+Tsl::CPtr<CPdfObject> ReferencedParent(CTypifiedItem& item, bool& referenced, Tsl::CPtr<CPdfValue>* read = nullptr)
 {
     Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
+    if (read)
+        *read = value;
     referenced = value && value->GetType() == PdfValueObjRef;
     if (!referenced)
         return nullptr;
@@ -111,7 +114,8 @@ Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* diction
 {
     bool referenced = false;
     CTypifiedItem& item = ItemOf(dictionary);
-    Tsl::CPtr<CPdfObject> object = ReferencedParent(item, referenced);
+    Tsl::CPtr<CPdfValue> value;
+    Tsl::CPtr<CPdfObject> object = ReferencedParent(item, referenced, &value);
     if (!referenced)
         return dictionary->GetP();
     if (!object)
@@ -119,7 +123,6 @@ Tsl::CPtr<IStructureTreeElementDict> ParentOf(IStructureTreeElementDict* diction
     // The wrapper over the reference, as the getter makes one, whatever the
     // Type of the dictionary says.
     Tsl::CPtr<IStructureTreeElementDict> parent;
-    const Tsl::CPtr<CPdfValue> value = item.GetValue(ParentKey());
     if (item.GetObjectManager().TryGetTypified<CStructureTreeElementDictImpl>(value.Get(), parent) && parent)
         return parent;
     Tsl::CPtr<ITypifiedItem> wrapped;

@@ -97,10 +97,6 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item)
     return support;
 }
 
-namespace {
-
-// The element's parent and its index there (-1 when the parent does not
-// list it), in one climb for an element view.
 Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& index)
 {
     if (auto* view = dynamic_cast<CStructureElement*>(element))
@@ -109,8 +105,6 @@ Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& ind
     index = parent ? element->GetIndexInParent() : -1;
     return parent;
 }
-
-} // namespace
 
 namespace {
 

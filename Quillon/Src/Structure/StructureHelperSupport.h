@@ -60,6 +60,9 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
 // that changes no parent and no children keeps from one element to the
 // next: each found to hang in the tree is added.
 bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known = nullptr);
+// The element's parent and its index there (-1 when the parent does not
+// list it), in one climb for an element view.
+Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& index);
 // The array of a typed collection as the document stores it; null for a
 // collection of another class.
 Tsl::CPtr<Quillon::CPdfValue> StoredArray(Quillon::AutoTypified::IStructureElementCollection* entries);

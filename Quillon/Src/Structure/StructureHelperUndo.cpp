@@ -63,14 +63,15 @@ bool CStructureHelper::SaveBranch(CStructureUndoRecord& record, bool& broken)
             return false;
         }
         at->SetHasId(true);
-        const int i = at->GetIndexInParent();
+        int i = -1;
+        Tsl::CPtr<IStructureElement> parent = ParentAndIndex(at.Get(), i);
         if (i == -1) {
             broken = true;
             return false;
         }
         record.branch.Add(at);
         record.branchIndexes.Add(i);
-        at = at->GetParent();
+        at = parent;
     }
     if (record.branch.GetSize() != record.branchIndexes.GetSize())
         TSL_INTERNAL_ERROR();
