@@ -4,8 +4,10 @@
 #include "Tsl/ContainerMemory.h"
 #include "Tsl/Exception.h"
 #include "Tsl/MemoryManager.h"
+#include "Tsl/Object.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -15,6 +17,16 @@
 #include <utility>
 
 namespace Quillon {
+
+// Whether an element moves by its bytes when the later ones make room or
+// close a gap: a plain value, and a counted holder, which is one pointer
+// that points at nothing of its own place (its bytes moved are the holder
+// moved, without the count and release each move assignment makes: an
+// array of many thousands edited near its front moves them all).
+template <class T> struct TMovedByBytes : std::is_trivially_copyable<T> {};
+template <class U> struct TMovedByBytes<Tsl::CPtr<U>> : std::true_type {
+    static_assert(sizeof(Tsl::CPtr<U>) == sizeof(U*));
+};
 
 // A growable array of a block's address and 32-bit counts: values are made in
 // their millions, and a Tsl::CArray would take 32 bytes each for its memory
@@ -85,6 +97,11 @@ public:
         } else if (index == m_size) {
             ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
             ++m_size;
+        } else if constexpr (TMovedByBytes<T>::value) {
+            std::memmove(static_cast<void*>(m_data + index + 1), static_cast<const void*>(m_data + index),
+                         (m_size - index) * sizeof(T));
+            ::new (static_cast<void*>(m_data + index)) T(std::move(value));
+            ++m_size;
         } else {
             Tsl::Detail::InsertIntoRoom(m_data, m_size, index, std::move(value));
             ++m_size;
@@ -95,8 +112,14 @@ public:
     void RemoveAt(std::size_t index)
     {
         CheckIndex(index);
-        std::move(m_data + index + 1, m_data + m_size, m_data + index);
-        std::destroy_at(m_data + m_size - 1);
+        if constexpr (TMovedByBytes<T>::value) {
+            std::destroy_at(m_data + index);
+            std::memmove(static_cast<void*>(m_data + index), static_cast<const void*>(m_data + index + 1),
+                         (m_size - index - 1) * sizeof(T));
+        } else {
+            std::move(m_data + index + 1, m_data + m_size, m_data + index);
+            std::destroy_at(m_data + m_size - 1);
+        }
         --m_size;
     }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -69,13 +70,15 @@ std::size_t IndexAt(TPlace place, std::size_t size, TEdit edit)
     return 0;
 }
 
-TEST(CompactVector, EditsAtEveryPlaceMatchAPlainVector)
+struct CCase {
+    const char* name;
+    std::vector<CStep> steps;
+};
+
+// Edits at each place, through thousands of elements and through one.
+std::vector<CCase> EditCases()
 {
-    struct CCase {
-        const char* name;
-        std::vector<CStep> steps;
-    };
-    const CCase cases[] = {
+    return {
         {"grown at the end to thousands, emptied from the end",
          {{TEdit::Insert, TPlace::End, 5000}, {TEdit::Remove, TPlace::End, 5000}}},
         {"grown at the front, emptied from the front",
@@ -97,7 +100,11 @@ TEST(CompactVector, EditsAtEveryPlaceMatchAPlainVector)
           {TEdit::Insert, TPlace::End, 1},
           {TEdit::Remove, TPlace::Front, 1}}},
     };
-    for (const CCase& test : cases) {
+}
+
+TEST(CompactVector, EditsAtEveryPlaceMatchAPlainVector)
+{
+    for (const CCase& test : EditCases()) {
         {
             CPdfCompactVector<CTracked> vector;
             std::vector<int> model;
@@ -285,6 +292,56 @@ TEST(CompactVector, ElementsThatOwnMemoryMoveWhole)
     ASSERT_EQ(vector.GetSize(), model.size());
     for (std::size_t i = 0; i < model.size(); ++i)
         EXPECT_EQ(vector[i], model[i]) << i;
+}
+
+// An object held by counted holders, its count kept by the holders alone.
+class CCounted {
+public:
+    explicit CCounted(int value) noexcept : m_value(value) {}
+    void AddRef() noexcept { ++m_count; }
+    void Release() noexcept { --m_count; }
+    int Count() const noexcept { return m_count; }
+    int Get() const noexcept { return m_value; }
+
+private:
+    int m_value;
+    int m_count = 0;
+};
+
+TEST(CompactVector, CountedHoldersMovedByTheirBytesKeepEachCountAndTheOrder)
+{
+    for (const CCase& test : EditCases()) {
+        std::vector<std::unique_ptr<CCounted>> objects;
+        {
+            CPdfCompactVector<Tsl::CPtr<CCounted>> vector;
+            std::vector<CCounted*> model;
+            for (const CStep& step : test.steps) {
+                for (int i = 0; i < step.times; ++i) {
+                    const std::size_t at = IndexAt(step.place, model.size(), step.edit);
+                    if (step.edit == TEdit::Insert) {
+                        objects.push_back(std::make_unique<CCounted>(static_cast<int>(objects.size())));
+                        vector.InsertAt(at, Tsl::CPtr<CCounted>(objects.back().get()));
+                        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), objects.back().get());
+                    } else {
+                        vector.RemoveAt(at);
+                        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                    }
+                }
+                ASSERT_EQ(vector.GetSize(), model.size()) << test.name;
+                for (std::size_t i = 0; i < model.size(); ++i)
+                    ASSERT_EQ(vector[i].Get(), model[i]) << test.name << " at " << i;
+                int held = 0;
+                for (const std::unique_ptr<CCounted>& object : objects) {
+                    ASSERT_GE(object->Count(), 0) << test.name;
+                    ASSERT_LE(object->Count(), 1) << test.name;
+                    held += object->Count();
+                }
+                EXPECT_EQ(held, static_cast<int>(model.size())) << test.name;
+            }
+        }
+        for (const std::unique_ptr<CCounted>& object : objects)
+            EXPECT_EQ(object->Count(), 0) << test.name << " object " << object->Get();
+    }
 }
 
 } // namespace
