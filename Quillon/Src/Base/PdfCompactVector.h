@@ -113,14 +113,18 @@ public:
     {
         CheckIndex(index);
         if constexpr (TMovedByBytes<T>::value) {
+            // The element removed is let go once the array stands closed
+            // again: what its release runs may read the array.
+            T removed(std::move(m_data[index]));
             std::destroy_at(m_data + index);
             std::memmove(static_cast<void*>(m_data + index), static_cast<const void*>(m_data + index + 1),
                          (m_size - index - 1) * sizeof(T));
+            --m_size;
         } else {
             std::move(m_data + index + 1, m_data + m_size, m_data + index);
             std::destroy_at(m_data + m_size - 1);
+            --m_size;
         }
-        --m_size;
     }
 
     // Destroys the elements from the last to the first; keeps the block.
