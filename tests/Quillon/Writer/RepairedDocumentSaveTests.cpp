@@ -53,6 +53,7 @@ struct TSaveWay {
     bool classic;
     bool linearize;
 };
+const TSaveWay EverySave[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
 
 // The file a full save writes, or the error id and message it refused with.
 struct TSaved {
@@ -260,7 +261,6 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
         {"the document's metadata, in an object stream whose header does not parse", "/Type /ObjStm /N 1 /First 4",
          "x 0 (six)", {6, 'c', 4, 0}, "/Metadata"},
     };
-    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
         CPdfTextBuilder pdf("1.5");
@@ -271,7 +271,7 @@ TEST(RepairedDocumentSave, AReachedObjectThatCannotBeReadIsWrittenAsNull)
         pdf.XrefStream(7, "/Root 1 0 R",
                        {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, row.entry, {7}})
             .StartXref();
-        for (const TSaveWay& way : ways) {
+        for (const TSaveWay& way : EverySave) {
             SCOPED_TRACE(way.name);
             const TOpenedBytes opened = OpenBytes(pdf.Text());
             ASSERT_TRUE(opened.document);
@@ -402,7 +402,6 @@ TEST(RepairedDocumentSave, AKidWhoseObjectHoldsAReferenceIsABlankPageToEveryRead
         {"a page the tree lists", "3 0 R"},
         {"a page the tree does not list", "6 0 R"},
     };
-    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string text = Classic({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -411,7 +410,7 @@ TEST(RepairedDocumentSave, AKidWhoseObjectHoldsAReferenceIsABlankPageToEveryRead
                                           {4, Page},
                                           {5, row.kid},
                                           {6, Page}});
-        for (const TSaveWay& way : ways) {
+        for (const TSaveWay& way : EverySave) {
             SCOPED_TRACE(way.name);
             const TOpenedBytes opened = OpenBytes(text);
             ASSERT_TRUE(opened.document);
@@ -446,7 +445,6 @@ TEST(RepairedDocumentSave, APageEntryThatCannotBeReadIsReadPastByEverySave)
         {"an element of the page's box", "", "/MediaBox [0 0 6 0 R 200]", true},
         {"an element of the box handed down", "/MediaBox [0 0 6 0 R 200]", "/CropBox [0 0 100 100]", true},
     };
-    const TSaveWay ways[] = {{"default", false, false}, {"classic", true, false}, {"linearised", false, true}};
     for (const TCase& row : cases) {
         SCOPED_TRACE(row.name);
         CPdfTextBuilder pdf("1.5");
@@ -456,7 +454,7 @@ TEST(RepairedDocumentSave, APageEntryThatCannotBeReadIsReadPastByEverySave)
             .Stream(4, "/Type /ObjStm /N 1 /First 4", "5 0 200");
         pdf.XrefStream(7, "/Root 1 0 R", {{0, 'f', 0, 65535}, {1}, {2}, {3}, {4}, {5, 'c', 4, 0}, {6, 'c', 4, 3}, {7}})
             .StartXref();
-        for (const TSaveWay& way : ways) {
+        for (const TSaveWay& way : EverySave) {
             SCOPED_TRACE(way.name);
             const TOpenedBytes opened = OpenBytes(pdf.Text());
             ASSERT_TRUE(opened.document);
