@@ -66,6 +66,18 @@ CMarkedContentItem::CMarkedContentItem(const Tsl::CString& tag, const Quillon::I
     }
 }
 
+std::int64_t CMarkedContentItem::GetEditStamp() const noexcept
+{
+    // A property list of the library's own is asked directly, with no cast
+    // across its bases.
+    const std::int64_t held = [this] {
+        if (const auto* dictionary = Tsl::ExactCast<const Quillon::CPdfDictImpl>(m_properties.Get()))
+            return dictionary->GetEditStamp();
+        return Quillon::EditStampOf(m_properties.Get());
+    }();
+    return std::max(m_edits.Get(), held);
+}
+
 std::int64_t CMarkedContentItem::GetPropertiesCopied() noexcept
 {
     return g_propertiesCopied.load(std::memory_order_relaxed);

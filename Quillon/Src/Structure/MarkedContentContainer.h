@@ -55,10 +55,7 @@ public:
 
     // Every setter takes a new stamp (SetMCID only when the MCID changes);
     // a change made in the properties handed out counts too.
-    std::int64_t GetEditStamp() const noexcept override
-    {
-        return std::max(m_edits.Get(), Quillon::EditStampOf(m_properties.Get()));
-    }
+    std::int64_t GetEditStamp() const noexcept override;
 
     // The properties copied by entries made in the whole process, for the
     // tests: what a pass copies per sequence it writes.

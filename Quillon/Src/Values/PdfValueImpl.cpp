@@ -112,6 +112,12 @@ std::int64_t HeldStamp(const IPdfValue* value) noexcept
 {
     if (!value || CStampDepth::Reached())
         return 0;
+    // A number or a name holds nothing: its own stamp, asked with no cast
+    // across its bases (the entries of most property lists).
+    if (const auto* number = Tsl::ExactCast<const CPdfIntImpl>(value))
+        return number->GetEditStamp();
+    if (const auto* name = Tsl::ExactCast<const CPdfNameImpl>(value))
+        return name->GetEditStamp();
     const CStampDepth level;
     return EditStampOf(value);
 }
