@@ -541,8 +541,16 @@ void CContentWriterImpl::PutValue(const CPdfValue& value, const Tsl::IObject& it
 
 void CContentWriterImpl::PutValue(const IPdfValue& value, const CPdfValueConverter& converter, const Tsl::IObject& item)
 {
+    // An integer (an MCID, most often) is written as its conversion writes
+    // it, with no value made for that.
+    if (value.GetType() == PdfValueInt) {
+        if (const auto* number = ValueAs<const IPdfInt>(&value)) {
+            PutInteger(number->GetValue());
+            return;
+        }
+    }
     // A converted dictionary of many keys keeps them in the order of its
-    // hash table: it is converted and written whole, as are scalars.
+    // hash table: it is converted and written whole, as are other scalars.
     const auto* dictionary = value.GetType() == PdfValueDictionary ? ValueAs<const IPdfDict>(&value) : nullptr;
     if (dictionary && dictionary->GetCount() < CPdfDictionary::HashTableThreshold) {
         Put("<<");

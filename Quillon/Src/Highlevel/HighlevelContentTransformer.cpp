@@ -1050,9 +1050,18 @@ std::int32_t CContentTransformerImpl::CommonMarkedContentPrefix(IMarkedContentIt
     // A stack at the place the innermost sequence it could share was opened
     // from shares all of them: found in the steps from its top to there.
     const std::size_t most = std::min(m_openMarkedContent.size(), static_cast<std::size_t>(wanted->GetSize()));
-    if (most > 0 && m_openMarkedContent[most - 1].place &&
+    if (most == 0)
+        return 0;
+    if (m_openMarkedContent[most - 1].place &&
         CMarkedContentItems::PlaceOf(*wanted, static_cast<std::int32_t>(most - 1)) == m_openMarkedContent[most - 1].place)
         return static_cast<std::int32_t>(most);
+    // One entry to compare (an item of a sequence beside the one open) is
+    // read alone, in the steps a read of the stack takes.
+    if (most == 1) {
+        IMarkedContentItem* entry = CMarkedContentItems::EntryBelowTop(*wanted, wanted->GetSize() - 1);
+        const COpenMarkedContent& open = m_openMarkedContent.front();
+        return (entry && open.source.Get() == entry) || open.item->IsEqual(entry) ? 1 : 0;
+    }
     const std::vector<IMarkedContentItem*> entries = CMarkedContentItems::Read(*wanted).entries;
     const std::size_t n = std::min(m_openMarkedContent.size(), entries.size());
     std::size_t prefix = 0;
@@ -1101,6 +1110,14 @@ void CContentTransformerImpl::OpenMarkedContentFrom(IMarkedContentItems* wanted,
 {
     TSL_CHECK_INTERNAL(wanted != nullptr && static_cast<std::int32_t>(m_openMarkedContent.size()) == first);
     Quillon::ITextContent* text = intoText ? GetOpenTextObject() : nullptr;
+    // The one entry on top (an item's own sequence, most often) is read
+    // alone, with its place, as the read of the top would give them.
+    if (wanted->GetSize() - first == 1) {
+        std::shared_ptr<const void> place = CMarkedContentItems::PlaceOf(*wanted, first);
+        const bool shared = place != nullptr;
+        OpenEntry(CMarkedContentItems::EntryBelowTop(*wanted, 0), text, shared, std::move(place));
+        return;
+    }
     const CMarkedContentItems::CReadTop read = CMarkedContentItems::ReadFrom(*wanted, first);
     for (std::size_t i = 0; i < read.entries.size(); ++i)
         OpenEntry(read.entries[i], text, read.shared, read.places[i]);
@@ -1155,7 +1172,8 @@ Tsl::CPtr<Quillon::IPdfValue> CContentTransformerImpl::NameProperties(const Tsl:
 {
     if (!properties)
         return properties;
-    const bool optional = tag == Tsl::CString("OC") && properties->GetType() == Quillon::PdfValueDictionary;
+    static const Tsl::CString optionalTag("OC");
+    const bool optional = tag == optionalTag && properties->GetType() == Quillon::PdfValueDictionary;
     if (!optional && properties->GetType() != Quillon::PdfValueObjRef)
         return properties;
     Quillon::CPdfDocument* document = GetDocument();

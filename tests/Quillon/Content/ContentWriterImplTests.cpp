@@ -63,6 +63,9 @@ const TWriteCase WriteCases[] = {
     {"Paths", "0 0 m 10 10 l S 0 0 100 50 re W n 1 2 3 4 5 6 c h f*", "0 0 m 10 10 l S 0 0 100 50 re W n 1 2 3 4 5 6 c h f* "},
     {"MarkedContent", "/Span << /MCID 3 >> BDC EMC /A MP /B /P2 DP /C BMC EMC",
      "/Span <</MCID 3 >> BDC EMC /A MP /B /P2 DP /C BMC EMC "},
+    // Integers of a property list at the ends of their ranges, nested too.
+    {"MarkedContentIntegers", "/P << /MCID -2147483648 /N 9223372036854775807 /X [1 -2] /Y << /Z 0 >> >> BDC EMC",
+     "/P <</MCID -2147483648 /N 9223372036854775807 /X [1 -2] /Y <</Z 0 >> >> BDC EMC "},
     {"CompatibilityAndRaw", "BX 750 0 d0 EX 12 /F1 Tf", "BX 750 0 d0 EX 12 /F1 Tf "},
     {"PathGoesOn", "0 0 m q 10 10 l S", "0 0 m  q 10 10 l S "},
     {"InlineImage", "BI /W 2 /H 1 /BPC 8 /CS /G ID ab\nEI", "BI /W 2/H 1/BPC 8/CS/G ID ab\nEI "},
