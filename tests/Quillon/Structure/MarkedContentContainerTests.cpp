@@ -540,6 +540,29 @@ TEST(MarkedContentItems, TheEditStampMovesOnEditsOnly)
              dynamic_cast<Quillon::IPdfDict&>(*dict->GetValue("Held")).SetInt("Probe", 1);
          },
          true},
+        // A number or a name changed in place, at the top of the list and held deeper.
+        {"a number the properties hold",
+         [](HC::IMarkedContentItems& s) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(2)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             dynamic_cast<Quillon::IPdfInt&>(*dict->GetValue("MCID")).SetValue(40);
+         },
+         true},
+        {"a name the properties hold",
+         [](HC::IMarkedContentItems& s) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(2)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             dynamic_cast<Quillon::IPdfName&>(*dict->GetValue("Lang")).SetName("de");
+         },
+         true},
+        {"a name a held dictionary holds",
+         [](HC::IMarkedContentItems& s) {
+             auto* dict = dynamic_cast<Quillon::IPdfDict*>(s.GetAt(3)->GetProperties().Get());
+             ASSERT_NE(dict, nullptr);
+             auto& held = dynamic_cast<Quillon::IPdfDict&>(*dict->GetValue("Held"));
+             dynamic_cast<Quillon::IPdfName&>(*held.GetValue("Lang")).SetName("fr");
+         },
+         true},
         {"insert", [](HC::IMarkedContentItems& s) { s.InsertAt(Entry("I"), 5); }, true},
         {"insert a stack", [](HC::IMarkedContentItems& s) { s.InsertArrayAt(&s, 0); }, true},
         {"delete", [](HC::IMarkedContentItems& s) { s.DeleteAt(3); }, true},
