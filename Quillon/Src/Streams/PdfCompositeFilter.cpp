@@ -259,11 +259,42 @@ void CPdfCompositeFilter::AddFilters(CPdfArray* filters, CPdfValue* decodeParms)
     }
 }
 
+namespace {
+
+// The chunk buffer of a copy, taken from those the copies of this thread
+// made before and given back when the copy ends: a stream's data read whole
+// allocates no chunk (a page's content read for each page, most often). A
+// copy begun while another is under way takes one of its own.
+class CChunkBuffer {
+public:
+    CChunkBuffer() : m_bytes(std::move(t_kept))
+    {
+        if (!m_bytes)
+            m_bytes.reset(new BYTE[CPdfCompositeFilter::CopyChunkSize]);
+    }
+    ~CChunkBuffer()
+    {
+        if (!t_kept)
+            t_kept = std::move(m_bytes);
+    }
+    CChunkBuffer(const CChunkBuffer&) = delete;
+    CChunkBuffer& operator=(const CChunkBuffer&) = delete;
+    BYTE* get() const noexcept { return m_bytes.get(); }
+
+private:
+    std::unique_ptr<BYTE[]> m_bytes;
+    static thread_local std::unique_ptr<BYTE[]> t_kept;
+};
+
+thread_local std::unique_ptr<BYTE[]> CChunkBuffer::t_kept;
+
+} // namespace
+
 template <class TSink> void CPdfCompositeFilter::CopyWithSalvage(TSink& sink)
 {
     if (!m_current)
         return;
-    std::unique_ptr<BYTE[]> buffer(new BYTE[CopyChunkSize]);
+    const CChunkBuffer buffer;
     std::int64_t delivered = 0;
     try {
         for (;;) {
