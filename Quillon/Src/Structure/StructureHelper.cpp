@@ -412,8 +412,11 @@ void CStructureHelper::SetElementIds(bool withIds)
             if (parentOfElements)
                 element->UpdateChildrenParents();
             // A parent climbed before: its ancestors have their IDs too.
+            const std::int64_t parentId = view ? CStructureElement::ReadParentIdentity(view->GetDictionary()) : -1;
+            if (parentId >= 0 && climbed.count(parentId))
+                continue;
             if (Tsl::CPtr<IStructureTreeElementDict> parent =
-                    view ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
+                    view && parentId < 0 ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
                 parent && climbed.count(IdentityOf(parent.Get())))
                 continue;
             std::set<std::int64_t> visited;
