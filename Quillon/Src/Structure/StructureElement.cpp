@@ -641,7 +641,7 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
 } // namespace
 
 bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
-                                       TParentStep& step)
+                                       const std::unordered_set<std::int64_t>* known, TParentStep& step)
 {
     // A dictionary typed as neither an element nor the root is no element
     // entry of a K array: what stands for it there is looked for by the
@@ -656,20 +656,22 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
     CPdfDictionary& held = *parent->AsDictionary();
     if (ListedByReference(document, held, target) < 0)
         return false;
+    step.target = above->AsObjRef()->GetTargetId();
+    step.identity = held.Get();
+    step.parent = parent;
+    step.ends = known && known->count(step.identity);
+    if (step.ends)
+        return true;
     const TStoredType type = StoredTypeOf(held);
     if (type == TStoredType::Indirect)
         return false;
-    bool top = type == TStoredType::Root;
-    if (!top) {
+    step.ends = type == TStoredType::Root;
+    if (!step.ends) {
         const CPdfValue* next = held.Lookup(ParentKey());
         if (next && next->GetType() != PdfValueObjRef)
             return false;
-        top = !next || !ReferencedDictionary(*next, document);
+        step.ends = !next || !ReferencedDictionary(*next, document);
     }
-    step.target = above->AsObjRef()->GetTargetId();
-    step.identity = held.Get();
-    step.top = top;
-    step.parent = parent;
     return true;
 }
 

@@ -159,9 +159,9 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
         }
         ++climbed;
         CStructureElement::TParentStep step;
-        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, step))
+        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step))
             return false;
-        if ((known && known->count(step.identity)) || step.top) {
+        if (step.ends) {
             attached = true;
             return true;
         }
