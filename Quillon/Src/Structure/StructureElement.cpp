@@ -1180,9 +1180,30 @@ IPdfDocument* CStructureElementRoot::GetDocument()
 
 void CStructureElementRoot::UpdateChildrenParents()
 {
-    Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
+    // A child whose P is a reference to the root's own object is passed
+    // over from the values, no view made: each content's ID pass asks of
+    // every child of the root.
+    static const Tsl::CString kidsKey("K");
+    CTypifiedItem& item = ItemOf(m_dictionary.Get());
+    CDocument* document = item.GetDocument();
+    const std::int64_t own = OwnTarget(m_dictionary.Get());
+    const CPdfDictionary* stored = own ? item.GetDictionary() : nullptr;
+    CPdfValue* kids = stored ? stored->Lookup(kidsKey) : nullptr;
+    CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+    const auto namesRoot = [&](int i) {
+        const CPdfValue* entry = array ? (i < array->GetSize() ? array->GetAt(i) : nullptr) : i == 0 ? kids : nullptr;
+        const Tsl::CPtr<CPdfValue> child = entry ? ReferencedDictionary(*entry, document) : nullptr;
+        const CPdfValue* parent = child ? child->AsDictionary()->Lookup(ParentKey()) : nullptr;
+        return parent && parent->GetType() == PdfValueObjRef && parent->AsObjRef()->GetTargetId() == own;
+    };
+    // A root that is no object of its own is made one by its element view.
+    Tsl::CPtr<IStructureTreeElementDict> self = own ? nullptr : ToElementDictionary(m_dictionary.Get());
     const std::int64_t identity = IdentityOf(m_dictionary.Get());
     for (int i = 0, count = GetChildCount(); i < count; ++i) {
+        if (kids && namesRoot(i))
+            continue;
+        if (!self)
+            self = ToElementDictionary(m_dictionary.Get());
         Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK(i);
         if (!child || IdentityOf(child.Get()) == identity)
             continue;

@@ -133,3 +133,41 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
     }
     EXPECT_LE(children[1], 5 * std::max<std::int64_t>(children[0], 1));
 }
+
+// The children of the root are given the root as P by the pass, each one
+// whose P names the root already passed over: here one without P and one
+// whose P names the Document.
+TEST(ElementIdPass, TheChildrenOfTheRootGetTheRootAsParent)
+{
+    QuillonTest::CPdfTextBuilder pdf;
+    CatalogOfPages(pdf, 1);
+    pdf.Object(100, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Contents 101 0 R >>");
+    pdf.Stream(101, "", Square(0, "1 0 0", 10));
+    pdf.Object(10, "<< /Type /StructTreeRoot /K [11 0 R 40 0 R 41 0 R] /ParentTree 12 0 R /ParentTreeNextKey 1 >>");
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [20 0 R] >>");
+    pdf.Object(12, "<< /Nums [0 [20 0 R]] >>");
+    pdf.Object(20, "<< /Type /StructElem /S /P /P 11 0 R /K 0 >>");
+    pdf.Object(40, "<< /Type /StructElem /S /Sect >>");
+    pdf.Object(41, "<< /Type /StructElem /S /Sect /P 11 0 R >>");
+    pdf.Table("/Size 102 /Root 1 0 R");
+    pdf.StartXref();
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+    ASSERT_TRUE(opened.document);
+    IPdfDocument& document = *opened.document;
+    Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(0));
+    content->PrepareStructure(true);
+    CPdfObjectsManager& objects = document.GetDocument()->GetObjectsManager();
+    for (int number : {11, 40, 41}) {
+        Tsl::CPtr<CPdfObject> object = objects.GetObject(number, 0);
+        CPdfValue* parent = object->GetValue()->AsDictionary()->Lookup(Tsl::CString("P"));
+        ASSERT_TRUE(parent && parent->GetType() == PdfValueObjRef) << "object " << number;
+        Tsl::CPtr<CPdfObject> named;
+        parent->AsObjRef()->GetObject(named, document.GetDocument());
+        EXPECT_EQ(named.Get(), objects.GetObject(10, 0).Get()) << "object " << number;
+    }
+    EXPECT_TRUE(HasId(document, 20));
+    EXPECT_TRUE(HasId(document, 11));
+    EXPECT_FALSE(HasId(document, 40));
+    SaveTest::ExpectQpdfClean(
+        SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get()));
+}
