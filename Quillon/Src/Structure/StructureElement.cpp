@@ -19,6 +19,7 @@
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -410,18 +411,25 @@ IPdfDocument* PdfDocumentOf(ITypifiedItem* item)
 // and a counter, as bytes.
 Tsl::CArray<unsigned char> NewIdentifier()
 {
-    static const Tsl::CUnicodeString guid = GuidToUnicodeString(CreateNewGuid());
+    // The GUID's bytes are made once; the counter's decimal digits, one
+    // byte each, follow them.
+    static const std::vector<unsigned char> guid = [] {
+        const Tsl::CUnicodeString text = GuidToUnicodeString(CreateNewGuid());
+        std::vector<unsigned char> bytes;
+        for (std::size_t i = 0; i < text.GetLength(); ++i) {
+            const char16_t unit = text[i];
+            if (unit >> 8)
+                bytes.push_back(static_cast<unsigned char>(unit >> 8));
+            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+        }
+        return bytes;
+    }();
     static std::atomic<std::uint64_t> counter{0};
-    const std::uint64_t number = counter.fetch_add(1);
-    const Tsl::CUnicodeString text =
-        guid + Tsl::CUnicodeString::Format("%llu", static_cast<unsigned long long>(number));
+    const std::string digits = std::to_string(counter.fetch_add(1));
     Tsl::CArray<unsigned char> bytes;
-    for (std::size_t i = 0; i < text.GetLength(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >> 8)
-            bytes.Add(static_cast<unsigned char>(unit >> 8));
-        bytes.Add(static_cast<unsigned char>(unit & 0xFF));
-    }
+    bytes.SetSize(guid.size() + digits.size());
+    std::copy(guid.begin(), guid.end(), &bytes[0]);
+    std::copy(digits.begin(), digits.end(), &bytes[0] + guid.size());
     return bytes;
 }
 
@@ -564,6 +572,119 @@ Tsl::CPtr<IStructureTreeElementDict> CStructureElement::ParentDictionary(IStruct
 bool CStructureElement::IsTopOfTree(IStructureTreeElementDict* dictionary)
 {
     return IsTopDictionary(dictionary);
+}
+
+namespace {
+
+// What the Type entry of a dictionary, as stored, says: no name, a
+// structure element's, the root's, another name, or a reference (which the
+// typed reads resolve and the kinds of a K array do not).
+enum class TStoredType { None, Element, Root, Other, Indirect };
+
+TStoredType StoredTypeOf(const CPdfDictionary& dictionary)
+{
+    const CPdfValue* type = dictionary.Lookup(TypeKey());
+    if (!type)
+        return TStoredType::None;
+    if (type->GetType() == PdfValueObjRef)
+        return TStoredType::Indirect;
+    if (type->GetType() != PdfValueName)
+        return TStoredType::None;
+    const CPdfName* name = type->AsName();
+    if (name->IsName("StructElem"))
+        return TStoredType::Element;
+    return name->IsName("StructTreeRoot") ? TStoredType::Root : TStoredType::Other;
+}
+
+// The dictionary of the object a reference names; null for another value
+// or an object that holds none.
+Tsl::CPtr<CPdfValue> ReferencedDictionary(const CPdfValue& value, CDocument* document)
+{
+    if (value.GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    value.AsObjRef()->GetObject(object, document);
+    Tsl::CPtr<CPdfValue> held = object ? object->GetValue() : nullptr;
+    return held && held->GetType() == PdfValueDictionary ? held : nullptr;
+}
+
+// The index of the first entry of the parent's K array that is a reference
+// to the object of the target (an element entry, the dictionary it names
+// being typed as one); -1 for none. Many children are asked through the
+// document's index of them.
+std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent, std::int64_t target)
+{
+    static const Tsl::CString kidsKey("K");
+    CPdfValue* value = parent.Lookup(kidsKey);
+    // A K of one child: the reference itself.
+    if (value && value->GetType() == PdfValueObjRef && value->AsObjRef()->GetTargetId() == target)
+        return 0;
+    CPdfArray* kids = value ? value->GetResolvedArray(document) : nullptr;
+    if (!kids)
+        return -1;
+    CPdfDocument* pdf = document ? document->GetPdfDocumentPtr() : nullptr;
+    CStructureRecord* record = pdf ? &CStructureRecord::Of(*pdf) : nullptr;
+    const std::int32_t count = kids->GetSize();
+    if (record && count >= CStructureRecord::IndexedChildren)
+        return record->FindChildReference(*kids, target);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CPdfValue* entry = kids->GetAt(i);
+        if (entry && entry->GetType() == PdfValueObjRef && entry->AsObjRef()->GetTargetId() == target) {
+            if (record)
+                record->CountChildren(i + 1);
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
+                                       const std::unordered_set<std::int64_t>* known, TParentStep& step)
+{
+    // A dictionary typed as neither an element nor the root is no element
+    // entry of a K array: what stands for it there is looked for by the
+    // typed step.
+    const TStoredType own = StoredTypeOf(dictionary);
+    if (own != TStoredType::None && own != TStoredType::Element)
+        return false;
+    const CPdfValue* above = dictionary.Lookup(ParentKey());
+    Tsl::CPtr<CPdfValue> parent = above ? ReferencedDictionary(*above, document) : nullptr;
+    if (!parent)
+        return false;
+    CPdfDictionary& held = *parent->AsDictionary();
+    if (ListedByReference(document, held, target) < 0)
+        return false;
+    step.target = above->AsObjRef()->GetTargetId();
+    step.identity = held.Get();
+    step.parent = parent;
+    step.ends = known && known->count(step.identity);
+    if (step.ends)
+        return true;
+    const TStoredType type = StoredTypeOf(held);
+    if (type == TStoredType::Indirect)
+        return false;
+    step.ends = type == TStoredType::Root;
+    if (!step.ends) {
+        const CPdfValue* next = held.Lookup(ParentKey());
+        if (next && next->GetType() != PdfValueObjRef)
+            return false;
+        step.ends = !next || !ReferencedDictionary(*next, document);
+    }
+    return true;
+}
+
+std::int64_t CStructureElement::ReadParentIdentity(IStructureTreeElementDict* dictionary)
+{
+    CTypifiedItem& item = ItemOf(dictionary);
+    const CPdfDictionary* own = item.GetDictionary();
+    const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
+    if (type != TStoredType::None && type != TStoredType::Element && type != TStoredType::Other)
+        return -1;
+    const CPdfValue* above = own->Lookup(ParentKey());
+    Tsl::CPtr<CPdfValue> parent = above ? ReferencedDictionary(*above, item.GetDocument()) : nullptr;
+    return parent ? parent->AsDictionary()->Get() : -1;
 }
 
 Tsl::CPtr<IStructureElement> CStructureElement::GetParentAndIndex(int& index)
@@ -823,11 +944,31 @@ void CStructureElement::SetHasId(bool hasId)
 {
     if (hasId == HasId())
         return;
-    if (hasId)
-        m_dictionary->SetID(NewIdentifier());
-    else
+    Tsl::CArray<unsigned char> id;
+    if (hasId) {
+        id = NewIdentifier();
+        m_dictionary->SetID(id);
+    } else {
         m_dictionary->RemoveID();
-    // The parent's index of its children's IDs hears of it.
+    }
+    // The parent's index of its children's IDs hears of it; a parent named
+    // by a reference is read from the values, no view made.
+    CTypifiedItem& item = ItemOf(m_dictionary.Get());
+    CDocument* document = item.GetDocument();
+    const CPdfDictionary* own = item.GetDictionary();
+    const CPdfValue* above = own ? own->Lookup(ParentKey()) : nullptr;
+    if (above && above->GetType() == PdfValueObjRef) {
+        static const Tsl::CString kidsKey("K");
+        const Tsl::CPtr<CPdfValue> parent = ReferencedDictionary(*above, document);
+        CPdfValue* kids = parent ? parent->AsDictionary()->Lookup(kidsKey) : nullptr;
+        CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+        CPdfDocument* pdf = array ? document->GetPdfDocumentPtr() : nullptr;
+        if (pdf)
+            CStructureRecord::Of(*pdf).ChildIdChanged(
+                *array, OwnTarget(m_dictionary.Get()),
+                std::string(id.GetSize() ? reinterpret_cast<const char*>(&id[0]) : "", id.GetSize()));
+        return;
+    }
     Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());
     CStructureRecord* record = parent ? CStructureRecord::Of(parent.Get()) : nullptr;
     if (CPdfArray* kids = record ? StoredKids(parent.Get()) : nullptr)
@@ -1039,9 +1180,30 @@ IPdfDocument* CStructureElementRoot::GetDocument()
 
 void CStructureElementRoot::UpdateChildrenParents()
 {
-    Tsl::CPtr<IStructureTreeElementDict> self = ToElementDictionary(m_dictionary.Get());
+    // A child whose P is a reference to the root's own object is passed
+    // over from the values, no view made: each content's ID pass asks of
+    // every child of the root.
+    static const Tsl::CString kidsKey("K");
+    CTypifiedItem& item = ItemOf(m_dictionary.Get());
+    CDocument* document = item.GetDocument();
+    const std::int64_t own = OwnTarget(m_dictionary.Get());
+    const CPdfDictionary* stored = own ? item.GetDictionary() : nullptr;
+    CPdfValue* kids = stored ? stored->Lookup(kidsKey) : nullptr;
+    CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+    const auto namesRoot = [&](int i) {
+        const CPdfValue* entry = array ? (i < array->GetSize() ? array->GetAt(i) : nullptr) : i == 0 ? kids : nullptr;
+        const Tsl::CPtr<CPdfValue> child = entry ? ReferencedDictionary(*entry, document) : nullptr;
+        const CPdfValue* parent = child ? child->AsDictionary()->Lookup(ParentKey()) : nullptr;
+        return parent && parent->GetType() == PdfValueObjRef && parent->AsObjRef()->GetTargetId() == own;
+    };
+    // A root that is no object of its own is made one by its element view.
+    Tsl::CPtr<IStructureTreeElementDict> self = own ? nullptr : ToElementDictionary(m_dictionary.Get());
     const std::int64_t identity = IdentityOf(m_dictionary.Get());
     for (int i = 0, count = GetChildCount(); i < count; ++i) {
+        if (kids && namesRoot(i))
+            continue;
+        if (!self)
+            self = ToElementDictionary(m_dictionary.Get());
         Tsl::CPtr<IStructureTreeElementDict> child = m_dictionary->GetK(i);
         if (!child || IdentityOf(child.Get()) == identity)
             continue;

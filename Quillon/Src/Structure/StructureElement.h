@@ -9,7 +9,15 @@
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
 
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
+
+namespace Quillon {
+class CDocument;
+class CPdfDictionary;
+class CPdfValue;
+} // namespace Quillon
 
 namespace HighlevelContent {
 
@@ -70,6 +78,29 @@ public:
     // the root's view over.
     static bool IsTopOfTree(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
 
+    // One step of a climb read from the values, no view made: the
+    // dictionary the reference under P names, whose K lists the climbing
+    // dictionary (the object of the target) by a reference among its
+    // element entries, and whether the climb ends there: the parent is one
+    // of the known ones (the ids of their dictionaries), or the top of the
+    // tree. False where the values take a shape the step leaves to
+    // ParentDictionaryAndIndex and IsTopOfTree (a P or a Type that is no
+    // reference or name, a dictionary typed as the root or as no element,
+    // a parent that does not list the dictionary by its reference, which a
+    // copy listed by its ID may stand for).
+    struct TParentStep {
+        Tsl::CPtr<Quillon::CPdfValue> parent;
+        std::int64_t target = 0;
+        std::int64_t identity = -1;
+        bool ends = false;
+    };
+    static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary,
+                               std::int64_t target, const std::unordered_set<std::int64_t>* known,
+                               TParentStep& step);
+    // The id of the dictionary ParentDictionary gives, read from the values
+    // where P is a reference to one (-1 where not: the caller asks
+    // ParentDictionary).
+    static std::int64_t ReadParentIdentity(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
     // Whether a child of K is an element, as GetChildKind tells each; a K
     // that is absent or an integer (one MCID) is read from the values, no
     // view made.

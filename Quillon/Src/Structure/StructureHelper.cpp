@@ -412,19 +412,36 @@ void CStructureHelper::SetElementIds(bool withIds)
             if (parentOfElements)
                 element->UpdateChildrenParents();
             // A parent climbed before: its ancestors have their IDs too.
+            const std::int64_t parentId = view ? CStructureElement::ReadParentIdentity(view->GetDictionary()) : -1;
+            if (parentId >= 0 && climbed.count(parentId))
+                continue;
             if (Tsl::CPtr<IStructureTreeElementDict> parent =
-                    view ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
+                    view && parentId < 0 ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
                 parent && climbed.count(IdentityOf(parent.Get())))
                 continue;
             std::set<std::int64_t> visited;
-            for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
-                const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
-                // Above an ancestor met before, every element was given its
-                // ID already.
+            // Above an ancestor met before, every element was given its ID
+            // already. The climb of an element view goes over the
+            // dictionaries, ending where GetParent would give the root.
+            const auto give = [&](IStructureElement& p, std::int64_t id) {
                 if (!visited.insert(id).second || !climbed.insert(id).second)
+                    return false;
+                if (p.HasId() != withIds)
+                    p.SetHasId(withIds);
+                return true;
+            };
+            if (view) {
+                for (Tsl::CPtr<IStructureTreeElementDict> p = CStructureElement::ParentDictionary(view->GetDictionary());
+                     p && !CStructureElement::IsTopOfTree(p.Get()); p = CStructureElement::ParentDictionary(p.Get())) {
+                    Tsl::CPtr<IStructureElement> ancestor(new CStructureElement(p.Get()));
+                    if (!give(*ancestor, IdentityOf(p.Get())))
+                        break;
+                }
+                continue;
+            }
+            for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
+                if (!give(*p, IdentityOf(DictionaryOf(p.Get()))))
                     break;
-                if (p->HasId() != withIds)
-                    p->SetHasId(withIds);
             }
         }
     });

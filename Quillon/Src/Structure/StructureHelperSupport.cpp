@@ -132,6 +132,44 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
     }
 }
 
+// The same climb read from the values (CStructureElement::ReadParentStep),
+// for dictionaries that are objects named by their references; false where
+// a step is left to the typed climb, which then climbs from the start.
+bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known,
+                      std::set<std::int64_t>& visited, std::int64_t& climbed, bool& attached)
+{
+    CTypifiedItem& item = *Tsl::CheckedCast<CTypifiedItem>(element.GetDictionary());
+    const CPdfValue* bound = item.GetPdfValue().Get();
+    if (!bound || bound->GetType() != PdfValueObjRef)
+        return false;
+    CDocument* document = item.GetDocument();
+    Tsl::CPtr<CPdfValue> at(item.GetDictionary());
+    if (!at)
+        return false;
+    std::int64_t target = bound->AsObjRef()->GetTargetId();
+    for (;;) {
+        const std::int64_t id = at->AsDictionary()->Get();
+        if (known && known->count(id)) {
+            attached = true;
+            return true;
+        }
+        if (!visited.insert(id).second) {
+            attached = false;
+            return true;
+        }
+        ++climbed;
+        CStructureElement::TParentStep step;
+        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step))
+            return false;
+        if (step.ends) {
+            attached = true;
+            return true;
+        }
+        at = step.parent;
+        target = step.target;
+    }
+}
+
 } // namespace
 
 bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known)
@@ -141,10 +179,13 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
     std::int64_t climbed = 0;
     bool attached = true;
     auto* view = dynamic_cast<CStructureElement*>(element);
-    if (view) {
+    if (view && !ReadViewAttached(*view, known, visited, climbed, attached)) {
+        visited.clear();
+        climbed = 0;
         attached = IsViewAttached(*view, known, visited, climbed);
-        at = nullptr;
     }
+    if (view)
+        at = nullptr;
     while (at && !at->IsRoot()) {
         const std::int64_t id = IdentityOf(DictionaryOf(at.Get()));
         if (known && known->count(id))
