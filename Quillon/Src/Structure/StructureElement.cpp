@@ -192,6 +192,14 @@ CPdfArray* StoredKids(ITypifiedItem* dictionary)
     return value ? value->GetResolvedArray(item.GetDocument()) : nullptr;
 }
 
+// The integer stored as K, when K is one MCID (no array), else null.
+Tsl::CPtr<CPdfValue> StoredOneMcid(ITypifiedItem* dictionary)
+{
+    static const Tsl::CString kidsKey("K");
+    Tsl::CPtr<CPdfValue> value = ItemOf(dictionary).GetValue(kidsKey);
+    return value && value->GetType() == PdfValueInt ? value : nullptr;
+}
+
 // The object id the dictionary's own reference names; 0 for a direct one.
 std::int64_t OwnTarget(ITypifiedItem* dictionary)
 {
@@ -747,9 +755,7 @@ std::vector<int> CStructureElement::FindChildrenNaming(int key, int mcid, bool f
         return found;
     CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
     // A K of one MCID is told from the value as stored, no view of K made.
-    static const Tsl::CString kidsKey("K");
-    if (const Tsl::CPtr<CPdfValue> value = ItemOf(m_dictionary.Get()).GetValue(kidsKey);
-        value && value->GetType() == PdfValueInt) {
+    if (const Tsl::CPtr<CPdfValue> value = StoredOneMcid(m_dictionary.Get())) {
         if (record)
             record->CountChildren(1);
         if (static_cast<int>(static_cast<std::uint32_t>(value->AsInt()->GetValue())) == mcid)
@@ -807,6 +813,9 @@ void CStructureElement::ChildInserted(int index)
 
 Tsl::CPtr<IMarkedContentReferenceDict> CStructureElement::CopyMarkedContentReference(int index)
 {
+    // A K of one MCID holds no reference.
+    if (index == 0 && StoredOneMcid(m_dictionary.Get()))
+        return nullptr;
     if (GetReferencedMarkedContentId(index) == -1)
         return nullptr;
     Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);

@@ -287,7 +287,9 @@ private:
     // for none), found by the caller.
     void SetParentTreeEntry(int key, int mcid, IStructureElement* element,
                             const Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>* old = nullptr);
-    void ClearParentTreeEntry(int key, int mcid);
+    // Clears the entry; `old`, when given, is the element it holds now,
+    // found by the caller.
+    void ClearParentTreeEntry(int key, int mcid, Quillon::AutoTypified::IStructureTreeElementDict* old = nullptr);
     // Removes the element from its parent, and each ancestor left without
     // children in turn; the element's parent and its index there are found,
     // or given (a parent that is no root).
@@ -296,9 +298,10 @@ private:
     // MCID's parent-tree entry: the parent tree never names an element for an
     // MCID that element no longer lists (an undo sets both again). An element
     // left without children goes from the tree (its parent and index given
-    // as Detach takes them).
+    // as Detach takes them). With `entryNamesIt`, the caller found the
+    // entry to name the element.
     void RemoveLink(IStructureElement* element, int k, int key, int mcid,
-                    const Tsl::CPtr<IStructureElement>& parent = nullptr, int index = -1);
+                    const Tsl::CPtr<IStructureElement>& parent = nullptr, int index = -1, bool entryNamesIt = false);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
     // The content is the item's own unless one is given; `attached` keeps

@@ -81,9 +81,9 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
 }
 
 void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, int mcid,
-                                  const Tsl::CPtr<IStructureElement>& parent, int index)
+                                  const Tsl::CPtr<IStructureElement>& parent, int index, bool entryNamesIt)
 {
-    ClearParentTreeEntry(key, mcid);
+    ClearParentTreeEntry(key, mcid, entryNamesIt ? DictionaryOf(element) : nullptr);
     if (element->GetChildCount() == 1)
         Detach(element, parent, index);
     else
@@ -257,7 +257,8 @@ void CStructureHelper::OnDelete(int index)
                 m_listingLinks.push_back({element, key, mcid});
             return;
         }
-        RemoveLink(element.Get(), k, key, mcid, deletion.parent, deletion.index);
+        // The element is the one the parent tree names for the link.
+        RemoveLink(element.Get(), k, key, mcid, deletion.parent, deletion.index, true);
     });
 }
 

@@ -160,10 +160,10 @@ void CStructureHelper::SetParentTreeEntry(int key, int mcid, IStructureElement* 
     });
 }
 
-void CStructureHelper::ClearParentTreeEntry(int key, int mcid)
+void CStructureHelper::ClearParentTreeEntry(int key, int mcid, IStructureTreeElementDict* held)
 {
     Tsl::CPtr<CParentTree> tree = CreateParentTree();
-    Tsl::CPtr<IStructureTreeElementDict> old = tree->GetEntry(key, mcid);
+    Tsl::CPtr<IStructureTreeElementDict> old = held ? Tsl::CPtr<IStructureTreeElementDict>(held) : tree->GetEntry(key, mcid);
     tree->ClearEntry(key, mcid);
     Journal([tree, key, mcid, old] {
         if (old)
