@@ -311,16 +311,34 @@ void CContentItemCore::CoreSerializeBase(Tsl::CArchive& archive)
     m_cachedIndex = -1;
 }
 
+namespace {
+
+// Runs the step on the structure helper of the content: the content's own
+// one (whose deletion may be the one being recorded, and whose root element
+// is made once), or one made for the step over a content of another kind.
+template <class F> void WithStructureHelper(IContent* content, F&& step)
+{
+    if (auto* own = dynamic_cast<CContent*>(content); own && own->GetDocument()) {
+        step(own->GetStructureHelper());
+        return;
+    }
+    CStructureHelper helper(content);
+    step(helper);
+}
+
+} // namespace
+
 void CContentItemCore::CoreSaveUndoState(IContentItem& self)
 {
     // The structure helper needs the parent's document.
     IContent* parent = LiveParent();
     TSL_CHECK_INTERNAL(parent);
-    CStructureHelper helper(parent);
     DropUndoRecord();
     // Held only once the helper has filled it: a failing helper leaves none.
     std::unique_ptr<CStructureUndoRecord> record(new CStructureUndoRecord);
-    if (helper.SaveItemState(&self, *record)) {
+    bool saved = false;
+    WithStructureHelper(parent, [&](CStructureHelper& helper) { saved = helper.SaveItemState(&self, *record); });
+    if (saved) {
         m_undoRecord = record.release();
         m_undoParent = m_parent;
         m_undoParentHandle = m_parentHandle;
@@ -335,8 +353,7 @@ void CContentItemCore::CoreRestoreUndoState()
     if (!parent)
         parent = LiveUndoParent();
     TSL_CHECK_INTERNAL(m_undoRecord && parent);
-    CStructureHelper helper(parent);
-    helper.RestoreItemState(*m_undoRecord);
+    WithStructureHelper(parent, [&](CStructureHelper& helper) { helper.RestoreItemState(*m_undoRecord); });
     DropUndoRecord();
 }
 

@@ -4,10 +4,12 @@
 #include "Documents/PdfDocumentImpl.h"
 #include "Objects/DocumentImpl.h"
 #include "Objects/Guid.h"
+#include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
 #include "Structure/LogicalStructureWriter.h"
 #include "Structure/StructureRecord.h"
 #include "Structure/StructureTreeWalk.h"
+#include "Syntax/PdfQuickValueTokens.h"
 #include "Tsl/Exception.h"
 #include "Typified.Enumerations.h"
 #include "Typified.MarkedContentReferenceDict.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -190,6 +193,14 @@ CPdfArray* StoredKids(ITypifiedItem* dictionary)
     return value ? value->GetResolvedArray(item.GetDocument()) : nullptr;
 }
 
+// The integer stored as K, when K is one MCID (no array), else null.
+Tsl::CPtr<CPdfValue> StoredOneMcid(ITypifiedItem* dictionary)
+{
+    static const Tsl::CString kidsKey("K");
+    Tsl::CPtr<CPdfValue> value = ItemOf(dictionary).GetValue(kidsKey);
+    return value && value->GetType() == PdfValueInt ? value : nullptr;
+}
+
 // The object id the dictionary's own reference names; 0 for a direct one.
 std::int64_t OwnTarget(ITypifiedItem* dictionary)
 {
@@ -285,15 +296,68 @@ void TellRemoved(ITypifiedItem* dictionary, int at)
         record->ChildRemoved(*kids, at);
 }
 
+// The ID of the dictionary an object not read yet holds, told from its
+// text as the file has it, no value made: the children of an element of
+// many are asked for their IDs at once, and a child read only for its ID
+// stays in the file.
+class CIdTextReader final : public IPdfQuickTextReading {
+public:
+    TQuickScanResult Read(const char* text, std::size_t size, std::int64_t available) override
+    {
+        return m_tokens.ReadObject(text, size, available, CPdfObjectMoniker::MinStreamTail, m_frame);
+    }
+
+    // True when the text tells: `has` whether the dictionary holds an ID
+    // string, whose bytes go to `id`. False where only a read of the object
+    // tells (encrypted strings, escapes, an ID that is no plain string, a
+    // key written twice, a text that is no plain dictionary).
+    bool Tell(const CPdfObject& object, CDocument& document, bool& has, std::string& id)
+    {
+        if (object.GetDocument() != &document || document.GetStringEncryptor() || document.GetObjectEncryptor())
+            return false;
+        if (!object.QuickReadFileText(m_bytes, *this) || m_frame.number != object.GetObjectNumber() ||
+            m_frame.generation != object.GetGeneration() || m_frame.dataStart >= 0)
+            return false;
+        const std::vector<CPdfQuickItem>& items = m_tokens.GetItems();
+        if (items.empty() || items.front().kind != TPdfQuickItemKind::Dictionary)
+            return false;
+        int found = 0;
+        for (std::size_t i = 1; i + 1 < items.front().end; i = m_tokens.GetItemEnd(i + 1)) {
+            if (items[i].kind != TPdfQuickItemKind::Name || items[i].text != "ID")
+                continue;
+            if (++found > 1 || items[i + 1].kind != TPdfQuickItemKind::String)
+                return false;
+            id.assign(items[i + 1].text.data(), items[i + 1].text.size());
+        }
+        has = found == 1;
+        return true;
+    }
+
+private:
+    std::vector<char> m_bytes;
+    CPdfQuickValueTokens m_tokens;
+    CPdfQuickObjectFrame m_frame;
+};
+
 // Reads the ID bytes of the dictionary the entry at a position of the
 // children array names, from the values, no view made (false for an entry
-// that names no dictionary with an ID string). The positions found by the
-// IDs are checked against the children.
+// that names no dictionary with an ID string); an object not read yet is
+// told from its text where that tells. The positions found by the IDs are
+// checked against the children.
 std::function<bool(std::int32_t, std::string&)> ChildIdReader(const CPdfArray& array, CDocument* document)
 {
-    return [&array, document](std::int32_t at, std::string& id) {
+    auto reader = std::make_shared<CIdTextReader>();
+    return [&array, document, reader](std::int32_t at, std::string& id) {
         static const Tsl::CString idKey("ID");
         CPdfValue* entry = at >= 0 && at < array.GetSize() ? array.GetAt(at) : nullptr;
+        if (entry && entry->GetType() == PdfValueObjRef && document) {
+            Tsl::CPtr<CPdfObject> object;
+            entry->AsObjRef()->GetObject(object, document);
+            bool has = false;
+            if (object && !object->IsLoaded() && !object->IsSerialized() &&
+                reader->Tell(*object, *document, has, id))
+                return has;
+        }
         Tsl::CPtr<CPdfValue> resolved;
         if (entry)
             entry->Resolve(resolved, document);
@@ -811,6 +875,14 @@ std::vector<int> CStructureElement::FindChildrenNaming(int key, int mcid, bool f
     if (key < 0 || mcid < 0)
         return found;
     CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
+    // A K of one MCID is told from the value as stored, no view of K made.
+    if (const Tsl::CPtr<CPdfValue> value = StoredOneMcid(m_dictionary.Get())) {
+        if (record)
+            record->CountChildren(1);
+        if (static_cast<int>(static_cast<std::uint32_t>(value->AsInt()->GetValue())) == mcid)
+            found.push_back(0);
+        return found;
+    }
     CPdfArray* kids = record ? StoredKids(m_dictionary.Get()) : nullptr;
     const int count = GetChildCount();
     std::vector<std::int32_t> positions;
@@ -829,10 +901,17 @@ std::vector<int> CStructureElement::FindChildrenNaming(int key, int mcid, bool f
         }
         return found;
     }
+    // A few children: an MCID child is told by its integer as stored, no
+    // view of K made; any other child is asked as it stands.
+    CPdfArray* stored = kids ? kids : StoredKids(m_dictionary.Get());
     std::int64_t visits = 0;
     for (int i = 0; i < count; ++i) {
         ++visits;
-        if (NamesMarkedContent(i, key, mcid)) {
+        const CPdfValue* entry = stored && stored->GetSize() == count ? stored->GetAt(i) : nullptr;
+        const bool names = entry && entry->GetType() == PdfValueInt
+                               ? static_cast<int>(static_cast<std::uint32_t>(entry->AsInt()->GetValue())) == mcid
+                               : NamesMarkedContent(i, key, mcid);
+        if (names) {
             found.push_back(i);
             if (firstOnly)
                 break;
@@ -855,6 +934,9 @@ void CStructureElement::ChildInserted(int index)
 
 Tsl::CPtr<IMarkedContentReferenceDict> CStructureElement::CopyMarkedContentReference(int index)
 {
+    // A K of one MCID holds no reference.
+    if (index == 0 && StoredOneMcid(m_dictionary.Get()))
+        return nullptr;
     if (GetReferencedMarkedContentId(index) == -1)
         return nullptr;
     Tsl::CPtr<IMarkedContentReferenceDict> reference = m_dictionary->GetK()->GetMCRAt(index);

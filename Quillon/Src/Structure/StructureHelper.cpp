@@ -147,8 +147,16 @@ Tsl::CPtr<IStructureTreeRootDict> CStructureHelper::GetStructTreeRoot()
 
 Tsl::CPtr<CParentTree> CStructureHelper::CreateParentTree()
 {
+    // One view serves the steps of a running operation: the root it was
+    // made over, and the MarkInfo marked, stay so until the operation ends
+    // (an undo of them comes after it).
+    if (m_journal && m_operationTree)
+        return m_operationTree;
     Tsl::CPtr<IStructureTreeRootDict> root = GetStructTreeRoot();
-    return Tsl::CPtr<CParentTree>(new CParentTree(root.Get()));
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    if (m_journal)
+        m_operationTree = tree;
+    return tree;
 }
 
 IStructureElement* CStructureHelper::GetRootElement()

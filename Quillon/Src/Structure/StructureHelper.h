@@ -283,14 +283,25 @@ private:
     void InsertReferenceChild(IStructureElement* element, int index,
                               Quillon::AutoTypified::IMarkedContentReferenceDict* reference, int mcid);
     void RemoveChildAt(IStructureElement* element, int index);
-    void SetParentTreeEntry(int key, int mcid, IStructureElement* element);
-    void ClearParentTreeEntry(int key, int mcid);
-    void Detach(IStructureElement* element);
+    // Sets the entry; `old`, when given, is what the entry holds now (null
+    // for none), found by the caller.
+    void SetParentTreeEntry(int key, int mcid, IStructureElement* element,
+                            const Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>* old = nullptr);
+    // Clears the entry; `old`, when given, is the element it holds now,
+    // found by the caller.
+    void ClearParentTreeEntry(int key, int mcid, Quillon::AutoTypified::IStructureTreeElementDict* old = nullptr);
+    // Removes the element from its parent, and each ancestor left without
+    // children in turn; the element's parent and its index there are found,
+    // or given (a parent that is no root).
+    void Detach(IStructureElement* element, const Tsl::CPtr<IStructureElement>& parent = nullptr, int index = -1);
     // Removes the element's child `k`, the link of the key's MCID, with the
     // MCID's parent-tree entry: the parent tree never names an element for an
     // MCID that element no longer lists (an undo sets both again). An element
-    // left without children goes from the tree.
-    void RemoveLink(IStructureElement* element, int k, int key, int mcid);
+    // left without children goes from the tree (its parent and index given
+    // as Detach takes them). With `entryNamesIt`, the caller found the
+    // entry to name the element.
+    void RemoveLink(IStructureElement* element, int k, int key, int mcid,
+                    const Tsl::CPtr<IStructureElement>& parent = nullptr, int index = -1, bool entryNamesIt = false);
     int NextMcid(int key);
     Tsl::CPtr<IStructureElement> OwnElementFor(IStructureElement* element, int key);
     // The content is the item's own unless one is given; `attached` keeps
@@ -383,6 +394,23 @@ private:
     IContent* m_content;
     Tsl::CPtr<IStructureElement> m_rootElement;
     std::vector<std::function<void()>>* m_journal = nullptr;
+    // The parent tree's view of the running operation (Guarded), made by
+    // its first step that asks for it.
+    Tsl::CPtr<CParentTree> m_operationTree;
+    // The deletion OnDelete records: the item with its element and link,
+    // found once for the deletion, which SaveItemState takes rather than
+    // looking them up again; SaveItemState leaves there the element's
+    // parent (no root) and its index, which the unlinking takes.
+    struct TDeletion {
+        IContentItem* item = nullptr;
+        Tsl::CPtr<IStructureElement> element;
+        int key = -1;
+        int mcid = -1;
+        int childIndex = -1;
+        Tsl::CPtr<IStructureElement> parent;
+        int index = -1;
+    };
+    TDeletion* m_deletion = nullptr;
     // The page the content was last written into, 0 before (SetContentPage).
     std::int64_t m_pageId = 0;
     // The links OnDelete kept for another listing of the page.

@@ -80,11 +80,12 @@ void CStructureHelper::UnlinkFrom(IContent* content, int key, int mcid, IStructu
     other.m_journal = nullptr;
 }
 
-void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, int mcid)
+void CStructureHelper::RemoveLink(IStructureElement* element, int k, int key, int mcid,
+                                  const Tsl::CPtr<IStructureElement>& parent, int index, bool entryNamesIt)
 {
-    ClearParentTreeEntry(key, mcid);
+    ClearParentTreeEntry(key, mcid, entryNamesIt ? DictionaryOf(element) : nullptr);
     if (element->GetChildCount() == 1)
-        Detach(element);
+        Detach(element, parent, index);
     else
         RemoveChildAt(element, k);
 }
@@ -239,7 +240,16 @@ void CStructureHelper::OnDelete(int index)
             SetItemStack(item, NewStack().Get());
             return;
         }
-        UndoSupportOf(item)->SaveUndoState();
+        // The record is made of what was found here.
+        TDeletion deletion{item, element, key, mcid, k, nullptr, -1};
+        m_deletion = &deletion;
+        try {
+            UndoSupportOf(item)->SaveUndoState();
+        } catch (...) {
+            m_deletion = nullptr;
+            throw;
+        }
+        m_deletion = nullptr;
         if (!IsOnlyHolderOfMcid(index))
             return;
         if (IsFormLinkShared(index, key, mcid)) {
@@ -247,7 +257,8 @@ void CStructureHelper::OnDelete(int index)
                 m_listingLinks.push_back({element, key, mcid});
             return;
         }
-        RemoveLink(element.Get(), k, key, mcid);
+        // The element is the one the parent tree names for the link.
+        RemoveLink(element.Get(), k, key, mcid, deletion.parent, deletion.index, true);
     });
 }
 

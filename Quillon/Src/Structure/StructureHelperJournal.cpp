@@ -30,14 +30,17 @@ void CStructureHelper::Guarded(const std::function<void()>& operation)
         operation();
     } catch (Tsl::CCheckException*) {
         m_journal = nullptr;
+        m_operationTree = nullptr;
         for (auto undo = journal.rbegin(); undo != journal.rend(); ++undo)
             DisposeCheck(*undo);
         throw;
     } catch (...) {
         m_journal = nullptr;
+        m_operationTree = nullptr;
         throw;
     }
     m_journal = nullptr;
+    m_operationTree = nullptr;
 }
 
 void CStructureHelper::RemoveChildJournaled(const Tsl::CPtr<IStructureElement>& parent, int index,
@@ -138,13 +141,16 @@ void CStructureHelper::RemoveChildAt(IStructureElement* element, int index)
     });
 }
 
-void CStructureHelper::SetParentTreeEntry(int key, int mcid, IStructureElement* element)
+void CStructureHelper::SetParentTreeEntry(int key, int mcid, IStructureElement* element,
+                                          const Tsl::CPtr<IStructureTreeElementDict>* held)
 {
     IStructureTreeElementDict* dictionary = DictionaryOf(element);
     if (!dictionary)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CParentTree> tree = CreateParentTree();
-    Tsl::CPtr<IStructureTreeElementDict> old = mcid < tree->GetEntryCount(key) ? tree->GetEntry(key, mcid) : nullptr;
+    Tsl::CPtr<IStructureTreeElementDict> old = held                            ? *held
+                                               : mcid < tree->GetEntryCount(key) ? tree->GetEntry(key, mcid)
+                                                                                 : nullptr;
     tree->SetEntry(key, mcid, dictionary);
     Journal([tree, key, mcid, old] {
         if (old)
@@ -154,10 +160,10 @@ void CStructureHelper::SetParentTreeEntry(int key, int mcid, IStructureElement* 
     });
 }
 
-void CStructureHelper::ClearParentTreeEntry(int key, int mcid)
+void CStructureHelper::ClearParentTreeEntry(int key, int mcid, IStructureTreeElementDict* held)
 {
     Tsl::CPtr<CParentTree> tree = CreateParentTree();
-    Tsl::CPtr<IStructureTreeElementDict> old = tree->GetEntry(key, mcid);
+    Tsl::CPtr<IStructureTreeElementDict> old = held ? Tsl::CPtr<IStructureTreeElementDict>(held) : tree->GetEntry(key, mcid);
     tree->ClearEntry(key, mcid);
     Journal([tree, key, mcid, old] {
         if (old)
@@ -165,14 +171,17 @@ void CStructureHelper::ClearParentTreeEntry(int key, int mcid)
     });
 }
 
-void CStructureHelper::Detach(IStructureElement* element)
+void CStructureHelper::Detach(IStructureElement* element, const Tsl::CPtr<IStructureElement>& knownParent,
+                              int knownIndex)
 {
     // Up the tree, one element at a time, each parent left without children
     // in turn; the root stays.
     Tsl::CPtr<IStructureElement> at(element);
+    bool known = knownParent && knownIndex >= 0;
     while (at && !at->IsRoot()) {
-        Tsl::CPtr<IStructureElement> parent = at->GetParent();
-        const int index = at->GetIndexInParent();
+        Tsl::CPtr<IStructureElement> parent = known ? knownParent : at->GetParent();
+        const int index = known ? knownIndex : at->GetIndexInParent();
+        known = false;
         if (!parent || index == -1)
             return;
         RemoveChildJournaled(parent, index, at.Get());

@@ -9,14 +9,22 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
     if (!item)
         TSL_INTERNAL_ERROR();
     bool saved = false;
+    // The deletion being recorded has found the element and its link.
+    TDeletion* deletion = m_deletion && m_deletion->item == item ? m_deletion : nullptr;
     Guarded([&] {
         record.item = item;
-        record.element = FindItemElement(item);
+        record.element = deletion ? deletion->element : FindItemElement(item);
         if (!record.element)
             return;
-        record.key = item->GetParent() ? GetItemKey(item) : -1;
-        record.mcid = GetItemMcid(item);
-        record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.key, record.mcid);
+        if (deletion) {
+            record.key = deletion->key;
+            record.mcid = deletion->mcid;
+            record.childIndex = deletion->childIndex;
+        } else {
+            record.key = item->GetParent() ? GetItemKey(item) : -1;
+            record.mcid = GetItemMcid(item);
+            record.childIndex = FindMarkedContentIdChild(record.element.Get(), record.key, record.mcid);
+        }
         if (record.childIndex == -1 || record.key == -1) {
             ResetItemMarkedContent(item);
             return;
@@ -25,6 +33,10 @@ bool CStructureHelper::SaveItemState(IContentItem* item, CStructureUndoRecord& r
         saved = SaveBranch(record, broken);
         if (broken)
             ResetItemMarkedContent(item);
+        if (saved && deletion && record.branch.GetSize() > 1) {
+            deletion->parent = record.branch[1];
+            deletion->index = record.branchIndexes[0];
+        }
     });
     if (!saved)
         ClearRecord(record);
@@ -64,7 +76,17 @@ bool CStructureHelper::SaveBranch(CStructureUndoRecord& record, bool& broken)
         }
         at->SetHasId(true);
         int i = -1;
-        Tsl::CPtr<IStructureElement> parent = ParentAndIndex(at.Get(), i);
+        // An element view climbs over the dictionaries: the top of the tree
+        // ends the branch with no view of the root made.
+        Tsl::CPtr<IStructureElement> parent;
+        if (auto* view = dynamic_cast<CStructureElement*>(at.Get())) {
+            Tsl::CPtr<IStructureTreeElementDict> above =
+                CStructureElement::ParentDictionaryAndIndex(view->GetDictionary(), i);
+            if (above && !CStructureElement::IsTopOfTree(above.Get()))
+                parent = new CStructureElement(above.Get());
+        } else {
+            parent = ParentAndIndex(at.Get(), i);
+        }
         if (i == -1) {
             broken = true;
             return false;
@@ -167,8 +189,9 @@ void CStructureHelper::RestoreItemState(const CStructureUndoRecord& record)
             else
                 InsertMcidChild(restored.Get(), at, mcid);
         }
+        // The entry holds nothing: it was read above, or the MCID is new.
         if (!holder)
-            SetParentTreeEntry(record.key, mcid, restored.Get());
+            SetParentTreeEntry(record.key, mcid, restored.Get(), taken ? nullptr : &holder);
     });
 }
 

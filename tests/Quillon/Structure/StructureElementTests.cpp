@@ -3,6 +3,7 @@
 // the damage a file may hold (P loops, elements no longer listed by their
 // parent) reported as damage with nothing changed.
 #include "ErrorTestSupport.h"
+#include "Objects/PdfObject.h"
 #include "PageListTestSupport.h"
 #include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
@@ -13,6 +14,7 @@
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified/TypifiedItem.h"
+#include "Values/PdfEntities.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -384,6 +386,80 @@ TEST(StructureElement, AParentOfManyChildrenFindsThemInKOrderAsTheyChange)
         EXPECT_EQ(LookOver(doc.sect.Get(), kids[10].Get(), true), row.tenth);
         EXPECT_EQ(LookOver(doc.sect.Get(), equal.Get(), false), row.equalAt);
     }
+}
+
+// The IDs of many children, read once for the index of them, are told from
+// the text of the children not read yet where the text tells (literal and
+// hexadecimal strings, no ID) and read from the values where only a read
+// tells (an escape, an ID under a reference): an element equal to a child
+// is found at the first child of its ID, as a look over every child finds
+// it, and a child asked for its ID only stays unread.
+TEST(StructureElement, TheIdsOfManyChildrenToldFromTheirTextAnswerAsTheirValues)
+{
+    const auto idText = [](int i) -> std::string {
+        if (i == 20 || i == 25)
+            return "(twin)";
+        if (i == 30)
+            return "(id\\(30)";
+        if (i == 33)
+            return "200 0 R";
+        if (i % 5 == 1) {
+            std::string hex = "<";
+            for (const char c : "id" + std::to_string(i)) {
+                hex += "0123456789ABCDEF"[(c >> 4) & 15];
+                hex += "0123456789ABCDEF"[c & 15];
+            }
+            return hex + ">";
+        }
+        return "(id" + std::to_string(i) + ")";
+    };
+    QuillonTest::CPdfTextBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 10 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    pdf.Object(10, "<< /Type /StructTreeRoot /K [11 0 R 12 0 R] >>");
+    std::string kids;
+    for (int i = 0; i < 40; ++i)
+        kids += std::to_string(100 + i) + " 0 R ";
+    pdf.Object(11, "<< /Type /StructElem /S /Document /P 10 0 R /K [" + kids + "] >>");
+    pdf.Object(12, "<< /Type /StructElem /S /Sect /P 10 0 R >>");
+    for (int i = 0; i < 40; ++i)
+        pdf.Object(100 + i, "<< /Type /StructElem /S /P /P 11 0 R" + (i == 35 ? std::string() : " /ID " + idText(i)) +
+                                " >>");
+    pdf.Object(200, "(ref33)");
+    pdf.Table("/Size 201 /Root 1 0 R");
+    pdf.StartXref();
+    PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+    ASSERT_TRUE(opened.document);
+    Tsl::CPtr<IStructureElement> root(
+        new CStructureElementRoot(opened.document->GetTrailer()->GetRoot()->GetStructTreeRoot().Get()));
+    Tsl::CPtr<IStructureElement> documentElement = root->GetChild(0);
+    Tsl::CPtr<IStructureElement> sect = root->GetChild(1);
+    ASSERT_TRUE(documentElement && sect);
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"id7", 7}, {"id11", 11}, {"twin", 20}, {"id(30", 30}, {"ref33", 33}, {"id35", -1}, {"id99", -1}};
+    std::vector<Tsl::CPtr<IStructureElement>> equals;
+    for (const auto& [id, at] : rows) {
+        SCOPED_TRACE(id);
+        equals.push_back(sect->InsertNewChild(sect->GetChildCount()));
+        equals.back()->SetType(19);
+        Tsl::CArray<unsigned char> bytes;
+        for (char c : id)
+            bytes.Add(static_cast<unsigned char>(c));
+        Dict(equals.back())->SetID(bytes);
+        EXPECT_EQ(documentElement->FindChild(equals.back().Get(), false), at);
+    }
+    // Children asked for their IDs only stay in the file.
+    Tsl::CPtr<CPdfValue> stored = ItemOf(Dict(documentElement)).GetValue(Tsl::CString("K"));
+    ASSERT_TRUE(stored && stored->GetType() == PdfValueArray);
+    for (int i : {0, 3, 19, 35}) {
+        Tsl::CPtr<Quillon::CPdfObject> object;
+        stored->AsArray()->GetAt(i)->AsObjRef()->GetObject(object, ItemOf(Dict(documentElement)).GetDocument());
+        ASSERT_TRUE(object) << i;
+        EXPECT_FALSE(object->IsLoaded()) << i;
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(LookOver(documentElement.Get(), equals[r].Get(), false), rows[r].second) << rows[r].first;
 }
 
 namespace {
