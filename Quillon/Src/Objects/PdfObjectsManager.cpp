@@ -447,6 +447,13 @@ std::size_t CPdfObjectsManager::GetPendingItemCount()
     return static_cast<std::size_t>(m_pendingCount);
 }
 
+bool CPdfObjectsManager::HasPendingItems()
+{
+    if (m_pendingCount >= 0 || !m_pendingItems)
+        return m_pendingCount > 0;
+    return m_pendingItems->FindFirst([](const CXrefItem&) { return true; });
+}
+
 bool CPdfObjectsManager::CNumberSet::Contains(std::int32_t number) const
 {
     const TPage* page = m_pages.Lookup(number / PageBits);

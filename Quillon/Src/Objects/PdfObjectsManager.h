@@ -77,6 +77,8 @@ public:
     void PublishPendingItems();
     // Counted once, by a walk over the table.
     std::size_t GetPendingItemCount();
+    // Whether the table holds any item: the walk stops at the first.
+    bool HasPendingItems();
     // Once for a table of the file, at the first new number or the first
     // question whether the document is read as repaired: where an entry
     // leads to no header, or to the header of another object, the document

@@ -47,13 +47,23 @@ public:
     // Every record by ascending number.
     template <class TVisit> void ForEach(TVisit&& visit) const
     {
+        FindFirst([&](const CXrefItem& item) {
+            visit(item);
+            return false;
+        });
+    }
+    // The records by ascending number until `stop` returns true for one;
+    // whether it did.
+    template <class TStop> bool FindFirst(TStop&& stop) const
+    {
         CXrefItem item;
         for (std::int32_t number = NextCandidate(1); number > 0; number = NextCandidate(number + 1)) {
-            if (Find(number, item))
-                visit(item);
+            if (Find(number, item) && stop(item))
+                return true;
             if (number == INT32_MAX)
                 break;
         }
+        return false;
     }
 
 protected:

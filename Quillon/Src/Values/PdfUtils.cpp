@@ -255,13 +255,15 @@ void EncodePdfString(const BYTE* bytes, std::size_t length, CByteArray& out, std
     if (length && !bytes)
         TSL_INTERNAL_ERROR();
     if (mode == PdfStringHex) {
-        out.Reserve(2 * length + 2);
-        out.Add('<');
+        static constexpr char Digits[] = "0123456789ABCDEF";
+        out.SetSize(2 * length + 2);
+        BYTE* text = out.GetData();
+        *text++ = '<';
         for (std::size_t i = 0; i < length; ++i) {
-            out.Add(static_cast<BYTE>(NibbleToHexDigit(bytes[i] >> 4)));
-            out.Add(static_cast<BYTE>(NibbleToHexDigit(bytes[i] & 0x0F)));
+            *text++ = static_cast<BYTE>(Digits[bytes[i] >> 4]);
+            *text++ = static_cast<BYTE>(Digits[bytes[i] & 0x0F]);
         }
-        out.Add('>');
+        *text = '>';
         return;
     }
     const bool escapeControls = mode == PdfStringLiteralEscaped;

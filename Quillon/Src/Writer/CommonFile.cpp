@@ -776,12 +776,38 @@ std::int64_t CCommonFile::WriteObjectHeader(std::int32_t number, std::int32_t ge
     return start;
 }
 
+template <class TWrite> void CCommonFile::WriteGathered(TWrite&& write)
+{
+    if (!m_gathered)
+        m_gathered = std::make_unique<BYTE[]>(GatheredBytes);
+    m_gathering = true;
+    try {
+        write();
+        HandOnGathered();
+    } catch (...) {
+        // What the value had written is dropped with it.
+        m_gathering = false;
+        m_gatheredSize = 0;
+        throw;
+    }
+    m_gathering = false;
+}
+
 std::int64_t CCommonFile::WriteObjectValue(CPdfValue* value)
 {
     if (m_state != StateAfterObjectHeader && !m_objectStreamMode)
         TSL_INTERNAL_ERROR();
-    WriteValue(value);
-    FinishObjectValue();
+    // In an object stream, whose bytes are dropped whole when its writing
+    // fails, the many small tokens of a value go out in one write.
+    if (m_objectStreamMode) {
+        WriteGathered([&] {
+            WriteValue(value);
+            FinishObjectValue();
+        });
+    } else {
+        WriteValue(value);
+        FinishObjectValue();
+    }
     return m_position;
 }
 
@@ -791,22 +817,16 @@ std::int64_t CCommonFile::WriteObjectValue(const CPdfQuickValueTokens& tokens)
         TSL_INTERNAL_ERROR();
     m_tokens = &tokens;
     // The many small tokens of the value go out in one write.
-    if (!m_gathered)
-        m_gathered = std::make_unique<BYTE[]>(GatheredBytes);
-    m_gathering = true;
     try {
-        WriteTokenValue(0);
-        FinishObjectValue();
-        HandOnGathered();
+        WriteGathered([&] {
+            WriteTokenValue(0);
+            FinishObjectValue();
+        });
     } catch (...) {
-        // What the value had written is dropped with it.
         m_tokens = nullptr;
-        m_gathering = false;
-        m_gatheredSize = 0;
         throw;
     }
     m_tokens = nullptr;
-    m_gathering = false;
     return m_position;
 }
 

@@ -249,8 +249,11 @@ private:
     void WriteToken(const Tsl::CString& text, TToken kind) { WriteToken(text.GetBuffer(), text.GetLength(), kind); }
     void WriteToken(const CByteArray& text, TToken kind);
     void WriteRaw(const void* bytes, std::int64_t count);
-    // Writes the bytes gathered while a value from tokens is written.
+    // Writes the bytes gathered while a value is written.
     void HandOnGathered();
+    // Runs `write` with its bytes gathered for one write to the output;
+    // when it fails, what it gathered is dropped.
+    template <class TWrite> void WriteGathered(TWrite&& write);
     void WriteTabs(std::int32_t count);
 
     void Step(TPlace place);
@@ -325,8 +328,8 @@ private:
     Tsl::CArray<CPdfDictionaryRecordToSort> m_records;
     // The tokens whose value is being written.
     const CPdfQuickValueTokens* m_tokens = nullptr;
-    // The bytes of the value from tokens, gathered for one write to the
-    // output (a longer value goes out in pieces of this size or more).
+    // The bytes of a value, gathered for one write to the output (a longer
+    // value goes out in pieces of this size or more).
     static constexpr std::size_t GatheredBytes = 4096;
     std::unique_ptr<BYTE[]> m_gathered;
     std::size_t m_gatheredSize = 0;

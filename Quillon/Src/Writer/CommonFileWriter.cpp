@@ -138,7 +138,7 @@ CCommonFileWriter::CCommonFileWriter(CDocument* document, IPdfSavingParams* savi
     // An empty document cannot be saved. Objects the file announced are not
     // made for the count: one of them may be damage the save never meets.
     CPdfObjectsManager& objects = document->GetObjectsManager();
-    if (objects.GetPendingItemCount() == 0 && objects.GetObjectCount() < 1)
+    if (!objects.HasPendingItems() && objects.GetObjectCount() < 1)
         TSL_INTERNAL_ERROR();
     m_valueCreator.SetDocument(document);
     // The manager hands out numbers above the one it is given: the writer's

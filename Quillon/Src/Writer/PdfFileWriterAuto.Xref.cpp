@@ -45,12 +45,14 @@ void AppendDecimal(Tsl::CString& text, std::int64_t value)
     text.Append(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
-// The number in `width` bytes, most significant first.
-void AppendBigEndian(CByteArray& rows, std::uint64_t value, std::int32_t width)
+// The number in `width` bytes, most significant first; returns the end.
+BYTE* PutBigEndian(BYTE* out, std::uint64_t value, std::int32_t width)
 {
-    for (std::int32_t shift = (width - 1) * static_cast<std::int32_t>(BitsPerByte); shift >= 0;
-         shift -= static_cast<std::int32_t>(BitsPerByte))
-        rows.Add(static_cast<BYTE>((value >> shift) & 0xFF));
+    for (std::int32_t k = width - 1; k >= 0; --k) {
+        out[k] = static_cast<BYTE>(value & 0xFF);
+        value >>= BitsPerByte;
+    }
+    return out + width;
 }
 
 // The second and third field of a cross-reference stream row. An offset not
@@ -351,20 +353,21 @@ void CPdfFileWriterAuto::WriteXrefStreamRows(CPdfStoredXrefSection* section, std
                                              std::int32_t w1, std::int32_t w2, CByteArray& rows)
 {
     const std::int64_t rowSize = std::int64_t{w0} + w1 + w2;
-    rows.RemoveAll();
-    rows.Reserve(static_cast<std::size_t>(rowSize * rowCount));
+    rows.SetSize(static_cast<std::size_t>(rowSize * rowCount));
+    BYTE* out = rows.GetData();
+    BYTE* const end = out + rows.GetSize();
     ForEachRow(section, [&](const CPdfStoredXrefEntry& entry) {
         // Only rows of objects in use can leave their type and third field out.
-        if (entry.type != CPdfStoredXrefEntry::TypeInUse && (w0 == 0 || w2 == 0))
+        if ((entry.type != CPdfStoredXrefEntry::TypeInUse && (w0 == 0 || w2 == 0)) || end - out < rowSize)
             TSL_INTERNAL_ERROR();
         std::uint64_t field2 = 0;
         std::uint64_t field3 = 0;
         GetRowFields(entry, false, field2, field3);
-        AppendBigEndian(rows, static_cast<std::uint64_t>(entry.type), w0);
-        AppendBigEndian(rows, field2, w1);
-        AppendBigEndian(rows, field3, w2);
+        out = PutBigEndian(out, static_cast<std::uint64_t>(entry.type), w0);
+        out = PutBigEndian(out, field2, w1);
+        out = PutBigEndian(out, field3, w2);
     });
-    if (static_cast<std::int64_t>(rows.GetSize()) != rowSize * rowCount)
+    if (out != end)
         TSL_INTERNAL_ERROR();
 }
 

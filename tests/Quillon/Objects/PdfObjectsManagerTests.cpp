@@ -8,6 +8,7 @@
 #include "Objects/PdfObjectsManager.h"
 #include "ValueTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -627,6 +628,60 @@ TEST_F(ObjectsManager, PendingItemsCostLittleMemory)
     EXPECT_EQ(manager->GetMaxObjectNumber(), ItemCount);
     EXPECT_TRUE(manager->fileCalls.empty());
     delete manager;
+}
+
+// A table of items at every number from 1 to `count` that counts the
+// look-ups made in it.
+class CCountingItemTable final : public CXrefItemTable {
+public:
+    explicit CCountingItemTable(std::int32_t count) : m_count(count) {}
+
+    bool Find(std::int32_t number, CXrefItem& item) const override
+    {
+        ++finds;
+        if (number < 1 || number > m_count)
+            return false;
+        item = Plain(number, std::int64_t{number} * 100);
+        return true;
+    }
+    std::int32_t NextCandidate(std::int32_t number) const override { return number <= m_count ? number : -1; }
+    std::int32_t PreviousCandidate(std::int32_t number) const override
+    {
+        return number >= 1 && m_count >= 1 ? std::min(number, m_count) : -1;
+    }
+
+    mutable std::int64_t finds = 0;
+
+private:
+    ~CCountingItemTable() override = default;
+    std::int32_t m_count;
+};
+
+// Whether a document holds anything (asked before each save) is told by the
+// first item, at any size of the table; the count walks the whole table.
+TEST_F(ObjectsManager, WhetherAnyItemIsPendingIsToldByTheFirst)
+{
+    for (const std::int32_t count : {1000, 4000}) {
+        Tsl::CPtr<CCountingItemTable> table(new CCountingItemTable(count));
+        CFileObjectsManager manager(m_document.Get());
+        Tsl::CHashTable<std::int32_t> none;
+        manager.SetXrefTable(table.Get(), none);
+        table->finds = 0;
+        EXPECT_TRUE(manager.HasPendingItems()) << count;
+        EXPECT_EQ(table->finds, 1) << count;
+        EXPECT_EQ(manager.GetPendingItemCount(), static_cast<std::size_t>(count));
+        EXPECT_EQ(table->finds, 1 + count) << count;
+        // Once counted, the count answers.
+        EXPECT_TRUE(manager.HasPendingItems()) << count;
+        EXPECT_EQ(table->finds, 1 + count) << count;
+    }
+    Tsl::CPtr<CCountingItemTable> empty(new CCountingItemTable(0));
+    CFileObjectsManager manager(m_document.Get());
+    Tsl::CHashTable<std::int32_t> none;
+    manager.SetXrefTable(empty.Get(), none);
+    EXPECT_FALSE(manager.HasPendingItems());
+    manager.SetXrefTable(nullptr, none);
+    EXPECT_FALSE(manager.HasPendingItems());
 }
 
 // Each query gives the same answer whether the target of an object was
