@@ -38,7 +38,7 @@ best() {
         if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
         i=$((i + 1))
     done
-    printf "%.2f" "$best"
+    printf "%.3f" "$best"
 }
 
 bench=$(dirname "$host")/../bench/quillon-bench
