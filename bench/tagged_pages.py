@@ -18,6 +18,8 @@ formfirst shape):
   dense   100 P elements a page, each over one square of its own, all
           children of one Document element
   ten     the same with 10 P elements a page
+  sect    10 P elements a page under a Sect element of the page's own,
+          the Sects children of one Document element
 """
 import sys
 
@@ -72,7 +74,7 @@ def form_content(tagged):
 def build(shape, pages, tagged):
     # 1 catalog, 2 pages, 3 structure root, 4 Document, 5 parent tree, 6 the
     # shared form, 7 its Figure, 8 its Span; page i at 10 + 10 i: contents
-    # +1, P +2, own form +3, its Figure +4, its Span +5; dense P elements
+    # +1, P +2, own form (or Sect) +3, its Figure +4, its Span +5; dense P elements
     # from 10 + 10 pages on.
     objects = CObjects()
     first = 10
@@ -105,16 +107,21 @@ def build(shape, pages, tagged):
         next_key += 1
         resources = ""
         lines = ["1 0 0 rg"]
-        if shape in ("dense", "ten"):
+        if shape in ("dense", "ten", "sect"):
             elements = []
             for m in range(100 if shape == "dense" else 10):
                 x, y = 10 + (m % 10) * 18, 10 + (m // 10) * 18
                 lines.append(marked("P", m, square(x, y, 8), tagged))
                 number = dense_at + 100 * i + m
                 if tagged:
-                    objects.set(number, "<< /Type /StructElem /S /P /P 4 0 R /Pg %d 0 R /K %d >>" % (page, m))
+                    parent = "%d 0 R" % (page + 3) if shape == "sect" else "4 0 R"
+                    objects.set(number, "<< /Type /StructElem /S /P /P %s /Pg %d 0 R /K %d >>" % (parent, page, m))
                 elements.append("%d 0 R" % number)
-            if tagged:
+            if tagged and shape == "sect":
+                objects.set(page + 3, "<< /Type /StructElem /S /Sect /P 4 0 R /K [%s] >>" % " ".join(elements))
+                document_kids.append("%d 0 R" % (page + 3))
+                nums.append("%d [%s]" % (key, " ".join(elements)))
+            elif tagged:
                 document_kids += elements
                 nums.append("%d [%s]" % (key, " ".join(elements)))
         else:
@@ -155,7 +162,7 @@ def build(shape, pages, tagged):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    if len(args) != 3 or args[0] not in ("page", "own", "shared", "formfirst", "dense", "ten"):
+    if len(args) != 3 or args[0] not in ("page", "own", "shared", "formfirst", "dense", "ten", "sect"):
         sys.exit(__doc__)
     build(args[0], int(args[1]), "--untagged" not in sys.argv).write(args[2])
 

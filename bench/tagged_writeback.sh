@@ -4,11 +4,12 @@
 # dense files with no edit), beside the same document untagged, at sizes 4
 # times apart; the output of the shape whose recoloured path is the shared
 # form's item written back again with no edit; and, through quillon-bench,
-# the first item of every page deleted or moved to the end of its page in a
-# document of 10 P elements a page under one Document element. The files are made by bench/tagged_pages.py (its shapes: the
+# the first item of every page of each shape deleted or moved to the end of
+# its page. The files are made by bench/tagged_pages.py (its shapes: the
 # page's own content, each page its own tagged form, one tagged form on
 # every page drawn after or before the page's square, 10 or 100 P elements
-# a page under one Document element) and kept in
+# a page under one Document element, 10 P a page under a Sect of the page's
+# own) and kept in
 # the build folder. Each figure is the best of the runs (wall seconds, one
 # process a run). Below the table: whether 4 times the pages costs at most 5
 # times the time, and a tagged document at most 3 times the untagged one.
@@ -89,14 +90,18 @@ for n in $sizes; do
     "$host" "$work/formfirst-$n-untagged.pdf" "$work/formfirst-$n-untagged-once.pdf" --edit recolour-path >/dev/null 2>&1
     row "formfirst again" "$n" "$work/formfirst-$n-once.pdf" "$work/formfirst-$n-untagged-once.pdf" "$host FILE $work/out.pdf"
 done
-# 10 P elements a page under one Document element: the first item of every
-# page deleted, or moved to the end of its page, then the document saved.
+# Every shape: the first item of every page deleted, or moved to the end of
+# its page, then the document saved.
 if [ -x "$bench" ]; then
-    for job in delete-write move-write; do
-        previous=""
-        for n in $sizes; do
-            files ten "$n"
-            row "ten $job" "$n" "$work/ten-$n.pdf" "$work/ten-$n-untagged.pdf" "$bench $job FILE $work/out.pdf"
+    for shape in page own shared formfirst dense ten sect; do
+        for job in delete-write move-write; do
+            previous=""
+            for pages in $sizes; do
+                n=$pages
+                [ "$shape" = dense ] && n=$((pages * 10 / 16))
+                files "$shape" "$n"
+                row "$shape $job" "$n" "$work/$shape-$n.pdf" "$work/$shape-$n-untagged.pdf" "$bench $job FILE $work/out.pdf"
+            done
         done
     done
 else
