@@ -791,11 +791,21 @@ bool CStructureElement::HasElementChildren()
     const Tsl::CPtr<CPdfValue> value = ItemOf(m_dictionary.Get()).GetValue(kidsKey);
     if (!value || value->GetType() == PdfValueInt)
         return false;
-    for (int k = 0, count = GetChildCount(); k < count; ++k) {
-        if (GetChildKind(k) == SCK_StructureElement)
-            return true;
-    }
-    return false;
+    CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
+    const auto look = [this, record] {
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+        for (int k = 0, count = kids->GetCount(); k < count; ++k) {
+            if (record)
+                record->CountChildren(1);
+            if (kids->GetElementKind(k) == 0)
+                return true;
+        }
+        return false;
+    };
+    // A K of many children, a form's Figure named by a reference from each
+    // page, say, is looked over once, then kept in step by its edits.
+    CPdfArray* kids = record ? StoredKids(m_dictionary.Get()) : nullptr;
+    return kids ? record->HoldsElement(*kids, look) : look();
 }
 
 int CStructureElement::GetChildCount()

@@ -408,6 +408,8 @@ void CStructureRecord::ChildInserted(const CPdfArray& kids, std::int32_t at, con
     }
     children.index->Inserted(at, TargetOf(kids.GetAt(at)), id, children.index->HasMarks() ? Encode(markOf(at)) : 0);
     ++children.size;
+    if (id)
+        children.elements = 1;
 }
 
 void CStructureRecord::ChildRemoved(const CPdfArray& kids, std::int32_t at)
@@ -422,6 +424,18 @@ void CStructureRecord::ChildRemoved(const CPdfArray& kids, std::int32_t at)
     }
     children.index->Removed(at);
     --children.size;
+    if (children.elements == 1)
+        children.elements = -1;
+}
+
+bool CStructureRecord::HoldsElement(const CPdfArray& kids, const std::function<bool()>& look)
+{
+    TChildren* children = ChildrenReady(kids);
+    if (!children)
+        return look();
+    if (children->elements < 0)
+        children->elements = look() ? 1 : 0;
+    return children->elements == 1;
 }
 
 void CStructureRecord::ChildIdChanged(const CPdfArray& kids, std::int64_t target, const std::string& id)

@@ -121,6 +121,10 @@ public:
     // is seen by the array's size, and its index is built again; a change
     // in place not told, or a stream's StructParents changed while a
     // reference names it, leaves the entry under the mark it had.
+    // Whether an entry of an indexed children array is an element: `look`
+    // goes over the array when that is not known since it was indexed or
+    // since an element was removed; an element inserted makes it so.
+    bool HoldsElement(const Quillon::CPdfArray& kids, const std::function<bool()>& look);
     void ChildInserted(const Quillon::CPdfArray& kids, std::int32_t at, const std::string* id,
                        const TMarkReader& markOf);
     void ChildRemoved(const Quillon::CPdfArray& kids, std::int32_t at);
@@ -196,6 +200,8 @@ private:
         Tsl::CPtr<Quillon::CPdfValue> held;
         std::int32_t size = 0;
         std::unique_ptr<CChildrenIndex> index;
+        // Whether an entry is an element: -1 not known yet, then 0 or 1.
+        std::int8_t elements = -1;
     };
     // The array's index, built when it has none or the array's size is not
     // the index's; null for an array of a few entries.

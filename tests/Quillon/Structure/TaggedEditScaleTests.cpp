@@ -134,3 +134,36 @@ TEST(TaggedEditScale, EditingASharedFormsItemOnEveryPageCostsEachPageTheSame)
     EXPECT_GT(again[0], 0);
     EXPECT_LE(again[1], 5 * again[0]);
 }
+
+// Every page draws the shared form first: the first item of each page is the
+// form's Figure, deleted or moved to the end of the page on every page. The
+// Figure's K gains a reference a page; whether it holds an element is asked
+// on each page's first edit, and is answered from the document's record of
+// that K, kept in step, so four times the pages cost at most five times the
+// work.
+TEST(TaggedEditScale, DeletingOrMovingASharedFormsItemOnEveryPageCostsEachPageTheSame)
+{
+    const std::vector<TEdit> edits = {
+        {"delete", [](HC::IContent& content) { content.DeleteAt(0); }, 0},
+        {"move to the end",
+         [](HC::IContent& content) {
+             Tsl::CPtr<HC::IContentItem> first(content.GetAt(0));
+             content.DeleteAt(0);
+             content.InsertAt(first.Get(), content.GetSize(), true);
+         },
+         0},
+    };
+    for (const TEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        std::vector<std::int64_t> work;
+        for (int pages : {40, 160}) {
+            SCOPED_TRACE(pages);
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(PagesDrawingASharedFormFirst(pages));
+            ASSERT_TRUE(opened.document);
+            work.push_back(EditEveryPage(*opened.document, edit.edit));
+            ExpectPagesFit(*opened.document);
+        }
+        EXPECT_GT(work[0], 0);
+        EXPECT_LE(work[1], 5 * work[0]);
+    }
+}
