@@ -185,12 +185,16 @@ std::string IdText(IStructureTreeElementDict* dictionary)
 }
 
 // The children array stored under K, not made one when K is none.
-CPdfArray* StoredKids(ITypifiedItem* dictionary)
+CPdfArray* StoredKids(const CTypifiedItem& item)
 {
     static const Tsl::CString kidsKey("K");
-    CTypifiedItem& item = ItemOf(dictionary);
     Tsl::CPtr<CPdfValue> value = item.GetValue(kidsKey);
     return value ? value->GetResolvedArray(item.GetDocument()) : nullptr;
+}
+
+CPdfArray* StoredKids(ITypifiedItem* dictionary)
+{
+    return StoredKids(ItemOf(dictionary));
 }
 
 // The integer stored as K, when K is one MCID (no array), else null.
@@ -202,11 +206,16 @@ Tsl::CPtr<CPdfValue> StoredOneMcid(ITypifiedItem* dictionary)
 }
 
 // The object id the dictionary's own reference names; 0 for a direct one.
-std::int64_t OwnTarget(ITypifiedItem* dictionary)
+std::int64_t OwnTarget(const CTypifiedItem& item)
 {
-    const CPdfValue* bound = ItemOf(dictionary).GetPdfValue().Get();
+    const CPdfValue* bound = item.GetPdfValue().Get();
     const CPdfObjRef* own = bound && bound->GetType() == PdfValueObjRef ? bound->AsObjRef() : nullptr;
     return own ? own->GetTargetId() : 0;
+}
+
+std::int64_t OwnTarget(ITypifiedItem* dictionary)
+{
+    return OwnTarget(ItemOf(dictionary));
 }
 
 // The StructParents key of the stream a marked-content reference names
@@ -572,6 +581,14 @@ CStructureElement::CStructureElement(IStructureTreeElementDict* dictionary) : m_
         TSL_INTERNAL_ERROR();
 }
 
+CTypifiedItem& CStructureElement::Item() const
+{
+    // The view's dictionary never changes: its item is found once.
+    if (!m_item)
+        m_item = &ItemOf(m_dictionary.Get());
+    return *m_item;
+}
+
 Tsl::CUnicodeString CStructureElement::TypeName(int type)
 {
     // The names of the S key's enumeration, one spelling for each type.
@@ -741,7 +758,16 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
 
 std::int64_t CStructureElement::ReadParentIdentity(IStructureTreeElementDict* dictionary)
 {
-    CTypifiedItem& item = ItemOf(dictionary);
+    return ReadParentIdentity(ItemOf(dictionary));
+}
+
+std::int64_t CStructureElement::ParentIdentity()
+{
+    return ReadParentIdentity(Item());
+}
+
+std::int64_t CStructureElement::ReadParentIdentity(const CTypifiedItem& item)
+{
     const CPdfDictionary* own = item.GetDictionary();
     const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
     if (type != TStoredType::None && type != TStoredType::Element && type != TStoredType::Other)
@@ -788,10 +814,11 @@ void CStructureElement::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>
 bool CStructureElement::HasElementChildren()
 {
     static const Tsl::CString kidsKey("K");
-    const Tsl::CPtr<CPdfValue> value = ItemOf(m_dictionary.Get()).GetValue(kidsKey);
+    CTypifiedItem& item = Item();
+    const Tsl::CPtr<CPdfValue> value = item.GetValue(kidsKey);
     if (!value || value->GetType() == PdfValueInt)
         return false;
-    CStructureRecord* record = CStructureRecord::Of(m_dictionary.Get());
+    CStructureRecord* record = CStructureRecord::Of(item);
     const auto look = [this, record] {
         Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
         for (int k = 0, count = kids->GetCount(); k < count; ++k) {
@@ -804,7 +831,7 @@ bool CStructureElement::HasElementChildren()
     };
     // A K of many children, a form's Figure named by a reference from each
     // page, say, is looked over once, then kept in step by its edits.
-    CPdfArray* kids = record ? StoredKids(m_dictionary.Get()) : nullptr;
+    CPdfArray* kids = record ? StoredKids(item) : nullptr;
     return kids ? record->HoldsElement(*kids, look) : look();
 }
 
@@ -1045,7 +1072,7 @@ void CStructureElement::SetHasId(bool hasId)
     }
     // The parent's index of its children's IDs hears of it; a parent named
     // by a reference is read from the values, no view made.
-    CTypifiedItem& item = ItemOf(m_dictionary.Get());
+    CTypifiedItem& item = Item();
     CDocument* document = item.GetDocument();
     const CPdfDictionary* own = item.GetDictionary();
     const CPdfValue* above = own ? own->Lookup(ParentKey()) : nullptr;
@@ -1057,7 +1084,7 @@ void CStructureElement::SetHasId(bool hasId)
         CPdfDocument* pdf = array ? document->GetPdfDocumentPtr() : nullptr;
         if (pdf)
             CStructureRecord::Of(*pdf).ChildIdChanged(
-                *array, OwnTarget(m_dictionary.Get()),
+                *array, OwnTarget(item),
                 std::string(id.GetSize() ? reinterpret_cast<const char*>(&id[0]) : "", id.GetSize()));
         return;
     }

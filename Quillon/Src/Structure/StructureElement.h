@@ -17,6 +17,9 @@ namespace Quillon {
 class CDocument;
 class CPdfDictionary;
 class CPdfValue;
+namespace AutoTypified {
+class CTypifiedItem;
+} // namespace AutoTypified
 } // namespace Quillon
 
 namespace HighlevelContent {
@@ -60,6 +63,8 @@ public:
     void SetType(int type) override;
 
     Quillon::AutoTypified::IStructureTreeElementDict* GetDictionary() const { return m_dictionary.Get(); }
+    // The typed item behind the dictionary.
+    Quillon::AutoTypified::CTypifiedItem& Item() const;
 
     // GetParent and GetIndexInParent in one climb: the parent (null at the
     // top of the tree), and the index of this element among its children
@@ -101,6 +106,9 @@ public:
     // where P is a reference to one (-1 where not: the caller asks
     // ParentDictionary).
     static std::int64_t ReadParentIdentity(Quillon::AutoTypified::IStructureTreeElementDict* dictionary);
+    static std::int64_t ReadParentIdentity(const Quillon::AutoTypified::CTypifiedItem& item);
+    // ReadParentIdentity of this element's dictionary.
+    std::int64_t ParentIdentity();
     // Whether a child of K is an element, as GetChildKind tells each; a K
     // that is absent or an integer (one MCID) is read from the values, no
     // view made.
@@ -129,6 +137,7 @@ private:
     ~CStructureElement() override = default;
 
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> m_dictionary;
+    mutable Quillon::AutoTypified::CTypifiedItem* m_item = nullptr;
 };
 
 class CStructureElementRoot : public IStructureElement {

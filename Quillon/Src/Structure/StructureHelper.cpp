@@ -420,7 +420,7 @@ void CStructureHelper::SetElementIds(bool withIds)
             if (parentOfElements)
                 element->UpdateChildrenParents();
             // A parent climbed before: its ancestors have their IDs too.
-            const std::int64_t parentId = view ? CStructureElement::ReadParentIdentity(view->GetDictionary()) : -1;
+            const std::int64_t parentId = view ? view->ParentIdentity() : -1;
             if (parentId >= 0 && climbed.count(parentId))
                 continue;
             if (Tsl::CPtr<IStructureTreeElementDict> parent =

@@ -138,7 +138,7 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
 bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known,
                       std::set<std::int64_t>& visited, std::int64_t& climbed, bool& attached)
 {
-    CTypifiedItem& item = *Tsl::CheckedCast<CTypifiedItem>(element.GetDictionary());
+    CTypifiedItem& item = element.Item();
     const CPdfValue* bound = item.GetPdfValue().Get();
     if (!bound || bound->GetType() != PdfValueObjRef)
         return false;
@@ -203,8 +203,7 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
         }
         at = parent;
     }
-    IStructureTreeElementDict* dictionary = DictionaryOf(element);
-    if (CStructureRecord* record = dictionary ? CStructureRecord::Of(dictionary) : nullptr)
+    if (CStructureRecord* record = view ? CStructureRecord::Of(view->Item()) : nullptr)
         record->CountClimbs(climbed);
     if (attached && known)
         known->insert(visited.begin(), visited.end());

@@ -43,7 +43,8 @@ CStructureRecord::~CStructureRecord() = default;
 
 CStructureRecord& CStructureRecord::Of(CPdfDocument& document)
 {
-    auto* record = dynamic_cast<CStructureRecord*>(document.GetStructureRecord());
+    // Only a record of this class is ever set on the document.
+    auto* record = Tsl::ExactCast<CStructureRecord>(document.GetStructureRecord());
     if (!record) {
         Tsl::CPtr<CStructureRecord> made(new CStructureRecord(document));
         record = made.Get();
@@ -55,7 +56,12 @@ CStructureRecord& CStructureRecord::Of(CPdfDocument& document)
 CStructureRecord* CStructureRecord::Of(const ITypifiedItem* item)
 {
     const auto* typed = dynamic_cast<const CTypifiedItem*>(item);
-    CDocument* document = typed ? typed->GetDocument() : nullptr;
+    return typed ? Of(*typed) : nullptr;
+}
+
+CStructureRecord* CStructureRecord::Of(const CTypifiedItem& item)
+{
+    CDocument* document = item.GetDocument();
     CPdfDocument* pdf = document ? document->GetPdfDocumentPtr() : nullptr;
     return pdf ? &Of(*pdf) : nullptr;
 }

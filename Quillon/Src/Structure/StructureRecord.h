@@ -30,6 +30,7 @@ class CPdfArray;
 class CPdfDocument;
 class CPdfValue;
 namespace AutoTypified {
+class CTypifiedItem;
 class INumberTreeNode;
 class ITypifiedItem;
 } // namespace AutoTypified
@@ -48,6 +49,7 @@ public:
     // The record of the document of a typed item, made on first need; null
     // for an item of no PDF document.
     static CStructureRecord* Of(const Quillon::AutoTypified::ITypifiedItem* item);
+    static CStructureRecord* Of(const Quillon::AutoTypified::CTypifiedItem& item);
     static CStructureRecord& Of(Quillon::CPdfDocument& document);
 
     // ---- the parent tree
