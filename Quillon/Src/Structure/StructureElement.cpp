@@ -466,7 +466,7 @@ bool IsSameElement(IStructureElement* a, IStructureElement* b)
 {
     auto* ea = dynamic_cast<CStructureElement*>(a);
     auto* eb = dynamic_cast<CStructureElement*>(b);
-    if (ea && eb && IdentityOf(ea->GetDictionary()) == IdentityOf(eb->GetDictionary()))
+    if (ea && eb && ea->Item().GetUniqueId() == eb->Item().GetUniqueId())
         return true;
     return a->IsEqual(b) && a->HasId();
 }
@@ -519,17 +519,32 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
 {
     if (!element)
         TSL_INTERNAL_ERROR();
-    const auto matches = [&](int i) {
-        if (GetChildKind(i) != SCK_StructureElement)
-            return false;
-        Tsl::CPtr<IStructureElement> child = GetChild(i);
-        return child && (same ? IsSameElement(child.Get(), element) : child->IsEqual(element));
-    };
     ITypifiedItem* own = nullptr;
-    if (auto* node = dynamic_cast<CStructureElement*>(this))
+    auto* node = dynamic_cast<CStructureElement*>(this);
+    if (node)
         own = node->GetDictionary();
     else if (auto* root = dynamic_cast<CStructureElementRoot*>(this))
         own = root->GetDictionary();
+    // An element's children are told and wrapped as GetChildKind and
+    // GetChild do, over one read of its K for the whole look.
+    const Tsl::CPtr<IStructureTreeElementChildrenArray> nodeKids = node ? node->GetDictionary()->GetK() : nullptr;
+    const auto childAt = [&](int i) -> Tsl::CPtr<IStructureElement> {
+        if (!nodeKids) {
+            if (GetChildKind(i) != SCK_StructureElement)
+                return nullptr;
+            return GetChild(i);
+        }
+        if (i < 0 || i >= nodeKids->GetCount())
+            TSL_INTERNAL_ERROR();
+        if (nodeKids->GetElementKind(i) != 0)
+            return nullptr;
+        Tsl::CPtr<IStructureTreeElementDict> dictionary = nodeKids->GetStructElemAt(i);
+        return dictionary ? Tsl::CPtr<IStructureElement>(new CStructureElement(dictionary.Get())) : nullptr;
+    };
+    const auto matches = [&](int i) {
+        Tsl::CPtr<IStructureElement> child = childAt(i);
+        return child && (same ? IsSameElement(child.Get(), element) : child->IsEqual(element));
+    };
     auto* source = dynamic_cast<CStructureElement*>(element);
     CStructureRecord* record = source && own ? CStructureRecord::Of(own) : nullptr;
     CPdfArray* kids = record ? StoredKids(own) : nullptr;
