@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -461,16 +462,6 @@ int IndexAmong(IStructureTreeElementChildrenArray* kids, IStructureTreeElementDi
     return found;
 }
 
-// The same element: one dictionary, or equal with an ID that says so.
-bool IsSameElement(IStructureElement* a, IStructureElement* b)
-{
-    auto* ea = dynamic_cast<CStructureElement*>(a);
-    auto* eb = dynamic_cast<CStructureElement*>(b);
-    if (ea && eb && ea->Item().GetUniqueId() == eb->Item().GetUniqueId())
-        return true;
-    return a->IsEqual(b) && a->HasId();
-}
-
 IPdfDocument* PdfDocumentOf(ITypifiedItem* item)
 {
     CDocument* document = ItemOf(item).GetDocument();
@@ -541,11 +532,26 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
         Tsl::CPtr<IStructureTreeElementDict> dictionary = nodeKids->GetStructElemAt(i);
         return dictionary ? Tsl::CPtr<IStructureElement>(new CStructureElement(dictionary.Get())) : nullptr;
     };
+    // What IsEqual compares of the element looked for, read once, on the
+    // first child compared.
+    auto* source = dynamic_cast<CStructureElement*>(element);
+    CStructureElement::TLikeness likeness;
+    const auto equal = [&](IStructureElement& child) {
+        auto* view = source ? dynamic_cast<CStructureElement*>(&child) : nullptr;
+        return view ? view->IsLike(*source, likeness) : child.IsEqual(element);
+    };
     const auto matches = [&](int i) {
         Tsl::CPtr<IStructureElement> child = childAt(i);
-        return child && (same ? IsSameElement(child.Get(), element) : child->IsEqual(element));
+        if (!child)
+            return false;
+        if (!same)
+            return equal(*child);
+        // The same element: one dictionary, or equal with an ID that says so.
+        if (auto* view = source ? dynamic_cast<CStructureElement*>(child.Get()) : nullptr;
+            view && view->Item().GetUniqueId() == source->Item().GetUniqueId())
+            return true;
+        return equal(*child) && child->HasId();
     };
-    auto* source = dynamic_cast<CStructureElement*>(element);
     CStructureRecord* record = source && own ? CStructureRecord::Of(own) : nullptr;
     CPdfArray* kids = record ? StoredKids(own) : nullptr;
     const int count = GetChildCount();
@@ -621,6 +627,30 @@ bool CStructureElement::HaveSameId(IStructureTreeElementDict* a, IStructureTreeE
         return false;
     for (std::size_t i = 0; i < ia.GetSize(); ++i) {
         if (ia[i] != ib[i])
+            return false;
+    }
+    return true;
+}
+
+bool CStructureElement::IsLike(CStructureElement& other, TLikeness& likeness)
+{
+    // As IsEqual compares, in its order: the type, the actual text, the ID
+    // bytes; each of the other's read once, when first needed.
+    if (!likeness.type)
+        likeness.type = static_cast<int>(other.m_dictionary->GetS());
+    if (static_cast<int>(m_dictionary->GetS()) != *likeness.type)
+        return false;
+    if (!likeness.text)
+        likeness.text = other.m_dictionary->GetActualText();
+    if (m_dictionary->GetActualText() != *likeness.text)
+        return false;
+    if (!likeness.id)
+        likeness.id = IdOf(other.m_dictionary.Get());
+    const Tsl::CArray<unsigned char> id = IdOf(m_dictionary.Get());
+    if (id.GetSize() != likeness.id->GetSize())
+        return false;
+    for (std::size_t i = 0; i < id.GetSize(); ++i) {
+        if (id[i] != (*likeness.id)[i])
             return false;
     }
     return true;

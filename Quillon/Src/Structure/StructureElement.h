@@ -10,6 +10,7 @@
 #include "Typified.StructureTreeRootDict.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -63,6 +64,14 @@ public:
     void SetType(int type) override;
 
     Quillon::AutoTypified::IStructureTreeElementDict* GetDictionary() const { return m_dictionary.Get(); }
+    // IsEqual(&other), with what it compares of the other kept in the
+    // likeness, read once for many comparisons with the same other.
+    struct TLikeness {
+        std::optional<int> type;
+        std::optional<Tsl::CUnicodeString> text;
+        std::optional<Tsl::CArray<unsigned char>> id;
+    };
+    bool IsLike(CStructureElement& other, TLikeness& likeness);
     // The typed item behind the dictionary.
     Quillon::AutoTypified::CTypifiedItem& Item() const;
 
