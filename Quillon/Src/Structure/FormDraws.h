@@ -8,6 +8,7 @@
 // draws what the entries name.
 #pragma once
 
+#include "Base/PdfTypes.h"
 #include "Quillon/PdfDocument.h"
 
 #include <cstdint>
@@ -15,6 +16,13 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+namespace Quillon {
+class IContent;
+namespace AutoTypified {
+class ITypifiedStream;
+} // namespace AutoTypified
+} // namespace Quillon
 
 namespace HighlevelContent {
 
@@ -55,6 +63,14 @@ public:
     // A write-back of a form's content calls it: what any page draws may have
     // changed.
     static void NoteContentWritten(Quillon::IPdfDocument& document);
+    // A write of a content stream calls it with the content written (its
+    // operators) and the data they were written as: what the stream draws
+    // is then known while its data stay as they are, and is not parsed
+    // again when its page is read again.
+    static void NoteStreamWritten(Quillon::IPdfDocument& document, Quillon::AutoTypified::ITypifiedStream& stream,
+                                  const Quillon::IContent& content, const Quillon::CByteArray& data);
+    // The contents parsed to know what they draw, for the tests.
+    static std::int64_t GetContentsParsed(Quillon::IPdfDocument& document);
 
 private:
     // What one listing draws.

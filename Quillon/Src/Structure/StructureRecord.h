@@ -151,6 +151,18 @@ public:
         std::int64_t listings = 0;
         std::set<std::int64_t> written;
         bool everything = false;
+        // The names of the XObjects drawn by the content of streams this
+        // library wrote, by the stream's unique id, with the size and the
+        // hash of the data they were written with: data that still match
+        // them need not be parsed again to be read.
+        struct TStreamNames {
+            std::uint64_t size = 0;
+            std::uint64_t hash = 0;
+            std::set<std::string> names;
+        };
+        std::unordered_map<std::int64_t, TStreamNames> streams;
+        // The contents parsed to read what they draw, for the tests.
+        std::int64_t parsed = 0;
     };
     TDraws& GetDraws() noexcept { return m_draws; }
 
