@@ -81,8 +81,6 @@ std::uint64_t DataHash(const BYTE* data, std::size_t size)
     return hash;
 }
 
-using TStreams = std::unordered_map<std::int64_t, CStructureRecord::TDraws::TStreamNames>;
-
 std::int64_t StreamId(ITypifiedStream* stream)
 {
     Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
@@ -103,7 +101,7 @@ std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data, st
         const std::size_t size = data.GetSize() - 1;
         if (known != record->streams.end() && known->second.size == size &&
             known->second.hash == DataHash(data.GetData(), size))
-            return known->second.names;
+            return known->second.value;
     }
     if (record)
         ++record->parsed;
@@ -335,10 +333,36 @@ void CFormDraws::NoteStreamWritten(IPdfDocument& document, ITypifiedStream& stre
     const std::int64_t id = StreamId(&stream);
     if (!record || !id)
         return;
-    CStructureRecord::TDraws::TStreamNames& known = record->streams[id];
+    auto& known = record->streams[id];
     known.size = data.GetSize();
     known.hash = DataHash(data.GetData(), data.GetSize());
-    known.names = DrawnNames(content);
+    known.value = DrawnNames(content);
+}
+
+const CFormDraws::TResourceNames* CFormDraws::KnownResourceNames(IPdfDocument& document, std::int64_t stream,
+                                                                const CByteArray& data)
+{
+    CStructureRecord::TDraws* record = RecordOf(document);
+    if (!record)
+        return nullptr;
+    const auto known = record->resourceNames.find(stream);
+    if (known == record->resourceNames.end() || known->second.size != data.GetSize() ||
+        known->second.hash != DataHash(data.GetData(), data.GetSize()))
+        return nullptr;
+    return &known->second.value;
+}
+
+void CFormDraws::NoteResourceNames(IPdfDocument& document, std::int64_t stream, const CByteArray& data,
+                                   TResourceNames names)
+{
+    CStructureRecord::TDraws* record = RecordOf(document);
+    if (!record || !stream)
+        return;
+    ++record->parsed;
+    auto& known = record->resourceNames[stream];
+    known.size = data.GetSize();
+    known.hash = DataHash(data.GetData(), data.GetSize());
+    known.value = std::move(names);
 }
 
 std::int64_t CFormDraws::GetContentsParsed(IPdfDocument& document)

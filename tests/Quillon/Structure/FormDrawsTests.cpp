@@ -31,9 +31,10 @@ std::int64_t FormId(IPdfDocument& document)
 // Every page draws the one form first; its first item deleted or moved to
 // the end of the page on every page, each page's write-back writes forms of
 // its own. What each page draws is asked after each write-back: the first
-// read parses each page once and the form once, and a page read again after
-// its write-back is read from what was written, so that nothing more is
-// parsed, at either size.
+// read parses each page once and the form once, a page read again after its
+// write-back is read from what was written, and the resources the form's
+// items take from the page's are read once from the form, so that nothing
+// more is parsed, at either size.
 TEST(FormDraws, APageWrittenBackIsReadAgainWithoutParsingWhatWasWritten)
 {
     const std::vector<std::pair<const char*, void (*)(HC::IContent&)>> edits = {
@@ -62,7 +63,7 @@ TEST(FormDraws, APageWrittenBackIsReadAgainWithoutParsingWhatWasWritten)
                 // The pages after it still draw the form read.
                 EXPECT_EQ(HC::CFormDraws::Of(document)->PagesDrawingForm(form, 0), pages - 1 - i);
             }
-            EXPECT_EQ(HC::CFormDraws::GetContentsParsed(document), pages + 1);
+            EXPECT_EQ(HC::CFormDraws::GetContentsParsed(document), pages + 2);
         }
     }
 }
