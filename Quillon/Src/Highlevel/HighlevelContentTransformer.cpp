@@ -349,7 +349,8 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
     if (document) {
-        CFormDraws::NoteStreamWritten(*document, *stream, *built, bytes);
+        if (built)
+            CFormDraws::NoteStreamWritten(*document, *stream, *built, bytes);
         CFormDraws::NotePageWritten(*document, page->GetUniqueId());
     }
 }
@@ -401,7 +402,7 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
     auto* data = dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream());
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
-    if (document)
+    if (document && built)
         CFormDraws::NoteStreamWritten(*document, *stream, *built, bytes);
 }
 
