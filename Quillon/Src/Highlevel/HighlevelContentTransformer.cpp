@@ -348,8 +348,11 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     auto* data = stream ? dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream()) : nullptr;
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
-    if (document)
+    if (document) {
+        if (built)
+            CFormDraws::NoteStreamWritten(*document, *stream, *built, bytes);
         CFormDraws::NotePageWritten(*document, page->GetUniqueId());
+    }
 }
 
 void CContentTransformerImpl::WriteToForm(IContent* content, Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form,
@@ -399,6 +402,8 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
     auto* data = dynamic_cast<Quillon::CPdfObjectStream*>(stream->GetOrCreateStream());
     TSL_CHECK_INTERNAL(data != nullptr);
     data->ReplaceDecodedData(bytes);
+    if (document && built)
+        CFormDraws::NoteStreamWritten(*document, *stream, *built, bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,22 @@
 #include "Highlevel/InheritedResourceNames.h"
 
+#include "Base/QuillonMessages.h"
+#include "Content/ContentStreamParser.h"
 #include "Content/InlineImage.h"
+#include "Documents/PdfDocumentImpl.h"
 #include "Objects/PdfObjectStream.h"
 #include "Quillon/ContentItems.h"
 #include "Quillon/HighlevelColors.h"
 #include "Quillon/Types.h"
+#include "Streams/CommonStreams.h"
+#include "Structure/FormDraws.h"
 #include "Tsl/Exception.h"
 #include "Typified.ResourceDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.XObjectDict.h"
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -20,6 +26,8 @@ namespace {
 
 // Forms painted inside forms are followed only so far, and each once.
 constexpr std::size_t MaxForms = 256;
+// As far as a content stream is read.
+constexpr std::int64_t MaxFormData = std::int64_t{256} * 1024 * 1024;
 
 class CNameWalk {
 public:
@@ -41,24 +49,92 @@ public:
             Quillon::IPdfObjectStream* data = stream ? stream->GetStream() : nullptr;
             if (!data)
                 continue;
-            Tsl::CPtr<Quillon::IContent> content;
-            try {
-                data->ParseContent(content);
-            } catch (Tsl::CCheckException* e) {
-                Tsl::CExceptionHolder holder(e);
-                continue;
-            }
             m_form = form.Get();
-            for (std::int32_t i = 0; content && i < content->GetSize(); ++i)
-                Item(content->GetAt(i));
+            Content(*form, *data);
         }
     }
 
 private:
+    // The names the form's content uses, read again from what its data
+    // were read to name before while they stay as they were.
+    void Content(Quillon::AutoTypified::IType1FormDict& form, Quillon::IPdfObjectStream& data)
+    {
+        auto* body = dynamic_cast<Quillon::CPdfObjectStream*>(&data);
+        Quillon::CDocument* document = form.GetDocument();
+        Quillon::CPdfDocument* pdf = document ? document->GetPdfDocumentPtr() : nullptr;
+        Tsl::CPtr<Quillon::IPdfObject> object = form.GetObject();
+        if (!body || !pdf || !object) {
+            Tsl::CPtr<Quillon::IContent> content;
+            try {
+                data.ParseContent(content);
+            } catch (Tsl::CCheckException* e) {
+                Tsl::CExceptionHolder holder(e);
+                return;
+            }
+            Items(content.Get());
+            return;
+        }
+        // As the stream's own parse: no data name nothing, data that do not
+        // decode are told and name nothing.
+        if (!body->GetBody())
+            return;
+        Quillon::CByteArray bytes;
+        try {
+            body->ReadDecodedData(bytes, MaxFormData);
+        } catch (Tsl::CCheckException* e) {
+            Tsl::CExceptionHolder holder(e);
+            document->Warning(Quillon::MSG_QUILLON_DAMAGED_CONTENT_STREAM, Quillon::ERR_QUILLON_INVALID_FILE);
+            return;
+        }
+        const std::int64_t id = object->GetUniqueId();
+        if (const CFormDraws::TResourceNames* known = CFormDraws::KnownResourceNames(*pdf, id, bytes)) {
+            for (const auto& [category, name] : *known)
+                Visit(category, name);
+            return;
+        }
+        Tsl::CPtr<Quillon::IContent> content = Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName);
+        TSL_CHECK_INTERNAL(content);
+        if (bytes.GetSize() > 0) {
+            Image::CReadImageStreamPtr stream(
+                new Quillon::CHeldBytesReadStream(bytes.GetData(), bytes.GetSize(), u"ContentStream"));
+            try {
+                Quillon::ParseContentStream(*document, *stream, *content, nullptr);
+            } catch (Tsl::CCheckException* e) {
+                Tsl::CExceptionHolder holder(e);
+                return;
+            }
+        }
+        m_names.clear();
+        Items(content.Get());
+        CFormDraws::NoteResourceNames(*pdf, id, bytes, std::move(m_names));
+    }
+
+    void Items(Quillon::IContent* content)
+    {
+        for (std::int32_t i = 0; content && i < content->GetSize(); ++i)
+            Item(content->GetAt(i));
+    }
+
     void Name(const char* category, const Tsl::CString& name)
     {
-        if (!name.IsEmpty())
-            m_visit(category, name);
+        if (name.IsEmpty())
+            return;
+        m_names.emplace_back(category, name);
+        Visit(category, name);
+    }
+
+    // A name the form uses: an XObject is drawn, and a form painted from
+    // here without resources of its own inherits the same ones.
+    void Visit(const char* category, const Tsl::CString& name)
+    {
+        m_visit(category, name);
+        if (std::strcmp(category, "XObject") != 0 || !m_inherited)
+            return;
+        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject = m_inherited->GetXObjectEntry(name);
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form =
+            xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form() : nullptr;
+        if (form)
+            m_pending.push_back(form);
     }
 
     // A content item, told by its type code as the renderer tells it.
@@ -143,19 +219,7 @@ private:
         }
     }
 
-    void Draw(Quillon::IDrawExternalObject& draw)
-    {
-        const Tsl::CString name = draw.GetXObjectName();
-        Name("XObject", name);
-        // A form painted from here without resources of its own inherits
-        // the same ones.
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> xobject =
-            m_inherited && !name.IsEmpty() ? m_inherited->GetXObjectEntry(name) : nullptr;
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> form =
-            xobject && xobject->GetSubtype() == Quillon::XObjectDictSubtype_Form ? xobject->AsType1Form() : nullptr;
-        if (form)
-            m_pending.push_back(form);
-    }
+    void Draw(Quillon::IDrawExternalObject& draw) { Name("XObject", draw.GetXObjectName()); }
 
     // A property list named in the resources.
     void Marked(Quillon::IMarkedContentElement& marked)
@@ -186,6 +250,8 @@ private:
     const TVisit& m_visit;
     std::vector<Tsl::CPtr<Quillon::AutoTypified::IType1FormDict>> m_pending;
     std::set<std::int64_t> m_seen;
+    // The names the content being read uses, in order.
+    CFormDraws::TResourceNames m_names;
 };
 
 } // namespace

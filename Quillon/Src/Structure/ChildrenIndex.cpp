@@ -6,18 +6,6 @@
 
 namespace HighlevelContent {
 
-struct CChildrenIndex::TNode {
-    TNode* left = nullptr;
-    TNode* right = nullptr;
-    TNode* parent = nullptr;
-    std::uint32_t priority = 0;
-    std::int32_t size = 1;
-    std::int64_t target = 0;
-    bool hasId = false;
-    std::string id;
-    std::uint64_t mark = 0;
-};
-
 namespace ChildrenTree {
 
 template <class N> std::int32_t SizeOf(const N* node)
@@ -69,6 +57,16 @@ template <class N> N* Merge(N* first, N* rest)
     return rest;
 }
 
+// The node listed under the key with the others there.
+template <class M, class K, class N> void Link(M& map, const K& key, N* node)
+{
+    auto& nodes = map[key];
+    if (!nodes.first)
+        nodes.first = node;
+    else
+        nodes.more.push_back(node);
+}
+
 // The node taken out of the nodes listed under the key, and the key out of
 // the map when none is left.
 template <class M, class K, class N> void Unlink(M& map, const K& key, const N* node)
@@ -77,9 +75,24 @@ template <class M, class K, class N> void Unlink(M& map, const K& key, const N* 
     if (found == map.end())
         return;
     auto& nodes = found->second;
-    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
-    if (nodes.empty())
-        map.erase(found);
+    if (nodes.first == node) {
+        if (nodes.more.empty()) {
+            map.erase(found);
+            return;
+        }
+        nodes.first = nodes.more.back();
+        nodes.more.pop_back();
+    }
+    nodes.more.erase(std::remove(nodes.more.begin(), nodes.more.end(), node), nodes.more.end());
+}
+
+// Each node listed under a key.
+template <class L, class F> void ForEach(const L& nodes, F&& visit)
+{
+    if (nodes.first)
+        visit(nodes.first);
+    for (auto* node : nodes.more)
+        visit(node);
 }
 
 } // namespace ChildrenTree
@@ -93,21 +106,7 @@ CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
     }
 }
 
-CChildrenIndex::~CChildrenIndex()
-{
-    std::vector<TNode*> pending;
-    if (m_root)
-        pending.push_back(m_root);
-    while (!pending.empty()) {
-        TNode* node = pending.back();
-        pending.pop_back();
-        if (node->left)
-            pending.push_back(node->left);
-        if (node->right)
-            pending.push_back(node->right);
-        delete node;
-    }
-}
+CChildrenIndex::~CChildrenIndex() = default;
 
 CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
 {
@@ -115,12 +114,24 @@ CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
     m_seed ^= m_seed << 13;
     m_seed ^= m_seed >> 17;
     m_seed ^= m_seed << 5;
-    auto* node = new TNode;
+    TNode* node = nullptr;
+    if (m_spare.empty()) {
+        node = &m_nodes.emplace_back();
+    } else {
+        node = m_spare.back();
+        m_spare.pop_back();
+    }
     node->priority = m_seed;
     node->target = target;
     if (target)
-        m_byTarget[target].push_back(node);
+        ChildrenTree::Link(m_byTarget, target, node);
     return node;
+}
+
+void CChildrenIndex::FreeNode(TNode* node)
+{
+    *node = TNode();
+    m_spare.push_back(node);
 }
 
 std::int32_t CChildrenIndex::GetSize() const noexcept
@@ -160,10 +171,10 @@ std::int32_t CChildrenIndex::FirstOf(std::int64_t target) const
     if (found == m_byTarget.end())
         return -1;
     std::int32_t first = -1;
-    for (const TNode* node : found->second) {
+    ChildrenTree::ForEach(found->second, [&](const TNode* node) {
         const std::int32_t at = PositionOf(node);
         first = first < 0 ? at : std::min(first, at);
-    }
+    });
     return first;
 }
 
@@ -205,7 +216,7 @@ void CChildrenIndex::Removed(std::int32_t position)
     if (m_root)
         m_root->parent = nullptr;
     Unlist(node);
-    delete node;
+    FreeNode(node);
 }
 
 void CChildrenIndex::Unlist(TNode* node)
@@ -220,7 +231,7 @@ void CChildrenIndex::Unlist(TNode* node)
 
 void CChildrenIndex::ListId(TNode* node)
 {
-    m_byId[node->id].push_back(node);
+    ChildrenTree::Link(m_byId, node->id, node);
 }
 
 void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
@@ -229,7 +240,7 @@ void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
         ChildrenTree::Unlink(m_byMark, node->mark, node);
     node->mark = mark;
     if (mark)
-        m_byMark[mark].push_back(node);
+        ChildrenTree::Link(m_byMark, mark, node);
 }
 
 void CChildrenIndex::InOrder(const std::function<void(TNode*, std::int32_t)>& visit)
@@ -268,8 +279,7 @@ std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
     const auto found = m_byId.find(id);
     if (found == m_byId.end())
         return positions;
-    for (const TNode* node : found->second)
-        positions.push_back(PositionOf(node));
+    ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
     std::sort(positions.begin(), positions.end());
     return positions;
 }
@@ -281,14 +291,15 @@ void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
     const auto found = m_byTarget.find(target);
     if (found == m_byTarget.end())
         return;
-    for (TNode* node : found->second) {
+    // Only the ID map changes here, not the target's list.
+    ChildrenTree::ForEach(found->second, [&](TNode* node) {
         if (node->hasId)
             ChildrenTree::Unlink(m_byId, node->id, node);
         node->id = id;
         node->hasId = !id.empty();
         if (node->hasId)
             ListId(node);
-    }
+    });
 }
 
 void CChildrenIndex::ReadMarks(const std::function<std::uint64_t(std::int32_t)>& markOf)
@@ -306,8 +317,7 @@ void CChildrenIndex::AddWithMark(std::uint64_t mark, std::vector<std::int32_t>& 
     const auto found = m_byMark.find(mark);
     if (found == m_byMark.end())
         return;
-    for (const TNode* node : found->second)
-        positions.push_back(PositionOf(node));
+    ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
 }
 
 void CChildrenIndex::MarkChanged(std::int32_t position, std::uint64_t mark)

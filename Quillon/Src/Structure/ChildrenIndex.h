@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -56,7 +57,17 @@ public:
     void MarkChanged(std::int32_t position, std::uint64_t mark);
 
 private:
-    struct TNode;
+    struct TNode {
+        TNode* left = nullptr;
+        TNode* right = nullptr;
+        TNode* parent = nullptr;
+        std::uint32_t priority = 0;
+        std::int32_t size = 1;
+        std::int64_t target = 0;
+        bool hasId = false;
+        std::string id;
+        std::uint64_t mark = 0;
+    };
     TNode* NodeAt(std::int32_t position) const;
     std::int32_t PositionOf(const TNode* node) const;
     void Unlist(TNode* node);
@@ -65,14 +76,24 @@ private:
     void ListId(TNode* node);
     void ListMark(TNode* node, std::uint64_t mark);
     TNode* NewNode(std::int64_t target);
+    void FreeNode(TNode* node);
 
+    // The nodes listed under one key: nearly always one, held in place.
+    struct TNodeList {
+        TNode* first = nullptr;
+        std::vector<TNode*> more;
+    };
+
+    // The nodes live in blocks of their own; a removed one is used again.
+    std::deque<TNode> m_nodes;
+    std::vector<TNode*> m_spare;
     TNode* m_root = nullptr;
     std::uint32_t m_seed = 0x9E3779B9u;
     bool m_idsRead = false;
     bool m_marksRead = false;
-    std::unordered_map<std::int64_t, std::vector<TNode*>> m_byTarget;
-    std::unordered_map<std::string, std::vector<TNode*>> m_byId;
-    std::unordered_map<std::uint64_t, std::vector<TNode*>> m_byMark;
+    std::unordered_map<std::int64_t, TNodeList> m_byTarget;
+    std::unordered_map<std::string, TNodeList> m_byId;
+    std::unordered_map<std::uint64_t, TNodeList> m_byMark;
 };
 
 } // namespace HighlevelContent

@@ -56,13 +56,55 @@ void AppendStreamData(ITypifiedStream* stream, CByteArray& data)
     data.Add(' ');
 }
 
-// The names of the XObjects the Do operators of the content data draw, as
-// the content parser reads them.
-std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data)
+// The names of the XObjects the Do operators of the content draw.
+std::set<std::string> DrawnNames(const Quillon::IContent& content)
 {
     std::set<std::string> names;
+    for (std::int32_t i = 0, count = content.GetSize(); i < count; ++i) {
+        Quillon::IContentItem* item = content.GetAt(i);
+        auto* draw = item && item->GetType() == ContentDrawExternalObject
+                         ? dynamic_cast<Quillon::IDrawExternalObject*>(item)
+                         : nullptr;
+        if (draw)
+            names.insert(draw->GetXObjectName().Std());
+    }
+    return names;
+}
+
+// The size and hash (FNV-1a) of data, to tell data written from data
+// changed since.
+std::uint64_t DataHash(const BYTE* data, std::size_t size)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 1099511628211ULL;
+    return hash;
+}
+
+std::int64_t StreamId(ITypifiedStream* stream)
+{
+    Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
+    return object ? object->GetUniqueId() : 0;
+}
+
+// The names of the XObjects the Do operators of the content data draw, as
+// the content parser reads them; for the data of one stream written here
+// and unchanged since, as they were written.
+std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data, std::int64_t oneStream,
+                                 CStructureRecord::TDraws* record)
+{
     if (data.GetSize() == 0)
-        return names;
+        return {};
+    if (record && oneStream) {
+        // The data of one stream end with the space that parts streams.
+        const auto known = record->streams.find(oneStream);
+        const std::size_t size = data.GetSize() - 1;
+        if (known != record->streams.end() && known->second.size == size &&
+            known->second.hash == DataHash(data.GetData(), size))
+            return known->second.value;
+    }
+    if (record)
+        ++record->parsed;
     Tsl::CPtr<Quillon::IContent> content = Tsl::CreateObject<Quillon::IContent>(ContentClassName);
     if (!content)
         TSL_INTERNAL_ERROR();
@@ -73,19 +115,13 @@ std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data)
         // Data that does not parse draw what was read of them.
         Tsl::CExceptionHolder holder(error);
     }
-    for (std::int32_t i = 0, count = content->GetSize(); i < count; ++i) {
-        Quillon::IContentItem* item = content->GetAt(i);
-        auto* draw = item && item->GetType() == ContentDrawExternalObject
-                         ? dynamic_cast<Quillon::IDrawExternalObject*>(item)
-                         : nullptr;
-        if (draw)
-            names.insert(draw->GetXObjectName().Std());
-    }
-    return names;
+    return DrawnNames(*content);
 }
 
 class CWalk {
 public:
+    explicit CWalk(CStructureRecord::TDraws* record) : m_record(record) {}
+
     // Whether a form with a key can be reached from the resources.
     bool ReachesKeyedForm(IResourceDict* resources, int depth)
     {
@@ -101,11 +137,12 @@ public:
 
     // Records the forms and keys the content of the data, under the
     // resources, draws.
-    void Draw(CDocument& document, const CByteArray& data, IResourceDict* resources, std::set<std::int64_t>& forms,
-              std::set<std::int32_t>& keys, int depth)
+    // The data are those of one stream of the unique id, or 0.
+    void Draw(CDocument& document, const CByteArray& data, std::int64_t oneStream, IResourceDict* resources,
+              std::set<std::int64_t>& forms, std::set<std::int32_t>& keys, int depth)
     {
         if (resources && depth < MaxDepth)
-            DrawNames(document, DrawnNames(document, data), resources, forms, keys, depth);
+            DrawNames(document, DrawnNames(document, data, oneStream, m_record), resources, forms, keys, depth);
     }
 
 private:
@@ -117,8 +154,9 @@ private:
         if (known != m_names.end())
             return known->second;
         CByteArray data;
-        AppendStreamData(form.GetStream().Get(), data);
-        return m_names[id] = DrawnNames(document, data);
+        Tsl::CPtr<ITypifiedStream> stream = form.GetStream();
+        AppendStreamData(stream.Get(), data);
+        return m_names[id] = DrawnNames(document, data, StreamId(stream.Get()), m_record);
     }
 
     void DrawNames(CDocument& document, const std::set<std::string>& names, IResourceDict* resources,
@@ -166,6 +204,7 @@ private:
         return reaches;
     }
 
+    CStructureRecord::TDraws* m_record;
     std::map<std::int64_t, bool> m_reaches;
     std::map<std::int64_t, std::set<std::string>> m_names;
 };
@@ -189,9 +228,21 @@ void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std
     if (!walk.ReachesKeyedForm(resources.Get(), 0))
         return;
     CByteArray data;
-    for (std::int32_t s = 0, streams = page->GetContentsCount(); s < streams; ++s)
-        AppendStreamData(page->GetContentsAt(s).Get(), data);
-    walk.Draw(*item->GetDocument(), data, resources.Get(), forms, keys, 0);
+    const std::int32_t streams = page->GetContentsCount();
+    std::int64_t oneStream = 0;
+    for (std::int32_t s = 0; s < streams; ++s) {
+        Tsl::CPtr<ITypifiedStream> stream = page->GetContentsAt(s);
+        AppendStreamData(stream.Get(), data);
+        if (streams == 1)
+            oneStream = StreamId(stream.Get());
+    }
+    walk.Draw(*item->GetDocument(), data, oneStream, resources.Get(), forms, keys, 0);
+}
+
+CStructureRecord::TDraws* RecordOf(IPdfDocument& document)
+{
+    auto* pdf = dynamic_cast<CPdfDocument*>(&document);
+    return pdf ? &CStructureRecord::Of(*pdf).GetDraws() : nullptr;
 }
 
 } // namespace
@@ -201,7 +252,7 @@ CFormDraws::CFormDraws(IPdfDocument& document)
     const std::int32_t count = std::max(document.GetPageCount(), 0);
     m_listings.resize(static_cast<std::size_t>(count));
     m_pageIds.assign(static_cast<std::size_t>(count), 0);
-    CWalk walk;
+    CWalk walk(RecordOf(document));
     for (std::int32_t i = 0; i < count; ++i) {
         IPageObject* page = document.GetPage(i);
         if (page) {
@@ -219,7 +270,7 @@ CFormDraws::CFormDraws(IPdfDocument& document)
 
 void CFormDraws::ReadPagesAgain(IPdfDocument& document, const std::set<std::int64_t>& pages)
 {
-    CWalk walk;
+    CWalk walk(RecordOf(document));
     for (const std::int64_t id : pages) {
         const auto found = m_listingsOfPage.find(id);
         if (found == m_listingsOfPage.end())
@@ -273,6 +324,51 @@ void CFormDraws::NoteContentWritten(IPdfDocument& document)
 {
     if (auto* pdf = dynamic_cast<CPdfDocument*>(&document))
         CStructureRecord::Of(*pdf).GetDraws().everything = true;
+}
+
+void CFormDraws::NoteStreamWritten(IPdfDocument& document, ITypifiedStream& stream, const Quillon::IContent& content,
+                                   const CByteArray& data)
+{
+    CStructureRecord::TDraws* record = RecordOf(document);
+    const std::int64_t id = StreamId(&stream);
+    if (!record || !id)
+        return;
+    auto& known = record->streams[id];
+    known.size = data.GetSize();
+    known.hash = DataHash(data.GetData(), data.GetSize());
+    known.value = DrawnNames(content);
+}
+
+const CFormDraws::TResourceNames* CFormDraws::KnownResourceNames(IPdfDocument& document, std::int64_t stream,
+                                                                const CByteArray& data)
+{
+    CStructureRecord::TDraws* record = RecordOf(document);
+    if (!record)
+        return nullptr;
+    const auto known = record->resourceNames.find(stream);
+    if (known == record->resourceNames.end() || known->second.size != data.GetSize() ||
+        known->second.hash != DataHash(data.GetData(), data.GetSize()))
+        return nullptr;
+    return &known->second.value;
+}
+
+void CFormDraws::NoteResourceNames(IPdfDocument& document, std::int64_t stream, const CByteArray& data,
+                                   TResourceNames names)
+{
+    CStructureRecord::TDraws* record = RecordOf(document);
+    if (!record || !stream)
+        return;
+    ++record->parsed;
+    auto& known = record->resourceNames[stream];
+    known.size = data.GetSize();
+    known.hash = DataHash(data.GetData(), data.GetSize());
+    known.value = std::move(names);
+}
+
+std::int64_t CFormDraws::GetContentsParsed(IPdfDocument& document)
+{
+    const CStructureRecord::TDraws* record = RecordOf(document);
+    return record ? record->parsed : 0;
 }
 
 std::int32_t CFormDraws::CountOthers(const std::set<std::int32_t>& listings, std::int64_t exceptPage) const

@@ -8,13 +8,23 @@
 // draws what the entries name.
 #pragma once
 
+#include "Base/PdfTypes.h"
 #include "Quillon/PdfDocument.h"
+#include "Tsl/String.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
+
+namespace Quillon {
+class IContent;
+namespace AutoTypified {
+class ITypifiedStream;
+} // namespace AutoTypified
+} // namespace Quillon
 
 namespace HighlevelContent {
 
@@ -55,6 +65,25 @@ public:
     // A write-back of a form's content calls it: what any page draws may have
     // changed.
     static void NoteContentWritten(Quillon::IPdfDocument& document);
+    // A write of a content stream calls it with the content written (its
+    // operators) and the data they were written as: what the stream draws
+    // is then known while its data stay as they are, and is not parsed
+    // again when its page is read again.
+    static void NoteStreamWritten(Quillon::IPdfDocument& document, Quillon::AutoTypified::ITypifiedStream& stream,
+                                  const Quillon::IContent& content, const Quillon::CByteArray& data);
+    // The contents parsed to know what they draw or the resources they
+    // name, for the tests.
+    static std::int64_t GetContentsParsed(Quillon::IPdfDocument& document);
+
+    // The resource names (category and name, in order) that the content of
+    // the stream of the unique id was read to use, when its data are still
+    // those it was read from; null when they are not known. A parse of the
+    // content notes what it read.
+    using TResourceNames = std::vector<std::pair<const char*, Tsl::CString>>;
+    static const TResourceNames* KnownResourceNames(Quillon::IPdfDocument& document, std::int64_t stream,
+                                                    const Quillon::CByteArray& data);
+    static void NoteResourceNames(Quillon::IPdfDocument& document, std::int64_t stream,
+                                  const Quillon::CByteArray& data, TResourceNames names);
 
 private:
     // What one listing draws.

@@ -79,6 +79,10 @@ struct CFormKeyWriteBack {
     // The StructParent keys given to the forms written so far: a key names
     // one object.
     std::set<std::int32_t> objectKeys;
+    // The forms read (by unique id, with the key read) whose staying
+    // references were moved to another page that paints them: the twins
+    // made after name the forms written, so none is left to move.
+    std::set<std::pair<std::int64_t, std::int32_t>> stayingMoved;
 };
 
 // The keys a form written anew takes (CStructureHelper::KeyFormWrittenAnew).

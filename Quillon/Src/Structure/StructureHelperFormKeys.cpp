@@ -267,7 +267,7 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     const bool twinned = RetargetItemLinks(first, count, keys, retarget);
     // The items are painted by the form read no more.
     origin->writtenAs = written;
-    if (twinned && retarget.page && writeBack.draws) {
+    if (twinned && retarget.page && writeBack.draws && writeBack.stayingMoved.insert({fromId, readKey}).second) {
         const std::int32_t at = writeBack.draws->OtherPageDrawingForm(fromId, retarget.page->GetUniqueId());
         if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
             MoveStayingReferencesTo(retarget, *other);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Tsl/Object.h"
+#include "Tsl/String.h"
 #include "Typified.StructureElementCollection.h"
 #include "Typified.StructureTreeRootDict.h"
 
@@ -153,6 +154,22 @@ public:
         std::int64_t listings = 0;
         std::set<std::int64_t> written;
         bool everything = false;
+        // What the content of a stream was read (or written) to name, by
+        // the stream's unique id, with the size and the hash of its data
+        // then: data that still match them need not be parsed again.
+        template <class T>
+        struct TKnown {
+            std::uint64_t size = 0;
+            std::uint64_t hash = 0;
+            T value;
+        };
+        // The names of the XObjects drawn by the content of streams written.
+        std::unordered_map<std::int64_t, TKnown<std::set<std::string>>> streams;
+        // The resource names (category and name, in order) the content of
+        // a form without resources of its own uses.
+        std::unordered_map<std::int64_t, TKnown<std::vector<std::pair<const char*, Tsl::CString>>>> resourceNames;
+        // The contents parsed to read what they draw or name, for the tests.
+        std::int64_t parsed = 0;
     };
     TDraws& GetDraws() noexcept { return m_draws; }
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace Quillon {
@@ -699,16 +700,17 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
         }
         // Read here rather than through the chain's copy: a copy that gives
         // up on damaged data would write less than the stream holds.
+        // The chunk is read into as it stands (not cleared first) and kept by
+        // the thread, so that a small stream costs what it holds.
         Image::CReadImageStream* output = chain->GetCurrentStream();
+        thread_local const std::unique_ptr<BYTE[]> chunk = std::make_unique_for_overwrite<BYTE[]>(ChainReadSize);
         for (;;) {
-            const std::size_t size = converted.GetSize();
-            if (static_cast<std::int64_t>(size) > MaxStreamDataInMemory - ChainReadSize)
+            if (static_cast<std::int64_t>(converted.GetSize()) > MaxStreamDataInMemory - ChainReadSize)
                 GenerateInvalidFileError();
-            converted.SetSize(size + ChainReadSize);
-            const int read = output->Read(converted.GetData() + size, ChainReadSize);
-            converted.SetSize(size + static_cast<std::size_t>(std::max(read, 0)));
+            const int read = output->Read(chunk.get(), ChainReadSize);
             if (read <= 0)
                 break;
+            converted.Append(chunk.get(), static_cast<std::size_t>(read));
         }
     }
     const std::int64_t written = precompressed ? static_cast<std::int64_t>(compressed->size())

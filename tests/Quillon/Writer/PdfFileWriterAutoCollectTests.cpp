@@ -373,6 +373,35 @@ TEST(PdfFileWriterAutoCollect, CryptEntriesOfTheFiltersAreNotWrittenOverDataThey
     }
 }
 
+TEST(PdfFileWriterAutoCollect, ACompressedStreamHoldsAllItsDataAtEverySizeAroundTheReadChunk)
+{
+    // Sizes about the 64 KB the writer reads its encoder in, and beyond
+    // several of them; bytes that deflate cannot make much smaller.
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
+                                   std::size_t{65537}, std::size_t{200001}}) {
+        SCOPED_TRACE(size);
+        std::string data(size, '\0');
+        std::uint32_t state = 12345;
+        for (char& byte : data) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<char>(state >> 24);
+        }
+        std::map<std::int32_t, std::string> objects = OnePageWith("/Data 4 0 R");
+        objects[4] = "<< >>";
+        CPageTreeDocument document(objects);
+        SaveTest::GiveStream(ObjectOf(document, 4), data);
+        Tsl::CPtr<IPdfSavingParams> params = ReadableParams(false, false);
+        params->SetCompressStreams(true);
+        const std::string file = SaveTest::Save(document.Get(), params.Get());
+        // An empty stream is left as it is.
+        if (size > 0) {
+            EXPECT_NE(ObjectText(file, 4).find("/Filter/FlateDecode"), std::string::npos);
+        }
+        EXPECT_TRUE(QpdfStreamData(file, 4) == data);
+        SaveTest::ExpectQpdfClean(file);
+    }
+}
+
 TEST(PdfFileWriterAutoCollect, MetadataOfAnySubtypeStaysInTheClearWithoutEncryptMetadata)
 {
     // Readers take every stream of Type Metadata in such a file as clear.
