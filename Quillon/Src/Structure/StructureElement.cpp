@@ -582,10 +582,23 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
         if (same)
             return first;
     }
+    // A few children, looked for an element with an ID: an equal child has
+    // the same ID (the element itself too), told from the child's values or
+    // text; only such a child is read whole.
+    std::function<bool(std::int32_t, std::string&)> idOf;
+    std::string sought;
+    if (kids && kids->GetSize() == count && source->GetDictionary()->HasID()) {
+        sought = IdText(source->GetDictionary());
+        if (!sought.empty())
+            idOf = ChildIdReader(*kids, ItemOf(own).GetDocument());
+    }
     std::int64_t visits = 0;
     int found = -1;
+    std::string id;
     for (int i = 0; i < count && found < 0; ++i) {
         ++visits;
+        if (idOf && (!idOf(i, id) || id != sought))
+            continue;
         if (matches(i))
             found = i;
     }

@@ -325,6 +325,47 @@ int LookOver(IStructureElement* parent, IStructureElement* element, bool same)
 
 } // namespace
 
+// A parent of a few children, looked over child by child: the element is
+// found at its place, an equal (same type, text and ID) where its twin
+// stands and not where only the ID is the same; an element without ID
+// where an equal without ID stands.
+TEST(StructureElement, AParentOfAFewChildrenFindsTheElementOrItsEqualInKOrder)
+{
+    CTaggedDocument doc;
+    std::vector<Tsl::CPtr<IStructureElement>> kids;
+    for (int i = 0; i < 5; ++i) {
+        kids.push_back(doc.sect->InsertNewChild(doc.sect->GetChildCount()));
+        kids.back()->SetType(19);
+        kids.back()->SetHasId(true);
+    }
+    // kids[3] at 5 (p1 and p2 stand first); kids[1] at 3 gets kids[3]'s ID
+    // under another type, and a twin of kids[3] stands under another parent.
+    Tsl::CArray<unsigned char> id;
+    ASSERT_TRUE(Dict(kids[3])->GetID(id));
+    kids[1]->SetType(20);
+    Dict(kids[1])->SetID(id);
+    Tsl::CPtr<IStructureElement> twin = doc.documentElement->InsertNewChild(1);
+    twin->SetType(19);
+    Dict(twin)->SetID(id);
+    EXPECT_EQ(doc.sect->FindChild(kids[3].Get(), true), 5);
+    EXPECT_EQ(doc.sect->FindChild(kids[3].Get(), false), 5);
+    EXPECT_EQ(doc.sect->FindChild(twin.Get(), false), 5);
+    EXPECT_EQ(doc.sect->FindChild(twin.Get(), true), 5);
+    EXPECT_EQ(doc.sect->FindChild(kids[1].Get(), true), 3);
+    EXPECT_TRUE(doc.sect->ContainsChild(twin.Get()));
+    // The twin's ID given again: it has no equal among them any more.
+    kids[3]->SetHasId(false);
+    kids[3]->SetHasId(true);
+    EXPECT_EQ(doc.sect->FindChild(twin.Get(), false), -1);
+    EXPECT_FALSE(doc.sect->ContainsChild(twin.Get()));
+    EXPECT_EQ(doc.sect->FindChild(kids[3].Get(), true), 5);
+    // Without ID: the first child of its type without ID, p1.
+    Tsl::CPtr<IStructureElement> bare = doc.documentElement->InsertNewChild(2);
+    bare->SetType(19);
+    EXPECT_EQ(doc.sect->FindChild(bare.Get(), false), 0);
+    EXPECT_EQ(doc.sect->FindChild(doc.p2.Get(), true), 1);
+}
+
 // A parent of many children answers through the document's index of them
 // as a look over every child does: the first match in K order, an element
 // listed twice at its first place, an equal element (same type, text and
