@@ -161,9 +161,14 @@ bool CCommonFileReader::IsCatalogCandidate(CPdfObject* object)
         const Tsl::CPtr<CPdfValue> value = object == nullptr ? nullptr : object->GetValue();
         if (value.IsNull() || value->GetType() != PdfValueDictionary || object->IsFake())
             return;
+        // A stream is no catalog: one that an older trailer's Root number
+        // now names (a metadata stream, say) would be written as the root of
+        // a document with no page tree, which no reader could open again.
         // The dictionary of a cross-reference stream or an object stream
         // (one that damage ran into another object's, say) belongs to the
         // file's structure: a save could not write it as the catalog.
+        if (object->GetStream() != nullptr)
+            return;
         const CPdfValue* type = value->AsDictionary()->Lookup("Type");
         candidate = !IsNameValue(type, "XRef") && !IsNameValue(type, "ObjStm");
     });
@@ -175,7 +180,7 @@ bool CCommonFileReader::IsCatalog(CPdfObject* object)
     if (object == nullptr)
         return false;
     const Tsl::CPtr<CPdfValue> value = object->GetValue();
-    return !value.IsNull() && value->GetType() == PdfValueDictionary &&
+    return !value.IsNull() && value->GetType() == PdfValueDictionary && object->GetStream() == nullptr &&
            IsNameValue(value->AsDictionary()->Lookup("Type"), "Catalog");
 }
 

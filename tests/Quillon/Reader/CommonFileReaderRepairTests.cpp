@@ -438,9 +438,9 @@ TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWr
 
 // After the repair, the Root of a dictionary that is a cross-reference
 // stream's or an object stream's (a catalog whose unclosed dictionary ran on
-// into the file's cross-reference stream, say) names no catalog: a catalog
-// by its type serves, or the file does not open. What opens saves into a
-// file that opens, with its pages.
+// into the file's cross-reference stream, say), or of any other stream,
+// names no catalog: a catalog by its type serves, or the file does not open.
+// What opens saves into a file that opens, with its pages.
 TEST(CommonFileReaderRepair, ARootOfTheFilesStructureNamesNoCatalog)
 {
     const std::string pages = "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
@@ -459,6 +459,15 @@ TEST(CommonFileReaderRepair, ARootOfTheFilesStructureNamesNoCatalog)
          "ERR_QUILLON_INVALID_FILE", 0},
         {"a cross-reference stream's, and a catalog by its type", "<< /Type /XRef /W [1 2 1] /Size 4 >>",
          "<< /Type /Catalog /Pages 2 0 R >>", "", 1},
+        // A stream is no catalog, whatever its dictionary holds: written as
+        // the root, it would leave a file no reader opens.
+        {"a metadata stream", "<< /Type /Metadata /Subtype /XML /Length 4 >>\nstream\nabcd\nendstream", "",
+         "ERR_QUILLON_INVALID_FILE", 0},
+        {"a metadata stream, and a catalog by its type",
+         "<< /Type /Metadata /Subtype /XML /Pages 2 0 R /Length 4 >>\nstream\nabcd\nendstream",
+         "<< /Type /Catalog /Pages 2 0 R >>", "", 1},
+        {"a stream of the catalog's type", "<< /Type /Catalog /Pages 2 0 R /Length 4 >>\nstream\nabcd\nendstream",
+         "", "ERR_QUILLON_INVALID_FILE", 0},
         // A dictionary of another type, or of none, is what the trailer names.
         {"a catalog without its type", "<< /Pages 2 0 R >>", "", "", 1},
         {"a catalog of another type", "<< /Type /Outlines /Pages 2 0 R >>", "", "", 1},
