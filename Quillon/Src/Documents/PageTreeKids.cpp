@@ -95,7 +95,11 @@ Tsl::CPtr<CPdfValue> KidValue(CPdfValue* entry, CDocument& document)
 
 std::int32_t KindOfKid(IPageTreeItemArray& kids, std::int32_t index)
 {
-    const std::int32_t kind = kids.GetElementKind(index);
+    // A kid whose object does not load is neither a page nor a node: the
+    // walk makes a blank page of it, as of any other kid it cannot use.
+    std::int32_t kind = KidIsNeither;
+    if (!PassingOverDamage([&] { kind = kids.GetElementKind(index); }))
+        return KidIsNeither;
     if (kind != KidIsNeither)
         return kind;
     const auto& array = *Tsl::CheckedCast<AutoTypified::CTypifiedArray>(&kids);

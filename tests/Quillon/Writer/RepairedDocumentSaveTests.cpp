@@ -141,7 +141,8 @@ TEST(RepairedDocumentSave, ACatalogNamingAPageOfTheTreeKeepsEveryPageOfIt)
 
 // A kid whose object does not load is the blank page the walk makes of it,
 // in every save: a full save no longer refuses what the linearised one
-// writes.
+// writes. So is a kid whose object fails to load when the walk first asks
+// for its kind.
 TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
 {
     const std::map<int, std::string> objects{
@@ -151,19 +152,39 @@ TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
         {4, "<(Abc ) Tj ET\nendstream"},
         {5, Page},
     };
-    for (const TWay& way : FullSaves) {
-        SCOPED_TRACE(way.name);
-        const TOpenedBytes opened = OpenBytes(Classic(objects));
-        ASSERT_TRUE(opened.document);
-        const TSaved saved = SaveFull(*opened.document, way.classic);
-        ASSERT_EQ(saved.refusal, "");
-        EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_BLANK_PAGE_FOR_KID));
-        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
-        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-        EXPECT_EQ(check.pages, 3);
-        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
-        ASSERT_TRUE(copy.document);
-        EXPECT_EQ(copy.document->GetPageCount(), 3);
+    // Without a table, the repair finds object 4 by a header the object's
+    // own read does not take ("4 0obj": the lexer reads one token there).
+    const std::string unreadHeader = "%PDF-1.4\n1 0 obj\n" + objects.at(1) + "\nendobj\n2 0 obj\n" + objects.at(2) +
+                                     "\nendobj\n3 0 obj\n" + Page + "\nendobj\n4 0obj\n" + Page +
+                                     "\nendobj\n5 0 obj\n" + Page + "\nendobj\ntrailer\n<< /Size 6 /Root 1 0 R >>\n%%EOF\n";
+    // The same kid in a tree the catalog does not name, which the walk
+    // asks of its kind before anything reads its value.
+    const std::string foundTree = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog >>\nendobj\n2 0obj\n" + std::string(Page) +
+                                  "\nendobj\n3 0 obj\n<< /Type /Pages /Count 1 /Kids [2 0 R] >>\nendobj\n"
+                                  "trailer\n<< /Size 4 /Root 1 0 R >>\n%%EOF\n";
+    struct TFile {
+        const char* name;
+        std::string text;
+        std::int32_t pages;
+    };
+    const TFile files[] = {{"a kid whose value does not parse", Classic(objects), 3},
+                           {"a kid whose header its read does not take", unreadHeader, 3},
+                           {"that kid in a tree found by its type", foundTree, 1}};
+    for (const TFile& file : files) {
+        for (const TWay& way : FullSaves) {
+            SCOPED_TRACE(std::string(file.name) + ", " + way.name);
+            const TOpenedBytes opened = OpenBytes(file.text);
+            ASSERT_TRUE(opened.document);
+            const TSaved saved = SaveFull(*opened.document, way.classic);
+            ASSERT_EQ(saved.refusal, "");
+            EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_BLANK_PAGE_FOR_KID));
+            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            EXPECT_EQ(check.pages, file.pages);
+            const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+            ASSERT_TRUE(copy.document);
+            EXPECT_EQ(copy.document->GetPageCount(), file.pages);
+        }
     }
 }
 
