@@ -784,7 +784,8 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
 } // namespace
 
 bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
-                                       const std::unordered_set<std::int64_t>* known, TParentStep& step)
+                                       const std::unordered_set<std::int64_t>* known, TParentStep& step,
+                                       const TParentStep* hint)
 {
     // A dictionary typed as neither an element nor the root is no element
     // entry of a K array: what stands for it there is looked for by the
@@ -793,7 +794,12 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
     if (own != TStoredType::None && own != TStoredType::Element)
         return false;
     const CPdfValue* above = dictionary.Lookup(ParentKey());
-    Tsl::CPtr<CPdfValue> parent = above ? ReferencedDictionary(*above, document) : nullptr;
+    Tsl::CPtr<CPdfValue> parent;
+    if (hint && hint->parent && above && above->GetType() == PdfValueObjRef &&
+        above->AsObjRef()->GetTargetId() == hint->target)
+        parent = hint->parent;
+    else if (above)
+        parent = ReferencedDictionary(*above, document);
     if (!parent)
         return false;
     CPdfDictionary& held = *parent->AsDictionary();

@@ -113,9 +113,11 @@ public:
         // `parent`); null where K is the one reference.
         Quillon::CPdfArray* kids = nullptr;
     };
+    // A step read just before (`hint`, in a pass that changes nothing in
+    // between) whose P named the same parent gives that parent's value.
     static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary,
                                std::int64_t target, const std::unordered_set<std::int64_t>* known,
-                               TParentStep& step);
+                               TParentStep& step, const TParentStep* hint = nullptr);
     // The id of the dictionary ParentDictionary gives, read from the values
     // where P is a reference to one (-1 where not: the caller asks
     // ParentDictionary).

@@ -388,6 +388,7 @@ void CStructureHelper::SetElementIds(bool withIds)
             CStructureElement::TParentStep step;
         };
         std::vector<TFound> elements;
+        CStructureElement::TParentStep last;
         // The parent tree's array of each key once for the pass.
         Tsl::CPtr<CParentTree> tree(new CParentTree(rootDictionary.Get()));
         std::unordered_map<int, Tsl::CPtr<IStructureElementCollection>> keys;
@@ -410,10 +411,14 @@ void CStructureHelper::SetElementIds(bool withIds)
                 entries && mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
             if (!entry)
                 continue;
+            // Siblings name one parent: the step of the one before gives it.
             auto* view = new CStructureElement(entry.Get());
             TFound at{Tsl::CPtr<IStructureElement>(view), view, {}};
-            if (IsAttached(view, &attached, &at.step))
-                elements.push_back(std::move(at));
+            if (!IsAttached(view, &attached, &at.step, &last))
+                continue;
+            if (at.step.parent)
+                last = at.step;
+            elements.push_back(std::move(at));
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
         root->UpdateChildrenParents();

@@ -178,7 +178,8 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
 // a step is left to the typed climb, which then climbs from the start. The
 // first step goes to `first`.
 bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known, CClimbVisited& visited,
-                      std::int64_t& climbed, bool& attached, CStructureElement::TParentStep* first)
+                      std::int64_t& climbed, bool& attached, CStructureElement::TParentStep* first,
+                      const CStructureElement::TParentStep* hint)
 {
     CTypifiedItem& item = element.Item();
     const CPdfValue* bound = item.GetPdfValue().Get();
@@ -201,7 +202,8 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
         }
         ++climbed;
         CStructureElement::TParentStep step;
-        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step))
+        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step,
+                                               firstStep ? hint : nullptr))
             return false;
         if (firstStep && first)
             *first = step;
@@ -217,14 +219,14 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
 } // namespace
 
 bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known,
-                CStructureElement::TParentStep* first)
+                CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
 {
     CClimbVisited visited;
     Tsl::CPtr<IStructureElement> at(element);
     std::int64_t climbed = 0;
     bool attached = true;
     auto* view = dynamic_cast<CStructureElement*>(element);
-    if (view && !ReadViewAttached(*view, known, visited, climbed, attached, first)) {
+    if (view && !ReadViewAttached(*view, known, visited, climbed, attached, first, hint)) {
         visited.Clear();
         climbed = 0;
         if (first)
