@@ -188,11 +188,8 @@ void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const 
     if (position < 0 || position > GetSize())
         TSL_INTERNAL_ERROR();
     TNode* node = NewNode(target);
-    if (m_idsRead && id && !id->empty()) {
-        node->hasId = true;
-        node->id = *id;
-        ListId(node);
-    }
+    if (m_idsRead && id && !id->empty())
+        ListId(node, *id);
     if (m_marksRead)
         ListMark(node, mark);
     TNode* first = nullptr;
@@ -224,14 +221,21 @@ void CChildrenIndex::Unlist(TNode* node)
     if (node->target)
         ChildrenTree::Unlink(m_byTarget, node->target, node);
     if (node->hasId)
-        ChildrenTree::Unlink(m_byId, node->id, node);
+        ChildrenTree::Unlink(m_byId, node->idHash, node);
     if (node->mark)
         ChildrenTree::Unlink(m_byMark, node->mark, node);
 }
 
-void CChildrenIndex::ListId(TNode* node)
+std::uint64_t CChildrenIndex::HashOfId(const std::string& id)
 {
-    ChildrenTree::Link(m_byId, node->id, node);
+    return static_cast<std::uint64_t>(std::hash<std::string>()(id));
+}
+
+void CChildrenIndex::ListId(TNode* node, const std::string& id)
+{
+    node->hasId = true;
+    node->idHash = HashOfId(id);
+    ChildrenTree::Link(m_byId, node->idHash, node);
 }
 
 void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
@@ -265,18 +269,19 @@ void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&
 {
     m_byId.clear();
     m_idsRead = true;
+    std::string id;
     InOrder([&](TNode* node, std::int32_t position) {
-        node->id.clear();
-        node->hasId = idOf(position, node->id) && !node->id.empty();
-        if (node->hasId)
-            ListId(node);
+        id.clear();
+        node->hasId = false;
+        if (idOf(position, id) && !id.empty())
+            ListId(node, id);
     });
 }
 
 std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
 {
     std::vector<std::int32_t> positions;
-    const auto found = m_byId.find(id);
+    const auto found = m_byId.find(HashOfId(id));
     if (found == m_byId.end())
         return positions;
     ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
@@ -294,11 +299,10 @@ void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
     // Only the ID map changes here, not the target's list.
     ChildrenTree::ForEach(found->second, [&](TNode* node) {
         if (node->hasId)
-            ChildrenTree::Unlink(m_byId, node->id, node);
-        node->id = id;
-        node->hasId = !id.empty();
-        if (node->hasId)
-            ListId(node);
+            ChildrenTree::Unlink(m_byId, node->idHash, node);
+        node->hasId = false;
+        if (!id.empty())
+            ListId(node, id);
     });
 }
 
