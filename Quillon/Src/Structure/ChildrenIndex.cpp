@@ -99,11 +99,43 @@ template <class L, class F> void ForEach(const L& nodes, F&& visit)
 
 CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
 {
+    // The tree that merging the entries one after the other makes, built in
+    // one pass over them: the nodes along its right edge are kept, and each
+    // new one takes those of a priority not above its own as its left
+    // subtree (a merge puts the later of two equal priorities on top).
+    std::vector<TNode*> edge;
+    std::vector<TNode*> order;
+    order.reserve(targets.size());
     for (std::int64_t target : targets) {
         TNode* node = NewNode(target);
-        m_root = ChildrenTree::Merge(m_root, node);
-        m_root->parent = nullptr;
+        TNode* below = nullptr;
+        while (!edge.empty() && edge.back()->priority <= node->priority) {
+            below = edge.back();
+            edge.pop_back();
+        }
+        node->left = below;
+        if (!edge.empty())
+            edge.back()->right = node;
+        edge.push_back(node);
     }
+    m_root = edge.empty() ? nullptr : edge.front();
+    edge.clear();
+    // Sizes and parents, each node after the nodes below it: the reverse of
+    // an order that lists a node before them.
+    for (TNode* node = m_root; node || !edge.empty();) {
+        if (!node) {
+            node = edge.back();
+            edge.pop_back();
+        }
+        order.push_back(node);
+        if (node->right)
+            edge.push_back(node->right);
+        node = node->left;
+    }
+    for (auto at = order.rbegin(); at != order.rend(); ++at)
+        ChildrenTree::Pull(*at);
+    if (m_root)
+        m_root->parent = nullptr;
 }
 
 CChildrenIndex::~CChildrenIndex() = default;
