@@ -99,11 +99,43 @@ template <class L, class F> void ForEach(const L& nodes, F&& visit)
 
 CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
 {
+    // The tree that merging the entries one after the other makes, built in
+    // one pass over them: the nodes along its right edge are kept, and each
+    // new one takes those of a priority not above its own as its left
+    // subtree (a merge puts the later of two equal priorities on top).
+    std::vector<TNode*> edge;
+    std::vector<TNode*> order;
+    order.reserve(targets.size());
     for (std::int64_t target : targets) {
         TNode* node = NewNode(target);
-        m_root = ChildrenTree::Merge(m_root, node);
-        m_root->parent = nullptr;
+        TNode* below = nullptr;
+        while (!edge.empty() && edge.back()->priority <= node->priority) {
+            below = edge.back();
+            edge.pop_back();
+        }
+        node->left = below;
+        if (!edge.empty())
+            edge.back()->right = node;
+        edge.push_back(node);
     }
+    m_root = edge.empty() ? nullptr : edge.front();
+    edge.clear();
+    // Sizes and parents, each node after the nodes below it: the reverse of
+    // an order that lists a node before them.
+    for (TNode* node = m_root; node || !edge.empty();) {
+        if (!node) {
+            node = edge.back();
+            edge.pop_back();
+        }
+        order.push_back(node);
+        if (node->right)
+            edge.push_back(node->right);
+        node = node->left;
+    }
+    for (auto at = order.rbegin(); at != order.rend(); ++at)
+        ChildrenTree::Pull(*at);
+    if (m_root)
+        m_root->parent = nullptr;
 }
 
 CChildrenIndex::~CChildrenIndex() = default;
@@ -188,11 +220,8 @@ void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const 
     if (position < 0 || position > GetSize())
         TSL_INTERNAL_ERROR();
     TNode* node = NewNode(target);
-    if (m_idsRead && id && !id->empty()) {
-        node->hasId = true;
-        node->id = *id;
-        ListId(node);
-    }
+    if (m_idsRead && id && !id->empty())
+        ListId(node, *id);
     if (m_marksRead)
         ListMark(node, mark);
     TNode* first = nullptr;
@@ -224,14 +253,21 @@ void CChildrenIndex::Unlist(TNode* node)
     if (node->target)
         ChildrenTree::Unlink(m_byTarget, node->target, node);
     if (node->hasId)
-        ChildrenTree::Unlink(m_byId, node->id, node);
+        ChildrenTree::Unlink(m_byId, node->idHash, node);
     if (node->mark)
         ChildrenTree::Unlink(m_byMark, node->mark, node);
 }
 
-void CChildrenIndex::ListId(TNode* node)
+std::uint64_t CChildrenIndex::HashOfId(const std::string& id)
 {
-    ChildrenTree::Link(m_byId, node->id, node);
+    return static_cast<std::uint64_t>(std::hash<std::string>()(id));
+}
+
+void CChildrenIndex::ListId(TNode* node, const std::string& id)
+{
+    node->hasId = true;
+    node->idHash = HashOfId(id);
+    ChildrenTree::Link(m_byId, node->idHash, node);
 }
 
 void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
@@ -265,18 +301,19 @@ void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&
 {
     m_byId.clear();
     m_idsRead = true;
+    std::string id;
     InOrder([&](TNode* node, std::int32_t position) {
-        node->id.clear();
-        node->hasId = idOf(position, node->id) && !node->id.empty();
-        if (node->hasId)
-            ListId(node);
+        id.clear();
+        node->hasId = false;
+        if (idOf(position, id) && !id.empty())
+            ListId(node, id);
     });
 }
 
 std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
 {
     std::vector<std::int32_t> positions;
-    const auto found = m_byId.find(id);
+    const auto found = m_byId.find(HashOfId(id));
     if (found == m_byId.end())
         return positions;
     ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
@@ -294,11 +331,10 @@ void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
     // Only the ID map changes here, not the target's list.
     ChildrenTree::ForEach(found->second, [&](TNode* node) {
         if (node->hasId)
-            ChildrenTree::Unlink(m_byId, node->id, node);
-        node->id = id;
-        node->hasId = !id.empty();
-        if (node->hasId)
-            ListId(node);
+            ChildrenTree::Unlink(m_byId, node->idHash, node);
+        node->hasId = false;
+        if (!id.empty())
+            ListId(node, id);
     });
 }
 

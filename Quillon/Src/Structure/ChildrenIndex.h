@@ -43,6 +43,8 @@ public:
     bool HasIds() const noexcept { return m_idsRead; }
     void ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf);
     // The positions, in order, of the entries whose ID is the one given.
+    // The IDs are kept by their hashes: an entry of another ID with the
+    // same hash may be among them, which the caller tells by the element.
     std::vector<std::int32_t> WithId(const std::string& id) const;
     // The entry that refers to the target got another ID (empty: none).
     void IdChanged(std::int64_t target, const std::string& id);
@@ -65,7 +67,7 @@ private:
         std::int32_t size = 1;
         std::int64_t target = 0;
         bool hasId = false;
-        std::string id;
+        std::uint64_t idHash = 0;
         std::uint64_t mark = 0;
     };
     TNode* NodeAt(std::int32_t position) const;
@@ -73,7 +75,9 @@ private:
     void Unlist(TNode* node);
     // Each node with its position, in order.
     void InOrder(const std::function<void(TNode*, std::int32_t)>& visit);
-    void ListId(TNode* node);
+    // The node listed under the hash of the ID.
+    void ListId(TNode* node, const std::string& id);
+    static std::uint64_t HashOfId(const std::string& id);
     void ListMark(TNode* node, std::uint64_t mark);
     TNode* NewNode(std::int64_t target);
     void FreeNode(TNode* node);
@@ -92,7 +96,7 @@ private:
     bool m_idsRead = false;
     bool m_marksRead = false;
     std::unordered_map<std::int64_t, TNodeList> m_byTarget;
-    std::unordered_map<std::string, TNodeList> m_byId;
+    std::unordered_map<std::uint64_t, TNodeList> m_byId;
     std::unordered_map<std::uint64_t, TNodeList> m_byMark;
 };
 

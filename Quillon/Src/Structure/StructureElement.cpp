@@ -750,10 +750,13 @@ Tsl::CPtr<CPdfValue> ReferencedDictionary(const CPdfValue& value, CDocument* doc
 // The index of the first entry of the parent's K array that is a reference
 // to the object of the target (an element entry, the dictionary it names
 // being typed as one); -1 for none. Many children are asked through the
-// document's index of them.
-std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent, std::int64_t target)
+// document's index of them. The array looked in goes to `array` (null for a
+// K that is the one reference).
+std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent, std::int64_t target,
+                               CPdfArray*& array)
 {
     static const Tsl::CString kidsKey("K");
+    array = nullptr;
     CPdfValue* value = parent.Lookup(kidsKey);
     // A K of one child: the reference itself.
     if (value && value->GetType() == PdfValueObjRef && value->AsObjRef()->GetTargetId() == target)
@@ -761,6 +764,7 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
     CPdfArray* kids = value ? value->GetResolvedArray(document) : nullptr;
     if (!kids)
         return -1;
+    array = kids;
     CPdfDocument* pdf = document ? document->GetPdfDocumentPtr() : nullptr;
     CStructureRecord* record = pdf ? &CStructureRecord::Of(*pdf) : nullptr;
     const std::int32_t count = kids->GetSize();
@@ -780,7 +784,8 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
 } // namespace
 
 bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
-                                       const std::unordered_set<std::int64_t>* known, TParentStep& step)
+                                       const std::unordered_set<std::int64_t>* known, TParentStep& step,
+                                       const TParentStep* hint)
 {
     // A dictionary typed as neither an element nor the root is no element
     // entry of a K array: what stands for it there is looked for by the
@@ -789,11 +794,16 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
     if (own != TStoredType::None && own != TStoredType::Element)
         return false;
     const CPdfValue* above = dictionary.Lookup(ParentKey());
-    Tsl::CPtr<CPdfValue> parent = above ? ReferencedDictionary(*above, document) : nullptr;
+    Tsl::CPtr<CPdfValue> parent;
+    if (hint && hint->parent && above && above->GetType() == PdfValueObjRef &&
+        above->AsObjRef()->GetTargetId() == hint->target)
+        parent = hint->parent;
+    else if (above)
+        parent = ReferencedDictionary(*above, document);
     if (!parent)
         return false;
     CPdfDictionary& held = *parent->AsDictionary();
-    if (ListedByReference(document, held, target) < 0)
+    if (ListedByReference(document, held, target, step.kids) < 0)
         return false;
     step.target = above->AsObjRef()->GetTargetId();
     step.identity = held.Get();
@@ -814,6 +824,18 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
     return true;
 }
 
+namespace {
+
+// Whether the dictionary's P is still the reference a step of its climb
+// read, so that the parent and K the step found stand.
+bool StepHolds(const CPdfDictionary* own, const CStructureElement::TParentStep* above)
+{
+    const CPdfValue* named = own && above && above->parent ? own->Lookup(ParentKey()) : nullptr;
+    return named && named->GetType() == PdfValueObjRef && named->AsObjRef()->GetTargetId() == above->target;
+}
+
+} // namespace
+
 std::int64_t CStructureElement::ReadParentIdentity(IStructureTreeElementDict* dictionary)
 {
     return ReadParentIdentity(ItemOf(dictionary));
@@ -824,6 +846,16 @@ std::int64_t CStructureElement::ParentIdentity()
     return ReadParentIdentity(Item());
 }
 
+std::int64_t CStructureElement::ParentIdentity(const TParentStep& above)
+{
+    CTypifiedItem& item = Item();
+    const CPdfDictionary* own = item.GetDictionary();
+    const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
+    if ((type == TStoredType::None || type == TStoredType::Element) && StepHolds(own, &above))
+        return above.identity;
+    return ReadParentIdentity(item);
+}
+
 std::int64_t CStructureElement::ReadParentIdentity(const CTypifiedItem& item)
 {
     const CPdfDictionary* own = item.GetDictionary();
@@ -831,6 +863,8 @@ std::int64_t CStructureElement::ReadParentIdentity(const CTypifiedItem& item)
     if (type != TStoredType::None && type != TStoredType::Element && type != TStoredType::Other)
         return -1;
     const CPdfValue* above = own->Lookup(ParentKey());
+    if (CStructureRecord* record = above ? CStructureRecord::Of(item) : nullptr)
+        record->CountParentReadAgain();
     Tsl::CPtr<CPdfValue> parent = above ? ReferencedDictionary(*above, item.GetDocument()) : nullptr;
     return parent ? parent->AsDictionary()->Get() : -1;
 }
@@ -869,6 +903,38 @@ void CStructureElement::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>
         path.Add(Tsl::CPtr<IStructureElement>(new CStructureElement(chain[i].Get())));
 }
 
+CStructureElement::TIdPassAnswers CStructureElement::SetHasIdInPass(bool hasId, const TParentStep& above)
+{
+    static const Tsl::CString idKey("ID");
+    static const Tsl::CString kidsKey("K");
+    TIdPassAnswers answers;
+    CTypifiedItem& item = Item();
+    const CPdfDictionary* own = item.GetDictionary();
+    const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
+    if ((type != TStoredType::None && type != TStoredType::Element) || !StepHolds(own, &above)) {
+        SetHasId(hasId, above);
+        answers.parentOfElements = HasElementChildren();
+        answers.parentId = ParentIdentity(above);
+        return answers;
+    }
+    // A K that is absent or one MCID holds no element; setting the ID
+    // changes neither K nor P, and the parent is the step's.
+    const CPdfValue* kids = own->Lookup(kidsKey);
+    const bool listsChildren = kids && kids->GetType() != PdfValueInt;
+    answers.parentId = above.identity;
+    // HasId, as the typed HasID reads it; the ID set or removed through
+    // the typed setters, and the parent's index told of it from the step.
+    if (own->HasKey(idKey) != hasId) {
+        const std::string id = ChangeId(hasId);
+        CDocument* document = item.GetDocument();
+        CPdfDocument* pdf = above.kids && document ? document->GetPdfDocumentPtr() : nullptr;
+        if (pdf)
+            CStructureRecord::Of(*pdf).ChildIdChanged(*above.kids, OwnTarget(item), id);
+    }
+    answers.parentOfElements = listsChildren && AnyElementChild();
+    return answers;
+}
+
 bool CStructureElement::HasElementChildren()
 {
     static const Tsl::CString kidsKey("K");
@@ -876,6 +942,12 @@ bool CStructureElement::HasElementChildren()
     const Tsl::CPtr<CPdfValue> value = item.GetValue(kidsKey);
     if (!value || value->GetType() == PdfValueInt)
         return false;
+    return AnyElementChild();
+}
+
+bool CStructureElement::AnyElementChild()
+{
+    CTypifiedItem& item = Item();
     CStructureRecord* record = CStructureRecord::Of(item);
     const auto look = [this, record] {
         Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
@@ -1119,31 +1191,52 @@ Tsl::CPtr<IStructureElement> CStructureElement::Clone()
 
 void CStructureElement::SetHasId(bool hasId)
 {
+    SetHasIdTelling(hasId, nullptr);
+}
+
+void CStructureElement::SetHasId(bool hasId, const TParentStep& above)
+{
+    SetHasIdTelling(hasId, &above);
+}
+
+std::string CStructureElement::ChangeId(bool hasId)
+{
+    if (!hasId) {
+        m_dictionary->RemoveID();
+        return std::string();
+    }
+    const Tsl::CArray<unsigned char> id = NewIdentifier();
+    m_dictionary->SetID(id);
+    return std::string(reinterpret_cast<const char*>(&id[0]), id.GetSize());
+}
+
+void CStructureElement::SetHasIdTelling(bool hasId, const TParentStep* step)
+{
     if (hasId == HasId())
         return;
-    Tsl::CArray<unsigned char> id;
-    if (hasId) {
-        id = NewIdentifier();
-        m_dictionary->SetID(id);
-    } else {
-        m_dictionary->RemoveID();
-    }
+    const std::string id = ChangeId(hasId);
     // The parent's index of its children's IDs hears of it; a parent named
-    // by a reference is read from the values, no view made.
+    // by a reference is read from the values, no view made, or taken from
+    // the step of the climb that read it.
     CTypifiedItem& item = Item();
     CDocument* document = item.GetDocument();
     const CPdfDictionary* own = item.GetDictionary();
     const CPdfValue* above = own ? own->Lookup(ParentKey()) : nullptr;
     if (above && above->GetType() == PdfValueObjRef) {
         static const Tsl::CString kidsKey("K");
-        const Tsl::CPtr<CPdfValue> parent = ReferencedDictionary(*above, document);
-        CPdfValue* kids = parent ? parent->AsDictionary()->Lookup(kidsKey) : nullptr;
-        CPdfArray* array = kids ? kids->GetResolvedArray(document) : nullptr;
+        CPdfArray* array = nullptr;
+        if (StepHolds(own, step)) {
+            array = step->kids;
+        } else {
+            if (CStructureRecord* record = CStructureRecord::Of(item))
+                record->CountParentReadAgain();
+            const Tsl::CPtr<CPdfValue> parent = ReferencedDictionary(*above, document);
+            CPdfValue* kids = parent ? parent->AsDictionary()->Lookup(kidsKey) : nullptr;
+            array = kids ? kids->GetResolvedArray(document) : nullptr;
+        }
         CPdfDocument* pdf = array ? document->GetPdfDocumentPtr() : nullptr;
         if (pdf)
-            CStructureRecord::Of(*pdf).ChildIdChanged(
-                *array, OwnTarget(item),
-                std::string(id.GetSize() ? reinterpret_cast<const char*>(&id[0]) : "", id.GetSize()));
+            CStructureRecord::Of(*pdf).ChildIdChanged(*array, OwnTarget(item), id);
         return;
     }
     Tsl::CPtr<IStructureTreeElementDict> parent = ParentOf(m_dictionary.Get());

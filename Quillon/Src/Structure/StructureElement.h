@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace Quillon {
 class CDocument;
+class CPdfArray;
 class CPdfDictionary;
 class CPdfValue;
 namespace AutoTypified {
@@ -107,10 +109,15 @@ public:
         std::int64_t target = 0;
         std::int64_t identity = -1;
         bool ends = false;
+        // The parent's K array the dictionary was found in (held through
+        // `parent`); null where K is the one reference.
+        Quillon::CPdfArray* kids = nullptr;
     };
+    // A step read just before (`hint`, in a pass that changes nothing in
+    // between) whose P named the same parent gives that parent's value.
     static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary,
                                std::int64_t target, const std::unordered_set<std::int64_t>* known,
-                               TParentStep& step);
+                               TParentStep& step, const TParentStep* hint = nullptr);
     // The id of the dictionary ParentDictionary gives, read from the values
     // where P is a reference to one (-1 where not: the caller asks
     // ParentDictionary).
@@ -118,6 +125,19 @@ public:
     static std::int64_t ReadParentIdentity(const Quillon::AutoTypified::CTypifiedItem& item);
     // ReadParentIdentity of this element's dictionary.
     std::int64_t ParentIdentity();
+    // SetHasId and ParentIdentity given the first step of this element's
+    // climb (ReadParentStep, through IsAttached): while P still names the
+    // parent that step read, the parent and its K are not looked up again.
+    void SetHasId(bool hasId, const TParentStep& above);
+    std::int64_t ParentIdentity(const TParentStep& above);
+    // What the pass that gives a content's elements their IDs asks of one
+    // it found by the first step of its climb, in one read of its
+    // dictionary: SetHasId, then HasElementChildren and ParentIdentity.
+    struct TIdPassAnswers {
+        bool parentOfElements = false;
+        std::int64_t parentId = -1;
+    };
+    TIdPassAnswers SetHasIdInPass(bool hasId, const TParentStep& above);
     // Whether a child of K is an element, as GetChildKind tells each; a K
     // that is absent or an integer (one MCID) is read from the values, no
     // view made.
@@ -144,6 +164,12 @@ public:
 
 private:
     ~CStructureElement() override = default;
+    // The ID stored anew or removed; the bytes stored.
+    std::string ChangeId(bool hasId);
+    // SetHasId, with the step of the climb that read the parent, if any.
+    void SetHasIdTelling(bool hasId, const TParentStep* step);
+    // HasElementChildren of a K that is stored and no integer.
+    bool AnyElementChild();
 
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> m_dictionary;
     mutable Quillon::AutoTypified::CTypifiedItem* m_item = nullptr;

@@ -380,7 +380,15 @@ void CStructureHelper::SetElementIds(bool withIds)
         // found on the way; and the ancestors given their IDs.
         std::unordered_set<std::int64_t> attached;
         std::unordered_set<std::int64_t> climbed;
-        std::vector<Tsl::CPtr<IStructureElement>> elements;
+        // Each with the first step of its climb, whose parent and K serve
+        // the ID's bookkeeping while P still names that parent.
+        struct TFound {
+            Tsl::CPtr<IStructureElement> element;
+            CStructureElement* view = nullptr;
+            CStructureElement::TParentStep step;
+        };
+        std::vector<TFound> elements;
+        CStructureElement::TParentStep last;
         // The parent tree's array of each key once for the pass.
         Tsl::CPtr<CParentTree> tree(new CParentTree(rootDictionary.Get()));
         std::unordered_map<int, Tsl::CPtr<IStructureElementCollection>> keys;
@@ -388,7 +396,7 @@ void CStructureHelper::SetElementIds(bool withIds)
             IContentItem* item = m_content->GetAt(i);
             if (item->GetParent() != m_content) {
                 if (Tsl::CPtr<IStructureElement> element = LookupItemElement(item, true, nullptr, &attached))
-                    elements.push_back(element);
+                    elements.push_back({element, dynamic_cast<CStructureElement*>(element.Get()), {}});
                 continue;
             }
             const int mcid = GetItemMcid(item);
@@ -403,24 +411,34 @@ void CStructureHelper::SetElementIds(bool withIds)
                 entries && mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
             if (!entry)
                 continue;
-            Tsl::CPtr<IStructureElement> element(new CStructureElement(entry.Get()));
-            if (IsAttached(element.Get(), &attached))
-                elements.push_back(element);
+            // Siblings name one parent: the step of the one before gives it.
+            auto* view = new CStructureElement(entry.Get());
+            TFound at{Tsl::CPtr<IStructureElement>(view), view, {}};
+            if (!IsAttached(view, &attached, &at.step, &last))
+                continue;
+            if (at.step.parent)
+                last = at.step;
+            elements.push_back(std::move(at));
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
         root->UpdateChildrenParents();
-        for (const Tsl::CPtr<IStructureElement>& element : elements) {
-            element->SetHasId(withIds);
+        for (const TFound& found : elements) {
+            const Tsl::CPtr<IStructureElement>& element = found.element;
+            CStructureElement* view = found.view;
+            CStructureElement::TIdPassAnswers answers;
+            if (view)
+                answers = view->SetHasIdInPass(withIds, found.step);
+            else
+                element->SetHasId(withIds);
             // An element that hangs in the tree has no loop above it: one
             // without element children has no P to set.
-            auto* view = dynamic_cast<CStructureElement*>(element.Get());
-            bool parentOfElements = view && view->HasElementChildren();
+            bool parentOfElements = answers.parentOfElements;
             for (int k = 0, count = view ? 0 : element->GetChildCount(); k < count && !parentOfElements; ++k)
                 parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
             if (parentOfElements)
                 element->UpdateChildrenParents();
             // A parent climbed before: its ancestors have their IDs too.
-            const std::int64_t parentId = view ? view->ParentIdentity() : -1;
+            const std::int64_t parentId = answers.parentId;
             if (parentId >= 0 && climbed.count(parentId))
                 continue;
             if (Tsl::CPtr<IStructureTreeElementDict> parent =

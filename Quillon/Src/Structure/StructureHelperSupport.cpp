@@ -8,6 +8,9 @@
 #include "Structure/StructureRecord.h"
 #include "Typified/TypifiedArray.h"
 
+#include <array>
+#include <set>
+
 namespace HighlevelContent {
 
 namespace StructureHelperSupport {
@@ -108,18 +111,56 @@ Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& ind
 
 namespace {
 
+// The dictionaries met on one climb, by their ids: a climb is a few steps,
+// kept in place; a deep one goes on in a set.
+class CClimbVisited {
+public:
+    bool Insert(std::int64_t id)
+    {
+        if (!m_more.empty())
+            return m_more.insert(id).second;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (m_few[i] == id)
+                return false;
+        }
+        if (m_count < m_few.size()) {
+            m_few[m_count++] = id;
+            return true;
+        }
+        m_more.insert(m_few.begin(), m_few.end());
+        return m_more.insert(id).second;
+    }
+    void Clear()
+    {
+        m_count = 0;
+        m_more.clear();
+    }
+    void AddTo(std::unordered_set<std::int64_t>& known) const
+    {
+        if (!m_more.empty())
+            known.insert(m_more.begin(), m_more.end());
+        else
+            known.insert(m_few.begin(), m_few.begin() + static_cast<std::ptrdiff_t>(m_count));
+    }
+
+private:
+    std::array<std::int64_t, 8> m_few{};
+    std::size_t m_count = 0;
+    std::set<std::int64_t> m_more;
+};
+
 // IsAttached for an element view: the climb over the dictionaries, no view
 // made for a step, and a parent of the known ones ends it without asking
 // whether it is the top of the tree.
-bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known,
-                    std::set<std::int64_t>& visited, std::int64_t& climbed)
+bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known, CClimbVisited& visited,
+                    std::int64_t& climbed)
 {
     Tsl::CPtr<IStructureTreeElementDict> at(element.GetDictionary());
     for (;;) {
         const std::int64_t id = IdentityOf(at.Get());
         if (known && known->count(id))
             return true;
-        if (!visited.insert(id).second)
+        if (!visited.Insert(id))
             return false;
         ++climbed;
         int index = -1;
@@ -134,9 +175,11 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
 
 // The same climb read from the values (CStructureElement::ReadParentStep),
 // for dictionaries that are objects named by their references; false where
-// a step is left to the typed climb, which then climbs from the start.
-bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known,
-                      std::set<std::int64_t>& visited, std::int64_t& climbed, bool& attached)
+// a step is left to the typed climb, which then climbs from the start. The
+// first step goes to `first`.
+bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known, CClimbVisited& visited,
+                      std::int64_t& climbed, bool& attached, CStructureElement::TParentStep* first,
+                      const CStructureElement::TParentStep* hint)
 {
     CTypifiedItem& item = element.Item();
     const CPdfValue* bound = item.GetPdfValue().Get();
@@ -147,20 +190,23 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
     if (!at)
         return false;
     std::int64_t target = bound->AsObjRef()->GetTargetId();
-    for (;;) {
+    for (bool firstStep = true;; firstStep = false) {
         const std::int64_t id = at->AsDictionary()->Get();
         if (known && known->count(id)) {
             attached = true;
             return true;
         }
-        if (!visited.insert(id).second) {
+        if (!visited.Insert(id)) {
             attached = false;
             return true;
         }
         ++climbed;
         CStructureElement::TParentStep step;
-        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step))
+        if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step,
+                                               firstStep ? hint : nullptr))
             return false;
+        if (firstStep && first)
+            *first = step;
         if (step.ends) {
             attached = true;
             return true;
@@ -172,16 +218,19 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
 
 } // namespace
 
-bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known)
+bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known,
+                CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
 {
-    std::set<std::int64_t> visited;
+    CClimbVisited visited;
     Tsl::CPtr<IStructureElement> at(element);
     std::int64_t climbed = 0;
     bool attached = true;
     auto* view = dynamic_cast<CStructureElement*>(element);
-    if (view && !ReadViewAttached(*view, known, visited, climbed, attached)) {
-        visited.clear();
+    if (view && !ReadViewAttached(*view, known, visited, climbed, attached, first, hint)) {
+        visited.Clear();
         climbed = 0;
+        if (first)
+            *first = CStructureElement::TParentStep{};
         attached = IsViewAttached(*view, known, visited, climbed);
     }
     if (view)
@@ -190,7 +239,7 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
         const std::int64_t id = IdentityOf(DictionaryOf(at.Get()));
         if (known && known->count(id))
             break;
-        if (!visited.insert(id).second) {
+        if (!visited.Insert(id)) {
             attached = false;
             break;
         }
@@ -206,7 +255,7 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
     if (CStructureRecord* record = view ? CStructureRecord::Of(view->Item()) : nullptr)
         record->CountClimbs(climbed);
     if (attached && known)
-        known->insert(visited.begin(), visited.end());
+        visited.AddTo(*known);
     return attached;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Quillon/HighlevelContent.h"
 #include "Structure/IStructureElement.h"
+#include "Structure/StructureElement.h"
 #include "Tsl/Array.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
@@ -59,7 +60,14 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
 // element of the known ones (the ids of their dictionaries), which a pass
 // that changes no parent and no children keeps from one element to the
 // next: each found to hang in the tree is added.
-bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known = nullptr);
+// The first step of the climb of an element view read from the values goes
+// to `first` when one is given (its parent null where the climb took none
+// so: an element of the known ones, or one climbed through its views); the
+// first step of an element before, in a pass that changes nothing, may be
+// given as `hint` (CStructureElement::ReadParentStep).
+bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known = nullptr,
+                CStructureElement::TParentStep* first = nullptr,
+                const CStructureElement::TParentStep* hint = nullptr);
 // The element's parent and its index there (-1 when the parent does not
 // list it), in one climb for an element view.
 Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& index);

@@ -143,6 +143,11 @@ public:
     // to the root (whether an element hangs in the tree), for the tests.
     std::int64_t GetClimbs() const noexcept { return m_climbs; }
     void CountClimbs(std::int64_t elements) noexcept { m_climbs += elements; }
+    // The parents of elements looked up from P again to tell their index
+    // of a child's new ID or to name them, where no climb had read them
+    // just before, for the tests.
+    std::int64_t GetParentsReadAgain() const noexcept { return m_parentsReadAgain; }
+    void CountParentReadAgain() noexcept { ++m_parentsReadAgain; }
 
     // ---- what the pages draw (Structure/FormDraws.h)
 
@@ -228,6 +233,7 @@ private:
     std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
     std::int64_t m_childrenRead = 0;
     std::int64_t m_climbs = 0;
+    std::int64_t m_parentsReadAgain = 0;
     TDraws m_draws;
 };
 

@@ -102,8 +102,8 @@ TEST(ElementIdPass, ElementsThatHangInTheTreeAndTheirAncestorsGetIdsAndNoOtherDo
 
 // The first tracked edit of each page gives the IDs: each element of the page
 // is climbed once, with the Document above them, whatever the number of
-// pages; the children looked at on each page do not grow with the
-// Document's K.
+// pages, and its parent read no more than that; the children looked at on
+// each page do not grow with the Document's K.
 TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
 {
     constexpr int PerPage = 6;
@@ -120,6 +120,7 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
         first->PrepareStructure(true);
         const std::int64_t climbs = record.GetClimbs();
         const std::int64_t visited = record.GetChildrenVisited();
+        const std::int64_t again = record.GetParentsReadAgain();
         for (std::int32_t i = 1; i < pages; ++i) {
             Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
             content->PrepareStructure(true);
@@ -127,6 +128,10 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
             content->PrepareStructure(true);
         }
         EXPECT_EQ(record.GetClimbs() - climbs, (pages - 1) * (PerPage + 1));
+        // Each element's parent is read once, by the climb: giving the
+        // element its ID tells that parent's index of it, and the parent is
+        // named, from the same read.
+        EXPECT_EQ(record.GetParentsReadAgain() - again, 0);
         children.push_back(record.GetChildrenVisited() - visited);
         for (int number : {11, 100000, 100000 + PerPage * (pages - 1) + PerPage - 1})
             EXPECT_TRUE(HasId(document, number)) << "object " << number;

@@ -1,0 +1,89 @@
+// The index of a children array: built from the targets of its entries in
+// one pass, it answers as the entries stand, through insertions and
+// removals anywhere, beside a plain list of the same entries.
+#include "Structure/ChildrenIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using HighlevelContent::CChildrenIndex;
+
+// Every position's target, the first position of each target, and the
+// positions of each ID, as the list has them.
+void ExpectAsList(const CChildrenIndex& index, const std::vector<std::int64_t>& list,
+                  const std::vector<std::string>& ids)
+{
+    ASSERT_EQ(index.GetSize(), static_cast<std::int32_t>(list.size()));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(index.TargetAt(static_cast<std::int32_t>(i)), list[i]) << "position " << i;
+        if (!list[i])
+            continue;
+        const auto first = std::find(list.begin(), list.end(), list[i]) - list.begin();
+        EXPECT_EQ(index.FirstOf(list[i]), first) << "target " << list[i];
+    }
+    EXPECT_EQ(index.FirstOf(-5), -1);
+    if (!index.HasIds())
+        return;
+    for (const std::string& id : {std::string("a"), std::string("b"), std::string("zz")}) {
+        std::vector<std::int32_t> expected;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id)
+                expected.push_back(static_cast<std::int32_t>(i));
+        EXPECT_EQ(index.WithId(id), expected) << "ID " << id;
+    }
+}
+
+} // namespace
+
+TEST(ChildrenIndex, AnswersAsTheEntriesStandThroughEditsAnywhere)
+{
+    for (int size : {0, 1, 2, 3, 31, 32, 33, 500}) {
+        SCOPED_TRACE(size);
+        // Targets with repeats and entries that refer to none.
+        std::vector<std::int64_t> list;
+        std::vector<std::string> ids;
+        for (int i = 0; i < size; ++i) {
+            list.push_back(i % 7 == 3 ? 0 : 100 + (i % 50));
+            ids.push_back(i % 3 == 0 ? "a" : i % 3 == 1 ? "b" : "");
+        }
+        CChildrenIndex index(list);
+        ExpectAsList(index, list, ids);
+        index.ReadIds([&](std::int32_t at, std::string& id) {
+            id = ids[static_cast<std::size_t>(at)];
+            return !id.empty();
+        });
+        ExpectAsList(index, list, ids);
+        // Insertions at the front, the middle and the end, removals there,
+        // and an ID changed.
+        std::uint32_t seed = 7;
+        for (int step = 0; step < 60; ++step) {
+            seed = seed * 1103515245u + 12345u;
+            const auto count = static_cast<std::int32_t>(list.size());
+            const std::int32_t at = count ? static_cast<std::int32_t>(seed % static_cast<std::uint32_t>(count + 1)) : 0;
+            if (step % 3 != 2 || !count) {
+                const std::int64_t target = 1000 + step;
+                const std::string id = step % 2 ? "zz" : "a";
+                index.Inserted(at, target, &id);
+                list.insert(list.begin() + at, target);
+                ids.insert(ids.begin() + at, id);
+            } else {
+                const std::int32_t gone = at == count ? count - 1 : at;
+                index.Removed(gone);
+                list.erase(list.begin() + gone);
+                ids.erase(ids.begin() + gone);
+            }
+            if (!list.empty() && list[0]) {
+                index.IdChanged(list[0], "b");
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    if (list[i] == list[0])
+                        ids[i] = "b";
+            }
+        }
+        ExpectAsList(index, list, ids);
+    }
+}
