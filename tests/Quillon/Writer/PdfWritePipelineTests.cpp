@@ -154,6 +154,53 @@ TEST(PdfWritePipeline, TheFileWrittenWithWorkersIsTheFileWrittenWithout)
     }
 }
 
+// The streams a save compresses go to the workers with the object streams,
+// each read once where it is queued; a stream under a filter, and one the
+// save leaves uncompressed, is copied by the writer as it stands.
+TEST(PdfWritePipeline, StreamsTheSaveCompressesAreCompressedByTheWorkers)
+{
+    std::string text = ManyObjectsFile();
+    struct TSaved {
+        std::string bytes;
+        std::int64_t given = 0;
+    };
+    const auto save = [](std::int32_t workers, const std::string& file, IPdfSavingParams* params) {
+        const CWorkers setting(workers);
+        const TOpened opened = Open(file);
+        EXPECT_TRUE(opened.document);
+        TSaved saved;
+        if (!opened.document)
+            return saved;
+        Tsl::CPtr<Tsl::CMemoryFile> output(new Tsl::CMemoryFile());
+        {
+            CPdfFileWriterAuto writer(opened.Pdf(), params, output.Get());
+            writer.Save();
+            saved.given = writer.GetStreamsGivenToWorkers();
+        }
+        saved.bytes = SaveTest::BytesOf(*output);
+        return saved;
+    };
+    struct Case {
+        const char* name;
+        bool compress;
+        std::int64_t given;
+    };
+    for (const Case& c : {Case{"compressed", true, StreamCount}, Case{"left as they are", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        params->SetCompressStreams(c.compress);
+        const TSaved without = save(0, text, params.Get());
+        EXPECT_EQ(without.given, 0);
+        for (const std::int32_t workers : {1, 3}) {
+            SCOPED_TRACE(workers);
+            const TSaved with = save(workers, text, params.Get());
+            EXPECT_EQ(with.given, c.given);
+            EXPECT_EQ(with.bytes, without.bytes);
+        }
+        SaveTest::ExpectQpdfClean(without.bytes);
+    }
+}
+
 // The save ends while packages are queued behind the entity being written
 // and their compression runs: the host hears of damage at the tenth stream
 // written and ends the save.
