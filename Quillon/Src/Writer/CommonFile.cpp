@@ -135,6 +135,7 @@ public:
                 slot = (slot + 1) % SlotCount;
             }
             m_slots[slot] = static_cast<std::int16_t>(rank);
+            m_lengths[rank] = key.size();
         }
     }
 
@@ -146,8 +147,7 @@ public:
             const std::int16_t rank = m_slots[slot];
             if (rank < 0)
                 return -1;
-            const std::string_view known(KeyOrder[rank]);
-            if (known.size() == length && std::memcmp(known.data(), key, length) == 0)
+            if (m_lengths[rank] == length && std::memcmp(KeyOrder[rank], key, length) == 0)
                 return rank;
         }
     }
@@ -163,6 +163,7 @@ private:
     }
 
     std::array<std::int16_t, SlotCount> m_slots{};
+    std::array<std::size_t, KeyOrderCount> m_lengths{};
 };
 
 const CKeyRanks& GetKeyRanks()
@@ -186,6 +187,9 @@ constexpr std::array<bool, 256> PlainNameBytes = MakePlainNameBytes();
 // A name of no more bytes than this that needs no escape is written from a
 // buffer on the stack.
 constexpr std::size_t ShortNameLength = 127;
+// Dictionaries of no more entries than this are sorted by insertion, as the
+// standard sort sorts so short a run.
+constexpr std::size_t SmallSortCount = 16;
 
 const Tsl::CString KeyContents("Contents");
 const Tsl::CString KeyByteRange("ByteRange");
@@ -690,18 +694,31 @@ void CCommonFile::SortRecords(std::size_t first)
         record.rank = rank >= 0 ? rank : CPdfDictionaryRecordToSort::Unranked;
     }
     const auto* records = m_records.GetData();
-    std::sort(m_order.begin() + static_cast<std::ptrdiff_t>(first), m_order.begin() + static_cast<std::ptrdiff_t>(end),
-              [records](std::uint32_t left, std::uint32_t right) {
-                  const CPdfDictionaryRecordToSort& a = records[left];
-                  const CPdfDictionaryRecordToSort& b = records[right];
-                  const bool aRanked = a.rank != CPdfDictionaryRecordToSort::Unranked;
-                  const bool bRanked = b.rank != CPdfDictionaryRecordToSort::Unranked;
-                  if (aRanked != bRanked)
-                      return aRanked;
-                  if (aRanked)
-                      return a.rank < b.rank;
-                  return a.key.Compare(b.key) < 0;
-              });
+    const auto before = [records](std::uint32_t left, std::uint32_t right) {
+        const CPdfDictionaryRecordToSort& a = records[left];
+        const CPdfDictionaryRecordToSort& b = records[right];
+        const bool aRanked = a.rank != CPdfDictionaryRecordToSort::Unranked;
+        const bool bRanked = b.rank != CPdfDictionaryRecordToSort::Unranked;
+        if (aRanked != bRanked)
+            return aRanked;
+        if (aRanked)
+            return a.rank < b.rank;
+        return a.key.Compare(b.key) < 0;
+    };
+    std::uint32_t* order = m_order.data() + first;
+    // The few entries of most dictionaries are put in order one by one, as
+    // the library's sort does below its threshold; more are sorted by it.
+    if (count > SmallSortCount) {
+        std::sort(order, order + count, before);
+        return;
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint32_t moved = order[i];
+        std::size_t at = i;
+        for (; at > 0 && before(moved, order[at - 1]); --at)
+            order[at] = order[at - 1];
+        order[at] = moved;
+    }
 }
 
 std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
