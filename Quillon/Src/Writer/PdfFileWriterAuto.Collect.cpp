@@ -44,6 +44,10 @@ constexpr char NameCrypt[] = "Crypt";
 // is a 32-bit count of the stream part.
 constexpr std::int64_t MaxStreamDataInMemory = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t ChainReadSize = 65536;
+// A stream shorter than this is compressed by the writer itself: the hand-off
+// to a worker and the compressor's set-up there would cost more than they
+// save.
+constexpr std::int64_t MinStreamForWorkers = 65536;
 
 // Rows of `width` bytes as the PNG Up predictor gives them: each row a tag
 // byte, then each byte less the byte above it (the first row's above are
@@ -649,7 +653,8 @@ void CPdfFileWriterAuto::PrepareStream(CPdfStoredObject& object)
     CPdfObjectStream* part = Tsl::TryCast<CPdfObjectStream>(stream);
     CPdfObjectImpl* owner = part ? part->GetOwner() : nullptr;
     CDocument* document = GetDocument();
-    if (!owner || owner->GetDocument() != document || document->GetObjectEncryptor() || stream->GetLength() <= 0)
+    if (!owner || owner->GetDocument() != document || document->GetObjectEncryptor() ||
+        stream->GetLength() < MinStreamForWorkers)
         return;
     try {
         CByteArray data;

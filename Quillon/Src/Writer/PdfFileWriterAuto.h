@@ -60,7 +60,7 @@ public:
     // The objects the save packed from their text.
     std::int64_t GetQuickPackedCount() const noexcept { return m_quickPackedCount; }
     // The streams (not object streams) whose data the save's workers
-    // compressed.
+    // compressed: those of 64 KB or more.
     std::int64_t GetStreamsGivenToWorkers() const noexcept { return m_streamsGivenToWorkers; }
 
     // The collection mode of a full save.
@@ -138,9 +138,9 @@ protected:
     // A package just queued: its data is made now and compressed on a
     // worker while the save goes on, when the save has workers.
     void PreparePackage(CPdfStoredPackage* package);
-    // An object just queued whose stream the save compresses as it stands:
-    // its data is read now and compressed on a worker, when the save has
-    // workers.
+    // An object just queued whose stream (not a short one) the save
+    // compresses as it stands: its data is read now and compressed on a
+    // worker, when the save has workers.
     void PrepareStream(CPdfStoredObject& object);
     void EntityWritten(IPdfStoredEntity& entity) override;
     bool IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting) override;
