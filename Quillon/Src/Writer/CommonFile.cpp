@@ -12,8 +12,10 @@
 #include "Tsl/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace Quillon {
 
@@ -115,6 +117,79 @@ const char* const KeyOrder[] = {
 };
 constexpr std::size_t KeyOrderCount = sizeof(KeyOrder) / sizeof(KeyOrder[0]);
 static_assert(KeyOrderCount == 70);
+
+// The rank of a key in KeyOrder, or -1, found through a small table of the
+// keys by a hash of their length and first and last bytes: a dictionary's
+// entries are ranked each time it is written.
+class CKeyRanks {
+public:
+    CKeyRanks()
+    {
+        m_slots.fill(-1);
+        for (std::size_t rank = 0; rank < KeyOrderCount; ++rank) {
+            const std::string_view key(KeyOrder[rank]);
+            std::size_t slot = Hash(key.data(), key.size());
+            while (m_slots[slot] >= 0) {
+                if (KeyOrder[m_slots[slot]] == key)
+                    TSL_INTERNAL_ERROR();
+                slot = (slot + 1) % SlotCount;
+            }
+            m_slots[slot] = static_cast<std::int16_t>(rank);
+            m_lengths[rank] = key.size();
+        }
+    }
+
+    std::int32_t Find(const char* key, std::size_t length) const noexcept
+    {
+        if (length == 0)
+            return -1;
+        for (std::size_t slot = Hash(key, length);; slot = (slot + 1) % SlotCount) {
+            const std::int16_t rank = m_slots[slot];
+            if (rank < 0)
+                return -1;
+            if (m_lengths[rank] == length && std::memcmp(KeyOrder[rank], key, length) == 0)
+                return rank;
+        }
+    }
+
+private:
+    // More than twice the keys: a probe ends soon on an empty slot.
+    static constexpr std::size_t SlotCount = 256;
+    static std::size_t Hash(const char* key, std::size_t length) noexcept
+    {
+        const auto first = static_cast<unsigned char>(key[0]);
+        const auto last = static_cast<unsigned char>(key[length - 1]);
+        return (length * 131 + first * 31 + last * 7) % SlotCount;
+    }
+
+    std::array<std::int16_t, SlotCount> m_slots{};
+    std::array<std::size_t, KeyOrderCount> m_lengths{};
+};
+
+const CKeyRanks& GetKeyRanks()
+{
+    static const CKeyRanks ranks;
+    return ranks;
+}
+
+// Bytes a name writes as they are (the others as "#xx"): the regular
+// printable ones but the delimiters and the number sign.
+constexpr std::array<bool, 256> MakePlainNameBytes()
+{
+    std::array<bool, 256> plain{};
+    for (std::size_t b = 0x21; b <= 0x7E; ++b)
+        plain[b] = true;
+    for (const char c : std::string_view("#%()/<>[]{}"))
+        plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+}
+constexpr std::array<bool, 256> PlainNameBytes = MakePlainNameBytes();
+// A name of no more bytes than this that needs no escape is written from a
+// buffer on the stack.
+constexpr std::size_t ShortNameLength = 127;
+// Dictionaries of no more entries than this are sorted by insertion, as the
+// standard sort sorts so short a run.
+constexpr std::size_t SmallSortCount = 16;
 
 const Tsl::CString KeyContents("Contents");
 const Tsl::CString KeyByteRange("ByteRange");
@@ -234,6 +309,10 @@ CCommonFile::CCommonFile(IDocument* document, IPdfSavingParams* savingParams, IR
     if (!m_document || !m_scratchDocument || !savingParams || !output)
         TSL_INTERNAL_ERROR();
     m_layoutStyle = savingParams->GetLayoutLevel();
+    // A style out of range is refused where it would decide a separator.
+    const bool knownStyle = m_layoutStyle >= 0 && m_layoutStyle < LayoutStyleCount;
+    for (std::int32_t place = 0; place < PlaceCount; ++place)
+        m_steps[place] = knownStyle ? LayoutSteps[place][m_layoutStyle] : StepUnknownStyle;
     m_lineLength = std::min(savingParams->GetLineLength(), MaxLineLength);
     const CPdfOutputPrecisionParams::TMode mode =
         savingParams->GetAdaptivePrecision() ? CPdfOutputPrecisionParams::ModeAdaptive : CPdfOutputPrecisionParams::ModeFixed;
@@ -369,9 +448,9 @@ void CCommonFile::NewLineAndIndent()
 
 void CCommonFile::Step(TPlace place)
 {
-    if (m_layoutStyle < 0 || m_layoutStyle >= LayoutStyleCount)
+    switch (m_steps[place]) {
+    case StepUnknownStyle:
         TSL_INTERNAL_ERROR();
-    switch (LayoutSteps[place][m_layoutStyle]) {
     case StepNothing:
         break;
     case StepSeparate:
@@ -457,10 +536,25 @@ std::int64_t CCommonFile::WriteName(const BYTE* bytes, std::size_t length, bool 
 {
     Step(BeforeNameOrString);
     const std::int64_t start = m_position;
-    m_textBuffer.Empty();
-    AppendEscapedName(m_textBuffer, bytes, length, asRead);
-    WriteToken(m_textBuffer, TokenWord);
+    WriteNameToken(bytes, length, asRead);
     return start;
+}
+
+void CCommonFile::WriteNameToken(const BYTE* bytes, std::size_t length, bool keepZeroBytes)
+{
+    // A short name whose bytes all stand as they are goes out from here; the
+    // others are escaped.
+    if (length <= ShortNameLength &&
+        std::all_of(bytes, bytes + length, [](BYTE b) { return PlainNameBytes[b]; })) {
+        char text[ShortNameLength + 1];
+        text[0] = '/';
+        std::memcpy(text + 1, bytes, length);
+        WriteToken(text, length + 1, TokenWord);
+        return;
+    }
+    m_textBuffer.Empty();
+    AppendEscapedName(m_textBuffer, bytes, length, keepZeroBytes);
+    WriteToken(m_textBuffer, TokenWord);
 }
 
 std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
@@ -576,34 +670,33 @@ void CCommonFile::CloseArray()
 void CCommonFile::WriteKey(const Tsl::CString& key)
 {
     Step(BeforeKey);
-    m_textBuffer.Empty();
     // A key keeps its bytes, a zero byte read as "#00" among them, and is
     // written back as it was read.
-    AppendEscapedName(m_textBuffer, key.GetBytes(), key.GetLength(), true);
-    WriteToken(m_textBuffer, TokenWord);
+    WriteNameToken(key.GetBytes(), key.GetLength(), true);
     Step(BetweenKeyAndValue);
 }
 
 void CCommonFile::SortRecords(std::size_t first)
 {
-    const std::size_t count = m_records.GetSize() - first;
+    // The order is one of indexes: the records stay where they are.
+    const std::size_t end = m_records.GetSize();
+    const std::size_t count = end - first;
+    if (m_order.size() < end)
+        m_order.resize(end);
+    for (std::size_t i = first; i < end; ++i)
+        m_order[i] = static_cast<std::uint32_t>(i);
     if (count < 2 || m_layoutStyle < 2)
         return;
-    if (m_keyOrder.IsEmpty()) {
-        for (std::size_t rank = 0; rank < KeyOrderCount; ++rank) {
-            const Tsl::CString key(KeyOrder[rank]);
-            if (m_keyOrder.Contains(key))
-                TSL_INTERNAL_ERROR();
-            m_keyOrder.SetAt(key, static_cast<std::int32_t>(rank));
-        }
+    const CKeyRanks& ranks = GetKeyRanks();
+    for (std::size_t i = first; i < end; ++i) {
+        CPdfDictionaryRecordToSort& record = m_records[i];
+        const std::int32_t rank = ranks.Find(record.key.GetBuffer(), record.key.GetLength());
+        record.rank = rank >= 0 ? rank : CPdfDictionaryRecordToSort::Unranked;
     }
-    CPdfDictionaryRecordToSort* begin = m_records.GetData() + first;
-    CPdfDictionaryRecordToSort* end = begin + count;
-    for (CPdfDictionaryRecordToSort* record = begin; record != end; ++record) {
-        const std::int32_t* rank = m_keyOrder.Lookup(record->key);
-        record->rank = rank ? *rank : CPdfDictionaryRecordToSort::Unranked;
-    }
-    std::sort(begin, end, [](const CPdfDictionaryRecordToSort& a, const CPdfDictionaryRecordToSort& b) {
+    const auto* records = m_records.GetData();
+    const auto before = [records](std::uint32_t left, std::uint32_t right) {
+        const CPdfDictionaryRecordToSort& a = records[left];
+        const CPdfDictionaryRecordToSort& b = records[right];
         const bool aRanked = a.rank != CPdfDictionaryRecordToSort::Unranked;
         const bool bRanked = b.rank != CPdfDictionaryRecordToSort::Unranked;
         if (aRanked != bRanked)
@@ -611,7 +704,21 @@ void CCommonFile::SortRecords(std::size_t first)
         if (aRanked)
             return a.rank < b.rank;
         return a.key.Compare(b.key) < 0;
-    });
+    };
+    std::uint32_t* order = m_order.data() + first;
+    // The few entries of most dictionaries are put in order one by one, as
+    // the library's sort does below its threshold; more are sorted by it.
+    if (count > SmallSortCount) {
+        std::sort(order, order + count, before);
+        return;
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::uint32_t moved = order[i];
+        std::size_t at = i;
+        for (; at > 0 && before(moved, order[at - 1]); --at)
+            order[at] = order[at - 1];
+        order[at] = moved;
+    }
 }
 
 std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
@@ -626,15 +733,16 @@ std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
     // are reached by index.
     const std::size_t end = m_records.GetSize();
     for (std::size_t i = first; i < end; ++i) {
-        WriteKey(m_records[i].key);
-        const Tsl::CPtr<CPdfValue> value = m_records[i].value;
+        const std::size_t at = m_order[i];
+        WriteKey(m_records[at].key);
+        const Tsl::CPtr<CPdfValue> value = m_records[at].value;
         if (!value) {
-            WriteTokenValue(m_records[i].token);
+            WriteTokenValue(m_records[at].token);
             continue;
         }
-        const bool note = m_records[i].notePosition;
+        const bool note = m_records[at].notePosition;
         const std::int64_t offset =
-            m_records[i].plain ? WriteString(*value->AsString(), true) : WriteValue(value.Get());
+            m_records[at].plain ? WriteString(*value->AsString(), true) : WriteValue(value.Get());
         if (note && noted == NoOffset)
             noted = offset;
     }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <limits>
+#include <vector>
 
 namespace Quillon {
 
@@ -241,6 +242,8 @@ private:
         StepLineEnd,
         StepNewLineAndIndent,
         StepSpace,
+        // The layout style of the parameters is none of those known.
+        StepUnknownStyle,
     };
     static constexpr std::int32_t LayoutStyleCount = 5;
     static const TStep LayoutSteps[PlaceCount][LayoutStyleCount];
@@ -268,6 +271,8 @@ private:
     std::int64_t WriteReal(double value);
     std::int64_t WriteName(const CPdfName& name);
     std::int64_t WriteName(const BYTE* bytes, std::size_t length, bool asRead);
+    // "/" and the name's bytes as one token, escaped where they must be.
+    void WriteNameToken(const BYTE* bytes, std::size_t length, bool keepZeroBytes);
     std::int64_t WriteReference(const CPdfObjRef& reference);
     // A reference to the target of the id, as CPdfObjRef carries it.
     std::int64_t WriteTargetReference(std::int64_t targetId);
@@ -310,6 +315,8 @@ private:
     IStringEncryptor* m_encryptor;
     const CObjectIdSet* m_writtenObjects = nullptr;
     std::int32_t m_layoutStyle;
+    // The step at each place, as the layout style decides.
+    TStep m_steps[PlaceCount];
     TState m_state = StateNothingWritten;
     TToken m_lastToken = TokenLineEnd;
     TStringForm m_stringForm = StringFormFlag;
@@ -318,7 +325,6 @@ private:
     std::int32_t m_lineLength;
     bool m_lineEndHasTwoBytes;
     Tsl::CString m_lineEnd;
-    Tsl::CMap<Tsl::CString, std::int32_t> m_keyOrder;
     std::int32_t m_depth = 0;
     bool m_arraySpacing = false;
     bool m_overwriteMode = false;
@@ -326,6 +332,9 @@ private:
     Tsl::CArray<std::int64_t> m_signaturePositions;
     // The records of the dictionaries being written, innermost last.
     Tsl::CArray<CPdfDictionaryRecordToSort> m_records;
+    // The order in which the records are written, by index, at the same
+    // places as the records.
+    std::vector<std::uint32_t> m_order;
     // The tokens whose value is being written.
     const CPdfQuickValueTokens* m_tokens = nullptr;
     // The bytes of a value, gathered for one write to the output (a longer

@@ -44,6 +44,10 @@ constexpr char NameCrypt[] = "Crypt";
 // is a 32-bit count of the stream part.
 constexpr std::int64_t MaxStreamDataInMemory = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t ChainReadSize = 65536;
+// A stream shorter than this is compressed by the writer itself: the hand-off
+// to a worker and the compressor's set-up there would cost more than they
+// save.
+constexpr std::int64_t MinStreamForWorkers = 65536;
 
 // Rows of `width` bytes as the PNG Up predictor gives them: each row a tag
 // byte, then each byte less the byte above it (the first row's above are
@@ -61,6 +65,24 @@ void PredictRowsUp(const CByteArray& rows, std::int32_t width, CByteArray& predi
         *out++ = PngUpTag;
         for (std::size_t k = 0; k < rowSize; ++k)
             *out++ = static_cast<BYTE>(in[row + k] - (row == 0 ? 0 : in[row - rowSize + k]));
+    }
+}
+
+// Everything the chain gives, appended. Read here rather than through the
+// chain's copy: a copy that gives up on damaged data would write less than
+// the stream holds. The chunk is read into as it stands (not cleared first)
+// and kept by the thread, so that a small stream costs what it holds.
+void ReadWholeChain(CPdfCompositeFilter& chain, CByteArray& data)
+{
+    Image::CReadImageStream* output = chain.GetCurrentStream();
+    thread_local const std::unique_ptr<BYTE[]> chunk = std::make_unique_for_overwrite<BYTE[]>(ChainReadSize);
+    for (;;) {
+        if (static_cast<std::int64_t>(data.GetSize()) > MaxStreamDataInMemory - ChainReadSize)
+            GenerateInvalidFileError();
+        const int read = output->Read(chunk.get(), ChainReadSize);
+        if (read <= 0)
+            break;
+        data.Append(chunk.get(), static_cast<std::size_t>(read));
     }
 }
 
@@ -328,6 +350,7 @@ void CPdfFileWriterAuto::CollectAllObjects()
         m_quickPacker = std::make_unique<CPdfQuickPacker>(*GetDocument(), *m_packageParams, stored, m_writtenIds);
     CollectWrittenObjects(section.Get(), false, [&](CPdfObject&, CPdfStoredObject& written) {
         stored.AddObject(&written);
+        PrepareStream(written);
         ParkInLowMemory(written);
         WritePendingObjects(true);
     });
@@ -605,7 +628,48 @@ void CPdfFileWriterAuto::ParkInLowMemory(CPdfStoredObject& object)
 
 void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten)
 {
+    // Data read when the object was queued, compressed on a worker.
+    if (const CByteArray* prepared = m_pipeline && object ? m_pipeline->FindData(object) : nullptr) {
+        const std::vector<BYTE>* compressed = m_pipeline->TakeCompressed(object);
+        WriteObjectBody(object, headerWritten, prepared, compressed);
+        return;
+    }
     WriteObjectBody(object, headerWritten, nullptr);
+}
+
+void CPdfFileWriterAuto::PrepareStream(CPdfStoredObject& object)
+{
+    if (!m_pipeline || m_lowMemory || m_encryptor || !m_compressStreams)
+        return;
+    CPdfStoredObjectImpl& body = *object.GetImpl();
+    if (body.HasPackage() || !body.GetCompress())
+        return;
+    IPdfObjectStream* stream = body.GetStream();
+    CPdfValue* value = body.GetValue();
+    if (!stream || !value || value->GetType() != PdfValueDictionary || value->AsDictionary()->HasKey(KeyFilter))
+        return;
+    // Only data of the document's own objects, in the clear, as written
+    // without workers: read through the same chain, then compressed.
+    CPdfObjectStream* part = Tsl::TryCast<CPdfObjectStream>(stream);
+    CPdfObjectImpl* owner = part ? part->GetOwner() : nullptr;
+    CDocument* document = GetDocument();
+    if (!owner || owner->GetDocument() != document || document->GetObjectEncryptor() ||
+        stream->GetLength() < MinStreamForWorkers)
+        return;
+    try {
+        CByteArray data;
+        Tsl::CPtr<CPdfCompositeFilter> chain(new CPdfCompositeFilter(document, *stream, nullptr));
+        ReadWholeChain(*chain, data);
+        // No data to compress is written as the stream stands.
+        if (data.IsEmpty())
+            return;
+        m_pipeline->Add(&object, std::move(data));
+        ++m_streamsGivenToWorkers;
+    } catch (Tsl::CMemoryException* e) {
+        // Written as without workers, where a failed attempt is made once more.
+        Tsl::CExceptionHolder holder(e);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void CPdfFileWriterAuto::WriteObjectBody(CPdfStoredObject* object, bool headerWritten, const CByteArray* data,
@@ -698,20 +762,7 @@ std::int64_t CPdfFileWriterAuto::WriteObjectStream(CPdfStoredObject& object, CPd
             cipher.SetObject(body.GetNewNumber(), body.GetGeneration());
             chain->AddCreator(Tsl::CPtr<IReadImageStreamCreator>(new CCryptEncoderCreator(&cipher)).Get());
         }
-        // Read here rather than through the chain's copy: a copy that gives
-        // up on damaged data would write less than the stream holds.
-        // The chunk is read into as it stands (not cleared first) and kept by
-        // the thread, so that a small stream costs what it holds.
-        Image::CReadImageStream* output = chain->GetCurrentStream();
-        thread_local const std::unique_ptr<BYTE[]> chunk = std::make_unique_for_overwrite<BYTE[]>(ChainReadSize);
-        for (;;) {
-            if (static_cast<std::int64_t>(converted.GetSize()) > MaxStreamDataInMemory - ChainReadSize)
-                GenerateInvalidFileError();
-            const int read = output->Read(chunk.get(), ChainReadSize);
-            if (read <= 0)
-                break;
-            converted.Append(chunk.get(), static_cast<std::size_t>(read));
-        }
+        ReadWholeChain(*chain, converted);
     }
     const std::int64_t written = precompressed ? static_cast<std::int64_t>(compressed->size())
                                  : convert      ? static_cast<std::int64_t>(converted.GetSize())

@@ -191,19 +191,18 @@ void CPdfFileWriterAuto::WritePackage(CPdfStoredPackage* package)
 
 bool CPdfFileWriterAuto::IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting)
 {
-    if (!m_pipeline || m_pipelineDraining || entity.GetKind() != IPdfStoredEntity::KindPackage)
+    if (!m_pipeline || m_pipelineDraining || entity.GetKind() == IPdfStoredEntity::KindXrefSection)
         return true;
-    return m_pipeline->IsReady(Tsl::CheckedCast<CPdfStoredPackage>(&entity), waiting);
+    return m_pipeline->IsReady(&entity, waiting);
 }
 
 void CPdfFileWriterAuto::EntityWritten(IPdfStoredEntity& entity)
 {
     // A package written for good needs its members no more.
-    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage) {
+    if (m_writeWhileCollecting && entity.GetKind() == IPdfStoredEntity::KindPackage)
         Tsl::CheckedCast<CPdfStoredPackage>(&entity)->DropMembers();
-        if (m_pipeline)
-            m_pipeline->Release(Tsl::CheckedCast<CPdfStoredPackage>(&entity));
-    }
+    if (m_writeWhileCollecting && m_pipeline && entity.GetKind() != IPdfStoredEntity::KindXrefSection)
+        m_pipeline->Release(&entity);
 }
 
 // Cross-reference sections ------------------------------------------------------------------------

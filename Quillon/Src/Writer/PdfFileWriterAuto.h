@@ -59,6 +59,9 @@ public:
     static bool GetQuickPacking() noexcept;
     // The objects the save packed from their text.
     std::int64_t GetQuickPackedCount() const noexcept { return m_quickPackedCount; }
+    // The streams (not object streams) whose data the save's workers
+    // compressed: those of 64 KB or more.
+    std::int64_t GetStreamsGivenToWorkers() const noexcept { return m_streamsGivenToWorkers; }
 
     // The collection mode of a full save.
     static constexpr std::int32_t CollectAllMode = 0;
@@ -135,6 +138,10 @@ protected:
     // A package just queued: its data is made now and compressed on a
     // worker while the save goes on, when the save has workers.
     void PreparePackage(CPdfStoredPackage* package);
+    // An object just queued whose stream (not a short one) the save
+    // compresses as it stands: its data is read now and compressed on a
+    // worker, when the save has workers.
+    void PrepareStream(CPdfStoredObject& object);
     void EntityWritten(IPdfStoredEntity& entity) override;
     bool IsReadyToWrite(IPdfStoredEntity& entity, std::size_t waiting) override;
     void WriteXrefSection(CPdfStoredXrefSection* section);
@@ -222,6 +229,7 @@ private:
     // While a full save collects: the packing of unread objects from their text.
     std::unique_ptr<CPdfQuickPacker> m_quickPacker;
     std::int64_t m_quickPackedCount = 0;
+    std::int64_t m_streamsGivenToWorkers = 0;
     // Once collected, every entity is written in turn, waiting for workers.
     bool m_pipelineDraining = false;
 };

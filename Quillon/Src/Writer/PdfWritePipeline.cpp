@@ -2,7 +2,8 @@
 
 #include "Base/QuillonMessages.h"
 #include "Streams/CommonStreams.h"
-#include "Streams/ReadImageStreamCreator.h"
+#include "Image/StreamsToolkit.h"
+#include "Tsl/Registry.h"
 #include "Tsl/Exception.h"
 
 #include <algorithm>
@@ -27,17 +28,20 @@ std::atomic<std::int32_t> g_workerCount{CPdfWritePipeline::AutomaticWorkers};
 
 class CPdfWritePipeline::CJob {
 public:
-    CJob(const CPdfStoredPackage* package, CByteArray&& bytes) : package(package), data(std::move(bytes))
+    CJob(const IPdfStoredEntity* entity, CByteArray&& bytes)
+        : entity(entity), data(std::move(bytes)),
+          source(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"CBytesReadStream")),
+          // Found here, on the writer's thread, through the registry.
+          toolkit(Tsl::CreateObject<Image::IStreamsToolkit>(Image::StreamsToolkitClassName))
     {
-        // The stages are made here, on the writer's thread; the worker only
-        // reads from the last one.
-        Image::CReadImageStreamPtr source(new CHeldBytesReadStream(data.GetData(), data.GetSize(), u"CBytesReadStream"));
-        encoder = CZipEncoderCreator().CreateStream(source.Get());
     }
 
     void Run() noexcept
     {
         try {
+            // The Flate stage is made on the worker, whose alone it is: its
+            // set-up (the compressor's tables) is no work of the writer's.
+            toolkit->CreateZipEncoder(encoder, source.Get());
             output.reserve(data.GetSize() / 2 + ReadSize);
             for (;;) {
                 const std::size_t size = output.size();
@@ -56,8 +60,10 @@ public:
         }
     }
 
-    const CPdfStoredPackage* package;
+    const IPdfStoredEntity* entity;
     CByteArray data;
+    Image::CReadImageStreamPtr source;
+    Tsl::CPtr<Image::IStreamsToolkit> toolkit;
     Image::CReadImageStreamPtr encoder;
     std::vector<BYTE> output;
     bool tooLarge = false;
@@ -144,12 +150,12 @@ void CPdfWritePipeline::RunWorker()
     }
 }
 
-void CPdfWritePipeline::Add(const CPdfStoredPackage* package, CByteArray&& data)
+void CPdfWritePipeline::Add(const IPdfStoredEntity* entity, CByteArray&& data)
 {
-    if (!package || Find(package))
+    if (!entity || Find(entity))
         TSL_INTERNAL_ERROR();
     const std::size_t size = data.GetSize();
-    auto job = std::make_shared<CJob>(package, std::move(data));
+    auto job = std::make_shared<CJob>(entity, std::move(data));
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_toStart.push_back(job);
@@ -170,33 +176,33 @@ void CPdfWritePipeline::Add(const CPdfStoredPackage* package, CByteArray&& data)
     m_pendingBytes += size;
 }
 
-CPdfWritePipeline::CJob* CPdfWritePipeline::Find(const CPdfStoredPackage* package) const
+CPdfWritePipeline::CJob* CPdfWritePipeline::Find(const IPdfStoredEntity* entity) const
 {
     for (const std::shared_ptr<CJob>& job : m_jobs) {
-        if (job->package == package)
+        if (job->entity == entity)
             return job.get();
     }
     return nullptr;
 }
 
-const CByteArray* CPdfWritePipeline::FindData(const CPdfStoredPackage* package) const
+const CByteArray* CPdfWritePipeline::FindData(const IPdfStoredEntity* entity) const
 {
-    const CJob* job = Find(package);
+    const CJob* job = Find(entity);
     return job ? &job->data : nullptr;
 }
 
-bool CPdfWritePipeline::IsReady(const CPdfStoredPackage* package, std::size_t waiting) const
+bool CPdfWritePipeline::IsReady(const IPdfStoredEntity* entity, std::size_t waiting) const
 {
-    const CJob* job = Find(package);
+    const CJob* job = Find(entity);
     if (!job || job->done.load())
         return true;
     return m_jobs.size() > MaxJobsPerWorker * m_threads.size() || m_pendingBytes > MaxPendingBytes ||
            waiting > MaxWaitingEntities;
 }
 
-const std::vector<BYTE>* CPdfWritePipeline::TakeCompressed(const CPdfStoredPackage* package)
+const std::vector<BYTE>* CPdfWritePipeline::TakeCompressed(const IPdfStoredEntity* entity)
 {
-    CJob* job = Find(package);
+    CJob* job = Find(entity);
     if (!job || job->failed)
         return nullptr;
     if (!job->done.load()) {
@@ -214,10 +220,10 @@ const std::vector<BYTE>* CPdfWritePipeline::TakeCompressed(const CPdfStoredPacka
     return &job->output;
 }
 
-void CPdfWritePipeline::Release(const CPdfStoredPackage* package)
+void CPdfWritePipeline::Release(const IPdfStoredEntity* entity)
 {
     const auto found = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                    [package](const std::shared_ptr<CJob>& job) { return job->package == package; });
+                                    [entity](const std::shared_ptr<CJob>& job) { return job->entity == entity; });
     if (found == m_jobs.end())
         return;
     CJob& job = **found;

@@ -2,7 +2,8 @@
 //
 // The writer serialises the members of each object stream on its own thread
 // as before and hands the data to the pipeline, which deflates it on a
-// worker while the writer goes on with the next objects. The writer still
+// worker while the writer goes on with the next objects; so too the data of
+// a stream that the save compresses, read on the writer's thread. The writer still
 // writes every entity itself, in queue order, so the file's bytes and
 // offsets are those of a save without workers: a package whose compression
 // has not ended yet stays at the head of the queue, and what follows it
@@ -30,7 +31,7 @@
 
 namespace Quillon {
 
-class CPdfStoredPackage;
+class IPdfStoredEntity;
 
 class QUILLON_API CPdfWritePipeline {
 public:
@@ -42,7 +43,7 @@ public:
     static void SetWorkerCount(std::int32_t count) noexcept;
     static std::int32_t GetWorkerCount() noexcept;
 
-    // Bounds of the work ahead of the writer: packages whose data waits to
+    // Bounds of the work ahead of the writer: entities whose data waits to
     // be written, their data in bytes, and entities queued behind them.
     static constexpr std::size_t MaxJobsPerWorker = 4;
     static constexpr std::size_t MaxPendingBytes = 16 * 1024 * 1024;
@@ -55,28 +56,29 @@ public:
     CPdfWritePipeline(const CPdfWritePipeline&) = delete;
     CPdfWritePipeline& operator=(const CPdfWritePipeline&) = delete;
 
-    // Queues the package's stream data for compression; the data stays with
-    // the pipeline until the package is released. A package is added once.
-    void Add(const CPdfStoredPackage* package, CByteArray&& data);
-    // The data of the package, or null when it was not added.
-    const CByteArray* FindData(const CPdfStoredPackage* package) const;
-    // Whether the writer should write the package now: its compression has
+    // Queues the stream data of the entity (a package, or an object with a
+    // stream) for compression; the data stays with the pipeline until the
+    // entity is released. An entity is added once.
+    void Add(const IPdfStoredEntity* entity, CByteArray&& data);
+    // The data of the entity, or null when it was not added.
+    const CByteArray* FindData(const IPdfStoredEntity* entity) const;
+    // Whether the writer should write the entity now: its compression has
     // ended, or the work ahead is at one of its bounds (the writer then
     // waits), `waiting` counting the entities queued from it on.
-    bool IsReady(const CPdfStoredPackage* package, std::size_t waiting) const;
-    // Waits for the compression of the package and gives its bytes, or
-    // raises here what the job raised. Null when the package was not added,
+    bool IsReady(const IPdfStoredEntity* entity, std::size_t waiting) const;
+    // Waits for the compression of the entity and gives its bytes, or
+    // raises here what the job raised. Null when the entity was not added,
     // or when its job failed before: the caller compresses the data itself.
-    const std::vector<BYTE>* TakeCompressed(const CPdfStoredPackage* package);
-    // The package is written: its data and bytes go.
-    void Release(const CPdfStoredPackage* package);
+    const std::vector<BYTE>* TakeCompressed(const IPdfStoredEntity* entity);
+    // The entity is written: its data and bytes go.
+    void Release(const IPdfStoredEntity* entity);
     std::size_t GetPendingCount() const noexcept { return m_jobs.size(); }
     std::size_t GetThreadCount() const noexcept { return m_threads.size(); }
 
 private:
     class CJob;
 
-    CJob* Find(const CPdfStoredPackage* package) const;
+    CJob* Find(const IPdfStoredEntity* entity) const;
     void RunWorker();
 
     std::vector<std::thread> m_threads;

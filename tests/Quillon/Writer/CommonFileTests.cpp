@@ -14,7 +14,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +153,61 @@ TEST_F(Serializer, KeysOfTheKeyOrderComeFirstInStylesTwoToFour)
     EXPECT_EQ(ValueText(dictionary.Get(), {3}), "<<\n\t/Type /T\n\t/Length 2\n\t/Filter /F\n\t/Alpha 3\n\t/Zeta 1\n>>");
     EXPECT_EQ(ValueText(dictionary.Get(), {1}), "<</Filter/F/Zeta 1/Length 2/Alpha 3/Type/T>>");
     EXPECT_EQ(ValueText(dictionary.Get(), {0}), "<</Filter/F/Zeta 1/Length 2/Alpha 3/Type/T>>");
+}
+
+// A dictionary of more entries than a few is sorted as a short one is: the
+// keys of the key order by that order, then the others by their bytes.
+TEST_F(Serializer, ALongDictionaryIsSortedAsAShortOne)
+{
+    std::vector<std::pair<std::string, Value>> entries;
+    const char* const keys[] = {"Zeta", "Info", "Kappa", "Length", "Beta", "Type", "Mu", "S", "Alpha", "Pg",
+                                "Omega", "Filter", "Eta", "K", "Delta", "P", "Gamma", "Root", "Iota", "ID"};
+    for (const char* key : keys)
+        entries.emplace_back(key, CValues::Int(static_cast<std::int64_t>(std::strlen(key))));
+    std::vector<std::pair<std::string, Value>> few(entries.begin(), entries.begin() + 6);
+    struct CCase {
+        std::vector<std::pair<std::string, Value>>* entries;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {&few, "<<\n/Type 4\n/Length 6\n/Info 4\n/Beta 4\n/Kappa 5\n/Zeta 4\n>>"},
+        {&entries, "<<\n/Type 4\n/Length 6\n/Filter 6\n/S 1\n/P 1\n/Pg 2\n/K 1\n/ID 2\n/Root 4\n/Info 4\n"
+                   "/Alpha 5\n/Beta 4\n/Delta 5\n/Eta 3\n/Gamma 5\n/Iota 4\n/Kappa 5\n/Mu 2\n/Omega 5\n/Zeta 4\n>>"},
+    };
+    for (const CCase& c : cases) {
+        Tsl::CPtr<Quillon::CPdfDictionary> dictionary;
+        m_document->Creator().CreateDictionary(dictionary);
+        for (const auto& [key, value] : *c.entries)
+            dictionary->SetAt(Tsl::CString(key.c_str()), value.Get());
+        EXPECT_EQ(ValueText(dictionary.Get(), {2}), c.text);
+    }
+}
+
+// Names are written as they are but for the delimiters and bytes outside
+// the printable range, which are escaped, short or long.
+TEST_F(Serializer, NamesOfAnyLengthAreEscapedWhereTheyMustBe)
+{
+    const std::string longName(200, 'n');
+    struct CCase {
+        std::string name;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {"Plain", "/Plain"},
+        {"A B#(C)", "/A#20B#23#28C#29"},
+        {longName, "/" + longName},
+        {longName + "/", "/" + longName + "#2F"},
+        {std::string(127, 'x'), "/" + std::string(127, 'x')},
+        {std::string(128, 'x'), "/" + std::string(128, 'x')},
+    };
+    for (const CCase& c : cases) {
+        EXPECT_EQ(ValueText(m_values.Name(c.name).Get()), c.text);
+        // As a key, on a line short enough to hold the entry.
+        if (c.text.size() > 100)
+            continue;
+        const Value dictionary = m_values.Dictionary({{c.name.c_str(), CValues::Int(1)}});
+        EXPECT_EQ(ValueText(dictionary.Get(), {1}), "<<" + c.text + " 1>>");
+    }
 }
 
 TEST_F(Serializer, ArraysAndEmptyContainers)

@@ -154,6 +154,87 @@ TEST(PdfWritePipeline, TheFileWrittenWithWorkersIsTheFileWrittenWithout)
     }
 }
 
+// A file of the many objects with a few long streams too, of 64 KB and more,
+// one of them under a filter.
+std::string LongStreamsFile()
+{
+    QuillonTest::CPdfTextBuilder b("1.5");
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Long [10 0 R 11 0 R 12 0 R 13 0 R] >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R >>");
+    for (std::int32_t i = 0; i < 4; ++i) {
+        std::string data;
+        // 65,535 bytes for the last, just short of the bound.
+        const std::size_t size = i == 3 ? 65535 : 65536 + 5000 * static_cast<std::size_t>(i);
+        for (std::int32_t line = 0; data.size() < size; ++line) {
+            if (i == 2)
+                data += "41424344" + std::to_string(line % 10) + "0\n";
+            else
+                data += std::to_string(line * (i + 3) % 613) + " " + std::to_string(line % 97) + " m 1 0 l S\n";
+        }
+        data.resize(size);
+        if (i == 2)
+            data.back() = '>';
+        b.Stream(10 + i, i == 2 ? "/Filter /ASCIIHexDecode" : "", data);
+    }
+    b.Table("/Size 14 /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
+            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {10}, {11}, {12}, {13}})
+        .StartXref();
+    return b.Text();
+}
+
+// The long streams a save compresses go to the workers with the object
+// streams, each read once where it is queued; a short one is compressed by
+// the writer, and one under a filter, or that the save leaves uncompressed,
+// is copied as it stands.
+TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
+{
+    struct TSaved {
+        std::string bytes;
+        std::int64_t given = 0;
+    };
+    const auto save = [](std::int32_t workers, const std::string& file, IPdfSavingParams* params) {
+        const CWorkers setting(workers);
+        const TOpened opened = Open(file);
+        EXPECT_TRUE(opened.document);
+        TSaved saved;
+        if (!opened.document)
+            return saved;
+        Tsl::CPtr<Tsl::CMemoryFile> output(new Tsl::CMemoryFile());
+        {
+            CPdfFileWriterAuto writer(opened.Pdf(), params, output.Get());
+            writer.Save();
+            saved.given = writer.GetStreamsGivenToWorkers();
+        }
+        saved.bytes = SaveTest::BytesOf(*output);
+        return saved;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool compress;
+        std::int64_t given;
+    };
+    const Case cases[] = {{"short streams", ManyObjectsFile(), true, 0},
+                          {"long streams", LongStreamsFile(), true, 2},
+                          {"left as they are", LongStreamsFile(), false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        Tsl::CPtr<IPdfSavingParams> params = SaveTest::NewParams();
+        params->SetCompressStreams(c.compress);
+        const TSaved without = save(0, text, params.Get());
+        EXPECT_EQ(without.given, 0);
+        for (const std::int32_t workers : {1, 3}) {
+            SCOPED_TRACE(workers);
+            const TSaved with = save(workers, text, params.Get());
+            EXPECT_EQ(with.given, c.given);
+            EXPECT_EQ(with.bytes, without.bytes);
+        }
+        SaveTest::ExpectQpdfClean(without.bytes);
+    }
+}
+
 // The save ends while packages are queued behind the entity being written
 // and their compression runs: the host hears of damage at the tenth stream
 // written and ends the save.
