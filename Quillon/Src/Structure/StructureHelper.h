@@ -22,6 +22,7 @@
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.Type1FormDict.h"
+#include "Typified.StructureTreeRootDict.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,9 @@ struct CFormKeyWriteBack {
     // references were moved to another page that paints them: the twins
     // made after name the forms written, so none is left to move.
     std::set<std::pair<std::int64_t, std::int32_t>> stayingMoved;
+    // The document's structure tree root, found once it is asked for (a
+    // write-back adds no root and removes none).
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root;
 };
 
 // The keys a form written anew takes (CStructureHelper::KeyFormWrittenAnew).

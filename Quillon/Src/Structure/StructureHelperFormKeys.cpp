@@ -57,6 +57,15 @@ bool Linked(const CFormKeyWriteBack& writeBack)
     return !writeBack.page || writeBack.structured;
 }
 
+// The document's structure tree root, for the write-back: each form written
+// anew asks for it more than once.
+Tsl::CPtr<IStructureTreeRootDict> RootFor(IPdfDocument* document, CFormKeyWriteBack& writeBack)
+{
+    if (!writeBack.root)
+        writeBack.root = ExistingRoot(document);
+    return writeBack.root;
+}
+
 } // namespace
 
 CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CFormOccurrence* origin,
@@ -90,7 +99,7 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
             const bool elsewhere = FormPaintedElsewhere(*origin, writeBack);
             keys.split = !elsewhere && writeBack.rewritten.count(origin) > 0;
             if (elsewhere || keys.split) {
-                Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+                Tsl::CPtr<IStructureTreeRootDict> root = RootFor(m_document, writeBack);
                 TSL_CHECK_INTERNAL(root);
                 Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
                 ownKey = tree->AllocateKey();
@@ -129,7 +138,7 @@ void CStructureHelper::KeyObjectWrittenAnew(IType1FormDict& written, const CForm
     } else if (read.HasStructParent()) {
         before = static_cast<std::int32_t>(read.GetStructParent());
     }
-    Tsl::CPtr<IStructureTreeRootDict> root = before >= 0 ? ExistingRoot(m_document) : nullptr;
+    Tsl::CPtr<IStructureTreeRootDict> root = before >= 0 ? RootFor(m_document, writeBack) : nullptr;
     if (!root)
         return;
     // A key whose value is no element names nothing: the form written
@@ -154,7 +163,7 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
                                                 IType1FormDict& written, const CFormKeys& keys,
                                                 CFormKeyWriteBack& writeBack)
 {
-    Tsl::CPtr<IStructureTreeRootDict> root = keys.object >= 0 ? ExistingRoot(m_document) : nullptr;
+    Tsl::CPtr<IStructureTreeRootDict> root = keys.object >= 0 ? RootFor(m_document, writeBack) : nullptr;
     Tsl::CPtr<IPdfObject> object = written.GetObject();
     if (!root || !object)
         return;
@@ -257,7 +266,7 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
         return;
     writeBack.rewritten.insert(origin);
     const std::int32_t readKey = origin->GetKey();
-    Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+    Tsl::CPtr<IStructureTreeRootDict> root = RootFor(m_document, writeBack);
     Tsl::CPtr<ITypifiedStream> stream = written ? written->GetStream() : nullptr;
     const std::int64_t fromId = FormId(origin->form.Get());
     if (readKey < 0 || !root || !stream || !fromId)
@@ -509,7 +518,7 @@ const std::set<std::int32_t>& CStructureHelper::CarriedMcids(const CFormOccurren
 bool CStructureHelper::FormPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)
 {
     Tsl::CPtr<IPdfObject> object = origin.form->GetObject();
-    if (!object || !ExistingRoot(m_document))
+    if (!object || !RootFor(m_document, writeBack))
         return false;
     const std::int64_t id = object->GetUniqueId();
     if (!writeBack.recordsRead) {
