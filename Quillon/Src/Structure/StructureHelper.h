@@ -371,6 +371,14 @@ private:
         Quillon::AutoTypified::IPageObject* page;
         std::int32_t readKey;
         std::int64_t fromId;
+        // The references twinned under the read key (each with its element),
+        // which stay and name the form read, by the MCIDs they were found
+        // for: the staying references of those MCIDs are known without a
+        // look for them again.
+        std::vector<std::pair<Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>,
+                              Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict>>>
+            staying;
+        std::set<std::int32_t> stayingMcids;
     };
     // How a reference of a link goes to the form written: named to it in
     // place (the key stays); moved to it and its page (a run's own key,

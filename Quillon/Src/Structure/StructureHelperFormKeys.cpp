@@ -25,9 +25,12 @@ namespace {
 // document's index of an element's many children.
 void ForEachFormReference(
     CParentTree& tree, std::int32_t key,
-    const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit)
+    const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit,
+    const std::set<std::int32_t>& skipped = {})
 {
     for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
+        if (skipped.count(mcid))
+            continue;
         Tsl::CPtr<IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
         if (!element)
             continue;
@@ -272,7 +275,7 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     if (readKey < 0 || !root || !stream || !fromId)
         return;
     Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
-    TFormRetarget retarget{*tree, *stream, writeBack.page.Get(), readKey, fromId};
+    TFormRetarget retarget{*tree, *stream, writeBack.page.Get(), readKey, fromId, {}, {}};
     const bool twinned = RetargetItemLinks(first, count, keys, retarget);
     // The items are painted by the form read no more.
     origin->writtenAs = written;
@@ -390,7 +393,10 @@ bool CStructureHelper::RetargetElementReferences(TFormRetarget& retarget, IStruc
             twin->SetPg(retarget.page);
         view->ChildInserted(k + 1);
         twinned = true;
+        retarget.staying.emplace_back(Tsl::CPtr<IStructureTreeElementDict>(&element), mcr);
     }
+    if (move == TLinkMove::Twin)
+        retarget.stayingMcids.insert(mcid);
     return twinned;
 }
 
@@ -399,14 +405,25 @@ void CStructureHelper::MoveStayingReferencesTo(TFormRetarget& retarget, IPageObj
     // A reference that stays names a page that paints the form read: its
     // own Pg, else its element's, names the page written no more.
     const std::int64_t written = retarget.page->GetUniqueId();
-    ForEachFormReference(retarget.tree, retarget.readKey, [&](auto& element, auto& mcr, std::int32_t) {
-        Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
-        Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+    auto move = [&](IStructureTreeElementDict& element, IMarkedContentReferenceDict& mcr) {
         Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
-        if (object && object->GetUniqueId() == retarget.fromId && pg && pg->GetUniqueId() == written)
+        if (pg && pg->GetUniqueId() == written)
             mcr.SetPg(&other);
-        return true;
-    });
+    };
+    // Those the run's twins stand beside name the form read: each MCID
+    // twinned is looked over no more.
+    for (const auto& [element, mcr] : retarget.staying)
+        move(*element, *mcr);
+    ForEachFormReference(
+        retarget.tree, retarget.readKey,
+        [&](auto& element, auto& mcr, std::int32_t) {
+            Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
+            Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+            if (object && object->GetUniqueId() == retarget.fromId)
+                move(element, mcr);
+            return true;
+        },
+        retarget.stayingMcids);
 }
 
 void CStructureHelper::ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key,
