@@ -323,9 +323,13 @@ Tsl::CString CContentTransformerImpl::WriteItemsAsForm(std::int32_t first, std::
     nested->TransformToForm(content, index + 1, index + 1 + count, false, form, true);
     const Tsl::CString name = ShareEqualEntry("XObject", fresh);
     if (keys) {
-        // The form under the name: an equal one written before may serve.
-        Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
-        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = entry ? entry->AsType1Form() : nullptr;
+        // The form under the name: an equal one written before may serve;
+        // else it is the form just written.
+        Tsl::CPtr<Quillon::AutoTypified::IType1FormDict> written = form;
+        if (name != fresh) {
+            Tsl::CPtr<Quillon::AutoTypified::IXObjectDict> entry = m_resources->GetXObjectEntry(name);
+            written = entry ? entry->AsType1Form() : nullptr;
+        }
         keys->RetargetFormReferences(origin, index + 1, count, written.Get(), formKeys, *m_asRead);
     }
     return name;

@@ -14,10 +14,8 @@
 #include "Tsl/Exception.h"
 #include "Typified.KeyNames.h"
 #include "Typified.PageObject.h"
-#include "Typified.ResourceDict.h"
-#include "Typified.ResourceDictImpl.h"
 #include "Typified.Type1FormDict.h"
-#include "Typified.XObjectDict.h"
+#include "Typified.Type1FormDictImpl.h"
 #include "Typified/TypifiedItem.h"
 #include "Typified/TypifiedObjectManager.h"
 
@@ -39,9 +37,9 @@ constexpr std::int64_t MaxStreamLength = std::int64_t{256} * 1024 * 1024;
 // refuses such nesting, or loops).
 constexpr int MaxDepth = 28;
 
-void AppendStreamData(ITypifiedStream* stream, CByteArray& data)
+void AppendBodyData(IPdfObjectStream* stream, CByteArray& data)
 {
-    auto* body = stream ? dynamic_cast<CPdfObjectStream*>(stream->GetStream()) : nullptr;
+    auto* body = dynamic_cast<CPdfObjectStream*>(stream);
     if (!body || !body->GetBody())
         return;
     CByteArray piece;
@@ -54,6 +52,12 @@ void AppendStreamData(ITypifiedStream* stream, CByteArray& data)
     }
     data.Append(piece.GetData(), piece.GetSize());
     data.Add(' ');
+}
+
+void AppendStreamData(ITypifiedStream* stream, CByteArray& data)
+{
+    if (stream)
+        AppendBodyData(stream->GetStream(), data);
 }
 
 // The names of the XObjects the Do operators of the content draw.
@@ -118,18 +122,103 @@ std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data, st
     return DrawnNames(*content);
 }
 
+// The dictionary a resources entry stands for, read from the values as the
+// typed classes read it: a dictionary, or a reference to an object that holds
+// one (or holds nothing yet: resources with no entries).
+struct TResources {
+    bool present = false;
+    CPdfDictionary* dictionary = nullptr;
+};
+
+TResources ResourcesOf(CPdfValue* value, CDocument* document)
+{
+    TResources resources;
+    if (!value)
+        return resources;
+    if (value->GetType() == PdfValueDictionary) {
+        resources.present = true;
+        resources.dictionary = value->AsDictionary();
+        return resources;
+    }
+    if (value->GetType() != PdfValueObjRef)
+        return resources;
+    Tsl::CPtr<CPdfObject> object;
+    value->AsObjRef()->GetObject(object, document);
+    const Tsl::CPtr<CPdfValue> content = object ? object->GetValue() : nullptr;
+    if (!object || (content && content->GetType() != PdfValueDictionary))
+        return resources;
+    resources.present = true;
+    resources.dictionary = content ? content->AsDictionary() : nullptr;
+    return resources;
+}
+
+// The XObject map of the resources, its reference followed.
+CPdfDictionary* XObjectsOf(const TResources& resources, CDocument* document)
+{
+    CPdfValue* map = resources.dictionary ? resources.dictionary->GetResolvedValue(Key_XObject, document) : nullptr;
+    return map && map->GetType() == PdfValueDictionary ? map->AsDictionary() : nullptr;
+}
+
+// A form XObject an XObject entry names, read from the values as the typed
+// form is: a reference to an object that holds a dictionary naming no other
+// kind (or nothing yet), with the object's unique id; a form with no object
+// of its own counts for nothing.
+struct TForm {
+    std::int64_t id = 0;
+    Tsl::CPtr<CPdfObject> object;
+    CPdfDictionary* dictionary = nullptr;
+
+    bool Has(const Tsl::CString& key) const { return dictionary && dictionary->HasKey(key); }
+    // The key's whole number, 0 when it holds none.
+    std::int64_t Number(const Tsl::CString& key, CDocument* document) const
+    {
+        CPdfValue* stored = dictionary ? dictionary->Lookup(key) : nullptr;
+        Tsl::CPtr<CPdfValue> value(stored);
+        if (stored && stored->GetType() == PdfValueObjRef)
+            stored->Resolve(value, document);
+        std::int64_t number = 0;
+        return CTypifiedItem::ReadWholeNumber(value.Get(), number) ? number : 0;
+    }
+};
+
+bool FormOf(CPdfValue* entry, CDocument* document, TForm& form)
+{
+    if (!entry || entry->GetType() != PdfValueObjRef)
+        return false;
+    Tsl::CPtr<CPdfValue> resolved(entry);
+    entry->Resolve(resolved, document);
+    if (resolved && resolved->GetType() == PdfValueDictionary) {
+        CDocument* owner = CTypifiedObjectManager::GetValueDocument(resolved.Get());
+        if (!CTypifiedItem::AgreesWithFixedNames(*resolved->AsDictionary(), owner ? owner : document,
+                                                 CType1FormDictImpl::FixedNames))
+            return false;
+    }
+    entry->AsObjRef()->GetObject(form.object, document);
+    const Tsl::CPtr<CPdfValue> content = form.object ? form.object->GetValue() : nullptr;
+    if (!form.object || (content && content->GetType() != PdfValueDictionary))
+        return false;
+    form.dictionary = content ? content->AsDictionary() : nullptr;
+    form.id = form.object->GetUniqueId();
+    return form.id != 0;
+}
+
+// The walk reads the resources and the forms from their values: a page read
+// again after its write-back makes no typed view of what it names.
 class CWalk {
 public:
     explicit CWalk(CStructureRecord::TDraws* record) : m_record(record) {}
 
+    // The document the values of the pages walked stand in.
+    void SetDocument(CDocument* document) { m_document = document; }
+
     // Whether a form with a key can be reached from the resources.
-    bool ReachesKeyedForm(IResourceDict* resources, int depth)
+    bool ReachesKeyedForm(const TResources& resources, int depth)
     {
-        const std::int32_t count = resources && depth < MaxDepth ? resources->GetXObjectEntryCount() : 0;
+        CPdfDictionary* map = depth < MaxDepth ? XObjectsOf(resources, m_document) : nullptr;
+        const std::int32_t count = map ? map->GetCount() : 0;
         for (std::int32_t i = 0; i < count; ++i) {
-            Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntryAt(i);
-            Tsl::CPtr<IType1FormDict> form = entry ? entry->AsType1Form() : nullptr;
-            if (form && Reaches(*form, resources, depth + 1))
+            TForm form;
+            if (FormOf(map->GetValueAt(i), m_document, form) && Reaches(form, resources, depth + 1))
                 return true;
         }
         return false;
@@ -138,72 +227,68 @@ public:
     // Records the forms and keys the content of the data, under the
     // resources, draws.
     // The data are those of one stream of the unique id, or 0.
-    void Draw(CDocument& document, const CByteArray& data, std::int64_t oneStream, IResourceDict* resources,
+    void Draw(const CByteArray& data, std::int64_t oneStream, const TResources& resources,
               std::set<std::int64_t>& forms, std::set<std::int32_t>& keys, int depth)
     {
-        if (resources && depth < MaxDepth)
-            DrawNames(document, DrawnNames(document, data, oneStream, m_record), resources, forms, keys, depth);
+        if (resources.present && depth < MaxDepth)
+            DrawNames(DrawnNames(*m_document, data, oneStream, m_record), resources, forms, keys, depth);
     }
 
 private:
     // The names the content of the form draws, read once for the walk: a
     // form that every page draws is parsed once.
-    const std::set<std::string>& NamesOf(CDocument& document, IType1FormDict& form, std::int64_t id)
+    const std::set<std::string>& NamesOf(const TForm& form)
     {
-        auto known = m_names.find(id);
+        auto known = m_names.find(form.id);
         if (known != m_names.end())
             return known->second;
         CByteArray data;
-        Tsl::CPtr<ITypifiedStream> stream = form.GetStream();
-        AppendStreamData(stream.Get(), data);
-        return m_names[id] = DrawnNames(document, data, StreamId(stream.Get()), m_record);
+        AppendBodyData(form.object->GetStream(), data);
+        return m_names[form.id] = DrawnNames(*m_document, data, form.id, m_record);
     }
 
-    void DrawNames(CDocument& document, const std::set<std::string>& names, IResourceDict* resources,
-                   std::set<std::int64_t>& forms, std::set<std::int32_t>& keys, int depth)
+    TResources OwnResources(const TForm& form, const TResources& inherited) const
     {
-        if (!resources || depth >= MaxDepth)
+        const TResources own =
+            ResourcesOf(form.dictionary ? form.dictionary->Lookup(Key_Resources) : nullptr, m_document);
+        return own.present ? own : inherited;
+    }
+
+    void DrawNames(const std::set<std::string>& names, const TResources& resources, std::set<std::int64_t>& forms,
+                   std::set<std::int32_t>& keys, int depth)
+    {
+        CPdfDictionary* map = resources.present && depth < MaxDepth ? XObjectsOf(resources, m_document) : nullptr;
+        if (!map)
             return;
         for (const std::string& name : names) {
-            Tsl::CPtr<IXObjectDict> entry = resources->GetXObjectEntry(Tsl::CString(name.c_str()));
-            Tsl::CPtr<IType1FormDict> form = entry ? entry->AsType1Form() : nullptr;
-            const std::int64_t id = form ? IdOf(*form) : 0;
-            if (!id || !Reaches(*form, resources, depth + 1))
+            TForm form;
+            if (!FormOf(map->Lookup(Tsl::CString(name.c_str())), m_document, form) ||
+                !Reaches(form, resources, depth + 1))
                 continue;
-            if (!forms.insert(id).second)
+            if (!forms.insert(form.id).second)
                 continue;
-            if (form->HasStructParents())
-                keys.insert(static_cast<std::int32_t>(form->GetStructParents()));
-            if (form->HasStructParent())
-                keys.insert(static_cast<std::int32_t>(form->GetStructParent()));
-            Tsl::CPtr<IResourceDict> own = form->GetResources();
-            DrawNames(document, NamesOf(document, *form, id), own ? own.Get() : resources, forms, keys, depth + 1);
+            if (form.Has(Key_StructParents))
+                keys.insert(static_cast<std::int32_t>(form.Number(Key_StructParents, m_document)));
+            if (form.Has(Key_StructParent))
+                keys.insert(static_cast<std::int32_t>(form.Number(Key_StructParent, m_document)));
+            DrawNames(NamesOf(form), OwnResources(form, resources), forms, keys, depth + 1);
         }
     }
 
-    static std::int64_t IdOf(IType1FormDict& form)
+    bool Reaches(const TForm& form, const TResources& inherited, int depth)
     {
-        Tsl::CPtr<IPdfObject> object = form.GetObject();
-        return object ? object->GetUniqueId() : 0;
-    }
-
-    bool Reaches(IType1FormDict& form, IResourceDict* inherited, int depth)
-    {
-        const std::int64_t id = IdOf(form);
-        if (!id)
-            return false;
-        auto known = m_reaches.find(id);
+        auto known = m_reaches.find(form.id);
         if (known != m_reaches.end())
             return known->second;
         // A loop of forms reaches nothing new.
-        m_reaches[id] = false;
-        Tsl::CPtr<IResourceDict> own = form.GetResources();
-        const bool reaches = form.HasStructParents() || form.HasStructParent() ||
-                             ReachesKeyedForm(own ? own.Get() : inherited, depth);
-        m_reaches[id] = reaches;
+        m_reaches[form.id] = false;
+        const bool reaches = form.Has(Key_StructParents) || form.Has(Key_StructParent) ||
+                             ReachesKeyedForm(OwnResources(form, inherited), depth);
+        m_reaches[form.id] = reaches;
         return reaches;
     }
 
+    CDocument* m_document = nullptr;
     CStructureRecord::TDraws* m_record;
     std::map<std::int64_t, bool> m_reaches;
     std::map<std::int64_t, std::set<std::string>> m_names;
@@ -222,10 +307,9 @@ void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std
         page->GetStructParents() <= std::numeric_limits<std::int32_t>::max())
         keys.insert(static_cast<std::int32_t>(page->GetStructParents()));
     const Tsl::CPtr<CPdfValue> value = CParentClimb::PageValue(*dictionary, Key_Resources, item->GetDocument());
-    Tsl::CPtr<IResourceDict> resources;
-    if (value)
-        item->GetObjectManager().TryGetTypified<CResourceDictImpl>(value.Get(), resources);
-    if (!walk.ReachesKeyedForm(resources.Get(), 0))
+    walk.SetDocument(item->GetDocument());
+    const TResources resources = ResourcesOf(value.Get(), item->GetDocument());
+    if (!walk.ReachesKeyedForm(resources, 0))
         return;
     CByteArray data;
     const std::int32_t streams = page->GetContentsCount();
@@ -236,7 +320,7 @@ void ReadPage(CWalk& walk, IPageObject* page, std::set<std::int64_t>& forms, std
         if (streams == 1)
             oneStream = StreamId(stream.Get());
     }
-    walk.Draw(*item->GetDocument(), data, oneStream, resources.Get(), forms, keys, 0);
+    walk.Draw(data, oneStream, resources, forms, keys, 0);
 }
 
 CStructureRecord::TDraws* RecordOf(IPdfDocument& document)

@@ -22,6 +22,7 @@
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.Type1FormDict.h"
+#include "Typified.StructureTreeRootDict.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,9 @@ struct CFormKeyWriteBack {
     // references were moved to another page that paints them: the twins
     // made after name the forms written, so none is left to move.
     std::set<std::pair<std::int64_t, std::int32_t>> stayingMoved;
+    // The document's structure tree root, found once it is asked for (a
+    // write-back adds no root and removes none).
+    Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root;
 };
 
 // The keys a form written anew takes (CStructureHelper::KeyFormWrittenAnew).
@@ -367,6 +371,14 @@ private:
         Quillon::AutoTypified::IPageObject* page;
         std::int32_t readKey;
         std::int64_t fromId;
+        // The references twinned under the read key (each with its element),
+        // which stay and name the form read, by the MCIDs they were found
+        // for: the staying references of those MCIDs are known without a
+        // look for them again.
+        std::vector<std::pair<Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>,
+                              Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict>>>
+            staying;
+        std::set<std::int32_t> stayingMcids;
     };
     // How a reference of a link goes to the form written: named to it in
     // place (the key stays); moved to it and its page (a run's own key,

@@ -25,9 +25,12 @@ namespace {
 // document's index of an element's many children.
 void ForEachFormReference(
     CParentTree& tree, std::int32_t key,
-    const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit)
+    const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit,
+    const std::set<std::int32_t>& skipped = {})
 {
     for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
+        if (skipped.count(mcid))
+            continue;
         Tsl::CPtr<IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
         if (!element)
             continue;
@@ -55,6 +58,15 @@ std::int64_t FormId(IType1FormDict* form)
 bool Linked(const CFormKeyWriteBack& writeBack)
 {
     return !writeBack.page || writeBack.structured;
+}
+
+// The document's structure tree root, for the write-back: each form written
+// anew asks for it more than once.
+Tsl::CPtr<IStructureTreeRootDict> RootFor(IPdfDocument* document, CFormKeyWriteBack& writeBack)
+{
+    if (!writeBack.root)
+        writeBack.root = ExistingRoot(document);
+    return writeBack.root;
 }
 
 } // namespace
@@ -90,7 +102,7 @@ CFormKeys CStructureHelper::KeyFormWrittenAnew(IType1FormDict& written, const CF
             const bool elsewhere = FormPaintedElsewhere(*origin, writeBack);
             keys.split = !elsewhere && writeBack.rewritten.count(origin) > 0;
             if (elsewhere || keys.split) {
-                Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+                Tsl::CPtr<IStructureTreeRootDict> root = RootFor(m_document, writeBack);
                 TSL_CHECK_INTERNAL(root);
                 Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
                 ownKey = tree->AllocateKey();
@@ -129,7 +141,7 @@ void CStructureHelper::KeyObjectWrittenAnew(IType1FormDict& written, const CForm
     } else if (read.HasStructParent()) {
         before = static_cast<std::int32_t>(read.GetStructParent());
     }
-    Tsl::CPtr<IStructureTreeRootDict> root = before >= 0 ? ExistingRoot(m_document) : nullptr;
+    Tsl::CPtr<IStructureTreeRootDict> root = before >= 0 ? RootFor(m_document, writeBack) : nullptr;
     if (!root)
         return;
     // A key whose value is no element names nothing: the form written
@@ -154,7 +166,7 @@ void CStructureHelper::RetargetObjectReferences(const CFormOccurrence& origin, s
                                                 IType1FormDict& written, const CFormKeys& keys,
                                                 CFormKeyWriteBack& writeBack)
 {
-    Tsl::CPtr<IStructureTreeRootDict> root = keys.object >= 0 ? ExistingRoot(m_document) : nullptr;
+    Tsl::CPtr<IStructureTreeRootDict> root = keys.object >= 0 ? RootFor(m_document, writeBack) : nullptr;
     Tsl::CPtr<IPdfObject> object = written.GetObject();
     if (!root || !object)
         return;
@@ -257,13 +269,13 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
         return;
     writeBack.rewritten.insert(origin);
     const std::int32_t readKey = origin->GetKey();
-    Tsl::CPtr<IStructureTreeRootDict> root = ExistingRoot(m_document);
+    Tsl::CPtr<IStructureTreeRootDict> root = RootFor(m_document, writeBack);
     Tsl::CPtr<ITypifiedStream> stream = written ? written->GetStream() : nullptr;
     const std::int64_t fromId = FormId(origin->form.Get());
     if (readKey < 0 || !root || !stream || !fromId)
         return;
     Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
-    TFormRetarget retarget{*tree, *stream, writeBack.page.Get(), readKey, fromId};
+    TFormRetarget retarget{*tree, *stream, writeBack.page.Get(), readKey, fromId, {}, {}};
     const bool twinned = RetargetItemLinks(first, count, keys, retarget);
     // The items are painted by the form read no more.
     origin->writtenAs = written;
@@ -381,7 +393,10 @@ bool CStructureHelper::RetargetElementReferences(TFormRetarget& retarget, IStruc
             twin->SetPg(retarget.page);
         view->ChildInserted(k + 1);
         twinned = true;
+        retarget.staying.emplace_back(Tsl::CPtr<IStructureTreeElementDict>(&element), mcr);
     }
+    if (move == TLinkMove::Twin)
+        retarget.stayingMcids.insert(mcid);
     return twinned;
 }
 
@@ -390,14 +405,25 @@ void CStructureHelper::MoveStayingReferencesTo(TFormRetarget& retarget, IPageObj
     // A reference that stays names a page that paints the form read: its
     // own Pg, else its element's, names the page written no more.
     const std::int64_t written = retarget.page->GetUniqueId();
-    ForEachFormReference(retarget.tree, retarget.readKey, [&](auto& element, auto& mcr, std::int32_t) {
-        Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
-        Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+    auto move = [&](IStructureTreeElementDict& element, IMarkedContentReferenceDict& mcr) {
         Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
-        if (object && object->GetUniqueId() == retarget.fromId && pg && pg->GetUniqueId() == written)
+        if (pg && pg->GetUniqueId() == written)
             mcr.SetPg(&other);
-        return true;
-    });
+    };
+    // Those the run's twins stand beside name the form read: each MCID
+    // twinned is looked over no more.
+    for (const auto& [element, mcr] : retarget.staying)
+        move(*element, *mcr);
+    ForEachFormReference(
+        retarget.tree, retarget.readKey,
+        [&](auto& element, auto& mcr, std::int32_t) {
+            Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
+            Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
+            if (object && object->GetUniqueId() == retarget.fromId)
+                move(element, mcr);
+            return true;
+        },
+        retarget.stayingMcids);
 }
 
 void CStructureHelper::ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key,
@@ -509,7 +535,7 @@ const std::set<std::int32_t>& CStructureHelper::CarriedMcids(const CFormOccurren
 bool CStructureHelper::FormPaintedElsewhere(const CFormOccurrence& origin, CFormKeyWriteBack& writeBack)
 {
     Tsl::CPtr<IPdfObject> object = origin.form->GetObject();
-    if (!object || !ExistingRoot(m_document))
+    if (!object || !RootFor(m_document, writeBack))
         return false;
     const std::int64_t id = object->GetUniqueId();
     if (!writeBack.recordsRead) {

@@ -96,3 +96,64 @@ TEST(FormDraws, DataChangedSinceTheirWriteAreParsedAgain)
     EXPECT_EQ(HC::CFormDraws::Of(document)->PagesDrawingForm(form, 0), 2);
     EXPECT_EQ(HC::CFormDraws::GetContentsParsed(document), parsed + 1);
 }
+
+// The forms a page draws and their keys, read as a typed form reads them: a
+// key that is a real holding a whole number or a reference to one counts;
+// an entry whose /Type names another kind, a form with no object of its own
+// and a form the content does not draw count for nothing; a form reached
+// through the resources of a form (its own, by reference or not, or those it
+// inherits where its own name no object) counts where the content draws it.
+TEST(FormDraws, FormsAndKeysAreReadAsTheTypedFormsReadThem)
+{
+    struct TCase {
+        const char* name;
+        std::string resources;      // the page's XObject entries
+        std::string content;        // the page's content
+        std::string form;           // the entries of form 20
+        std::string formContent;    // its content
+        std::vector<int> drawnKeys; // the keys the page draws, 0 to 9
+        bool drawsForm;             // whether the page draws form 20
+    };
+    const std::string inner = "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /StructParents 7";
+    const std::vector<TCase> cases = {
+        {"a key", "/Fm 20 0 R", "/Fm Do", "/StructParents 3", "", {3}, true},
+        {"a real key", "/Fm 20 0 R", "/Fm Do", "/StructParents 3.0", "", {3}, true},
+        {"a key by reference", "/Fm 20 0 R", "/Fm Do", "/StructParents 30 0 R", "", {3}, true},
+        {"a named whole", "/Fm 20 0 R", "/Fm Do", "/StructParent 5", "", {5}, true},
+        {"another kind", "/Fm 20 0 R", "/Fm Do", "/StructParents 3 /Type /Pattern", "", {}, false},
+        {"not drawn", "/Fm 20 0 R", "", "/StructParents 3", "", {}, false},
+        {"a direct form", "/Fm << /Type /XObject /Subtype /Form /StructParents 3 >>", "/Fm Do", "", "", {}, false},
+        {"an inner form", "/Fm 20 0 R", "/Fm Do", "/Resources << /XObject << /In 21 0 R >> >>", "/In Do", {7}, true},
+        {"inner resources by reference", "/Fm 20 0 R", "/Fm Do", "/Resources 31 0 R", "/In Do", {7}, true},
+        {"resources naming no object", "/Fm 20 0 R /In 21 0 R", "/Fm Do", "/Resources 33 0 R", "/In Do", {7}, true},
+        {"inherited resources", "/Fm 20 0 R /In 21 0 R", "/Fm Do", "", "/In Do", {7}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuillonTest::CPdfTextBuilder pdf;
+        pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.Object(2, "<< /Type /Pages /Kids [100 0 R] /Count 1 >>");
+        pdf.Object(100, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << " +
+                            c.resources + " >> >> /Contents 101 0 R >>");
+        pdf.Stream(101, "", c.content + "\n");
+        pdf.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] " + c.form, c.formContent + "\n");
+        pdf.Stream(21, inner, "0 0 9 9 re f\n");
+        pdf.Object(30, "3");
+        pdf.Object(31, "<< /XObject << /In 21 0 R >> >>");
+        pdf.Table("/Size 40 /Root 1 0 R");
+        pdf.StartXref();
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(pdf.Text());
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        const std::shared_ptr<const HC::CFormDraws> draws = HC::CFormDraws::Of(document);
+        std::vector<int> keys;
+        for (int key = 0; key < 10; ++key)
+            if (draws->PagesDrawingKey(key, 0) > 0)
+                keys.push_back(key);
+        EXPECT_EQ(keys, c.drawnKeys);
+        Tsl::CPtr<IResourceDict> resources = document.GetPage(0)->GetResources();
+        Tsl::CPtr<IXObjectDict> entry = resources ? resources->GetXObjectEntry(Tsl::CString("Fm")) : nullptr;
+        Tsl::CPtr<IPdfObject> object = entry ? entry->GetObject() : nullptr;
+        EXPECT_EQ(object && draws->PagesDrawingForm(object->GetUniqueId(), 0) > 0, c.drawsForm);
+    }
+}
