@@ -18,6 +18,7 @@
 #include "Typified/TypifiedItem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,14 @@ constexpr std::uint32_t BroughtSetSize = 1021;
 
 constexpr std::int32_t LargestObjectNumber = std::numeric_limits<std::int32_t>::max();
 
+// The marks of the bindings of every manager, drawn from one count so that
+// two managers never show one mark.
+std::uint64_t NextBindingStamp() noexcept
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // Counts the object-stream members being made while one is made.
 class CDepthGuard {
 public:
@@ -53,7 +62,8 @@ private:
 } // namespace
 
 CPdfObjectsManager::CPdfObjectsManager(CDocument* document)
-    : m_document(document), m_impliedIdBase(AllocateSessionUniqueIdBlock(ImpliedIdCount))
+    : m_document(document), m_bindingStamp(NextBindingStamp()),
+      m_impliedIdBase(AllocateSessionUniqueIdBlock(ImpliedIdCount))
 {
     if (!document)
         TSL_INTERNAL_ERROR();
@@ -84,6 +94,11 @@ void CPdfObjectsManager::SetFirstFreeNumber(std::int32_t number)
 {
     m_firstFreeNumber = number;
     RaiseHighestNumber(number);
+}
+
+void CPdfObjectsManager::NoteBindingChange() noexcept
+{
+    m_bindingStamp = NextBindingStamp();
 }
 
 // Registration and lookup
@@ -165,6 +180,7 @@ void CPdfObjectsManager::StoreSlotTarget(std::int32_t objectNumber)
     const std::int64_t bound = SlotBinding(objectNumber);
     if (bound == NoBinding)
         return;
+    NoteBindingChange();
     m_impliedBindings.Set(objectNumber, NoBinding);
     Tsl::CPtr<CPdfRefTarget> target = CPdfRefTarget::CreateWithId(m_impliedIdBase + objectNumber, objectNumber, 0);
     target->BindToObject(bound);
@@ -184,6 +200,7 @@ CPdfRefTarget* CPdfObjectsManager::StoreRefTarget(std::int32_t objectNumber, std
                                           : CPdfRefTarget::Create(objectNumber, generation);
     if (m_targetsById.Contains(target->Get()))
         TSL_INTERNAL_ERROR();
+    NoteBindingChange();
     m_targetsById.SetAt(target->Get(), target);
     m_targetsByNumber.SetAt({objectNumber, generation}, target);
     return target.Get();
@@ -263,12 +280,15 @@ void CPdfObjectsManager::RegisterObject(CPdfObject* object)
     // The table refuses an object it holds already, before anything else
     // changes; it lets go of it again where the binding fails.
     m_objects.Add(object);
+    NoteBindingChange();
     try {
         BindRegisteredObject(*object, objectNumber, generation);
     } catch (...) {
         m_objects.Remove(object->GetUniqueId());
+        NoteBindingChange();
         throw;
     }
+    NoteBindingChange();
 }
 
 void CPdfObjectsManager::BindRegisteredObject(CPdfObject& registered, std::int32_t objectNumber,
@@ -310,6 +330,7 @@ void CPdfObjectsManager::RegisterCopiedObject(CPdfObject* object)
     m_objects.Add(object);
     m_targetsById.SetAt(key, target);
     m_targetsByNumber.SetAt(pair, target);
+    NoteBindingChange();
 }
 
 void CPdfObjectsManager::RemoveObject(CPdfObject* object)
@@ -321,6 +342,7 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     // and its number is another object's here.
     if (m_objects.Lookup(object->GetUniqueId()) != object)
         return;
+    NoteBindingChange();
     // A deleted object keeps its target under its live number.
     std::int32_t objectNumber = object->GetObjectNumber();
     if (objectNumber < 0 && objectNumber != std::numeric_limits<std::int32_t>::min())
@@ -348,6 +370,7 @@ void CPdfObjectsManager::RemoveObject(CPdfObject* object)
     // The map's reference may be the last one.
     Tsl::CPtr<CPdfObject> keep(object);
     m_objects.Remove(object->GetUniqueId());
+    NoteBindingChange();
 }
 
 CPdfObject* CPdfObjectsManager::CreateNewObject()
@@ -398,6 +421,7 @@ std::int32_t CPdfObjectsManager::GetObjectCount()
 
 void CPdfObjectsManager::Clear()
 {
+    NoteBindingChange();
     m_objects.RemoveAll();
     m_streamMarks.RemoveAll();
     m_createdIds.RemoveAll();
@@ -413,6 +437,7 @@ void CPdfObjectsManager::Clear()
     m_xrefStreamNumbers.RemoveAll();
     m_objectStreamHeaders.Clear();
     m_scannedItems = nullptr;
+    NoteBindingChange();
 }
 
 // Pending items

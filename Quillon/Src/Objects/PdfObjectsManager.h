@@ -134,6 +134,12 @@ public:
     Tsl::CPtr<CPdfObject> GetTargetObject(std::int64_t targetId);
     // The pair of the target of the id; false when the id names no target here.
     bool GetTargetPair(std::int64_t targetId, std::int32_t& objectNumber, std::int32_t& generation) const;
+    // A mark of what the references of the document name: it changes with
+    // every object registered or removed and every binding of a target or a
+    // number, and no two managers ever show the same mark. While it stays,
+    // GetTargetObject answers every target as it answered it before, so a
+    // holder may keep the object it was given beside the mark.
+    std::uint64_t GetBindingStamp() const noexcept { return m_bindingStamp; }
 
     // Registers an object made in this document: binds the target of its pair
     // (references made before keep working) and gives it the target's id as
@@ -243,6 +249,7 @@ private:
     // its object would have stored it, and empties the slot; nothing without
     // a binding. What needs the target itself calls this first.
     void StoreSlotTarget(std::int32_t objectNumber);
+    void NoteBindingChange() noexcept;
 
     // The numbers whose pending items were handled, in pages of bits made
     // when a number of theirs is added.
@@ -278,6 +285,7 @@ private:
     static constexpr std::int64_t NoBinding = CImpliedBindings::NoBinding;
 
     CDocument* m_document;
+    std::uint64_t m_bindingStamp;
     CPdfObjectTable m_objects;
     CImpliedBindings m_impliedBindings;
     Tsl::CArray<std::int64_t> m_createdIds;

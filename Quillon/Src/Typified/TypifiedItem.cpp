@@ -2,6 +2,7 @@
 #include "TypifiedItem.h"
 
 #include "Objects/DocumentImpl.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Values/PdfValueCreator.h"
 #include "Base/QuillonMessages.h"
 #include "Tsl/Archive.h"
@@ -42,7 +43,7 @@ void CTypifiedItem::Initialize(CTypifiedObjectsFactory* factory, CPdfValue* valu
     if (!factory)
         TSL_INTERNAL_ERROR();
     m_cell->SetFactory(factory);
-    m_value = value;
+    Rebind(value);
 }
 
 void CTypifiedItem::Attach(CPdfObject* object)
@@ -53,7 +54,7 @@ void CTypifiedItem::Attach(CPdfObject* object)
         TSL_INTERNAL_ERROR();
     Tsl::CPtr<CPdfObjRef> reference;
     CPdfObjRef::CreateForObject(reference, object);
-    m_value = reference.Get();
+    Rebind(reference.Get());
 }
 
 const Tsl::CArray<CTypifiedKeyInfo>& CTypifiedItem::GetKeyTable() const
@@ -164,8 +165,18 @@ Tsl::CPtr<CPdfObject> CTypifiedItem::GetBoundObject() const
 {
     if (!IsIndirect())
         return nullptr;
+    CDocument* document = GetDocument();
+    if (!document)
+        TSL_INTERNAL_ERROR();
+    const CPdfObjectsManager& objects = document->GetObjectsManager();
+    if (m_boundObject && m_boundStamp == objects.GetBindingStamp())
+        return Tsl::CPtr<CPdfObject>(m_boundObject);
     Tsl::CPtr<CPdfObject> object;
-    m_value->AsObjRef()->GetObject(object, GetDocument());
+    m_value->AsObjRef()->GetObject(object, document);
+    // The look-up may itself register the object (a pending entry of the
+    // file's table): the mark is taken after it.
+    m_boundObject = object.Get();
+    m_boundStamp = objects.GetBindingStamp();
     return object;
 }
 
@@ -297,7 +308,7 @@ void CTypifiedItem::Assign(ITypifiedItem* other)
     // the other's document from now on.
     Tsl::CPtr<CPdfValue> copy;
     source->GetValueOwner()->CloneValue(copy, source->m_value.Get());
-    m_value = std::move(copy);
+    Rebind(std::move(copy));
     m_cell->SetFactory(source->GetFactory());
 }
 
@@ -309,18 +320,18 @@ void CTypifiedItem::CopyTo(CTypifiedItem* target) const
     if (IsIndirect()) {
         Tsl::CPtr<CPdfObject> object = GetBoundObject();
         if (!object) {
-            target->m_value = CPdfNull::Create().Get();
+            target->Rebind(CPdfNull::Create().Get());
             return;
         }
         Tsl::CPtr<CPdfObject> copy = CTypifiedObjectsFactory::CloneObject(*object);
         Tsl::CPtr<CPdfObjRef> reference;
         CPdfObjRef::CreateForObject(reference, copy.Get());
-        target->m_value = reference.Get();
+        target->Rebind(reference.Get());
         return;
     }
     Tsl::CPtr<CPdfValue> copy;
     GetValueOwner()->CloneValue(copy, m_value.Get());
-    target->m_value = std::move(copy);
+    target->Rebind(std::move(copy));
 }
 
 void CTypifiedItem::Serialize(Tsl::CArchive& archive)
@@ -340,7 +351,7 @@ void CTypifiedItem::Serialize(Tsl::CArchive& archive)
         archive.GenerateArchiveError();
     if (value && !factory)
         archive.GenerateArchiveError();
-    m_value = std::move(value);
+    Rebind(std::move(value));
     m_cell->SetFactory(factory);
 }
 
@@ -365,7 +376,7 @@ Tsl::CPtr<IPdfObject> CTypifiedItem::MakeIndirect()
     Tsl::CPtr<CPdfObject> object = m_cell->CreateObjectFor(m_value.Get());
     Tsl::CPtr<CPdfObjRef> reference;
     CPdfObjRef::CreateForObject(reference, object.Get());
-    m_value = reference.Get();
+    Rebind(reference.Get());
     return Tsl::CPtr<IPdfObject>(object.Get());
 }
 

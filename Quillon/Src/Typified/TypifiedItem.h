@@ -479,10 +479,21 @@ private:
                            bool arrayOrder) const;
     void InsertQuadrilateral(const Tsl::CString& key, std::int32_t index, const CPdfQuadrilateral& value,
                              bool arrayOrder);
-    void Rebind(Tsl::CPtr<CPdfValue> value) { m_value = std::move(value); }
+    void Rebind(Tsl::CPtr<CPdfValue> value)
+    {
+        m_value = std::move(value);
+        m_boundObject = nullptr;
+    }
 
     Tsl::CPtr<CPdfValue> m_value;
     Tsl::CPtrOwner<CTypifiedObjectManager> m_cell;
+    // The object the bound reference named when it was last looked up, and
+    // the mark of the document's bindings then (CPdfObjectsManager::
+    // GetBindingStamp): while the mark stays the reference names that object,
+    // which the document's table holds. Only the handle is kept; its content
+    // is read anew on every access.
+    mutable CPdfObject* m_boundObject = nullptr;
+    mutable std::uint64_t m_boundStamp = 0;
 };
 
 // The ten operations of ITypifiedItem (and the archive's), forwarded to the

@@ -52,8 +52,20 @@ std::int32_t CUnionArray::KindOf(std::int32_t index) const
     if (!element)
         return -1;
     CDocument* document = GetObjectManager().GetDocument();
+    // A reference is followed once: its object answers both for the value
+    // and for whether it holds a stream. A chain of references goes the
+    // whole way.
+    Tsl::CPtr<CPdfObject> object;
     Tsl::CPtr<CPdfValue> resolved;
-    element->Resolve(resolved, document);
+    if (element->GetType() == PdfValueObjRef) {
+        element->AsObjRef()->GetObject(object, document);
+        if (object)
+            resolved = object->GetValue();
+        if (resolved && resolved->GetType() == PdfValueObjRef)
+            element->Resolve(resolved, document);
+    } else {
+        resolved = element;
+    }
     if (!resolved)
         return -1;
     switch (resolved->GetType()) {
@@ -70,12 +82,8 @@ std::int32_t CUnionArray::KindOf(std::int32_t index) const
     case PdfValueString:
         return StringKind(*resolved->AsString());
     case PdfValueDictionary: {
-        if (element->GetType() == PdfValueObjRef) {
-            Tsl::CPtr<CPdfObject> object;
-            element->AsObjRef()->GetObject(object, document);
-            if (object && object->GetStream())
-                return FirstKind(TUnionValue::Stream);
-        }
+        if (object && object->GetStream())
+            return FirstKind(TUnionValue::Stream);
         const CPdfDictionary& dictionary = *resolved->AsDictionary();
         for (std::int32_t kind = 0; kind < m_kindCount; ++kind) {
             if (m_kinds[kind].value == TUnionValue::Dict && m_kinds[kind].names &&

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <map>
@@ -400,6 +401,56 @@ TEST_F(ObjectsManager, ClearForgetsObjectsButKeepsTheNumbering)
     EXPECT_EQ(Manager().GetObjectCount(), 0);
     EXPECT_TRUE(Manager().GetCreatedObjectIds().IsEmpty());
     EXPECT_EQ(Manager().CreateNewObject()->GetObjectNumber(), 4);
+}
+
+// The mark a holder keeps beside an object it was given moves with every
+// change of what a reference may name, and with nothing that only reads.
+TEST_F(ObjectsManager, TheBindingStampMovesWithEveryChangeOfWhatReferencesName)
+{
+    const auto moves = [](CPdfObjectsManager& manager, const auto& step) {
+        const std::uint64_t before = manager.GetBindingStamp();
+        step();
+        return manager.GetBindingStamp() != before;
+    };
+    CPdfObject* object = NewObject(V::Int(1).Get());
+    Tsl::CPtr<CPdfObject> keep(object);
+    const std::int64_t key = object->GetReferenceKey();
+    // Reads leave it, a look-up of a number bound to nothing among them.
+    EXPECT_FALSE(moves(Manager(), [&] {
+        Manager().GetTargetObject(key);
+        Manager().GetObject(object->GetObjectNumber(), 0);
+        Manager().GetObjectByUniqueId(object->GetUniqueId());
+        Manager().GetObject(77, 0);
+        object->SetValue(V::Int(2).Get());
+    }));
+    struct Change {
+        const char* what;
+        std::function<void()> step;
+    };
+    Tsl::CPtr<CPdfObject> twin;
+    const Change changes[] = {
+        {"a new object", [&] { NewObject(nullptr); }},
+        {"a number's own target stored", [&] { Manager().FindRefTarget(key); }},
+        {"an object removed", [&] { Manager().RemoveObject(object); }},
+        {"an object registered under the number again",
+         [&] {
+             twin = new CPdfObject(m_document.Get(), keep->GetObjectNumber());
+             Manager().RegisterObject(twin.Get());
+         }},
+        {"everything cleared", [&] { Manager().Clear(); }},
+    };
+    for (const Change& change : changes)
+        EXPECT_TRUE(moves(Manager(), change.step)) << change.what;
+    // An entry of the file's table made an object when it is first asked for.
+    SetItems({Plain(5, 50)});
+    EXPECT_TRUE(moves(m_file, [&] { ASSERT_TRUE(m_file.GetObject(5, 0)); }));
+    EXPECT_FALSE(moves(m_file, [&] { ASSERT_TRUE(m_file.GetObject(5, 0)); }));
+    // No two managers show one mark, so a mark kept from one never passes
+    // for another's.
+    EXPECT_NE(m_file.GetBindingStamp(), Manager().GetBindingStamp());
+    Tsl::CPtr<ValueTest::CTestDocument> other = ValueTest::MakeDocument();
+    EXPECT_NE(other->GetObjectsManager().GetBindingStamp(), Manager().GetBindingStamp());
+    EXPECT_NE(other->GetObjectsManager().GetBindingStamp(), m_file.GetBindingStamp());
 }
 
 class Imports : public ObjectsManager {

@@ -59,6 +59,70 @@ TEST_F(TypifiedItem, IndirectBindingFollowsTheObject)
     ExpectInternalError([&] { item->Attach(object); });
 }
 
+// An item keeps the object its reference named beside the document's mark of
+// its bindings: every change of what the reference names, or of what the item
+// is bound to, is seen at the next access, and so is every change of the
+// object's content.
+TEST_F(TypifiedItem, AnIndirectItemSeesEveryChangeOfWhatItsReferenceNames)
+{
+    CPdfObjectsManager& objects = document->GetObjectsManager();
+    const auto a = [](const CPlainDict& item) {
+        std::int64_t value = -1;
+        return item.GetInteger("A", value) ? value : -1;
+    };
+    CPdfObject* first = AddObject(31, Dict({{"A", values.Int(1)}}));
+    CPdfObject* second = AddObject(32, Dict({{"A", values.Int(2)}}));
+    Tsl::CPtr<CPdfObject> keepFirst(first);
+    Tsl::CPtr<CPlainDict> item = WrapObject<CPlainDict>(first);
+    Tsl::CPtr<CPlainDict> other = WrapObject<CPlainDict>(second);
+    EXPECT_EQ(a(*item), 1);
+    EXPECT_EQ(a(*item), 1);
+
+    // The content, replaced or swapped with another object's.
+    first->SetValue(Dict({{"A", values.Int(3)}}).Get());
+    EXPECT_EQ(a(*item), 3);
+    objects.SwapObjectContents(first, second);
+    EXPECT_EQ(a(*item), 2);
+    EXPECT_EQ(a(*other), 3);
+    objects.SwapObjectContents(first, second);
+    // An edit through another holder of the object.
+    WrapObject<CPlainDict>(first)->SetInteger("A", 4);
+    EXPECT_EQ(a(*item), 4);
+
+    // The item made to stand for another object, and back.
+    item->StandFor(*other);
+    EXPECT_EQ(a(*item), 2);
+    EXPECT_EQ(item->GetObject().Get(), static_cast<IPdfObject*>(second));
+    item->StandFor(*WrapObject<CPlainDict>(first));
+    EXPECT_EQ(a(*item), 4);
+
+    // The object removed: the reference names nothing, though its handle
+    // lives on; an object registered under the number later is another's.
+    objects.RemoveObject(first);
+    EXPECT_EQ(item->GetDictionary(), nullptr);
+    EXPECT_FALSE(item->GetObject());
+    EXPECT_EQ(a(*item), -1);
+    CPdfObject* successor = AddObject(31, Dict({{"A", values.Int(5)}}));
+    EXPECT_EQ(objects.GetObject(31, 0).Get(), successor);
+    EXPECT_EQ(item->GetDictionary(), nullptr);
+    EXPECT_EQ(RefTo(first)->GetResolvedDictionary(document.Get()), nullptr);
+    EXPECT_EQ(a(*WrapObject<CPlainDict>(successor)), 5);
+
+    // A direct item made indirect follows its new object.
+    Tsl::CPtr<CPdfDictionary> direct = Dict({{"A", values.Int(6)}});
+    Tsl::CPtr<CPlainDict> made = Wrap<CPlainDict>(direct.Get());
+    EXPECT_EQ(a(*made), 6);
+    Tsl::CPtr<IPdfObject> madeObject = made->MakeIndirect();
+    ASSERT_TRUE(made->IsIndirect());
+    EXPECT_EQ(made->GetDictionary(), direct.Get());
+    EXPECT_EQ(made->GetObject().Get(), madeObject.Get());
+
+    // Everything cleared: nothing is served from before.
+    objects.Clear();
+    EXPECT_EQ(other->GetDictionary(), nullptr);
+    EXPECT_EQ(made->GetDictionary(), nullptr);
+}
+
 TEST_F(TypifiedItem, AnObjectWithoutValueGetsOneDictionaryAtItsFirstEditOrWhenItIsNew)
 {
     // The file's object: the wrap reads, and leaves it without value.
