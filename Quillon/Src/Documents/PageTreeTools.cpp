@@ -2,6 +2,7 @@
 // repairs Parent links and splits crowded nodes on its way.
 #include "Documents/PageTreeTools.h"
 
+#include "Base/CheckFile.h"
 #include "Base/QuillonMessages.h"
 #include "Documents/PageTreeKids.h"
 #include "Objects/DocumentImpl.h"
@@ -270,7 +271,10 @@ template <class T> void CPageTreeWalk::RepairParent(T& kid, IPageTreeNodeDict& n
 {
     if (!CanBeNamed(node))
         return;
-    Tsl::CPtr<IPageTreeNodeDict> parent = kid.GetParent();
+    // A Parent whose object does not load names no node: the kid is given
+    // the one it hangs under, as when it names another.
+    Tsl::CPtr<IPageTreeNodeDict> parent;
+    PassingOverDamage([&] { parent = kid.GetParent(); });
     if (!parent || parent->GetUniqueId() != nodeId) {
         kid.SetParent(&node);
         Changed(kid.GetUniqueId());

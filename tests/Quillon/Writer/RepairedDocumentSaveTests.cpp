@@ -188,6 +188,32 @@ TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
     }
 }
 
+// A page whose Parent names an object that does not load (its header, which
+// the repair's scan took, is one token to the lexer) is given the node it
+// hangs under by the walk, in every save, the linearised one too, which
+// refused with the general file error.
+TEST(RepairedDocumentSave, APageWhoseParentDoesNotLoadHangsUnderItsNode)
+{
+    const std::string text = "%PDF-1.5\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                             "2 0 obj\n<< /Type /Pages /Count 1 /Kids [3 0 R] >>\nendobj\n"
+                             "3 0 obj\n<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 200] >>\nendobj\n"
+                             "4 0obj\n<< /Type /Pages /Count 1 /Kids [3 0 R] >>\nendobj\n"
+                             "trailer\n<< /Size 5 /Root 1 0 R >>\n%%EOF\n";
+    for (const TSaveWay& way : EverySave) {
+        SCOPED_TRACE(way.name);
+        const TOpenedBytes opened = OpenBytes(text);
+        ASSERT_TRUE(opened.document);
+        const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
+        ASSERT_EQ(saved.refusal, "");
+        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+        EXPECT_TRUE(check.Passes()) << check.out << check.err;
+        EXPECT_EQ(check.pages, 1);
+        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+        ASSERT_TRUE(copy.document);
+        EXPECT_EQ(copy.document->GetPageCount(), 1);
+    }
+}
+
 // A trailer whose Root names a dictionary of another Type, without Pages,
 // where the tree is found by a scan: a save made before any page is read
 // writes the tree the reading finds, which the catalog then names.
