@@ -139,6 +139,17 @@ TEST(RepairedDocumentSave, ACatalogNamingAPageOfTheTreeKeepsEveryPageOfIt)
     }
 }
 
+// The saved file is clean to qpdf and reads back, both with the pages.
+void ExpectCleanWithPages(const TSaved& saved, std::int32_t pages)
+{
+    const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(check.pages, pages);
+    const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
+    ASSERT_TRUE(copy.document);
+    EXPECT_EQ(copy.document->GetPageCount(), pages);
+}
+
 // A kid whose object does not load is the blank page the walk makes of it,
 // in every save: a full save no longer refuses what the linearised one
 // writes. So is a kid whose object fails to load when the walk first asks
@@ -178,12 +189,7 @@ TEST(RepairedDocumentSave, AKidThatDoesNotLoadIsWrittenAsABlankPage)
             const TSaved saved = SaveFull(*opened.document, way.classic);
             ASSERT_EQ(saved.refusal, "");
             EXPECT_TRUE(Warned(opened, Quillon::MSG_QUILLON_BLANK_PAGE_FOR_KID));
-            const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
-            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-            EXPECT_EQ(check.pages, file.pages);
-            const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
-            ASSERT_TRUE(copy.document);
-            EXPECT_EQ(copy.document->GetPageCount(), file.pages);
+            ExpectCleanWithPages(saved, file.pages);
         }
     }
 }
@@ -205,12 +211,7 @@ TEST(RepairedDocumentSave, APageWhoseParentDoesNotLoadHangsUnderItsNode)
         ASSERT_TRUE(opened.document);
         const TSaved saved = SaveFull(*opened.document, way.classic, way.linearize);
         ASSERT_EQ(saved.refusal, "");
-        const RoundTrip::TQpdfCheck check = SaveTest::QpdfCheck(saved.bytes);
-        EXPECT_TRUE(check.Passes()) << check.out << check.err;
-        EXPECT_EQ(check.pages, 1);
-        const SaveTest::TReadBack copy = SaveTest::ReadBack(saved.bytes);
-        ASSERT_TRUE(copy.document);
-        EXPECT_EQ(copy.document->GetPageCount(), 1);
+        ExpectCleanWithPages(saved, 1);
     }
 }
 
