@@ -85,6 +85,22 @@ std::uint64_t DataHash(const BYTE* data, std::size_t size)
     return hash;
 }
 
+// Whether the record of a stream is of these data: their size and hash.
+template <class T>
+bool RecordsData(const CStructureRecord::TDraws::TKnown<T>& known, const BYTE* data, std::size_t size)
+{
+    return known.size == size && known.hash == DataHash(data, size);
+}
+
+// The record of a stream made of these data and what was read of them.
+template <class T>
+void Record(CStructureRecord::TDraws::TKnown<T>& known, const CByteArray& data, T value)
+{
+    known.size = data.GetSize();
+    known.hash = DataHash(data.GetData(), data.GetSize());
+    known.value = std::move(value);
+}
+
 std::int64_t StreamId(ITypifiedStream* stream)
 {
     Tsl::CPtr<IPdfObject> object = stream ? stream->GetObject() : nullptr;
@@ -103,8 +119,7 @@ std::set<std::string> DrawnNames(CDocument& document, const CByteArray& data, st
         // The data of one stream end with the space that parts streams.
         const auto known = record->streams.find(oneStream);
         const std::size_t size = data.GetSize() - 1;
-        if (known != record->streams.end() && known->second.size == size &&
-            known->second.hash == DataHash(data.GetData(), size))
+        if (known != record->streams.end() && RecordsData(known->second, data.GetData(), size))
             return known->second.value;
     }
     if (record)
@@ -417,10 +432,7 @@ void CFormDraws::NoteStreamWritten(IPdfDocument& document, ITypifiedStream& stre
     const std::int64_t id = StreamId(&stream);
     if (!record || !id)
         return;
-    auto& known = record->streams[id];
-    known.size = data.GetSize();
-    known.hash = DataHash(data.GetData(), data.GetSize());
-    known.value = DrawnNames(content);
+    Record(record->streams[id], data, DrawnNames(content));
 }
 
 const CFormDraws::TResourceNames* CFormDraws::KnownResourceNames(IPdfDocument& document, std::int64_t stream,
@@ -430,8 +442,7 @@ const CFormDraws::TResourceNames* CFormDraws::KnownResourceNames(IPdfDocument& d
     if (!record)
         return nullptr;
     const auto known = record->resourceNames.find(stream);
-    if (known == record->resourceNames.end() || known->second.size != data.GetSize() ||
-        known->second.hash != DataHash(data.GetData(), data.GetSize()))
+    if (known == record->resourceNames.end() || !RecordsData(known->second, data.GetData(), data.GetSize()))
         return nullptr;
     return &known->second.value;
 }
@@ -443,10 +454,7 @@ void CFormDraws::NoteResourceNames(IPdfDocument& document, std::int64_t stream, 
     if (!record || !stream)
         return;
     ++record->parsed;
-    auto& known = record->resourceNames[stream];
-    known.size = data.GetSize();
-    known.hash = DataHash(data.GetData(), data.GetSize());
-    known.value = std::move(names);
+    Record(record->resourceNames[stream], data, std::move(names));
 }
 
 std::int64_t CFormDraws::GetContentsParsed(IPdfDocument& document)
