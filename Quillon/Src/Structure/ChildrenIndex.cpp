@@ -155,6 +155,7 @@ CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
     }
     node->priority = m_seed;
     node->target = target;
+    ++m_unknownIds;
     if (target)
         ChildrenTree::Link(m_byTarget, target, node);
     return node;
@@ -162,6 +163,8 @@ CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
 
 void CChildrenIndex::FreeNode(TNode* node)
 {
+    if (!node->idKnown)
+        --m_unknownIds;
     *node = TNode();
     m_spare.push_back(node);
 }
@@ -220,8 +223,9 @@ void CChildrenIndex::Inserted(std::int32_t position, std::int64_t target, const 
     if (position < 0 || position > GetSize())
         TSL_INTERNAL_ERROR();
     TNode* node = NewNode(target);
-    if (m_idsRead && id && !id->empty())
+    if (id && !id->empty())
         ListId(node, *id);
+    Know(node);
     if (m_marksRead)
         ListMark(node, mark);
     TNode* first = nullptr;
@@ -297,17 +301,35 @@ void CChildrenIndex::InOrder(const std::function<void(TNode*, std::int32_t)>& vi
     }
 }
 
-void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf)
+void CChildrenIndex::Know(TNode* node)
 {
-    m_byId.clear();
+    if (!node->idKnown)
+        --m_unknownIds;
+    node->idKnown = true;
+}
+
+void CChildrenIndex::ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf,
+                             const std::function<bool(std::int32_t)>& asInFile)
+{
     m_idsRead = true;
+    if (!m_unknownIds)
+        return;
     std::string id;
     InOrder([&](TNode* node, std::int32_t position) {
+        if (node->idKnown || (asInFile && asInFile(position)))
+            return;
         id.clear();
-        node->hasId = false;
         if (idOf(position, id) && !id.empty())
             ListId(node, id);
+        Know(node);
     });
+}
+
+std::int64_t CChildrenIndex::ReadUnknownIds(const std::function<bool(std::int32_t, std::string&)>& idOf)
+{
+    const std::int64_t unknown = m_unknownIds;
+    ReadIds(idOf);
+    return unknown;
 }
 
 std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
@@ -323,7 +345,7 @@ std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
 
 void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
 {
-    if (!m_idsRead || !target)
+    if (!target)
         return;
     const auto found = m_byTarget.find(target);
     if (found == m_byTarget.end())
@@ -335,6 +357,7 @@ void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
         node->hasId = false;
         if (!id.empty())
             ListId(node, id);
+        Know(node);
     });
 }
 

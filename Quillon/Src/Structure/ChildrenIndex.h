@@ -31,22 +31,31 @@ public:
     std::int64_t TargetAt(std::int32_t position) const;
 
     // An entry inserted at the position (0 to size), with its target and
-    // its ID (when the IDs are indexed: null for an entry that is no
-    // element or has none); an entry removed.
+    // its ID (null for an entry that is no element or has none: its ID is
+    // known); an entry removed.
     // With the marks read, the entry's mark (0: none).
     void Inserted(std::int32_t position, std::int64_t target, const std::string* id, std::uint64_t mark = 0);
     void Removed(std::int32_t position);
 
     // The IDs of the entries, read once (`idOf` gives the ID bytes of the
     // entry at a position, false for an entry that is no element or has no
-    // ID), then kept in step.
+    // ID), then kept in step. An entry whose ID was told (inserted with
+    // it, or changed) is not read again. With `asInFile`, the entries it
+    // names (an object still as the source file holds it) are left unread:
+    // only an ID the file may hold is looked for among them, after
+    // ReadUnknownIds.
     bool HasIds() const noexcept { return m_idsRead; }
-    void ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf);
+    void ReadIds(const std::function<bool(std::int32_t, std::string&)>& idOf,
+                 const std::function<bool(std::int32_t)>& asInFile = nullptr);
+    bool HasUnknownIds() const noexcept { return m_unknownIds > 0; }
+    // Reads the IDs of the entries left unread; the count read is returned.
+    std::int64_t ReadUnknownIds(const std::function<bool(std::int32_t, std::string&)>& idOf);
     // The positions, in order, of the entries whose ID is the one given.
     // The IDs are kept by their hashes: an entry of another ID with the
     // same hash may be among them, which the caller tells by the element.
     std::vector<std::int32_t> WithId(const std::string& id) const;
-    // The entry that refers to the target got another ID (empty: none).
+    // The entry that refers to the target got another ID (empty: none),
+    // which is then known, whether the IDs were read or not.
     void IdChanged(std::int64_t target, const std::string& id);
 
     // The marks of the entries (0: none), read once (`markOf` gives the
@@ -67,6 +76,8 @@ private:
         std::int32_t size = 1;
         std::int64_t target = 0;
         bool hasId = false;
+        // Whether the entry's ID is known (read or told).
+        bool idKnown = false;
         std::uint64_t idHash = 0;
         std::uint64_t mark = 0;
     };
@@ -77,6 +88,8 @@ private:
     void InOrder(const std::function<void(TNode*, std::int32_t)>& visit);
     // The node listed under the hash of the ID.
     void ListId(TNode* node, const std::string& id);
+    // The node's ID is known from now on.
+    void Know(TNode* node);
     static std::uint64_t HashOfId(const std::string& id);
     void ListMark(TNode* node, std::uint64_t mark);
     TNode* NewNode(std::int64_t target);
@@ -94,6 +107,8 @@ private:
     TNode* m_root = nullptr;
     std::uint32_t m_seed = 0x9E3779B9u;
     bool m_idsRead = false;
+    // The entries whose ID is not known.
+    std::int64_t m_unknownIds = 0;
     bool m_marksRead = false;
     std::unordered_map<std::int64_t, TNodeList> m_byTarget;
     std::unordered_map<std::uint64_t, TNodeList> m_byId;

@@ -384,6 +384,21 @@ std::function<bool(std::int32_t, std::string&)> ChildIdReader(const CPdfArray& a
     };
 }
 
+// Whether the entry at a position of the children array names an object
+// still as the source file holds it (not read, or let go of unchanged).
+std::function<bool(std::int32_t)> ChildInFileReader(const CPdfArray& array, CDocument* document)
+{
+    return [&array, document](std::int32_t at) {
+        CPdfValue* entry = at >= 0 && at < array.GetSize() ? array.GetAt(at) : nullptr;
+        if (!entry || entry->GetType() != PdfValueObjRef || !document)
+            return false;
+        Tsl::CPtr<CPdfObject> object;
+        entry->AsObjRef()->GetObject(object, document);
+        return object && object->GetDocument() == document && !object->IsLoaded() && !object->IsSerialized() &&
+               object->HasFilePlace();
+    };
+}
+
 // The index of the element among the K entries of the parent: the entry
 // that is the element's own dictionary, else the first element entry with
 // the same, non-empty ID (a copy of it); -1 for none. Elements without ID
@@ -421,8 +436,9 @@ int IndexAmongCounted(IStructureTreeElementChildrenArray* kids, IStructureTreeEl
         std::vector<std::int32_t> positions;
         if (record && !element->HasID())
             return -1;
-        if (record && record->FindChildrenWithId(*array, IdText(element),
-                                                 ChildIdReader(*array, ItemOf(element).GetDocument()), positions)) {
+        CDocument* document = ItemOf(element).GetDocument();
+        if (record && record->FindChildrenWithId(*array, IdText(element), ChildIdReader(*array, document), positions,
+                                                 ChildInFileReader(*array, document))) {
             for (std::int32_t at : positions) {
                 Tsl::CPtr<IStructureTreeElementDict> entry =
                     kids->GetElementKind(at) == 0 ? kids->GetStructElemAt(at) : nullptr;
@@ -471,12 +487,11 @@ IPdfDocument* PdfDocumentOf(ITypifiedItem* item)
     return pdf;
 }
 
-// A new identifier of the process: the text of one GUID made on first use
+// The identifiers of the process: the text of one GUID made on first use
 // and a counter, as bytes.
-Tsl::CArray<unsigned char> NewIdentifier()
+const std::vector<unsigned char>& IdentifierStem()
 {
-    // The GUID's bytes are made once; the counter's decimal digits, one
-    // byte each, follow them.
+    // The GUID's bytes are made once.
     static const std::vector<unsigned char> guid = [] {
         const Tsl::CUnicodeString text = GuidToUnicodeString(CreateNewGuid());
         std::vector<unsigned char> bytes;
@@ -488,8 +503,19 @@ Tsl::CArray<unsigned char> NewIdentifier()
         }
         return bytes;
     }();
+    return guid;
+}
+
+std::atomic<std::uint64_t>& IdentifierCounter()
+{
     static std::atomic<std::uint64_t> counter{0};
-    const std::string digits = std::to_string(counter.fetch_add(1));
+    return counter;
+}
+
+Tsl::CArray<unsigned char> NewIdentifier()
+{
+    const std::vector<unsigned char>& guid = IdentifierStem();
+    const std::string digits = std::to_string(IdentifierCounter().fetch_add(1));
     Tsl::CArray<unsigned char> bytes;
     bytes.SetSize(guid.size() + digits.size());
     std::copy(guid.begin(), guid.end(), &bytes[0]);
@@ -568,7 +594,7 @@ int IStructureElement::FindChild(IStructureElement* element, bool same)
         std::vector<std::int32_t> positions;
         if (dictionary->HasID() &&
             record->FindChildrenWithId(*kids, IdText(dictionary), ChildIdReader(*kids, ItemOf(own).GetDocument()),
-                                       positions)) {
+                                       positions, ChildInFileReader(*kids, ItemOf(own).GetDocument()))) {
             for (std::int32_t at : positions) {
                 if (first >= 0 && at >= first)
                     break;
@@ -628,6 +654,39 @@ Tsl::CUnicodeString CStructureElement::TypeName(int type)
     // The names of the S key's enumeration, one spelling for each type.
     const Tsl::CString name = StructureTypeName(type);
     return Tsl::CUnicodeString::FromAscii(name.IsEmpty() ? "Undefined" : name.Std().c_str());
+}
+
+std::uint64_t CStructureElement::IdentifiersMade() noexcept
+{
+    return IdentifierCounter().load();
+}
+
+bool CStructureElement::MadeSince(const std::string& id, std::uint64_t count)
+{
+    // The stem, then the counter's digits as NewIdentifier writes them: no
+    // leading zero, at most the digits of the largest counter.
+    // None made since: the stem is not made for the question either.
+    const std::uint64_t made = IdentifiersMade();
+    if (made <= count)
+        return false;
+    const std::vector<unsigned char>& stem = IdentifierStem();
+    const std::size_t digits = id.size() > stem.size() ? id.size() - stem.size() : 0;
+    if (!digits || digits > 20 || !std::equal(stem.begin(), stem.end(), id.begin(), [](unsigned char a, char b) {
+            return a == static_cast<unsigned char>(b);
+        }))
+        return false;
+    if (digits > 1 && id[stem.size()] == '0')
+        return false;
+    std::uint64_t value = 0;
+    for (std::size_t i = stem.size(); i < id.size(); ++i) {
+        if (id[i] < '0' || id[i] > '9')
+            return false;
+        const auto digit = static_cast<std::uint64_t>(id[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return value >= count && value < made;
 }
 
 bool CStructureElement::HaveSameId(IStructureTreeElementDict* a, IStructureTreeElementDict* b)

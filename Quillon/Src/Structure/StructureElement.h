@@ -161,6 +161,10 @@ public:
     // Whether the two dictionaries carry the same ID bytes (absent: none).
     static bool HaveSameId(Quillon::AutoTypified::IStructureTreeElementDict* a,
                            Quillon::AutoTypified::IStructureTreeElementDict* b);
+    // The count of identifiers SetHasId has made in the process so far;
+    // whether the ID bytes are one of those it made since the count was.
+    static std::uint64_t IdentifiersMade() noexcept;
+    static bool MadeSince(const std::string& id, std::uint64_t count);
 
 private:
     ~CStructureElement() override = default;

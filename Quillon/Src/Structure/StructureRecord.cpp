@@ -4,6 +4,7 @@
 #include "Structure/ChildrenIndex.h"
 #include "Structure/FormDraws.h"
 #include "Structure/ParentTree.h"
+#include "Structure/StructureElement.h"
 #include "Typified.NumberTreeNode.h"
 #include "Typified.UnorderedIntStructureTreeElementDictArray.h"
 #include "Typified/TypifiedArray.h"
@@ -37,7 +38,10 @@ template <class T> CPdfArray* ArrayOf(T* array)
 
 } // namespace
 
-CStructureRecord::CStructureRecord(CPdfDocument& document) : m_document(&document) {}
+CStructureRecord::CStructureRecord(CPdfDocument& document)
+    : m_document(&document), m_identifiersBefore(CStructureElement::IdentifiersMade())
+{
+}
 
 CStructureRecord::~CStructureRecord() = default;
 
@@ -354,16 +358,24 @@ std::int32_t CStructureRecord::FindChildReference(const CPdfArray& kids, std::in
 
 bool CStructureRecord::FindChildrenWithId(const CPdfArray& kids, const std::string& id,
                                           const std::function<bool(std::int32_t, std::string&)>& idOf,
-                                          std::vector<std::int32_t>& positions)
+                                          std::vector<std::int32_t>& positions,
+                                          const std::function<bool(std::int32_t)>& asInFile)
 {
     TChildren* children = ChildrenReady(kids);
     if (!children)
         return false;
-    if (!children->index->HasIds()) {
+    CChildrenIndex& index = *children->index;
+    const auto counted = [this, &idOf](std::int32_t at, std::string& read) {
+        ++m_childIdsRead;
+        return idOf(at, read);
+    };
+    if (!index.HasIds()) {
         m_childrenRead += children->size;
-        children->index->ReadIds(idOf);
+        index.ReadIds(counted, asInFile);
     }
-    positions = children->index->WithId(id);
+    if (index.HasUnknownIds() && !CStructureElement::MadeSince(id, m_identifiersBefore))
+        m_childrenRead += index.ReadUnknownIds(counted);
+    positions = index.WithId(id);
     return true;
 }
 

@@ -90,10 +90,15 @@ public:
     // The positions, in order, of the entries of an indexed children array
     // whose element has the ID (`idOf` reads the ID of the entry at a
     // position when the IDs are first asked for); false when the array is
-    // not indexed.
+    // not indexed. The entries `asInFile` names (an object still as the
+    // source file holds it) are read only for an ID the file may hold: an
+    // identifier made since the record was (the source's bytes were read
+    // before) is in no such entry, and is found among those whose IDs were
+    // read or told.
     bool FindChildrenWithId(const Quillon::CPdfArray& kids, const std::string& id,
                             const std::function<bool(std::int32_t, std::string&)>& idOf,
-                            std::vector<std::int32_t>& positions);
+                            std::vector<std::int32_t>& positions,
+                            const std::function<bool(std::int32_t)>& asInFile = nullptr);
     // What a child names of marked content: an MCID (a child that is an
     // integer, which names it under every key), a marked-content reference
     // with /Stm whose stream carries a StructParents key (the key read when
@@ -138,6 +143,8 @@ public:
     // children looked at by the indexes' builds and by the lookups that go
     // over a children array.
     std::int64_t GetChildrenVisited() const noexcept { return m_childrenRead; }
+    // The IDs of children read for the indexes, for the tests.
+    std::int64_t GetChildIdsRead() const noexcept { return m_childIdsRead; }
     void CountChildren(std::int64_t children) noexcept { m_childrenRead += children; }
     // The elements whose place in their parent was checked on the way up
     // to the root (whether an element hangs in the tree), for the tests.
@@ -232,6 +239,9 @@ private:
     TChildren* ChildrenReady(const Quillon::CPdfArray& kids);
     std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
     std::int64_t m_childrenRead = 0;
+    std::int64_t m_childIdsRead = 0;
+    // The identifiers of the process made before the record was.
+    std::uint64_t m_identifiersBefore = 0;
     std::int64_t m_climbs = 0;
     std::int64_t m_parentsReadAgain = 0;
     TDraws m_draws;

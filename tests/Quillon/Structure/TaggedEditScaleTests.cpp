@@ -91,6 +91,59 @@ TEST(TaggedEditScale, DeletingOrMovingAnItemOnEveryPageCostsEachPageTheSame)
     }
 }
 
+// The elements of the document's structure tree, by type.
+std::map<std::string, int> ElementsByType(IPdfDocument& document)
+{
+    std::map<std::string, int> types;
+    Tsl::CPtr<ICatalogDict> catalog = document.GetTrailer()->GetRoot();
+    HC::WalkStructureTree(catalog->GetStructTreeRoot().Get(),
+                          [&](const HC::TStructureItem& item) { ++types[item.type.Std()]; });
+    return types;
+}
+
+// The first item of every page moved to the end of its page: its element is
+// looked for among the Document element's children by the ID the first
+// edit gave it. An identifier made since the document was read is in no
+// child the source file still holds, so only the IDs of the children read
+// or given IDs are looked at, the same few for four times the pages. Saved
+// and read again, the IDs are the file's: every child's is read, and moving
+// again adds no element.
+TEST(TaggedEditScale, MovingAnItemOnEveryPageReadsNoIdOfAnElementStillInTheFile)
+{
+    constexpr int PerPage = 10;
+    const auto move = [](HC::IContent& content) {
+        Tsl::CPtr<HC::IContentItem> first(content.GetAt(0));
+        content.DeleteAt(0);
+        content.InsertAt(first.Get(), content.GetSize(), true);
+    };
+    std::vector<std::int64_t> read;
+    for (int pages : {8, 32}) {
+        SCOPED_TRACE(pages);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DensePages(pages, PerPage));
+        ASSERT_TRUE(opened.document);
+        HC::CStructureRecord& record = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(opened.document.Get()));
+        const std::int64_t before = record.GetChildIdsRead();
+        EditEveryPage(*opened.document, move);
+        read.push_back(record.GetChildIdsRead() - before);
+        ExpectPagesFit(*opened.document);
+        EXPECT_EQ(ElementsByType(*opened.document)["P"], pages * PerPage);
+
+        const std::string saved =
+            SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(opened.document.Get()), SaveTest::ReadableParams().Get());
+        PageListTest::TOpenedBytes again = PageListTest::OpenBytes(saved);
+        ASSERT_TRUE(again.document);
+        HC::CStructureRecord& reread = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(again.document.Get()));
+        const std::int64_t start = reread.GetChildIdsRead();
+        EditEveryPage(*again.document, move);
+        EXPECT_GE(reread.GetChildIdsRead() - start, pages * PerPage - PerPage);
+        ExpectPagesFit(*again.document);
+        EXPECT_EQ(ElementsByType(*again.document)["P"], pages * PerPage);
+    }
+    EXPECT_GT(read[0], 0);
+    EXPECT_LE(read[0], PerPage);
+    EXPECT_EQ(read[1], read[0]);
+}
+
 // Every page draws one form whose Figure and Span are named by references
 // with /Stm; its Figure recoloured on every page, each page's write-back
 // writes a form of its own, which the Figure and the Span name beside the
