@@ -6,6 +6,7 @@
 #include "Objects/Guid.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
+#include "Objects/PdfObjectsManager.h"
 #include "Structure/LogicalStructureWriter.h"
 #include "Structure/StructureRecord.h"
 #include "Structure/StructureTreeWalk.h"
@@ -392,6 +393,14 @@ std::function<bool(std::int32_t)> ChildInFileReader(const CPdfArray& array, CDoc
         CPdfValue* entry = at >= 0 && at < array.GetSize() ? array.GetAt(at) : nullptr;
         if (!entry || entry->GetType() != PdfValueObjRef || !document)
             return false;
+        // An object the table does not hold yet was never read: it is told
+        // so without being made.
+        CPdfObjectsManager& objects = document->GetObjectsManager();
+        std::int32_t number = -1;
+        std::int32_t generation = 0;
+        if (objects.GetTargetPair(entry->AsObjRef()->GetTargetId(), number, generation) && number > 0 &&
+            !objects.IsRegistered(number, generation))
+            return true;
         Tsl::CPtr<CPdfObject> object;
         entry->AsObjRef()->GetObject(object, document);
         return object && object->GetDocument() == document && !object->IsLoaded() && !object->IsSerialized() &&
