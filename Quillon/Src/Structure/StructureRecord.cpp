@@ -203,12 +203,35 @@ bool CStructureRecord::KeyFits(const TKey& key) const
     return first && first->GetType() == PdfValueInt && nums->GetAt(at + 1) == key.value.Get();
 }
 
+namespace {
+
+// The dictionary the root holds as its ParentTree, read from the values;
+// null for none.
+CPdfDictionary* StoredParentTree(IStructureTreeRootDict& root)
+{
+    static const Tsl::CString treeKey("ParentTree");
+    auto* item = dynamic_cast<CTypifiedItem*>(&root);
+    CPdfDictionary* dictionary = item ? item->GetDictionary() : nullptr;
+    CPdfValue* value = dictionary ? dictionary->Lookup(treeKey) : nullptr;
+    return value ? value->GetResolvedDictionary(item->GetDocument()) : nullptr;
+}
+
+} // namespace
+
 bool CStructureRecord::ParentTreeReady(IStructureTreeRootDict& root)
 {
+    // The tree the index was built for, as the root still holds it: no
+    // typed view of it is made for the question.
+    CPdfDictionary* stored = m_built && m_treeHeld ? StoredParentTree(root) : nullptr;
+    if (stored && stored == m_treeHeld.Get())
+        return !m_linear;
     TNode tree = root.GetParentTree();
     const std::int64_t id = tree ? NodeId(tree.Get()) : 0;
     if (!m_built || id != m_treeId)
         BuildParentTree(tree.Get(), id);
+    auto* item = tree ? dynamic_cast<CTypifiedItem*>(tree.Get()) : nullptr;
+    CPdfDictionary* held = item ? item->GetDictionary() : nullptr;
+    m_treeHeld = held && held == StoredParentTree(root) ? Tsl::CPtr<CPdfValue>(held) : nullptr;
     return !m_linear;
 }
 

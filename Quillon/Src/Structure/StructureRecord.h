@@ -218,6 +218,9 @@ private:
     bool m_built = false;
     bool m_linear = false;
     std::int64_t m_treeId = -1;
+    // The tree's dictionary as the root held it when the index was made
+    // ready (held, so that no other takes its place unseen).
+    Tsl::CPtr<Quillon::CPdfValue> m_treeHeld;
     std::map<std::int32_t, TKey> m_keys;
     std::map<std::int32_t, bool> m_keySet;
     // The ids of the nodes' dictionaries, and the leaves.
