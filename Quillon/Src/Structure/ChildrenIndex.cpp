@@ -345,7 +345,9 @@ std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
 
 void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
 {
-    if (!target)
+    // Before the IDs are first asked for, an entry whose ID was changed is
+    // read with the others: it is no longer as the file holds it.
+    if (!m_idsRead || !target)
         return;
     const auto found = m_byTarget.find(target);
     if (found == m_byTarget.end())

@@ -55,7 +55,7 @@ public:
     // same hash may be among them, which the caller tells by the element.
     std::vector<std::int32_t> WithId(const std::string& id) const;
     // The entry that refers to the target got another ID (empty: none),
-    // which is then known, whether the IDs were read or not.
+    // which is then known once the IDs were first read.
     void IdChanged(std::int64_t target, const std::string& id);
 
     // The marks of the entries (0: none), read once (`markOf` gives the

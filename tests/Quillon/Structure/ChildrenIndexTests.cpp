@@ -91,13 +91,13 @@ TEST(ChildrenIndex, AnswersAsTheEntriesStandThroughEditsAnywhere)
 // The entries the reader says are still as the file holds them are left
 // unread: an ID is looked for among the others (those read, inserted with
 // their ID or told of a new one) until the rest are read, each once, and
-// an entry whose ID was told is never read.
+// an entry whose ID was told is not read again.
 TEST(ChildrenIndex, EntriesLeftUnreadAreReadOnlyWhenAsked)
 {
     const std::vector<std::int64_t> list = {100, 101, 102, 103, 104, 105};
     std::vector<std::string> ids = {"a", "b", "a", "b", "a", "c"};
     CChildrenIndex index(list);
-    // Entry 3's ID is told before any is read.
+    // Entry 3's ID changed before any is read: it is read with the others.
     index.IdChanged(103, "a");
     ids[3] = "a";
     std::vector<std::int32_t> read;
@@ -107,9 +107,13 @@ TEST(ChildrenIndex, EntriesLeftUnreadAreReadOnlyWhenAsked)
         return true;
     };
     index.ReadIds(idOf, [](std::int32_t at) { return at % 2 == 0; });
-    EXPECT_EQ(read, (std::vector<std::int32_t>{1, 5}));
+    EXPECT_EQ(read, (std::vector<std::int32_t>{1, 3, 5}));
     EXPECT_TRUE(index.HasUnknownIds());
     EXPECT_EQ(index.WithId("a"), (std::vector<std::int32_t>{3}));
+    // Entry 0's ID told after the read is known without a read.
+    index.IdChanged(100, "d");
+    ids[0] = "d";
+    EXPECT_EQ(index.WithId("d"), (std::vector<std::int32_t>{0}));
     // An entry inserted with its ID is known; one removed unread is gone.
     const std::string inserted = "a";
     index.Inserted(0, 99, &inserted);
@@ -118,10 +122,11 @@ TEST(ChildrenIndex, EntriesLeftUnreadAreReadOnlyWhenAsked)
     ids.erase(ids.begin() + 5);
     EXPECT_EQ(index.WithId("a"), (std::vector<std::int32_t>{0, 4}));
     read.clear();
-    EXPECT_EQ(index.ReadUnknownIds(idOf), 2);
-    EXPECT_EQ(read, (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(index.ReadUnknownIds(idOf), 1);
+    EXPECT_EQ(read, (std::vector<std::int32_t>{3}));
     EXPECT_FALSE(index.HasUnknownIds());
-    EXPECT_EQ(index.WithId("a"), (std::vector<std::int32_t>{0, 1, 3, 4}));
+    EXPECT_EQ(index.WithId("a"), (std::vector<std::int32_t>{0, 3, 4}));
+    EXPECT_EQ(index.WithId("d"), (std::vector<std::int32_t>{1}));
     EXPECT_EQ(index.ReadUnknownIds(idOf), 0);
-    EXPECT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.size(), 1u);
 }

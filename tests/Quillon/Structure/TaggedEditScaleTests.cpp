@@ -140,7 +140,7 @@ TEST(TaggedEditScale, MovingAnItemOnEveryPageReadsNoIdOfAnElementStillInTheFile)
         EXPECT_EQ(ElementsByType(*again.document)["P"], pages * PerPage);
     }
     EXPECT_GT(read[0], 0);
-    EXPECT_LE(read[0], PerPage);
+    EXPECT_LE(read[0], 2 * PerPage);
     EXPECT_EQ(read[1], read[0]);
 }
 
