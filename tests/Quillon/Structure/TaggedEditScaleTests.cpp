@@ -144,6 +144,36 @@ TEST(TaggedEditScale, MovingAnItemOnEveryPageReadsNoIdOfAnElementStillInTheFile)
     EXPECT_EQ(read[1], read[0]);
 }
 
+// One page's first item moved to its end: the Document element's other
+// children are told to be as the file holds them from the objects table;
+// only the few the page's neighbours' reads make are made, the same at
+// either size.
+TEST(TaggedEditScale, MovingAnItemOnOnePageMakesNoObjectOfTheOtherPagesElements)
+{
+    constexpr int PerPage = 10;
+    std::vector<int> made;
+    for (int pages : {8, 32}) {
+        SCOPED_TRACE(pages);
+        PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DensePages(pages, PerPage));
+        ASSERT_TRUE(opened.document);
+        IPdfDocument& document = *opened.document;
+        Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(0));
+        Tsl::CPtr<HC::IContentItem> first(content->GetAt(0));
+        content->DeleteAt(0);
+        content->InsertAt(first.Get(), content->GetSize(), true);
+        std::string failure;
+        EXPECT_TRUE(WriteBack(content.Get(), document.GetPage(0), failure)) << failure;
+        CPdfObjectsManager& objects = document.GetDocument()->GetObjectsManager();
+        int count = 0;
+        for (int number = 100000 + PerPage; number < 100000 + PerPage * pages; ++number)
+            count += objects.IsRegistered(number, 0) ? 1 : 0;
+        made.push_back(count);
+        ExpectPagesFit(document);
+    }
+    EXPECT_LT(made[0], PerPage);
+    EXPECT_EQ(made[1], made[0]);
+}
+
 // Every page draws one form whose Figure and Span are named by references
 // with /Stm; its Figure recoloured on every page, each page's write-back
 // writes a form of its own, which the Figure and the Span name beside the
