@@ -155,17 +155,18 @@ TEST(PdfWritePipeline, TheFileWrittenWithWorkersIsTheFileWrittenWithout)
 }
 
 // A file of the many objects with a few long streams too, of 64 KB and more,
-// one of them under a filter.
+// one of them under a filter, and two short ones on either side of the
+// bound of 1 KB.
 std::string LongStreamsFile()
 {
     QuillonTest::CPdfTextBuilder b("1.5");
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Long [10 0 R 11 0 R 12 0 R 13 0 R] >>")
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Long [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] >>")
         .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
         .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R >>");
-    for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::int32_t i = 0; i < 5; ++i) {
         std::string data;
-        // 65,535 bytes for the last, just short of the bound.
-        const std::size_t size = i == 3 ? 65535 : 65536 + 5000 * static_cast<std::size_t>(i);
+        // 1,023 bytes for the fourth, just short of the bound, and 1,024 for the last.
+        const std::size_t size = i == 3 ? 1023 : i == 4 ? 1024 : 65536 + 5000 * static_cast<std::size_t>(i);
         for (std::int32_t line = 0; data.size() < size; ++line) {
             if (i == 2)
                 data += "41424344" + std::to_string(line % 10) + "0\n";
@@ -177,15 +178,15 @@ std::string LongStreamsFile()
             data.back() = '>';
         b.Stream(10 + i, i == 2 ? "/Filter /ASCIIHexDecode" : "", data);
     }
-    b.Table("/Size 14 /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
-            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {10}, {11}, {12}, {13}})
+    b.Table("/Size 15 /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
+            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {10}, {11}, {12}, {13}, {14}})
         .StartXref();
     return b.Text();
 }
 
-// The long streams a save compresses go to the workers with the object
-// streams, each read once where it is queued; a short one is compressed by
-// the writer, and one under a filter, or that the save leaves uncompressed,
+// The streams of 1 KB or more a save compresses go to the workers with the
+// object streams, each read once where it is queued; a shorter one is
+// compressed by the writer, and one under a filter, or that the save leaves uncompressed,
 // is copied as it stands.
 TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
 {
@@ -215,8 +216,10 @@ TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
         bool compress;
         std::int64_t given;
     };
-    const Case cases[] = {{"short streams", ManyObjectsFile(), true, 0},
-                          {"long streams", LongStreamsFile(), true, 2},
+    // Of the 60 streams of the many objects (590 to 1,662 bytes), the 38 of
+    // 1 KB or more.
+    const Case cases[] = {{"streams either side of the bound", ManyObjectsFile(), true, 38},
+                          {"long streams", LongStreamsFile(), true, 3},
                           {"left as they are", LongStreamsFile(), false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
