@@ -45,9 +45,10 @@ constexpr char NameCrypt[] = "Crypt";
 constexpr std::int64_t MaxStreamDataInMemory = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t ChainReadSize = 65536;
 // A stream shorter than this is compressed by the writer itself: the hand-off
-// to a worker and the compressor's set-up there would cost more than they
-// save.
-constexpr std::int64_t MinStreamForWorkers = 65536;
+// to a worker would cost more than it saves. From this length on the
+// compression (tens of microseconds a kilobyte) outweighs the hand-off (a
+// few), the worker taking the compressor it kept from its last job.
+constexpr std::int64_t MinStreamForWorkers = 1024;
 
 // Rows of `width` bytes as the PNG Up predictor gives them: each row a tag
 // byte, then each byte less the byte above it (the first row's above are

@@ -60,7 +60,7 @@ public:
     // The objects the save packed from their text.
     std::int64_t GetQuickPackedCount() const noexcept { return m_quickPackedCount; }
     // The streams (not object streams) whose data the save's workers
-    // compressed: those of 64 KB or more.
+    // compressed: those of 1 KB or more.
     std::int64_t GetStreamsGivenToWorkers() const noexcept { return m_streamsGivenToWorkers; }
 
     // The collection mode of a full save.

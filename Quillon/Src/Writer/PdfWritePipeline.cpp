@@ -41,6 +41,9 @@ public:
         try {
             // The Flate stage is made on the worker, whose alone it is: its
             // set-up (the compressor's tables) is no work of the writer's.
+            // It ends here too, so that the worker's next job takes its
+            // compressor again.
+            Image::CReadImageStreamPtr encoder;
             toolkit->CreateZipEncoder(encoder, source.Get());
             output.reserve(data.GetSize() / 2 + ReadSize);
             for (;;) {
@@ -64,7 +67,6 @@ public:
     CByteArray data;
     Image::CReadImageStreamPtr source;
     Tsl::CPtr<Image::IStreamsToolkit> toolkit;
-    Image::CReadImageStreamPtr encoder;
     std::vector<BYTE> output;
     bool tooLarge = false;
     std::exception_ptr error;

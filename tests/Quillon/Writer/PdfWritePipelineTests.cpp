@@ -9,12 +9,16 @@
 #include "Streams/CommonStreams.h"
 #include "Streams/ReadImageStreamCreator.h"
 #include "Base/QuillonMessages.h"
+#include "Image/StreamsToolkit.h"
 #include "PdfTextBuilder.h"
 #include "SaveTestSupport.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -155,17 +159,18 @@ TEST(PdfWritePipeline, TheFileWrittenWithWorkersIsTheFileWrittenWithout)
 }
 
 // A file of the many objects with a few long streams too, of 64 KB and more,
-// one of them under a filter.
+// one of them under a filter, and two short ones on either side of the
+// bound of 1 KB.
 std::string LongStreamsFile()
 {
     QuillonTest::CPdfTextBuilder b("1.5");
-    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Long [10 0 R 11 0 R 12 0 R 13 0 R] >>")
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R /Long [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R] >>")
         .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
         .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 10 0 R >>");
-    for (std::int32_t i = 0; i < 4; ++i) {
+    for (std::int32_t i = 0; i < 5; ++i) {
         std::string data;
-        // 65,535 bytes for the last, just short of the bound.
-        const std::size_t size = i == 3 ? 65535 : 65536 + 5000 * static_cast<std::size_t>(i);
+        // 1,023 bytes for the fourth, just short of the bound, and 1,024 for the last.
+        const std::size_t size = i == 3 ? 1023 : i == 4 ? 1024 : 65536 + 5000 * static_cast<std::size_t>(i);
         for (std::int32_t line = 0; data.size() < size; ++line) {
             if (i == 2)
                 data += "41424344" + std::to_string(line % 10) + "0\n";
@@ -177,15 +182,15 @@ std::string LongStreamsFile()
             data.back() = '>';
         b.Stream(10 + i, i == 2 ? "/Filter /ASCIIHexDecode" : "", data);
     }
-    b.Table("/Size 14 /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
-            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {10}, {11}, {12}, {13}})
+    b.Table("/Size 15 /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
+            {{0, 'f', 0, 65535}, {1}, {2}, {3}, {10}, {11}, {12}, {13}, {14}})
         .StartXref();
     return b.Text();
 }
 
-// The long streams a save compresses go to the workers with the object
-// streams, each read once where it is queued; a short one is compressed by
-// the writer, and one under a filter, or that the save leaves uncompressed,
+// The streams of 1 KB or more a save compresses go to the workers with the
+// object streams, each read once where it is queued; a shorter one is
+// compressed by the writer, and one under a filter, or that the save leaves uncompressed,
 // is copied as it stands.
 TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
 {
@@ -215,8 +220,10 @@ TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
         bool compress;
         std::int64_t given;
     };
-    const Case cases[] = {{"short streams", ManyObjectsFile(), true, 0},
-                          {"long streams", LongStreamsFile(), true, 2},
+    // Of the 60 streams of the many objects (590 to 1,662 bytes), the 38 of
+    // 1 KB or more.
+    const Case cases[] = {{"streams either side of the bound", ManyObjectsFile(), true, 38},
+                          {"long streams", LongStreamsFile(), true, 3},
                           {"left as they are", LongStreamsFile(), false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +239,86 @@ TEST(PdfWritePipeline, LongStreamsTheSaveCompressesAreCompressedByTheWorkers)
             EXPECT_EQ(with.bytes, without.bytes);
         }
         SaveTest::ExpectQpdfClean(without.bytes);
+    }
+}
+
+// A page drawing `count` short streams, each a few hundred bytes, which the
+// save compresses.
+std::string ShortStreamsFile(std::int32_t count)
+{
+    QuillonTest::CPdfTextBuilder b("1.5");
+    std::string contents;
+    for (std::int32_t i = 0; i < count; ++i)
+        contents += std::to_string(10 + i) + " 0 R ";
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [" + contents + "] >>");
+    std::vector<QuillonTest::TXrefRow> rows{{0, 'f', 0, 65535}, {1}, {2}, {3}};
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string data;
+        for (std::int32_t line = 0; line < 12; ++line)
+            data += std::to_string(line * 37 % 500 + i) + " " + std::to_string(line * 11) + " m 5 0 l S\n";
+        b.Stream(10 + i, "", data);
+        rows.push_back({10 + i});
+    }
+    b.Table("/Size " + std::to_string(10 + count) +
+                " /Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]",
+            rows)
+        .StartXref();
+    return b.Text();
+}
+
+// How many of the streams numbered from `first` to `end` (not included) of
+// the file hold what Python's zlib module gives, at its defaults, for the
+// data qpdf decodes from them: each as a compressor set up for it alone
+// writes it.
+int CountStreamsAsZlibWritesThem(const std::string& bytes, std::int32_t first, std::int32_t end)
+{
+    char path[] = "/tmp/quillon-streams-XXXXXX";
+    const int descriptor = mkstemp(path);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(write(descriptor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(descriptor);
+    const std::string command =
+        "python3 -c \"import subprocess as s, sys, zlib; "
+        "q = lambda n, k: s.run(['qpdf', '--show-object=%d' % n, k, sys.argv[1]], capture_output=True).stdout; "
+        "print(sum(q(n, '--raw-stream-data') == zlib.compress(q(n, '--filtered-stream-data')) "
+        "for n in range(int(sys.argv[2]), int(sys.argv[3]))))\" " +
+        std::string(path) + " " + std::to_string(first) + " " + std::to_string(end);
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    unlink(path);
+    return output.empty() ? -1 : std::stoi(output);
+}
+
+// The short streams of a save are compressed one after another by the
+// writer's thread with one compressor, set up once however many there are;
+// the bytes are those of a compressor set up for each.
+TEST(PdfWritePipeline, TheShortStreamsOfASaveShareOneCompressor)
+{
+    for (const std::int32_t count : {20, 80}) {
+        SCOPED_TRACE(count);
+        const std::string text = ShortStreamsFile(count);
+        std::string written[2];
+        for (const std::int32_t workers : {0, 3}) {
+            SCOPED_TRACE(workers);
+            std::int64_t setUps = -1;
+            // On a thread of its own, which has kept no compressor yet.
+            std::thread([&] {
+                const std::int64_t before = Image::GetZipCompressorSetUps();
+                written[workers == 0 ? 0 : 1] = SaveWith(workers, text, SaveTest::NewParams().Get());
+                setUps = Image::GetZipCompressorSetUps() - before;
+            }).join();
+            EXPECT_EQ(setUps, 1);
+        }
+        EXPECT_EQ(written[1], written[0]);
+        SaveTest::ExpectQpdfClean(written[0]);
+        EXPECT_EQ(CountStreamsAsZlibWritesThem(written[0], 10, 10 + count), count);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "Image/ReadImageStream.h"
 #include "Tsl/Object.h"
 
+#include <cstdint>
+
 namespace Image {
 
 inline constexpr const char16_t* StreamsToolkitClassName = u"Image.StreamsToolkit";
@@ -49,5 +51,10 @@ public:
 protected:
     ~IStreamsToolkit() override;
 };
+
+// The Flate compressors the calling thread has set up. An encoder takes a
+// compressor its thread kept from an encoder that ended, reset, where there
+// is one: the output is the same bytes.
+IMAGE_API std::int64_t GetZipCompressorSetUps() noexcept;
 
 } // namespace Image
