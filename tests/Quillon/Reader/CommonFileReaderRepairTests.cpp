@@ -436,6 +436,25 @@ TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWr
 
 // ---- What the repair takes for the catalog
 
+// Both full saves of a repaired document write a file that opens with its
+// pages.
+void ExpectSavesOpenWithPages(const TRead& read, long pages)
+{
+    for (const bool classic : {false, true}) {
+        SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
+        Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        params->SetUseObjectStreams(!classic);
+        params->SetUseXrefStream(!classic);
+        Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+        RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
+        const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
+                                static_cast<std::size_t>(saved->GetLength()));
+        const TRead again = Read(bytes);
+        ASSERT_EQ(again.error, "");
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), pages);
+    }
+}
+
 // The repair tells a cross-reference stream or an object stream by its
 // dictionary, however long: a cross-reference stream whose ID runs past the
 // first kilobyte still gives the trailer that names the catalog, and an
@@ -474,19 +493,7 @@ TEST(CommonFileReaderRepair, AStreamOfTheFilesStructureIsToldByADictionaryOfAnyL
         ASSERT_EQ(read.error, "");
         EXPECT_TRUE(read.Pdf().CheckWhetherRepaired());
         EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
-        for (const bool classic : {false, true}) {
-            SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
-            Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
-            params->SetUseObjectStreams(!classic);
-            params->SetUseXrefStream(!classic);
-            Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
-            RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
-            const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
-                                    static_cast<std::size_t>(saved->GetLength()));
-            const TRead again = Read(bytes);
-            ASSERT_EQ(again.error, "");
-            EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), 1);
-        }
+        ExpectSavesOpenWithPages(read, 1);
     }
 }
 
@@ -538,18 +545,6 @@ TEST(CommonFileReaderRepair, ARootOfTheFilesStructureNamesNoCatalog)
         if (!c.error.empty())
             continue;
         EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), c.pages);
-        for (const bool classic : {false, true}) {
-            SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
-            Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
-            params->SetUseObjectStreams(!classic);
-            params->SetUseXrefStream(!classic);
-            Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
-            RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
-            const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
-                                    static_cast<std::size_t>(saved->GetLength()));
-            const TRead again = Read(bytes);
-            ASSERT_EQ(again.error, "");
-            EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), c.pages);
-        }
+        ExpectSavesOpenWithPages(read, c.pages);
     }
 }
