@@ -25,7 +25,7 @@ constexpr std::int64_t HeaderWindowBytes = 32;
 // Searches move through the file in chunks of 128 KB.
 constexpr std::int64_t ScanChunkBytes = 0x20000;
 // The repair looks this far into an object for the type of an object stream
-// or a cross-reference stream; their dictionaries are short.
+// or a cross-reference stream; their dictionaries are mostly short.
 constexpr std::int64_t TypeLookBytes = 1024;
 
 const char* const ObjKeyword = "obj";
@@ -635,13 +635,14 @@ void CCommonFileReader::ClassifyRepairedObject(TRepairEntry& entry, std::int64_t
     const std::int64_t got = ReadAt(entry.position, bytes, std::min(TypeLookBytes, end - entry.position));
     if (got <= 0)
         return;
-    // Only the dictionary before the stream data counts.
+    // Only the dictionary before the stream data counts. One longer than the
+    // bytes looked at (a cross-reference stream's dictionary with a long ID,
+    // say) is told by its value, as a short one that names either type is.
     const std::int32_t length = Varnet::ScanTo(bytes, got, StreamKeyword);
-    if (length < 0)
+    if (length < 0 && got == end - entry.position)
         return;
-    const bool objectStream = Varnet::ScanTo(bytes, length, ObjectStreamType) >= 0;
-    const bool xrefStream = Varnet::ScanTo(bytes, length, XrefStreamType) >= 0;
-    if (!objectStream && !xrefStream)
+    if (length >= 0 && Varnet::ScanTo(bytes, length, ObjectStreamType) < 0 &&
+        Varnet::ScanTo(bytes, length, XrefStreamType) < 0)
         return;
     // An object too damaged to parse is taken as it is; loading it will tell.
     TPdfFileObject object;

@@ -436,6 +436,67 @@ TEST(CommonFileReaderRepair, ARightLengthBeforeADamagedEndstreamIsBelievedAndAWr
 
 // ---- What the repair takes for the catalog
 
+// Both full saves of a repaired document write a file that opens with its
+// pages.
+void ExpectSavesOpenWithPages(const TRead& read, long pages)
+{
+    for (const bool classic : {false, true}) {
+        SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
+        Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
+        params->SetUseObjectStreams(!classic);
+        params->SetUseXrefStream(!classic);
+        Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
+        RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
+        const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
+                                static_cast<std::size_t>(saved->GetLength()));
+        const TRead again = Read(bytes);
+        ASSERT_EQ(again.error, "");
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), pages);
+    }
+}
+
+// The repair tells a cross-reference stream or an object stream by its
+// dictionary, however long: a cross-reference stream whose ID runs past the
+// first kilobyte still gives the trailer that names the catalog, and an
+// object stream with a long entry still gives its objects. What opens saves
+// into a file that opens again.
+TEST(CommonFileReaderRepair, AStreamOfTheFilesStructureIsToldByADictionaryOfAnyLength)
+{
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>";
+    const std::string longText = std::string(1200, 'x');
+    struct TCase {
+        const char* name;
+        std::string text;
+    };
+    std::vector<TCase> cases;
+    {
+        // The catalog has neither type nor Pages: the read of the table
+        // fails on it, and after the repair only the trailer names it.
+        CPdfTextBuilder b("1.5");
+        b.Object(1, "<< /Lang (en) >>").Object(2, pages).Object(3, page);
+        b.XrefStream(4, "/Root 1 0 R /ID [(" + longText + ") (" + longText + ")]").StartXref();
+        cases.push_back({"a cross-reference stream with a long ID", b.Text()});
+    }
+    {
+        CPdfTextBuilder b("1.5");
+        b.Object(2, pages).Object(3, page);
+        b.Stream(4, "/Type /ObjStm /N 1 /First 4 /Note (" + longText + ")", "1 0 << /Pages 2 0 R >>");
+        // The table cannot name the catalog in the object stream: the read
+        // fails on it, and the repair finds it there.
+        b.Table(" /Size 5 /Root 1 0 R").StartXref();
+        cases.push_back({"an object stream with a long entry", b.Text()});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRead read = Read(c.text);
+        ASSERT_EQ(read.error, "");
+        EXPECT_TRUE(read.Pdf().CheckWhetherRepaired());
+        EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), 1);
+        ExpectSavesOpenWithPages(read, 1);
+    }
+}
+
 // After the repair, the Root of a dictionary that is a cross-reference
 // stream's or an object stream's (a catalog whose unclosed dictionary ran on
 // into the file's cross-reference stream, say), or of any other stream,
@@ -484,18 +545,6 @@ TEST(CommonFileReaderRepair, ARootOfTheFilesStructureNamesNoCatalog)
         if (!c.error.empty())
             continue;
         EXPECT_EQ(RoundTrip::LibraryPageCount(*read.document), c.pages);
-        for (const bool classic : {false, true}) {
-            SCOPED_TRACE(classic ? "classic table" : "cross-reference stream");
-            Tsl::CPtr<IPdfSavingParams> params = RoundTrip::NewSavingParams();
-            params->SetUseObjectStreams(!classic);
-            params->SetUseXrefStream(!classic);
-            Tsl::CPtr<Tsl::CMemoryFile> saved(new Tsl::CMemoryFile());
-            RoundTrip::Services().SaveDocument(read.document.Get(), params.Get(), saved.Get(), nullptr, nullptr);
-            const std::string bytes(reinterpret_cast<const char*>(saved->GetData()),
-                                    static_cast<std::size_t>(saved->GetLength()));
-            const TRead again = Read(bytes);
-            ASSERT_EQ(again.error, "");
-            EXPECT_EQ(RoundTrip::LibraryPageCount(*again.document), c.pages);
-        }
+        ExpectSavesOpenWithPages(read, c.pages);
     }
 }
