@@ -1,5 +1,6 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 
+#include "Content/ContentImpl.h"
 #include "Content/PdfResourceNameCreatorImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
@@ -185,9 +186,12 @@ Tsl::CString CContentTransformerImpl::ShareEqualEntry(const char* category, cons
 // ---------------------------------------------------------------------------
 // Construction
 
+// The content built and the name creator are the library's own classes,
+// made directly: a page's write-back makes a transformer for each form it
+// writes anew.
 CContentTransformerImpl::CContentTransformerImpl()
-    : m_targetContent(Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName)),
-      m_nameCreator(Tsl::CreateObject<Quillon::IPdfResourceNameCreator>(Quillon::ResourceNameCreatorClassName))
+    : m_targetContent(Tsl::MakeObject<Quillon::CContentImpl>()),
+      m_nameCreator(Tsl::MakeObject<Quillon::CPdfResourceNameCreator>())
 {
     TSL_CHECK_INTERNAL(m_targetContent && m_nameCreator);
 }
