@@ -1,6 +1,7 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 
 #include "Content/ContentImpl.h"
+#include "Content/ContentWriterImpl.h"
 #include "Content/PdfResourceNameCreatorImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
@@ -286,9 +287,8 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
 Quillon::CByteArray CContentTransformerImpl::WriteContentText(Quillon::IContent* built,
                                                               Quillon::CPdfDocument* document)
 {
-    Tsl::CPtr<Quillon::IContentWriter> writer =
-        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
-    TSL_CHECK_INTERNAL(writer);
+    // The library's own writer, made directly (one for each stream written).
+    Tsl::CPtr<Quillon::IContentWriter> writer = Tsl::MakeObject<Quillon::CContentWriterImpl>();
     writer->SetContent(built);
     writer->SetDocument(document);
     // The writer's own setting: the process-wide mode stays as it is.
