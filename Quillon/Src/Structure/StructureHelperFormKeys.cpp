@@ -34,7 +34,7 @@ void ForEachFormReference(
     for (std::int32_t mcid = 0, count = entries ? entries->GetCount() : 0; mcid < count; ++mcid) {
         if (skipped.count(mcid))
             continue;
-        Tsl::CPtr<IStructureTreeElementDict> element = entries->GetAt(mcid);
+        Tsl::CPtr<IStructureTreeElementDict> element = mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
         if (!element)
             continue;
         Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
