@@ -3,6 +3,7 @@
 #include "Quillon/HighlevelGraphicState.h"
 
 #include "Content/ContentItemsImpl.h"
+#include "Highlevel/ClipPathImpl.h"
 #include "Highlevel/ExtGStateEntries.h"
 #include "Highlevel/GraphicStateImpl.h"
 
@@ -96,8 +97,10 @@ std::uint64_t CompareColor(const CStateColor& a, const CStateColor& b, std::uint
 
 } // namespace
 
-CGraphicState::CGraphicState()
-    : ClipRegion(Tsl::CreateObject<IClipRegion>(ClipRegionClassName))
+// The region is the library's own class, made directly: every state made
+// (three for each form the transformer writes) would otherwise look it up by
+// its registered name.
+CGraphicState::CGraphicState() : ClipRegion(Tsl::MakeObject<CClipRegionImpl>())
 {
     InitColor(StrokeColor.ColorValue, 0);
     InitColor(FillColor.ColorValue, 0);

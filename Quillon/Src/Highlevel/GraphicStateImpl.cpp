@@ -41,7 +41,7 @@ void SerializeDash(Tsl::CArchive& archive, CDashValue& dash)
 
 } // namespace
 
-CGraphicStateImpl::CGraphicStateImpl() : m_clipRegion(Tsl::CreateObject<IClipRegion>(ClipRegionClassName)) {}
+CGraphicStateImpl::CGraphicStateImpl() : m_clipRegion(Tsl::MakeObject<CClipRegionImpl>()) {}
 
 CGraphicStateImpl::~CGraphicStateImpl() = default;
 

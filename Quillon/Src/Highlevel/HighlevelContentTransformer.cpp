@@ -1,5 +1,7 @@
 #include "Highlevel/HighlevelContentTransformer.h"
 
+#include "Content/ContentImpl.h"
+#include "Content/ContentWriterImpl.h"
 #include "Content/PdfResourceNameCreatorImpl.h"
 #include "Documents/PdfDocumentImpl.h"
 #include "Fonts/PdfFont.h"
@@ -185,9 +187,12 @@ Tsl::CString CContentTransformerImpl::ShareEqualEntry(const char* category, cons
 // ---------------------------------------------------------------------------
 // Construction
 
+// The content built and the name creator are the library's own classes,
+// made directly: a page's write-back makes a transformer for each form it
+// writes anew.
 CContentTransformerImpl::CContentTransformerImpl()
-    : m_targetContent(Tsl::CreateObject<Quillon::IContent>(Quillon::ContentClassName)),
-      m_nameCreator(Tsl::CreateObject<Quillon::IPdfResourceNameCreator>(Quillon::ResourceNameCreatorClassName))
+    : m_targetContent(Tsl::MakeObject<Quillon::CContentImpl>()),
+      m_nameCreator(Tsl::MakeObject<Quillon::CPdfResourceNameCreator>())
 {
     TSL_CHECK_INTERNAL(m_targetContent && m_nameCreator);
 }
@@ -282,9 +287,8 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
 Quillon::CByteArray CContentTransformerImpl::WriteContentText(Quillon::IContent* built,
                                                               Quillon::CPdfDocument* document)
 {
-    Tsl::CPtr<Quillon::IContentWriter> writer =
-        Tsl::CreateObject<Quillon::IContentWriter>(Quillon::ContentWriterClassName);
-    TSL_CHECK_INTERNAL(writer);
+    // The library's own writer, made directly (one for each stream written).
+    Tsl::CPtr<Quillon::IContentWriter> writer = Tsl::MakeObject<Quillon::CContentWriterImpl>();
     writer->SetContent(built);
     writer->SetDocument(document);
     // The writer's own setting: the process-wide mode stays as it is.

@@ -11,6 +11,7 @@
 #include "Typified/TypifiedArray.h"
 #include "Typified/TypifiedItem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -196,7 +197,13 @@ std::int32_t CParentTree::GetPrecedingKey(std::int32_t key) const
 
 CStructureRecord* CParentTree::Record() const
 {
-    return CStructureRecord::Of(m_root.Get());
+    // The record lives with the document, which the root keeps: found once
+    // for the view.
+    if (!m_recordKnown) {
+        m_record = CStructureRecord::Of(m_root.Get());
+        m_recordKnown = true;
+    }
+    return m_record;
 }
 
 const std::map<std::int32_t, bool>* CParentTree::IndexedKeys() const
@@ -240,10 +247,14 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
     // it, else the last kid that begins at or before it, else the first.
     TNode node = Tree(true);
     std::vector<TNode> path;
-    std::set<std::int64_t> visited;
+    // The ids of the nodes on the way: a tree is a few levels deep, and a
+    // node met again is a Kids cycle.
+    std::vector<std::int64_t> visited;
     while (true) {
-        if (!visited.insert(IdOf(node.Get())).second)
+        const std::int64_t id = IdOf(node.Get());
+        if (std::find(visited.begin(), visited.end(), id) != visited.end())
             Quillon::GenerateInvalidFileError();
+        visited.push_back(id);
         path.push_back(node);
         if (node->HasNums() || node->GetKidsCount() == 0)
             break;
@@ -318,23 +329,24 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
 
 std::int32_t CParentTree::AllocateKey()
 {
-    const std::int32_t key = GetKeyCount();
-    if (key == std::numeric_limits<std::int32_t>::max())
-        Quillon::GenerateInvalidFileError();
-    InsertKey(key);
-    m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
-    return key;
+    return AllocateKeyOf(nullptr);
 }
 
 std::int32_t CParentTree::AllocateObjectKey(IStructureTreeElementDict* element)
 {
     if (!element)
         TSL_INTERNAL_ERROR();
+    return AllocateKeyOf(element);
+}
+
+std::int32_t CParentTree::AllocateKeyOf(IStructureTreeElementDict* element)
+{
     const std::int32_t key = GetKeyCount();
     if (key == std::numeric_limits<std::int32_t>::max())
         Quillon::GenerateInvalidFileError();
+    // The key is at least ParentTreeNextKey: the insertion sets it to the
+    // key plus one.
     InsertKey(key, element);
-    m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
     return key;
 }
 

@@ -130,8 +130,12 @@ private:
     // The keys of the tree by the index; null when it does not take the tree.
     const std::map<std::int32_t, bool>* IndexedKeys() const;
     CStructureRecord* Record() const;
+    // The next free key, inserted with an empty array or with the element.
+    std::int32_t AllocateKeyOf(Quillon::AutoTypified::IStructureTreeElementDict* element);
 
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> m_root;
+    mutable CStructureRecord* m_record = nullptr;
+    mutable bool m_recordKnown = false;
 };
 
 } // namespace HighlevelContent

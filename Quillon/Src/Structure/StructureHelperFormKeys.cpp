@@ -28,16 +28,21 @@ void ForEachFormReference(
     const std::function<bool(IStructureTreeElementDict&, IMarkedContentReferenceDict&, std::int32_t)>& visit,
     const std::set<std::int32_t>& skipped = {})
 {
-    for (std::int32_t mcid = 0, count = tree.GetEntryCount(key); mcid < count; ++mcid) {
+    // The key's array is found once; a visit changes the elements' K, not
+    // the array.
+    Tsl::CPtr<IStructureElementCollection> entries = tree.FindEntries(key);
+    for (std::int32_t mcid = 0, count = entries ? entries->GetCount() : 0; mcid < count; ++mcid) {
         if (skipped.count(mcid))
             continue;
-        Tsl::CPtr<IStructureTreeElementDict> element = tree.GetEntry(key, mcid);
+        Tsl::CPtr<IStructureTreeElementDict> element = mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
         if (!element)
             continue;
         Tsl::CPtr<CStructureElement> view(new CStructureElement(element.Get()));
-        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
         // From the last on: a removal moves none of those still to visit.
         const std::vector<int> found = view->FindChildrenNaming(key, mcid, false);
+        if (found.empty())
+            continue;
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = element->GetK();
         for (auto k = found.rbegin(); k != found.rend(); ++k) {
             Tsl::CPtr<IMarkedContentReferenceDict> mcr = kids->GetElementKind(*k) == 2 ? kids->GetMCRAt(*k) : nullptr;
             if (mcr && mcr->HasStm() && !visit(*element, *mcr, mcid))
@@ -314,10 +319,21 @@ bool CStructureHelper::RetargetItemLinks(std::int32_t first, std::int32_t count,
                                                                        : TLinkMove::Twin;
         // The MCIDs of its entries, and of the sequences that painted
         // nothing that it carries, name the form written.
+        Tsl::CPtr<IStructureElementCollection> entries;
+        bool entriesFound = false;
         const auto retargetMcid = [&](std::int32_t mcid) {
-            if (mcid < 0 || mcid >= retarget.tree.GetEntryCount(key) || !done.insert({key, mcid}).second)
+            if (mcid < 0 || done.count({key, mcid}))
                 return;
-            Tsl::CPtr<IStructureTreeElementDict> element = retarget.tree.GetEntry(key, mcid);
+            // The key's array, found once for the item: a re-keying or a
+            // retargeting changes other keys' arrays and the elements' K.
+            if (!entriesFound) {
+                entries = retarget.tree.FindEntries(key);
+                entriesFound = true;
+            }
+            if (!entries || mcid >= entries->GetCount())
+                return;
+            done.insert({key, mcid});
+            Tsl::CPtr<IStructureTreeElementDict> element = entries->GetAt(mcid);
             if (!element)
                 return;
             if (rekey)
