@@ -151,9 +151,12 @@ public:
     // Fewer bytes after a value than this hold no stream part.
     static constexpr std::int64_t MinStreamTail = 16;
 
-private:
+    // A moniker may live on the stack for the time of one load: the object
+    // of the source file keeps only its place, and its first load needs no
+    // block of its own.
     ~CPdfObjectMoniker() override = default;
 
+private:
     // The object at the position read by the quick reader; false when only
     // the parser can tell.
     bool QuickLoadValue(CDocument& document, std::int64_t position, std::int64_t fileLength,

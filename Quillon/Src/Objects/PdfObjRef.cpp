@@ -101,8 +101,18 @@ void CPdfObjRef::CreateForObject(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObj
 void CPdfObjRef::CreateForNumber(Tsl::CPtr<CPdfObjRef>& reference, std::int32_t objectNumber, std::int32_t generation,
                                  CDocument* document)
 {
+    CreateForTargetId(reference, TargetIdForNumber(objectNumber, generation, document));
+}
+
+std::int64_t CPdfObjRef::TargetIdForNumber(std::int32_t objectNumber, std::int32_t generation, CDocument* document)
+{
     CheckDocument(document);
-    reference = new CPdfObjRef(document->GetObjectsManager().GetOrCreateRefTargetId(objectNumber, generation));
+    return document->GetObjectsManager().GetOrCreateRefTargetId(objectNumber, generation);
+}
+
+void CPdfObjRef::CreateForTargetId(Tsl::CPtr<CPdfObjRef>& reference, std::int64_t targetId)
+{
+    reference = new CPdfObjRef(targetId);
 }
 
 void CPdfObjRef::CreateCopy(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObjRef* source)

@@ -78,7 +78,15 @@ CPdfObjectImpl* CPdfObjectProxy::GetImpl(std::int32_t objectNumber, std::int32_t
     Tsl::CPtr<CPdfObjectImpl> content;
     {
         CLoadingMark mark(m_loading);
-        content = LocatorFor(objectNumber, generation)->Load(m_document);
+        if (!m_locator && m_placeKind == CPdfContentPlace::SourceFile) {
+            if (!m_document)
+                TSL_INTERNAL_ERROR();
+            CPdfObjectMoniker locator(m_document->GetSourceFile(), m_placeWhere, objectNumber, generation,
+                                      m_placeExact);
+            content = locator.Load(m_document);
+        } else {
+            content = LocatorFor(objectNumber, generation)->Load(m_document);
+        }
     }
     if (!content)
         TSL_INTERNAL_ERROR();

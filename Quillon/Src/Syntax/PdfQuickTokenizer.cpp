@@ -104,23 +104,35 @@ bool CPdfQuickTokenizer::Fail(TQuickScanResult result)
 
 bool CPdfQuickTokenizer::ReadHeader(std::int64_t& number, std::int64_t& generation)
 {
-    for (std::int64_t* value : {&number, &generation}) {
-        const std::size_t start = m_pos;
-        *value = 0;
-        while (m_pos < m_size && IsDigit(ByteOf(m_bytes[m_pos])) && m_pos - start < MaxHeaderDigits)
-            *value = *value * 10 + (m_bytes[m_pos++] - '0');
-        if (m_pos == m_size)
-            return Fail(TQuickScanResult::Truncated);
-        if (m_pos == start || !IsWhite(ByteOf(m_bytes[m_pos])))
-            return Fail(TQuickScanResult::Undecided);
-        while (m_pos < m_size && IsWhite(ByteOf(m_bytes[m_pos])))
-            ++m_pos;
+    // The bytes are read at a position of the call's own, put back in the
+    // tokenizer wherever the read stops: the numbers stored meanwhile could
+    // otherwise stand for the position in the compiler's eyes, which would
+    // read and write it again at every digit.
+    const char* const bytes = m_bytes;
+    const std::size_t size = m_size;
+    std::size_t pos = m_pos;
+    const auto stop = [&](TQuickScanResult result) {
+        m_pos = pos;
+        return Fail(result);
+    };
+    for (std::int64_t* target : {&number, &generation}) {
+        const std::size_t start = pos;
+        std::int64_t value = 0;
+        while (pos < size && IsDigit(ByteOf(bytes[pos])) && pos - start < MaxHeaderDigits)
+            value = value * 10 + (bytes[pos++] - '0');
+        *target = value;
+        if (pos == size)
+            return stop(TQuickScanResult::Truncated);
+        if (pos == start || !IsWhite(ByteOf(bytes[pos])))
+            return stop(TQuickScanResult::Undecided);
+        while (pos < size && IsWhite(ByteOf(bytes[pos])))
+            ++pos;
     }
-    if (m_size - m_pos < 4)
-        return Fail(TQuickScanResult::Truncated);
-    if (std::memcmp(m_bytes + m_pos, "obj", 3) != 0 || IsRegular(ByteOf(m_bytes[m_pos + 3])))
-        return Fail(TQuickScanResult::Undecided);
-    m_pos += 3;
+    if (size - pos < 4)
+        return stop(TQuickScanResult::Truncated);
+    if (std::memcmp(bytes + pos, "obj", 3) != 0 || IsRegular(ByteOf(bytes[pos + 3])))
+        return stop(TQuickScanResult::Undecided);
+    m_pos = pos + 3;
     return true;
 }
 

@@ -37,13 +37,15 @@ void CPdfRecentValues::TakeReal(Tsl::CPtr<CPdfValue>& holder, double value)
 void CPdfRecentValues::TakeReference(Tsl::CPtr<CPdfValue>& holder, CDocument* document, std::int32_t objectNumber,
                                      std::int32_t generation)
 {
-    // The reference made names the target the document gives; one met lately
-    // of the same target takes its place, and the new one goes at once.
-    Tsl::CPtr<CPdfObjRef> made;
-    CPdfObjRef::CreateForNumber(made, objectNumber, generation, document);
-    Tsl::CPtr<CPdfObjRef>& slot = m_references[SlotOf(static_cast<std::uint64_t>(made->GetTargetId()))];
-    if (!slot || slot->GetTargetId() != made->GetTargetId())
-        slot = std::move(made);
+    // The reference names the target the document gives; one met lately of
+    // the same target takes its place, and only a target not met lately
+    // makes a new one.
+    const std::int64_t targetId = CPdfObjRef::TargetIdForNumber(objectNumber, generation, document);
+    Tsl::CPtr<CPdfObjRef>& slot = m_references[SlotOf(static_cast<std::uint64_t>(targetId))];
+    if (!slot || slot->GetTargetId() != targetId) {
+        CPdfObjRef::CreateForTargetId(slot, targetId);
+        ++m_referencesMade;
+    }
     holder = slot.Get();
 }
 

@@ -38,12 +38,15 @@ public:
     // target the document's objects manager gives them.
     void TakeReference(Tsl::CPtr<CPdfValue>& holder, CDocument* document, std::int32_t objectNumber,
                        std::int32_t generation);
+    // How many references the slots have made on this thread.
+    std::uint64_t GetReferencesMade() const noexcept { return m_referencesMade; }
 
 private:
     static std::size_t SlotOf(std::uint64_t content) noexcept;
 
     std::array<Tsl::CPtr<CPdfFloat>, SlotCount> m_reals;
     std::array<Tsl::CPtr<CPdfObjRef>, SlotCount> m_references;
+    std::uint64_t m_referencesMade = 0;
 };
 
 } // namespace Quillon

@@ -458,6 +458,11 @@ public:
     // manager gives the target (an existing one or a new unbound one).
     static void CreateForNumber(Tsl::CPtr<CPdfObjRef>& reference, std::int32_t objectNumber, std::int32_t generation,
                                 CDocument* document);
+    // The target id CreateForNumber gives the number and generation in the
+    // document (the objects manager takes them in as CreateForNumber does),
+    // and a reference to a target id had so.
+    static std::int64_t TargetIdForNumber(std::int32_t objectNumber, std::int32_t generation, CDocument* document);
+    static void CreateForTargetId(Tsl::CPtr<CPdfObjRef>& reference, std::int64_t targetId);
     static void CreateCopy(Tsl::CPtr<CPdfObjRef>& reference, const CPdfObjRef* source);
     static void CreateEmpty(Tsl::CPtr<CPdfObjRef>& reference);
 
