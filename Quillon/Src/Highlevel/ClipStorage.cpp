@@ -20,8 +20,11 @@ IClipRegion* CClipStorage::Add(IClipRegion* region)
     if (region == m_lastAdded.Get() && key == m_lastKey)
         return m_lastStored;
     IClipRegion* found = nullptr;
+    if (!m_byKey.empty())
+        m_entriesExamined += static_cast<std::int64_t>(m_byKey.bucket_size(m_byKey.bucket(key)));
     const auto [first, last] = m_byKey.equal_range(key);
     for (auto it = first; it != last && !found; ++it) {
+        ++m_entriesExamined;
         IClipRegion* stored = m_regions[it->second].Get();
         if (region->IsEqual(stored, MatchTolerance))
             found = stored;

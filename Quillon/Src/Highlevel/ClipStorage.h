@@ -35,6 +35,9 @@ public:
     void Clear();
 
     std::int32_t GetSize() const { return static_cast<std::int32_t>(m_regions.GetSize()); }
+    // How many stored entries the adds have looked at: those in the bucket
+    // of each key, and the regions compared.
+    std::int64_t GetEntriesExamined() const noexcept { return m_entriesExamined; }
     IClipRegion* GetAt(std::int32_t index) const { return m_regions[static_cast<std::size_t>(index)].Get(); }
 
 private:
@@ -56,6 +59,7 @@ private:
     Tsl::CPtr<IClipRegion> m_lastAdded;
     CKey m_lastKey{0, 0};
     IClipRegion* m_lastStored = nullptr;
+    std::int64_t m_entriesExamined = 0;
 };
 
 } // namespace HighlevelContent

@@ -6,7 +6,7 @@
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -368,30 +368,32 @@ TEST_F(Clips, RegionsThatHashAlikeAreToldApart)
     EXPECT_EQ(storage.GetSize(), 50);
 }
 
-// Seconds to intern `count` distinct regions that all hash alike.
-double InternSeconds(int count)
+// The stored entries looked at to intern `count` distinct regions that all
+// hash alike.
+std::int64_t InternExamined(int count)
 {
     std::vector<Tsl::CPtr<HC::IClipRegion>> regions;
     regions.reserve(count);
     for (int k = 1; k <= count; ++k)
         regions.push_back(Region({RectangleClip(0, 0, 10, 10, Matrix(k, 0, 0, k, 0, 0))}));
+    EXPECT_EQ(regions.front()->GetHashCode(), regions.back()->GetHashCode());
     HC::CClipStorage storage;
-    const auto start = std::chrono::steady_clock::now();
     for (const Tsl::CPtr<HC::IClipRegion>& region : regions)
         storage.Add(region.Get());
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(storage.GetSize(), count);
-    return elapsed.count();
+    return storage.GetEntriesExamined();
 }
 
-TEST_F(Clips, InterningManyDistinctClipsEnds)
+// Each add looks at a few stored entries however many share its hash code:
+// four times the regions, about four times the entries looked at (a scan of
+// all the regions of one hash code would look at 16 times as many).
+TEST_F(Clips, InterningManyDistinctClipsThatHashAlikeLooksAtEachFewTimes)
 {
-    const double twenty = InternSeconds(20000);
-    RecordProperty("intern_20000_seconds", std::to_string(twenty));
-    // Only a guard against a scan that never ends: how the time grows with
-    // the number of clips is a matter for the benchmarks, not for a test on
-    // a machine that may be busy.
-    EXPECT_LT(twenty, 120.0);
+    const std::int64_t few = InternExamined(5000);
+    const std::int64_t many = InternExamined(20000);
+    RecordProperty("intern_20000_examined", std::to_string(many));
+    EXPECT_LE(many, 4 * 20000);
+    EXPECT_LE(many, 5 * std::max<std::int64_t>(few, 1));
 }
 
 } // namespace
