@@ -3,6 +3,8 @@
 
 #include "Highlevel/ClipPathImpl.h"
 
+#include <algorithm>
+
 namespace HighlevelContent {
 
 std::size_t CClipStorage::CKeyHash::operator()(const CKey& key) const noexcept
@@ -20,11 +22,9 @@ IClipRegion* CClipStorage::Add(IClipRegion* region)
     if (region == m_lastAdded.Get() && key == m_lastKey)
         return m_lastStored;
     IClipRegion* found = nullptr;
-    if (!m_byKey.empty())
-        m_entriesExamined += static_cast<std::int64_t>(m_byKey.bucket_size(m_byKey.bucket(key)));
     const auto [first, last] = m_byKey.equal_range(key);
     for (auto it = first; it != last && !found; ++it) {
-        ++m_entriesExamined;
+        ++m_comparisons;
         IClipRegion* stored = m_regions[it->second].Get();
         if (region->IsEqual(stored, MatchTolerance))
             found = stored;
@@ -39,6 +39,14 @@ IClipRegion* CClipStorage::Add(IClipRegion* region)
     m_lastKey = key;
     m_lastStored = found;
     return found;
+}
+
+std::int64_t CClipStorage::GetLongestKeyBucket() const
+{
+    std::size_t longest = 0;
+    for (std::size_t bucket = 0; bucket < m_byKey.bucket_count(); ++bucket)
+        longest = std::max(longest, m_byKey.bucket_size(bucket));
+    return static_cast<std::int64_t>(longest);
 }
 
 void CClipStorage::Clear()

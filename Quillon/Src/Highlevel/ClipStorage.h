@@ -35,9 +35,10 @@ public:
     void Clear();
 
     std::int32_t GetSize() const { return static_cast<std::int32_t>(m_regions.GetSize()); }
-    // How many stored entries the adds have looked at: those in the bucket
-    // of each key, and the regions compared.
-    std::int64_t GetEntriesExamined() const noexcept { return m_entriesExamined; }
+    // How many stored regions the adds have compared; the most keys one
+    // bucket of the key table holds (an add looks over its key's bucket).
+    std::int64_t GetComparisons() const noexcept { return m_comparisons; }
+    std::int64_t GetLongestKeyBucket() const;
     IClipRegion* GetAt(std::int32_t index) const { return m_regions[static_cast<std::size_t>(index)].Get(); }
 
 private:
@@ -59,7 +60,7 @@ private:
     Tsl::CPtr<IClipRegion> m_lastAdded;
     CKey m_lastKey{0, 0};
     IClipRegion* m_lastStored = nullptr;
-    std::int64_t m_entriesExamined = 0;
+    std::int64_t m_comparisons = 0;
 };
 
 } // namespace HighlevelContent

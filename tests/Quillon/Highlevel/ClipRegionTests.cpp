@@ -6,7 +6,6 @@
 #include "ValueTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -368,9 +367,14 @@ TEST_F(Clips, RegionsThatHashAlikeAreToldApart)
     EXPECT_EQ(storage.GetSize(), 50);
 }
 
-// The stored entries looked at to intern `count` distinct regions that all
-// hash alike.
-std::int64_t InternExamined(int count)
+// What interning `count` distinct regions that all hash alike looked at: the
+// regions compared, and the longest bucket of keys an add looks over.
+struct TInterned {
+    std::int64_t comparisons = 0;
+    std::int64_t longestBucket = 0;
+};
+
+TInterned Intern(int count)
 {
     std::vector<Tsl::CPtr<HC::IClipRegion>> regions;
     regions.reserve(count);
@@ -381,19 +385,21 @@ std::int64_t InternExamined(int count)
     for (const Tsl::CPtr<HC::IClipRegion>& region : regions)
         storage.Add(region.Get());
     EXPECT_EQ(storage.GetSize(), count);
-    return storage.GetEntriesExamined();
+    return {storage.GetComparisons(), storage.GetLongestKeyBucket()};
 }
 
 // Each add looks at a few stored entries however many share its hash code:
-// four times the regions, about four times the entries looked at (a scan of
-// all the regions of one hash code would look at 16 times as many).
+// no region is compared with another of its hash code but another interning
+// key, and no bucket of keys gathers them (a key hash of the hash code alone
+// would put all 20,000 in one bucket, which every add looks over).
 TEST_F(Clips, InterningManyDistinctClipsThatHashAlikeLooksAtEachFewTimes)
 {
-    const std::int64_t few = InternExamined(5000);
-    const std::int64_t many = InternExamined(20000);
-    RecordProperty("intern_20000_examined", std::to_string(many));
-    EXPECT_LE(many, 4 * 20000);
-    EXPECT_LE(many, 5 * std::max<std::int64_t>(few, 1));
+    for (const int count : {5000, 20000}) {
+        SCOPED_TRACE(count);
+        const TInterned interned = Intern(count);
+        EXPECT_LE(interned.comparisons, count);
+        EXPECT_LE(interned.longestBucket, 16);
+    }
 }
 
 } // namespace
