@@ -77,13 +77,28 @@ bool CPdfValueVisitor::VisitArray(CPdfArray*)
     return true;
 }
 
-bool CPdfValueVisitor::Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text)
+bool CPdfValueVisitor::Contains(const Tsl::CArray<Tsl::CString>& list, std::string_view text)
 {
     for (const Tsl::CString& entry : list) {
-        if (entry == text)
+        if (std::string_view(entry.GetBuffer(), entry.GetLength()) == text)
             return true;
     }
     return false;
+}
+
+bool CPdfValueVisitor::LeadsFurther(const CPdfValue& value)
+{
+    switch (value.GetType()) {
+    case PdfValueNull:
+    case PdfValueString:
+    case PdfValueFloat:
+    case PdfValueInt:
+    case PdfValueName:
+    case PdfValueBool:
+        return false;
+    default:
+        return true;
+    }
 }
 
 void CPdfValueVisitor::Walk(CPdfValue* root)
@@ -100,16 +115,9 @@ void CPdfValueVisitor::Walk(CPdfValue* root)
             continue;
         }
         CPdfValue* value = entry.value.Get();
-        if (!value)
+        if (!value || !LeadsFurther(*value))
             continue;
         switch (value->GetType()) {
-        case PdfValueNull:
-        case PdfValueString:
-        case PdfValueFloat:
-        case PdfValueInt:
-        case PdfValueName:
-        case PdfValueBool:
-            break;
         case PdfValueObjRef:
             VisitReferenceStep(value->AsObjRef(), stack);
             break;
@@ -213,16 +221,22 @@ bool CPdfValueVisitor::PushScannedReferences(CPdfObject& object, CStack& stack)
 
 void CPdfValueVisitor::VisitDictionaryStep(CPdfDictionary* dictionary, CStack& stack)
 {
-    const CPdfName* type = dictionary->LookupName(TypeKey);
-    if (type && Contains(m_skippedTypes, type->GetName()))
-        return;
+    if (!m_skippedTypes.IsEmpty()) {
+        const CPdfName* type = dictionary->LookupName(TypeKey);
+        const Tsl::CString name = type ? type->GetName() : Tsl::CString();
+        if (type && Contains(m_skippedTypes, std::string_view(name.GetBuffer(), name.GetLength())))
+            return;
+    }
     if (!VisitDictionary(dictionary))
         return;
-    Tsl::CString key;
+    // Values that lead nowhere (numbers, names, strings) are not pushed: the
+    // walk would pass them over.
+    const bool skipsKeys = !m_skippedKeys.IsEmpty();
+    std::string_view key;
     for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
-        dictionary->GetKeyAt(key, position);
-        if (!Contains(m_skippedKeys, key))
-            stack.Add(CEntry{Tsl::CPtr<CPdfValue>(dictionary->GetValueAt(position)), TAction::None});
+        CPdfValue* value = dictionary->GetEntryAt(position, key);
+        if (LeadsFurther(*value) && (!skipsKeys || !Contains(m_skippedKeys, key)))
+            stack.Add(CEntry{Tsl::CPtr<CPdfValue>(value), TAction::None});
     }
 }
 
@@ -234,7 +248,8 @@ void CPdfValueVisitor::VisitArrayStep(CPdfArray* array, CStack& stack)
         CPdfValue* element = array->GetAt(index);
         if (!element)
             TSL_INTERNAL_ERROR();
-        stack.Add(CEntry{Tsl::CPtr<CPdfValue>(element), TAction::None});
+        if (LeadsFurther(*element))
+            stack.Add(CEntry{Tsl::CPtr<CPdfValue>(element), TAction::None});
     }
 }
 

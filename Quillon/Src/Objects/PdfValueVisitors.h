@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace Quillon {
 
@@ -101,7 +102,10 @@ private:
     // loaded; damage of the file where it is read passes.
     void PushValue(CPdfObject& object, bool wasInFile, CStack& stack);
     void UnloadAgain(CPdfValue* value);
-    static bool Contains(const Tsl::CArray<Tsl::CString>& list, const Tsl::CString& text);
+    static bool Contains(const Tsl::CArray<Tsl::CString>& list, std::string_view text);
+    // Whether the walk goes on below the value: a reference, a dictionary or
+    // an array.
+    static bool LeadsFurther(const CPdfValue& value);
 
     CObjectIdSet m_visited;
     // The reference targets met, where repeats are passed over.

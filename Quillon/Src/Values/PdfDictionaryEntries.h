@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace Tsl {
 class CArchive;
@@ -42,6 +43,16 @@ public:
     void RemoveAll() noexcept;
     std::int32_t GetCount() const noexcept { return static_cast<std::int32_t>(m_entries.GetSize()); }
     void GetKeyAt(Tsl::CString& key, std::int32_t position) const;
+    // The value at the position, and its key's bytes where they are kept:
+    // valid until the entries change.
+    CPdfValue* GetEntryAt(std::int32_t position, std::string_view& key) const
+    {
+        if (position < 0 || position >= GetCount())
+            CheckPosition(position, GetCount());
+        const CEntry& entry = m_entries.GetData()[static_cast<std::size_t>(position)];
+        key = std::string_view(entry.key.GetChars(), entry.key.GetSize());
+        return entry.value.Get();
+    }
     // The archive form of an array body: the count, then each key and value.
     void Serialize(Tsl::CArchive& archive);
     // Room for `count` entries in all.

@@ -70,6 +70,13 @@ void CPdfDictionary::CHashTableDictImpl::GetKeyAt(Tsl::CString& key, std::int32_
     key = Seek(position)->key;
 }
 
+CPdfValue* CPdfDictionary::CHashTableDictImpl::GetEntryAt(std::int32_t position, std::string_view& key) const
+{
+    const CCursor cursor = Seek(position);
+    key = std::string_view(cursor->key.GetBuffer(), cursor->key.GetLength());
+    return cursor->value.Get();
+}
+
 void CPdfDictionary::CHashTableDictImpl::Serialize(Tsl::CArchive& archive)
 {
     ResetCursor();

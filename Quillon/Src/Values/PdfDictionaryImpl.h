@@ -70,6 +70,8 @@ public:
     void RemoveAll() override;
     std::int32_t GetCount() const override { return static_cast<std::int32_t>(m_map.GetCount()); }
     void GetKeyAt(Tsl::CString& key, std::int32_t position) const override;
+    // The value at the position and its key, kept by the map.
+    CPdfValue* GetEntryAt(std::int32_t position, std::string_view& key) const;
     void Serialize(Tsl::CArchive& archive) override;
 
 private:

@@ -852,6 +852,11 @@ CPdfValue* CPdfDictionary::GetValueAt(std::int32_t position) const
     return m_hash ? m_hash->GetValueAt(position) : m_entries.GetValueAt(position);
 }
 
+CPdfValue* CPdfDictionary::GetEntryAt(std::int32_t position, std::string_view& key) const
+{
+    return m_hash ? m_hash->GetEntryAt(position, key) : m_entries.GetEntryAt(position, key);
+}
+
 void CPdfDictionary::RemoveKey(const Tsl::CString& key)
 {
     if (m_hash)

@@ -14,6 +14,7 @@
 #include "Values/PdfDictionaryEntries.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Tsl {
 class CArchive;
@@ -402,6 +403,9 @@ public:
     // Positions 0..count-1 in the body's order; others are internal errors.
     void GetKeyAt(Tsl::CString& key, std::int32_t position) const;
     CPdfValue* GetValueAt(std::int32_t position) const;
+    // The value at the position, and its key's bytes in place (no copy is
+    // made): valid until the dictionary is changed.
+    CPdfValue* GetEntryAt(std::int32_t position, std::string_view& key) const;
     void RemoveKey(const Tsl::CString& key);
     void RemoveAll();
     // The value under the key, resolved when it is a reference; null when the

@@ -193,12 +193,14 @@ constexpr std::size_t SmallSortCount = 16;
 
 const Tsl::CString KeyContents("Contents");
 const Tsl::CString KeyByteRange("ByteRange");
-const Tsl::CString KeySize("Size");
-const Tsl::CString KeyRoot("Root");
-const Tsl::CString KeyInfo("Info");
-const Tsl::CString KeyId("ID");
-const Tsl::CString KeyEncrypt("Encrypt");
-const Tsl::CString KeyPrev("Prev");
+constexpr std::string_view KeyContentsView("Contents");
+constexpr std::string_view KeyByteRangeView("ByteRange");
+constexpr std::string_view KeySize("Size");
+constexpr std::string_view KeyRoot("Root");
+constexpr std::string_view KeyInfo("Info");
+constexpr std::string_view KeyId("ID");
+constexpr std::string_view KeyEncrypt("Encrypt");
+constexpr std::string_view KeyPrev("Prev");
 
 // Appends the decimal text of the value; returns the new end.
 char* AppendDecimal(char* out, char* end, std::int64_t value)
@@ -287,15 +289,15 @@ const CCommonFile::TStep CCommonFile::LayoutSteps[PlaceCount][LayoutStyleCount] 
     {StepSeparate, StepLineEnd, StepLineEnd, StepLineEnd, StepLineEnd},
 };
 
-CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, CPdfValue* v, bool note)
-    : key(std::move(k)), value(v), notePosition(note)
+CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(std::string_view k, CPdfValue* v, bool note)
+    : key(k), value(v), notePosition(note)
 {
     if (!v)
         TSL_INTERNAL_ERROR();
 }
 
-CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(Tsl::CString k, std::uint32_t tokenIndex)
-    : key(std::move(k)), token(tokenIndex), notePosition(false)
+CCommonFile::CPdfDictionaryRecord::CPdfDictionaryRecord(std::string_view k, std::uint32_t tokenIndex)
+    : key(k), token(tokenIndex), notePosition(false)
 {
 }
 
@@ -667,12 +669,34 @@ void CCommonFile::CloseArray()
     Step(AfterArrayClose);
 }
 
-void CCommonFile::WriteKey(const Tsl::CString& key)
+void CCommonFile::WriteKey(std::string_view key)
 {
+    // A key on a line of its own, a space after it: the line end, the key
+    // and the space go out as one piece, as the three tokens would.
+    const auto* bytes = reinterpret_cast<const BYTE*>(key.data());
+    if (m_steps[BeforeKey] == StepLineEnd && m_steps[BetweenKeyAndValue] == StepSpace &&
+        key.size() <= ShortNameLength && std::all_of(bytes, bytes + key.size(), [](BYTE b) { return PlainNameBytes[b]; })) {
+        char text[2 + 1 + ShortNameLength + 1];
+        std::size_t length = 0;
+        if (m_lastToken != TokenLineEnd) {
+            std::memcpy(text, m_lineEnd.GetBuffer(), m_lineEnd.GetLength());
+            length = m_lineEnd.GetLength();
+        } else if (m_lineCount != 0) {
+            TSL_INTERNAL_ERROR();
+        }
+        text[length++] = '/';
+        std::memcpy(text + length, key.data(), key.size());
+        length += key.size();
+        text[length++] = ' ';
+        WriteRaw(text, static_cast<std::int64_t>(length));
+        m_lineCount = static_cast<std::int64_t>(key.size()) + 2;
+        m_lastToken = TokenOpening;
+        return;
+    }
     Step(BeforeKey);
     // A key keeps its bytes, a zero byte read as "#00" among them, and is
     // written back as it was read.
-    WriteNameToken(key.GetBytes(), key.GetLength(), true);
+    WriteNameToken(reinterpret_cast<const BYTE*>(key.data()), key.size(), true);
     Step(BetweenKeyAndValue);
 }
 
@@ -690,7 +714,7 @@ void CCommonFile::SortRecords(std::size_t first)
     const CKeyRanks& ranks = GetKeyRanks();
     for (std::size_t i = first; i < end; ++i) {
         CPdfDictionaryRecordToSort& record = m_records[i];
-        const std::int32_t rank = ranks.Find(record.key.GetBuffer(), record.key.GetLength());
+        const std::int32_t rank = ranks.Find(record.key.data(), record.key.size());
         record.rank = rank >= 0 ? rank : CPdfDictionaryRecordToSort::Unranked;
     }
     const auto* records = m_records.GetData();
@@ -703,7 +727,8 @@ void CCommonFile::SortRecords(std::size_t first)
             return aRanked;
         if (aRanked)
             return a.rank < b.rank;
-        return a.key.Compare(b.key) < 0;
+        // Bytes compared as unsigned, a shorter key before its extensions.
+        return a.key < b.key;
     };
     std::uint32_t* order = m_order.data() + first;
     // The few entries of most dictionaries are put in order one by one, as
@@ -735,14 +760,14 @@ std::int64_t CCommonFile::WriteRecords(std::size_t first, bool close)
     for (std::size_t i = first; i < end; ++i) {
         const std::size_t at = m_order[i];
         WriteKey(m_records[at].key);
-        const Tsl::CPtr<CPdfValue> value = m_records[at].value;
+        CPdfValue* value = m_records[at].value;
         if (!value) {
             WriteTokenValue(m_records[at].token);
             continue;
         }
         const bool note = m_records[at].notePosition;
         const std::int64_t offset =
-            m_records[at].plain ? WriteString(*value->AsString(), true) : WriteValue(value.Get());
+            m_records[at].plain ? WriteString(*value->AsString(), true) : WriteValue(value);
         if (note && noted == NoOffset)
             noted = offset;
     }
@@ -765,13 +790,12 @@ std::int64_t CCommonFile::WriteDictionary(CPdfDictionary& dictionary)
         return WriteSignatureDictionary(dictionary);
     const std::size_t first = m_records.GetSize();
     const std::int32_t count = dictionary.GetCount();
-    Tsl::CString key;
+    std::string_view key;
     for (std::int32_t position = 0; position < count; ++position) {
-        dictionary.GetKeyAt(key, position);
-        CPdfValue* value = dictionary.GetValueAt(position);
+        CPdfValue* value = dictionary.GetEntryAt(position, key);
         // A signature's value, which readers take as it stands.
-        const bool plain = m_encryptor && HoldsPlainString(dictionary, key, value);
-        m_records.Emplace(std::move(key), value);
+        const bool plain = m_encryptor && HoldsPlainString(dictionary, Tsl::CString(key.data(), key.size()), value);
+        m_records.Emplace(key, value);
         m_records.GetLast().plain = plain;
     }
     return WriteRecords(first);
@@ -795,16 +819,16 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
 
     const std::size_t first = m_records.GetSize();
     const std::int32_t count = dictionary.GetCount();
-    Tsl::CString key;
+    std::string_view key;
     for (std::int32_t position = 0; position < count; ++position) {
-        dictionary.GetKeyAt(key, position);
-        if (key != KeyContents && key != KeyByteRange)
-            m_records.Emplace(key, dictionary.GetValueAt(position));
+        CPdfValue* value = dictionary.GetEntryAt(position, key);
+        if (key != KeyContentsView && key != KeyByteRangeView)
+            m_records.Emplace(key, value);
     }
     const std::int64_t start = WriteRecords(first, false);
 
     // Contents in hexadecimal and in the clear, whatever the save encrypts.
-    WriteKey(KeyContents);
+    WriteKey(KeyContentsView);
     const TStringForm form = std::exchange(m_stringForm, StringFormHex);
     std::int64_t contentsStart = 0;
     try {
@@ -818,7 +842,7 @@ std::int64_t CCommonFile::WriteSignatureDictionary(CPdfDictionary& dictionary)
     const std::int64_t b = m_position - 1;
     CheckSignatureOffset(b);
 
-    WriteKey(KeyByteRange);
+    WriteKey(KeyByteRangeView);
     WriteToken("[", 1, TokenOpening);
     const std::int64_t c = m_position;
     CheckSignatureOffset(c + SignatureByteRangeGap);
@@ -1001,8 +1025,7 @@ std::size_t CCommonFile::WriteTokenValue(std::size_t index)
     case TKind::Dictionary: {
         const std::size_t first = m_records.GetSize();
         for (std::size_t i = index + 1; i < item.end; i = m_tokens->GetItemEnd(i + 1)) {
-            const std::string_view key = m_tokens->GetItems()[i].text;
-            m_records.Emplace(Tsl::CString(key.data(), key.size()), static_cast<std::uint32_t>(i + 1));
+            m_records.Emplace(m_tokens->GetItems()[i].text, static_cast<std::uint32_t>(i + 1));
         }
         WriteRecords(first);
         return item.end;
@@ -1107,21 +1130,31 @@ std::int64_t CCommonFile::WriteTrailer(std::int32_t size, CPdfValue* root, CPdfV
     WriteLineEnd(false);
     WriteToken("trailer", 7, TokenWord);
     const std::size_t first = m_records.GetSize();
-    m_records.Emplace(KeySize, CPdfInt::Create(size).Get());
+    // The values made here are held by their records.
+    const auto addMade = [this](std::string_view key, std::int64_t number, bool note) {
+        Tsl::CPtr<CPdfValue> made(CPdfInt::Create(number).Get());
+        m_records.Emplace(key, made.Get(), note);
+        m_records.GetLast().held = std::move(made);
+    };
+    const auto add = [this](std::string_view key, CPdfValue* value) {
+        m_records.Emplace(key, value);
+        m_records.GetLast().held = value;
+    };
+    addMade(KeySize, size, false);
     if (root)
-        m_records.Emplace(KeyRoot, root);
+        add(KeyRoot, root);
     if (info)
-        m_records.Emplace(KeyInfo, info);
+        add(KeyInfo, info);
     if (id)
-        m_records.Emplace(KeyId, id);
+        add(KeyId, id);
     if (encrypt)
-        m_records.Emplace(KeyEncrypt, encrypt);
+        add(KeyEncrypt, encrypt);
     if (previousPlaceholder) {
-        m_records.Emplace(KeyPrev, CPdfInt::Create(PreviousOffsetPlaceholder).Get(), true);
+        addMade(KeyPrev, PreviousOffsetPlaceholder, true);
     } else if (previousOffset != NoOffset) {
         if (previousOffset <= 0)
             TSL_INTERNAL_ERROR();
-        m_records.Emplace(KeyPrev, CPdfInt::Create(previousOffset).Get());
+        addMade(KeyPrev, previousOffset, false);
     }
     return WriteRecords(first);
 }

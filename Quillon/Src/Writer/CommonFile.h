@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace Quillon {
@@ -89,16 +90,19 @@ public:
     static constexpr std::int64_t PreviousOffsetPlaceholder = 1111111111;
     static constexpr std::int64_t NoOffset = -1;
 
-    // One entry of a dictionary being written. The value is held while the
-    // dictionary is written.
+    // One entry of a dictionary being written. The key's bytes and the value
+    // belong to the dictionary, which stays as it is while it is written (or
+    // the key is a constant and the value is held by the record).
     class CPdfDictionaryRecord {
     public:
-        CPdfDictionaryRecord(Tsl::CString key, CPdfValue* value, bool notePosition = false);
+        CPdfDictionaryRecord(std::string_view key, CPdfValue* value, bool notePosition = false);
         // A value given as the item at the index of the tokens being written.
-        CPdfDictionaryRecord(Tsl::CString key, std::uint32_t tokenIndex);
+        CPdfDictionaryRecord(std::string_view key, std::uint32_t tokenIndex);
 
-        Tsl::CString key;
-        Tsl::CPtr<CPdfValue> value;
+        std::string_view key;
+        CPdfValue* value = nullptr;
+        // A value made for the record alone.
+        Tsl::CPtr<CPdfValue> held;
         std::uint32_t token = 0;
         // The offset at which this value is written is handed back.
         bool notePosition;
@@ -293,7 +297,7 @@ private:
     // removes them; returns the first noted offset, or that of "<<".
     std::int64_t WriteRecords(std::size_t first, bool close = true);
     void SortRecords(std::size_t first);
-    void WriteKey(const Tsl::CString& key);
+    void WriteKey(std::string_view key);
     void CloseDictionary();
 
     void BeginStream(CPdfDictionary* dictionary);

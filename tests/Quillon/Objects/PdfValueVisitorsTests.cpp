@@ -85,6 +85,40 @@ TEST_F(Visitors, ObjectsThatReferToEachOtherAreWalkedOnce)
     EXPECT_TRUE(ids.Contains(b->GetUniqueId()));
 }
 
+// Numbers, names, strings, booleans and nulls among the values lead nowhere:
+// the walk enters the objects the others lead to in the same order whatever
+// stands between them.
+TEST_F(Visitors, ValuesThatLeadNowhereLeaveTheOrderOfTheWalk)
+{
+    CPdfObject* a = Node(1);
+    CPdfObject* b = Node(2);
+    CPdfObject* c = Node(3, {{"Inner", v.Array({V::Int(5), RefTo(a), v.Name("N")})}});
+    const Tsl::CPtr<CPdfValue> plain = v.Array({RefTo(a), RefTo(b), RefTo(c)});
+    const Tsl::CPtr<CPdfValue> mixed = v.Array({V::Int(1), RefTo(a), v.String("s"), V::Null(), RefTo(b),
+                                                V::Real(2.5), V::Bool(true), RefTo(c), v.Name("End")});
+    const Tsl::CPtr<CPdfValue> dictionary = v.Dictionary(
+        {{"K", V::Int(0)}, {"A", RefTo(a)}, {"S", v.Name("P")}, {"B", RefTo(b)}, {"ID", v.String("x")}, {"C", RefTo(c)}});
+    std::vector<std::int64_t> orders[3];
+    std::size_t at = 0;
+    for (const Tsl::CPtr<CPdfValue>& root : {plain, mixed, dictionary}) {
+        CRecorder recorder(m_document.Get());
+        recorder.Walk(root.Get());
+        orders[at++] = recorder.entered;
+    }
+    EXPECT_EQ(orders[0], (std::vector<std::int64_t>{3, 1, 2}));
+    EXPECT_EQ(orders[1], orders[0]);
+    EXPECT_EQ(orders[2], orders[0]);
+
+    // A walk of a scalar alone reaches nothing.
+    Tsl::CHashTable<std::int64_t> ids;
+    CPdfUsedObjectsFinder finder(m_document.Get(), &ids);
+    finder.Walk(V::Int(3).Get());
+    finder.Walk(v.Name("Page").Get());
+    EXPECT_EQ(ids.GetCount(), 0u);
+    finder.Walk(mixed.Get());
+    EXPECT_EQ(ids.GetCount(), 3u);
+}
+
 TEST_F(Visitors, LongChainsDoNotUseTheCallStack)
 {
     constexpr int ChainLength = 100000;

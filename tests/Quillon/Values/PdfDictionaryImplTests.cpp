@@ -2,9 +2,11 @@
 #include "Values/PdfDictionaryImpl.h"
 #include "Values/PdfEntities.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -120,6 +122,35 @@ TEST_F(DictionaryBodies, PositionsAreCheckedInBothBodies)
         Tsl::CString key;
         ExpectInternalError([&] { dictionary->GetKeyAt(key, count); });
         ExpectInternalError([&] { dictionary->GetValueAt(-1); });
+    }
+}
+
+// An entry read in place gives the key's bytes where the body keeps them and
+// the value, as GetKeyAt and GetValueAt give them, in both bodies.
+TEST_F(DictionaryBodies, EntriesReadInPlaceAgreeWithTheCopiedKeys)
+{
+    const std::string zeroByte("A\0B", 3);
+    const std::string longKey(40, 'L');
+    for (int count : {3, 40}) {
+        Tsl::CPtr<CPdfDictionary> dictionary = WithKeys(count);
+        dictionary->SetAt(Tsl::CString(zeroByte.data(), zeroByte.size()), V::Int(-1).Get());
+        dictionary->SetAt(Tsl::CString(longKey.c_str()), V::Int(-2).Get());
+        dictionary->RemoveKey(Tsl::CString(KeyName(1).c_str()));
+        Tsl::CString copied;
+        std::string_view key;
+        std::vector<std::string> seen;
+        for (std::int32_t i = 0; i < dictionary->GetCount(); ++i) {
+            CPdfValue* value = dictionary->GetEntryAt(i, key);
+            dictionary->GetKeyAt(copied, i);
+            EXPECT_EQ(std::string(key), copied.Std()) << count << " at " << i;
+            EXPECT_EQ(value, dictionary->GetValueAt(i));
+            seen.emplace_back(key);
+        }
+        EXPECT_EQ(seen, Keys(*dictionary));
+        EXPECT_NE(std::find(seen.begin(), seen.end(), zeroByte), seen.end());
+        EXPECT_NE(std::find(seen.begin(), seen.end(), longKey), seen.end());
+        ExpectInternalError([&] { dictionary->GetEntryAt(dictionary->GetCount(), key); });
+        ExpectInternalError([&] { dictionary->GetEntryAt(-1, key); });
     }
 }
 

@@ -210,6 +210,44 @@ TEST_F(Serializer, NamesOfAnyLengthAreEscapedWhereTheyMustBe)
     }
 }
 
+// In style 2 a key stands at the start of its line with a space after it,
+// whatever the line ends, the key's bytes or what came before: a line the
+// last value filled has ended already, and no empty line follows it.
+TEST_F(Serializer, EachKeyStartsALineOfItsOwnInStyleTwo)
+{
+    const std::string longString(130, 'x');
+    const std::string longKey(128, 'k');
+    struct CCase {
+        Value dictionary;
+        std::int32_t lineEnd;
+        std::string text;
+    };
+    const CCase cases[] = {
+        {m_values.Dictionary({{"A", CValues::Int(1)}, {"B", m_values.Name("N")}}), LineEndLf, "<<\n/A 1\n/B /N\n>>"},
+        {m_values.Dictionary({{"A", CValues::Int(1)}, {"B", m_values.Name("N")}}), LineEndCrLf,
+         "<<\r\n/A 1\r\n/B /N\r\n>>"},
+        {m_values.Dictionary({{"A B", CValues::Int(1)}, {"C#", CValues::Int(2)}}), LineEndLf,
+         "<<\n/A#20B 1\n/C#23 2\n>>"},
+        {m_values.Dictionary({{longKey.c_str(), CValues::Int(1)}, {"A", CValues::Int(2)}}), LineEndLf,
+         // A value after a full line starts the next one.
+         "<<\n/A 2\n/" + longKey + " \n1\n>>"},
+        // A dictionary opens on a line of its own, after the key's space.
+        {m_values.Dictionary({{"D", m_values.Dictionary({{"E", CValues::Int(1)}})}, {"G", CValues::Int(2)}}), LineEndLf,
+         "<<\n/D \n<<\n/E 1\n>>\n/G 2\n>>"},
+        {m_values.Dictionary({{"A", m_values.Array({m_values.String(longString)})}, {"B", CValues::Int(1)}}),
+         LineEndLf, "<<\n/A [(" + longString + ")]\n/B 1\n>>"},
+        {m_values.Dictionary({{"A", m_values.Array({m_values.String(longString)})}, {"B", CValues::Int(1)}}),
+         LineEndCrLf, "<<\r\n/A [(" + longString + ")]\r\n/B 1\r\n>>"},
+    };
+    for (const CCase& c : cases) {
+        COptions options{2, c.lineEnd};
+        std::string text = ValueText(c.dictionary.Get(), options);
+        if (c.lineEnd == LineEndCrLf && !text.empty() && text.back() == '\r')
+            text.pop_back();
+        EXPECT_EQ(text, c.text);
+    }
+}
+
 TEST_F(Serializer, ArraysAndEmptyContainers)
 {
     const Value array = m_values.Array({CValues::Int(1), m_values.Name("A"), CValues::Int(2)});
