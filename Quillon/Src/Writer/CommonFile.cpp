@@ -343,16 +343,10 @@ CCommonFile::~CCommonFile() = default;
 
 // Output primitives -------------------------------------------------------------------------------
 
-void CCommonFile::WriteRaw(const void* bytes, std::int64_t count)
+void CCommonFile::WriteRawOut(const void* bytes, std::int64_t count)
 {
-    const auto size = static_cast<std::size_t>(count);
-    if (m_gathering && m_gatheredSize + size <= GatheredBytes) {
-        std::memcpy(m_gathered.get() + m_gatheredSize, bytes, size);
-        m_gatheredSize += size;
-    } else {
-        HandOnGathered();
-        m_output->Write(bytes, count);
-    }
+    HandOnGathered();
+    m_output->Write(bytes, count);
     m_position += count;
 }
 
@@ -564,38 +558,65 @@ std::int64_t CCommonFile::WriteReference(const CPdfObjRef& reference)
     return WriteTargetReference(reference.GetTargetId());
 }
 
-std::int64_t CCommonFile::WriteTargetReference(std::int64_t targetId)
+bool CCommonFile::FindTarget(std::int64_t targetId, CTargetMemo& memo)
 {
+    memo.targetId = -1;
+    memo.object = nullptr;
     CPdfObjectsManager& objects = m_document->GetObjectsManager();
+    CPdfObjectsManager& scratch = m_scratchDocument->GetObjectsManager();
     Tsl::CPtr<CPdfObject> object;
     // A target the file holds damaged where it is looked up is none a save
     // reaches or writes, and reads as null.
     if (!PassingOverDamage([&] { object = objects.GetTargetObject(targetId); }))
-        return WriteWordValue("null", 4);
-    // An object of the document that the file does not hold.
-    if (object && m_writtenObjects && !m_writtenObjects->Contains(object->GetUniqueId()))
-        return WriteWordValue("null", 4);
+        return false;
+    const bool ofDocument = object != nullptr;
     // A target the document does not know may be one of the writer's own objects.
     if (!object) {
         std::int32_t number = -1;
         std::int32_t generation = 0;
         if (!objects.GetTargetPair(targetId, number, generation) || number == -1)
-            object = m_scratchDocument->GetObjectsManager().GetTargetObject(targetId);
+            object = scratch.GetTargetObject(targetId);
     }
-    // A reference to a missing or deleted object reads back as null.
-    if (!object || object->GetObjectNumber() <= 0)
+    if (!object)
+        return false;
+    memo.stamp = objects.GetBindingStamp();
+    memo.scratchStamp = scratch.GetBindingStamp();
+    memo.object = std::move(object);
+    memo.ofDocument = ofDocument;
+    memo.writtenGeneration = -1;
+    memo.targetId = targetId;
+    return true;
+}
+
+std::int64_t CCommonFile::WriteTargetReference(std::int64_t targetId)
+{
+    CTargetMemo& memo = m_targetMemos[static_cast<std::uint64_t>(targetId) % TargetMemoCount];
+    const bool known = memo.targetId == targetId && targetId != -1 &&
+                       memo.stamp == m_document->GetObjectsManager().GetBindingStamp() &&
+                       memo.scratchStamp == m_scratchDocument->GetObjectsManager().GetBindingStamp();
+    if (!known && !FindTarget(targetId, memo))
         return WriteWordValue("null", 4);
-    std::int32_t number = object->GetObjectNumber();
-    if (m_renumbering)
-        number = m_renumbering->GetNewNumber(number);
+    const CPdfObject& object = *memo.object;
+    // An object of the document that the file does not hold.
+    if (memo.ofDocument && m_writtenObjects && !m_writtenObjects->Contains(object.GetUniqueId()))
+        return WriteWordValue("null", 4);
+    // A reference to a missing or deleted object reads back as null.
+    if (object.GetObjectNumber() <= 0)
+        return WriteWordValue("null", 4);
+    const std::int32_t number =
+        m_renumbering ? m_renumbering->GetNewNumber(object.GetObjectNumber()) : object.GetObjectNumber();
     const std::int32_t generation =
-        m_renumbering ? m_renumbering->GetNewGeneration(object->GetGeneration()) : object->GetGeneration();
+        m_renumbering ? m_renumbering->GetNewGeneration(object.GetGeneration()) : object.GetGeneration();
     if (number < 1 || generation < 0)
         TSL_INTERNAL_ERROR();
-    char text[NumberTextSize];
-    char* const end = text + sizeof text;
-    char* out = AppendText(AppendNumberPair(text, end, number, generation), end, " R");
-    return WriteWordValue(text, static_cast<std::size_t>(out - text));
+    if (number != memo.writtenNumber || generation != memo.writtenGeneration) {
+        char* const end = memo.text + sizeof memo.text;
+        char* out = AppendText(AppendNumberPair(memo.text, end, number, generation), end, " R");
+        memo.textLength = static_cast<std::uint8_t>(out - memo.text);
+        memo.writtenNumber = number;
+        memo.writtenGeneration = generation;
+    }
+    return WriteWordValue(memo.text, memo.textLength);
 }
 
 std::int64_t CCommonFile::WriteString(const CPdfString& string, bool exemptFromEncryption)

@@ -28,7 +28,9 @@
 #include "Tsl/Map.h"
 #include "Tsl/String.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <limits>
 #include <string_view>
@@ -255,7 +257,19 @@ private:
     void WriteToken(const char* text, std::size_t length, TToken kind);
     void WriteToken(const Tsl::CString& text, TToken kind) { WriteToken(text.GetBuffer(), text.GetLength(), kind); }
     void WriteToken(const CByteArray& text, TToken kind);
-    void WriteRaw(const void* bytes, std::int64_t count);
+    // Into the gathered bytes where they have room, else to the output.
+    void WriteRaw(const void* bytes, std::int64_t count)
+    {
+        const auto size = static_cast<std::size_t>(count);
+        if (m_gathering && m_gatheredSize + size <= GatheredBytes) {
+            std::memcpy(m_gathered.get() + m_gatheredSize, bytes, size);
+            m_gatheredSize += size;
+            m_position += count;
+            return;
+        }
+        WriteRawOut(bytes, count);
+    }
+    void WriteRawOut(const void* bytes, std::int64_t count);
     // Writes the bytes gathered while a value is written.
     void HandOnGathered();
     // Runs `write` with its bytes gathered for one write to the output;
@@ -280,6 +294,25 @@ private:
     std::int64_t WriteReference(const CPdfObjRef& reference);
     // A reference to the target of the id, as CPdfObjRef carries it.
     std::int64_t WriteTargetReference(std::int64_t targetId);
+    // The object a reference to a target leads to, kept as the objects
+    // managers allow while their binding stamps stay (they answer the same
+    // object), and whether it is the document's (then the written set is
+    // asked). Its numbers are read from it each time: a deletion changes them.
+    struct CTargetMemo {
+        std::int64_t targetId = -1;
+        std::uint64_t stamp = 0;
+        std::uint64_t scratchStamp = 0;
+        Tsl::CPtr<CPdfObject> object;
+        bool ofDocument = false;
+        // The text last written for it, and the numbers it was written with.
+        std::int32_t writtenNumber = 0;
+        std::int32_t writtenGeneration = -1;
+        std::uint8_t textLength = 0;
+        char text[31] = {};
+    };
+    // Looks the target up and fills the memo; false for a reference written
+    // as null (the memo is then emptied).
+    bool FindTarget(std::int64_t targetId, CTargetMemo& memo);
     std::int64_t WriteString(const CPdfString& string, bool exemptFromEncryption);
     std::int64_t WriteArray(const CPdfArray& array);
     // "[" and "]" around the elements, each after Step(BeforeArrayElement).
@@ -341,6 +374,10 @@ private:
     std::vector<std::uint32_t> m_order;
     // The tokens whose value is being written.
     const CPdfQuickValueTokens* m_tokens = nullptr;
+    // The targets written last, by their ids: most references of a file
+    // name a few objects again and again (a parent, a page).
+    static constexpr std::size_t TargetMemoCount = 16;
+    std::array<CTargetMemo, TargetMemoCount> m_targetMemos;
     // The bytes of a value, gathered for one write to the output (a longer
     // value goes out in pieces of this size or more).
     static constexpr std::size_t GatheredBytes = 4096;

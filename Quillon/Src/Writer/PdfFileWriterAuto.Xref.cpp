@@ -38,11 +38,20 @@ constexpr std::uint64_t UnknownOffsetWidthValue = 0xFFFFFF;
 constexpr std::int32_t NumberTextSize = 24;
 constexpr std::uint32_t BitsPerByte = 8;
 
-void AppendDecimal(Tsl::CString& text, std::int64_t value)
+// "number offset\n", a line of an object stream's header.
+void AppendHeaderLine(std::vector<char>& text, std::int64_t number, std::int64_t offset)
 {
-    char digits[NumberTextSize];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
-    text.Append(digits, static_cast<std::size_t>(result.ptr - digits));
+    char line[2 * NumberTextSize + 2];
+    char* const end = line + sizeof line;
+    std::to_chars_result result = std::to_chars(line, end - 1, number);
+    if (result.ec != std::errc())
+        TSL_INTERNAL_ERROR();
+    *result.ptr++ = ' ';
+    result = std::to_chars(result.ptr, end - 1, offset);
+    if (result.ec != std::errc())
+        TSL_INTERNAL_ERROR();
+    *result.ptr++ = '\n';
+    text.insert(text.end(), line, result.ptr);
 }
 
 // The number in `width` bytes, most significant first; returns the end.
@@ -118,13 +127,10 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     serializer->SetWrittenObjects(&m_writtenIds);
     ResetEncryptorObject();
 
-    Tsl::CString header;
+    std::vector<char> header;
     for (std::int32_t i = 0; i < package->GetCount(); ++i) {
         CPdfStoredObject& member = *package->GetAt(i);
-        AppendDecimal(header, member.GetNewNumber());
-        header.Append(' ');
-        AppendDecimal(header, serializer->GetPosition());
-        header.Append('\n');
+        AppendHeaderLine(header, member.GetNewNumber(), serializer->GetPosition());
         // A value written already from its text goes in as that text.
         const std::basic_string_view<BYTE> text = package->GetMemberText(i);
         if (!text.empty())
@@ -136,13 +142,13 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     }
 
     serializer = nullptr;
-    if (header.GetLength() < MinPackageHeaderLength)
+    if (header.size() < MinPackageHeaderLength)
         TSL_INTERNAL_ERROR();
 
     const std::vector<BYTE>& bodyBytes = bodies->GetBytes();
     data.RemoveAll();
-    data.Reserve(header.GetLength() + bodyBytes.size());
-    data.Append(reinterpret_cast<const BYTE*>(header.GetBuffer()), header.GetLength());
+    data.Reserve(header.size() + bodyBytes.size());
+    data.Append(reinterpret_cast<const BYTE*>(header.data()), header.size());
     data.Append(bodyBytes.data(), bodyBytes.size());
     bodies = nullptr;
 
@@ -152,7 +158,7 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     body.GetScratchValueCreator().CreateNameFromString(type, NameObjStm);
     dictionary->SetAt(KeyType, type.Get());
     dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
-    dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.GetLength())).Get());
+    dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.size())).Get());
 }
 
 void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)

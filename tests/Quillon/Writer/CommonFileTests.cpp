@@ -1,4 +1,6 @@
 #include "Writer/CommonFile.h"
+#include "Objects/ObjectIdSet.h"
+#include "Objects/PdfObject.h"
 #include "Writer/Encryptor.h"
 #include "Base/QuillonMessages.h"
 #include "ErrorTestSupport.h"
@@ -393,6 +395,64 @@ TEST_F(Serializer, ReferencesAreRenumberedOrWrittenAsNull)
     const Value array =
         m_values.Array({Reference(2), Reference(3, 4), Reference(5), Reference(7), Value(toScratch.Get())});
     EXPECT_EQ(ValueText(array.Get(), options), "[2 0 R 9 4 R null null 50 0 R]");
+}
+
+// One serializer writes references to a target again and again: each time
+// as the target stands then, after an object is made for it, it is deleted,
+// it takes a new number, the written set leaves it out or it moves to the
+// writer's own objects.
+TEST_F(Serializer, AReferenceWrittenAgainFollowsItsTarget)
+{
+    Quillon::CPdfObject* two = m_document->Objects().AddObject(2, CValues::Int(0).Get());
+    WriterTest::CRenumbering renumbering;
+    COptions options;
+    options.renumbering = &renumbering;
+    options.objectStreamMode = true;
+    CCommonFile& file = Make(options);
+    const auto write = [&](std::initializer_list<Value> references) {
+        const std::size_t before = Text().size();
+        file.WriteObjectValue(m_values.Array(references).Get());
+        std::string text = Text().substr(before);
+        text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(write({Reference(2), Reference(7), Reference(2)}), "[2 0 R null 2 0 R]");
+    m_document->Objects().AddObject(7, CValues::Int(0).Get());
+    EXPECT_EQ(write({Reference(7), Reference(2)}), "[7 0 R 2 0 R]");
+    renumbering.Set(2, 12);
+    EXPECT_EQ(write({Reference(2), Reference(7)}), "[12 0 R 7 0 R]");
+    two->SetDeleted(true);
+    EXPECT_EQ(write({Reference(2), Reference(7)}), "[null 7 0 R]");
+    two->SetDeleted(false);
+    Quillon::CObjectIdSet written;
+    written.Add(two->GetUniqueId());
+    file.SetWrittenObjects(&written);
+    EXPECT_EQ(write({Reference(2), Reference(7)}), "[12 0 R null]");
+    file.SetWrittenObjects(nullptr);
+    // Many targets in turn, each written twice.
+    std::string expected = "[";
+    std::vector<Value> many;
+    for (std::int32_t number = 20; number < 60; ++number) {
+        m_document->Objects().AddObject(number, CValues::Int(0).Get());
+        many.push_back(Reference(number));
+        many.push_back(Reference(number));
+        const std::string text = std::to_string(number) + " 0 R";
+        expected += (number == 20 ? "" : " ") + text + " " + text;
+    }
+    Tsl::CPtr<Quillon::CPdfArray> array = m_values.Array();
+    for (const Value& reference : many)
+        array->Add(reference.Get());
+    const std::size_t before = Text().size();
+    file.WriteObjectValue(array.Get());
+    // Full lines break where a space would go.
+    std::string text;
+    for (const char c : Text().substr(before)) {
+        if (c != '\n')
+            text += c;
+        else if (text.back() != ' ')
+            text += ' ';
+    }
+    EXPECT_EQ(text, expected + "] ");
 }
 
 TEST_F(Serializer, LongLinesBreakWhereASpaceWouldGo)
