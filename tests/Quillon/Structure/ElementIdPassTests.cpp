@@ -139,6 +139,36 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
     EXPECT_LE(children[1], 5 * std::max<std::int64_t>(children[0], 1));
 }
 
+// The pass asks the elements of a page's items through their dictionaries,
+// with no view made of each: on every page of elements under one Document
+// it makes one view only, of the Document it gives its ID, however many
+// elements the page has and however many pages the document has.
+TEST(ElementIdPass, ThePassMakesNoViewOfEachElementOfAPage)
+{
+    std::vector<std::int64_t> views;
+    for (int perPage : {6, 24}) {
+        for (int pages : {8, 32}) {
+            SCOPED_TRACE(testing::Message() << perPage << " a page, " << pages << " pages");
+            PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(DensePages(pages, perPage));
+            ASSERT_TRUE(opened.document);
+            IPdfDocument& document = *opened.document;
+            HC::CStructureRecord& record =
+                HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
+            const std::int64_t before = record.GetIdPassViews();
+            for (std::int32_t i = 0; i < pages; ++i) {
+                Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+                content->PrepareStructure(true);
+            }
+            views.push_back(record.GetIdPassViews() - before);
+            EXPECT_EQ(views.back(), pages);
+            for (int number : {11, 100000, 100000 + perPage * pages - 1})
+                EXPECT_TRUE(HasId(document, number)) << "object " << number;
+            SaveTest::ExpectQpdfClean(
+                SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get()));
+        }
+    }
+}
+
 // The children of the root are given the root as P by the pass, each one
 // whose P names the root already passed over: here one without P and one
 // whose P names the Document.
