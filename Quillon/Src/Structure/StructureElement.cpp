@@ -525,11 +525,18 @@ std::atomic<std::uint64_t>& IdentifierCounter()
 Tsl::CArray<unsigned char> NewIdentifier()
 {
     const std::vector<unsigned char>& guid = IdentifierStem();
-    const std::string digits = std::to_string(IdentifierCounter().fetch_add(1));
+    // The counter's decimal digits, written from the last.
+    std::uint64_t count = IdentifierCounter().fetch_add(1);
+    unsigned char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<unsigned char>('0' + count % 10);
+        count /= 10;
+    } while (count);
     Tsl::CArray<unsigned char> bytes;
-    bytes.SetSize(guid.size() + digits.size());
+    bytes.SetSize(guid.size() + sizeof digits - first);
     std::copy(guid.begin(), guid.end(), &bytes[0]);
-    std::copy(digits.begin(), digits.end(), &bytes[0] + guid.size());
+    std::copy(digits + first, digits + sizeof digits, &bytes[0] + guid.size());
     return bytes;
 }
 
@@ -1002,7 +1009,7 @@ bool CStructureElement::SetHasIdInPass(IStructureTreeElementDict& dictionary, CT
 {
     static const Tsl::CString idKey("ID");
     static const Tsl::CString kidsKey("K");
-    const CPdfDictionary* own = item.GetDictionary();
+    const CPdfDictionary* own = above.own ? above.own->AsDictionary() : item.GetDictionary();
     const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
     if ((type != TStoredType::None && type != TStoredType::Element) || !StepHolds(own, &above))
         return false;

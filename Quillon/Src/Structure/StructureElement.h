@@ -113,6 +113,10 @@ public:
         // The parent's K array the dictionary was found in (held through
         // `parent`); null where K is the one reference.
         Quillon::CPdfArray* kids = nullptr;
+        // The climbing dictionary itself, where the climb read it from its
+        // object (typed views edit it in place, so that it stays the one
+        // its object holds).
+        Tsl::CPtr<Quillon::CPdfValue> own;
     };
     // A step read just before (`hint`, in a pass that changes nothing in
     // between) whose P named the same parent gives that parent's value.

@@ -206,8 +206,10 @@ bool ReadClimbAttached(CTypifiedItem& item, CIdSet* known, CClimbVisited& visite
         if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step,
                                                firstStep ? hint : nullptr))
             return false;
-        if (firstStep && first)
+        if (firstStep && first) {
             *first = step;
+            first->own = at;
+        }
         if (step.ends) {
             attached = true;
             return true;
@@ -347,13 +349,21 @@ bool CEntryPageReader::EntryNamesPage(const CPdfValue* entries, std::int32_t ind
     if (element && element->GetType() == PdfValueObjRef) {
         if (document)
             element->AsObjRef()->GetObject(object, document);
-        if (object && (object->IsLoaded() || object->IsSerialized()))
+        // An element read already holds its dictionary: it is taken from the
+        // object looked up, with no second look for it.
+        Tsl::CPtr<CPdfValue> held = object && object->IsLoaded() ? object->GetValue() : nullptr;
+        if (held && held->GetType() == PdfValueDictionary) {
             object = nullptr;
-        if (object && TextNamesPage(*object, *page->AsObjRef(), *document))
-            return true;
-        Tsl::CPtr<CPdfValue> resolved;
-        element->Resolve(resolved, document);
-        element = resolved;
+            element = held;
+        } else {
+            if (object && (object->IsLoaded() || object->IsSerialized()))
+                object = nullptr;
+            if (object && TextNamesPage(*object, *page->AsObjRef(), *document))
+                return true;
+            Tsl::CPtr<CPdfValue> resolved;
+            element->Resolve(resolved, document);
+            element = resolved;
+        }
     }
     bool names = false;
     if (element && element->GetType() == PdfValueDictionary) {
