@@ -798,38 +798,6 @@ bool CStructureElement::IsTopOfTree(IStructureTreeElementDict* dictionary)
 
 namespace {
 
-// What the Type entry of a dictionary, as stored, says: no name, a
-// structure element's, the root's, another name, or a reference (which the
-// typed reads resolve and the kinds of a K array do not).
-enum class TStoredType { None, Element, Root, Other, Indirect };
-
-TStoredType StoredTypeOf(const CPdfDictionary& dictionary)
-{
-    const CPdfValue* type = dictionary.Lookup(TypeKey());
-    if (!type)
-        return TStoredType::None;
-    if (type->GetType() == PdfValueObjRef)
-        return TStoredType::Indirect;
-    if (type->GetType() != PdfValueName)
-        return TStoredType::None;
-    const CPdfName* name = type->AsName();
-    if (name->IsName("StructElem"))
-        return TStoredType::Element;
-    return name->IsName("StructTreeRoot") ? TStoredType::Root : TStoredType::Other;
-}
-
-// The dictionary of the object a reference names; null for another value
-// or an object that holds none.
-Tsl::CPtr<CPdfValue> ReferencedDictionary(const CPdfValue& value, CDocument* document)
-{
-    if (value.GetType() != PdfValueObjRef)
-        return nullptr;
-    Tsl::CPtr<CPdfObject> object;
-    value.AsObjRef()->GetObject(object, document);
-    Tsl::CPtr<CPdfValue> held = object ? object->GetValue() : nullptr;
-    return held && held->GetType() == PdfValueDictionary ? held : nullptr;
-}
-
 // The index of the first entry of the parent's K array that is a reference
 // to the object of the target (an element entry, the dictionary it names
 // being typed as one); -1 for none. Many children are asked through the

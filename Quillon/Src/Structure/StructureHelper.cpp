@@ -1,6 +1,7 @@
 #include "Structure/FormDraws.h"
 #include "Structure/StructureHelperInternal.h"
 #include "Structure/StructureRecord.h"
+#include "Structure/StructureTreeWalk.h"
 #include "Typified.StructureTreeElementDictImpl.h"
 
 namespace HighlevelContent {
@@ -475,7 +476,7 @@ void CStructureHelper::SetElementIds(bool withIds)
                         found.element = MadeView(record, found.dictionary.Get());
                     found.element->UpdateChildrenParents();
                 }
-                GiveAncestorsIds(found.dictionary.Get(), answers.parentId, withIds, climbed);
+                GiveAncestorsIds(found.dictionary.Get(), found.step.own.Get(), answers.parentId, withIds, climbed);
                 continue;
             }
             const Tsl::CPtr<IStructureElement>& element = found.element;
@@ -493,7 +494,7 @@ void CStructureHelper::SetElementIds(bool withIds)
             if (parentOfElements)
                 element->UpdateChildrenParents();
             if (view) {
-                GiveAncestorsIds(view->GetDictionary(), answers.parentId, withIds, climbed);
+                GiveAncestorsIds(view->GetDictionary(), nullptr, answers.parentId, withIds, climbed);
                 continue;
             }
             // A parent climbed before: its ancestors have their IDs too.
@@ -509,12 +510,23 @@ void CStructureHelper::SetElementIds(bool withIds)
     });
 }
 
-void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, std::int64_t parentId, bool withIds,
-                                        CIdSet& climbed)
+void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, const CPdfValue* own,
+                                        std::int64_t parentId, bool withIds, CIdSet& climbed)
 {
     // A parent climbed before: its ancestors have their IDs too.
     if (parentId >= 0 && climbed.Contains(parentId))
         return;
+    // Ancestors that have their IDs as asked already change nothing: they
+    // are only noted as climbed.
+    if (own && own->GetType() == PdfValueDictionary) {
+        std::vector<std::int64_t> ids;
+        if (ReadAncestorsWithIds(Tsl::CheckedCast<CTypifiedItem>(dictionary)->GetDocument(), *own->AsDictionary(),
+                                 withIds, climbed, ids)) {
+            for (const std::int64_t id : ids)
+                climbed.Insert(id);
+            return;
+        }
+    }
     Tsl::CPtr<IStructureTreeElementDict> p = CStructureElement::ParentDictionary(dictionary);
     if (parentId < 0 && p && climbed.Contains(IdentityOf(p.Get())))
         return;

@@ -321,9 +321,12 @@ private:
                                                           CIdSet* attached = nullptr);
     // The ID pass's climb above an element it gave its ID: each ancestor
     // below the root not climbed before gets its ID too (the parent's id
-    // read by the step, -1 where not read).
+    // read by the step, -1 where not read). Where the element's dictionary
+    // as its object holds it is given (`own`), the ancestors that have
+    // their IDs already are read from the values, no view made.
     static void GiveAncestorsIds(Quillon::AutoTypified::IStructureTreeElementDict* dictionary,
-                                 std::int64_t parentId, bool withIds, CIdSet& climbed);
+                                 const Quillon::CPdfValue* own, std::int64_t parentId, bool withIds,
+                                 CIdSet& climbed);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     // The item linked under this content's key: its MCID set, and no form's
     // key carried any more.
