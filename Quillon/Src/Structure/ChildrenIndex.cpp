@@ -262,12 +262,13 @@ void CChildrenIndex::Unlist(TNode* node)
         ChildrenTree::Unlink(m_byMark, node->mark, node);
 }
 
-std::uint64_t CChildrenIndex::HashOfId(const std::string& id)
+std::uint64_t CChildrenIndex::HashOfId(std::string_view id)
 {
-    return static_cast<std::uint64_t>(std::hash<std::string>()(id));
+    // The same hash as of the string holding the bytes.
+    return static_cast<std::uint64_t>(std::hash<std::string_view>()(id));
 }
 
-void CChildrenIndex::ListId(TNode* node, const std::string& id)
+void CChildrenIndex::ListId(TNode* node, std::string_view id)
 {
     node->hasId = true;
     node->idHash = HashOfId(id);
@@ -343,7 +344,7 @@ std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
     return positions;
 }
 
-void CChildrenIndex::IdChanged(std::int64_t target, const std::string& id)
+void CChildrenIndex::IdChanged(std::int64_t target, std::string_view id)
 {
     // Before the IDs are first asked for, an entry whose ID was changed is
     // read with the others: it is no longer as the file holds it.

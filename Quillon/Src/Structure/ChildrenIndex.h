@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     std::vector<std::int32_t> WithId(const std::string& id) const;
     // The entry that refers to the target got another ID (empty: none),
     // which is then known once the IDs were first read.
-    void IdChanged(std::int64_t target, const std::string& id);
+    void IdChanged(std::int64_t target, std::string_view id);
 
     // The marks of the entries (0: none), read once (`markOf` gives the
     // mark of the entry at a position), then kept in step.
@@ -87,10 +88,10 @@ private:
     // Each node with its position, in order.
     void InOrder(const std::function<void(TNode*, std::int32_t)>& visit);
     // The node listed under the hash of the ID.
-    void ListId(TNode* node, const std::string& id);
+    void ListId(TNode* node, std::string_view id);
     // The node's ID is known from now on.
     void Know(TNode* node);
-    static std::uint64_t HashOfId(const std::string& id);
+    static std::uint64_t HashOfId(std::string_view id);
     void ListMark(TNode* node, std::uint64_t mark);
     TNode* NewNode(std::int64_t target);
     void FreeNode(TNode* node);

@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace HighlevelContent {
@@ -524,12 +525,26 @@ std::atomic<std::uint64_t>& IdentifierCounter()
 Tsl::CArray<unsigned char> NewIdentifier()
 {
     const std::vector<unsigned char>& guid = IdentifierStem();
-    const std::string digits = std::to_string(IdentifierCounter().fetch_add(1));
+    // The counter's decimal digits, written from the last.
+    std::uint64_t count = IdentifierCounter().fetch_add(1);
+    unsigned char digits[20];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = static_cast<unsigned char>('0' + count % 10);
+        count /= 10;
+    } while (count);
     Tsl::CArray<unsigned char> bytes;
-    bytes.SetSize(guid.size() + digits.size());
+    bytes.SetSize(guid.size() + sizeof digits - first);
     std::copy(guid.begin(), guid.end(), &bytes[0]);
-    std::copy(digits.begin(), digits.end(), &bytes[0] + guid.size());
+    std::copy(digits + first, digits + sizeof digits, &bytes[0] + guid.size());
     return bytes;
+}
+
+// The bytes of an identifier as text, no copy made.
+std::string_view BytesOf(const Tsl::CArray<unsigned char>& bytes)
+{
+    return bytes.GetSize() ? std::string_view(reinterpret_cast<const char*>(&bytes[0]), bytes.GetSize())
+                           : std::string_view();
 }
 
 } // namespace
@@ -783,53 +798,25 @@ bool CStructureElement::IsTopOfTree(IStructureTreeElementDict* dictionary)
 
 namespace {
 
-// What the Type entry of a dictionary, as stored, says: no name, a
-// structure element's, the root's, another name, or a reference (which the
-// typed reads resolve and the kinds of a K array do not).
-enum class TStoredType { None, Element, Root, Other, Indirect };
-
-TStoredType StoredTypeOf(const CPdfDictionary& dictionary)
-{
-    const CPdfValue* type = dictionary.Lookup(TypeKey());
-    if (!type)
-        return TStoredType::None;
-    if (type->GetType() == PdfValueObjRef)
-        return TStoredType::Indirect;
-    if (type->GetType() != PdfValueName)
-        return TStoredType::None;
-    const CPdfName* name = type->AsName();
-    if (name->IsName("StructElem"))
-        return TStoredType::Element;
-    return name->IsName("StructTreeRoot") ? TStoredType::Root : TStoredType::Other;
-}
-
-// The dictionary of the object a reference names; null for another value
-// or an object that holds none.
-Tsl::CPtr<CPdfValue> ReferencedDictionary(const CPdfValue& value, CDocument* document)
-{
-    if (value.GetType() != PdfValueObjRef)
-        return nullptr;
-    Tsl::CPtr<CPdfObject> object;
-    value.AsObjRef()->GetObject(object, document);
-    Tsl::CPtr<CPdfValue> held = object ? object->GetValue() : nullptr;
-    return held && held->GetType() == PdfValueDictionary ? held : nullptr;
-}
-
 // The index of the first entry of the parent's K array that is a reference
 // to the object of the target (an element entry, the dictionary it names
 // being typed as one); -1 for none. Many children are asked through the
 // document's index of them. The array looked in goes to `array` (null for a
-// K that is the one reference).
+// K that is the one reference); the parent's K array found just before, in
+// a pass that changes nothing in between, may be given as `found`.
 std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent, std::int64_t target,
-                               CPdfArray*& array)
+                               CPdfArray*& array, CPdfArray* found = nullptr)
 {
     static const Tsl::CString kidsKey("K");
     array = nullptr;
-    CPdfValue* value = parent.Lookup(kidsKey);
-    // A K of one child: the reference itself.
-    if (value && value->GetType() == PdfValueObjRef && value->AsObjRef()->GetTargetId() == target)
-        return 0;
-    CPdfArray* kids = value ? value->GetResolvedArray(document) : nullptr;
+    CPdfArray* kids = found;
+    if (!kids) {
+        CPdfValue* value = parent.Lookup(kidsKey);
+        // A K of one child: the reference itself.
+        if (value && value->GetType() == PdfValueObjRef && value->AsObjRef()->GetTargetId() == target)
+            return 0;
+        kids = value ? value->GetResolvedArray(document) : nullptr;
+    }
     if (!kids)
         return -1;
     array = kids;
@@ -852,8 +839,7 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
 } // namespace
 
 bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
-                                       const std::unordered_set<std::int64_t>* known, TParentStep& step,
-                                       const TParentStep* hint)
+                                       const CIdSet* known, TParentStep& step, const TParentStep* hint)
 {
     // A dictionary typed as neither an element nor the root is no element
     // entry of a K array: what stands for it there is looked for by the
@@ -863,20 +849,24 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
         return false;
     const CPdfValue* above = dictionary.Lookup(ParentKey());
     Tsl::CPtr<CPdfValue> parent;
+    // The parent's K array with it, where the step before found one.
+    CPdfArray* kids = nullptr;
     if (hint && hint->parent && above && above->GetType() == PdfValueObjRef &&
-        above->AsObjRef()->GetTargetId() == hint->target)
+        above->AsObjRef()->GetTargetId() == hint->target) {
         parent = hint->parent;
-    else if (above)
+        kids = hint->kids;
+    } else if (above) {
         parent = ReferencedDictionary(*above, document);
+    }
     if (!parent)
         return false;
     CPdfDictionary& held = *parent->AsDictionary();
-    if (ListedByReference(document, held, target, step.kids) < 0)
+    if (ListedByReference(document, held, target, step.kids, kids) < 0)
         return false;
     step.target = above->AsObjRef()->GetTargetId();
     step.identity = held.Get();
     step.parent = parent;
-    step.ends = known && known->count(step.identity);
+    step.ends = known && known->Contains(step.identity);
     if (step.ends)
         return true;
     const TStoredType type = StoredTypeOf(held);
@@ -973,18 +963,24 @@ void CStructureElement::GetPathFromRoot(Tsl::CArray<Tsl::CPtr<IStructureElement>
 
 CStructureElement::TIdPassAnswers CStructureElement::SetHasIdInPass(bool hasId, const TParentStep& above)
 {
+    TIdPassAnswers answers;
+    if (SetHasIdInPass(*m_dictionary, Item(), hasId, above, answers))
+        return answers;
+    SetHasId(hasId, above);
+    answers.parentOfElements = HasElementChildren();
+    answers.parentId = ParentIdentity(above);
+    return answers;
+}
+
+bool CStructureElement::SetHasIdInPass(IStructureTreeElementDict& dictionary, CTypifiedItem& item, bool hasId,
+                                       const TParentStep& above, TIdPassAnswers& answers)
+{
     static const Tsl::CString idKey("ID");
     static const Tsl::CString kidsKey("K");
-    TIdPassAnswers answers;
-    CTypifiedItem& item = Item();
-    const CPdfDictionary* own = item.GetDictionary();
+    const CPdfDictionary* own = above.own ? above.own->AsDictionary() : item.GetDictionary();
     const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
-    if ((type != TStoredType::None && type != TStoredType::Element) || !StepHolds(own, &above)) {
-        SetHasId(hasId, above);
-        answers.parentOfElements = HasElementChildren();
-        answers.parentId = ParentIdentity(above);
-        return answers;
-    }
+    if ((type != TStoredType::None && type != TStoredType::Element) || !StepHolds(own, &above))
+        return false;
     // A K that is absent or one MCID holds no element; setting the ID
     // changes neither K nor P, and the parent is the step's.
     const CPdfValue* kids = own->Lookup(kidsKey);
@@ -993,14 +989,15 @@ CStructureElement::TIdPassAnswers CStructureElement::SetHasIdInPass(bool hasId, 
     // HasId, as the typed HasID reads it; the ID set or removed through
     // the typed setters, and the parent's index told of it from the step.
     if (own->HasKey(idKey) != hasId) {
-        const std::string id = ChangeId(hasId);
+        Tsl::CArray<unsigned char> id;
+        ChangeId(dictionary, hasId, id);
         CDocument* document = item.GetDocument();
         CPdfDocument* pdf = above.kids && document ? document->GetPdfDocumentPtr() : nullptr;
         if (pdf)
-            CStructureRecord::Of(*pdf).ChildIdChanged(*above.kids, OwnTarget(item), id);
+            CStructureRecord::Of(*pdf).ChildIdChanged(*above.kids, OwnTarget(item), BytesOf(id));
     }
-    answers.parentOfElements = listsChildren && AnyElementChild();
-    return answers;
+    answers.parentOfElements = listsChildren && AnyElementChild(dictionary, item);
+    return true;
 }
 
 bool CStructureElement::HasElementChildren()
@@ -1015,10 +1012,14 @@ bool CStructureElement::HasElementChildren()
 
 bool CStructureElement::AnyElementChild()
 {
-    CTypifiedItem& item = Item();
+    return AnyElementChild(*m_dictionary, Item());
+}
+
+bool CStructureElement::AnyElementChild(IStructureTreeElementDict& dictionary, CTypifiedItem& item)
+{
     CStructureRecord* record = CStructureRecord::Of(item);
-    const auto look = [this, record] {
-        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = m_dictionary->GetK();
+    const auto look = [&dictionary, record] {
+        Tsl::CPtr<IStructureTreeElementChildrenArray> kids = dictionary.GetK();
         for (int k = 0, count = kids->GetCount(); k < count; ++k) {
             if (record)
                 record->CountChildren(1);
@@ -1267,22 +1268,24 @@ void CStructureElement::SetHasId(bool hasId, const TParentStep& above)
     SetHasIdTelling(hasId, &above);
 }
 
-std::string CStructureElement::ChangeId(bool hasId)
+void CStructureElement::ChangeId(IStructureTreeElementDict& dictionary, bool hasId, Tsl::CArray<unsigned char>& stored)
 {
     if (!hasId) {
-        m_dictionary->RemoveID();
-        return std::string();
+        dictionary.RemoveID();
+        stored.RemoveAll();
+        return;
     }
-    const Tsl::CArray<unsigned char> id = NewIdentifier();
-    m_dictionary->SetID(id);
-    return std::string(reinterpret_cast<const char*>(&id[0]), id.GetSize());
+    stored = NewIdentifier();
+    dictionary.SetID(stored);
 }
 
 void CStructureElement::SetHasIdTelling(bool hasId, const TParentStep* step)
 {
     if (hasId == HasId())
         return;
-    const std::string id = ChangeId(hasId);
+    Tsl::CArray<unsigned char> stored;
+    ChangeId(*m_dictionary, hasId, stored);
+    const std::string_view id = BytesOf(stored);
     // The parent's index of its children's IDs hears of it; a parent named
     // by a reference is read from the values, no view made, or taken from
     // the step of the climb that read it.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Structure/IStructureElement.h"
+#include "Structure/IdSet.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
@@ -112,12 +113,16 @@ public:
         // The parent's K array the dictionary was found in (held through
         // `parent`); null where K is the one reference.
         Quillon::CPdfArray* kids = nullptr;
+        // The climbing dictionary itself, where the climb read it from its
+        // object (typed views edit it in place, so that it stays the one
+        // its object holds).
+        Tsl::CPtr<Quillon::CPdfValue> own;
     };
     // A step read just before (`hint`, in a pass that changes nothing in
     // between) whose P named the same parent gives that parent's value.
     static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary,
-                               std::int64_t target, const std::unordered_set<std::int64_t>* known,
-                               TParentStep& step, const TParentStep* hint = nullptr);
+                               std::int64_t target, const CIdSet* known, TParentStep& step,
+                               const TParentStep* hint = nullptr);
     // The id of the dictionary ParentDictionary gives, read from the values
     // where P is a reference to one (-1 where not: the caller asks
     // ParentDictionary).
@@ -138,6 +143,12 @@ public:
         std::int64_t parentId = -1;
     };
     TIdPassAnswers SetHasIdInPass(bool hasId, const TParentStep& above);
+    // The same for a dictionary and its typed item, with no view made;
+    // false, with nothing changed, where the step no longer holds or the
+    // dictionary is typed as no element: a view's SetHasIdInPass answers.
+    static bool SetHasIdInPass(Quillon::AutoTypified::IStructureTreeElementDict& dictionary,
+                               Quillon::AutoTypified::CTypifiedItem& item, bool hasId, const TParentStep& above,
+                               TIdPassAnswers& answers);
     // Whether a child of K is an element, as GetChildKind tells each; a K
     // that is absent or an integer (one MCID) is read from the values, no
     // view made.
@@ -168,12 +179,16 @@ public:
 
 private:
     ~CStructureElement() override = default;
-    // The ID stored anew or removed; the bytes stored.
-    std::string ChangeId(bool hasId);
+    // The ID stored anew in the dictionary or removed; the bytes stored go
+    // to `stored` (none for a removal).
+    static void ChangeId(Quillon::AutoTypified::IStructureTreeElementDict& dictionary, bool hasId,
+                         Tsl::CArray<unsigned char>& stored);
     // SetHasId, with the step of the climb that read the parent, if any.
     void SetHasIdTelling(bool hasId, const TParentStep* step);
     // HasElementChildren of a K that is stored and no integer.
     bool AnyElementChild();
+    static bool AnyElementChild(Quillon::AutoTypified::IStructureTreeElementDict& dictionary,
+                                Quillon::AutoTypified::CTypifiedItem& item);
 
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> m_dictionary;
     mutable Quillon::AutoTypified::CTypifiedItem* m_item = nullptr;

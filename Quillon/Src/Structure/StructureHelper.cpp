@@ -1,5 +1,8 @@
 #include "Structure/FormDraws.h"
 #include "Structure/StructureHelperInternal.h"
+#include "Structure/StructureRecord.h"
+#include "Structure/StructureTreeWalk.h"
+#include "Typified.StructureTreeElementDictImpl.h"
 
 namespace HighlevelContent {
 
@@ -89,7 +92,7 @@ int CStructureHelper::GetItemKey(IContentItem* item, IContent* content)
 
 Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly,
                                                                  IContent* content,
-                                                                 std::unordered_set<std::int64_t>* attached)
+                                                                 CIdSet* attached)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
@@ -369,52 +372,86 @@ Tsl::CPtr<IStructureElement> CStructureHelper::GraftElement(IStructureElement* s
 
 // ---- whole-content operations
 
+namespace {
+
+// A view the ID pass makes of an element's dictionary, counted.
+CStructureElement* MadeView(CStructureRecord* record, IStructureTreeElementDict* dictionary)
+{
+    if (record)
+        record->CountIdPassView();
+    return new CStructureElement(dictionary);
+}
+
+} // namespace
+
 void CStructureHelper::SetElementIds(bool withIds)
 {
     Tsl::CPtr<IStructureTreeRootDict> rootDictionary = ExistingRoot(m_document);
     if (!rootDictionary || m_content->GetStructParents() < 0)
         return;
+    // The blocks the pass works in, kept by the document's record from one
+    // content to the next.
+    CStructureRecord* record = CStructureRecord::Of(rootDictionary.Get());
+    std::unique_ptr<CStructureRecord::TIdPassBlocks> blocks =
+        record ? record->TakeIdPassBlocks() : std::make_unique<CStructureRecord::TIdPassBlocks>();
+    struct TGiveBack {
+        CStructureRecord* record;
+        std::unique_ptr<CStructureRecord::TIdPassBlocks>& blocks;
+        ~TGiveBack()
+        {
+            if (record)
+                record->GiveBackIdPassBlocks(std::move(blocks));
+        }
+    } giveBack{record, blocks};
     Guarded([&] {
         // The elements that hang in the tree, found before anything changes
         // (an element under a loop of P entries hangs in none), with those
         // found on the way; and the ancestors given their IDs.
-        std::unordered_set<std::int64_t> attached;
-        std::unordered_set<std::int64_t> climbed;
+        CIdSet& attached = blocks->attached;
+        CIdSet& climbed = blocks->climbed;
         // Each with the first step of its climb, whose parent and K serve
         // the ID's bookkeeping while P still names that parent.
-        struct TFound {
-            Tsl::CPtr<IStructureElement> element;
-            CStructureElement* view = nullptr;
-            CStructureElement::TParentStep step;
-        };
-        std::vector<TFound> elements;
+        using TFound = CStructureRecord::TIdPassElement;
+        std::vector<TFound>& elements = blocks->elements;
+        const int size = m_content->GetSize();
+        elements.reserve(static_cast<std::size_t>(size));
+        attached.Reserve(static_cast<std::size_t>(size));
         CStructureElement::TParentStep last;
-        // The parent tree's array of each key once for the pass.
+        // The parent tree's array of each key once for the pass; the key of
+        // the item before is mostly the next one's.
         Tsl::CPtr<CParentTree> tree(new CParentTree(rootDictionary.Get()));
         std::unordered_map<int, Tsl::CPtr<IStructureElementCollection>> keys;
-        for (int i = 0, size = m_content->GetSize(); i < size; ++i) {
+        int lastKey = -1;
+        IStructureElementCollection* lastEntries = nullptr;
+        for (int i = 0; i < size; ++i) {
             IContentItem* item = m_content->GetAt(i);
             if (item->GetParent() != m_content) {
                 if (Tsl::CPtr<IStructureElement> element = LookupItemElement(item, true, nullptr, &attached))
-                    elements.push_back({element, dynamic_cast<CStructureElement*>(element.Get()), {}});
+                    elements.push_back({nullptr, nullptr, element, {}});
                 continue;
             }
             const int mcid = GetItemMcid(item);
             const int key = GetItemKey(item, m_content);
             if (mcid < 0 || key < 0)
                 continue;
-            auto found = keys.find(key);
-            if (found == keys.end())
-                found = keys.emplace(key, tree->FindEntries(key)).first;
-            IStructureElementCollection* entries = found->second.Get();
+            if (key != lastKey || !lastEntries) {
+                auto found = keys.find(key);
+                if (found == keys.end())
+                    found = keys.emplace(key, tree->FindEntries(key)).first;
+                lastKey = key;
+                lastEntries = found->second.Get();
+            }
+            IStructureElementCollection* entries = lastEntries;
             Tsl::CPtr<IStructureTreeElementDict> entry =
                 entries && mcid < entries->GetCount() ? entries->GetAt(mcid) : nullptr;
             if (!entry)
                 continue;
+            // The element's dictionary and typed item, no view made of it.
             // Siblings name one parent: the step of the one before gives it.
-            auto* view = new CStructureElement(entry.Get());
-            TFound at{Tsl::CPtr<IStructureElement>(view), view, {}};
-            if (!IsAttached(view, &attached, &at.step, &last))
+            auto* typed = Tsl::ExactCast<CStructureTreeElementDictImpl>(entry.Get());
+            CTypifiedItem* itemOf = typed ? static_cast<CTypifiedItem*>(typed) : Tsl::CheckedCast<CTypifiedItem>(entry.Get());
+            TFound at{entry, itemOf, nullptr, {}};
+            if (!IsAttached(*entry, *itemOf, &attached, &at.step, &last))
                 continue;
             if (at.step.parent)
                 last = at.step;
@@ -422,10 +459,29 @@ void CStructureHelper::SetElementIds(bool withIds)
         }
         Tsl::CPtr<IStructureElement> root(new CStructureElementRoot(rootDictionary.Get()));
         root->UpdateChildrenParents();
-        for (const TFound& found : elements) {
+        for (TFound& found : elements) {
+            // An element of this content's items is asked through its
+            // dictionary; a view is made only where the step no longer
+            // holds.
+            if (found.item) {
+                CStructureElement::TIdPassAnswers answers;
+                if (!CStructureElement::SetHasIdInPass(*found.dictionary, *found.item, withIds, found.step, answers)) {
+                    auto* view = MadeView(record, found.dictionary.Get());
+                    found.element = view;
+                    answers = view->SetHasIdInPass(withIds, found.step);
+                }
+                // One without element children has no P to set.
+                if (answers.parentOfElements) {
+                    if (!found.element)
+                        found.element = MadeView(record, found.dictionary.Get());
+                    found.element->UpdateChildrenParents();
+                }
+                GiveAncestorsIds(found.dictionary.Get(), found.step.own.Get(), answers.parentId, withIds, climbed);
+                continue;
+            }
             const Tsl::CPtr<IStructureElement>& element = found.element;
-            CStructureElement* view = found.view;
             CStructureElement::TIdPassAnswers answers;
+            auto* view = dynamic_cast<CStructureElement*>(element.Get());
             if (view)
                 answers = view->SetHasIdInPass(withIds, found.step);
             else
@@ -437,40 +493,55 @@ void CStructureHelper::SetElementIds(bool withIds)
                 parentOfElements = element->GetChildKind(k) == SCK_StructureElement;
             if (parentOfElements)
                 element->UpdateChildrenParents();
-            // A parent climbed before: its ancestors have their IDs too.
-            const std::int64_t parentId = answers.parentId;
-            if (parentId >= 0 && climbed.count(parentId))
-                continue;
-            if (Tsl::CPtr<IStructureTreeElementDict> parent =
-                    view && parentId < 0 ? CStructureElement::ParentDictionary(view->GetDictionary()) : nullptr;
-                parent && climbed.count(IdentityOf(parent.Get())))
-                continue;
-            std::set<std::int64_t> visited;
-            // Above an ancestor met before, every element was given its ID
-            // already. The climb of an element view goes over the
-            // dictionaries, ending where GetParent would give the root.
-            const auto give = [&](IStructureElement& p, std::int64_t id) {
-                if (!visited.insert(id).second || !climbed.insert(id).second)
-                    return false;
-                if (p.HasId() != withIds)
-                    p.SetHasId(withIds);
-                return true;
-            };
             if (view) {
-                for (Tsl::CPtr<IStructureTreeElementDict> p = CStructureElement::ParentDictionary(view->GetDictionary());
-                     p && !CStructureElement::IsTopOfTree(p.Get()); p = CStructureElement::ParentDictionary(p.Get())) {
-                    Tsl::CPtr<IStructureElement> ancestor(new CStructureElement(p.Get()));
-                    if (!give(*ancestor, IdentityOf(p.Get())))
-                        break;
-                }
+                GiveAncestorsIds(view->GetDictionary(), nullptr, answers.parentId, withIds, climbed);
                 continue;
             }
+            // A parent climbed before: its ancestors have their IDs too.
+            std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
-                if (!give(*p, IdentityOf(DictionaryOf(p.Get()))))
+                const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
+                if (!visited.insert(id).second || !climbed.Insert(id))
                     break;
+                if (p->HasId() != withIds)
+                    p->SetHasId(withIds);
             }
         }
     });
+}
+
+void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, const CPdfValue* own,
+                                        std::int64_t parentId, bool withIds, CIdSet& climbed)
+{
+    // A parent climbed before: its ancestors have their IDs too.
+    if (parentId >= 0 && climbed.Contains(parentId))
+        return;
+    // Ancestors that have their IDs as asked already change nothing: they
+    // are only noted as climbed.
+    if (own && own->GetType() == PdfValueDictionary) {
+        std::vector<std::int64_t> ids;
+        if (ReadAncestorsWithIds(Tsl::CheckedCast<CTypifiedItem>(dictionary)->GetDocument(), *own->AsDictionary(),
+                                 withIds, climbed, ids)) {
+            for (const std::int64_t id : ids)
+                climbed.Insert(id);
+            return;
+        }
+    }
+    Tsl::CPtr<IStructureTreeElementDict> p = CStructureElement::ParentDictionary(dictionary);
+    if (parentId < 0 && p && climbed.Contains(IdentityOf(p.Get())))
+        return;
+    // Above an ancestor met before, every element was given its ID
+    // already. The climb goes over the dictionaries, ending where GetParent
+    // would give the root.
+    std::set<std::int64_t> visited;
+    for (; p && !CStructureElement::IsTopOfTree(p.Get()); p = CStructureElement::ParentDictionary(p.Get())) {
+        const std::int64_t id = IdentityOf(p.Get());
+        if (!visited.insert(id).second || !climbed.Insert(id))
+            break;
+        Tsl::CPtr<IStructureElement> ancestor(MadeView(CStructureRecord::Of(p.Get()), p.Get()));
+        if (ancestor->HasId() != withIds)
+            ancestor->SetHasId(withIds);
+    }
 }
 
 void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
@@ -493,7 +564,7 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         Tsl::CPtr<CPdfValue> stored;
     };
     std::unordered_map<int, TKeyEntries> keys;
-    std::unordered_set<std::int64_t> attached;
+    CIdSet attached;
     CEntryPageReader reader;
     CTypifiedItem& pageItem = *Tsl::CheckedCast<CTypifiedItem>(page.Get());
     const Tsl::CPtr<CPdfValue> pageReference = pageItem.GetPdfValue();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "Structure/IStructureElement.h"
+#include "Structure/IdSet.h"
 #include "Tsl/Array.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"
@@ -317,7 +318,15 @@ private:
     // parent and no children (IsAttached).
     static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
                                                           IContent* content = nullptr,
-                                                          std::unordered_set<std::int64_t>* attached = nullptr);
+                                                          CIdSet* attached = nullptr);
+    // The ID pass's climb above an element it gave its ID: each ancestor
+    // below the root not climbed before gets its ID too (the parent's id
+    // read by the step, -1 where not read). Where the element's dictionary
+    // as its object holds it is given (`own`), the ancestors that have
+    // their IDs already are read from the values, no view made.
+    static void GiveAncestorsIds(Quillon::AutoTypified::IStructureTreeElementDict* dictionary,
+                                 const Quillon::CPdfValue* own, std::int64_t parentId, bool withIds,
+                                 CIdSet& climbed);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     // The item linked under this content's key: its MCID set, and no form's
     // key carried any more.

@@ -135,12 +135,15 @@ public:
         m_count = 0;
         m_more.clear();
     }
-    void AddTo(std::unordered_set<std::int64_t>& known) const
+    void AddTo(CIdSet& known) const
     {
-        if (!m_more.empty())
-            known.insert(m_more.begin(), m_more.end());
-        else
-            known.insert(m_few.begin(), m_few.begin() + static_cast<std::ptrdiff_t>(m_count));
+        if (!m_more.empty()) {
+            for (const std::int64_t id : m_more)
+                known.Insert(id);
+            return;
+        }
+        for (std::size_t i = 0; i < m_count; ++i)
+            known.Insert(m_few[i]);
     }
 
 private:
@@ -149,16 +152,16 @@ private:
     std::set<std::int64_t> m_more;
 };
 
-// IsAttached for an element view: the climb over the dictionaries, no view
-// made for a step, and a parent of the known ones ends it without asking
-// whether it is the top of the tree.
-bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known, CClimbVisited& visited,
-                    std::int64_t& climbed)
+// IsAttached for an element's dictionary: the climb over the dictionaries,
+// no view made for a step, and a parent of the known ones ends it without
+// asking whether it is the top of the tree.
+bool IsDictionaryClimbAttached(IStructureTreeElementDict* dictionary, CIdSet* known, CClimbVisited& visited,
+                               std::int64_t& climbed)
 {
-    Tsl::CPtr<IStructureTreeElementDict> at(element.GetDictionary());
+    Tsl::CPtr<IStructureTreeElementDict> at(dictionary);
     for (;;) {
         const std::int64_t id = IdentityOf(at.Get());
-        if (known && known->count(id))
+        if (known && known->Contains(id))
             return true;
         if (!visited.Insert(id))
             return false;
@@ -167,7 +170,7 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
         Tsl::CPtr<IStructureTreeElementDict> parent = CStructureElement::ParentDictionaryAndIndex(at.Get(), index);
         if (!parent || index == -1)
             return false;
-        if ((known && known->count(IdentityOf(parent.Get()))) || CStructureElement::IsTopOfTree(parent.Get()))
+        if ((known && known->Contains(IdentityOf(parent.Get()))) || CStructureElement::IsTopOfTree(parent.Get()))
             return true;
         at = parent;
     }
@@ -177,11 +180,9 @@ bool IsViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>
 // for dictionaries that are objects named by their references; false where
 // a step is left to the typed climb, which then climbs from the start. The
 // first step goes to `first`.
-bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_t>* known, CClimbVisited& visited,
-                      std::int64_t& climbed, bool& attached, CStructureElement::TParentStep* first,
-                      const CStructureElement::TParentStep* hint)
+bool ReadClimbAttached(CTypifiedItem& item, CIdSet* known, CClimbVisited& visited, std::int64_t& climbed,
+                       bool& attached, CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
 {
-    CTypifiedItem& item = element.Item();
     const CPdfValue* bound = item.GetPdfValue().Get();
     if (!bound || bound->GetType() != PdfValueObjRef)
         return false;
@@ -192,7 +193,7 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
     std::int64_t target = bound->AsObjRef()->GetTargetId();
     for (bool firstStep = true;; firstStep = false) {
         const std::int64_t id = at->AsDictionary()->Get();
-        if (known && known->count(id)) {
+        if (known && known->Contains(id)) {
             attached = true;
             return true;
         }
@@ -205,8 +206,10 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
         if (!CStructureElement::ReadParentStep(document, *at->AsDictionary(), target, known, step,
                                                firstStep ? hint : nullptr))
             return false;
-        if (firstStep && first)
+        if (firstStep && first) {
             *first = step;
+            first->own = at;
+        }
         if (step.ends) {
             attached = true;
             return true;
@@ -218,32 +221,42 @@ bool ReadViewAttached(CStructureElement& element, std::unordered_set<std::int64_
 
 } // namespace
 
-bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* known,
+bool IsAttached(IStructureTreeElementDict& dictionary, CTypifiedItem& item, CIdSet* known,
                 CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
 {
     CClimbVisited visited;
-    Tsl::CPtr<IStructureElement> at(element);
     std::int64_t climbed = 0;
     bool attached = true;
-    auto* view = dynamic_cast<CStructureElement*>(element);
-    if (view && !ReadViewAttached(*view, known, visited, climbed, attached, first, hint)) {
+    if (!ReadClimbAttached(item, known, visited, climbed, attached, first, hint)) {
         visited.Clear();
         climbed = 0;
         if (first)
             *first = CStructureElement::TParentStep{};
-        attached = IsViewAttached(*view, known, visited, climbed);
+        attached = IsDictionaryClimbAttached(&dictionary, known, visited, climbed);
     }
-    if (view)
-        at = nullptr;
+    if (CStructureRecord* record = CStructureRecord::Of(item))
+        record->CountClimbs(climbed);
+    if (attached && known)
+        visited.AddTo(*known);
+    return attached;
+}
+
+bool IsAttached(IStructureElement* element, CIdSet* known, CStructureElement::TParentStep* first,
+                const CStructureElement::TParentStep* hint)
+{
+    if (auto* view = dynamic_cast<CStructureElement*>(element))
+        return IsAttached(*view->GetDictionary(), view->Item(), known, first, hint);
+    CClimbVisited visited;
+    Tsl::CPtr<IStructureElement> at(element);
+    bool attached = true;
     while (at && !at->IsRoot()) {
         const std::int64_t id = IdentityOf(DictionaryOf(at.Get()));
-        if (known && known->count(id))
+        if (known && known->Contains(id))
             break;
         if (!visited.Insert(id)) {
             attached = false;
             break;
         }
-        ++climbed;
         int index = -1;
         Tsl::CPtr<IStructureElement> parent = ParentAndIndex(at.Get(), index);
         if (!parent || index == -1) {
@@ -252,8 +265,6 @@ bool IsAttached(IStructureElement* element, std::unordered_set<std::int64_t>* kn
         }
         at = parent;
     }
-    if (CStructureRecord* record = view ? CStructureRecord::Of(view->Item()) : nullptr)
-        record->CountClimbs(climbed);
     if (attached && known)
         visited.AddTo(*known);
     return attached;
@@ -338,13 +349,21 @@ bool CEntryPageReader::EntryNamesPage(const CPdfValue* entries, std::int32_t ind
     if (element && element->GetType() == PdfValueObjRef) {
         if (document)
             element->AsObjRef()->GetObject(object, document);
-        if (object && (object->IsLoaded() || object->IsSerialized()))
+        // An element read already holds its dictionary: it is taken from the
+        // object looked up, with no second look for it.
+        Tsl::CPtr<CPdfValue> held = object && object->IsLoaded() ? object->GetValue() : nullptr;
+        if (held && held->GetType() == PdfValueDictionary) {
             object = nullptr;
-        if (object && TextNamesPage(*object, *page->AsObjRef(), *document))
-            return true;
-        Tsl::CPtr<CPdfValue> resolved;
-        element->Resolve(resolved, document);
-        element = resolved;
+            element = held;
+        } else {
+            if (object && (object->IsLoaded() || object->IsSerialized()))
+                object = nullptr;
+            if (object && TextNamesPage(*object, *page->AsObjRef(), *document))
+                return true;
+            Tsl::CPtr<CPdfValue> resolved;
+            element->Resolve(resolved, document);
+            element = resolved;
+        }
     }
     bool names = false;
     if (element && element->GetType() == PdfValueDictionary) {

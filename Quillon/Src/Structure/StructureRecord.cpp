@@ -479,7 +479,7 @@ bool CStructureRecord::HoldsElement(const CPdfArray& kids, const std::function<b
     return children->elements == 1;
 }
 
-void CStructureRecord::ChildIdChanged(const CPdfArray& kids, std::int64_t target, const std::string& id)
+void CStructureRecord::ChildIdChanged(const CPdfArray& kids, std::int64_t target, std::string_view id)
 {
     auto found = m_children.find(&kids);
     if (found != m_children.end())
@@ -489,6 +489,29 @@ void CStructureRecord::ChildIdChanged(const CPdfArray& kids, std::int64_t target
 void CStructureRecord::ChildrenDropped(const CPdfArray& kids)
 {
     m_children.erase(&kids);
+}
+
+// ---- the pass that gives the elements of a content their IDs
+
+std::unique_ptr<CStructureRecord::TIdPassBlocks> CStructureRecord::TakeIdPassBlocks()
+{
+    if (m_idPassBlocks)
+        return std::move(m_idPassBlocks);
+    return std::make_unique<TIdPassBlocks>();
+}
+
+void CStructureRecord::GiveBackIdPassBlocks(std::unique_ptr<TIdPassBlocks> blocks) noexcept
+{
+    // The blocks of a content of very many items are not kept for the
+    // next, which are mostly a page's.
+    constexpr std::size_t Kept = 4096;
+    if (!blocks || blocks->elements.capacity() > Kept || blocks->attached.Size() > Kept ||
+        blocks->climbed.Size() > Kept)
+        return;
+    blocks->attached.Clear();
+    blocks->climbed.Clear();
+    blocks->elements.clear();
+    m_idPassBlocks = std::move(blocks);
 }
 
 } // namespace HighlevelContent

@@ -11,6 +11,8 @@
 // that an edit made otherwise is seen at the next question.
 #pragma once
 
+#include "Structure/IdSet.h"
+#include "Structure/StructureElement.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Typified.StructureElementCollection.h"
@@ -22,6 +24,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -137,7 +140,7 @@ public:
                        const TMarkReader& markOf);
     void ChildRemoved(const Quillon::CPdfArray& kids, std::int32_t at);
     void ChildChanged(const Quillon::CPdfArray& kids, std::int32_t at, const TMarkReader& markOf);
-    void ChildIdChanged(const Quillon::CPdfArray& kids, std::int64_t target, const std::string& id);
+    void ChildIdChanged(const Quillon::CPdfArray& kids, std::int64_t target, std::string_view id);
     void ChildrenDropped(const Quillon::CPdfArray& kids);
     // The work of finding elements among their siblings, for the tests: the
     // children looked at by the indexes' builds and by the lookups that go
@@ -155,6 +158,34 @@ public:
     // just before, for the tests.
     std::int64_t GetParentsReadAgain() const noexcept { return m_parentsReadAgain; }
     void CountParentReadAgain() noexcept { ++m_parentsReadAgain; }
+
+    // ---- the pass that gives the elements of a content their IDs
+
+    // An element the pass found: its dictionary and typed item, or its view
+    // (an element another content's item links to), with the first step of
+    // its climb.
+    struct TIdPassElement {
+        Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict> dictionary;
+        Quillon::AutoTypified::CTypifiedItem* item = nullptr;
+        Tsl::CPtr<IStructureElement> element;
+        CStructureElement::TParentStep step;
+    };
+    // What the pass works in, kept from one content to the next so that
+    // no block is made and freed for each page: taken empty (a new one when
+    // another pass holds it), given back emptied with its blocks.
+    struct TIdPassBlocks {
+        CIdSet attached;
+        CIdSet climbed;
+        std::vector<TIdPassElement> elements;
+    };
+    std::unique_ptr<TIdPassBlocks> TakeIdPassBlocks();
+    // The views of elements the pass made (where a step no longer held, or
+    // for an element with element children or an ancestor it climbed), for
+    // the tests: the elements its items link to it asks through their
+    // dictionaries.
+    std::int64_t GetIdPassViews() const noexcept { return m_idPassViews; }
+    void CountIdPassView() noexcept { ++m_idPassViews; }
+    void GiveBackIdPassBlocks(std::unique_ptr<TIdPassBlocks> blocks) noexcept;
 
     // ---- what the pages draw (Structure/FormDraws.h)
 
@@ -247,6 +278,8 @@ private:
     std::uint64_t m_identifiersBefore = 0;
     std::int64_t m_climbs = 0;
     std::int64_t m_parentsReadAgain = 0;
+    std::unique_ptr<TIdPassBlocks> m_idPassBlocks;
+    std::int64_t m_idPassViews = 0;
     TDraws m_draws;
 };
 

@@ -4,9 +4,12 @@
 #include "Typified.ObjectReferenceDictImpl.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.StructureTreeElementDictImpl.h"
+#include "Objects/PdfObject.h"
+#include "Structure/IdSet.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
+#include <algorithm>
 #include <set>
 
 namespace HighlevelContent {
@@ -141,6 +144,92 @@ std::vector<Tsl::CPtr<IStructureTreeElementDict>> AncestorsOf(IStructureTreeElem
         at = parent;
     }
     return ancestors;
+}
+
+using namespace Quillon;
+
+TStoredType StoredTypeOf(const CPdfDictionary& dictionary)
+{
+    static const Tsl::CString typeKey("Type");
+    const CPdfValue* type = dictionary.Lookup(typeKey);
+    if (!type)
+        return TStoredType::None;
+    if (type->GetType() == PdfValueObjRef)
+        return TStoredType::Indirect;
+    if (type->GetType() != PdfValueName)
+        return TStoredType::None;
+    const CPdfName* name = type->AsName();
+    if (name->IsName("StructElem"))
+        return TStoredType::Element;
+    return name->IsName("StructTreeRoot") ? TStoredType::Root : TStoredType::Other;
+}
+
+Tsl::CPtr<CPdfValue> ReferencedDictionary(const CPdfValue& value, CDocument* document)
+{
+    if (value.GetType() != PdfValueObjRef)
+        return nullptr;
+    Tsl::CPtr<CPdfObject> object;
+    value.AsObjRef()->GetObject(object, document);
+    Tsl::CPtr<CPdfValue> held = object ? object->GetValue() : nullptr;
+    return held && held->GetType() == PdfValueDictionary ? held : nullptr;
+}
+
+namespace {
+
+// One step up as the typed climb reads it: whether the dictionary is the
+// top of the tree (typed as the root, without P, or whose P names no
+// dictionary) and otherwise its parent; false for a shape the typed
+// reads are left to (a Type that is a reference, a P that is no
+// reference).
+bool ReadStepUp(CDocument* document, const CPdfDictionary& dictionary, bool& top, Tsl::CPtr<CPdfValue>& parent)
+{
+    static const Tsl::CString parentKey("P");
+    const TStoredType type = StoredTypeOf(dictionary);
+    if (type == TStoredType::Indirect)
+        return false;
+    parent = nullptr;
+    top = type == TStoredType::Root;
+    if (top)
+        return true;
+    const CPdfValue* above = dictionary.Lookup(parentKey);
+    if (above && above->GetType() != PdfValueObjRef)
+        return false;
+    parent = above ? ReferencedDictionary(*above, document) : nullptr;
+    top = !parent;
+    return true;
+}
+
+} // namespace
+
+bool ReadAncestorsWithIds(CDocument* document, const CPdfDictionary& element, bool withIds, const CIdSet& climbed,
+                          std::vector<std::int64_t>& ids)
+{
+    static const Tsl::CString idKey("ID");
+    ids.clear();
+    bool top = false;
+    Tsl::CPtr<CPdfValue> at;
+    if (!ReadStepUp(document, element, top, at))
+        return false;
+    // The element's own parent is the first; the top of the tree ends.
+    while (at) {
+        const CPdfDictionary& dictionary = *at->AsDictionary();
+        const TStoredType type = StoredTypeOf(dictionary);
+        if (type != TStoredType::None && type != TStoredType::Element && type != TStoredType::Root)
+            return false;
+        Tsl::CPtr<CPdfValue> above;
+        if (!ReadStepUp(document, dictionary, top, above))
+            return false;
+        if (top)
+            break;
+        const std::int64_t id = dictionary.Get();
+        if (std::find(ids.begin(), ids.end(), id) != ids.end() || climbed.Contains(id))
+            break;
+        if (dictionary.HasKey(idKey) != withIds)
+            return false;
+        ids.push_back(id);
+        at = above;
+    }
+    return true;
 }
 
 } // namespace HighlevelContent

@@ -14,7 +14,15 @@
 #include <functional>
 #include <vector>
 
+namespace Quillon {
+class CDocument;
+class CPdfDictionary;
+class CPdfValue;
+} // namespace Quillon
+
 namespace HighlevelContent {
+
+class CIdSet;
 
 // One thing met on the way down.
 struct TStructureItem {
@@ -46,6 +54,27 @@ std::int64_t ReferencedMcid(Quillon::AutoTypified::IMarkedContentReferenceDict* 
 // element before its children, children in K order).
 void WalkStructureTree(Quillon::AutoTypified::IStructureTreeRootDict* root,
                        const std::function<void(const TStructureItem&)>& visit);
+
+// What the Type entry of a dictionary, as stored, says: no name, a
+// structure element's, the root's, another name, or a reference (which the
+// typed reads resolve and the kinds of a K array do not).
+enum class TStoredType { None, Element, Root, Other, Indirect };
+TStoredType StoredTypeOf(const Quillon::CPdfDictionary& dictionary);
+
+// The dictionary of the object a reference names; null for another value
+// or an object that holds none.
+Tsl::CPtr<Quillon::CPdfValue> ReferencedDictionary(const Quillon::CPdfValue& value, Quillon::CDocument* document);
+
+// The ancestors of an element below the top of the tree read from the
+// values, as the typed climb of the pass that gives IDs goes (from the
+// element's parent while a dictionary is no top of the tree, up to the
+// first one of `climbed`): their ids, the nearest first, go to `ids` when
+// each is an object named by a reference under P, typed as an element or
+// not typed, and has an ID exactly when `withIds` says; false where the
+// values take another shape or an ancestor's ID is to change (the typed
+// climb then goes), with nothing changed.
+bool ReadAncestorsWithIds(Quillon::CDocument* document, const Quillon::CPdfDictionary& element, bool withIds,
+                          const CIdSet& climbed, std::vector<std::int64_t>& ids);
 
 // The elements above the element through P, the nearest first; ends at a
 // dictionary that is no element (the root), at a missing P or at a repeat.

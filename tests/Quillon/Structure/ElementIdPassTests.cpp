@@ -139,6 +139,43 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
     EXPECT_LE(children[1], 5 * std::max<std::int64_t>(children[0], 1));
 }
 
+// The pass asks the elements of a page's items through their dictionaries,
+// with no view made of each, and reads from the values that an ancestor has
+// its ID already: of pages of elements under one Document it makes one view
+// only, of the Document the first page gives its ID, however many elements
+// a page has and however many pages the document has. Under a Div of each
+// page, each Div is given its ID through a view and the climb goes on
+// through views from there: two a page, however many elements it has.
+TEST(ElementIdPass, ThePassMakesNoViewOfEachElementOfAPage)
+{
+    for (int depth : {0, 1}) {
+        for (int perPage : {6, 24}) {
+            for (int pages : {8, 32}) {
+                SCOPED_TRACE(testing::Message() << depth << " deep, " << perPage << " a page, " << pages << " pages");
+                PageListTest::TOpenedBytes opened =
+                    PageListTest::OpenBytes(PagesOfElements(pages, perPage, depth, true));
+                ASSERT_TRUE(opened.document);
+                IPdfDocument& document = *opened.document;
+                HC::CStructureRecord& record =
+                    HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
+                const std::int64_t before = record.GetIdPassViews();
+                for (std::int32_t i = 0; i < pages; ++i) {
+                    Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+                    content->PrepareStructure(true);
+                }
+                EXPECT_EQ(record.GetIdPassViews() - before, depth ? 2 * pages : 1);
+                for (int number : {11, 100000, 100000 + perPage * pages - 1})
+                    EXPECT_TRUE(HasId(document, number)) << "object " << number;
+                if (depth) {
+                    EXPECT_TRUE(HasId(document, 50000 + 10 * (pages - 1)));
+                }
+                SaveTest::ExpectQpdfClean(
+                    SaveTest::Save(Tsl::CheckedCast<CPdfDocument>(&document), SaveTest::ReadableParams().Get()));
+            }
+        }
+    }
+}
+
 // The children of the root are given the root as P by the pass, each one
 // whose P names the root already passed over: here one without P and one
 // whose P names the Document.
