@@ -126,7 +126,9 @@ bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
 {
     // The dictionary is made once its entries are read, in one block with
-    // their room, under the id it would have taken before them.
+    // their room and that of one more (a dictionary read is most often given
+    // an entry, if any: an ID, a key, a count; a room outgrown stays unused),
+    // under the id it would have taken before them.
     const std::int64_t uniqueId = AllocateNewSessionUniqueId();
     Tsl::CPtr<CPdfDictionary> dictionary;
     const auto entry = [&](TToken token) {
@@ -142,7 +144,7 @@ bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
     const auto done = [&](std::size_t first) {
         const std::size_t count = m_keys.size() - first;
         m_creator->CreateDictionaryWithRoom(
-            dictionary, static_cast<std::int32_t>(std::min<std::size_t>(count, CPdfDictionary::HashTableThreshold)),
+            dictionary, static_cast<std::int32_t>(std::min<std::size_t>(count + 1, CPdfDictionary::HashTableThreshold)),
             uniqueId);
         for (std::size_t i = first; i < m_keys.size(); ++i)
             dictionary->SetAtBytes(m_keys[i].data(), m_keys[i].size(), m_values[i].Get());
