@@ -48,6 +48,8 @@ public:
     CPdfCompactVector() noexcept = default;
     CPdfCompactVector(const CPdfCompactVector&) = delete;
     CPdfCompactVector& operator=(const CPdfCompactVector&) = delete;
+    // A vector in a room of its owner's (UseRoom) is never moved: its
+    // elements would be left in the room of another.
     CPdfCompactVector(CPdfCompactVector&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
           m_capacity(std::exchange(other.m_capacity, 0))
@@ -57,6 +59,7 @@ public:
     {
         if (this != &other) {
             RemoveAll();
+            FreeBlock();
             m_data = std::exchange(other.m_data, nullptr);
             m_size = std::exchange(other.m_size, 0);
             m_capacity = std::exchange(other.m_capacity, 0);
@@ -67,7 +70,7 @@ public:
 
     std::size_t GetSize() const noexcept { return m_size; }
     bool IsEmpty() const noexcept { return m_size == 0; }
-    std::size_t GetCapacity() const noexcept { return m_capacity; }
+    std::size_t GetCapacity() const noexcept { return m_capacity & ~InRoom; }
     // Null while no block is held.
     T* GetData() noexcept { return m_data; }
     const T* GetData() const noexcept { return m_data; }
@@ -91,7 +94,7 @@ public:
     {
         if (index > m_size)
             TSL_INTERNAL_ERROR();
-        if (m_size == m_capacity) {
+        if (m_size == GetCapacity()) {
             Regrow(GrownCapacity(m_size + std::size_t{1}), index, 1,
                    [&](T* gap) { ::new (static_cast<void*>(gap)) T(std::move(value)); });
         } else if (index == m_size) {
@@ -139,16 +142,29 @@ public:
     // Room for `capacity` elements in all, exactly, when there is less.
     void Reserve(std::size_t capacity)
     {
-        if (capacity > m_capacity)
+        if (capacity > GetCapacity())
             Regrow(CheckedCount(capacity), m_size, 0, [](T*) {});
     }
 
-    // Destroys every element (the last first) and gives the block back.
+    // Destroys every element (the last first) and gives the block back; a
+    // room (UseRoom) is kept for the elements added later.
     void RemoveAll() noexcept
     {
         Clear();
-        Tsl::RuntimeHeap().Free(std::exchange(m_data, nullptr));
-        m_capacity = 0;
+        if (!(m_capacity & InRoom))
+            FreeBlock();
+    }
+    // Of an empty vector that holds no block: the elements go to the room of
+    // `capacity` elements, which its owner gives back after the vector is
+    // gone, until they outgrow it and move to a block of the vector's own.
+    // A room lying beside the vector's owner saves a block for each of the
+    // many small dictionaries a file holds.
+    void UseRoom(T* room, std::size_t capacity)
+    {
+        if (m_data || !room || capacity == 0)
+            TSL_INTERNAL_ERROR();
+        m_data = room;
+        m_capacity = CheckedCount(capacity) | InRoom;
     }
 
     T* begin() noexcept { return m_data; }
@@ -159,6 +175,18 @@ public:
 private:
     // The first block takes this many elements when no reservation was made.
     static constexpr std::size_t FirstCapacity = 4;
+    // The bit of m_capacity set while the elements lie in a room of the
+    // owner's; counts never reach it.
+    static constexpr std::uint32_t InRoom = std::uint32_t{1} << 31;
+    static_assert(MaxCount < InRoom);
+
+    // Gives the block back; a room stays with its owner.
+    void FreeBlock() noexcept
+    {
+        T* data = std::exchange(m_data, nullptr);
+        if (!(std::exchange(m_capacity, 0) & InRoom))
+            Tsl::RuntimeHeap().Free(data);
+    }
 
     void CheckIndex(std::size_t index) const
     {
@@ -175,7 +203,7 @@ private:
 
     std::uint32_t GrownCapacity(std::size_t needed) const
     {
-        const std::size_t doubled = std::min(MaxCount, std::size_t{m_capacity} * 2);
+        const std::size_t doubled = std::min(MaxCount, GetCapacity() * 2);
         return CheckedCount(std::max({needed, doubled, FirstCapacity}));
     }
 
@@ -192,7 +220,7 @@ private:
             throw;
         }
         std::destroy_n(m_data, m_size);
-        Tsl::RuntimeHeap().Free(m_data);
+        FreeBlock();
         m_data = block;
         m_capacity = capacity;
         m_size += gapCount;

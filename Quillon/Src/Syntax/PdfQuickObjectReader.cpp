@@ -4,6 +4,8 @@
 #include "Syntax/PdfRecentValues.h"
 #include "Values/PdfValueCreator.h"
 
+#include <algorithm>
+
 namespace Quillon {
 
 namespace {
@@ -123,8 +125,12 @@ bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
 {
+    // The dictionary is made once its entries are read, in one block with
+    // their room and that of one more (a dictionary read is most often given
+    // an entry, if any: an ID, a key, a count; a room outgrown stays unused),
+    // under the id it would have taken before them.
+    const std::int64_t uniqueId = AllocateNewSessionUniqueId();
     Tsl::CPtr<CPdfDictionary> dictionary;
-    m_creator->CreateDictionary(dictionary);
     const auto entry = [&](TToken token) {
         // The value's place beside its key, before the value's own keys.
         const std::size_t slot = m_values.size();
@@ -137,10 +143,11 @@ bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
     };
     const auto done = [&](std::size_t first) {
         const std::size_t count = m_keys.size() - first;
-        if (count < static_cast<std::size_t>(CPdfDictionary::HashTableThreshold))
-            dictionary->Reserve(static_cast<std::int32_t>(count));
+        m_creator->CreateDictionaryWithRoom(
+            dictionary, static_cast<std::int32_t>(std::min<std::size_t>(count + 1, CPdfDictionary::HashTableThreshold)),
+            uniqueId);
         for (std::size_t i = first; i < m_keys.size(); ++i)
-            dictionary->SetAt(Tsl::CString(m_keys[i].data(), m_keys[i].size()), m_values[i].Get());
+            dictionary->SetAtBytes(m_keys[i].data(), m_keys[i].size(), m_values[i].Get());
         m_values.resize(first);
     };
     if (!ReadEntries(entry, done))

@@ -40,12 +40,12 @@ Tsl::CPtr<CPdfValue> CPdfDictionaryEntries::ReadEntry(Tsl::CArchive& archive, Ts
     return value;
 }
 
-std::int32_t CPdfDictionaryEntries::FindLong(const Tsl::CString& key) const
+std::int32_t CPdfDictionaryEntries::FindLong(const char* key, std::size_t length) const
 {
     const std::size_t count = m_entries.GetSize();
     const CEntry* entries = m_entries.GetData();
     for (std::size_t i = 0; i < count; ++i) {
-        if (entries[i].key.Equals(key))
+        if (entries[i].key.Equals(key, length))
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -57,17 +57,18 @@ const CPdfDictionaryEntries::CEntry& CPdfDictionaryEntries::EntryAt(std::int32_t
     return m_entries[static_cast<std::size_t>(position)];
 }
 
-void CPdfDictionaryEntries::SetAt(const Tsl::CString& key, CPdfValue* value)
+void CPdfDictionaryEntries::SetAt(const char* key, std::size_t length, CPdfValue* value)
 {
+    const std::int32_t position = Find(key, length);
     if (!value) {
-        RemoveKey(key);
+        if (position >= 0)
+            m_entries.RemoveAt(static_cast<std::size_t>(position));
         return;
     }
-    const std::int32_t position = Find(key);
     if (position >= 0)
         m_entries[static_cast<std::size_t>(position)].value = value;
     else
-        m_entries.Add(CEntry{CPdfCompactBytes(key), Tsl::CPtr<CPdfValue>(value)});
+        m_entries.Add(CEntry{CPdfCompactBytes(key, length), Tsl::CPtr<CPdfValue>(value)});
 }
 
 CPdfValue* CPdfDictionaryEntries::GetValueAt(std::int32_t position) const

@@ -30,7 +30,8 @@ public:
 
     bool HasKey(const Tsl::CString& key) const { return Find(key) >= 0; }
     // A null value removes the key; a key stored for the first time goes last.
-    void SetAt(const Tsl::CString& key, CPdfValue* value);
+    void SetAt(const Tsl::CString& key, CPdfValue* value) { SetAt(key.GetBuffer(), key.GetLength(), value); }
+    void SetAt(const char* key, std::size_t length, CPdfValue* value);
     // Positions 0..count-1; others are internal errors.
     CPdfValue* GetValueAt(std::int32_t position) const;
     CPdfValue* Lookup(const Tsl::CString& key) const
@@ -57,6 +58,11 @@ public:
     void Serialize(Tsl::CArchive& archive);
     // Room for `count` entries in all.
     void Reserve(std::size_t count);
+    // The bytes of a room for `count` entries, and the entries of an empty
+    // storage kept there (CPdfCompactVector::UseRoom): the room must be
+    // aligned for a pointer and outlive the storage.
+    static std::size_t RoomBytes(std::size_t count) noexcept { return count * sizeof(CEntry); }
+    void UseRoom(void* room, std::size_t count) { m_entries.UseRoom(static_cast<CEntry*>(room), count); }
 
     // The archive form shared with the hash body: an entry count (a negative
     // one, or one the archive could not fill, is damage) and one entry read
@@ -76,20 +82,21 @@ private:
     // Inline for the keys kept inside an entry, so that a dictionary's
     // lookup of one is a loop of word compares that calls nothing; longer
     // keys are sought apart.
-    std::int32_t Find(const Tsl::CString& key) const
+    std::int32_t Find(const Tsl::CString& key) const { return Find(key.GetBuffer(), key.GetLength()); }
+    std::int32_t Find(const char* key, std::size_t length) const
     {
-        if (key.GetLength() > CPdfCompactBytes::InlineBytes)
-            return FindLong(key);
+        if (length > CPdfCompactBytes::InlineBytes)
+            return FindLong(key, length);
         const std::size_t count = m_entries.GetSize();
         const CEntry* entries = m_entries.GetData();
-        const CPdfCompactBytes::CSought sought(key);
+        const CPdfCompactBytes::CSought sought(key, length);
         for (std::size_t i = 0; i < count; ++i) {
             if (entries[i].key.Equals(sought))
                 return static_cast<std::int32_t>(i);
         }
         return -1;
     }
-    std::int32_t FindLong(const Tsl::CString& key) const;
+    std::int32_t FindLong(const char* key, std::size_t length) const;
     const CEntry& EntryAt(std::int32_t position) const;
 
     CPdfCompactVector<CEntry> m_entries;

@@ -655,6 +655,13 @@ void CPdfArray::GetNameAt(Tsl::CString& name, std::int32_t index) const
 
 CPdfDictionary::CPdfDictionary(CPdfValueCreator* creator) : m_creator(creator) {}
 
+CPdfDictionary::CPdfDictionary(CPdfValueCreator* creator, std::int64_t uniqueId, void* room, std::int32_t count)
+    : CObjectUniqueId(uniqueId), m_creator(creator)
+{
+    if (room)
+        m_entries.UseRoom(room, static_cast<std::size_t>(count));
+}
+
 CPdfDictionary::~CPdfDictionary()
 {
     delete m_hash;
@@ -808,6 +815,17 @@ void CPdfDictionary::SetAt(const Tsl::CString& key, CPdfValue* value)
         return;
     }
     m_entries.SetAt(key, value);
+    if (m_entries.GetCount() >= HashTableThreshold)
+        MoveToHashBody();
+}
+
+void CPdfDictionary::SetAtBytes(const char* key, std::size_t length, CPdfValue* value)
+{
+    if (m_hash) {
+        m_hash->SetAt(Tsl::CString(key, length), value);
+        return;
+    }
+    m_entries.SetAt(key, length, value);
     if (m_entries.GetCount() >= HashTableThreshold)
         MoveToHashBody();
 }

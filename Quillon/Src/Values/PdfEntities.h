@@ -394,6 +394,8 @@ public:
 
     // A null value removes the key.
     void SetAt(const Tsl::CString& key, CPdfValue* value);
+    // SetAt of a key given by its bytes.
+    void SetAtBytes(const char* key, std::size_t length, CPdfValue* value);
     CPdfValue* Lookup(const Tsl::CString& key) const;
     bool HasKey(const Tsl::CString& key) const;
     // The value when it is a name (or an integer), else null; not resolved.
@@ -432,10 +434,18 @@ public:
     bool IsHashTable() const;
     CPdfValueCreator* GetCreator() const noexcept { return m_creator; }
 
+    // A dictionary may be made in one block with the room of its first
+    // entries (CPdfValueCreator::CreateDictionaryWithRoom), which goes back
+    // whole with it.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+
 private:
     friend class CPdfValueCreator;
     friend struct CPdfValueFactory;
     explicit CPdfDictionary(CPdfValueCreator* creator = nullptr);
+    // The entries go to the room of `count` entries (CPdfDictionaryEntries::UseRoom), if any.
+    CPdfDictionary(CPdfValueCreator* creator, std::int64_t uniqueId, void* room, std::int32_t count);
     ~CPdfDictionary() override;
     // Moves the entries kept inside to a hash body.
     void MoveToHashBody();

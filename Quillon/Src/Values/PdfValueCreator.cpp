@@ -7,6 +7,7 @@
 #include "Varnet/TextStrings.h"
 
 #include <array>
+#include <new>
 #include <vector>
 #include <cstring>
 
@@ -91,6 +92,28 @@ void CPdfValueCreator::CreateArray(Tsl::CPtr<CPdfArray>& array)
 void CPdfValueCreator::CreateDictionary(Tsl::CPtr<CPdfDictionary>& dictionary)
 {
     dictionary = CPdfValueFactory::Make<CPdfDictionary>(this);
+}
+
+void CPdfValueCreator::CreateDictionaryWithRoom(Tsl::CPtr<CPdfDictionary>& dictionary, std::int32_t count,
+                                                std::int64_t uniqueId)
+{
+    if (count < 1 || count >= CPdfDictionary::HashTableThreshold) {
+        dictionary = CPdfValueFactory::Make<CPdfDictionary>(this, uniqueId, nullptr, 0);
+        return;
+    }
+    // The entries lie right after the dictionary.
+    constexpr std::size_t head = sizeof(CPdfDictionary);
+    static_assert(head % alignof(void*) == 0);
+    const std::size_t room = CPdfDictionaryEntries::RoomBytes(static_cast<std::size_t>(count));
+    void* block = CPdfDictionary::operator new(head + room);
+    CPdfDictionary* made = nullptr;
+    try {
+        made = ::new (block) CPdfDictionary(this, uniqueId, static_cast<char*>(block) + head, count);
+    } catch (...) {
+        CPdfDictionary::operator delete(block);
+        throw;
+    }
+    dictionary = Tsl::CPtr<CPdfDictionary>(made);
 }
 
 void CPdfValueCreator::CreateEmptyName(Tsl::CPtr<CPdfName>& name)

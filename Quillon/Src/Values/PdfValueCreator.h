@@ -22,6 +22,10 @@ public:
     void CreateArray(Tsl::CPtr<CPdfArray>& array);
     // A fresh unique id, an array body and the keep-uncompressed flag clear.
     void CreateDictionary(Tsl::CPtr<CPdfDictionary>& dictionary);
+    // The same with the unique id given (one the caller took as a fresh one)
+    // and, in the same block, the room of `count` entries, which later
+    // entries outgrow (no room for none, nor for the entries of a hash body).
+    void CreateDictionaryWithRoom(Tsl::CPtr<CPdfDictionary>& dictionary, std::int32_t count, std::int64_t uniqueId);
     void CreateEmptyName(Tsl::CPtr<CPdfName>& name);
     void CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const CNameBytes& bytes);
     void CreateNameFromBytes(Tsl::CPtr<CPdfName>& name, const BYTE* bytes, std::size_t length);

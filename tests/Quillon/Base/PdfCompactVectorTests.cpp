@@ -163,6 +163,60 @@ TEST(CompactVector, ReserveIsExactAndGrowthDoubles)
     EXPECT_EQ(grown.GetData(), nullptr);
 }
 
+TEST(CompactVector, ARoomOfTheOwnersHoldsTheElementsUntilTheyOutgrowIt)
+{
+    // The room outlives the vector, as a dictionary's block outlives its
+    // entries; a room freed by the vector would be a fault under the
+    // address checker.
+    alignas(CTracked) unsigned char room[3 * sizeof(CTracked)];
+    auto* const first = reinterpret_cast<CTracked*>(room);
+    struct CCase {
+        const char* name;
+        int added;
+        bool inRoom;
+        std::size_t capacity;
+    };
+    const CCase cases[] = {
+        {"none", 0, true, 3},
+        {"some", 2, true, 3},
+        {"as many as the room", 3, true, 3},
+        {"one more than the room", 4, false, 6},
+        {"many more", 13, false, 24},
+    };
+    for (const CCase& test : cases) {
+        {
+            CPdfCompactVector<CTracked> vector;
+            vector.UseRoom(first, 3);
+            for (int i = 0; i < test.added; ++i)
+                vector.Add(CTracked(i));
+            EXPECT_EQ(vector.GetData() == first, test.inRoom) << test.name;
+            EXPECT_EQ(vector.GetCapacity(), test.capacity) << test.name;
+            std::vector<int> expected;
+            for (int i = 0; i < test.added; ++i)
+                expected.push_back(i);
+            EXPECT_EQ(Values(vector), expected) << test.name;
+            EXPECT_EQ(CTracked::Live(), test.added) << test.name;
+            // Removing every element keeps the room for the next ones; a
+            // block of the vector's own is given back.
+            vector.RemoveAll();
+            EXPECT_EQ(CTracked::Live(), 0) << test.name;
+            EXPECT_EQ(vector.GetData() == first, test.inRoom) << test.name;
+            vector.Add(CTracked(7));
+            vector.InsertAt(0, CTracked(6));
+            EXPECT_EQ(Values(vector), (std::vector<int>{6, 7})) << test.name;
+        }
+        EXPECT_EQ(CTracked::Live(), 0) << test.name;
+    }
+    // A vector that holds a block, or a room given as none, is a fault of the caller.
+    CPdfCompactVector<CTracked> held;
+    held.Add(CTracked(1));
+    ExpectInternalError([&] { held.UseRoom(first, 3); });
+    CPdfCompactVector<CTracked> empty;
+    ExpectInternalError([&] { empty.UseRoom(first, 0); });
+    ExpectInternalError([&] { empty.UseRoom(nullptr, 3); });
+    EXPECT_EQ(empty.GetData(), nullptr);
+}
+
 TEST(CompactVector, NoElements)
 {
     CPdfCompactVector<CTracked> vector;

@@ -568,6 +568,47 @@ TEST(QuickObjectReader, RepeatedRealsAndReferencesShareTheirCells)
     EXPECT_EQ(elsewhere->AsArray()->GetAt(0)->AsFloat()->GetValue(), 0.5);
 }
 
+// A dictionary is made once its entries are read, yet takes its id before
+// theirs, as the parser's does: the ids follow the dictionaries' openings in
+// the text. Its entries, of any count, are those of the text, and an entry
+// added after the read (one more than the room made, or many) keeps them.
+TEST(QuickObjectReader, DictionariesTakeTheirIdsInTheOrderTheyOpen)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    const std::string text = std::to_string(Number) +
+                             " 0 obj\n<</A <</B <<>> /C 1>> /D [<</E 2>>] /F <</G 3 /H 4 /I 5>>>>\nendobj\n";
+    Tsl::CPtr<CPdfValue> read = ReadWhole(reader, text, document.Get());
+    ASSERT_TRUE(read);
+    CPdfDictionary& outer = *read->AsDictionary();
+    CPdfDictionary& a = *outer.Lookup("A")->AsDictionary();
+    CPdfDictionary& b = *a.Lookup("B")->AsDictionary();
+    CPdfDictionary& e = *outer.Lookup("D")->AsArray()->GetAt(0)->AsDictionary();
+    CPdfDictionary& f = *outer.Lookup("F")->AsDictionary();
+    const std::vector<std::int64_t> ids = {outer.Get(), a.Get(), b.Get(), e.Get(), f.Get()};
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_LT(ids[i - 1], ids[i]) << i;
+    EXPECT_EQ(outer.GetCount(), 3);
+    EXPECT_EQ(b.GetCount(), 0);
+    EXPECT_EQ(f.GetCount(), 3);
+    struct CAdded {
+        CPdfDictionary* dictionary;
+        int added;
+    };
+    for (const CAdded& grown : {CAdded{&b, 1}, CAdded{&b, 3}, CAdded{&f, 1}, CAdded{&f, 40}}) {
+        const std::int32_t before = grown.dictionary->GetCount();
+        for (int i = 0; i < grown.added; ++i)
+            grown.dictionary->SetAt(Tsl::CString("N" + std::to_string(before + i)), CPdfInt::Create(i).Get());
+        EXPECT_EQ(grown.dictionary->GetCount(), before + grown.added);
+    }
+    EXPECT_EQ(f.LookupInteger("G")->GetValue(), 3);
+    EXPECT_EQ(f.LookupInteger("I")->GetValue(), 5);
+    EXPECT_EQ(f.LookupInteger("N43")->GetValue(), 39);
+    EXPECT_TRUE(f.IsHashTable());
+    EXPECT_EQ(b.LookupInteger("N0")->GetValue(), 0);
+    EXPECT_EQ(b.LookupInteger("N3")->GetValue(), 2);
+}
+
 // A document holds the same few names in most of its dictionaries: a name
 // read is the cell of the same bytes read lately in that document, marked
 // as read and shared, so that no holder can change it for the others. A

@@ -1,6 +1,7 @@
 #include "ValueTestSupport.h"
 #include "Values/PdfDictionaryImpl.h"
 #include "Values/PdfEntities.h"
+#include "Values/PdfValueCreator.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -36,6 +37,17 @@ class DictionaryBodies : public testing::Test {
 protected:
     CPdfValueCreator m_creator;
     V v{m_creator};
+
+    // A dictionary made as the reader makes one, with the room of `room`
+    // entries in its block; a plain one for a room below 0.
+    Tsl::CPtr<CPdfDictionary> Made(int room)
+    {
+        if (room < 0)
+            return v.Dictionary();
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        m_creator.CreateDictionaryWithRoom(dictionary, room, AllocateNewSessionUniqueId());
+        return dictionary;
+    }
 
     Tsl::CPtr<CPdfDictionary> WithKeys(int count)
     {
@@ -285,7 +297,8 @@ TEST_F(DictionaryBodies, EntriesKeptInsideFollowTheBodiesThroughGrowthAndRemoval
     // hash body at the threshold: at each step it enumerates as a standalone
     // body of its kind given the same edits, and finds exactly the keys held.
     // Keys are removed one at a time from the front, the middle or the end
-    // of the order, down to none.
+    // of the order, down to none. The same for a dictionary made with the
+    // room of a few entries, or of many, in its block.
     enum class TPlace { Front, Middle, End };
     struct CCase {
         int count;
@@ -294,9 +307,10 @@ TEST_F(DictionaryBodies, EntriesKeptInsideFollowTheBodiesThroughGrowthAndRemoval
     const CCase cases[] = {{0, TPlace::Front},   {1, TPlace::End},     {5, TPlace::Middle},  {30, TPlace::Front},
                            {30, TPlace::Middle}, {30, TPlace::End},    {31, TPlace::Front},  {31, TPlace::Middle},
                            {31, TPlace::End},    {32, TPlace::Middle}, {100, TPlace::Front}, {100, TPlace::End}};
+    for (const int room : {-1, 1, 5, 30})
     for (const CCase& test : cases) {
         const bool hash = test.count >= CPdfDictionary::HashTableThreshold;
-        Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+        Tsl::CPtr<CPdfDictionary> dictionary = Made(room);
         Tsl::CPtrOwner<CPdfDictionary::IDictImpl> body(
             CPdfDictionary::CreateBody(hash ? CPdfDictionary::HashTableBody : CPdfDictionary::ArrayBody, nullptr));
         for (int i = 0; i < test.count; ++i) {
@@ -337,9 +351,11 @@ TEST_F(DictionaryBodies, EntriesKeptInsideFollowTheBodiesThroughGrowthAndRemoval
 TEST_F(DictionaryBodies, ReservedRoomAndClonesOfEverySize)
 {
     for (int count : {0, 1, 4, 30, 31, 64}) {
-        // Room reserved for fewer entries than are stored, and for more.
-        for (int reserved : {0, 2, 40}) {
-            Tsl::CPtr<CPdfDictionary> dictionary = v.Dictionary();
+        // Room reserved for fewer entries than are stored, and for more; in
+        // a block of the dictionary's own, or in the dictionary's block.
+        for (int reserved : {0, 2, 40})
+        for (const int room : {-1, 3, 30}) {
+            Tsl::CPtr<CPdfDictionary> dictionary = Made(room);
             dictionary->Reserve(reserved);
             for (int i = 0; i < count; ++i)
                 dictionary->SetAt(KeyName(i), V::Int(i).Get());
@@ -366,6 +382,43 @@ TEST_F(DictionaryBodies, ReservedRoomAndClonesOfEverySize)
             for (int i = 0; i < count; ++i)
                 EXPECT_EQ(cloned.Lookup(KeyName(i))->AsInt()->GetValue(), i);
         }
+    }
+}
+
+TEST_F(DictionaryBodies, ADictionaryMadeWithRoomTakesTheIdGivenAndKeysByTheirBytes)
+{
+    // The room is made for 1 to 30 entries; for none, or as many as a hash
+    // body holds, the dictionary is a plain one. Each takes the id given.
+    for (const int room : {0, 1, 4, 30, 31, 200}) {
+        const std::int64_t id = AllocateNewSessionUniqueId();
+        Tsl::CPtr<CPdfDictionary> dictionary;
+        m_creator.CreateDictionaryWithRoom(dictionary, room, id);
+        EXPECT_EQ(dictionary->Get(), id) << room;
+        EXPECT_EQ(dictionary->GetCreator(), &m_creator) << room;
+        EXPECT_EQ(dictionary->GetCount(), 0) << room;
+        EXPECT_FALSE(dictionary->IsHashTable()) << room;
+        // A key given by its bytes is the key of the same text: stored again
+        // it keeps its place and takes the later value; a null value removes it.
+        const std::string longKey(40, 'L');
+        dictionary->SetAtBytes("Type", 4, v.Name("A").Get());
+        dictionary->SetAtBytes(longKey.data(), longKey.size(), V::Int(1).Get());
+        dictionary->SetAtBytes("TypeX", 4, v.Name("B").Get());
+        dictionary->SetAtBytes("", 0, V::Int(3).Get());
+        EXPECT_EQ(Keys(*dictionary), (std::vector<std::string>{"Type", longKey, ""})) << room;
+        EXPECT_EQ(dictionary->LookupName("Type")->GetName(), "B") << room;
+        dictionary->SetAtBytes(longKey.data(), longKey.size(), V::Int(2).Get());
+        EXPECT_EQ(dictionary->LookupInteger(Tsl::CString(longKey))->GetValue(), 2) << room;
+        dictionary->SetAtBytes("Type", 4, nullptr);
+        EXPECT_EQ(Keys(*dictionary), (std::vector<std::string>{longKey, ""})) << room;
+        // At the threshold the entries move to a hash body whatever room there was.
+        for (int i = 0; i < CPdfDictionary::HashTableThreshold; ++i) {
+            const std::string key = KeyName(i);
+            dictionary->SetAtBytes(key.data(), key.size(), V::Int(i).Get());
+        }
+        EXPECT_TRUE(dictionary->IsHashTable()) << room;
+        dictionary->SetAtBytes("K3", 2, V::Int(-3).Get());
+        EXPECT_EQ(dictionary->LookupInteger("K3")->GetValue(), -3) << room;
+        EXPECT_EQ(dictionary->GetCount(), CPdfDictionary::HashTableThreshold + 2) << room;
     }
 }
 
