@@ -280,7 +280,7 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         IContentItem* item = content.GetAt(i);
         if (!item)
             continue;
-        auto* core = dynamic_cast<CContentItemCore*>(item);
+        CContentItemCore* core = CoreOf(item);
         for (const CFormOccurrence* origin = core ? core->GetOccurrence() : nullptr; origin; origin = origin->outer.get()) {
             if (!origin->form)
                 continue;
@@ -297,7 +297,11 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         if (IMarkedContentItems* marked = item->GetMarkedContentItems()) {
             for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
                 Tsl::CPtr<Quillon::IPdfValue> properties = entry ? entry->GetProperties() : nullptr;
-                auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get());
+                // Most property lists are dictionaries: only a name is
+                // looked for as one.
+                auto* name = properties && properties->GetType() == Quillon::PdfValueName
+                                 ? dynamic_cast<Quillon::IPdfName*>(properties.Get())
+                                 : nullptr;
                 if (name)
                     draft.CarryOver(old, "Properties", name->GetName());
             }
