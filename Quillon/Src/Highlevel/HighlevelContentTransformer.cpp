@@ -356,6 +356,10 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     draft.SetProcSets();
     Tsl::CPtr<Quillon::IContent> built =
         TransformRange(content, 0, content->GetSize(), draft.Get(), TBuiltGoes::IntoStream);
+    // The references that stay with the forms read whose items the page's
+    // forms written anew took name another page that still paints them.
+    if (!m_asRead->staying.empty() && content->GetDocument())
+        CStructureHelper(content).MoveStayingReferences(*m_asRead);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
