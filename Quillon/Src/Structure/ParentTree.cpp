@@ -424,7 +424,8 @@ void CParentTree::SetEntry(std::int32_t key, std::int32_t mcid, IStructureTreeEl
     Tsl::CPtr<IStructureElementCollection> held = FindEntries(key);
     if (mcid - (held ? held->GetCount() : 0) > MaxMcidGap)
         Quillon::GenerateInvalidFileError();
-    Tsl::CPtr<IStructureElementCollection> entries = EntriesForEdit(key);
+    // The array found serves the edit: only a key the tree lacks is made.
+    Tsl::CPtr<IStructureElementCollection> entries = held ? held : EntriesForEdit(key);
     while (entries->GetCount() <= mcid)
         entries->InsertAt(entries->GetCount(), nullptr);
     entries->SetAt(mcid, element);
