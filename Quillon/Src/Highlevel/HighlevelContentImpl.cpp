@@ -103,7 +103,7 @@ void CContent::AttachItem(IContentItem* item)
     TSL_CHECK_INTERNAL(item);
     item->SetParent(this);
     // An item put into a content is no longer where it was read.
-    if (auto* core = dynamic_cast<CContentItemCore*>(item))
+    if (auto* core = CoreOf(item))
         core->MarkEdited();
     if (item->GetType() == ContentItemKind_Placeholder)
         return;
@@ -156,7 +156,7 @@ namespace {
 // when it carries none, or is not the library's).
 CCarriedSequences TakeCarried(IContentItem* item)
 {
-    auto* core = dynamic_cast<CContentItemCore*>(item);
+    auto* core = CoreOf(item);
     CCarriedSequences taken;
     if (core && core->GetCarriedSequences()) {
         taken.before.swap(core->CarriedSequences().before);
@@ -169,7 +169,7 @@ CCarriedSequences TakeCarried(IContentItem* item)
 // they stood: before its own sequences, and after them.
 void GiveCarried(IContentItem* item, CCarriedSequences given, bool before, bool after)
 {
-    auto* core = dynamic_cast<CContentItemCore*>(item);
+    auto* core = CoreOf(item);
     if (!core || (given.before.empty() && given.after.empty()))
         return;
     CCarriedSequences& own = core->CarriedSequences();
@@ -422,7 +422,7 @@ void CContent::Serialize(Tsl::CArchive& archive)
         IContentItem* item = items[i].Get();
         if (item->GetType() == ContentItemKind_Placeholder)
             continue;
-        auto* core = dynamic_cast<CContentItemCore*>(item);
+        auto* core = CoreOf(item);
         IGraphicState* state = core ? core->PeekGraphicState() : item->GetGraphicState();
         if (!state || !state->GetClipRegion())
             archive.GenerateArchiveError();

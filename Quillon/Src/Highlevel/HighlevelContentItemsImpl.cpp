@@ -16,8 +16,10 @@
 #include "Typified.Type1FormDict.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace HighlevelContent {
@@ -118,9 +120,34 @@ bool CFormOccurrence::IsWithin(const CFormOccurrence* other) const noexcept
     return false;
 }
 
+CContentItemCore* CoreOf(IContentItem* item) noexcept
+{
+    if (!item)
+        return nullptr;
+    // A few classes of this thread's latest items, with the distance from
+    // the interface to the fields (none: the class has no such fields).
+    struct TClass {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t distance = 0;
+        bool core = false;
+    };
+    constexpr std::size_t Kept = 4;
+    thread_local TClass known[Kept];
+    thread_local std::size_t next = 0;
+    const std::type_info* type = &typeid(*item);
+    char* at = reinterpret_cast<char*>(item);
+    for (const TClass& met : known)
+        if (met.type == type)
+            return met.core ? reinterpret_cast<CContentItemCore*>(at + met.distance) : nullptr;
+    auto* core = dynamic_cast<CContentItemCore*>(item);
+    known[next] = TClass{type, core ? reinterpret_cast<char*>(core) - at : 0, core != nullptr};
+    next = (next + 1) % Kept;
+    return core;
+}
+
 std::int64_t ItemEditStamp(IContentItem& item)
 {
-    auto* core = dynamic_cast<CContentItemCore*>(&item);
+    CContentItemCore* core = CoreOf(&item);
     std::int64_t stamp = core ? core->GetOwnEditStamp() : std::numeric_limits<std::int64_t>::max();
     if (core) {
         stamp = std::max(stamp, Quillon::EditStampOf(core->PeekGraphicState()));

@@ -165,23 +165,31 @@ protected:
     Quillon::CEditStamp m_edits;
 };
 
+// The fields of an item held by its interface; null for a null item or one
+// the library did not make. As a dynamic_cast finds it, but the place of the
+// fields within an item of a class met before is taken from that one (each
+// class holds the interface once, through virtual bases), not looked for
+// again in the classes' hierarchy: code that holds items by their interface
+// asks for them at every step.
+CContentItemCore* CoreOf(IContentItem* item) noexcept;
+
 // The records of kept forms an item refers to (CContentItemCore), for code
 // that holds the item by its interface: the record of the innermost kept
 // form it was read from, and for a group item the record of its own group;
 // null for an item of no kept form, or one the library did not make.
 inline const CFormOccurrence* FormOccurrenceOf(IContentItem* item) noexcept
 {
-    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    const CContentItemCore* core = CoreOf(item);
     return core ? core->GetOccurrence() : nullptr;
 }
 inline const CCarriedSequences* CarriedSequencesOf(IContentItem* item) noexcept
 {
-    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    const CContentItemCore* core = CoreOf(item);
     return core ? core->GetCarriedSequences() : nullptr;
 }
 inline const CFormOccurrence* OpenedFormOccurrenceOf(IContentItem* item) noexcept
 {
-    const auto* core = dynamic_cast<const CContentItemCore*>(item);
+    const CContentItemCore* core = CoreOf(item);
     return core ? core->GetOpenedOccurrence() : nullptr;
 }
 // Whether the item belongs to the record or to one inside it.

@@ -94,6 +94,25 @@ public:
 
     Quillon::AutoTypified::IResourceDict* Get() const { return m_draft.Get(); }
 
+    // The draft's ProcSet becomes the one every content written names (put
+    // last, as a removal and a new entry would put it), made as values: the
+    // draft is no object yet, and its commit notes the edit.
+    void SetProcSets()
+    {
+        Quillon::CPdfDictionary& draft = *DictionaryOf(m_draft.Get());
+        static const Tsl::CString key("ProcSet");
+        static const char* const names[] = {"PDF", "Text", "ImageC", "ImageB"};
+        Tsl::CPtr<Quillon::CPdfArray> array;
+        m_document.GetValueCreator().CreateArray(array);
+        for (const char* text : names) {
+            Tsl::CPtr<Quillon::CPdfName> name;
+            m_document.GetValueCreator().CreateNameFromString(name, Tsl::CString(text));
+            array->Add(name.Get());
+        }
+        draft.RemoveKey(key);
+        draft.SetAt(key, array.Get());
+    }
+
     // Copies the entry of a category (such as "Properties") of the other
     // resources into the draft where the draft has none.
     void CarryOver(Quillon::AutoTypified::IResourceDict* other, const Tsl::CString& category,
@@ -230,11 +249,15 @@ Tsl::CPtr<Quillon::IContent> CContentTransformerImpl::TransformRange(IContent* c
     m_sourceContent = Tsl::CPtr<IContent>(content);
     m_resources = Tsl::CPtr<Quillon::AutoTypified::IResourceDict>(resources);
     m_nameCreator->SetResources(resources);
-    resources->RemoveProcSet();
-    resources->AppendProcSet(Quillon::ResourceDictProcSet_PDF);
-    resources->AppendProcSet(Quillon::ResourceDictProcSet_Text);
-    resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageC);
-    resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageB);
+    // A stream's content is built against a draft of its resources, which
+    // sets its ProcSet itself.
+    if (goes == TBuiltGoes::ToCaller) {
+        resources->RemoveProcSet();
+        resources->AppendProcSet(Quillon::ResourceDictProcSet_PDF);
+        resources->AppendProcSet(Quillon::ResourceDictProcSet_Text);
+        resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageC);
+        resources->AppendProcSet(Quillon::ResourceDictProcSet_ImageB);
+    }
     TransformItems(first, end);
     return m_targetContent;
 }
@@ -257,7 +280,7 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         IContentItem* item = content.GetAt(i);
         if (!item)
             continue;
-        auto* core = dynamic_cast<CContentItemCore*>(item);
+        CContentItemCore* core = CoreOf(item);
         for (const CFormOccurrence* origin = core ? core->GetOccurrence() : nullptr; origin; origin = origin->outer.get()) {
             if (!origin->form)
                 continue;
@@ -274,7 +297,11 @@ void CarryOverNamedResources(IContent& content, std::int32_t first, std::int32_t
         if (IMarkedContentItems* marked = item->GetMarkedContentItems()) {
             for (IMarkedContentItem* entry : CMarkedContentItems::Read(*marked).entries) {
                 Tsl::CPtr<Quillon::IPdfValue> properties = entry ? entry->GetProperties() : nullptr;
-                auto* name = dynamic_cast<Quillon::IPdfName*>(properties.Get());
+                // Most property lists are dictionaries: only a name is
+                // looked for as one.
+                auto* name = properties && properties->GetType() == Quillon::PdfValueName
+                                 ? dynamic_cast<Quillon::IPdfName*>(properties.Get())
+                                 : nullptr;
                 if (name)
                     draft.CarryOver(old, "Properties", name->GetName());
             }
@@ -326,8 +353,13 @@ void CContentTransformerImpl::WriteToPage(IContent* content, Tsl::CPtr<Quillon::
     if (replaceResources)
         CarryOverNamedResources(*content, 0, content->GetSize(), existing.Get(), draft);
     m_wholeContent = true;
+    draft.SetProcSets();
     Tsl::CPtr<Quillon::IContent> built =
         TransformRange(content, 0, content->GetSize(), draft.Get(), TBuiltGoes::IntoStream);
+    // The references that stay with the forms read whose items the page's
+    // forms written anew took name another page that still paints them.
+    if (!m_asRead->staying.empty() && content->GetDocument())
+        CStructureHelper(content).MoveStayingReferences(*m_asRead);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 
     if (replaceResources)
@@ -388,6 +420,7 @@ void CContentTransformerImpl::TransformToForm(IContent* content, std::int32_t fi
     // the resources they were read under.
     if (replaceResources)
         CarryOverNamedResources(*content, first, end, existing ? existing.Get() : m_readResources.Get(), draft);
+    draft.SetProcSets();
     Tsl::CPtr<Quillon::IContent> built = TransformRange(content, first, end, draft.Get(), TBuiltGoes::IntoStream);
     const Quillon::CByteArray bytes = WriteContentText(built.Get(), document);
 

@@ -164,7 +164,7 @@ void CRenderedGlyph::MoveByVector(double dx, double dy)
 
 void CRenderedGlyph::MarkRunEdited() noexcept
 {
-    if (auto* run = dynamic_cast<CContentItemCore*>(m_run))
+    if (auto* run = CoreOf(m_run))
         run->MarkEdited();
 }
 

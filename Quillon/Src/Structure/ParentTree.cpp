@@ -241,7 +241,7 @@ std::int32_t CParentTree::GetKeyCount() const
     return static_cast<std::int32_t>(next);
 }
 
-void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element)
+void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element, bool past)
 {
     // Down to the leaf whose range takes the key: the kid whose Limits hold
     // it, else the last kid that begins at or before it, else the first.
@@ -251,13 +251,14 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
     // node met again is a Kids cycle.
     std::vector<std::int64_t> visited;
     while (true) {
+        path.push_back(node);
+        if (node->HasNums() || node->GetKidsCount() == 0)
+            break;
+        // Only a node with kids leads on: a leaf met is no cycle.
         const std::int64_t id = IdOf(node.Get());
         if (std::find(visited.begin(), visited.end(), id) != visited.end())
             Quillon::GenerateInvalidFileError();
         visited.push_back(id);
-        path.push_back(node);
-        if (node->HasNums() || node->GetKidsCount() == 0)
-            break;
         TNode chosen;
         TNode first;
         const std::int32_t count = node->GetKidsCount();
@@ -294,7 +295,7 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
     // does, without a walk over the pairs.
     const std::int32_t pairs = nums->GetCount();
     std::int32_t at = pairs;
-    for (std::int32_t i = 0; pairs > 0 && nums->GetKeyAt(pairs - 1) > key && i < pairs; ++i) {
+    for (std::int32_t i = 0; !past && pairs > 0 && nums->GetKeyAt(pairs - 1) > key && i < pairs; ++i) {
         if (nums->GetKeyAt(i) > key) {
             at = i;
             break;
@@ -323,7 +324,7 @@ void CParentTree::InsertKey(std::int32_t key, IStructureTreeElementDict* element
         if (key > high)
             step->SetLimitsAt(1, key);
     }
-    if (key >= m_root->GetParentTreeNextKey())
+    if (past || key >= m_root->GetParentTreeNextKey())
         m_root->SetParentTreeNextKey(static_cast<std::int64_t>(key) + 1);
 }
 
@@ -344,9 +345,10 @@ std::int32_t CParentTree::AllocateKeyOf(IStructureTreeElementDict* element)
     const std::int32_t key = GetKeyCount();
     if (key == std::numeric_limits<std::int32_t>::max())
         Quillon::GenerateInvalidFileError();
-    // The key is at least ParentTreeNextKey: the insertion sets it to the
-    // key plus one.
-    InsertKey(key, element);
+    // The key is at least ParentTreeNextKey and past every key of the tree:
+    // the insertion puts it last and sets ParentTreeNextKey to the key plus
+    // one.
+    InsertKey(key, element, true);
     return key;
 }
 
@@ -422,7 +424,8 @@ void CParentTree::SetEntry(std::int32_t key, std::int32_t mcid, IStructureTreeEl
     Tsl::CPtr<IStructureElementCollection> held = FindEntries(key);
     if (mcid - (held ? held->GetCount() : 0) > MaxMcidGap)
         Quillon::GenerateInvalidFileError();
-    Tsl::CPtr<IStructureElementCollection> entries = EntriesForEdit(key);
+    // The array found serves the edit: only a key the tree lacks is made.
+    Tsl::CPtr<IStructureElementCollection> entries = held ? held : EntriesForEdit(key);
     while (entries->GetCount() <= mcid)
         entries->InsertAt(entries->GetCount(), nullptr);
     entries->SetAt(mcid, element);

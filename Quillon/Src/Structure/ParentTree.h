@@ -115,8 +115,11 @@ private:
     // The key's array for an edit: the key inserted when the tree lacks it.
     Tsl::CPtr<Quillon::AutoTypified::IStructureElementCollection> EntriesForEdit(std::int32_t key);
     // The key inserted with an empty array, or with the element as its
-    // value.
-    void InsertKey(std::int32_t key, Quillon::AutoTypified::IStructureTreeElementDict* element = nullptr);
+    // value. A key `past` every key of the tree and ParentTreeNextKey (an
+    // allocated one) goes to the end of its leaf and sets ParentTreeNextKey
+    // without either being read again.
+    void InsertKey(std::int32_t key, Quillon::AutoTypified::IStructureTreeElementDict* element = nullptr,
+                   bool past = false);
     // What a lookup of the key finds: through the document's index of the
     // tree (Structure/StructureRecord.h), or, for a tree of a shape the
     // index does not take, through the tree.

@@ -22,11 +22,13 @@
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
+#include "Typified.StructureTreeElementDict.h"
 #include "Typified.Type1FormDict.h"
 #include "Typified.StructureTreeRootDict.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -81,10 +83,20 @@ struct CFormKeyWriteBack {
     // The StructParent keys given to the forms written so far: a key names
     // one object.
     std::set<std::int32_t> objectKeys;
-    // The forms read (by unique id, with the key read) whose staying
-    // references were moved to another page that paints them: the twins
-    // made after name the forms written, so none is left to move.
-    std::set<std::pair<std::int64_t, std::int32_t>> stayingMoved;
+    // For each form read (by unique id, with the key read) whose references
+    // got twins naming a form written on the page written: the references
+    // that stay with it (each with its element), and the MCIDs twinned.
+    // Once the page's items are written, those that name the page name
+    // another page that paints the form (MoveStayingReferences), with the
+    // other references of the key's entries to the form: the MCIDs that
+    // every run written on the page twinned are not looked for again.
+    struct TStaying {
+        std::vector<std::pair<Tsl::CPtr<Quillon::AutoTypified::IStructureTreeElementDict>,
+                              Tsl::CPtr<Quillon::AutoTypified::IMarkedContentReferenceDict>>>
+            references;
+        std::set<std::int32_t> mcids;
+    };
+    std::map<std::pair<std::int64_t, std::int32_t>, TStaying> staying;
     // The document's structure tree root, found once it is asked for (a
     // write-back adds no root and removes none).
     Tsl::CPtr<Quillon::AutoTypified::IStructureTreeRootDict> root;
@@ -227,6 +239,10 @@ public:
     void RetargetFormReferences(const CFormOccurrence* origin, std::int32_t first, std::int32_t count,
                                 Quillon::AutoTypified::IType1FormDict* written, const CFormKeys& keys,
                                 CFormKeyWriteBack& writeBack);
+    // After the items of a page are written: the references that stay with
+    // the forms read that the page's runs twinned name another page that
+    // still paints them, where they named the page written.
+    void MoveStayingReferences(CFormKeyWriteBack& writeBack);
 
     // The same operations under the names the content uses.
     void MarkElements(bool assign) { SetElementIds(assign); }
@@ -410,7 +426,10 @@ private:
     // The references that stay with the form read and name the page written
     // (by their Pg, or their element's) name the other page, which still
     // paints it.
-    static void MoveStayingReferencesTo(TFormRetarget& retarget, Quillon::AutoTypified::IPageObject& other);
+    static void MoveStayingReferencesTo(CParentTree& tree, std::int32_t readKey, std::int64_t fromId,
+                                        Quillon::AutoTypified::IPageObject& written,
+                                        const CFormKeyWriteBack::TStaying& staying,
+                                        Quillon::AutoTypified::IPageObject& other);
     // The entries of the key whose MCID none of the items carries, and the
     // references of their elements to the key's forms, go.
     static void ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key, const std::set<std::int32_t>& carried);

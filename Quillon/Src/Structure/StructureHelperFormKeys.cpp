@@ -284,10 +284,11 @@ void CStructureHelper::RetargetFormReferences(const CFormOccurrence* origin, std
     const bool twinned = RetargetItemLinks(first, count, keys, retarget);
     // The items are painted by the form read no more.
     origin->writtenAs = written;
-    if (twinned && retarget.page && writeBack.draws && writeBack.stayingMoved.insert({fromId, readKey}).second) {
-        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(fromId, retarget.page->GetUniqueId());
-        if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
-            MoveStayingReferencesTo(retarget, *other);
+    if (twinned && retarget.page) {
+        // Moved once the page's items are written.
+        CFormKeyWriteBack::TStaying& staying = writeBack.staying[{fromId, readKey}];
+        staying.references.insert(staying.references.end(), retarget.staying.begin(), retarget.staying.end());
+        staying.mcids.insert(retarget.stayingMcids.begin(), retarget.stayingMcids.end());
     }
     if (keys.own >= 0 || KeyPaintedElsewhere(*origin, writeBack))
         return;
@@ -416,30 +417,50 @@ bool CStructureHelper::RetargetElementReferences(TFormRetarget& retarget, IStruc
     return twinned;
 }
 
-void CStructureHelper::MoveStayingReferencesTo(TFormRetarget& retarget, IPageObject& other)
+void CStructureHelper::MoveStayingReferences(CFormKeyWriteBack& writeBack)
+{
+    if (writeBack.staying.empty())
+        return;
+    std::map<std::pair<std::int64_t, std::int32_t>, CFormKeyWriteBack::TStaying> staying;
+    staying.swap(writeBack.staying);
+    IPageObject* page = writeBack.page.Get();
+    Tsl::CPtr<IStructureTreeRootDict> root = RootFor(m_document, writeBack);
+    if (!page || !writeBack.draws || !root)
+        return;
+    Tsl::CPtr<CParentTree> tree(new CParentTree(root.Get()));
+    for (const auto& [form, references] : staying) {
+        const std::int32_t at = writeBack.draws->OtherPageDrawingForm(form.first, page->GetUniqueId());
+        if (IPageObject* other = at >= 0 ? m_document->GetPage(at) : nullptr)
+            MoveStayingReferencesTo(*tree, form.second, form.first, *page, references, *other);
+    }
+}
+
+void CStructureHelper::MoveStayingReferencesTo(CParentTree& tree, std::int32_t readKey, std::int64_t fromId,
+                                               IPageObject& written, const CFormKeyWriteBack::TStaying& staying,
+                                               IPageObject& other)
 {
     // A reference that stays names a page that paints the form read: its
     // own Pg, else its element's, names the page written no more.
-    const std::int64_t written = retarget.page->GetUniqueId();
+    const std::int64_t writtenId = written.GetUniqueId();
     auto move = [&](IStructureTreeElementDict& element, IMarkedContentReferenceDict& mcr) {
         Tsl::CPtr<IPageObject> pg = mcr.HasPg() ? mcr.GetPg() : element.GetPg();
-        if (pg && pg->GetUniqueId() == written)
+        if (pg && pg->GetUniqueId() == writtenId)
             mcr.SetPg(&other);
     };
-    // Those the run's twins stand beside name the form read: each MCID
+    // Those the runs' twins stand beside name the form read: each MCID
     // twinned is looked over no more.
-    for (const auto& [element, mcr] : retarget.staying)
+    for (const auto& [element, mcr] : staying.references)
         move(*element, *mcr);
     ForEachFormReference(
-        retarget.tree, retarget.readKey,
+        tree, readKey,
         [&](auto& element, auto& mcr, std::int32_t) {
             Tsl::CPtr<ITypifiedStream> stm = mcr.GetStm();
             Tsl::CPtr<IPdfObject> object = stm ? stm->GetObject() : nullptr;
-            if (object && object->GetUniqueId() == retarget.fromId)
+            if (object && object->GetUniqueId() == fromId)
                 move(element, mcr);
             return true;
         },
-        retarget.stayingMcids);
+        staying.mcids);
 }
 
 void CStructureHelper::ClearEntriesNoItemCarries(CParentTree& tree, std::int32_t key,
