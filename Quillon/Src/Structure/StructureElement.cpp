@@ -366,8 +366,7 @@ std::function<bool(std::int32_t, std::string&)> ChildIdReader(const CPdfArray& a
             Tsl::CPtr<CPdfObject> object;
             entry->AsObjRef()->GetObject(object, document);
             bool has = false;
-            if (object && !object->IsLoaded() && !object->IsSerialized() &&
-                reader->Tell(*object, *document, has, id))
+            if (object && !object->IsLoaded() && !object->IsSerialized() && reader->Tell(*object, *document, has, id))
                 return has;
         }
         Tsl::CPtr<CPdfValue> resolved;
@@ -839,7 +838,7 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
 } // namespace
 
 bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dictionary, std::int64_t target,
-                                       const CIdSet* known, TParentStep& step, const TParentStep* hint)
+                                       const Quillon::CObjectIdSet* known, TParentStep& step, const TParentStep* hint)
 {
     // A dictionary typed as neither an element nor the root is no element
     // entry of a K array: what stands for it there is looked for by the

@@ -4,8 +4,8 @@
 // child is inserted or removed, and no Type is written.
 #pragma once
 
+#include "Objects/ObjectIdSet.h"
 #include "Structure/IStructureElement.h"
-#include "Structure/IdSet.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
@@ -120,8 +120,8 @@ public:
     };
     // A step read just before (`hint`, in a pass that changes nothing in
     // between) whose P named the same parent gives that parent's value.
-    static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary,
-                               std::int64_t target, const CIdSet* known, TParentStep& step,
+    static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary, std::int64_t target,
+                               const Quillon::CObjectIdSet* known, TParentStep& step,
                                const TParentStep* hint = nullptr);
     // The id of the dictionary ParentDictionary gives, read from the values
     // where P is a reference to one (-1 where not: the caller asks

@@ -91,8 +91,7 @@ int CStructureHelper::GetItemKey(IContentItem* item, IContent* content)
 }
 
 Tsl::CPtr<IStructureElement> CStructureHelper::LookupItemElement(IContentItem* item, bool attachedOnly,
-                                                                 IContent* content,
-                                                                 CIdSet* attached)
+                                                                 IContent* content, Quillon::CObjectIdSet* attached)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
@@ -407,15 +406,14 @@ void CStructureHelper::SetElementIds(bool withIds)
         // The elements that hang in the tree, found before anything changes
         // (an element under a loop of P entries hangs in none), with those
         // found on the way; and the ancestors given their IDs.
-        CIdSet& attached = blocks->attached;
-        CIdSet& climbed = blocks->climbed;
+        Quillon::CObjectIdSet& attached = blocks->attached;
+        Quillon::CObjectIdSet& climbed = blocks->climbed;
         // Each with the first step of its climb, whose parent and K serve
         // the ID's bookkeeping while P still names that parent.
         using TFound = CStructureRecord::TIdPassElement;
         std::vector<TFound>& elements = blocks->elements;
         const int size = m_content->GetSize();
         elements.reserve(static_cast<std::size_t>(size));
-        attached.Reserve(static_cast<std::size_t>(size));
         CStructureElement::TParentStep last;
         // The parent tree's array of each key once for the pass; the key of
         // the item before is mostly the next one's.
@@ -449,7 +447,8 @@ void CStructureHelper::SetElementIds(bool withIds)
             // The element's dictionary and typed item, no view made of it.
             // Siblings name one parent: the step of the one before gives it.
             auto* typed = Tsl::ExactCast<CStructureTreeElementDictImpl>(entry.Get());
-            CTypifiedItem* itemOf = typed ? static_cast<CTypifiedItem*>(typed) : Tsl::CheckedCast<CTypifiedItem>(entry.Get());
+            CTypifiedItem* itemOf =
+                typed ? static_cast<CTypifiedItem*>(typed) : Tsl::CheckedCast<CTypifiedItem>(entry.Get());
             TFound at{entry, itemOf, nullptr, {}};
             if (!IsAttached(*entry, *itemOf, &attached, &at.step, &last))
                 continue;
@@ -501,7 +500,7 @@ void CStructureHelper::SetElementIds(bool withIds)
             std::set<std::int64_t> visited;
             for (Tsl::CPtr<IStructureElement> p = element->GetParent(); p && !p->IsRoot(); p = p->GetParent()) {
                 const std::int64_t id = IdentityOf(DictionaryOf(p.Get()));
-                if (!visited.insert(id).second || !climbed.Insert(id))
+                if (!visited.insert(id).second || !climbed.Add(id))
                     break;
                 if (p->HasId() != withIds)
                     p->SetHasId(withIds);
@@ -511,7 +510,7 @@ void CStructureHelper::SetElementIds(bool withIds)
 }
 
 void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, const CPdfValue* own,
-                                        std::int64_t parentId, bool withIds, CIdSet& climbed)
+                                        std::int64_t parentId, bool withIds, Quillon::CObjectIdSet& climbed)
 {
     // A parent climbed before: its ancestors have their IDs too.
     if (parentId >= 0 && climbed.Contains(parentId))
@@ -523,7 +522,7 @@ void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, c
         if (ReadAncestorsWithIds(Tsl::CheckedCast<CTypifiedItem>(dictionary)->GetDocument(), *own->AsDictionary(),
                                  withIds, climbed, ids)) {
             for (const std::int64_t id : ids)
-                climbed.Insert(id);
+                climbed.Add(id);
             return;
         }
     }
@@ -536,7 +535,7 @@ void CStructureHelper::GiveAncestorsIds(IStructureTreeElementDict* dictionary, c
     std::set<std::int64_t> visited;
     for (; p && !CStructureElement::IsTopOfTree(p.Get()); p = CStructureElement::ParentDictionary(p.Get())) {
         const std::int64_t id = IdentityOf(p.Get());
-        if (!visited.insert(id).second || !climbed.Insert(id))
+        if (!visited.insert(id).second || !climbed.Add(id))
             break;
         Tsl::CPtr<IStructureElement> ancestor(MadeView(CStructureRecord::Of(p.Get()), p.Get()));
         if (ancestor->HasId() != withIds)
@@ -564,7 +563,7 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         Tsl::CPtr<CPdfValue> stored;
     };
     std::unordered_map<int, TKeyEntries> keys;
-    CIdSet attached;
+    Quillon::CObjectIdSet attached;
     CEntryPageReader reader;
     CTypifiedItem& pageItem = *Tsl::CheckedCast<CTypifiedItem>(page.Get());
     const Tsl::CPtr<CPdfValue> pageReference = pageItem.GetPdfValue();

@@ -15,16 +15,16 @@
 // dump in StructureHelperDump.cpp.
 #pragma once
 
+#include "Objects/ObjectIdSet.h"
 #include "Structure/IStructureElement.h"
-#include "Structure/IdSet.h"
 #include "Tsl/Array.h"
 #include "Tsl/Exception.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
-#include "Typified.Type1FormDict.h"
 #include "Typified.StructureTreeRootDict.h"
+#include "Typified.Type1FormDict.h"
 
 #include <cstdint>
 #include <functional>
@@ -334,7 +334,7 @@ private:
     // parent and no children (IsAttached).
     static Tsl::CPtr<IStructureElement> LookupItemElement(IContentItem* item, bool attachedOnly,
                                                           IContent* content = nullptr,
-                                                          CIdSet* attached = nullptr);
+                                                          Quillon::CObjectIdSet* attached = nullptr);
     // The ID pass's climb above an element it gave its ID: each ancestor
     // below the root not climbed before gets its ID too (the parent's id
     // read by the step, -1 where not read). Where the element's dictionary
@@ -342,7 +342,7 @@ private:
     // their IDs already are read from the values, no view made.
     static void GiveAncestorsIds(Quillon::AutoTypified::IStructureTreeElementDict* dictionary,
                                  const Quillon::CPdfValue* own, std::int64_t parentId, bool withIds,
-                                 CIdSet& climbed);
+                                 Quillon::CObjectIdSet& climbed);
     void SetItemMcidJournaled(IContentItem* item, int mcid);
     // The item linked under this content's key: its MCID set, and no form's
     // key carried any more.

@@ -1,11 +1,10 @@
+#include "Objects/DocumentImpl.h"
 #include "Objects/PdfGeneralObjectMoniker.h"
 #include "Objects/PdfObject.h"
 #include "Objects/PdfObjectsManager.h"
-#include "Objects/DocumentImpl.h"
-#include "Syntax/PdfQuickValueTokens.h"
 #include "Structure/StructureHelperInternal.h"
-
 #include "Structure/StructureRecord.h"
+#include "Syntax/PdfQuickValueTokens.h"
 #include "Typified/TypifiedArray.h"
 
 #include <array>
@@ -135,15 +134,15 @@ public:
         m_count = 0;
         m_more.clear();
     }
-    void AddTo(CIdSet& known) const
+    void AddTo(Quillon::CObjectIdSet& known) const
     {
         if (!m_more.empty()) {
             for (const std::int64_t id : m_more)
-                known.Insert(id);
+                known.Add(id);
             return;
         }
         for (std::size_t i = 0; i < m_count; ++i)
-            known.Insert(m_few[i]);
+            known.Add(m_few[i]);
     }
 
 private:
@@ -155,8 +154,8 @@ private:
 // IsAttached for an element's dictionary: the climb over the dictionaries,
 // no view made for a step, and a parent of the known ones ends it without
 // asking whether it is the top of the tree.
-bool IsDictionaryClimbAttached(IStructureTreeElementDict* dictionary, CIdSet* known, CClimbVisited& visited,
-                               std::int64_t& climbed)
+bool IsDictionaryClimbAttached(IStructureTreeElementDict* dictionary, Quillon::CObjectIdSet* known,
+                               CClimbVisited& visited, std::int64_t& climbed)
 {
     Tsl::CPtr<IStructureTreeElementDict> at(dictionary);
     for (;;) {
@@ -180,8 +179,9 @@ bool IsDictionaryClimbAttached(IStructureTreeElementDict* dictionary, CIdSet* kn
 // for dictionaries that are objects named by their references; false where
 // a step is left to the typed climb, which then climbs from the start. The
 // first step goes to `first`.
-bool ReadClimbAttached(CTypifiedItem& item, CIdSet* known, CClimbVisited& visited, std::int64_t& climbed,
-                       bool& attached, CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
+bool ReadClimbAttached(CTypifiedItem& item, Quillon::CObjectIdSet* known, CClimbVisited& visited, std::int64_t& climbed,
+                       bool& attached, CStructureElement::TParentStep* first,
+                       const CStructureElement::TParentStep* hint)
 {
     const CPdfValue* bound = item.GetPdfValue().Get();
     if (!bound || bound->GetType() != PdfValueObjRef)
@@ -221,7 +221,7 @@ bool ReadClimbAttached(CTypifiedItem& item, CIdSet* known, CClimbVisited& visite
 
 } // namespace
 
-bool IsAttached(IStructureTreeElementDict& dictionary, CTypifiedItem& item, CIdSet* known,
+bool IsAttached(IStructureTreeElementDict& dictionary, CTypifiedItem& item, Quillon::CObjectIdSet* known,
                 CStructureElement::TParentStep* first, const CStructureElement::TParentStep* hint)
 {
     CClimbVisited visited;
@@ -241,7 +241,7 @@ bool IsAttached(IStructureTreeElementDict& dictionary, CTypifiedItem& item, CIdS
     return attached;
 }
 
-bool IsAttached(IStructureElement* element, CIdSet* known, CStructureElement::TParentStep* first,
+bool IsAttached(IStructureElement* element, Quillon::CObjectIdSet* known, CStructureElement::TParentStep* first,
                 const CStructureElement::TParentStep* hint)
 {
     if (auto* view = dynamic_cast<CStructureElement*>(element))
@@ -307,8 +307,7 @@ bool CEntryPageReader::TextNamesPage(const CPdfObject& object, const CPdfObjRef&
     CText& reading = *m_text;
     if (reading.pageTarget != page.GetTargetId()) {
         reading.pageTarget = page.GetTargetId();
-        if (!document.GetObjectsManager().GetTargetPair(reading.pageTarget, reading.pageNumber,
-                                                        reading.pageGeneration))
+        if (!document.GetObjectsManager().GetTargetPair(reading.pageTarget, reading.pageNumber, reading.pageGeneration))
             reading.pageNumber = -1;
     }
     const std::int32_t number = reading.pageNumber;

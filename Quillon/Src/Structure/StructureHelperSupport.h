@@ -65,13 +65,12 @@ IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
 // so: an element of the known ones, or one climbed through its views); the
 // first step of an element before, in a pass that changes nothing, may be
 // given as `hint` (CStructureElement::ReadParentStep).
-bool IsAttached(IStructureElement* element, CIdSet* known = nullptr, CStructureElement::TParentStep* first = nullptr,
-                const CStructureElement::TParentStep* hint = nullptr);
+bool IsAttached(IStructureElement* element, Quillon::CObjectIdSet* known = nullptr,
+                CStructureElement::TParentStep* first = nullptr, const CStructureElement::TParentStep* hint = nullptr);
 // The same for an element's dictionary and its typed item, no view made.
 bool IsAttached(Quillon::AutoTypified::IStructureTreeElementDict& dictionary,
-                Quillon::AutoTypified::CTypifiedItem& item, CIdSet* known,
-                CStructureElement::TParentStep* first = nullptr,
-                const CStructureElement::TParentStep* hint = nullptr);
+                Quillon::AutoTypified::CTypifiedItem& item, Quillon::CObjectIdSet* known,
+                CStructureElement::TParentStep* first = nullptr, const CStructureElement::TParentStep* hint = nullptr);
 // The element's parent and its index there (-1 when the parent does not
 // list it), in one climb for an element view.
 Tsl::CPtr<IStructureElement> ParentAndIndex(IStructureElement* element, int& index);

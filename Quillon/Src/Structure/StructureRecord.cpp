@@ -505,11 +505,10 @@ void CStructureRecord::GiveBackIdPassBlocks(std::unique_ptr<TIdPassBlocks> block
     // The blocks of a content of very many items are not kept for the
     // next, which are mostly a page's.
     constexpr std::size_t Kept = 4096;
-    if (!blocks || blocks->elements.capacity() > Kept || blocks->attached.Size() > Kept ||
-        blocks->climbed.Size() > Kept)
+    if (!blocks || blocks->elements.capacity() > Kept)
         return;
-    blocks->attached.Clear();
-    blocks->climbed.Clear();
+    blocks->attached.RemoveAll();
+    blocks->climbed.RemoveAll();
     blocks->elements.clear();
     m_idPassBlocks = std::move(blocks);
 }

@@ -11,7 +11,7 @@
 // that an edit made otherwise is seen at the next question.
 #pragma once
 
-#include "Structure/IdSet.h"
+#include "Objects/ObjectIdSet.h"
 #include "Structure/StructureElement.h"
 #include "Tsl/Object.h"
 #include "Tsl/String.h"
@@ -171,11 +171,11 @@ public:
         CStructureElement::TParentStep step;
     };
     // What the pass works in, kept from one content to the next so that
-    // no block is made and freed for each page: taken empty (a new one when
-    // another pass holds it), given back emptied with its blocks.
+    // its list of elements is not made and freed for each page: taken empty
+    // (a new one when another pass holds it), given back emptied.
     struct TIdPassBlocks {
-        CIdSet attached;
-        CIdSet climbed;
+        Quillon::CObjectIdSet attached;
+        Quillon::CObjectIdSet climbed;
         std::vector<TIdPassElement> elements;
     };
     std::unique_ptr<TIdPassBlocks> TakeIdPassBlocks();
@@ -200,8 +200,7 @@ public:
         // What the content of a stream was read (or written) to name, by
         // the stream's unique id, with the size and the hash of its data
         // then: data that still match them need not be parsed again.
-        template <class T>
-        struct TKnown {
+        template <class T> struct TKnown {
             std::uint64_t size = 0;
             std::uint64_t hash = 0;
             T value;

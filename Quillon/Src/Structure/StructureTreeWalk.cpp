@@ -1,11 +1,11 @@
 #include "Structure/StructureTreeWalk.h"
 
+#include "Objects/ObjectIdSet.h"
+#include "Objects/PdfObject.h"
 #include "Typified.MarkedContentReferenceDictImpl.h"
 #include "Typified.ObjectReferenceDictImpl.h"
 #include "Typified.StructureTreeElementChildrenArray.h"
 #include "Typified.StructureTreeElementDictImpl.h"
-#include "Objects/PdfObject.h"
-#include "Structure/IdSet.h"
 #include "Typified/TypifiedItem.h"
 #include "Values/PdfEntities.h"
 
@@ -201,8 +201,8 @@ bool ReadStepUp(CDocument* document, const CPdfDictionary& dictionary, bool& top
 
 } // namespace
 
-bool ReadAncestorsWithIds(CDocument* document, const CPdfDictionary& element, bool withIds, const CIdSet& climbed,
-                          std::vector<std::int64_t>& ids)
+bool ReadAncestorsWithIds(CDocument* document, const CPdfDictionary& element, bool withIds,
+                          const Quillon::CObjectIdSet& climbed, std::vector<std::int64_t>& ids)
 {
     static const Tsl::CString idKey("ID");
     ids.clear();

@@ -5,10 +5,10 @@
 // it writes no Type and turns no K into an array.
 #pragma once
 
+#include "Tsl/String.h"
 #include "Typified.MarkedContentReferenceDict.h"
 #include "Typified.StructureTreeElementDict.h"
 #include "Typified.StructureTreeRootDict.h"
-#include "Tsl/String.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,13 +16,12 @@
 
 namespace Quillon {
 class CDocument;
+class CObjectIdSet;
 class CPdfDictionary;
 class CPdfValue;
 } // namespace Quillon
 
 namespace HighlevelContent {
-
-class CIdSet;
 
 // One thing met on the way down.
 struct TStructureItem {
@@ -74,7 +73,7 @@ Tsl::CPtr<Quillon::CPdfValue> ReferencedDictionary(const Quillon::CPdfValue& val
 // values take another shape or an ancestor's ID is to change (the typed
 // climb then goes), with nothing changed.
 bool ReadAncestorsWithIds(Quillon::CDocument* document, const Quillon::CPdfDictionary& element, bool withIds,
-                          const CIdSet& climbed, std::vector<std::int64_t>& ids);
+                          const Quillon::CObjectIdSet& climbed, std::vector<std::int64_t>& ids);
 
 // The elements above the element through P, the nearest first; ends at a
 // dictionary that is no element (the root), at a missing P or at a repeat.
