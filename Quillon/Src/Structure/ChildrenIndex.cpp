@@ -57,45 +57,101 @@ template <class N> N* Merge(N* first, N* rest)
     return rest;
 }
 
-// The node listed under the key with the others there.
-template <class M, class K, class N> void Link(M& map, const K& key, N* node)
-{
-    auto& nodes = map[key];
-    if (!nodes.first)
-        nodes.first = node;
-    else
-        nodes.more.push_back(node);
-}
-
-// The node taken out of the nodes listed under the key, and the key out of
-// the map when none is left.
-template <class M, class K, class N> void Unlink(M& map, const K& key, const N* node)
-{
-    auto found = map.find(key);
-    if (found == map.end())
-        return;
-    auto& nodes = found->second;
-    if (nodes.first == node) {
-        if (nodes.more.empty()) {
-            map.erase(found);
-            return;
-        }
-        nodes.first = nodes.more.back();
-        nodes.more.pop_back();
-    }
-    nodes.more.erase(std::remove(nodes.more.begin(), nodes.more.end(), node), nodes.more.end());
-}
-
-// Each node listed under a key.
-template <class L, class F> void ForEach(const L& nodes, F&& visit)
-{
-    if (nodes.first)
-        visit(nodes.first);
-    for (auto* node : nodes.more)
-        visit(node);
-}
-
 } // namespace ChildrenTree
+
+// ---- the nodes listed by a key
+
+std::size_t CChildrenIndex::CChains::Spread(std::uint64_t key) noexcept
+{
+    // Targets and marks come in runs: their bits are mixed before the
+    // table's mask takes the low ones.
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+}
+
+std::size_t CChildrenIndex::CChains::SlotOf(std::uint64_t key) const noexcept
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = Spread(key) & mask;
+    while (m_slots[at].first && m_slots[at].key != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+CChildrenIndex::TNode* CChildrenIndex::CChains::First(std::uint64_t key) const noexcept
+{
+    return m_slots.empty() ? nullptr : m_slots[SlotOf(key)].first;
+}
+
+void CChildrenIndex::CChains::Grow()
+{
+    std::vector<TSlot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 16 : old.size() * 2);
+    for (const TSlot& slot : old)
+        if (slot.first)
+            m_slots[SlotOf(slot.key)] = slot;
+}
+
+void CChildrenIndex::CChains::Link(std::uint64_t key, TNode* node)
+{
+    // At most three quarters of the slots are taken.
+    if ((m_used + 1) * 4 > m_slots.size() * 3)
+        Grow();
+    TSlot& slot = m_slots[SlotOf(key)];
+    if (!slot.first) {
+        slot.key = key;
+        ++m_used;
+    }
+    node->*m_next = slot.first;
+    slot.first = node;
+}
+
+void CChildrenIndex::CChains::Unlink(std::uint64_t key, TNode* node) noexcept
+{
+    if (m_slots.empty())
+        return;
+    std::size_t at = SlotOf(key);
+    TSlot& slot = m_slots[at];
+    if (!slot.first)
+        return;
+    if (slot.first != node) {
+        for (TNode* before = slot.first; before->*m_next; before = before->*m_next) {
+            if (before->*m_next == node) {
+                before->*m_next = node->*m_next;
+                break;
+            }
+        }
+        node->*m_next = nullptr;
+        return;
+    }
+    slot.first = node->*m_next;
+    node->*m_next = nullptr;
+    if (slot.first)
+        return;
+    // The key's slot is freed: the keys after it in its run move back
+    // where their search would pass it.
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t next = (at + 1) & mask; m_slots[next].first; next = (next + 1) & mask) {
+        const std::size_t home = Spread(m_slots[next].key) & mask;
+        const bool between = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+        if (between)
+            continue;
+        m_slots[at] = m_slots[next];
+        at = next;
+    }
+    m_slots[at] = TSlot();
+    --m_used;
+}
+
+void CChildrenIndex::CChains::Clear() noexcept
+{
+    for (TSlot& slot : m_slots)
+        slot = TSlot();
+    m_used = 0;
+}
 
 CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
 {
@@ -157,7 +213,7 @@ CChildrenIndex::TNode* CChildrenIndex::NewNode(std::int64_t target)
     node->target = target;
     ++m_unknownIds;
     if (target)
-        ChildrenTree::Link(m_byTarget, target, node);
+        m_byTarget.Link(static_cast<std::uint64_t>(target), node);
     return node;
 }
 
@@ -202,14 +258,12 @@ std::int32_t CChildrenIndex::PositionOf(const TNode* node) const
 
 std::int32_t CChildrenIndex::FirstOf(std::int64_t target) const
 {
-    const auto found = m_byTarget.find(target);
-    if (found == m_byTarget.end())
-        return -1;
     std::int32_t first = -1;
-    ChildrenTree::ForEach(found->second, [&](const TNode* node) {
+    for (const TNode* node = m_byTarget.First(static_cast<std::uint64_t>(target)); node;
+         node = m_byTarget.Next(node)) {
         const std::int32_t at = PositionOf(node);
         first = first < 0 ? at : std::min(first, at);
-    });
+    }
     return first;
 }
 
@@ -255,11 +309,11 @@ void CChildrenIndex::Removed(std::int32_t position)
 void CChildrenIndex::Unlist(TNode* node)
 {
     if (node->target)
-        ChildrenTree::Unlink(m_byTarget, node->target, node);
+        m_byTarget.Unlink(static_cast<std::uint64_t>(node->target), node);
     if (node->hasId)
-        ChildrenTree::Unlink(m_byId, node->idHash, node);
+        m_byId.Unlink(node->idHash, node);
     if (node->mark)
-        ChildrenTree::Unlink(m_byMark, node->mark, node);
+        m_byMark.Unlink(node->mark, node);
 }
 
 std::uint64_t CChildrenIndex::HashOfId(std::string_view id)
@@ -272,16 +326,16 @@ void CChildrenIndex::ListId(TNode* node, std::string_view id)
 {
     node->hasId = true;
     node->idHash = HashOfId(id);
-    ChildrenTree::Link(m_byId, node->idHash, node);
+    m_byId.Link(node->idHash, node);
 }
 
 void CChildrenIndex::ListMark(TNode* node, std::uint64_t mark)
 {
     if (node->mark)
-        ChildrenTree::Unlink(m_byMark, node->mark, node);
+        m_byMark.Unlink(node->mark, node);
     node->mark = mark;
     if (mark)
-        ChildrenTree::Link(m_byMark, mark, node);
+        m_byMark.Link(mark, node);
 }
 
 void CChildrenIndex::InOrder(const std::function<void(TNode*, std::int32_t)>& visit)
@@ -336,10 +390,8 @@ std::int64_t CChildrenIndex::ReadUnknownIds(const std::function<bool(std::int32_
 std::vector<std::int32_t> CChildrenIndex::WithId(const std::string& id) const
 {
     std::vector<std::int32_t> positions;
-    const auto found = m_byId.find(HashOfId(id));
-    if (found == m_byId.end())
-        return positions;
-    ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
+    for (const TNode* node = m_byId.First(HashOfId(id)); node; node = m_byId.Next(node))
+        positions.push_back(PositionOf(node));
     std::sort(positions.begin(), positions.end());
     return positions;
 }
@@ -350,23 +402,20 @@ void CChildrenIndex::IdChanged(std::int64_t target, std::string_view id)
     // read with the others: it is no longer as the file holds it.
     if (!m_idsRead || !target)
         return;
-    const auto found = m_byTarget.find(target);
-    if (found == m_byTarget.end())
-        return;
-    // Only the ID map changes here, not the target's list.
-    ChildrenTree::ForEach(found->second, [&](TNode* node) {
+    // Only the ID chains change here, not the target's.
+    for (TNode* node = m_byTarget.First(static_cast<std::uint64_t>(target)); node; node = m_byTarget.Next(node)) {
         if (node->hasId)
-            ChildrenTree::Unlink(m_byId, node->idHash, node);
+            m_byId.Unlink(node->idHash, node);
         node->hasId = false;
         if (!id.empty())
             ListId(node, id);
         Know(node);
-    });
+    }
 }
 
 void CChildrenIndex::ReadMarks(const std::function<std::uint64_t(std::int32_t)>& markOf)
 {
-    m_byMark.clear();
+    m_byMark.Clear();
     m_marksRead = true;
     InOrder([&](TNode* node, std::int32_t position) {
         node->mark = 0;
@@ -376,10 +425,8 @@ void CChildrenIndex::ReadMarks(const std::function<std::uint64_t(std::int32_t)>&
 
 void CChildrenIndex::AddWithMark(std::uint64_t mark, std::vector<std::int32_t>& positions) const
 {
-    const auto found = m_byMark.find(mark);
-    if (found == m_byMark.end())
-        return;
-    ChildrenTree::ForEach(found->second, [&](const TNode* node) { positions.push_back(PositionOf(node)); });
+    for (const TNode* node = m_byMark.First(mark); node; node = m_byMark.Next(node))
+        positions.push_back(PositionOf(node));
 }
 
 void CChildrenIndex::MarkChanged(std::int32_t position, std::uint64_t mark)

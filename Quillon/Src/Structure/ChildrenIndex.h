@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace HighlevelContent {
@@ -73,6 +72,10 @@ private:
         TNode* left = nullptr;
         TNode* right = nullptr;
         TNode* parent = nullptr;
+        // The next node listed under the same target, ID and mark.
+        TNode* nextOfTarget = nullptr;
+        TNode* nextOfId = nullptr;
+        TNode* nextOfMark = nullptr;
         std::uint32_t priority = 0;
         std::int32_t size = 1;
         std::int64_t target = 0;
@@ -82,6 +85,35 @@ private:
         std::uint64_t idHash = 0;
         std::uint64_t mark = 0;
     };
+
+    // The nodes listed under each key: the first of them in a table of its
+    // own (open addressing, no block made for a key), the others chained
+    // through the nodes, so that listing or unlisting a node makes and
+    // frees nothing but the table's growth.
+    class CChains {
+    public:
+        explicit CChains(TNode* TNode::*next) noexcept : m_next(next) {}
+        TNode* First(std::uint64_t key) const noexcept;
+        TNode* Next(const TNode* node) const noexcept { return node->*m_next; }
+        void Link(std::uint64_t key, TNode* node);
+        void Unlink(std::uint64_t key, TNode* node) noexcept;
+        void Clear() noexcept;
+
+    private:
+        struct TSlot {
+            std::uint64_t key = 0;
+            // Null for a free slot.
+            TNode* first = nullptr;
+        };
+        static std::size_t Spread(std::uint64_t key) noexcept;
+        std::size_t SlotOf(std::uint64_t key) const noexcept;
+        void Grow();
+
+        TNode* TNode::*m_next;
+        std::vector<TSlot> m_slots;
+        std::size_t m_used = 0;
+    };
+
     TNode* NodeAt(std::int32_t position) const;
     std::int32_t PositionOf(const TNode* node) const;
     void Unlist(TNode* node);
@@ -96,12 +128,6 @@ private:
     TNode* NewNode(std::int64_t target);
     void FreeNode(TNode* node);
 
-    // The nodes listed under one key: nearly always one, held in place.
-    struct TNodeList {
-        TNode* first = nullptr;
-        std::vector<TNode*> more;
-    };
-
     // The nodes live in blocks of their own; a removed one is used again.
     std::deque<TNode> m_nodes;
     std::vector<TNode*> m_spare;
@@ -111,9 +137,9 @@ private:
     // The entries whose ID is not known.
     std::int64_t m_unknownIds = 0;
     bool m_marksRead = false;
-    std::unordered_map<std::int64_t, TNodeList> m_byTarget;
-    std::unordered_map<std::uint64_t, TNodeList> m_byId;
-    std::unordered_map<std::uint64_t, TNodeList> m_byMark;
+    CChains m_byTarget{&TNode::nextOfTarget};
+    CChains m_byId{&TNode::nextOfId};
+    CChains m_byMark{&TNode::nextOfMark};
 };
 
 } // namespace HighlevelContent
