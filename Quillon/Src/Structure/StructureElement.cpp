@@ -802,9 +802,11 @@ namespace {
 // being typed as one); -1 for none. Many children are asked through the
 // document's index of them. The array looked in goes to `array` (null for a
 // K that is the one reference); the parent's K array found just before, in
-// a pass that changes nothing in between, may be given as `found`.
+// a pass that changes nothing in between, may be given as `found`, with an
+// entry to look at first (`near`): where it is a reference to the object,
+// its index is given, which need not be that of the first such entry.
 std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent, std::int64_t target,
-                               CPdfArray*& array, CPdfArray* found = nullptr)
+                               CPdfArray*& array, CPdfArray* found = nullptr, std::int32_t near = -1)
 {
     static const Tsl::CString kidsKey("K");
     array = nullptr;
@@ -822,6 +824,13 @@ std::int32_t ListedByReference(CDocument* document, const CPdfDictionary& parent
     CPdfDocument* pdf = document ? document->GetPdfDocumentPtr() : nullptr;
     CStructureRecord* record = pdf ? &CStructureRecord::Of(*pdf) : nullptr;
     const std::int32_t count = kids->GetSize();
+    if (found && near >= 0 && near < count) {
+        const CPdfValue* entry = kids->GetAt(near);
+        if (record)
+            record->CountChildren(1);
+        if (entry && entry->GetType() == PdfValueObjRef && entry->AsObjRef()->GetTargetId() == target)
+            return near;
+    }
     if (record && count >= CStructureRecord::IndexedChildren)
         return record->FindChildReference(*kids, target);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -850,18 +859,23 @@ bool CStructureElement::ReadParentStep(CDocument* document, CPdfDictionary& dict
     Tsl::CPtr<CPdfValue> parent;
     // The parent's K array with it, where the step before found one.
     CPdfArray* kids = nullptr;
+    std::int32_t near = -1;
     if (hint && hint->parent && above && above->GetType() == PdfValueObjRef &&
         above->AsObjRef()->GetTargetId() == hint->target) {
         parent = hint->parent;
         kids = hint->kids;
+        near = hint->listedAt >= 0 ? hint->listedAt + 1 : -1;
     } else if (above) {
         parent = ReferencedDictionary(*above, document);
     }
     if (!parent)
         return false;
     CPdfDictionary& held = *parent->AsDictionary();
-    if (ListedByReference(document, held, target, step.kids, kids) < 0)
+    step.listedAt = ListedByReference(document, held, target, step.kids, kids, near);
+    if (step.listedAt < 0)
         return false;
+    if (!step.kids)
+        step.listedAt = -1;
     step.target = above->AsObjRef()->GetTargetId();
     step.identity = held.Get();
     step.parent = parent;

@@ -113,13 +113,18 @@ public:
         // The parent's K array the dictionary was found in (held through
         // `parent`); null where K is the one reference.
         Quillon::CPdfArray* kids = nullptr;
+        // Where in `kids` the step found the dictionary listed (not always
+        // its first listing); -1 where K is the one reference.
+        std::int32_t listedAt = -1;
         // The climbing dictionary itself, where the climb read it from its
         // object (typed views edit it in place, so that it stays the one
         // its object holds).
         Tsl::CPtr<Quillon::CPdfValue> own;
     };
     // A step read just before (`hint`, in a pass that changes nothing in
-    // between) whose P named the same parent gives that parent's value.
+    // between) whose P named the same parent gives that parent's value, and
+    // the entry after the one it was listed at is looked at first: the
+    // elements of one content mostly stand side by side in their parent.
     static bool ReadParentStep(Quillon::CDocument* document, Quillon::CPdfDictionary& dictionary, std::int64_t target,
                                const Quillon::CObjectIdSet* known, TParentStep& step,
                                const TParentStep* hint = nullptr);

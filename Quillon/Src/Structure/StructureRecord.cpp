@@ -360,6 +360,7 @@ CStructureRecord::TChildren* CStructureRecord::ChildrenReady(const CPdfArray& ki
 
 std::int32_t CStructureRecord::FindChildReference(const CPdfArray& kids, std::int64_t target)
 {
+    ++m_childReferenceLookups;
     for (int attempt = 0; attempt < 2; ++attempt) {
         TChildren* children = ChildrenReady(kids);
         if (!children)

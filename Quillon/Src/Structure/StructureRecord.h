@@ -149,6 +149,9 @@ public:
     // The IDs of children read for the indexes, for the tests.
     std::int64_t GetChildIdsRead() const noexcept { return m_childIdsRead; }
     void CountChildren(std::int64_t children) noexcept { m_childrenRead += children; }
+    // The lookups of a reference in the indexes of children arrays
+    // (FindChildReference), for the tests.
+    std::int64_t GetChildReferenceLookups() const noexcept { return m_childReferenceLookups; }
     // The elements whose place in their parent was checked on the way up
     // to the root (whether an element hangs in the tree), for the tests.
     std::int64_t GetClimbs() const noexcept { return m_climbs; }
@@ -272,6 +275,7 @@ private:
     TChildren* ChildrenReady(const Quillon::CPdfArray& kids);
     std::unordered_map<const Quillon::CPdfArray*, TChildren> m_children;
     std::int64_t m_childrenRead = 0;
+    std::int64_t m_childReferenceLookups = 0;
     std::int64_t m_childIdsRead = 0;
     // The identifiers of the process made before the record was.
     std::uint64_t m_identifiersBefore = 0;

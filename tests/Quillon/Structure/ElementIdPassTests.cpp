@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,56 @@ TEST(ElementIdPass, EachPageClimbsItsOwnElementsOnly)
             EXPECT_TRUE(HasId(document, number)) << "object " << number;
     }
     EXPECT_LE(children[1], 5 * std::max<std::int64_t>(children[0], 1));
+}
+
+// The elements of a page stand side by side in the Document's K: the pass
+// finds the first of them through the index of the Document's children and
+// each of the others as the entry after the one before, so that the index
+// is asked once a page, however many elements a page has and however many
+// the Document holds; an element the page's order does not follow (here
+// the page draws its elements from the last to the first) is still found.
+TEST(ElementIdPass, SiblingsSideBySideAreFoundWithoutTheIndex)
+{
+    for (bool reversed : {false, true}) {
+        for (int perPage : {40, 160}) {
+            for (int pages : {4, 16}) {
+                SCOPED_TRACE(testing::Message() << perPage << " a page, " << pages << " pages"
+                                                << (reversed ? ", reversed" : ""));
+                std::string bytes = DensePages(pages, perPage);
+                if (reversed) {
+                    // The Document lists its children from the last to the
+                    // first: the references have one length, so that the
+                    // offsets stay.
+                    const std::size_t object = bytes.find("11 0 obj");
+                    const std::size_t from = bytes.find("/K [", object) + 4;
+                    const std::size_t to = bytes.find(']', from);
+                    std::istringstream read(bytes.substr(from, to - from));
+                    std::vector<std::string> kids;
+                    for (std::string number, generation, r; read >> number >> generation >> r;)
+                        kids.push_back(number + " " + generation + " " + r + " ");
+                    std::string list;
+                    for (auto at = kids.rbegin(); at != kids.rend(); ++at)
+                        list += *at;
+                    ASSERT_EQ(list.size(), to - from);
+                    bytes.replace(from, to - from, list);
+                }
+                PageListTest::TOpenedBytes opened = PageListTest::OpenBytes(bytes);
+                ASSERT_TRUE(opened.document);
+                IPdfDocument& document = *opened.document;
+                HC::CStructureRecord& record = HC::CStructureRecord::Of(*Tsl::CheckedCast<CPdfDocument>(&document));
+                const std::int64_t before = record.GetChildReferenceLookups();
+                for (std::int32_t i = 0; i < pages; ++i) {
+                    Tsl::CPtr<HC::IContent> content = Interpret(document.GetPage(i));
+                    content->PrepareStructure(true);
+                }
+                if (!reversed) {
+                    EXPECT_EQ(record.GetChildReferenceLookups() - before, pages);
+                }
+                for (int number : {11, 100000, 100000 + perPage * pages - 1})
+                    EXPECT_TRUE(HasId(document, number)) << "object " << number;
+            }
+        }
+    }
 }
 
 // The pass asks the elements of a page's items through their dictionaries,
