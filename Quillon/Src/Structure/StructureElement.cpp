@@ -990,8 +990,10 @@ bool CStructureElement::SetHasIdInPass(IStructureTreeElementDict& dictionary, CT
 {
     static const Tsl::CString idKey("ID");
     static const Tsl::CString kidsKey("K");
+    // The climb that read the step took the dictionary from its object, and
+    // found it typed as an element or not typed: the pass changes no Type.
     const CPdfDictionary* own = above.own ? above.own->AsDictionary() : item.GetDictionary();
-    const TStoredType type = own ? StoredTypeOf(*own) : TStoredType::Indirect;
+    const TStoredType type = above.own ? TStoredType::Element : own ? StoredTypeOf(*own) : TStoredType::Indirect;
     if ((type != TStoredType::None && type != TStoredType::Element) || !StepHolds(own, &above))
         return false;
     // A K that is absent or one MCID holds no element; setting the ID
