@@ -25,11 +25,16 @@ int CStructureHelper::GetItemMcid(IContentItem* item)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
+    // The entry LinkEntryIndex names, with the innermost read once: one
+    // that carries an MCID is no ActualText entry.
     IMarkedContentItems* stack = item->GetMarkedContentItems();
-    const int index = LinkEntryIndex(stack);
-    if (index < 0)
+    if (!stack || stack->IsEmpty())
         return -1;
-    IMarkedContentItem* entry = CMarkedContentItems::EntryBelowTop(*stack, stack->GetSize() - 1 - index);
+    IMarkedContentItem* top = CMarkedContentItems::EntryBelowTop(*stack, 0);
+    const int mcid = top ? top->GetMCID() : -1;
+    if (mcid >= 0 || stack->GetSize() < 2 || !IsActualTextEntry(top))
+        return mcid;
+    IMarkedContentItem* entry = CMarkedContentItems::EntryBelowTop(*stack, 1);
     return entry ? entry->GetMCID() : -1;
 }
 
@@ -563,6 +568,8 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         Tsl::CPtr<CPdfValue> stored;
     };
     std::unordered_map<int, TKeyEntries> keys;
+    int lastKey = -1;
+    const TKeyEntries* lastEntries = nullptr;
     Quillon::CObjectIdSet attached;
     CEntryPageReader reader;
     CTypifiedItem& pageItem = *Tsl::CheckedCast<CTypifiedItem>(page.Get());
@@ -573,13 +580,18 @@ void CStructureHelper::SetElementsPage(const Tsl::CPtr<IPageObject>& page)
         const int key = GetItemKey(item, m_content);
         if (mcid < 0 || key < 0)
             continue;
-        auto found = keys.find(key);
-        if (found == keys.end()) {
-            TKeyEntries read{tree->FindEntries(key), nullptr};
-            read.stored = StoredArray(read.entries.Get());
-            found = keys.emplace(key, std::move(read)).first;
+        // The key of the item before is mostly the next one's.
+        if (key != lastKey || !lastEntries) {
+            auto found = keys.find(key);
+            if (found == keys.end()) {
+                TKeyEntries read{tree->FindEntries(key), nullptr};
+                read.stored = StoredArray(read.entries.Get());
+                found = keys.emplace(key, std::move(read)).first;
+            }
+            lastKey = key;
+            lastEntries = &found->second;
         }
-        const TKeyEntries& entries = found->second;
+        const TKeyEntries& entries = *lastEntries;
         // An element whose Pg names the page already keeps it, as setting
         // it would.
         if (!entries.entries || mcid >= entries.entries->GetCount() ||
