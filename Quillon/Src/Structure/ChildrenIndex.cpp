@@ -87,9 +87,19 @@ CChildrenIndex::TNode* CChildrenIndex::CChains::First(std::uint64_t key) const n
 
 void CChildrenIndex::CChains::Grow()
 {
+    Reserve(m_slots.size() + 1);
+}
+
+void CChildrenIndex::CChains::Reserve(std::size_t keys)
+{
+    std::size_t size = m_slots.empty() ? 16 : m_slots.size();
+    while (keys * 4 > size * 3)
+        size *= 2;
+    if (size == m_slots.size())
+        return;
     std::vector<TSlot> old;
     old.swap(m_slots);
-    m_slots.resize(old.empty() ? 16 : old.size() * 2);
+    m_slots.resize(size);
     for (const TSlot& slot : old)
         if (slot.first)
             m_slots[SlotOf(slot.key)] = slot;
@@ -162,6 +172,7 @@ CChildrenIndex::CChildrenIndex(const std::vector<std::int64_t>& targets)
     std::vector<TNode*> edge;
     std::vector<TNode*> order;
     order.reserve(targets.size());
+    m_byTarget.Reserve(targets.size());
     for (std::int64_t target : targets) {
         TNode* node = NewNode(target);
         TNode* below = nullptr;

@@ -98,6 +98,8 @@ private:
         void Link(std::uint64_t key, TNode* node);
         void Unlink(std::uint64_t key, TNode* node) noexcept;
         void Clear() noexcept;
+        // Room for the keys of that many nodes, made at once.
+        void Reserve(std::size_t keys);
 
     private:
         struct TSlot {

@@ -130,3 +130,63 @@ TEST(ChildrenIndex, EntriesLeftUnreadAreReadOnlyWhenAsked)
     EXPECT_EQ(index.ReadUnknownIds(idOf), 0);
     EXPECT_EQ(read.size(), 1u);
 }
+
+// Many targets, some whose numbers share their low bits, removed in a
+// scattered order and inserted again, with marks read and changed: each
+// target, ID and mark is found where the list has it, and none that is gone.
+TEST(ChildrenIndex, ManyKeysRemovedAndAddedInAnyOrderAreFoundAsTheListHasThem)
+{
+    std::vector<std::int64_t> list;
+    for (int i = 0; i < 3000; ++i)
+        list.push_back(i % 4 == 0 ? (static_cast<std::int64_t>(i) + 1) << 20 : 7919 * (i + 1));
+    std::vector<std::string> ids(list.size(), "");
+    CChildrenIndex index(list);
+    index.ReadIds([](std::int32_t, std::string&) { return false; });
+    std::vector<std::uint64_t> marks;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        marks.push_back(i % 5 == 0 ? 0 : 1 + i % 40);
+    index.ReadMarks([&](std::int32_t at) { return marks[static_cast<std::size_t>(at)]; });
+    std::vector<std::int64_t> gone;
+    std::uint32_t seed = 11;
+    for (int step = 0; step < 2500; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        const auto at = static_cast<std::int32_t>((seed >> 4) % static_cast<std::uint32_t>(list.size()));
+        if (step % 5 == 4) {
+            // One removed before comes back, with an ID and a mark.
+            const std::int64_t target = gone.back();
+            gone.pop_back();
+            const std::string id = step % 2 ? "a" : "b";
+            index.Inserted(at, target, &id, 7);
+            list.insert(list.begin() + at, target);
+            ids.insert(ids.begin() + at, id);
+            marks.insert(marks.begin() + at, 7);
+            continue;
+        }
+        gone.push_back(list[static_cast<std::size_t>(at)]);
+        index.Removed(at);
+        list.erase(list.begin() + at);
+        ids.erase(ids.begin() + at);
+        marks.erase(marks.begin() + at);
+        if (step % 7 == 0 && !list.empty()) {
+            const auto changed = static_cast<std::size_t>(at) % list.size();
+            index.MarkChanged(static_cast<std::int32_t>(changed), 41);
+            marks[changed] = 41;
+        }
+    }
+    ExpectAsList(index, list, ids);
+    for (const std::int64_t target : gone) {
+        if (std::find(list.begin(), list.end(), target) == list.end()) {
+            EXPECT_EQ(index.FirstOf(target), -1) << "target " << target;
+        }
+    }
+    for (std::uint64_t mark : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{39}, std::uint64_t{41}}) {
+        std::vector<std::int32_t> expected;
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i] == mark)
+                expected.push_back(static_cast<std::int32_t>(i));
+        std::vector<std::int32_t> found;
+        index.AddWithMark(mark, found);
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << "mark " << mark;
+    }
+}
