@@ -400,6 +400,10 @@ public:
     void SetAt(const Tsl::CString& key, CPdfValue* value);
     // SetAt of a key given by its bytes.
     void SetAtBytes(const char* key, std::size_t length, CPdfValue* value);
+    // SetAtBytes of a value (not null) under a key the dictionary does not
+    // hold, as a reader that checked its keys distinct stores them: no
+    // search for the key.
+    void AddDistinctKeyBytes(const char* key, std::size_t length, CPdfValue* value);
     CPdfValue* Lookup(const Tsl::CString& key) const;
     bool HasKey(const Tsl::CString& key) const;
     // The value when it is a name (or an integer), else null; not resolved.
