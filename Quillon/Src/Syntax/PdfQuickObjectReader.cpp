@@ -1,6 +1,7 @@
 // The quick read of an object's value from its bytes.
 #include "Syntax/PdfQuickObjectReader.h"
 
+#include "Syntax/PdfQuickFlatDictionary.h"
 #include "Syntax/PdfRecentValues.h"
 #include "Values/PdfValueCreator.h"
 
@@ -48,8 +49,9 @@ TQuickScanResult CPdfQuickObjectReader::ReadObject(const char* bytes, std::size_
             std::vector<Tsl::CPtr<CPdfValue>>& values;
             std::vector<Tsl::CPtr<CPdfValue>>& elements;
         } release{m_values, m_elements};
-        result = ReadObjectFrame(available, minStreamTail, object,
-                                 [&](TToken token) { return ReadValue(token, value); });
+        result = ReadObjectFrame(
+            available, minStreamTail, object, [&](TToken token) { return ReadValue(token, value); },
+            [&] { return ReadFlatValue(value); });
     }
     if (result == TQuickScanResult::Found)
         object.value = std::move(value);
@@ -101,8 +103,6 @@ bool CPdfQuickObjectReader::ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value)
 
 bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
 {
-    Tsl::CPtr<CPdfArray> array;
-    m_creator->CreateArray(array);
     // The elements wait beside those of the arrays open, so that the array
     // takes room for as many as it holds.
     const std::size_t first = m_elements.size();
@@ -115,22 +115,26 @@ bool CPdfQuickObjectReader::ReadArray(Tsl::CPtr<CPdfValue>& value)
     });
     if (!read)
         return false;
+    MakeArray(first, value);
+    return true;
+}
+
+void CPdfQuickObjectReader::MakeArray(std::size_t first, Tsl::CPtr<CPdfValue>& value)
+{
+    Tsl::CPtr<CPdfArray> array;
+    m_creator->CreateArray(array);
     array->Reserve(static_cast<std::int32_t>(m_elements.size() - first));
     for (std::size_t i = first; i < m_elements.size(); ++i)
         array->Add(m_elements[i].Get());
     m_elements.resize(first);
     TakeValue(value, std::move(array));
-    return true;
 }
 
 bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
 {
-    // The dictionary is made once its entries are read, in one block with
-    // their room and that of one more (a dictionary read is most often given
-    // an entry, if any: an ID, a key, a count; a room outgrown stays unused),
-    // under the id it would have taken before them.
+    // The dictionary is made once its entries are read, under the id it
+    // would have taken before them.
     const std::int64_t uniqueId = AllocateNewSessionUniqueId();
-    Tsl::CPtr<CPdfDictionary> dictionary;
     const auto entry = [&](TToken token) {
         // The value's place beside its key, before the value's own keys.
         const std::size_t slot = m_values.size();
@@ -141,18 +145,91 @@ bool CPdfQuickObjectReader::ReadDictionary(Tsl::CPtr<CPdfValue>& value)
         m_values[slot] = std::move(read);
         return true;
     };
-    const auto done = [&](std::size_t first) {
-        const std::size_t count = m_keys.size() - first;
-        m_creator->CreateDictionaryWithRoom(
-            dictionary, static_cast<std::int32_t>(std::min<std::size_t>(count + 1, CPdfDictionary::HashTableThreshold)),
-            uniqueId);
-        for (std::size_t i = first; i < m_keys.size(); ++i)
-            dictionary->SetAtBytes(m_keys[i].data(), m_keys[i].size(), m_values[i].Get());
-        m_values.resize(first);
-    };
-    if (!ReadEntries(entry, done))
-        return false;
+    // ReadEntries lets the keys go after `done`.
+    const auto done = [&](std::size_t first) { MakeDictionary(first, uniqueId, value); };
+    return ReadEntries(entry, done);
+}
+
+void CPdfQuickObjectReader::MakeDictionary(std::size_t firstKey, std::int64_t uniqueId, Tsl::CPtr<CPdfValue>& value)
+{
+    // In one block with the room of the entries and that of one more (a
+    // dictionary read is most often given an entry, if any: an ID, a key, a
+    // count; a room outgrown stays unused). The keys were checked distinct
+    // as they were read.
+    const std::size_t count = m_keys.size() - firstKey;
+    Tsl::CPtr<CPdfDictionary> dictionary;
+    m_creator->CreateDictionaryWithRoom(
+        dictionary, static_cast<std::int32_t>(std::min<std::size_t>(count + 1, CPdfDictionary::HashTableThreshold)),
+        uniqueId);
+    for (std::size_t i = firstKey; i < m_keys.size(); ++i)
+        dictionary->AddDistinctKeyBytes(m_keys[i].data(), m_keys[i].size(), m_values[i].Get());
+    m_values.resize(firstKey);
     TakeValue(value, std::move(dictionary));
+}
+
+bool CPdfQuickObjectReader::ReadFlatValue(Tsl::CPtr<CPdfValue>& value)
+{
+    // The values wait beside their keys (those of an array with the
+    // elements), as the token by token read keeps them.
+    struct CSink {
+        void Key(std::string_view key)
+        {
+            reader.m_keys.push_back(key);
+            reader.m_values.emplace_back();
+        }
+        void Put(Tsl::CPtr<CPdfValue>&& made)
+        {
+            if (inArray)
+                reader.m_elements.push_back(std::move(made));
+            else
+                reader.m_values.back() = std::move(made);
+        }
+        void Name(std::string_view name)
+        {
+            Tsl::CPtr<CPdfName> made;
+            reader.m_creator->TakeReadName(made, reinterpret_cast<const BYTE*>(name.data()), name.size());
+            Tsl::CPtr<CPdfValue> held;
+            TakeValue(held, std::move(made));
+            Put(std::move(held));
+        }
+        void Integer(std::int64_t integer)
+        {
+            Tsl::CPtr<CPdfValue> held;
+            TakeValue(held, CPdfInt::Create(integer));
+            Put(std::move(held));
+        }
+        void Reference(std::int32_t number, std::int32_t generation)
+        {
+            Tsl::CPtr<CPdfValue> held;
+            CPdfRecentValues::OfThread().TakeReference(held, reader.m_document, number, generation);
+            Put(std::move(held));
+        }
+        void BeginArray()
+        {
+            inArray = true;
+            first = reader.m_elements.size();
+        }
+        void EndArray()
+        {
+            inArray = false;
+            reader.MakeArray(first, reader.m_values.back());
+        }
+        CPdfQuickObjectReader& reader;
+        bool inArray = false;
+        std::size_t first = 0;
+    } sink{*this};
+    const std::size_t firstKey = m_keys.size();
+    if (!ReadFlatDictionary(sink)) {
+        // What was made goes; the token by token read makes its own.
+        m_keys.resize(firstKey);
+        m_values.resize(firstKey);
+        m_elements.clear();
+        return false;
+    }
+    // The id taken after the entries is the one taken before them: a flat
+    // dictionary holds no dictionary of its own.
+    MakeDictionary(firstKey, AllocateNewSessionUniqueId(), value);
+    m_keys.resize(firstKey);
     return true;
 }
 

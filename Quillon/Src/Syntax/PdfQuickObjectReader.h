@@ -34,6 +34,13 @@ private:
     bool ReadValue(TToken token, Tsl::CPtr<CPdfValue>& value);
     bool ReadArray(Tsl::CPtr<CPdfValue>& value);
     bool ReadDictionary(Tsl::CPtr<CPdfValue>& value);
+    // The value as a flat dictionary (ReadFlatDictionary), in one pass.
+    bool ReadFlatValue(Tsl::CPtr<CPdfValue>& value);
+    // The dictionary of the keys from `firstKey` on and the values beside
+    // them, under the id given; the keys and values are let go.
+    void MakeDictionary(std::size_t firstKey, std::int64_t uniqueId, Tsl::CPtr<CPdfValue>& value);
+    // The array of the elements from `first` on, which are let go.
+    void MakeArray(std::size_t first, Tsl::CPtr<CPdfValue>& value);
 
     CDocument* m_document = nullptr;
     CPdfValueCreator* m_creator = nullptr;

@@ -830,6 +830,19 @@ void CPdfDictionary::SetAtBytes(const char* key, std::size_t length, CPdfValue* 
         MoveToHashBody();
 }
 
+void CPdfDictionary::AddDistinctKeyBytes(const char* key, std::size_t length, CPdfValue* value)
+{
+    if (!value)
+        TSL_INTERNAL_ERROR();
+    if (m_hash) {
+        m_hash->SetAt(Tsl::CString(key, length), value);
+        return;
+    }
+    m_entries.AddDistinctKey(key, length, value);
+    if (m_entries.GetCount() >= HashTableThreshold)
+        MoveToHashBody();
+}
+
 CPdfValue* CPdfDictionary::Lookup(const Tsl::CString& key) const
 {
     return m_hash ? m_hash->Lookup(key) : m_entries.Lookup(key);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Base/PdfCompactVector.h"
+#include "Base/PdfGapVector.h"
 #include "Base/PdfTypes.h"
 #include "Quillon/Types.h"
 #include "Tsl/Object.h"
@@ -355,7 +356,10 @@ private:
     void CheckIndex(std::int32_t index) const;
     void SerializeAtDepth(Tsl::CArchive& archive, int depth);
 
-    CPdfCompactVector<Tsl::CPtr<CPdfValue>> m_elements;
+    // An edit near the last one moves only the elements between them: a
+    // list of many thousands edited a few places further each time (the
+    // kids of one parent, changed page by page) moves a page's worth.
+    CPdfGapVector<Tsl::CPtr<CPdfValue>> m_elements;
     CPdfValueCreator* m_creator;
 };
 
@@ -396,6 +400,10 @@ public:
     void SetAt(const Tsl::CString& key, CPdfValue* value);
     // SetAt of a key given by its bytes.
     void SetAtBytes(const char* key, std::size_t length, CPdfValue* value);
+    // SetAtBytes of a value (not null) under a key the dictionary does not
+    // hold, as a reader that checked its keys distinct stores them: no
+    // search for the key.
+    void AddDistinctKeyBytes(const char* key, std::size_t length, CPdfValue* value);
     CPdfValue* Lookup(const Tsl::CString& key) const;
     bool HasKey(const Tsl::CString& key) const;
     // The value when it is a name (or an integer), else null; not resolved.

@@ -146,7 +146,8 @@ void CPdfArray::Serialize(Tsl::CArchive& archive)
     SerializeVersion(archive);
     if (archive.IsStoring()) {
         archive << GetSize();
-        for (const Tsl::CPtr<CPdfValue>& element : m_elements) {
+        for (std::size_t i = 0; i < m_elements.GetSize(); ++i) {
+            const Tsl::CPtr<CPdfValue>& element = m_elements[i];
             archive.WriteSmallValue(static_cast<std::uint32_t>(element.GetChecked()->GetType()));
             element->Serialize(archive);
         }

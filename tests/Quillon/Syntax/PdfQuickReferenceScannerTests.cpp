@@ -436,6 +436,29 @@ const std::vector<TReadCase>& ReadCases()
         {"an unterminated dictionary", "<</A 1\nendobj\n", false},
         {"a malformed real", "[1.2.3]\nendobj\n", false},
         {"an empty object", "endobj\n", false},
+        // Dictionaries read flat in one pass, and those the flat read gives
+        // up on part way, which the token by token read takes from the start.
+        {"a flat structure element", "<< /Type /StructElem /S /P /P 4 0 R /Pg 10 0 R /K 0 >>\nendobj\n", true},
+        {"a flat dictionary with arrays, names glued", "<</K [0 1 2] /Kids [3 0 R 4 0 R]/S/P/N 7 /E []>>\nendobj\n",
+         true},
+        {"a flat reference over line ends", "<</A 1\r\n0\nR /B 2 /Pg 3 0 R>>endobj\n", true},
+        {"flat integers of many digits", "<</A 1234567890 0 R /B 12345678901 /C 999999999999999999>>\nendobj\n",
+         true},
+        {"a flat stream dictionary", "<</Length 3 /Filter /FlateDecode>>\nstream\nabc\nendstream\nendobj\n", true},
+        {"an empty flat dictionary", "<<>>\nendobj\n", true},
+        {"a flat key given twice", "<</A 1 /B [2 3] /A 3>>\nendobj\n", false},
+        {"a real after flat entries", "<</A 1 /B [1 0 R 2] /C 2.5>>\nendobj\n", true},
+        {"a real in an array after flat entries", "<</A /N /B [1 2 0 R 2.5]>>\nendobj\n", true},
+        {"a string after flat entries", "<</A 1 0 R /B (s)>>\nendobj\n", true},
+        {"a dictionary after flat entries", "<</A 1 /B <</C 2>> /D 3>>\nendobj\n", true},
+        {"a comment in a flat dictionary", "<</A 1 %c\n/B 2>>\nendobj\n", true},
+        {"a name with an escape among flat entries", "<</A /B#20C /D 1>>\nendobj\n", true},
+        {"a signed integer among flat entries", "<</A -1 /B 2>>\nendobj\n", true},
+        {"many flat keys",
+         "<</K0 0 /K1 1 /K2 2 /K3 3 /K4 4 /K5 5 /K6 6 /K7 7 /K8 8 /K9 9 /K10 10 /K11 11 /K12 12 /K13 13 /K14 14 "
+         "/K15 15 /K16 16 /K17 17 /K18 18 /K19 19 /K20 20 /K21 21 /K22 22 /K23 23 /K24 24 /K25 25 /K26 26 /K27 27 "
+         "/K28 28 /K29 29 /K30 30 /K31 31 /K32 32 /K33 33>>\nendobj\n",
+         true},
     };
     return cases;
 }
@@ -607,6 +630,24 @@ TEST(QuickObjectReader, DictionariesTakeTheirIdsInTheOrderTheyOpen)
     EXPECT_TRUE(f.IsHashTable());
     EXPECT_EQ(b.LookupInteger("N0")->GetValue(), 0);
     EXPECT_EQ(b.LookupInteger("N3")->GetValue(), 2);
+}
+
+// A dictionary read flat takes one id, in its turn, and so does one the flat
+// read gave up on part way: the values that read made take none.
+TEST(QuickObjectReader, FlatDictionariesTakeOneIdInTheirTurn)
+{
+    Tsl::CPtr<ValueTest::CTestDocument> document = ValueTest::MakeDocument();
+    CPdfQuickObjectReader reader;
+    const auto read = [&](const std::string& value) {
+        Tsl::CPtr<CPdfValue> made = ReadWhole(reader, std::to_string(Number) + " 0 obj\n" + value + "\nendobj\n",
+                                              document.Get());
+        EXPECT_TRUE(made && made->GetType() == PdfValueDictionary) << value;
+        return made && made->GetType() == PdfValueDictionary ? made->AsDictionary()->Get() : 0;
+    };
+    const std::vector<std::int64_t> ids = {read("<</A 1 /B [2 0 R 3] /C /N>>"), read("<</A 1 /B [2 0 R 3.5]>>"),
+                                           read("<</A 1 /B 2 0 R /C 2.5>>"), read("<< >>"), read("<</S /P /K 0>>")};
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1) << i;
 }
 
 // A document holds the same few names in most of its dictionaries: a name

@@ -3,6 +3,7 @@
 #include "Values/PdfEntities.h"
 #include "Values/PdfValueCreator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -330,6 +331,42 @@ TEST_F(PdfValues, ArraysGrowAndShrinkAtEveryPlace)
         array->Add(V::Int(1).Get());
         EXPECT_EQ(ArrayValues(*array), std::vector<std::int64_t>{1});
     }
+}
+
+// The elements an array shifts over a run that, page by page of a list of
+// `pages` pages of 100 elements, takes the first element of the page out
+// and puts it back at the page's end, as a move of the first item of every
+// page does with the kids of one parent.
+std::int64_t ShiftedByMovingEachPagesFirst(ValueTest::CValues& values, std::int32_t pages)
+{
+    constexpr std::int32_t PageSize = 100;
+    Tsl::CPtr<CPdfArray> array = values.Array();
+    std::vector<std::int64_t> model;
+    for (std::int32_t i = 0; i < pages * PageSize; ++i) {
+        array->Add(V::Int(100000 + i).Get());
+        model.push_back(100000 + i);
+    }
+    const std::int64_t before = PdfGapVectorShiftedElements();
+    for (std::int32_t page = 0; page < pages; ++page) {
+        const std::int32_t first = page * PageSize;
+        Tsl::CPtr<CPdfValue> moved(array->GetAt(first));
+        array->RemoveAt(first);
+        array->InsertAt(first + PageSize - 1, moved.Get());
+        std::rotate(model.begin() + first, model.begin() + first + 1, model.begin() + first + PageSize);
+    }
+    const std::int64_t shifted = PdfGapVectorShiftedElements() - before;
+    EXPECT_EQ(ArrayValues(*array), model);
+    EXPECT_TRUE(array->IsEqual(values.Clone(array.Get()).Get()));
+    return shifted;
+}
+
+TEST_F(PdfValues, EditsAPageApartShiftAPagesWorthOfElements)
+{
+    const std::int64_t small = ShiftedByMovingEachPagesFirst(v, 250);
+    const std::int64_t large = ShiftedByMovingEachPagesFirst(v, 1000);
+    // A page's worth an edit, not the elements after it: 4x the pages 4x the work.
+    EXPECT_LE(small, 250 * 2 * 100);
+    EXPECT_LE(large, 4 * small + 200);
 }
 
 TEST_F(PdfValues, TypedArrayAccess)
