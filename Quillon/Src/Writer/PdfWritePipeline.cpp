@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 namespace Quillon {
@@ -46,17 +47,19 @@ public:
             Image::CReadImageStreamPtr encoder;
             toolkit->CreateZipEncoder(encoder, source.Get());
             output.reserve(data.GetSize() / 2 + ReadSize);
+            // Read through a block the worker keeps, as it stands (not
+            // cleared first), so that a short stream costs the bytes it
+            // gives and not two cleared blocks of the read size.
+            thread_local const std::unique_ptr<BYTE[]> block = std::make_unique_for_overwrite<BYTE[]>(ReadSize);
             for (;;) {
-                const std::size_t size = output.size();
-                if (size > MaxCompressedSize - ReadSize) {
+                if (output.size() > MaxCompressedSize - ReadSize) {
                     tooLarge = true;
                     break;
                 }
-                output.resize(size + ReadSize);
-                const int read = encoder->Read(output.data() + size, static_cast<int>(ReadSize));
-                output.resize(size + static_cast<std::size_t>(std::max(read, 0)));
+                const int read = encoder->Read(block.get(), static_cast<int>(ReadSize));
                 if (read <= 0)
                     break;
+                output.insert(output.end(), block.get(), block.get() + read);
             }
         } catch (...) {
             error = std::current_exception();
