@@ -195,7 +195,13 @@ void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
         CByteArray data;
         SerializePackage(package, data);
         m_pipeline->Add(package, std::move(data));
-        package->DropMemberTexts();
+        // The package is written from the data the pipeline keeps, however
+        // often: a save that lets go of what it wrote needs its members no
+        // more, while the jobs ahead of the writer wait.
+        if (m_writeWhileCollecting)
+            package->DropMembers();
+        else
+            package->DropMemberTexts();
     } catch (Tsl::CMemoryException* e) {
         Tsl::CExceptionHolder holder(e);
     } catch (const std::bad_alloc&) {

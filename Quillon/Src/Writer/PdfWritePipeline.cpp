@@ -20,6 +20,7 @@ namespace {
 // As a save without workers: the bytes are read from the Flate stage in
 // blocks of this size, and at most this much is kept in memory.
 constexpr std::size_t ReadSize = 65536;
+constexpr std::size_t OutputRoom = 1024;
 constexpr std::size_t MaxCompressedSize = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t AutomaticMaxWorkers = 4;
 
@@ -46,7 +47,9 @@ public:
             // compressor again.
             Image::CReadImageStreamPtr encoder;
             toolkit->CreateZipEncoder(encoder, source.Get());
-            output.reserve(data.GetSize() / 2 + ReadSize);
+            // Room for what most data compresses to; the many jobs that may
+            // wait hold no more than that each.
+            output.reserve(data.GetSize() / 2 + OutputRoom);
             // Read through a block the worker keeps, as it stands (not
             // cleared first), so that a short stream costs the bytes it
             // gives and not two cleared blocks of the read size.
