@@ -86,6 +86,15 @@ bool CPdfValueVisitor::Contains(const Tsl::CArray<Tsl::CString>& list, std::stri
     return false;
 }
 
+bool CPdfValueVisitor::LeadsFurther(const CPdfValue& value, bool skipsRepeats) const
+{
+    const TPdfValueType type = value.GetType();
+    // A reference to a target met before ends at once where repeats pass.
+    if (type == PdfValueObjRef)
+        return !skipsRepeats || !m_targets.Contains(static_cast<const CPdfObjRef&>(value).GetTargetId());
+    return LeadsFurther(value);
+}
+
 bool CPdfValueVisitor::LeadsFurther(const CPdfValue& value)
 {
     switch (value.GetType()) {
@@ -229,13 +238,15 @@ void CPdfValueVisitor::VisitDictionaryStep(CPdfDictionary* dictionary, CStack& s
     }
     if (!VisitDictionary(dictionary))
         return;
-    // Values that lead nowhere (numbers, names, strings) are not pushed: the
+    // Values that lead nowhere (numbers, names, strings), and references to
+    // targets met before where they are passed over, are not pushed: the
     // walk would pass them over.
     const bool skipsKeys = !m_skippedKeys.IsEmpty();
+    const bool skipsRepeats = IgnoresRepeatedTargets();
     std::string_view key;
     for (std::int32_t position = 0; position < dictionary->GetCount(); ++position) {
         CPdfValue* value = dictionary->GetEntryAt(position, key);
-        if (LeadsFurther(*value) && (!skipsKeys || !Contains(m_skippedKeys, key)))
+        if (LeadsFurther(*value, skipsRepeats) && (!skipsKeys || !Contains(m_skippedKeys, key)))
             stack.Add(CEntry{Tsl::CPtr<CPdfValue>(value), TAction::None});
     }
 }
@@ -244,11 +255,12 @@ void CPdfValueVisitor::VisitArrayStep(CPdfArray* array, CStack& stack)
 {
     if (!VisitArray(array))
         return;
+    const bool skipsRepeats = IgnoresRepeatedTargets();
     for (std::int32_t index = 0; index < array->GetSize(); ++index) {
         CPdfValue* element = array->GetAt(index);
         if (!element)
             TSL_INTERNAL_ERROR();
-        if (LeadsFurther(*element))
+        if (LeadsFurther(*element, skipsRepeats))
             stack.Add(CEntry{Tsl::CPtr<CPdfValue>(element), TAction::None});
     }
 }

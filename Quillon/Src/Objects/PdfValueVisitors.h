@@ -106,6 +106,9 @@ private:
     // Whether the walk goes on below the value: a reference, a dictionary or
     // an array.
     static bool LeadsFurther(const CPdfValue& value);
+    // The same, and for a reference whether its target is yet to be met
+    // where repeats are passed over (`skipsRepeats`).
+    bool LeadsFurther(const CPdfValue& value, bool skipsRepeats) const;
 
     CObjectIdSet m_visited;
     // The reference targets met, where repeats are passed over.

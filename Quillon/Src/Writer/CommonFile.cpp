@@ -184,6 +184,21 @@ constexpr std::array<bool, 256> MakePlainNameBytes()
     return plain;
 }
 constexpr std::array<bool, 256> PlainNameBytes = MakePlainNameBytes();
+// The two upper-case hexadecimal digits of each byte.
+struct CHexDigitPairs {
+    char pairs[256][2];
+};
+constexpr CHexDigitPairs MakeHexDigitPairs()
+{
+    constexpr char Digits[] = "0123456789ABCDEF";
+    CHexDigitPairs table{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        table.pairs[b][0] = Digits[b >> 4];
+        table.pairs[b][1] = Digits[b & 0x0F];
+    }
+    return table;
+}
+constexpr CHexDigitPairs HexDigitPairs = MakeHexDigitPairs();
 // A name of no more bytes than this that needs no escape is written from a
 // buffer on the stack.
 constexpr std::size_t ShortNameLength = 127;
@@ -473,26 +488,27 @@ std::int64_t CCommonFile::WriteValue(CPdfValue* value)
 {
     if (!value)
         TSL_INTERNAL_ERROR();
+    // The kind told, each class is the one of its kind (a value derives
+    // from its base alone): no second check through the As accessors.
     switch (value->GetType()) {
     case PdfValueNull:
-        value->AsNull();
         return WriteWordValue("null", 4);
     case PdfValueObjRef:
-        return WriteReference(*value->AsObjRef());
+        return WriteReference(*static_cast<CPdfObjRef*>(value));
     case PdfValueDictionary:
-        return WriteDictionary(*value->AsDictionary());
+        return WriteDictionary(*static_cast<CPdfDictionary*>(value));
     case PdfValueArray:
-        return WriteArray(*value->AsArray());
+        return WriteArray(*static_cast<CPdfArray*>(value));
     case PdfValueString:
-        return WriteString(*value->AsString(), false);
+        return WriteString(*static_cast<CPdfString*>(value), false);
     case PdfValueFloat:
-        return WriteReal(value->AsFloat()->GetValue());
+        return WriteReal(static_cast<CPdfFloat*>(value)->GetValue());
     case PdfValueInt:
-        return WriteInteger(value->AsInt()->GetValue());
+        return WriteInteger(static_cast<CPdfInt*>(value)->GetValue());
     case PdfValueName:
-        return WriteName(*value->AsName());
+        return WriteName(*static_cast<CPdfName*>(value));
     case PdfValueBool:
-        return value->AsBool()->GetValue() ? WriteWordValue("true", 4) : WriteWordValue("false", 5);
+        return static_cast<CPdfBool*>(value)->GetValue() ? WriteWordValue("true", 4) : WriteWordValue("false", 5);
     default:
         TSL_INTERNAL_ERROR();
     }
@@ -648,6 +664,10 @@ std::int64_t CCommonFile::WriteString(const CPdfString& string, bool exemptFromE
         break;
     }
     case StringFormFlag:
+        if (string.IsHexForm() && bytes.GetSize() <= ShortHexStringLength) {
+            WriteShortHexString(bytes.GetData(), bytes.GetSize());
+            break;
+        }
         EncodePdfString(bytes.GetData(), bytes.GetSize(), m_stringBuffer,
                         string.IsHexForm() ? PdfStringHex : PdfStringLiteral);
         WriteToken(m_stringBuffer, TokenClosing);
@@ -656,6 +676,23 @@ std::int64_t CCommonFile::WriteString(const CPdfString& string, bool exemptFromE
         TSL_INTERNAL_ERROR();
     }
     return start;
+}
+
+void CCommonFile::WriteShortHexString(const BYTE* bytes, std::size_t length)
+{
+    // The text EncodePdfString gives in hexadecimal, made on the stack with
+    // two digits a byte from one table.
+    if (length > ShortHexStringLength)
+        TSL_INTERNAL_ERROR();
+    char text[2 * ShortHexStringLength + 2];
+    char* out = text;
+    *out++ = '<';
+    for (std::size_t i = 0; i < length; ++i) {
+        std::memcpy(out, HexDigitPairs.pairs[bytes[i]], 2);
+        out += 2;
+    }
+    *out++ = '>';
+    WriteToken(text, static_cast<std::size_t>(out - text), TokenClosing);
 }
 
 std::int64_t CCommonFile::WriteArray(const CPdfArray& array)

@@ -81,6 +81,9 @@ public:
     };
 
     static constexpr std::int32_t MaxLineLength = 300;
+    // A hexadecimal string of no more bytes than this (an identifier, a
+    // digest) is written from a buffer on the stack.
+    static constexpr std::size_t ShortHexStringLength = 127;
     static constexpr std::int32_t StreamChunkSize = 4096;
     static constexpr std::int32_t XrefEntrySize = 20;
     static constexpr std::int32_t PaddedNumberWidth = 10;
@@ -314,6 +317,9 @@ private:
     // as null (the memo is then emptied).
     bool FindTarget(std::int64_t targetId, CTargetMemo& memo);
     std::int64_t WriteString(const CPdfString& string, bool exemptFromEncryption);
+    // "<", two digits a byte and ">" as one token, for a string of no more
+    // than ShortHexStringLength bytes.
+    void WriteShortHexString(const BYTE* bytes, std::size_t length);
     std::int64_t WriteArray(const CPdfArray& array);
     // "[" and "]" around the elements, each after Step(BeforeArrayElement).
     std::int64_t OpenArray();

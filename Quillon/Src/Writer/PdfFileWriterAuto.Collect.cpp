@@ -560,7 +560,10 @@ bool CPdfFileWriterAuto::TryPackIntoObjectStream(CPdfObject* object, CPdfStoredX
     default:
         break;
     }
-    AddPackageMember(*object, *section, releaseSource, nullptr);
+    // Written now, while its value is at hand, rather than when its package
+    // is full and the value is met once more.
+    const bool written = m_quickPacker && m_quickPacker->Write(*value);
+    AddPackageMember(*object, *section, releaseSource, written ? &m_quickPacker->GetText() : nullptr);
     return true;
 }
 

@@ -120,6 +120,21 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
 {
     if (!package || package->GetCount() < 1)
         TSL_INTERNAL_ERROR();
+    // Members all written already as their texts stand one after the
+    // other, each from a line's start: the texts are the package's body.
+    if (package->HasEveryMemberText()) {
+        ResetEncryptorObject();
+        const std::basic_string_view<BYTE> texts = package->GetMemberTexts();
+        std::vector<char> header;
+        for (std::int32_t i = 0; i < package->GetCount(); ++i) {
+            CPdfStoredObject& member = *package->GetAt(i);
+            AppendHeaderLine(header, member.GetNewNumber(), package->GetMemberText(i).data() - texts.data());
+            member.GetImpl()->ReleaseSource();
+            ParkInLowMemory(member);
+        }
+        FillPackageData(*package, header, texts, data);
+        return;
+    }
     CPdfStoredDocument& stored = GetStoredDocument();
     Tsl::CPtr<CBytesWriteStream> bodies(new CBytesWriteStream());
     Tsl::CPtr<CCommonFile> serializer(new CPdfFile(GetDocument(), m_packageParams.Get(), &stored, bodies.Get(), nullptr,
@@ -142,22 +157,26 @@ void CPdfFileWriterAuto::SerializePackage(CPdfStoredPackage* package, CByteArray
     }
 
     serializer = nullptr;
+    const std::vector<BYTE>& bodyBytes = bodies->GetBytes();
+    FillPackageData(*package, header, {bodyBytes.data(), bodyBytes.size()}, data);
+}
+
+void CPdfFileWriterAuto::FillPackageData(CPdfStoredPackage& package, const std::vector<char>& header,
+                                         std::basic_string_view<BYTE> bodies, CByteArray& data)
+{
     if (header.size() < MinPackageHeaderLength)
         TSL_INTERNAL_ERROR();
-
-    const std::vector<BYTE>& bodyBytes = bodies->GetBytes();
     data.RemoveAll();
-    data.Reserve(header.size() + bodyBytes.size());
+    data.Reserve(header.size() + bodies.size());
     data.Append(reinterpret_cast<const BYTE*>(header.data()), header.size());
-    data.Append(bodyBytes.data(), bodyBytes.size());
-    bodies = nullptr;
+    data.Append(bodies.data(), bodies.size());
 
-    CPdfStoredObjectImpl& body = *package->GetStreamObject().GetImpl();
+    CPdfStoredObjectImpl& body = *package.GetStreamObject().GetImpl();
     CPdfDictionary* dictionary = body.GetWritableValue()->AsDictionary();
     Tsl::CPtr<CPdfName> type;
     body.GetScratchValueCreator().CreateNameFromString(type, NameObjStm);
     dictionary->SetAt(KeyType, type.Get());
-    dictionary->SetAt(KeyN, CPdfInt::Create(package->GetCount()).Get());
+    dictionary->SetAt(KeyN, CPdfInt::Create(package.GetCount()).Get());
     dictionary->SetAt(KeyFirst, CPdfInt::Create(static_cast<std::int64_t>(header.size())).Get());
 }
 
@@ -176,7 +195,13 @@ void CPdfFileWriterAuto::PreparePackage(CPdfStoredPackage* package)
         CByteArray data;
         SerializePackage(package, data);
         m_pipeline->Add(package, std::move(data));
-        package->DropMemberTexts();
+        // The package is written from the data the pipeline keeps, however
+        // often: a save that lets go of what it wrote needs its members no
+        // more, while the jobs ahead of the writer wait.
+        if (m_writeWhileCollecting)
+            package->DropMembers();
+        else
+            package->DropMemberTexts();
     } catch (Tsl::CMemoryException* e) {
         Tsl::CExceptionHolder holder(e);
     } catch (const std::bad_alloc&) {

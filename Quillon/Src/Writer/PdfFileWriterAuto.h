@@ -135,6 +135,10 @@ protected:
     // The package's stream data: the members' numbers and offsets, then the
     // members; its dictionary gets Type, N and First.
     void SerializePackage(CPdfStoredPackage* package, CByteArray& data);
+    // The header and the bodies as the package's data, and the dictionary's
+    // entries that say where they are.
+    void FillPackageData(CPdfStoredPackage& package, const std::vector<char>& header,
+                         std::basic_string_view<BYTE> bodies, CByteArray& data);
     // A package just queued: its data is made now and compressed on a
     // worker while the save goes on, when the save has workers.
     void PreparePackage(CPdfStoredPackage* package);

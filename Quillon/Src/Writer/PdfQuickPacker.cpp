@@ -6,6 +6,9 @@
 #include "Writer/BytesWriteStream.h"
 #include "Writer/CommonFile.h"
 #include "Writer/PdfStoredDocument.h"
+#include "Tsl/Exception.h"
+
+#include <new>
 
 namespace Quillon {
 
@@ -18,11 +21,17 @@ constexpr std::size_t KeptBytes = 65536;
 
 CPdfQuickPacker::CPdfQuickPacker(CDocument& document, IPdfSavingParams& packageParams, CPdfStoredDocument& stored,
                                  const CObjectIdSet& written)
-    : m_document(document), m_output(new CBytesWriteStream())
+    : m_document(document), m_packageParams(packageParams), m_stored(stored), m_written(written),
+      m_output(new CBytesWriteStream())
 {
-    m_serializer = new CPdfFile(&document, &packageParams, &stored, m_output.Get(), nullptr, true,
-                                &stored.GetScratchDocument());
-    m_serializer->SetWrittenObjects(&written);
+    MakeSerializer();
+}
+
+void CPdfQuickPacker::MakeSerializer()
+{
+    m_serializer = new CPdfFile(&m_document, &m_packageParams, &m_stored, m_output.Get(), nullptr, true,
+                                &m_stored.GetScratchDocument());
+    m_serializer->SetWrittenObjects(&m_written);
 }
 
 CPdfQuickPacker::~CPdfQuickPacker() = default;
@@ -60,6 +69,23 @@ CPdfQuickPacker::TOutcome CPdfQuickPacker::Read(CPdfObject& object)
     m_output->Clear();
     m_serializer->WriteObjectValue(m_tokens);
     return Packable;
+}
+
+bool CPdfQuickPacker::Write(CPdfValue& value)
+{
+    m_output->Clear();
+    try {
+        m_serializer->WriteObjectValue(&value);
+        return true;
+    } catch (Tsl::CMemoryException* e) {
+        Tsl::CExceptionHolder holder(e);
+    } catch (const std::bad_alloc&) {
+    }
+    // The serializer stood inside the value: the next text starts afresh.
+    m_output->Clear();
+    m_serializer = nullptr;
+    MakeSerializer();
+    return false;
 }
 
 const std::vector<BYTE>& CPdfQuickPacker::GetText() const

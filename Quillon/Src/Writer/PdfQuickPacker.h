@@ -24,6 +24,7 @@ class CDocument;
 class CObjectIdSet;
 class CPdfObject;
 class CPdfStoredDocument;
+class CPdfValue;
 class IPdfSavingParams;
 
 class CPdfQuickPacker final : private IPdfQuickTextReading {
@@ -48,13 +49,22 @@ public:
 
     // Reads an object of the document that is not in memory.
     TOutcome Read(CPdfObject& object);
-    // The text of the value of the object read last as Packable.
+    // Writes the value of an object that goes into a package as the
+    // package's serializer would write it there, while the value is at hand;
+    // false (and no text) when memory runs out, for the package to write it
+    // when it is full, as before.
+    bool Write(CPdfValue& value);
+    // The text of the value of the object read last as Packable, or written.
     const std::vector<BYTE>& GetText() const;
 
 private:
     TQuickScanResult Read(const char* bytes, std::size_t size, std::int64_t available) override;
+    void MakeSerializer();
 
     CDocument& m_document;
+    IPdfSavingParams& m_packageParams;
+    CPdfStoredDocument& m_stored;
+    const CObjectIdSet& m_written;
     Tsl::CPtr<CBytesWriteStream> m_output;
     Tsl::CPtr<CCommonFile> m_serializer;
     CPdfQuickValueTokens m_tokens;

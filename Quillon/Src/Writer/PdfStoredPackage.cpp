@@ -38,6 +38,7 @@ void CPdfStoredPackage::SetMemberText(std::int32_t index, const std::vector<BYTE
         TSL_INTERNAL_ERROR();
     m_texts.insert(m_texts.end(), text.begin(), text.end());
     m_textEnds.back() = m_texts.size();
+    ++m_textCount;
 }
 
 std::basic_string_view<BYTE> CPdfStoredPackage::GetMemberText(std::int32_t index) const
@@ -53,6 +54,7 @@ void CPdfStoredPackage::DropMemberTexts()
 {
     std::vector<BYTE>().swap(m_texts);
     m_textEnds.assign(m_textEnds.size(), 0);
+    m_textCount = 0;
 }
 
 void CPdfStoredPackage::DropMembers()
@@ -60,6 +62,7 @@ void CPdfStoredPackage::DropMembers()
     m_members.RemoveAll();
     std::vector<BYTE>().swap(m_texts);
     std::vector<std::size_t>().swap(m_textEnds);
+    m_textCount = 0;
 }
 
 CPdfStoredObject* CPdfStoredPackage::GetAt(std::int32_t index) const

@@ -43,6 +43,10 @@ public:
     void SetMemberText(std::int32_t index, const std::vector<BYTE>& text);
     // Empty for a member whose value is written when the package is.
     std::basic_string_view<BYTE> GetMemberText(std::int32_t index) const;
+    // Whether every member has its text, and then all of them one after the
+    // other, in the order of the members.
+    bool HasEveryMemberText() const noexcept { return m_count > 0 && m_textCount == m_count; }
+    std::basic_string_view<BYTE> GetMemberTexts() const noexcept { return {m_texts.data(), m_texts.size()}; }
     // Lets the texts go once the package's data is made: its members are
     // written from their sources again should the data be made once more.
     void DropMemberTexts();
@@ -62,6 +66,8 @@ private:
     std::vector<BYTE> m_texts;
     std::vector<std::size_t> m_textEnds;
     std::int32_t m_count = 0;
+    // The members whose text is set.
+    std::int32_t m_textCount = 0;
 };
 
 } // namespace Quillon

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 namespace Quillon {
@@ -19,6 +20,7 @@ namespace {
 // As a save without workers: the bytes are read from the Flate stage in
 // blocks of this size, and at most this much is kept in memory.
 constexpr std::size_t ReadSize = 65536;
+constexpr std::size_t OutputRoom = 1024;
 constexpr std::size_t MaxCompressedSize = std::numeric_limits<std::uint32_t>::max() - 1;
 constexpr std::int32_t AutomaticMaxWorkers = 4;
 
@@ -45,18 +47,22 @@ public:
             // compressor again.
             Image::CReadImageStreamPtr encoder;
             toolkit->CreateZipEncoder(encoder, source.Get());
-            output.reserve(data.GetSize() / 2 + ReadSize);
+            // Room for what most data compresses to; the many jobs that may
+            // wait hold no more than that each.
+            output.reserve(data.GetSize() / 2 + OutputRoom);
+            // Read through a block the worker keeps, as it stands (not
+            // cleared first), so that a short stream costs the bytes it
+            // gives and not two cleared blocks of the read size.
+            thread_local const std::unique_ptr<BYTE[]> block = std::make_unique_for_overwrite<BYTE[]>(ReadSize);
             for (;;) {
-                const std::size_t size = output.size();
-                if (size > MaxCompressedSize - ReadSize) {
+                if (output.size() > MaxCompressedSize - ReadSize) {
                     tooLarge = true;
                     break;
                 }
-                output.resize(size + ReadSize);
-                const int read = encoder->Read(output.data() + size, static_cast<int>(ReadSize));
-                output.resize(size + static_cast<std::size_t>(std::max(read, 0)));
+                const int read = encoder->Read(block.get(), static_cast<int>(ReadSize));
                 if (read <= 0)
                     break;
+                output.insert(output.end(), block.get(), block.get() + read);
             }
         } catch (...) {
             error = std::current_exception();

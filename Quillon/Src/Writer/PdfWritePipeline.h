@@ -44,8 +44,12 @@ public:
     static std::int32_t GetWorkerCount() noexcept;
 
     // Bounds of the work ahead of the writer: entities whose data waits to
-    // be written, their data in bytes, and entities queued behind them.
-    static constexpr std::size_t MaxJobsPerWorker = 4;
+    // be written, their data in bytes, and entities queued behind them. The
+    // count lets the writer go on past one long job (an object stream of a
+    // large array, whose compression takes as long as that of a hundred
+    // short ones) while the other workers take the jobs after it; the bytes
+    // bound the memory.
+    static constexpr std::size_t MaxJobsPerWorker = 32;
     static constexpr std::size_t MaxPendingBytes = 16 * 1024 * 1024;
     static constexpr std::size_t MaxWaitingEntities = 2048;
 

@@ -360,6 +360,36 @@ TEST_F(Serializer, StringsAndTheirEscapes)
         EXPECT_EQ(ValueText(m_values.String(c.bytes, c.hex).Get()), c.text) << c.text;
 }
 
+TEST_F(Serializer, HexStringsOfEveryByteAndLengthAboutTheShortBound)
+{
+    // Strings up to the short bound are written from the stack, longer ones
+    // through the encoder: both give two upper-case digits a byte.
+    const std::size_t bound = CCommonFile::ShortHexStringLength;
+    for (const std::size_t length : {std::size_t{1}, std::size_t{39}, bound - 1, bound, bound + 1, std::size_t{256}, 3 * bound}) {
+        SCOPED_TRACE(length);
+        std::string bytes;
+        std::string expected = "<";
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>((i * 97 + length) % 256);
+            bytes.push_back(static_cast<char>(byte));
+            constexpr char Digits[] = "0123456789ABCDEF";
+            expected.push_back(Digits[byte >> 4]);
+            expected.push_back(Digits[byte & 0x0F]);
+        }
+        expected.push_back('>');
+        EXPECT_EQ(ValueText(m_values.String(bytes, true).Get()), expected);
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every.push_back(static_cast<char>(b));
+    const std::string low = every.substr(0, bound);
+    std::string text = ValueText(m_values.String(low, true).Get());
+    ASSERT_EQ(text.size(), 2 * low.size() + 2);
+    EXPECT_EQ(text.substr(0, 7), "<000102");
+    text = ValueText(m_values.String(every.substr(256 - bound), true).Get());
+    EXPECT_EQ(text.substr(text.size() - 7), "FDFEFF>");
+}
+
 TEST_F(Serializer, EncryptedStringsAreWrittenLiterally)
 {
     WriterTest::CShiftingEncryptor encryptor;

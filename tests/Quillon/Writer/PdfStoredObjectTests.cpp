@@ -134,6 +134,34 @@ TEST_F(StoredObjects, APackageHoldsAtMostTwoHundredObjects)
     ErrorTest::ExpectInternalError([&] { package->GetAt(CPdfStoredPackage::MaxMembers); });
 }
 
+TEST_F(StoredObjects, APackageTellsWhenEveryMemberHasItsTextAndHandsThemOutTogether)
+{
+    Tsl::CPtr<CPdfStoredPackage> package = MakePackage(nullptr);
+    EXPECT_FALSE(package->HasEveryMemberText());
+    const auto text = [](const std::string& value) { return std::vector<BYTE>(value.begin(), value.end()); };
+    const auto view = [](std::basic_string_view<BYTE> bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    const std::vector<std::string> values{"<<\n/A 1\n>>\n", "[1 2]\n", "(s)\n"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Tsl::CPtr<CPdfStoredObject> member(new CPdfStoredObject(m_source, 7, package.Get()));
+        const std::int32_t index = package->Add(member.Get());
+        package->SetMemberText(index, text(values[i]));
+        EXPECT_TRUE(package->HasEveryMemberText());
+    }
+    EXPECT_EQ(view(package->GetMemberTexts()), values[0] + values[1] + values[2]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(view(package->GetMemberText(static_cast<std::int32_t>(i))), values[i]);
+    // A member without a text, written from its value when the package is.
+    const Tsl::CPtr<CPdfStoredObject> last(new CPdfStoredObject(m_source, 7, package.Get()));
+    package->Add(last.Get());
+    EXPECT_FALSE(package->HasEveryMemberText());
+    EXPECT_TRUE(package->GetMemberText(3).empty());
+    package->DropMemberTexts();
+    EXPECT_FALSE(package->HasEveryMemberText());
+    EXPECT_TRUE(package->GetMemberText(0).empty());
+}
+
 TEST_F(StoredObjects, ScratchObjectsAreTheWritersOwn)
 {
     Tsl::CPtr<CPdfStoredXrefSection> section = MakeSection();

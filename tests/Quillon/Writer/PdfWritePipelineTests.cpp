@@ -393,9 +393,10 @@ TEST(PdfWritePipeline, AnUnreadablePageIsWrittenAsWithoutWorkers)
 // read on the caller's thread; jobs not waited for go with the pipeline.
 TEST(PdfWritePipeline, JobsGiveTheBytesOfTheFlateStageAndEndWithThePipeline)
 {
-    std::vector<CByteArray> inputs(12);
+    // More jobs than the bound of two workers, their bytes far below that of the data.
+    std::vector<CByteArray> inputs(2 * CPdfWritePipeline::MaxJobsPerWorker + 4);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        for (std::size_t k = 0; k < 20000 + 9000 * i; ++k)
+        for (std::size_t k = 0; k < 20000 + 1500 * i; ++k)
             inputs[i].Add(static_cast<BYTE>((k * k + i) % 251 % (i + 2) + 'a'));
     }
     const auto flate = [](const CByteArray& data) {
