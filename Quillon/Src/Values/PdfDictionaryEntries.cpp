@@ -71,6 +71,11 @@ void CPdfDictionaryEntries::SetAt(const char* key, std::size_t length, CPdfValue
         m_entries.Add(CEntry{CPdfCompactBytes(key, length), Tsl::CPtr<CPdfValue>(value)});
 }
 
+void CPdfDictionaryEntries::AddDistinctKey(const char* key, std::size_t length, CPdfValue* value)
+{
+    m_entries.Add(CEntry{CPdfCompactBytes(key, length), Tsl::CPtr<CPdfValue>(value)});
+}
+
 CPdfValue* CPdfDictionaryEntries::GetValueAt(std::int32_t position) const
 {
     return EntryAt(position).value.Get();

@@ -33,10 +33,7 @@ public:
     void SetAt(const Tsl::CString& key, CPdfValue* value) { SetAt(key.GetBuffer(), key.GetLength(), value); }
     void SetAt(const char* key, std::size_t length, CPdfValue* value);
     // Stores a value (not null) under a key the entries do not hold, last.
-    void AddDistinctKey(const char* key, std::size_t length, CPdfValue* value)
-    {
-        m_entries.Add(CEntry{CPdfCompactBytes(key, length), Tsl::CPtr<CPdfValue>(value)});
-    }
+    void AddDistinctKey(const char* key, std::size_t length, CPdfValue* value);
     // Positions 0..count-1; others are internal errors.
     CPdfValue* GetValueAt(std::int32_t position) const;
     CPdfValue* Lookup(const Tsl::CString& key) const
