@@ -28,6 +28,34 @@ template <class U> struct TMovedByBytes<Tsl::CPtr<U>> : std::true_type {
     static_assert(sizeof(Tsl::CPtr<U>) == sizeof(U*));
 };
 
+// The checks of positions and counts the vectors of values share.
+namespace VectorBounds {
+
+// An index at or past the size is an internal error.
+inline void CheckIndex(std::size_t index, std::size_t size)
+{
+    if (index >= size)
+        TSL_INTERNAL_ERROR();
+}
+
+// A count of more than `maxCount` elements is running out of memory.
+inline std::uint32_t CheckedCount(std::size_t count, std::size_t maxCount)
+{
+    if (count > maxCount)
+        Tsl::ThrowMemoryException();
+    return static_cast<std::uint32_t>(count);
+}
+
+// The places a block of `capacity` grows to for `needed` elements: doubled,
+// `first` at least.
+inline std::uint32_t GrownCapacity(std::size_t needed, std::size_t capacity, std::size_t first, std::size_t maxCount)
+{
+    const std::size_t doubled = std::min(maxCount, capacity * 2);
+    return CheckedCount(std::max({needed, doubled, first}), maxCount);
+}
+
+} // namespace VectorBounds
+
 // A growable array of a block's address and 32-bit counts: values are made in
 // their millions, and a Tsl::CArray would take 32 bytes each for its memory
 // manager and 64-bit counts. The block is always on the runtime heap (values
@@ -188,23 +216,11 @@ private:
             Tsl::RuntimeHeap().Free(data);
     }
 
-    void CheckIndex(std::size_t index) const
-    {
-        if (index >= m_size)
-            TSL_INTERNAL_ERROR();
-    }
-
-    static std::uint32_t CheckedCount(std::size_t count)
-    {
-        if (count > MaxCount)
-            Tsl::ThrowMemoryException();
-        return static_cast<std::uint32_t>(count);
-    }
-
+    void CheckIndex(std::size_t index) const { VectorBounds::CheckIndex(index, m_size); }
+    static std::uint32_t CheckedCount(std::size_t count) { return VectorBounds::CheckedCount(count, MaxCount); }
     std::uint32_t GrownCapacity(std::size_t needed) const
     {
-        const std::size_t doubled = std::min(MaxCount, GetCapacity() * 2);
-        return CheckedCount(std::max({needed, doubled, FirstCapacity}));
+        return VectorBounds::GrownCapacity(needed, GetCapacity(), FirstCapacity, MaxCount);
     }
 
     // Moves the elements to a new block of `capacity`, leaving a gap of

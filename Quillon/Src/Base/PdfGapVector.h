@@ -158,23 +158,11 @@ private:
         return index < GapAt() ? index : index + (m_capacity - m_size);
     }
 
-    void CheckIndex(std::size_t index) const
-    {
-        if (index >= m_size)
-            TSL_INTERNAL_ERROR();
-    }
-
-    static std::uint32_t CheckedCount(std::size_t count)
-    {
-        if (count > MaxCount)
-            Tsl::ThrowMemoryException();
-        return static_cast<std::uint32_t>(count);
-    }
-
+    void CheckIndex(std::size_t index) const { VectorBounds::CheckIndex(index, m_size); }
+    static std::uint32_t CheckedCount(std::size_t count) { return VectorBounds::CheckedCount(count, MaxCount); }
     std::uint32_t GrownCapacity(std::size_t needed) const
     {
-        const std::size_t doubled = std::min<std::size_t>(MaxCount, std::size_t{m_capacity} * 2);
-        return CheckedCount(std::max({needed, doubled, FirstCapacity}));
+        return VectorBounds::GrownCapacity(needed, std::size_t{m_capacity}, FirstCapacity, MaxCount);
     }
 
     // Moves the gap from before the element at `from` to before the element

@@ -821,24 +821,26 @@ void CPdfDictionary::SetAt(const Tsl::CString& key, CPdfValue* value)
 
 void CPdfDictionary::SetAtBytes(const char* key, std::size_t length, CPdfValue* value)
 {
-    if (m_hash) {
-        m_hash->SetAt(Tsl::CString(key, length), value);
-        return;
-    }
-    m_entries.SetAt(key, length, value);
-    if (m_entries.GetCount() >= HashTableThreshold)
-        MoveToHashBody();
+    StoreBytes(key, length, value, false);
 }
 
 void CPdfDictionary::AddDistinctKeyBytes(const char* key, std::size_t length, CPdfValue* value)
 {
     if (!value)
         TSL_INTERNAL_ERROR();
+    StoreBytes(key, length, value, true);
+}
+
+void CPdfDictionary::StoreBytes(const char* key, std::size_t length, CPdfValue* value, bool distinct)
+{
     if (m_hash) {
         m_hash->SetAt(Tsl::CString(key, length), value);
         return;
     }
-    m_entries.AddDistinctKey(key, length, value);
+    if (distinct)
+        m_entries.AddDistinctKey(key, length, value);
+    else
+        m_entries.SetAt(key, length, value);
     if (m_entries.GetCount() >= HashTableThreshold)
         MoveToHashBody();
 }

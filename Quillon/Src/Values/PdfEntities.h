@@ -457,6 +457,8 @@ private:
     ~CPdfDictionary() override;
     // Moves the entries kept inside to a hash body.
     void MoveToHashBody();
+    // SetAtBytes, or AddDistinctKeyBytes where `distinct`.
+    void StoreBytes(const char* key, std::size_t length, CPdfValue* value, bool distinct);
 
     CPdfValueCreator* m_creator;
     // A small dictionary keeps its entries inside itself (an array body's
