@@ -25,16 +25,7 @@ int CStructureHelper::GetItemMcid(IContentItem* item)
 {
     if (!item)
         TSL_INTERNAL_ERROR();
-    // The entry LinkEntryIndex names, with the innermost read once: one
-    // that carries an MCID is no ActualText entry.
-    IMarkedContentItems* stack = item->GetMarkedContentItems();
-    if (!stack || stack->IsEmpty())
-        return -1;
-    IMarkedContentItem* top = CMarkedContentItems::EntryBelowTop(*stack, 0);
-    const int mcid = top ? top->GetMCID() : -1;
-    if (mcid >= 0 || stack->GetSize() < 2 || !IsActualTextEntry(top))
-        return mcid;
-    IMarkedContentItem* entry = CMarkedContentItems::EntryBelowTop(*stack, 1);
+    IMarkedContentItem* entry = LinkEntry(item->GetMarkedContentItems());
     return entry ? entry->GetMCID() : -1;
 }
 

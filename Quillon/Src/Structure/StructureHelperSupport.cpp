@@ -63,15 +63,32 @@ bool IsActualTextEntry(IMarkedContentItem* entry)
     return dictionary && properties->GetType() == PdfValueDictionary && dictionary->GetValue(ActualTextKey());
 }
 
+namespace {
+
+// How far below the innermost entry, `top`, the link's entry lies: one
+// below an ActualText entry of the helper, else none. The innermost
+// entries only are read: a stack may be thousands deep.
+int LinkDepth(IMarkedContentItems& stack, IMarkedContentItem* top)
+{
+    return stack.GetSize() > 1 && IsActualTextEntry(top) ? 1 : 0;
+}
+
+} // namespace
+
 int LinkEntryIndex(IMarkedContentItems* stack)
 {
     if (!stack || stack->IsEmpty())
         return -1;
-    // The innermost entries only: a stack may be thousands deep.
-    const int last = stack->GetSize() - 1;
-    if (last > 0 && IsActualTextEntry(CMarkedContentItems::EntryBelowTop(*stack, 0)))
-        return last - 1;
-    return last;
+    return stack->GetSize() - 1 - LinkDepth(*stack, CMarkedContentItems::EntryBelowTop(*stack, 0));
+}
+
+IMarkedContentItem* LinkEntry(IMarkedContentItems* stack)
+{
+    if (!stack || stack->IsEmpty())
+        return nullptr;
+    IMarkedContentItem* top = CMarkedContentItems::EntryBelowTop(*stack, 0);
+    const int depth = LinkDepth(*stack, top);
+    return depth == 0 ? top : CMarkedContentItems::EntryBelowTop(*stack, depth);
 }
 
 Tsl::CPtr<IMarkedContentItem> NewEntry()

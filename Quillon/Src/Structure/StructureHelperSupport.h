@@ -52,6 +52,8 @@ bool IsActualTextEntry(IMarkedContentItem* entry);
 // The index of the entry that carries the item's link: the innermost one,
 // or the one below an ActualText entry of the helper; -1 for none.
 int LinkEntryIndex(IMarkedContentItems* stack);
+// The entry at LinkEntryIndex, to read (the innermost read once); null for none.
+IMarkedContentItem* LinkEntry(IMarkedContentItems* stack);
 Tsl::CPtr<IMarkedContentItem> NewEntry();
 Tsl::CPtr<IMarkedContentItems> NewStack();
 IContentItemUndoSupport* UndoSupportOf(IContentItem* item);
